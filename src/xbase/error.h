@@ -1,0 +1,115 @@
+// Runtime errors: the error object, the handler it is handed to, and the
+// guarded evaluation that catches it as a value.
+//
+// A failing operation builds an Error and calls `raise`.  The current handler
+// answers what the operation does next:
+//   - Default:     the operation fails quietly and reports failure to its caller
+//                  (a sharing violation or a refused append lock, which only set
+//                  the network-error flag);
+//   - Retry:       the operation is tried again (only when `can_retry`);
+//   - Substitute:  the operation yields `substitute` (division by zero gives 0).
+// A handler that must leave the operation altogether (the guard of
+// `guarded`, or the fatal path of the program's handler) throws ErrorBreak;
+// that exception is the only one that crosses routine boundaries, and only
+// `guarded` and the program's top level catch it.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "xbase/value.h"
+
+namespace xb {
+
+// General codes used by the runtime (the values of the original runtime).
+enum GenCode : int {
+  kGenArg = 1,          // argument error
+  kGenBound = 2,        // array index out of bounds
+  kGenZeroDiv = 5,      // division by zero
+  kGenNumeric = 6,      // numeric error
+  kGenSyntax = 7,       // syntax error in an expression text
+  kGenNoVar = 14,       // undefined variable
+  kGenNoFunc = 12,      // undefined routine
+  kGenCreate = 20,      // create error
+  kGenOpen = 21,        // open error
+  kGenClose = 22,
+  kGenRead = 23,
+  kGenWrite = 24,
+  kGenPrint = 25,       // printer error
+  kGenUnsupported = 30,
+  kGenCorruption = 32,  // damaged file
+  kGenDataType = 33,    // data type error
+  kGenDataWidth = 34,   // data width error (number does not fit its field)
+  kGenNoTable = 35,     // work area not in use
+  kGenNoOrder = 36,
+  kGenShared = 37,      // operation needs exclusive use
+  kGenUnlocked = 38,    // write to an unlocked record
+  kGenReadonly = 39,
+  kGenAppendLock = 40,  // append lock refused
+  kGenLock = 41,        // lock failure
+};
+
+enum Severity : int { kWarning = 1, kError = 2, kCatastrophic = 3 };
+
+struct Error {
+  int severity = kError;
+  int gen_code = 0;
+  std::string subsystem = "BASE";
+  int sub_code = 0;
+  int os_code = 0;           // DOS-style code (see platform/doserr.h)
+  std::string filename;
+  std::string operation;
+  std::string description;
+  std::vector<Value> args;
+  bool can_retry = false;
+  bool can_default = false;
+  bool can_substitute = false;
+  int tries = 0;
+  // Call stack at the point of failure, innermost first (routine names).
+  std::vector<std::string> call_stack;
+};
+
+enum class ErrorAction { Default, Retry, Substitute };
+
+struct ErrorAnswer {
+  ErrorAction action = ErrorAction::Default;
+  Value substitute;
+};
+
+using ErrorHandler = std::function<ErrorAnswer(Error&)>;
+
+// Thrown to leave the failing operation; carries the error object.
+class ErrorBreak : public std::runtime_error {
+ public:
+  explicit ErrorBreak(Error e) : std::runtime_error(e.description), error(std::move(e)) {}
+  Error error;
+};
+
+// Hands `e` to the current handler and answers what it decided.  Fills the
+// call stack.  May throw ErrorBreak.
+ErrorAnswer raise(Error e);
+
+// Convenience for the common case: raise and throw ErrorBreak unless the
+// handler substituted a value, which is answered.  For operations that cannot
+// fail quietly (an evaluator type error, say).
+Value raise_or_break(Error e);
+
+// Installs a handler and answers the previous one.
+ErrorHandler set_error_handler(ErrorHandler h);
+const ErrorHandler& error_handler();
+
+// The runtime's own default handler, in force until the program installs its
+// own: division by zero substitutes 0, a sharing violation on open (21/32)
+// and a refused append lock (40) take the default action, everything else
+// breaks out.
+ErrorAnswer default_error_handler(Error& e);
+
+// Runs `f` under a handler that breaks out on any error.  Answers the error
+// object when one was raised (the previous handler is restored either way).
+// Inside it no error reaches the outer handler.
+std::optional<Error> guarded(const std::function<void()>& f);
+
+}  // namespace xb
