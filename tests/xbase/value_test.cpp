@@ -45,3 +45,23 @@ TEST(Error, GuardedCatchesTheErrorAsAValue) {
 
 }  // namespace
 }  // namespace xb
+
+#include "xbase/cp852.h"
+
+namespace xb {
+namespace {
+
+TEST(Cp852, PolishLettersAndBoxLinesRoundTrip) {
+  const std::string utf8 = "ĄĆĘŁŃÓŚŹŻąćęłńóśźż ─│┌┐└┘═║╔╗╚╝";
+  const std::string cp = pl(utf8);
+  EXPECT_EQ(cp.substr(0, 9), "\xA4\x8F\xA8\x9D\xE3\xE0\x97\x8D\xBD");
+  EXPECT_EQ(cp852_to_utf8(cp), utf8);
+  for (int b = 1; b < 256; ++b) {
+    if (b == 0x15) continue;  // its glyph § is also byte 0xF5
+    std::string one(1, char(b));
+    EXPECT_EQ(utf8_to_cp852(cp852_to_utf8(one, true)), one) << b;
+  }
+}
+
+}  // namespace
+}  // namespace xb

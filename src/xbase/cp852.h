@@ -1,0 +1,32 @@
+// Code page 852: the one text encoding inside the program.
+//
+// Text in tables, variables, keys and on the screen is CP852 bytes.  Only the
+// boundaries (terminal, export writers, web clients) convert, and so do the
+// program's own literals: source files are UTF-8, so a Polish message is
+// written `pl("Zakończyć pracę?")` and reaches the program as CP852.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace xb {
+
+// The Unicode character shown for a CP852 byte.  With `glyphs` the control
+// bytes 0x01-0x1F and 0x7F show their screen glyphs (0x10 ►, 0x1F ▼, 0x18 ↑,
+// 0x19 ↓ ...); without, they map to themselves.
+char32_t cp852_to_unicode(uint8_t byte, bool glyphs = false);
+
+// The CP852 byte for a Unicode character, or -1 when the code page has none.
+// Both the plain control codes and their glyphs map back to the control byte.
+int unicode_to_cp852(char32_t c);
+
+std::string cp852_to_utf8(std::string_view cp852, bool glyphs = false);
+
+// Characters the code page lacks become `missing`.
+std::string utf8_to_cp852(std::string_view utf8, char missing = '?');
+
+// A program literal written in UTF-8, as CP852.
+inline std::string pl(std::string_view utf8) { return utf8_to_cp852(utf8); }
+
+}  // namespace xb
