@@ -1,5 +1,7 @@
 #include "xbase/error.h"
 
+#include "xbase/routines.h"
+
 namespace xb {
 namespace {
 ErrorHandler& current_handler() {
@@ -24,11 +26,13 @@ ErrorHandler set_error_handler(ErrorHandler h) {
 const ErrorHandler& error_handler() { return current_handler(); }
 
 ErrorAnswer raise(Error e) {
+  if (e.call_stack.empty()) e.call_stack = call_stack();
   ErrorHandler h = current_handler();  // a handler may replace itself
   return h(e);
 }
 
 Value raise_or_break(Error e) {
+  if (e.call_stack.empty()) e.call_stack = call_stack();
   ErrorAnswer a = raise(e);
   if (a.action == ErrorAction::Substitute) return a.substitute;
   throw ErrorBreak(std::move(e));

@@ -1,0 +1,285 @@
+#include "dbf/field_codec.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "xbase/cp852.h"
+#include "xbase/dates.h"
+#include "xbase/error.h"
+
+namespace dbf {
+
+namespace {
+
+Status type_error(const Field& f) {
+  return Status::error(xb::kGenDataType, xb::pl("Niezgodny typ danych pola ") + f.name());
+}
+Status width_error(const Field& f) {
+  return Status::error(xb::kGenDataWidth, xb::pl("Wartość nie mieści się w polu ") + f.name());
+}
+
+// Right-aligns `digits` (already with sign and point) into `len` bytes.
+bool place(std::string_view text, int len, char* dst) {
+  if (int(text.size()) > len) return false;
+  size_t pad = size_t(len) - text.size();
+  std::memset(dst, ' ', pad);
+  std::memcpy(dst + pad, text.data(), text.size());
+  return true;
+}
+
+// Rounds the unsigned decimal text int_part.frac_part to `dec` places, half
+// away from zero; answers the text "int.frac" (or "int").
+std::string round_decimal(std::string ip, std::string fp, int dec) {
+  bool up = int(fp.size()) > dec && fp[size_t(dec)] >= '5';
+  fp.resize(size_t(dec), '0');
+  std::string all = ip + fp;
+  if (up) {
+    int i = int(all.size()) - 1;
+    while (i >= 0 && all[size_t(i)] == '9') all[size_t(i--)] = '0';
+    if (i < 0)
+      all.insert(all.begin(), '1');
+    else
+      ++all[size_t(i)];
+  }
+  std::string ipart = all.substr(0, all.size() - size_t(dec));
+  size_t nz = ipart.find_first_not_of('0');
+  ipart = nz == std::string::npos ? "0" : ipart.substr(nz);
+  if (dec == 0) return ipart;
+  return ipart + "." + all.substr(all.size() - size_t(dec));
+}
+
+bool is_zero_text(std::string_view s) { return s.find_first_not_of("0.") == std::string_view::npos; }
+
+}  // namespace
+
+bool format_number(double v, int len, int dec, char* dst) {
+  if (!std::isfinite(v) || len <= 0 || dec < 0) return false;
+  char buf[512];
+  auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::fixed);
+  if (r.ec != std::errc()) return false;
+  std::string_view s(buf, size_t(r.ptr - buf));
+  size_t dot = s.find('.');
+  std::string ip(s.substr(0, dot));
+  std::string fp(dot == std::string_view::npos ? std::string_view() : s.substr(dot + 1));
+  std::string text = round_decimal(ip, fp, dec);
+  if (v < 0 && !is_zero_text(text)) text.insert(text.begin(), '-');
+  return place(text, len, dst);
+}
+
+bool format_scaled(int64_t v, int len, int dec, char* dst) {
+  if (len <= 0 || dec < 0 || dec > 18) return false;
+  bool neg = v < 0;
+  uint64_t mag = neg ? uint64_t(0) - uint64_t(v) : uint64_t(v);
+  // Digits from the right: decimals, the point, the integer part, the sign.
+  char buf[48];
+  char* p = buf + sizeof buf;
+  for (int i = 0; i < dec; ++i, mag /= 10) *--p = char('0' + mag % 10);
+  if (dec > 0) *--p = '.';
+  do {
+    *--p = char('0' + mag % 10);
+    mag /= 10;
+  } while (mag != 0);
+  if (neg && v != 0) *--p = '-';
+  return place({p, size_t(buf + sizeof buf - p)}, len, dst);
+}
+
+// The common shape, as this engine and the family write it: blanks, an
+// optional minus, digits, and (with decimals) a point and exactly `dec`
+// digits at the end.  Answers false to let the general parser decide.
+static bool parse_scaled_fast(std::string_view t, int dec, int64_t* out) {
+  const char* p = t.data();
+  const char* end = p + t.size();
+  while (p < end && *p == ' ') ++p;
+  bool neg = p < end && *p == '-';
+  if (neg) ++p;
+  const char* point = dec > 0 ? end - dec - 1 : end;
+  if (p >= point || point - p > 18 - dec || (dec > 0 && *point != '.')) return false;
+  int64_t v = 0;
+  for (const char* q = p; q < point; ++q) {
+    unsigned d = unsigned(*q - '0');
+    if (d > 9) return false;
+    v = v * 10 + d;
+  }
+  for (const char* q = point + 1; q < end; ++q) {
+    unsigned d = unsigned(*q - '0');
+    if (d > 9) return false;
+    v = v * 10 + d;
+  }
+  *out = neg ? -v : v;
+  return true;
+}
+
+bool parse_scaled(std::string_view t, int dec, int64_t* out) {
+  if (parse_scaled_fast(t, dec, out)) return true;
+  size_t i = 0, n = t.size();
+  while (i < n && (t[i] == ' ' || t[i] == '\0')) ++i;
+  while (n > i && (t[n - 1] == ' ' || t[n - 1] == '\0')) --n;
+  if (i == n) {
+    *out = 0;
+    return true;
+  }
+  bool neg = false;
+  if (t[i] == '-' || t[i] == '+') {
+    neg = t[i] == '-';
+    ++i;
+    while (i < n && t[i] == ' ') ++i;
+  }
+  int64_t v = 0;
+  int digits = 0, frac = 0;
+  bool seen_dot = false, any = false;
+  for (; i < n; ++i) {
+    char c = t[i];
+    if (c == '.' && !seen_dot) {
+      seen_dot = true;
+      continue;
+    }
+    if (c < '0' || c > '9') return false;
+    any = true;
+    if (seen_dot) {
+      if (frac >= dec) {
+        if (c != '0') return false;  // more decimals than the scale holds
+        continue;
+      }
+      ++frac;
+    }
+    if (v != 0 || c != '0') ++digits;
+    if (digits > 18) return false;
+    v = v * 10 + (c - '0');
+  }
+  if (!any) return false;
+  for (; frac < dec; ++frac) {
+    if (v > INT64_MAX / 10) return false;
+    v *= 10;
+  }
+  *out = neg ? -v : v;
+  return true;
+}
+
+int32_t julian_day(int y, int m, int d) { return xb::make_date(y, m, d).jd; }
+
+void civil_date(int32_t jd, int* year, int* month, int* day) {
+  if (!xb::split_date(xb::Date{jd}, *year, *month, *day)) *year = *month = *day = 0;
+}
+
+Status encode_value(const Field& f, const xb::Value& v, char* dst) {
+  const int len = f.len();
+  switch (f.type()) {
+    case FieldType::kChar: {
+      if (!v.is_str()) return type_error(f);
+      const std::string& s = v.str();
+      size_t n = std::min(s.size(), size_t(len));
+      std::memcpy(dst, s.data(), n);
+      std::memset(dst + n, ' ', size_t(len) - n);
+      return Status::ok();
+    }
+    case FieldType::kNum:
+      if (!v.is_num()) return type_error(f);
+      if (!format_number(v.num(), len, f.dec(), dst)) return width_error(f);
+      return Status::ok();
+    case FieldType::kDate: {
+      if (!v.is_date()) return type_error(f);
+      if (v.date().empty()) {
+        std::memset(dst, ' ', kDateWidth);
+        return Status::ok();
+      }
+      int y, m, d;
+      civil_date(v.date().jd, &y, &m, &d);
+      if (y < 1 || y > 9999) return width_error(f);
+      char b[9];
+      std::snprintf(b, sizeof b, "%04d%02d%02d", y, m, d);
+      std::memcpy(dst, b, kDateWidth);
+      return Status::ok();
+    }
+    case FieldType::kLogical:
+      if (!v.is_bool()) return type_error(f);
+      dst[0] = v.boolean() ? 'T' : 'F';
+      return Status::ok();
+    case FieldType::kMemo:
+      return type_error(f);
+  }
+  return type_error(f);
+}
+
+namespace {
+
+double parse_double(std::string_view t) {
+  char buf[300];
+  size_t n = std::min(t.size(), sizeof buf - 1);
+  std::memcpy(buf, t.data(), n);
+  buf[n] = 0;
+  for (size_t i = 0; i < n; ++i)
+    if (buf[i] == '*') return 0;  // overflow marker
+  return std::strtod(buf, nullptr);
+}
+
+int two(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
+bool all_digits(const char* p, int n) {
+  for (int i = 0; i < n; ++i)
+    if (p[i] < '0' || p[i] > '9') return false;
+  return true;
+}
+
+}  // namespace
+
+void decode_value(const Field& f, const char* src, xb::Value& out) {
+  const int len = f.len();
+  switch (f.type()) {
+    case FieldType::kChar:
+    case FieldType::kMemo:
+      if (out.is_str()) {
+        out.str_mut().assign(src, size_t(len));
+        out.set_memo(false);
+      } else {
+        out = xb::Value(std::string(src, size_t(len)));
+      }
+      return;
+    case FieldType::kNum: {
+      std::string_view t(src, size_t(len));
+      int64_t scaled;
+      double v;
+      if (f.dec() <= 15 && parse_scaled(t, f.dec(), &scaled) && (scaled < (int64_t(1) << 53)) &&
+          (scaled > -(int64_t(1) << 53))) {
+        static const double kPow[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
+                                      1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        v = double(scaled) / kPow[f.dec()];
+      } else {
+        v = parse_double(t);
+      }
+      out = xb::Value::num(v, len, f.dec());
+      return;
+    }
+    case FieldType::kDate: {
+      if (!all_digits(src, 8) || std::memcmp(src, "00000000", 8) == 0) {
+        out = xb::Value(xb::Date{});
+        return;
+      }
+      int y = two(src) * 100 + two(src + 2), m = two(src + 4), d = two(src + 6);
+      if (m < 1 || m > 12 || d < 1 || d > 31) {
+        out = xb::Value(xb::Date{});
+        return;
+      }
+      out = xb::Value(xb::Date{julian_day(y, m, d)});
+      return;
+    }
+    case FieldType::kLogical: {
+      char c = src[0];
+      out = xb::Value(c == 'T' || c == 't' || c == 'Y' || c == 'y');
+      return;
+    }
+  }
+}
+
+void blank_value(const Field& f, xb::Value& out) {
+  switch (f.type()) {
+    case FieldType::kChar: out = xb::Value(std::string(f.len(), ' ')); return;
+    case FieldType::kMemo: out = xb::Value(std::string()); out.set_memo(true); return;
+    case FieldType::kNum: out = xb::Value::num(0, f.len(), f.dec()); return;
+    case FieldType::kDate: out = xb::Value(xb::Date{}); return;
+    case FieldType::kLogical: out = xb::Value(false); return;
+  }
+}
+
+}  // namespace dbf

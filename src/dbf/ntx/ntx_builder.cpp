@@ -1,0 +1,370 @@
+#include "dbf/ntx/ntx_builder.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cerrno>
+#include <cstdlib>
+#include <functional>
+#include <queue>
+
+#include "platform/doserr.h"
+#include "xbase/cp852.h"
+
+namespace ntx {
+
+namespace {
+
+NtxStatus write_error(const std::string& file, int err) {
+  return NtxStatus::error(xb::kGenWrite, xb::pl("Błąd zapisu zbioru indeksowego ") + file,
+                          plat::dos_error(err));
+}
+
+bool write_at(int fd, const uint8_t* p, size_t n, uint64_t off) {
+  while (n > 0) {
+    ssize_t r = ::pwrite(fd, p, n, off_t(off));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    p += r;
+    n -= size_t(r);
+    off += uint64_t(r);
+  }
+  return true;
+}
+
+// Writes the planned tree level by level as items stream in, in key order.
+class TreeWriter {
+ public:
+  TreeWriter(int fd, const NtxHeader& h, uint64_t total, std::string file)
+      : fd_(fd), h_(h), file_(std::move(file)) {
+    uint64_t n = total;
+    const uint64_t max = h.max_items;
+    while (n > max) {
+      uint64_t pages = (n + 1 + max) / (max + 1);
+      levels_.push_back(Level{pages, n - (pages - 1)});
+      n = pages - 1;
+    }
+    levels_.push_back(Level{1, n});
+    for (auto& l : levels_) {
+      l.page.fill(0);
+      NtxPage(l.page.data(), h_).init_empty();
+    }
+    out_.reserve(kBatch * kPageSize);
+  }
+
+  NtxStatus push(size_t level, uint32_t child, uint32_t recno, const uint8_t* key) {
+    for (;;) {
+      Level& l = levels_[level];
+      NtxPage v(l.page.data(), h_);
+      bool top = level + 1 == levels_.size();
+      if (!top && l.count == l.planned()) {
+        v.set_child(int(l.count), child);
+        auto off = emit(l);
+        if (!off) return off.status();
+        child = *off;
+        ++level;
+        continue;
+      }
+      v.set_item(int(l.count), child, recno, key);
+      ++l.count;
+      return NtxStatus::ok();
+    }
+  }
+
+  // Closes every level's last page; answers the root offset.
+  NtxResult<uint32_t> close() {
+    uint32_t child = 0;
+    for (auto& l : levels_) {
+      NtxPage(l.page.data(), h_).set_child(int(l.count), child);
+      auto off = emit(l);
+      if (!off) return off.status();
+      child = *off;
+    }
+    if (!out_.empty() && !flush()) return write_error(file_, errno);
+    return child;
+  }
+
+ private:
+  static constexpr size_t kBatch = 256;
+  struct Level {
+    uint64_t pages;
+    uint64_t keys;
+    uint64_t index = 0;  // page being filled
+    uint64_t count = 0;  // items in it
+    PageBytes page{};
+    uint64_t planned() const { return keys / pages + (index < keys % pages ? 1 : 0); }
+  };
+
+  NtxResult<uint32_t> emit(Level& l) {
+    NtxPage v(l.page.data(), h_);
+    v.set_count(uint16_t(l.count));
+    if (next_ + kPageSize > 0xFFFFFFFFull)
+      return NtxStatus::error(xb::kGenWrite, xb::pl("Zbiór indeksowy przekracza 4 GB: ") + file_);
+    uint32_t off = uint32_t(next_);
+    next_ += kPageSize;
+    out_.insert(out_.end(), l.page.begin(), l.page.end());
+    if (out_.size() >= kBatch * kPageSize && !flush()) return write_error(file_, errno);
+    v.init_empty();
+    l.count = 0;
+    ++l.index;
+    return off;
+  }
+
+  bool flush() {
+    bool ok = write_at(fd_, out_.data(), out_.size(), out_start_);
+    out_start_ += out_.size();
+    out_.clear();
+    return ok;
+  }
+
+  int fd_;
+  const NtxHeader& h_;
+  std::string file_;
+  std::vector<Level> levels_;
+  uint64_t next_ = kPageSize;
+  uint64_t out_start_ = kPageSize;
+  std::vector<uint8_t> out_;
+};
+
+}  // namespace
+
+struct NtxBuilder::Run {
+  int fd = -1;
+  uint64_t count = 0;
+  uint64_t read_pos = 0;
+  uint64_t left = 0;
+  std::vector<uint8_t> buf;
+  size_t at = 0;
+  size_t len = 0;
+  ~Run() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+NtxBuilder::NtxBuilder(NtxHeader header, KeyCompare cmp, std::string temp_dir, size_t memory_bound)
+    : header_(std::move(header)),
+      cmp_(cmp),
+      temp_dir_(std::move(temp_dir)),
+      memory_bound_(std::max(memory_bound, size_t(64) << 10)),
+      rec_size_(header_.key_size + 4u) {}
+
+NtxBuilder::~NtxBuilder() = default;
+
+void NtxBuilder::expect(uint64_t count) {
+  const uint64_t fit = memory_bound_ * rec_size_ / (rec_size_ + sizeof(Ref));
+  const uint64_t bytes = std::min<uint64_t>(count * rec_size_, fit);
+  buf_.reserve(size_t(bytes) + rec_size_);
+}
+
+NtxStatus NtxBuilder::add(const uint8_t* key, uint32_t recno) {
+  const uint8_t* rank = cmp_.rank();
+  const bool desc = cmp_.descending();
+  uint8_t r[kMaxKeySize + 4];
+  const size_t ks = header_.key_size;
+  if (rank || desc) {
+    for (size_t i = 0; i < ks; ++i) {
+      uint8_t b = rank ? rank[key[i]] : key[i];
+      r[i] = desc ? uint8_t(255 - b) : b;
+    }
+  } else {
+    std::memcpy(r, key, ks);
+  }
+  r[ks] = uint8_t(recno >> 24);
+  r[ks + 1] = uint8_t(recno >> 16);
+  r[ks + 2] = uint8_t(recno >> 8);
+  r[ks + 3] = uint8_t(recno);
+  buf_.insert(buf_.end(), r, r + rec_size_);
+  ++added_;
+  if (buf_.size() + (buf_.size() / rec_size_) * sizeof(Ref) >= memory_bound_) return spill();
+  return NtxStatus::ok();
+}
+
+namespace {
+
+// Byte order of two short byte strings, eight bytes at a time.
+inline bool less_bytes(const uint8_t* a, const uint8_t* b, size_t n) {
+  while (n >= 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    if (x != y) return __builtin_bswap64(x) < __builtin_bswap64(y);
+    a += 8;
+    b += 8;
+    n -= 8;
+  }
+  for (; n > 0; --n, ++a, ++b) {
+    if (*a != *b) return *a < *b;
+  }
+  return false;
+}
+
+}  // namespace
+
+void NtxBuilder::sort_buffer() {
+  const size_t n = buf_.size() / rec_size_;
+  const size_t rs = rec_size_;
+  refs_.resize(n);
+  const uint8_t* base = buf_.data();
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t* r = base + i * rs;
+    uint64_t p0 = 0, p1 = 0;
+    for (size_t k = 0; k < 8; ++k) p0 = (p0 << 8) | (k < rs ? r[k] : 0);
+    for (size_t k = 8; k < 16; ++k) p1 = (p1 << 8) | (k < rs ? r[k] : 0);
+    refs_[i] = {p0, p1, uint32_t(i)};
+  }
+  std::sort(refs_.begin(), refs_.end(), [&](const Ref& a, const Ref& b) {
+    if (a.p0 != b.p0) return a.p0 < b.p0;
+    if (a.p1 != b.p1) return a.p1 < b.p1;
+    if (rs <= 16) return false;
+    return less_bytes(base + size_t(a.idx) * rs + 16, base + size_t(b.idx) * rs + 16, rs - 16);
+  });
+}
+
+NtxStatus NtxBuilder::spill() {
+  if (buf_.empty()) return NtxStatus::ok();
+  sort_buffer();
+  std::string tmpl = (temp_dir_.empty() ? std::string(".") : temp_dir_) + "/ntxrunXXXXXX";
+  int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) return write_error(tmpl, errno);
+  ::unlink(tmpl.c_str());
+  auto run = std::make_unique<Run>();
+  run->fd = fd;
+  run->count = refs_.size();
+  std::vector<uint8_t> out;
+  out.reserve(size_t(1) << 20);
+  uint64_t at = 0;
+  for (size_t i = 0; i < refs_.size(); ++i) {
+    if (i + 16 < refs_.size()) __builtin_prefetch(sorted(i + 16));
+    out.insert(out.end(), sorted(i), sorted(i) + rec_size_);
+    if (out.size() >= (size_t(1) << 20) || i + 1 == refs_.size()) {
+      if (!write_at(fd, out.data(), out.size(), at)) return write_error(tmpl, errno);
+      at += out.size();
+      out.clear();
+    }
+  }
+  runs_.push_back(std::move(run));
+  size_t cap = buf_.capacity();
+  buf_.clear();
+  refs_.clear();
+  buf_.reserve(cap);
+  return NtxStatus::ok();
+}
+
+NtxStatus NtxBuilder::finish(const std::string& path) {
+  if (!runs_.empty())
+    NTX_TRY(spill());
+  else
+    sort_buffer();
+
+  // Streams the sorted pairs (duplicates dropped for UNIQUE) into `sink`.
+  const size_t rs = rec_size_;
+  const size_t ks = header_.key_size;
+  auto stream = [&](const std::function<NtxStatus(const uint8_t*)>& sink) -> NtxStatus {
+    bool have_prev = false;
+    std::vector<uint8_t> prev(rs);
+    auto emit = [&](const uint8_t* r) -> NtxStatus {
+      if (header_.unique) {
+        if (have_prev && std::memcmp(prev.data(), r, ks) == 0) return NtxStatus::ok();
+        std::memcpy(prev.data(), r, rs);
+        have_prev = true;
+      }
+      return sink(r);
+    };
+    if (runs_.empty()) {
+      for (size_t i = 0; i < refs_.size(); ++i) {
+        if (i + 16 < refs_.size()) __builtin_prefetch(sorted(i + 16));
+        NTX_TRY(emit(sorted(i)));
+      }
+      return NtxStatus::ok();
+    }
+    const size_t per_run = std::max<size_t>(rs * 64, memory_bound_ / 2 / runs_.size() / rs * rs);
+    auto refill = [&](Run& r) -> bool {
+      size_t want = size_t(std::min<uint64_t>(per_run, r.left * rs));
+      r.buf.resize(per_run);
+      size_t got = 0;
+      while (got < want) {
+        ssize_t n = ::pread(r.fd, r.buf.data() + got, want - got, off_t(r.read_pos + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        got += size_t(n);
+      }
+      r.read_pos += want;
+      r.left -= want / rs;
+      r.at = 0;
+      r.len = want;
+      return true;
+    };
+    auto cmp = [&](size_t a, size_t b) {
+      return std::memcmp(runs_[a]->buf.data() + runs_[a]->at, runs_[b]->buf.data() + runs_[b]->at,
+                         rs) > 0;
+    };
+    std::priority_queue<size_t, std::vector<size_t>, decltype(cmp)> heap(cmp);
+    for (size_t i = 0; i < runs_.size(); ++i) {
+      Run& r = *runs_[i];
+      r.read_pos = 0;
+      r.left = r.count;
+      if (!refill(r)) return write_error(path, errno);
+      if (r.len > 0) heap.push(i);
+    }
+    while (!heap.empty()) {
+      size_t i = heap.top();
+      heap.pop();
+      Run& r = *runs_[i];
+      NTX_TRY(emit(r.buf.data() + r.at));
+      r.at += rs;
+      if (r.at == r.len) {
+        if (r.left == 0) continue;
+        if (!refill(r)) return write_error(path, errno);
+      }
+      heap.push(i);
+    }
+    return NtxStatus::ok();
+  };
+
+  uint64_t total = added_;
+  if (header_.unique) {
+    total = 0;
+    NTX_TRY(stream([&](const uint8_t*) {
+      ++total;
+      return NtxStatus::ok();
+    }));
+  }
+
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0)
+    return NtxStatus::error(xb::kGenCreate, xb::pl("Nie można utworzyć zbioru indeksowego ") + path,
+                            plat::dos_error(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+
+  std::array<uint8_t, 256> decode;
+  const uint8_t* rank = cmp_.rank();
+  for (int b = 0; b < 256; ++b) {
+    uint8_t t = rank ? rank[b] : uint8_t(b);
+    decode[cmp_.descending() ? 255 - t : t] = uint8_t(b);
+  }
+  header_.max_items = header_.max_items ? header_.max_items : max_items_for(header_.key_size);
+  header_.half_items = uint16_t(header_.max_items / 2);
+  TreeWriter writer(fd, header_, total, path);
+  std::vector<uint8_t> key(ks);
+  NTX_TRY(stream([&](const uint8_t* r) {
+    for (size_t i = 0; i < ks; ++i) key[i] = decode[r[i]];
+    uint32_t recno = (uint32_t(r[ks]) << 24) | (uint32_t(r[ks + 1]) << 16) |
+                     (uint32_t(r[ks + 2]) << 8) | uint32_t(r[ks + 3]);
+    return writer.push(0, 0, recno, key.data());
+  }));
+  auto root = writer.close();
+  if (!root) return root.status();
+  header_.root = *root;
+  header_.free_page = 0;
+  PageBytes hb;
+  header_.encode(hb);
+  if (!write_at(fd, hb.data(), kPageSize, 0) || ::fsync(fd) != 0) return write_error(path, errno);
+  return NtxStatus::ok();
+}
+
+}  // namespace ntx

@@ -1,0 +1,73 @@
+// NtxBuilder: writes a complete NTX file from (key, record) pairs given in
+// any order: sort, then build the B-tree bottom-up, page after page.
+//
+// Pairs are kept in memory up to `memory_bound` bytes; beyond that each full
+// buffer is sorted and written as a run to an unnamed temporary file in
+// `temp_dir`, and the runs are merged while the tree is written, so memory
+// stays bounded whatever the number of pairs.  Equal keys keep record order.
+// With a UNIQUE header only the first record of each key is kept.
+//
+// The tree is planned from the final count so that every page but the root
+// holds between half and max items (each level's keys spread evenly), and
+// written in one sequential pass; the root is the last page.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dbf/ntx/ntx_format.h"
+#include "dbf/ntx/ntx_key.h"
+#include "dbf/ntx/ntx_status.h"
+
+namespace ntx {
+
+inline constexpr size_t kDefaultMemoryBound = size_t(64) << 20;
+
+class NtxBuilder {
+ public:
+  // `header` gives key size, texts and flags (root and counts are filled in);
+  // `cmp` must be the comparator the index will be read with.
+  NtxBuilder(NtxHeader header, KeyCompare cmp, std::string temp_dir,
+             size_t memory_bound = kDefaultMemoryBound);
+  ~NtxBuilder();
+  NtxBuilder(const NtxBuilder&) = delete;
+  NtxBuilder& operator=(const NtxBuilder&) = delete;
+
+  // Room for about `count` pairs (within the memory bound), so that adding
+  // them does not grow the buffer step by step.
+  void expect(uint64_t count);
+  // `key` has header.key_size bytes.
+  NtxStatus add(const uint8_t* key, uint32_t recno);
+  // Writes the index to `path` (created or truncated) and fsyncs it.
+  NtxStatus finish(const std::string& path);
+
+  uint64_t added() const { return added_; }
+  size_t runs() const { return runs_.size(); }
+
+ private:
+  struct Run;
+  // A record's first 16 bytes (big-endian, so integer order is byte
+  // order) and its index: most comparisons never touch the buffer.
+  struct Ref {
+    uint64_t p0;
+    uint64_t p1;
+    uint32_t idx;
+  };
+  NtxStatus spill();
+  void sort_buffer();
+  const uint8_t* sorted(size_t i) const { return buf_.data() + size_t(refs_[i].idx) * rec_size_; }
+
+  NtxHeader header_;
+  KeyCompare cmp_;
+  std::string temp_dir_;
+  size_t memory_bound_;
+  size_t rec_size_;  // sortable key + big-endian record number
+  std::vector<uint8_t> buf_;
+  std::vector<Ref> refs_;  // buf_ in sorted order, after sort_buffer()
+  std::vector<std::unique_ptr<Run>> runs_;
+  uint64_t added_ = 0;
+};
+
+}  // namespace ntx

@@ -1,0 +1,492 @@
+#include "dbf/ntx/ntx_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cerrno>
+
+#include "dbf/lock_scheme.h"
+#include "dbf/ntx/ntx_lock.h"
+#include "platform/doserr.h"
+#include "xbase/cp852.h"
+
+namespace ntx {
+
+namespace {
+
+NtxStatus os_error(int gen, const std::string& text, int err) {
+  return NtxStatus::error(gen, text, plat::dos_error(err));
+}
+
+bool pread_all(int fd, uint8_t* buf, size_t n, uint64_t off) {
+  while (n > 0) {
+    ssize_t r = ::pread(fd, buf, n, off_t(off));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    buf += r;
+    n -= size_t(r);
+    off += uint64_t(r);
+  }
+  return true;
+}
+
+bool pwrite_all(int fd, const uint8_t* buf, size_t n, uint64_t off) {
+  while (n > 0) {
+    ssize_t r = ::pwrite(fd, buf, n, off_t(off));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    buf += r;
+    n -= size_t(r);
+    off += uint64_t(r);
+  }
+  return true;
+}
+
+}  // namespace
+
+NtxFile::NtxFile(int fd, std::string path, const NtxOptions& opt)
+    : fd_(fd), path_(std::move(path)), opt_(opt) {}
+
+NtxFile::~NtxFile() {
+  if (lock_depth_ > 0) {
+    lock_depth_ = 1;
+    (void)unlock();
+  }
+  if (!opt_.shared && !opt_.read_only) (void)flush(false);
+  ::close(fd_);
+}
+
+NtxResult<std::unique_ptr<NtxFile>> NtxFile::open(const std::string& path, const NtxOptions& opt) {
+  int fd = ::open(path.c_str(), (opt.read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  if (fd < 0)
+    return os_error(xb::kGenOpen, xb::pl("Nie można otworzyć zbioru indeksowego ") + path, errno);
+  std::unique_ptr<NtxFile> f(new NtxFile(fd, path, opt));
+  NTX_TRY(f->take_share_byte());
+  if (opt.shared) NTX_TRY(ofd_lock(fd, kLockOffset, 1, LockKind::Shared, true, path));
+  NtxStatus s = f->load_header();
+  if (opt.shared) (void)ofd_lock(fd, kLockOffset, 1, LockKind::Unlock, true, path);
+  if (!s) return s;
+  return f;
+}
+
+NtxResult<std::unique_ptr<NtxFile>> NtxFile::create(const std::string& path, NtxHeader h,
+                                                    const NtxOptions& opt) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0)
+    return os_error(xb::kGenCreate, xb::pl("Nie można utworzyć zbioru indeksowego ") + path, errno);
+  NtxOptions o = opt;
+  o.read_only = false;
+  std::unique_ptr<NtxFile> f(new NtxFile(fd, path, o));
+  NTX_TRY(f->take_share_byte());
+  h.root = kPageSize;
+  h.free_page = 0;
+  PageBytes hb;
+  h.encode(hb);
+  PageBytes root;
+  NtxPage(root.data(), h).init_empty();
+  if (!pwrite_all(fd, hb.data(), kPageSize, 0) ||
+      !pwrite_all(fd, root.data(), kPageSize, kPageSize))
+    return os_error(xb::kGenWrite, xb::pl("Błąd zapisu zbioru indeksowego ") + path, errno);
+  NTX_TRY(f->load_header());
+  return f;
+}
+
+NtxStatus NtxFile::take_share_byte() {
+  if (opt_.share_byte == ShareByte::None) return NtxStatus::ok();
+  NtxStatus s = ofd_lock(
+      fd_, uint64_t(dbf::kShareLockOffset), 1,
+      opt_.share_byte == ShareByte::Shared ? LockKind::Shared : LockKind::Exclusive, false, path_);
+  if (s) return s;
+  return NtxStatus::error(xb::kGenOpen,
+                          xb::pl("Zbiór indeksowy używany przez inny program: ") + path_,
+                          plat::kDosSharing);
+}
+
+NtxStatus NtxFile::load_header() {
+  PageBytes hb;
+  if (!pread_all(fd_, hb.data(), kPageSize, 0))
+    return NtxStatus::damaged(path_, xb::pl("zbiór krótszy niż nagłówek"));
+  auto h = NtxHeader::decode(hb, path_);
+  if (!h) return h.status();
+  struct stat st {};
+  if (fstat(fd_, &st) != 0)
+    return os_error(xb::kGenRead, xb::pl("Błąd odczytu zbioru indeksowego ") + path_, errno);
+  uint64_t size = uint64_t(st.st_size) / kPageSize * kPageSize;
+  if (h->root + uint64_t(kPageSize) > size)
+    return NtxStatus::damaged(path_, xb::pl("korzeń poza zbiorem"));
+  if (h->free_page + uint64_t(kPageSize) > size)
+    return NtxStatus::damaged(path_, xb::pl("lista wolnych stron poza zbiorem"));
+  header_ = std::move(*h);
+  file_size_ = size;
+  cmp_ = KeyCompare(header_.key_size, opt_.key_type == KeyType::Char ? opt_.weights : nullptr,
+                    header_.descending);
+  return NtxStatus::ok();
+}
+
+void NtxFile::set_key_type(KeyType t) {
+  opt_.key_type = t;
+  cmp_ =
+      KeyCompare(header_.key_size, t == KeyType::Char ? opt_.weights : nullptr, header_.descending);
+  ++generation_;
+}
+
+NtxStatus NtxFile::write_header() {
+  header_.version = uint16_t(header_.version + 1);
+  PageBytes hb;
+  header_.encode(hb);
+  if (!pwrite_all(fd_, hb.data(), kPageSize, 0)) {
+    broken_ = os_error(xb::kGenWrite, xb::pl("Błąd zapisu zbioru indeksowego ") + path_, errno);
+    return broken_;
+  }
+  header_dirty_ = false;
+  return NtxStatus::ok();
+}
+
+NtxStatus NtxFile::lock(bool write) {
+  if (!broken_) return broken_;
+  if (write && opt_.read_only)
+    return NtxStatus::error(xb::kGenReadonly, xb::pl("Zbiór indeksowy tylko do odczytu ") + path_);
+  if (lock_depth_ > 0 && (!write || lock_write_)) {
+    ++lock_depth_;
+    return NtxStatus::ok();
+  }
+  if (opt_.shared) {
+    NTX_TRY(
+        ofd_lock(fd_, kLockOffset, 1, write ? LockKind::Exclusive : LockKind::Shared, true, path_));
+    NtxStatus s = refresh_after_lock();
+    if (!s) {
+      if (lock_depth_ == 0) (void)ofd_lock(fd_, kLockOffset, 1, LockKind::Unlock, true, path_);
+      return s;
+    }
+  }
+  lock_write_ = lock_write_ || write;
+  ++lock_depth_;
+  return NtxStatus::ok();
+}
+
+NtxStatus NtxFile::unlock() {
+  assert(lock_depth_ > 0);
+  if (lock_depth_ == 0) return NtxStatus::ok();
+  if (--lock_depth_ > 0) return NtxStatus::ok();
+  NtxStatus s;
+  if (opt_.shared) {
+    if (lock_write_) s = flush(false);
+    (void)ofd_lock(fd_, kLockOffset, 1, LockKind::Unlock, true, path_);
+  }
+  lock_write_ = false;
+  trim_cache();
+  return s;
+}
+
+NtxStatus NtxFile::refresh_after_lock() {
+  PageBytes hb;
+  if (!pread_all(fd_, hb.data(), kPageSize, 0))
+    return NtxStatus::damaged(path_, xb::pl("zbiór krótszy niż nagłówek"));
+  uint16_t version = get16(hb.data() + kOffVersion);
+  uint32_t root = get32(hb.data() + kOffRoot);
+  if (version == header_.version && root == header_.root) return NtxStatus::ok();
+  drop_cache();
+  return load_header();
+}
+
+void NtxFile::drop_cache() {
+  cache_.clear();
+  ++generation_;
+}
+
+void NtxFile::trim_cache() {
+  if (cache_.size() <= kMaxCleanPages || lock_depth_ > 0) return;
+  if (!opt_.shared && !opt_.read_only && !flush(false)) return;
+  for (auto it = cache_.begin(); it != cache_.end();) {
+    if (it->second->dirty) {
+      ++it;
+    } else {
+      it = cache_.erase(it);
+    }
+  }
+}
+
+NtxStatus NtxFile::flush(bool sync) {
+  if (!broken_) return broken_;
+  std::vector<uint32_t> dirty;
+  for (auto& [off, c] : cache_) {
+    if (c->dirty) dirty.push_back(off);
+  }
+  std::sort(dirty.begin(), dirty.end());
+  for (uint32_t off : dirty) {
+    Cached& c = *cache_[off];
+    if (!pwrite_all(fd_, c.bytes.data(), kPageSize, off)) {
+      broken_ = os_error(xb::kGenWrite, xb::pl("Błąd zapisu zbioru indeksowego ") + path_, errno);
+      return broken_;
+    }
+    c.dirty = false;
+  }
+  if (!dirty.empty() || header_dirty_) NTX_TRY(write_header());
+  if (sync && ::fsync(fd_) != 0) {
+    broken_ = os_error(xb::kGenWrite, xb::pl("Błąd zapisu zbioru indeksowego ") + path_, errno);
+    return broken_;
+  }
+  return NtxStatus::ok();
+}
+
+NtxResult<const uint8_t*> NtxFile::page(uint32_t offset) {
+  auto it = cache_.find(offset);
+  if (it != cache_.end()) return static_cast<const uint8_t*>(it->second->bytes.data());
+  if (offset < kPageSize || offset % kPageSize != 0 || offset + uint64_t(kPageSize) > file_size_)
+    return NtxStatus::damaged(path_, xb::pl("strona poza zbiorem ") + std::to_string(offset));
+  auto c = std::make_unique<Cached>();
+  if (!pread_all(fd_, c->bytes.data(), kPageSize, offset))
+    return os_error(xb::kGenRead, xb::pl("Błąd odczytu zbioru indeksowego ") + path_, errno);
+  NTX_TRY(view(c->bytes.data()).check(offset, file_size_, path_));
+  const uint8_t* p = c->bytes.data();
+  cache_.emplace(offset, std::move(c));
+  return p;
+}
+
+NtxResult<uint8_t*> NtxFile::page_mut(uint32_t offset) {
+  auto p = page(offset);
+  if (!p) return p.status();
+  auto& c = *cache_[offset];
+  c.dirty = true;
+  return c.bytes.data();
+}
+
+NtxResult<uint32_t> NtxFile::alloc_page() {
+  uint32_t off = header_.free_page;
+  if (off != 0) {
+    if (off < kPageSize || off + uint64_t(kPageSize) > file_size_)
+      return NtxStatus::damaged(path_, xb::pl("lista wolnych stron poza zbiorem"));
+    PageBytes raw;
+    auto it = cache_.find(off);
+    if (it != cache_.end()) {
+      raw = it->second->bytes;
+    } else if (!pread_all(fd_, raw.data(), kPageSize, off)) {
+      return os_error(xb::kGenRead, xb::pl("Błąd odczytu zbioru indeksowego ") + path_, errno);
+    }
+    uint16_t slot = get16(raw.data() + 2);
+    uint32_t next = slot + 4u <= kPageSize ? get32(raw.data() + slot) : 1;
+    if (next % kPageSize != 0 || next + uint64_t(kPageSize) > file_size_ || next == off)
+      return NtxStatus::damaged(path_, xb::pl("błędny wskaźnik na liście wolnych stron"));
+    header_.free_page = next;
+  } else {
+    if (file_size_ + kPageSize > 0xFFFFFFFFull)
+      return NtxStatus::error(xb::kGenWrite, xb::pl("Zbiór indeksowy przekracza 4 GB: ") + path_);
+    off = uint32_t(file_size_);
+    file_size_ += kPageSize;
+  }
+  header_dirty_ = true;
+  auto c = std::make_unique<Cached>();
+  view(c->bytes.data()).init_empty();
+  c->dirty = true;
+  cache_[off] = std::move(c);
+  return off;
+}
+
+NtxStatus NtxFile::free_page(uint32_t offset) {
+  auto p = page_mut(offset);
+  if (!p) return p.status();
+  NtxPage v = view(*p);
+  v.init_empty();
+  v.set_child(0, header_.free_page);
+  header_.free_page = offset;
+  header_dirty_ = true;
+  return NtxStatus::ok();
+}
+
+NtxResult<NtxFile::Node> NtxFile::read_node(uint32_t offset) {
+  auto p = page(offset);
+  if (!p) return p.status();
+  NtxPage v = view(const_cast<uint8_t*>(*p));
+  Node n;
+  int count = v.count();
+  n.items.reserve(count + 1);
+  for (int i = 0; i < count; ++i)
+    n.items.push_back({v.child(i), v.recno(i),
+                       std::string(reinterpret_cast<const char*>(v.key(i)), header_.key_size)});
+  n.right = v.child(count);
+  return n;
+}
+
+NtxStatus NtxFile::write_node(uint32_t offset, const Node& n) {
+  assert(n.items.size() <= header_.max_items);
+  auto p = page_mut(offset);
+  if (!p) return p.status();
+  NtxPage v = view(*p);
+  v.init_empty();
+  for (size_t i = 0; i < n.items.size(); ++i)
+    v.set_item(int(i), n.items[i].child, n.items[i].recno,
+               reinterpret_cast<const uint8_t*>(n.items[i].key.data()));
+  v.set_child(int(n.items.size()), n.right);
+  v.set_count(uint16_t(n.items.size()));
+  return NtxStatus::ok();
+}
+
+NtxStatus NtxFile::loop_error() {
+  return NtxStatus::damaged(path_, xb::pl("pętla stron lub zbyt głębokie drzewo"));
+}
+
+// --- cursor movement -------------------------------------------------------
+
+NtxStatus NtxFile::descend_left(NtxCursor& c, uint32_t off) {
+  for (;;) {
+    if (c.path.size() >= size_t(kMaxDepth)) return loop_error();
+    auto p = page(off);
+    if (!p) return p.status();
+    NtxPage v = view(const_cast<uint8_t*>(*p));
+    c.path.push_back({off, 0});
+    if (v.is_leaf()) return NtxStatus::ok();
+    off = v.child(0);
+  }
+}
+
+NtxStatus NtxFile::descend_right(NtxCursor& c, uint32_t off) {
+  for (;;) {
+    if (c.path.size() >= size_t(kMaxDepth)) return loop_error();
+    auto p = page(off);
+    if (!p) return p.status();
+    NtxPage v = view(const_cast<uint8_t*>(*p));
+    int n = v.count();
+    if (v.is_leaf()) {
+      c.path.push_back({off, n - 1});
+      return NtxStatus::ok();
+    }
+    c.path.push_back({off, n});
+    off = v.child(n);
+  }
+}
+
+NtxStatus NtxFile::settle_forward(NtxCursor& c) {
+  while (!c.path.empty()) {
+    auto p = page(c.path.back().page);
+    if (!p) return p.status();
+    if (c.path.back().index < get16(*p)) return fill(c);
+    c.path.pop_back();
+  }
+  c.valid = false;
+  c.generation = generation_;
+  return NtxStatus::ok();
+}
+
+NtxStatus NtxFile::settle_backward(NtxCursor& c) {
+  while (!c.path.empty()) {
+    if (c.path.back().index >= 0) return fill(c);
+    c.path.pop_back();
+    if (!c.path.empty()) c.path.back().index -= 1;
+  }
+  c.valid = false;
+  c.generation = generation_;
+  return NtxStatus::ok();
+}
+
+NtxStatus NtxFile::fill(NtxCursor& c) {
+  auto p = page(c.path.back().page);
+  if (!p) return p.status();
+  NtxPage v = view(const_cast<uint8_t*>(*p));
+  int i = c.path.back().index;
+  c.recno = v.recno(i);
+  c.key.assign(reinterpret_cast<const char*>(v.key(i)), header_.key_size);
+  c.valid = true;
+  c.generation = generation_;
+  return NtxStatus::ok();
+}
+
+NtxStatus NtxFile::first(NtxCursor& c) {
+  if (!broken_) return broken_;
+  trim_cache();
+  c.path.clear();
+  NTX_TRY(descend_left(c, header_.root));
+  return settle_forward(c);
+}
+
+NtxStatus NtxFile::last(NtxCursor& c) {
+  if (!broken_) return broken_;
+  trim_cache();
+  c.path.clear();
+  NTX_TRY(descend_right(c, header_.root));
+  return settle_backward(c);
+}
+
+NtxStatus NtxFile::next(NtxCursor& c) {
+  if (!c.valid) return NtxStatus::ok();
+  if (c.generation != generation_) {
+    std::string key = c.key;
+    uint32_t recno = c.recno;
+    NTX_TRY(find(c, reinterpret_cast<const uint8_t*>(key.data()), recno));
+    if (!c.valid) {  // our entry is gone: the next one is the first key after it
+      return seek(c, reinterpret_cast<const uint8_t*>(key.data()), key.size(), true);
+    }
+  }
+  auto p = page(c.path.back().page);
+  if (!p) return p.status();
+  NtxPage v = view(const_cast<uint8_t*>(*p));
+  int i = c.path.back().index;
+  c.path.back().index = i + 1;
+  if (!v.is_leaf()) NTX_TRY(descend_left(c, v.child(i + 1)));
+  return settle_forward(c);
+}
+
+NtxStatus NtxFile::prev(NtxCursor& c) {
+  if (!c.valid) return NtxStatus::ok();
+  if (c.generation != generation_) {
+    std::string key = c.key;
+    uint32_t recno = c.recno;
+    NTX_TRY(find(c, reinterpret_cast<const uint8_t*>(key.data()), recno));
+    if (!c.valid) {
+      NTX_TRY(seek(c, reinterpret_cast<const uint8_t*>(key.data()), key.size(), false));
+      if (!c.valid) return last(c);
+    }
+  }
+  auto p = page(c.path.back().page);
+  if (!p) return p.status();
+  NtxPage v = view(const_cast<uint8_t*>(*p));
+  int i = c.path.back().index;
+  if (v.is_leaf()) {
+    c.path.back().index = i - 1;
+  } else {
+    NTX_TRY(descend_right(c, v.child(i)));
+  }
+  return settle_backward(c);
+}
+
+NtxStatus NtxFile::seek(NtxCursor& c, const uint8_t* key, size_t len, bool after) {
+  if (!broken_) return broken_;
+  trim_cache();
+  len = std::min(len, size_t(header_.key_size));
+  c.path.clear();
+  uint32_t off = header_.root;
+  for (;;) {
+    if (c.path.size() >= size_t(kMaxDepth)) return loop_error();
+    auto p = page(off);
+    if (!p) return p.status();
+    NtxPage v = view(const_cast<uint8_t*>(*p));
+    int lo = 0, hi = v.count();
+    while (lo < hi) {
+      int mid = (lo + hi) / 2;
+      int r = cmp_.compare_n(v.key(mid), key, len);
+      if (after ? r > 0 : r >= 0) {
+        hi = mid;
+      } else {
+        lo = mid + 1;
+      }
+    }
+    c.path.push_back({off, lo});
+    if (v.is_leaf()) break;
+    off = v.child(lo);
+  }
+  return settle_forward(c);
+}
+
+NtxStatus NtxFile::find(NtxCursor& c, const uint8_t* key, uint32_t recno) {
+  NTX_TRY(seek(c, key, header_.key_size, false));
+  while (c.valid && cmp_.compare(reinterpret_cast<const uint8_t*>(c.key.data()), key) == 0) {
+    if (c.recno == recno) return NtxStatus::ok();
+    NTX_TRY(next(c));
+  }
+  c.valid = false;
+  return NtxStatus::ok();
+}
+
+}  // namespace ntx

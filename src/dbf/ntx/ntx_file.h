@@ -1,0 +1,169 @@
+// NtxFile: one open NTX index file: its header, a page cache, the index lock
+// and the B-tree operations (insert, erase, seek, ordered walk).
+//
+// States: open (header decoded and checked) until destroyed; after a failed
+// write the handle is broken and answers the same failure until reopened.
+//
+// Sharing.  With `shared` set, every access happens inside lock()/unlock():
+// lock(false) takes the shared lock on byte 1,000,000,000 (readers), lock(true)
+// the exclusive one (writers).  Taking a lock re-reads the header; when its
+// update counter or root moved (another process wrote), all cached pages are
+// dropped.  Releasing a write lock writes the changed pages, then the header
+// with the counter advanced.  Without `shared` the file is ours alone: the
+// lock calls only count, and changes reach the disk on flush() or close.
+// Locks nest; only the outermost call acts.
+//
+// Cursors.  An NtxCursor is a path from the root to one entry.  Any change of
+// the tree or drop of the cache advances generation(); a cursor from an older
+// generation must be re-found (find() by key and record) before it moves.
+//
+// Changes (insert, erase, clear) are in ntx_file_edit.cpp.
+//
+// Damage.  Every page is checked as it is read (NtxPage::check); descents
+// deeper than kMaxDepth are reported as a page loop.  A damaged file answers
+// a kGenCorruption status and never crashes or loops.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "dbf/ntx/ntx_format.h"
+#include "dbf/ntx/ntx_key.h"
+#include "dbf/ntx/ntx_status.h"
+
+namespace ntx {
+
+inline constexpr int kMaxDepth = 40;
+inline constexpr size_t kMaxCleanPages = 16384;  // clean pages kept between operations
+
+// The share-mode byte every open takes (the same byte as for tables): shared
+// for a shared open, exclusive for an exclusive one; a conflict fails the
+// open as a sharing violation (general code 21, system code 32).
+enum class ShareByte { None, Shared, Exclusive };
+
+struct NtxOptions {
+  bool shared = false;
+  ShareByte share_byte = ShareByte::None;
+  bool read_only = false;
+  KeyType key_type = KeyType::Char;
+  const uint8_t* weights = nullptr;  // collation of character keys; null: byte order
+};
+
+struct NtxCursor {
+  struct Frame {
+    uint32_t page;
+    int index;  // the entry on the last frame; the child descended on others
+  };
+  std::vector<Frame> path;
+  uint64_t generation = 0;
+  bool valid = false;  // on an entry (false: before the first / after the last)
+  uint32_t recno = 0;
+  std::string key;
+};
+
+class NtxFile {
+ public:
+  static NtxResult<std::unique_ptr<NtxFile>> open(const std::string& path, const NtxOptions& opt);
+  // Creates (or truncates) the file as an empty index with header `h`.
+  static NtxResult<std::unique_ptr<NtxFile>> create(const std::string& path, NtxHeader h,
+                                                    const NtxOptions& opt);
+  ~NtxFile();
+  NtxFile(const NtxFile&) = delete;
+  NtxFile& operator=(const NtxFile&) = delete;
+
+  const NtxHeader& header() const { return header_; }
+  const std::string& path() const { return path_; }
+  const KeyCompare& compare() const { return cmp_; }
+  const NtxOptions& options() const { return opt_; }
+  uint64_t generation() const { return generation_; }
+  uint64_t file_size() const { return file_size_; }
+
+  // The key type decides whether the collation applies; an index opened
+  // before its key was evaluated is told here.
+  void set_key_type(KeyType t);
+
+  NtxStatus lock(bool write);
+  NtxStatus unlock();
+
+  // Adds (key, recno); a key equal to existing ones goes after all of them.
+  // `key` has header().key_size bytes.
+  NtxStatus insert(const uint8_t* key, uint32_t recno);
+  // Removes the entry (key, recno); answers false when it is not there.
+  NtxResult<bool> erase(const uint8_t* key, uint32_t recno);
+  // Empties the tree (one empty root page, free list cleared).
+  NtxStatus clear();
+  // Writes changed pages and the header; with `sync` also fsyncs.
+  NtxStatus flush(bool sync);
+
+  // Cursor movement.  Each leaves `c.valid` false at the end it ran off.
+  NtxStatus first(NtxCursor& c);
+  NtxStatus last(NtxCursor& c);
+  NtxStatus next(NtxCursor& c);
+  NtxStatus prev(NtxCursor& c);
+  // First entry whose first `len` key bytes are >= `key` in index order, or
+  // with `after`, the first whose first `len` bytes are > `key`.
+  NtxStatus seek(NtxCursor& c, const uint8_t* key, size_t len, bool after);
+  // The entry (key, recno); `c.valid` false when absent.
+  NtxStatus find(NtxCursor& c, const uint8_t* key, uint32_t recno);
+
+  // A checked page (for walkers such as the verifier).
+  NtxResult<const uint8_t*> page(uint32_t offset);
+
+ private:
+  struct Cached {
+    PageBytes bytes;
+    bool dirty = false;
+  };
+  struct Item {
+    uint32_t child;
+    uint32_t recno;
+    std::string key;
+  };
+  struct Node {
+    std::vector<Item> items;
+    uint32_t right = 0;  // child after the last item
+    bool leaf() const { return right == 0; }
+  };
+
+  NtxFile(int fd, std::string path, const NtxOptions& opt);
+  NtxStatus take_share_byte();
+  NtxStatus load_header();
+  NtxStatus write_header();
+  NtxStatus refresh_after_lock();
+  void drop_cache();
+  void trim_cache();
+  NtxResult<uint8_t*> page_mut(uint32_t offset);
+  NtxResult<uint32_t> alloc_page();
+  NtxStatus free_page(uint32_t offset);
+  NtxResult<Node> read_node(uint32_t offset);
+  NtxStatus write_node(uint32_t offset, const Node& n);
+  NtxStatus descend_left(NtxCursor& c, uint32_t page);
+  NtxStatus descend_right(NtxCursor& c, uint32_t page);
+  NtxStatus settle_forward(NtxCursor& c);
+  NtxStatus settle_backward(NtxCursor& c);
+  NtxStatus fill(NtxCursor& c);
+  NtxStatus insert_entry(const uint8_t* key, uint32_t recno);
+  NtxStatus erase_at(NtxCursor& c);
+  NtxStatus fix_underflow(std::vector<NtxCursor::Frame> path);
+  NtxStatus io_error(const char* what, int err);
+  NtxStatus loop_error();
+  NtxPage view(uint8_t* b) const { return NtxPage(b, header_); }
+
+  int fd_;
+  std::string path_;
+  NtxOptions opt_;
+  NtxHeader header_;
+  KeyCompare cmp_;
+  uint64_t file_size_ = 0;
+  uint64_t generation_ = 1;
+  std::unordered_map<uint32_t, std::unique_ptr<Cached>> cache_;
+  bool header_dirty_ = false;
+  int lock_depth_ = 0;
+  bool lock_write_ = false;
+  NtxStatus broken_;
+};
+
+}  // namespace ntx

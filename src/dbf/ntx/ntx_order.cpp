@@ -1,0 +1,279 @@
+#include "dbf/ntx/ntx_order.h"
+
+#include <array>
+#include <optional>
+
+#include "dbf/ntx/internal/order_support.h"
+#include "dbf/work_area.h"
+#include "xbase/collate.h"
+#include "xbase/cp852.h"
+#include "xbase/error.h"
+
+namespace ntx {
+
+using namespace order_support;
+
+const uint8_t* pl852_weights() {
+  static const auto table = [] {
+    std::array<uint8_t, 256> w{};
+    for (int b = 0; b < 256; ++b) w[size_t(b)] = xb::pl_weight(uint8_t(b));
+    return w;
+  }();
+  return table.data();
+}
+
+NtxOrder::NtxOrder(dbf::WorkArea& area, std::unique_ptr<NtxFile> file)
+    : area_(area), file_(std::move(file)) {}
+
+NtxOrder::~NtxOrder() = default;
+
+dbf::Status NtxOrder::compile() {
+  const NtxHeader& h = file_->header();
+  auto k = xb::eval::compile(h.key_expr);
+  if (!k.ok()) return from_error(k.error, file_->path());
+  key_expr_ = k.expr;
+  if (!h.for_expr.empty()) {
+    auto f = xb::eval::compile(h.for_expr);
+    if (!f.ok()) return from_error(f.error, file_->path());
+    for_expr_ = f.expr;
+  }
+  xb::Value v;
+  std::optional<xb::Error> err;
+  {
+    AreaSelect sel(area_);
+    err = xb::guarded([&] { key_expr_->eval(v); });
+  }
+  if (err) return from_error(*err, file_->path());
+  auto t = type_of(v);
+  if (!t)
+    return dbf::Status::error(xb::kGenDataType,
+                              xb::pl("Błędny typ wyrażenia klucza: ") + h.key_expr, file_->path());
+  type_ = *t;
+  return dbf::Status::ok();
+}
+
+dbf::Status NtxOrder::open(dbf::WorkArea& area, const std::string& path,
+                           std::unique_ptr<dbf::Order>* out) {
+  // The key type decides the comparison; it is known only once the key
+  // text is compiled and evaluated.
+  auto f = NtxFile::open(path, options_for(area, KeyType::Char));
+  if (!f) return to_dbf(f.status(), path);
+  std::unique_ptr<NtxOrder> o(new NtxOrder(area, std::move(*f)));
+  DBF_TRY(o->compile());
+  o->file_->set_key_type(o->type_);
+  *out = std::move(o);
+  return dbf::Status::ok();
+}
+
+void NtxOrder::note(const NtxStatus& s) {
+  if (!s.is_ok() && error_.is_ok()) error_ = s;
+}
+
+bool NtxOrder::current_key(std::string& key, bool& in_for) {
+  xb::Value v;
+  bool in = true;
+  std::optional<xb::Error> err;
+  {
+    AreaSelect sel(area_);
+    err = xb::guarded([&] {
+      key_expr_->eval(v);
+      if (for_expr_) in = for_expr_->eval_bool();
+    });
+  }
+  const NtxHeader& h = file_->header();
+  if (err) {
+    note(NtxStatus::error(err->gen_code ? err->gen_code : xb::kGenArg, err->description));
+    return false;
+  }
+  if (!encode(v, type_, h.key_size, h.key_dec, key)) {
+    note(NtxStatus::error(xb::kGenDataType, xb::pl("Zmienny typ wyrażenia klucza: ") + h.key_expr));
+    return false;
+  }
+  in_for = in;
+  return true;
+}
+
+bool NtxOrder::seek_bytes(const xb::Value& v, std::string& bytes) {
+  const NtxHeader& h = file_->header();
+  if (type_ == KeyType::Char) {
+    if (!v.is_str()) return false;
+    bytes = v.str().substr(0, h.key_size);
+    return true;
+  }
+  return encode(v, type_, h.key_size, h.key_dec, bytes);
+}
+
+// --- movement --------------------------------------------------------------
+
+uint32_t NtxOrder::go_top() {
+  Locked l(*file_, false);
+  if (!l.status()) return note(l.status()), 0;
+  pending_sync_ = 0;
+  note(file_->first(cursor_));
+  return at_cursor();
+}
+
+uint32_t NtxOrder::go_bottom() {
+  Locked l(*file_, false);
+  if (!l.status()) return note(l.status()), 0;
+  pending_sync_ = 0;
+  note(file_->last(cursor_));
+  return at_cursor();
+}
+
+void NtxOrder::sync(uint32_t recno) {
+  pending_sync_ = recno;
+}
+
+uint32_t NtxOrder::skip(int direction) {
+  Locked l(*file_, false);
+  if (!l.status()) return note(l.status()), 0;
+  bool between = false;  // the cursor is on the first key after the record
+  if (pending_sync_ != 0) {
+    uint32_t r = pending_sync_;
+    pending_sync_ = 0;
+    std::string key;
+    bool in = true;
+    if (area_.recno() == r && !area_.eof() && current_key(key, in)) {
+      NtxStatus s = file_->find(cursor_, u8(key), r);
+      if (s && !cursor_.valid) {
+        s = file_->seek(cursor_, u8(key), key.size(), true);
+        between = true;
+      }
+      note(s);
+      if (!s) return 0;
+    }
+  }
+  NtxStatus s;
+  if (direction > 0) {
+    if (between || !cursor_.valid) return at_cursor();
+    s = file_->next(cursor_);
+  } else if (!cursor_.valid) {
+    s = file_->last(cursor_);
+  } else {
+    s = file_->prev(cursor_);
+  }
+  note(s);
+  return s ? at_cursor() : 0;
+}
+
+dbf::Order::SeekResult NtxOrder::seek(const xb::Value& key, bool last) {
+  SeekResult r;
+  std::string bytes;
+  if (!seek_bytes(key, bytes)) return r;
+  Locked l(*file_, false);
+  if (!l.status()) return note(l.status()), r;
+  pending_sync_ = 0;
+  const KeyCompare& cmp = file_->compare();
+  auto equal = [&](const NtxCursor& c) {
+    return c.valid && cmp.compare_n(u8(c.key), u8(bytes), bytes.size()) == 0;
+  };
+  NtxStatus s = file_->seek(cursor_, u8(bytes), bytes.size(), last);
+  if (s && last) {
+    NtxCursor before = cursor_;
+    s = before.valid ? file_->prev(before) : file_->last(before);
+    if (s && equal(before)) cursor_ = before;
+  }
+  note(s);
+  if (!s) return r;
+  r.recno = at_cursor();
+  r.found = equal(cursor_);
+  return r;
+}
+
+xb::Value NtxOrder::key_value() {
+  xb::Value v;
+  AreaSelect sel(area_);
+  if (xb::guarded([&] { key_expr_->eval(v); })) return xb::Value();
+  return v;
+}
+
+// --- maintenance -----------------------------------------------------------
+
+void NtxOrder::before_update(uint32_t recno) {
+  have_old_ = current_key(old_key_, old_in_);
+}
+
+void NtxOrder::after_update(uint32_t recno) {
+  std::string key;
+  bool in = false;
+  bool have_new = current_key(key, in);
+  bool had_old = have_old_;
+  have_old_ = false;
+  pending_sync_ = recno;
+  if (had_old && have_new && old_in_ == in && (!in || old_key_ == key)) return;
+  Locked l(*file_, true);
+  if (!l.status()) return note(l.status());
+  if (had_old && old_in_) {
+    auto r = file_->erase(u8(old_key_), recno);
+    if (!r) return note(r.status());
+  }
+  if (!have_new || !in) return;
+  NtxCursor c;
+  if (!had_old) {  // unknown old state: the entry may be there already
+    NtxStatus s = file_->find(c, u8(key), recno);
+    if (!s) return note(s);
+    if (c.valid) return;
+  }
+  if (unique()) {
+    NtxStatus s = file_->seek(c, u8(key), key.size(), false);
+    if (!s) return note(s);
+    if (c.valid && c.key == key) return;
+  }
+  note(file_->insert(u8(key), recno));
+}
+
+void NtxOrder::after_append(uint32_t recno) {
+  std::string key;
+  bool in = false;
+  pending_sync_ = recno;
+  if (!current_key(key, in) || !in) return;
+  Locked l(*file_, true);
+  if (!l.status()) return note(l.status());
+  if (unique()) {
+    NtxCursor c;
+    NtxStatus s = file_->seek(c, u8(key), key.size(), false);
+    if (!s) return note(s);
+    if (c.valid && c.key == key) return;
+  }
+  note(file_->insert(u8(key), recno));
+}
+
+void NtxOrder::on_zap() {
+  Locked l(*file_, true);
+  if (!l.status()) return note(l.status());
+  cursor_ = NtxCursor();
+  pending_sync_ = 0;
+  note(file_->clear());
+}
+
+dbf::Status NtxOrder::commit() {
+  if (!error_.is_ok()) {
+    NtxStatus e = error_;
+    error_ = NtxStatus();
+    return to_dbf(e, file_->path());
+  }
+  Locked l(*file_, false);
+  if (!l.status()) return to_dbf(l.status(), file_->path());
+  NtxStatus s = file_->options().read_only ? NtxStatus::ok() : file_->flush(true);
+  return s ? dbf::Status::ok() : to_dbf(s, file_->path());
+}
+
+dbf::Status read_index_texts(const std::string& path, std::string* key, std::string* for_cond) {
+  NtxOptions o;
+  o.read_only = true;
+  auto f = NtxFile::open(path, o);
+  if (!f) return to_dbf(f.status(), path);
+  if (key) *key = (*f)->header().key_expr;
+  if (for_cond) *for_cond = (*f)->header().for_expr;
+  return dbf::Status::ok();
+}
+
+void install_ntx() {
+  dbf::IndexHooks hooks;
+  hooks.open = &NtxOrder::open;
+  hooks.create = &NtxOrder::create;
+  dbf::set_index_hooks(hooks);
+}
+
+}  // namespace ntx

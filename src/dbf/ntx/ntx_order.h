@@ -1,0 +1,114 @@
+// NtxOrder: one NTX index file attached to a work area as an order.
+//
+// The key expression and the FOR condition are compiled from the texts kept
+// in the file and evaluated with the order's work area selected, on the
+// record in the area's buffer.  The key type is that of the key value (C, N,
+// D or L, found by evaluating the key once); character keys follow the PL852
+// collation.  In a shared table the index file is opened shared: reads take
+// the index lock shared, changes take it exclusive, and pages cached before
+// another station's change are dropped when the lock is taken.
+//
+// Maintenance (called by the work area around every change): before_update
+// remembers the stored record's key and FOR result; after_update and
+// after_append move the entry when the key changed or the record entered or
+// left the FOR condition.  In a UNIQUE index a record whose key already
+// belongs to another record is left out.
+//
+// A key or FOR expression that fails while a record is being maintained
+// leaves that record out of the index and marks the order damaged (a rebuild
+// puts it right); the failure is reported by the next call that can answer a
+// status.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "dbf/driver.h"
+#include "dbf/ntx/ntx_file.h"
+#include "dbf/order.h"
+#include "dbf/status.h"
+#include "xbase/eval/expr.h"
+
+namespace dbf {
+class WorkArea;
+}
+
+namespace ntx {
+
+class NtxOrder final : public dbf::Order {
+ public:
+  // Opens index file `path` for `area` (shared when the table is shared).
+  static dbf::Status open(dbf::WorkArea& area, const std::string& path,
+                          std::unique_ptr<dbf::Order>* out);
+  // Builds index file `spec.file` on the table of `area` and opens it.  The
+  // new file is written under a temporary name in the same folder and
+  // renamed into place, so a failed build leaves any old file untouched; an
+  // old file that another handle holds open is refused as a sharing
+  // violation.  The area's record pointer is restored.
+  static dbf::Status create(dbf::WorkArea& area, const dbf::IndexSpec& spec,
+                            std::unique_ptr<dbf::Order>* out);
+
+  ~NtxOrder() override;
+
+  const std::string& file_name() const override { return file_->path(); }
+  const std::string& key_text() const override { return file_->header().key_expr; }
+  const std::string& for_text() const override { return file_->header().for_expr; }
+  bool unique() const override { return file_->header().unique; }
+  bool descending() const override { return file_->header().descending; }
+
+  uint32_t go_top() override;
+  uint32_t go_bottom() override;
+  uint32_t skip(int direction) override;
+  void sync(uint32_t recno) override;
+  SeekResult seek(const xb::Value& key, bool last) override;
+  xb::Value key_value() override;
+
+  void before_update(uint32_t recno) override;
+  void after_update(uint32_t recno) override;
+  void after_append(uint32_t recno) override;
+  void on_zap() override;
+  dbf::Status commit() override;
+
+  KeyType key_type() const { return type_; }
+  NtxFile& file() { return *file_; }
+  // The first failure met by a call that could not report it (empty: none).
+  const NtxStatus& last_error() const { return error_; }
+
+ private:
+  NtxOrder(dbf::WorkArea& area, std::unique_ptr<NtxFile> file);
+  dbf::Status compile();
+  // The current record's key bytes and FOR result; false when an
+  // expression failed (error_ is set).
+  bool current_key(std::string& key, bool& in_for);
+  bool seek_bytes(const xb::Value& v, std::string& bytes);
+  void note(const NtxStatus& s);
+  void apply_sync();
+  uint32_t at_cursor() const { return cursor_.valid ? cursor_.recno : 0; }
+
+  dbf::WorkArea& area_;
+  std::unique_ptr<NtxFile> file_;
+  xb::eval::ExprPtr key_expr_;
+  xb::eval::ExprPtr for_expr_;
+  KeyType type_ = KeyType::Char;
+  NtxCursor cursor_;
+  uint32_t pending_sync_ = 0;
+  bool have_old_ = false;
+  std::string old_key_;
+  bool old_in_ = false;
+  NtxStatus error_;
+};
+
+// The key and FOR texts kept in index file `path`, read without compiling
+// or evaluating them: the open routine compares them with the catalogue
+// before an order (which runs them) is opened on the file.
+dbf::Status read_index_texts(const std::string& path, std::string* key, std::string* for_cond);
+
+// Installs the index layer into the table engine (the "DBFNTX" driver's
+// index open and create).  Call once at start-up.
+void install_ntx();
+
+// The PL852 weight table of character keys.
+const uint8_t* pl852_weights();
+
+}  // namespace ntx

@@ -1,0 +1,78 @@
+// Order: one index order (one NTX file) attached to a work area.
+//
+// The contract between the table engine and the index layer.  The work area
+// owns its orders (an order list; one of them controls movement, 0 = natural
+// order).  It calls the maintenance hooks around every change of a record,
+// so that every open order stays up to date, and moves through the
+// controlling order with the cursor calls.  Record numbers are 1-based; 0
+// means "no record" (past the last or before the first key).
+//
+// Visibility (deleted records hidden, the filter) is the work area's job: it
+// skips through the order until a visible record comes.  The order knows only
+// keys, its FOR condition and record numbers.
+//
+// Key values are computed by the order from the work area's current record
+// (the work area has the record loaded in its buffer when it calls a hook).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "dbf/status.h"
+#include "xbase/value.h"
+
+namespace dbf {
+
+class WorkArea;
+
+class Order {
+ public:
+  virtual ~Order() = default;
+
+  // The index file (full path) and the texts kept in it.
+  virtual const std::string& file_name() const = 0;
+  virtual const std::string& key_text() const = 0;
+  virtual const std::string& for_text() const = 0;
+  virtual bool unique() const = 0;
+  virtual bool descending() const = 0;
+
+  // Cursor movement in key order.  Each answers the record number the cursor
+  // lands on, or 0 at either end.
+  virtual uint32_t go_top() = 0;
+  virtual uint32_t go_bottom() = 0;
+  virtual uint32_t skip(int direction) = 0;  // +1 or -1 from the cursor
+  // The work area moved to `recno` by other means (GOTO, append, natural
+  // skip); the order places its cursor on that record's key (lazily is fine).
+  virtual void sync(uint32_t recno) = 0;
+
+  struct SeekResult {
+    uint32_t recno = 0;  // 0: past the last key
+    bool found = false;
+  };
+  // First key equal to `key` (for character keys: starting with it; `last`
+  // the last such key).  When none is equal, the cursor stays on the next
+  // greater key (the caller decides by the soft-seek setting whether to land
+  // there or at the end).
+  virtual SeekResult seek(const xb::Value& key, bool last) = 0;
+
+  // The key value of the current record as the order computes it.
+  virtual xb::Value key_value() = 0;
+
+  // Maintenance, called by the work area with the record in its buffer:
+  // before_update with the record as stored, after_update with the record as
+  // changed (fields or deletion flag), after_append with a new record.  The
+  // order compares old and new key and FOR result and moves its entry.
+  virtual void before_update(uint32_t recno) = 0;
+  virtual void after_update(uint32_t recno) = 0;
+  virtual void after_append(uint32_t recno) = 0;
+  // The table was emptied (ZAP): the order becomes empty.
+  virtual void on_zap() = 0;
+
+  // COMMIT: index changes held in memory reach the file and the disk.
+  // Also answers (once) a failure that a maintenance hook above met and
+  // could not report, such as a damaged index file.
+  virtual Status commit() { return Status::ok(); }
+};
+
+}  // namespace dbf

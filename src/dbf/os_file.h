@@ -1,0 +1,71 @@
+// OsFile: a file descriptor with positioned I/O and open-file-description
+// byte-range locks.
+//
+// OFD locks belong to the open file description: they conflict between
+// processes and between two opens in one process, and closing another
+// descriptor of the same file does not drop them.  Record and file locks
+// are tried without waiting; `lock_wait` waits.  Every failure answers
+// errno as a Status with the DOS code of the OS.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "dbf/status.h"
+
+namespace dbf {
+
+class OsFile {
+ public:
+  OsFile() = default;
+  ~OsFile();
+  OsFile(OsFile&& o) noexcept : fd_(o.fd_), path_(std::move(o.path_)) { o.fd_ = -1; }
+  OsFile& operator=(OsFile&& o) noexcept;
+  OsFile(const OsFile&) = delete;
+  OsFile& operator=(const OsFile&) = delete;
+
+  enum class Mode { kRead, kReadWrite, kCreate, kCreateNew };
+  // `gen_code` is the general code reported on failure (open 21, create 20).
+  Status open(const std::string& path, Mode mode, int gen_code);
+  void close();
+  bool is_open() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  const std::string& path() const { return path_; }
+
+  // Reads exactly `n` bytes at `off`; `*got` (optional) receives how many
+  // were there (a short read is not an error when `got` is given).
+  Status read_at(int64_t off, void* buf, size_t n, size_t* got = nullptr) const;
+  Status write_at(int64_t off, const void* buf, size_t n);
+  Status size(int64_t* out) const;
+  Status truncate(int64_t len);
+  Status sync();
+
+  enum class LockKind { kShared, kExclusive };
+  // Non-blocking: a conflict answers general code `gen_code` with DOS code
+  // 33 (lock) or, for the share byte, 32 (sharing).
+  Status lock(int64_t off, int64_t len, LockKind kind, int gen_code, int dos_conflict) const;
+  Status lock_wait(int64_t off, int64_t len, LockKind kind) const;
+  Status unlock(int64_t off, int64_t len) const;
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+// Fault injection for tests: the `n`-th write, truncate, sync, rename or
+// removal from now on fails with EIO (once); 0 switches it off.
+void inject_fault_after(int n);
+
+// Deleting or renaming a table, memo or index file: only when nobody has it
+// open (the exclusive share byte is taken first and held across the
+// change); a file in use fails with general code 21 and DOS code 32.
+Status remove_unshared(const std::string& path);
+Status rename_unshared(const std::string& from, const std::string& to);
+
+// File helpers for rewrites.
+Status rename_file(const std::string& from, const std::string& to);
+Status remove_file(const std::string& path);
+bool file_exists(const std::string& path);
+
+}  // namespace dbf

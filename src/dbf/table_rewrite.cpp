@@ -1,0 +1,220 @@
+// Whole-table work of a work area: COMMIT, ZAP, PACK and COPY TO.
+//
+// PACK never deletes the only copy of the data: the live records go to a
+// new file in the same folder, which is flushed to disk; then the old file
+// becomes the backup, the new file takes its name, and only then is the
+// backup deleted.  A failure before the swap leaves the old file as it was;
+// a failure of the second rename puts the backup back.  Exclusive use is
+// held throughout: the new file is created holding the exclusive share
+// byte, and the table handle is switched over to it without closing.
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+
+#include "dbf/dbf_header.h"
+#include "dbf/driver.h"
+#include "dbf/work_area.h"
+#include "dbf/work_areas.h"
+#include "platform/doserr.h"
+#include "xbase/cp852.h"
+#include "xbase/error.h"
+
+namespace dbf {
+
+namespace {
+
+Status need_exclusive(const Table& t) {
+  if (t.shared() || t.readonly())
+    return Status::error(xb::kGenShared, xb::pl("Operacja wymaga wyłącznego dostępu do zbioru"), t.path());
+  return Status::ok();
+}
+
+std::string folder_of(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+// A new file in `folder` created exclusively under a fresh scratch name.
+Status create_scratch(const std::string& folder, const char* ext, OsFile* f, std::string* name) {
+  static std::atomic<unsigned> counter{0};
+  for (int tries = 0; tries < 100; ++tries) {
+    std::string n = folder + "/$" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + ext;
+    Status s = f->open(n, OsFile::Mode::kCreateNew, xb::kGenCreate);
+    if (s) {
+      *name = n;
+      return f->lock(kShareLockOffset, 1, OsFile::LockKind::kExclusive, xb::kGenCreate, plat::kDosSharing);
+    }
+    if (s.os_code() != 80) return s;  // anything but "exists"
+  }
+  return Status::error(xb::kGenCreate, xb::pl("Nie można utworzyć zbioru roboczego"), folder);
+}
+
+constexpr size_t kCopyBuffer = 256 * 1024;
+
+}  // namespace
+
+Status WorkArea::commit() {
+  if (!table_) return no_table_status();
+  DBF_TRY(flush());
+  return table_->commit();
+}
+
+Status WorkArea::zap() {
+  if (!table_) return no_table_status();
+  return driver_->zap(*this);
+}
+
+Status WorkArea::engine_zap() {
+  DBF_TRY(need_exclusive(*table_));
+  dirty_ = false;
+  DBF_TRY(table_->zap());
+  for (auto& o : orders_) o->on_zap();
+  return go_top();
+}
+
+Status WorkArea::rebuild_orders() {
+  if (orders_.empty()) return Status::ok();
+  for (auto& o : orders_) o->on_zap();
+  const uint32_t n = table_->record_count();
+  for (uint32_t r = 1; r <= n; ++r) {
+    DBF_TRY(load(r));
+    for (auto& o : orders_) o->after_append(r);
+  }
+  return Status::ok();
+}
+
+Status WorkArea::swap_in_rewritten(OsFile file, const std::string& tmp) {
+  const std::string path = table_->path();
+  const std::string backup = tmp.substr(0, tmp.size() - 4) + ".$$F";
+  Status s = rename_file(path, backup);
+  if (!s) {
+    (void)remove_file(tmp);
+    return s;
+  }
+  s = rename_file(tmp, path);
+  if (!s) {
+    (void)rename_file(backup, path);
+    (void)remove_file(tmp);
+    return s;
+  }
+  std::unique_ptr<Table> fresh;
+  s = Table::adopt(std::move(file), path, table_.get(), &fresh);
+  if (!s) {
+    // The new file is in place but unreadable: put the old one back.
+    (void)rename_file(path, tmp);
+    (void)rename_file(backup, path);
+    return s;
+  }
+  table_ = std::move(fresh);  // closes the old file (now the backup)
+  generation_ = xb::eval::next_field_generation();
+  // The new file is in place: a backup that cannot be removed is left
+  // behind, not an error of the rewrite.
+  (void)remove_file(backup);
+  return Status::ok();
+}
+
+Status WorkArea::pack(const Progress& progress) {
+  if (!table_) return no_table_status();
+  DBF_TRY(need_exclusive(*table_));
+  DBF_TRY(flush());
+  DBF_TRY(table_->flush());
+  OsFile out;
+  std::string tmp;
+  DBF_TRY(create_scratch(folder_of(table_->path()), ".DBF", &out, &tmp));
+
+  DbfHeader h = table_->header();
+  const uint32_t rl = h.record_len;
+  const uint32_t total = table_->record_count();
+  std::vector<char> chunk;
+  chunk.reserve(kCopyBuffer + rl);
+  std::vector<char> rec(rl);
+  int64_t pos = h.header_len;
+  uint32_t kept = 0;
+  Status s;
+  for (uint32_t r = 1; r <= total && s; ++r) {
+    s = table_->read_record(r, rec.data());
+    if (!s) break;
+    if (rec[0] != kDeletedFlag) {
+      chunk.insert(chunk.end(), rec.begin(), rec.end());
+      ++kept;
+    }
+    if (chunk.size() >= kCopyBuffer) {
+      s = out.write_at(pos, chunk.data(), chunk.size());
+      pos += int64_t(chunk.size());
+      chunk.clear();
+    }
+    if (progress && (r % 4096 == 0 || r == total)) progress(r, total);
+  }
+  chunk.push_back(char(kEofMark));
+  if (s) s = out.write_at(pos, chunk.data(), chunk.size());
+  h.count = kept;
+  if (s) {
+    std::vector<char> head = h.encode();
+    s = out.write_at(0, head.data(), head.size());
+  }
+  if (s) s = out.sync();
+  if (!s) {
+    out.close();
+    (void)remove_file(tmp);
+    return s;
+  }
+  DBF_TRY(swap_in_rewritten(std::move(out), tmp));
+  DBF_TRY(rebuild_orders());
+  return go_top();
+}
+
+Status WorkArea::copy_to(const std::string& path, const std::vector<std::string>& names, uint64_t* copied,
+                         const Progress& progress) {
+  if (!table_) return no_table_status();
+  if (copied) *copied = 0;
+  std::vector<int> src;
+  if (names.empty()) {
+    for (int i = 0; i < fcount(); ++i) src.push_back(i);
+  } else {
+    for (const std::string& n : names) {
+      int p = field_pos(n);
+      if (p < 0) return Status::error(xb::kGenArg, xb::pl("Brak pola: ") + n, table_->path());
+      src.push_back(p);
+    }
+  }
+  std::vector<FieldDef> defs;
+  for (int p : src) defs.push_back(field(p)->def);
+  DBF_TRY(driver_->create(path, defs));
+  std::unique_ptr<Table> dst;
+  DBF_TRY(Table::open(path, OpenMode{false, false}, &dst));
+
+  const uint32_t saved = recno_;
+  const bool was_eof = eof_;
+  DBF_TRY(go_top());
+  std::vector<char> rec(dst->record_len());
+  uint64_t n = 0;
+  Status s;
+  const uint64_t total = reccount();
+  while (s && !eof_) {
+    rec[0] = buf_[0];
+    for (size_t i = 0; i < src.size() && s; ++i) {
+      const Field& from = *field(src[i]);
+      const Field& to = dst->fields()[i];
+      std::memcpy(rec.data() + to.offset, buf_.data() + from.offset, to.len());
+      if (from.type() == FieldType::kMemo) {
+        std::string text;
+        s = table_->read_memo({buf_.data() + from.offset, from.len()}, &text);
+        std::memset(rec.data() + to.offset, ' ', to.len());
+        if (s) s = dst->write_memo(text, rec.data() + to.offset);
+      }
+    }
+    uint32_t got;
+    if (s) s = dst->add_record(rec.data(), &got);
+    ++n;
+    if (progress && n % 4096 == 0) progress(n, total);
+    if (s) s = skip(1);
+  }
+  if (s) s = dst->commit();
+  if (copied) *copied = n;
+  Status back = was_eof ? go_to(0) : go_to(saved);
+  DBF_TRY(s);
+  return back;
+}
+
+}  // namespace dbf

@@ -1,0 +1,243 @@
+// WorkArea: one numbered work area (1..kMaxAreas) and the table in use
+// there.
+//
+// A work area exists for every number whether or not a table is in use; an
+// unused area answers RECNO 0, EOF and BOF true and has no fields.  With a
+// table in use it holds the record pointer, a one-record buffer, the order
+// list, the filter and the found flag.
+//
+// Record pointer: 1..reccount() on a record; reccount()+1 at end of file
+// (the "phantom" record whose fields read blank).  EOF is set when a move
+// runs past the last visible record or a GOTO leaves the range; BOF when a
+// backward move runs before the first.
+//
+// Changes: the first change of a record (field put, DELETE, RECALL) calls
+// every order's before_update with the record as stored; the changed
+// record is written back when the pointer moves, on COMMIT, on unlock and
+// on close, and every order then gets after_update.  APPEND BLANK writes
+// the blank record at once (append protocol) and calls after_append.  In
+// shared mode a change needs the record's lock or the file lock.
+//
+// Visibility: records hidden by the "deleted records hidden" setting
+// (xb::settings().deleted) or by the filter are skipped by GO TOP, GO
+// BOTTOM, SKIP and SEEK, both in natural order and through the controlling
+// order.  GOTO goes anywhere.  The filter is evaluated with this area
+// selected; a filter that raises an error (xb::ErrorBreak) leaves the
+// pointer on the record it was evaluated for.
+//
+// Every operation that a table driver can override (open, close, append,
+// delete, recall, put, zap, locks) goes through the area's driver.  The
+// engine_* members are the plain behaviour that the base driver calls.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dbf/field.h"
+#include "dbf/order.h"
+#include "dbf/status.h"
+#include "dbf/table.h"
+#include "xbase/eval/context.h"
+#include "xbase/settings.h"
+#include "xbase/value.h"
+
+namespace dbf {
+
+class Driver;
+class WorkAreas;
+struct IndexSpec;
+
+inline constexpr int kMaxAreas = 1024;
+
+// Progress of long operations (PACK, copy): position and total.
+using Progress = std::function<void(uint64_t done, uint64_t total)>;
+
+class WorkArea final : public xb::eval::FieldSource {
+ public:
+  WorkArea(WorkAreas& areas, int number);
+  ~WorkArea() override;
+  WorkArea(const WorkArea&) = delete;
+  WorkArea& operator=(const WorkArea&) = delete;
+
+  int number() const { return number_; }
+  WorkAreas& areas() const { return areas_; }
+  bool in_use() const { return table_ != nullptr; }
+  Table* table() { return table_.get(); }
+  const Table* table() const { return table_.get(); }
+  Driver* driver() const { return driver_; }
+
+  // ---- open and close (through the driver) ----
+  // Opens table file `path` under `alias` (empty: the file's base name,
+  // upper case).  An area already in use is closed first.
+  Status use(const std::string& path, std::string alias, OpenMode mode, Driver* driver = nullptr);
+  Status close();
+
+  // ---- position ----
+  uint32_t recno() const { return recno_; }
+  uint32_t reccount() const { return table_ ? table_->record_count() : 0; }
+  bool eof() const { return eof_; }
+  bool bof() const { return bof_; }
+  bool found() const { return found_; }
+  Status go_to(uint32_t recno);
+  Status go_top();
+  Status go_bottom();
+  Status skip(int64_t n = 1);
+  // Seek in the controlling order (general code 36 without one).  `soft`
+  // lands on the next greater key when none is equal; `last` finds the
+  // last equal key.
+  Status seek(const xb::Value& key, bool soft, bool last = false);
+
+  // ---- the current record ----
+  bool deleted() const;
+  Status delete_record();  // DELETE
+  Status recall();         // RECALL
+  // APPEND BLANK: adds a blank record and makes it current and locked.  A
+  // refused lock sets the network-error flag and answers general code 40;
+  // the pointer then stays where it was.
+  Status append_blank(bool keep_locks = false);
+
+  int fcount() const;
+  std::string field_name(int pos) const;  // "" when out of range
+  int field_pos(std::string_view name) const override;
+  const Field* field(int pos) const;
+  // Field value of the current record (blank value at EOF).
+  Status get(int pos, xb::Value& out);
+  Status get(std::string_view name, xb::Value& out);
+  // Stores a value into a field of the current record (exactly: a number
+  // that does not fit is general code 34, nothing is stored).
+  Status put(int pos, const xb::Value& v);
+  Status put(std::string_view name, const xb::Value& v);
+  // The stored bytes of field `pos` of the current record (no conversion).
+  std::string_view field_raw(int pos) const {
+    if (!table_ || pos < 0 || size_t(pos) >= table_->fields().size()) return {};
+    const Field& f = table_->fields()[size_t(pos)];
+    return {buf_.data() + f.offset, f.len()};
+  }
+  // The whole record buffer (deletion flag first).
+  std::string_view record_raw() const { return {buf_.data(), buf_.size()}; }
+
+  // ---- whole table ----
+  Status commit();  // writes the record, the header, and syncs
+  Status zap();     // exclusive use
+  // PACK: removes deleted records by writing a new file and swapping it in
+  // (exclusive use; the old file is the backup until the new one is in
+  // place).  Open orders are rebuilt.
+  Status pack(const Progress& progress = {});
+  // COPY TO: a new table `path` with the fields named in `fields` (all when
+  // empty) holding the visible records from the top of the current order.
+  // `copied` receives the count.
+  Status copy_to(const std::string& path, const std::vector<std::string>& fields = {},
+                 uint64_t* copied = nullptr, const Progress& progress = {});
+
+  // ---- locks (through the driver) ----
+  // Locks record `recno` (0: the current one).  Without `keep_others` every
+  // other lock of this area is released first.  Never waits.
+  Status lock_record(uint32_t recno = 0, bool keep_others = false);
+  Status lock_file();
+  // Releases the lock of `recno`, or every lock when 0.
+  Status unlock(uint32_t recno = 0);
+  bool record_locked(uint32_t recno) const;
+  bool file_locked() const;
+
+  // ---- filter ----
+  // `cond` answers a logical; `text` is the expression text (DBFILTER()).
+  void set_filter(xb::BlockPtr cond, std::string text);
+  void clear_filter();
+  const std::string& filter_text() const { return filter_text_; }
+  bool has_filter() const { return filter_ != nullptr; }
+
+  // ---- orders ----
+  // Opens index file `path` through the driver and adds it to the list;
+  // the first order added becomes controlling.
+  Status add_order_file(const std::string& path);
+  // Builds index `spec` through the driver (INDEX ON); with `add` the new
+  // order joins the list (and controls movement when it is the first).
+  Status create_order(const IndexSpec& spec, bool add = true);
+  void add_order(std::unique_ptr<Order> order);
+  void clear_orders();
+  int order_count() const { return int(orders_.size()); }
+  Order* order(int n);  // 1-based; nullptr when out of range
+  // Sets the controlling order (0: natural order) without moving.
+  Status set_order(int n);
+  int order_number() const { return controlling_; }
+  Order* controlling() { return order(controlling_); }
+
+  // ---- FieldSource ----
+  std::string_view alias() const override { return alias_; }
+  void get_field(int pos, xb::Value& out) override;
+  void put_field(int pos, const xb::Value& v) override;
+  uint64_t generation() const override { return generation_; }
+
+  // ---- plain behaviour called by the base driver ----
+  Status engine_open(const std::string& path, std::string alias, OpenMode mode);
+  Status engine_close();
+  Status engine_append(bool keep_locks);
+  Status engine_delete();
+  Status engine_recall();
+  Status engine_put(int pos, const xb::Value& v);
+  Status engine_zap();
+  Status engine_lock_record(uint32_t recno, bool keep_others);
+  Status engine_lock_file();
+  Status engine_unlock(uint32_t recno);
+  Status engine_raw_lock(int action, uint32_t recno);
+
+ private:
+  static Status no_table_status();
+  // Reads a record into the buffer (the phantom record on failure).
+  Status load(uint32_t recno) {
+    Status s = table_->read_record(recno, buf_.data());
+    if (!s) {
+      set_phantom();
+      return s;
+    }
+    recno_ = recno;
+    eof_ = false;
+    dirty_ = appended_ = false;
+    return s;
+  }
+  void set_phantom();           // pointer past the end, blank buffer
+  Status flush() { return dirty_ ? write_back() : Status(); }  // a changed buffer
+  Status write_back();
+  Status begin_change();        // checks the lock, calls before_update
+  // Deleted-hidden and filter.
+  bool visible() {
+    if (eof_) return true;
+    if (buf_[0] == kDeletedFlag && xb::settings().deleted) return false;
+    return !filter_ || filter_visible();
+  }
+  bool filter_visible();
+  // From the loaded record on, the first visible one in `direction`; past
+  // the end the phantom record.
+  Status skip_hidden(int direction);
+  Status step(int direction, bool* moved);
+  void sync_orders();
+  Status rebuild_orders();
+  Status swap_in_rewritten(OsFile file, const std::string& tmp);
+
+  WorkAreas& areas_;
+  int number_;
+  Driver* driver_ = nullptr;
+  std::unique_ptr<Table> table_;
+  std::string alias_;
+  uint64_t generation_ = 0;
+
+  std::vector<char> buf_;
+  uint32_t recno_ = 0;
+  bool eof_ = true;
+  bool bof_ = true;
+  bool found_ = false;
+  bool dirty_ = false;
+  bool appended_ = false;  // the buffer is a record appended by this area
+
+  xb::BlockPtr filter_;
+  std::string filter_text_;
+
+  std::vector<std::unique_ptr<Order>> orders_;
+  int controlling_ = 0;
+};
+
+}  // namespace dbf

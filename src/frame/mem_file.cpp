@@ -1,0 +1,190 @@
+#include "frame/mem_file.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "frame/internal/services.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "xbase/cp852.h"
+#include "xbase/error.h"
+#include "xbase/memvar.h"
+#include "xbase/numfmt.h"
+
+namespace frame {
+namespace {
+
+using xb::Value;
+
+constexpr size_t kMemNameChars = 10;
+constexpr int kMaxByteField = 255;
+constexpr char kChangeRegister[] = "\\qz\\instal\\REJZMIA.dbf";
+
+std::string stored_name(std::string_view name) {
+  std::string out(name.substr(0, kMemNameChars));
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return out;
+}
+
+void put_double(std::string& out, double v) {
+  static_assert(sizeof(double) == 8);
+  uint64_t bits;
+  std::memcpy(&bits, &v, 8);
+  for (int i = 0; i < 8; ++i) out.push_back(char((bits >> (8 * i)) & 0xFF));
+}
+
+double get_double(const unsigned char* p) {
+  uint64_t bits = 0;
+  for (int i = 0; i < 8; ++i) bits |= uint64_t(p[i]) << (8 * i);
+  double v;
+  std::memcpy(&v, &bits, 8);
+  return v;
+}
+
+void put_header(std::string& out, std::string_view name, char type, uint8_t b16, uint8_t b17) {
+  char h[kMemHeaderSize] = {};
+  std::string n = stored_name(name);
+  std::memcpy(h, n.data(), n.size());
+  h[11] = char(uint8_t(type) | kMemTypeFlag);
+  h[16] = char(b16);
+  h[17] = char(b17);
+  out.append(h, kMemHeaderSize);
+}
+
+// The error shown when a save fails: description, file and operation, then
+// the operating-system text.
+std::string save_error_text(const std::string& file, const plat::Status& st) {
+  xb::Error e;
+  e.gen_code = xb::kGenCreate;
+  e.os_code = st.dos_code();
+  e.description = xb::pl("Błąd zapisu");
+  e.filename = file;
+  e.operation = "VARSAVE";
+  return error_description(e) + error_dos_text(e);
+}
+
+void record_save(const std::string& file) {
+  if (!plat::file_exists(kChangeRegister)) return;
+  std::string name(plat::name_part(file));
+  name.resize(name.size() > 4 ? name.size() - 4 : 0);
+  Value change = Value::array({Value::array({Value(xb::pl("Zapisano parametry")), Value(""), Value("")})});
+  Value args[] = {change, Value(name), Value(file), Value(""), Value(""), Value(""), Value(0)};
+  call_hook("ZAPRZ", args);
+}
+
+}  // namespace
+
+std::string encode_mem(const std::vector<MemRecord>& vars, std::vector<std::string>* skipped) {
+  std::string out;
+  for (const MemRecord& r : vars) {
+    const Value& v = r.value;
+    switch (v.type()) {
+      case xb::Type::Str: {
+        if (v.str().size() > kMemMaxText) break;
+        size_t len = v.str().size() + 1;
+        put_header(out, r.name, 'C', uint8_t(len & 0xFF), uint8_t(len >> 8));
+        out += v.str();
+        out.push_back('\0');
+        continue;
+      }
+      case xb::Type::Num: {
+        int width = std::min(xb::default_width(v.number()), kMaxByteField);
+        int dec = std::clamp(xb::effective_dec(v.number()), 0, kMaxByteField);
+        put_header(out, r.name, 'N', uint8_t(width), uint8_t(dec));
+        put_double(out, v.num());
+        continue;
+      }
+      case xb::Type::Date:
+        put_header(out, r.name, 'D', 1, 0);
+        put_double(out, double(v.date().jd));
+        continue;
+      case xb::Type::Bool:
+        put_header(out, r.name, 'L', 1, 0);
+        out.push_back(v.boolean() ? '\1' : '\0');
+        continue;
+      default: break;
+    }
+    if (skipped) skipped->push_back(r.name);
+  }
+  out.push_back(char(kMemEof));
+  return out;
+}
+
+std::vector<MemRecord> decode_mem(std::string_view bytes) {
+  std::vector<MemRecord> out;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  size_t pos = 0;
+  while (bytes.size() - pos >= kMemHeaderSize) {
+    const unsigned char* h = p + pos;
+    size_t name_len = 0;
+    while (name_len < kMemNameSize && h[name_len] != 0) ++name_len;
+    MemRecord r{std::string(reinterpret_cast<const char*>(h), std::min(name_len, kMemNameChars)), {}};
+    char type = char(h[11] & ~kMemTypeFlag);
+    size_t size;
+    switch (type) {
+      case 'C': size = size_t(h[16]) | size_t(h[17]) << 8; break;
+      case 'N':
+      case 'D': size = 8; break;
+      case 'L': size = 1; break;
+      default: return out;
+    }
+    pos += kMemHeaderSize;
+    if (bytes.size() - pos < size) return out;
+    const unsigned char* v = p + pos;
+    switch (type) {
+      case 'C': {
+        std::string_view text(reinterpret_cast<const char*>(v), size);
+        if (!text.empty() && text.back() == '\0') text.remove_suffix(1);
+        r.value = Value(std::string(text));
+        break;
+      }
+      case 'N': r.value = Value::num(get_double(v), h[16], h[17]); break;
+      case 'D': {
+        double jd = get_double(v);
+        bool valid = std::isfinite(jd) && jd >= 0 && jd <= 1e8;
+        r.value = Value(xb::Date{valid ? int32_t(jd) : 0});
+        break;
+      }
+      default: r.value = Value(v[0] != 0); break;
+    }
+    pos += size;
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+bool VARSAVE(const std::string& file, std::string_view mask) {
+  if (mask.empty()) mask = "*";
+  std::vector<MemRecord> vars;
+  for (const std::string& name : xb::memvar::names(mask))
+    if (const Value* v = xb::memvar::find(name)) vars.push_back({name, *v});
+  std::string image = encode_mem(vars);
+  for (;;) {
+    plat::Status st = plat::write_file_atomic(file, image);
+    if (st) break;
+    Value buttons = Value::array({Value(xb::pl("Powtórz")), Value("Zaniechaj")});
+    if (ask_user(save_error_text(file, st), buttons) != 1) return false;
+  }
+  record_save(file);
+  return true;
+}
+
+MemRestore restore_mem(const std::string& file, std::string_view mask) {
+  MemRestore result;
+  std::string bytes;
+  if (!plat::read_file(file, bytes)) return result;
+  result.read = true;
+  for (MemRecord& r : decode_mem(bytes)) {
+    if (!xb::memvar::mask_match(mask, r.name)) {
+      result.ignored.push_back(std::move(r.name));
+      continue;
+    }
+    xb::memvar::assign(r.name, std::move(r.value));
+    result.restored.push_back(std::move(r.name));
+  }
+  return result;
+}
+
+}  // namespace frame

@@ -1,0 +1,70 @@
+// Memory-variable files (.MEM): named settings variables saved and restored
+// by name mask.
+//
+// Layout: one record per variable, then one byte 0x1A.  A record is a
+// 32-byte header and the value:
+//   0-10   name: first 10 characters, upper case, NUL-padded (byte 10 NUL)
+//   11     type letter C, N, D or L plus 128
+//   12-15  zero
+//   16-17  C: value length with its closing NUL, 16-bit little-endian;
+//          N: display width (byte 16) and decimals (byte 17); D, L: 1 and 0
+//   18-31  zero
+// Values: C the bytes and a NUL; N an 8-byte little-endian IEEE double; D the
+// Julian day number as such a double (0 for the empty date); L one byte 1/0.
+//
+// Restoring is additive and limited by mask: only names matching the mask of
+// the file's owner are taken (each becomes the visible variable of that name,
+// else a new private of the current frame); every other stored name is left
+// out and reported to the caller, which logs it.  Reading stops at the end of
+// the data, at a record shorter than its header or value says, or at an
+// unknown type byte.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xbase/value.h"
+
+namespace frame {
+
+inline constexpr size_t kMemHeaderSize = 32;
+inline constexpr size_t kMemNameSize = 11;
+inline constexpr uint8_t kMemTypeFlag = 0x80;
+inline constexpr uint8_t kMemEof = 0x1A;
+// The longest text a record can hold (its length word counts the NUL too).
+inline constexpr size_t kMemMaxText = 65534;
+
+struct MemRecord {
+  std::string name;  // as stored: upper case, at most 10 characters
+  xb::Value value;
+};
+
+// The file image of `vars` in the given order.  Variables of other types
+// (arrays, blocks, objects, NIL) and texts longer than kMemMaxText are left
+// out; their names go to `skipped` when given.
+std::string encode_mem(const std::vector<MemRecord>& vars,
+                       std::vector<std::string>* skipped = nullptr);
+
+// The records of a file image, in file order (see the stopping rules above).
+std::vector<MemRecord> decode_mem(std::string_view bytes);
+
+// Saves every visible variable matching `mask` ("*" and "?"; empty means "*")
+// of types C, N, D and L to `file` in ascending name order, replacing it
+// atomically.  On failure the user is asked through MYALERT with the buttons
+// "Powtórz" and "Zaniechaj"; "Powtórz" tries again, anything else answers
+// false.  After a save, when the change register table exists, one entry
+// "Zapisano parametry" is recorded through ZAPRZ.
+bool VARSAVE(const std::string& file, std::string_view mask = "*");
+
+struct MemRestore {
+  bool read = false;                  // the file could be read
+  std::vector<std::string> restored;  // names assigned, in file order
+  std::vector<std::string> ignored;   // names outside the mask, in file order
+};
+
+// Restores the variables of `file` whose names match `mask`.
+MemRestore restore_mem(const std::string& file, std::string_view mask);
+
+}  // namespace frame

@@ -1,0 +1,57 @@
+#include "frame/internal/services.h"
+
+#include "console/console.h"
+#include "xbase/routines.h"
+
+namespace frame {
+
+struct ScreenKeeper::Saved {
+  con::WindowId window;
+  con::SavedRect rect;
+  int row, col;
+};
+
+ScreenKeeper::ScreenKeeper() {
+  if (!con::has_active_console()) return;
+  con::Console& c = con::active_console();
+  saved_ = std::make_unique<Saved>(
+      Saved{c.current_window(), c.save(0, 0, c.max_row(), c.max_col()), c.row(), c.col()});
+}
+
+ScreenKeeper::~ScreenKeeper() {
+  if (!saved_ || !con::has_active_console()) return;
+  con::Console& c = con::active_console();
+  if (!c.window_exists(saved_->window)) return;
+  con::WindowId was = c.select_window(saved_->window);
+  c.restore(saved_->rect);
+  c.set_pos(saved_->row, saved_->col);
+  c.select_window(was);
+}
+
+int ask_user(const std::string& text, const xb::Value& buttons) {
+  if (!xb::routines::exists("MYALERT")) return 0;
+  xb::Value args[] = {xb::Value(text), buttons};
+  xb::Value answer = xb::routines::call("MYALERT", args);
+  return answer.is_num() ? int(answer.num()) : 0;
+}
+
+xb::Value call_hook(std::string_view name, xb::Args args) {
+  if (!xb::routines::exists(name)) return {};
+  return xb::routines::call(name, args);
+}
+
+std::string error_description(const xb::Error& e) {
+  std::string out = e.description;
+  if (!e.filename.empty()) out += " " + e.filename;
+  if (!e.operation.empty()) out += " " + e.operation;
+  return out;
+}
+
+std::string error_dos_text(const xb::Error& e) {
+  if (e.os_code == 0) return {};
+  xb::Value code(e.os_code);
+  xb::Value text = call_hook("ERRDOSDESC", xb::Args(&code, 1));
+  return ";" + text.str_or() + " (DOS " + std::to_string(e.os_code) + ")";
+}
+
+}  // namespace frame

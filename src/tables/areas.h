@@ -1,0 +1,13 @@
+// The program's work areas as the table layer reaches them.
+#pragma once
+
+#include "dbf/work_areas.h"
+
+namespace tables {
+
+// The installed set of work areas; when none is installed yet, a set owned
+// by this layer is made and installed (programs and tests normally install
+// their own first).
+dbf::WorkAreas& work_areas();
+
+}  // namespace tables

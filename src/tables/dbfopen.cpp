@@ -1,0 +1,358 @@
+#include "tables/dbfopen.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <functional>
+
+#include <unistd.h>
+
+#include "dbf/driver.h"
+#include "dbf/os_file.h"
+#include "platform/paths.h"
+#include "tables/alias_dict.h"
+#include "tables/areas.h"
+#include "tables/catalogue.h"
+#include "tables/index_build.h"
+#include "tables/path_lock.h"
+#include "tables/regenerate.h"
+#include "tables/structure_merge.h"
+#include "tables/table_open.h"
+#include "tables/ui_bridge.h"
+#include "tables/vars.h"
+#include "console/keys.h"
+#include "xbase/cp852.h"
+#include "xbase/memvar.h"
+#include "xbase/routines.h"
+#include "xbase/settings.h"
+
+namespace tables {
+namespace {
+
+constexpr int kVerifiedSlots = 512;
+std::array<std::string, kVerifiedSlots + 1> g_verified;
+
+std::string upper(std::string_view s) {
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+  return out;
+}
+
+const char* const kEnterButton = "   Naciśnij ENTER lub ESC   ";
+
+// The error waiting to be shown by the failure exit.
+struct Pending {
+  bool set = false;
+  std::string description, file, operation;
+  int os_code = 0;
+};
+
+std::string dos_text(int os_code) {
+  if (os_code == 0) return {};
+  std::string text;
+  if (xb::routines::exists("ERRDOSDESC")) {
+    xb::Value code(os_code);
+    text = xb::routines::call("ERRDOSDESC", xb::Args(&code, 1)).str_or();
+  }
+  return ";" + text + " (DOS " + std::to_string(os_code) + ")";
+}
+
+class Opener {
+ public:
+  Opener(const TableDesc& d, const ModeLetters& m) : d_(d), m_(m), wa_(work_areas()) {}
+
+  bool run();
+  // The failure exit for a runtime error that escaped the engine.
+  bool fail_with(const xb::Error& e) {
+    pending_ = Pending{true, e.description, e.filename, e.operation, e.os_code};
+    if (area_ == 0) area_ = d_.number;
+    if (wa_.area(area_) == nullptr) return false;
+    return fail("");
+  }
+
+ private:
+  bool fail(const std::string& text);
+  void set_pending(const dbf::Status& s, std::string operation = {});
+  void set_pending_text(std::string description);
+  bool wanted_exclusive() const {
+    if (m_.X) return true;
+    if (m_.H) return false;
+    return xb::settings().exclusive;
+  }
+  dbf::WorkArea& area() { return *wa_.area(area_); }
+  bool open_step(bool exclusive);
+  bool folder_free();
+  bool create_missing(bool* must_build);
+  bool check_structure(bool* compared, bool* must_build);
+  bool indexes(bool must_build);
+  // Runs `work` with the table open exclusively, then reopens it as asked.
+  bool exclusively(const std::function<dbf::Status()>& work, const std::string& fail_text);
+
+  TableDesc d_;
+  ModeLetters m_;
+  dbf::WorkAreas& wa_;
+  Pending pending_;
+  int area_ = 0;
+  std::string table_;  // program path, upper case (messages, verified record)
+  std::string host_;   // host path
+};
+
+void Opener::set_pending(const dbf::Status& s, std::string operation) {
+  pending_.set = true;
+  pending_.description = s.description();
+  pending_.file = s.file();
+  pending_.operation = std::move(operation);
+  pending_.os_code = s.os_code();
+}
+
+void Opener::set_pending_text(std::string description) {
+  pending_ = Pending{true, std::move(description), {}, {}, 0};
+}
+
+bool Opener::fail(const std::string& text) {
+  if (pending_.set && !m_.E) {
+    std::string msg = text + pending_.description;
+    if (!pending_.file.empty()) msg += " " + pending_.file;
+    if (!pending_.operation.empty()) msg += " " + pending_.operation;
+    msg += dos_text(pending_.os_code);
+    alert_button(msg, xb::pl(kEnterButton));
+  }
+  (void)wa_.close(area_);
+  wa_.select(area_);
+  if (xb::Value* blad = xb::memvar::find("BLAD")) *blad = 1;
+  return false;
+}
+
+bool Opener::open_step(bool exclusive) {
+  double left = var_number("PRNTF", 5);
+  const std::string wait_text = xb::pl("Proszę czekać na dostęp do zbioru ") + table_ + " ...";
+  wa_.select(area_);
+  for (;;) {
+    dbf::Status s = wa_.use(area_, host_, d_.alias, dbf::OpenMode{!exclusive, false});
+    if (s) return true;
+    if (!s.is_sharing_violation()) {
+      set_pending(s, "DBUSEAREA");
+      (void)wa_.close(area_);
+      return false;
+    }
+    status_line(wait_text);
+    if (pause_for_key(0.5) == con::K_ESC) return false;
+    left -= 0.5;
+    if (left < 0) {
+      set_pending(s, "DBUSEAREA");
+      return false;
+    }
+  }
+}
+
+bool Opener::folder_free() {
+  if (m_.L) return true;
+  while (!ISPATHFREE(d_.dir)) {
+    if (m_.E) return false;
+    int a = alert(xb::pl("Brak dostępu do katalogu zbioru: ") + table_,
+                  {xb::pl("Powtórz"), xb::pl("Przerwij")});
+    if (a != 1) return false;
+  }
+  return true;
+}
+
+bool Opener::create_missing(bool* must_build) {
+  if (dbf::file_exists(host_) || d_.fields.empty() || !m_.A) return true;
+  if (!m_.P && !m_.E) {
+    if (alert(xb::pl("Stworzyć brakujący zbiór ") + table_, {xb::pl("Tak"), xb::pl("Nie")}) != 1) return true;
+  }
+  const std::string dir(plat::dir_part(host_));
+  const std::string probe = dir + "$" + std::to_string(::getpid()) + ".$$$";
+  {
+    dbf::OsFile f;
+    dbf::Status s = f.open(probe, dbf::OsFile::Mode::kCreateNew, xb::kGenCreate);
+    if (!s) {
+      set_pending(s);
+      return fail(xb::pl("Błąd tworzenia zbioru roboczego ") + table_ + ";");
+    }
+  }
+  (void)dbf::remove_file(probe);
+  MergeResult m = merge_structure({}, d_.fields, false);
+  if (!m.ok()) {
+    set_pending_text(m.error);
+    return fail(xb::pl("Błąd tworzenia zbioru ") + table_ + ";");
+  }
+  if (dbf::Status s = dbf::drivers().default_driver()->create(host_, m.fields); !s) {
+    set_pending(s, "DBCREATE");
+    return fail(xb::pl("Błąd tworzenia zbioru ") + table_ + ";");
+  }
+  *must_build = true;
+  return true;
+}
+
+bool Opener::exclusively(const std::function<dbf::Status()>& work, const std::string& fail_text) {
+  const bool was_shared = area().table()->shared();
+  if (was_shared) {
+    (void)wa_.close(area_);
+    if (!open_step(true)) return fail(fail_text);
+  }
+  if (dbf::Status s = work(); !s) {
+    set_pending(s);
+    return fail(fail_text);
+  }
+  if (was_shared || !area().in_use()) {
+    (void)wa_.close(area_);
+    if (!open_step(wanted_exclusive())) return fail("");
+  }
+  return true;
+}
+
+bool Opener::check_structure(bool* compared, bool* must_build) {
+  if (area_ <= kVerifiedSlots && g_verified[size_t(area_)] == table_ && !m_.R && !m_.T) return true;
+  std::vector<dbf::FieldDef> current;
+  for (const dbf::Field& f : area().table()->fields()) current.push_back(f.def);
+  MergeResult m;
+  m.fields = current;
+  if (!m_.S) {
+    m = merge_structure(current, d_.fields, m_.T);
+    if (!m.ok()) {
+      set_pending_text(m.error);
+      return fail(xb::pl("Błąd kontroli struktury zbioru ") + table_ + ";");
+    }
+    *compared = true;
+  }
+  if (!m.changed && !m_.R) return true;
+  if (!m_.E && !m_.R && !m_.P) {
+    int a = alert(xb::pl("Nieaktualna struktura zbioru ") + table_, {xb::pl("Aktualizacja"), xb::pl("Rezygnacja")});
+    if (a != 1) {
+      (void)wa_.close(area_);
+      return false;
+    }
+  }
+  Regeneration r{area_, host_, m.fields, m.fills, table_};
+  auto work = [&]() { return regenerate(wa_, r); };
+  if (!exclusively(work, xb::pl("Błąd aktualizacj zbioru ") + table_ + ";")) return false;
+  *must_build = true;
+  return true;
+}
+
+bool Opener::indexes(bool must_build) {
+  if (m_.N) return true;
+  bool missing = false;
+  for (size_t n = 0; n < d_.indexes.size(); ++n)
+    if (!dbf::file_exists(index_host_path(d_, n))) missing = true;
+  auto build = [&]() { return build_indexes(area(), d_); };
+  if (m_.I || must_build || missing) {
+    if (!exclusively(build, xb::pl("Błąd tworzenia indeksów zbioru ") + table_ + ";")) return false;
+  }
+  if (dbf::Status s = open_indexes(area(), d_); !s) {
+    set_pending(s);
+    return fail(xb::pl("Błąd otwierania indeksów zbioru ") + table_ + ";");
+  }
+  if (keys_match(area(), d_)) return true;
+  area().clear_orders();
+  if (!exclusively(build, xb::pl("Błąd tworzenia indeksów zbioru ") + table_ + " (KLUCZ);")) return false;
+  if (dbf::Status s = open_indexes(area(), d_); !s) {
+    set_pending(s);
+    return fail(xb::pl("Błąd otwierania indeksów zbioru ") + table_ + " (KLUCZ);");
+  }
+  return true;
+}
+
+bool Opener::run() {
+  if (GETOPENMODE()) {
+    int a = SELDICTSCAN(d_.number);
+    if (a == 0) {
+      a = FIRSTWORKAREA();
+      SELDICTPUT(d_.number, a, d_.file);
+    }
+    d_.number = a;
+  }
+  if ((m_.R || m_.I) && !m_.X) m_.X = true;
+  area_ = d_.number;
+  if (wa_.area(area_) == nullptr) {  // no such work area: nothing to open or close
+    if (!m_.E) alert_button(xb::pl("Próba otwarcia nieznanego zbioru !"), xb::pl("Naciśnij ENTER lub ESC"));
+    return false;
+  }
+  BottomRow bottom;
+  wa_.select(area_);
+  table_ = d_.table_path();
+  host_ = plat::resolve(table_);
+
+  bool compared = false;
+  if (m_.O && area().in_use() && upper(area().alias()) == upper(d_.alias) &&
+      area_ <= kVerifiedSlots && g_verified[size_t(area_)] == table_ &&
+      area().table()->shared() != wanted_exclusive()) {
+    if (m_.C) (void)wa_.close(area_);
+    return true;
+  }
+  if (!d_.alias.empty()) {
+    if (int other = wa_.find_alias(d_.alias); other != 0) (void)wa_.close(other);
+  }
+  if (!folder_free()) return fail("");
+  bool must_build = false;
+  if (!create_missing(&must_build)) return false;
+  if (!open_step(wanted_exclusive())) return fail("");
+  if (!check_structure(&compared, &must_build)) return false;
+  if (!indexes(must_build)) return false;
+  if (compared && area_ <= kVerifiedSlots) g_verified[size_t(area_)] = table_;
+  if (m_.C) (void)wa_.close(area_);
+  wa_.select(area_);
+  return true;
+}
+
+}  // namespace
+
+ModeLetters ModeLetters::parse(std::string_view mode) {
+  ModeLetters m;
+  for (char ch : mode) {
+    switch (std::toupper(static_cast<unsigned char>(ch))) {
+      case 'X': m.X = true; break;
+      case 'H': m.H = true; break;
+      case 'O': m.O = true; break;
+      case 'E': m.E = true; break;
+      case 'L': m.L = true; break;
+      case 'A': m.A = true; break;
+      case 'P': m.P = true; break;
+      case 'S': m.S = true; break;
+      case 'T': m.T = true; break;
+      case 'R': m.R = true; break;
+      case 'I': m.I = true; break;
+      case 'N': m.N = true; break;
+      case 'C': m.C = true; break;
+      default: break;
+    }
+  }
+  if ((m.R || m.I) && !m.X) m.X = true;
+  return m;
+}
+
+bool DBFOPEN(const TableDesc& desc, std::string_view mode) {
+  Opener op(desc, ModeLetters::parse(mode));
+  try {  // nothing of the engine's runtime errors reaches the caller
+    return op.run();
+  } catch (const xb::ErrorBreak& e) {
+    return op.fail_with(e.error);
+  }
+}
+
+bool DBFOPEN(const xb::Value& desc, std::string_view mode) {
+  std::optional<TableDesc> d = from_value(desc, true);
+  if (!d) {
+    if (!ModeLetters::parse(mode).E)
+      alert_button(xb::pl("Próba otwarcia nieznanego zbioru !"), xb::pl("Naciśnij ENTER lub ESC"));
+    return false;
+  }
+  return DBFOPEN(*d, mode);
+}
+
+bool DBFOPENALL(const std::vector<TableDesc>& list, std::string_view mode) {
+  for (const TableDesc& d : list)
+    if (!DBFOPEN(d, mode)) return false;
+  return true;
+}
+
+std::string ERRRETFILE(int area) {
+  return area >= 1 && area < kVerifiedSlots ? g_verified[size_t(area)] : std::string();
+}
+
+void ERASECHECKED() {
+  for (std::string& s : g_verified) s.clear();
+}
+
+}  // namespace tables

@@ -1,0 +1,75 @@
+#include "tables/index_build.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "dbf/driver.h"
+#include "dbf/os_file.h"
+#include "dbf/work_area.h"
+#include "platform/paths.h"
+#include "tables/file_guard.h"
+#include "tables/ui_bridge.h"
+#include "xbase/cp852.h"
+
+namespace tables {
+namespace {
+
+std::string upper(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+  return s;
+}
+
+}  // namespace
+
+std::string index_host_path(const TableDesc& d, size_t n) { return plat::resolve(d.index_path(n)); }
+
+dbf::Status build_indexes(dbf::WorkArea& area, const TableDesc& d) {
+  area.clear_orders();
+  const uint64_t count = area.reccount();
+  const uint64_t total = count * d.indexes.size();
+  const uint64_t step = std::max<uint64_t>(1, count / 40);
+  const std::string title = xb::pl("Indeksowanie zbioru: ") + d.table_path();
+  for (size_t n = 0; n < d.indexes.size(); ++n) {
+    const IndexEntry& e = d.indexes[n];
+    const std::string path = index_host_path(d, n);
+    clear_status_line();
+    if (dbf::Status s = erase_unused(path); !s) {
+      return dbf::Status::error(s.gen_code(),
+                                xb::pl("Skasowanie starego zbioru indeksowego;") + d.index_path(n) +
+                                    xb::pl(" nie jest możliwe;Prawdopodobnie zbiór w użyciu;z innego stanowiska."),
+                                d.index_path(n), s.os_code());
+    }
+    dbf::IndexSpec spec;
+    spec.file = path;
+    spec.key = e.key;
+    spec.for_cond = e.for_text;
+    spec.unique = e.unique;
+    const std::string text = xb::pl("Indeks: ") + d.index_path(n);
+    spec.progress = [&, n](uint64_t done, uint64_t) {
+      if (done % step == 0 || done == count) progress(title, text, total, n * count + done);
+    };
+    std::unique_ptr<dbf::Order> order;
+    DBF_TRY(area.driver()->create_order(area, spec, &order));
+  }
+  area.clear_orders();
+  return dbf::Status::ok();
+}
+
+dbf::Status open_indexes(dbf::WorkArea& area, const TableDesc& d) {
+  area.clear_orders();
+  for (size_t n = 0; n < d.indexes.size(); ++n) DBF_TRY(area.add_order_file(index_host_path(d, n)));
+  if (!d.indexes.empty()) DBF_TRY(area.set_order(1));
+  return area.go_top();
+}
+
+bool keys_match(dbf::WorkArea& area, const TableDesc& d) {
+  for (size_t n = 0; n < d.indexes.size(); ++n) {
+    dbf::Order* o = area.order(int(n) + 1);
+    if (o == nullptr) return false;
+    if (upper(o->key_text()) != upper(d.indexes[n].key)) return false;
+    if (!d.indexes[n].for_text.empty() && upper(o->for_text()) != upper(d.indexes[n].for_text)) return false;
+  }
+  return true;
+}
+
+}  // namespace tables

@@ -1,0 +1,36 @@
+// Index files of a descriptor on its open table: building them all,
+// opening them in the descriptor's order, and the key check that tells an
+// index file written for another key or FOR condition.
+#pragma once
+
+#include <string>
+
+#include "dbf/status.h"
+#include "tables/descriptor.h"
+
+namespace dbf {
+class WorkArea;
+}
+
+namespace tables {
+
+// Builds every index file of `d` anew over all records of the table open in
+// `area` (which the caller holds exclusively).  An old index file is
+// deleted first, under its exclusive share byte: when another station has
+// it open the build fails with the "Skasowanie starego zbioru indeksowego"
+// text.  The index list of the area is empty on return.
+dbf::Status build_indexes(dbf::WorkArea& area, const TableDesc& d);
+
+// Closes the area's indexes and opens the descriptor's in order; order 1
+// controls and the table is at its top record.
+dbf::Status open_indexes(dbf::WorkArea& area, const TableDesc& d);
+
+// True when every open order n holds the key text of index entry n
+// (upper-cased, exactly) and, where the entry has a FOR condition, that
+// condition.
+bool keys_match(dbf::WorkArea& area, const TableDesc& d);
+
+// The full host path of index n of a prepared descriptor.
+std::string index_host_path(const TableDesc& d, size_t n);
+
+}  // namespace tables

@@ -1,0 +1,187 @@
+#include "tables/regenerate.h"
+
+#include <memory>
+
+#include "dbf/driver.h"
+#include "dbf/os_file.h"
+#include "dbf/work_areas.h"
+#include "platform/paths.h"
+#include "tables/catalogue.h"
+#include "tables/file_guard.h"
+#include "tables/ui_bridge.h"
+#include "xbase/cp852.h"
+#include "xbase/error.h"
+
+namespace tables {
+namespace {
+
+const char* const kScratchAlias = "S_DBFOPEN";
+
+// Test hook: renames number g_fail_first .. g_fail_first + g_fail_count - 1
+// fail (0: none).
+int g_fail_first = 0;
+int g_fail_count = 0;
+int g_renames = 0;
+
+dbf::Status rename_step(const std::string& from, const std::string& to) {
+  ++g_renames;
+  if (g_fail_first > 0 && g_renames >= g_fail_first && g_renames < g_fail_first + g_fail_count)
+    return dbf::Status::error(xb::kGenWrite, xb::pl("Błąd zmiany nazwy pliku"), from, 5);
+  return dbf::rename_file(from, to);
+}
+
+std::string mgmt_error() { return xb::pl("Błąd zarządzania zbiorami roboczymi"); }
+
+// The rebuild's own error text, followed by the cause.
+dbf::Status with_mgmt_text(const dbf::Status& s) {
+  std::string text = mgmt_error();
+  if (!s.description().empty() && s.description().rfind(text, 0) != 0) text += ";" + s.description();
+  return dbf::Status::error(s.gen_code() ? s.gen_code() : xb::kGenWrite, text, s.file(), s.os_code());
+}
+
+std::string sibling(const std::string& host_path, const char* ext) {
+  std::string want = plat::with_ext(host_path, ext);
+  std::string found = plat::resolve(want);
+  return dbf::file_exists(found) ? found : want;
+}
+
+// Copies the live records of `from` into `to` and applies the fill rules.
+dbf::Status copy_records(dbf::WorkAreas& areas, dbf::WorkArea& from, dbf::WorkArea& to, const Regeneration& r) {
+  const uint32_t count = from.reccount();
+  const uint32_t step = std::max<uint32_t>(1, count / 40);
+  std::vector<int> target(size_t(from.fcount()), -1);  // positions are 0-based
+  for (int i = 0; i < from.fcount(); ++i) target[size_t(i)] = to.field_pos(from.field_name(i));
+  for (uint32_t rec = 1; rec <= count; ++rec) {
+    DBF_TRY(from.go_to(rec));
+    if (rec % step == 0 || rec == count)
+      progress(xb::pl("Reorganizacja zbioru."), r.display_name, count, rec);
+    if (from.deleted()) continue;
+    DBF_TRY(to.append_blank(true));
+    for (int i = 0; i < from.fcount(); ++i) {
+      if (target[size_t(i)] < 0) continue;
+      xb::Value v;
+      DBF_TRY(from.get(i, v));
+      DBF_TRY(to.put(target[size_t(i)], v));
+    }
+    if (!r.fills.empty()) {
+      int prev = areas.select(to.number());
+      for (const auto& [pos, fill] : r.fills) {
+        xb::Value v = fill->call({});
+        if (v.is_nil()) continue;
+        dbf::Status s = to.put(pos, v);
+        if (!s) {
+          areas.select(prev);
+          return s;
+        }
+      }
+      areas.select(prev);
+    }
+  }
+  return to.commit();
+}
+
+// Puts the new files in place of the old ones; see the header.
+// `kept` is set when the backups could not be put back: they are then the
+// only copy of the data and must not be deleted.
+dbf::Status swap_files(const std::string& dir, const std::string& stem, const std::string& old_dbf, bool* kept) {
+  const std::string old_dbt = sibling(old_dbf, "DBT");
+  const std::string new_dbf = dir + stem + ".DBF", new_dbt = dir + stem + ".DBT";
+  const std::string bak_f = dir + stem + ".$$F", bak_t = dir + stem + ".$$T";
+  const bool had_memo = dbf::file_exists(old_dbt);
+  const bool new_memo = dbf::file_exists(new_dbt);
+
+  std::unique_ptr<FileGuard> guard_dbf, guard_dbt;
+  DBF_TRY(FileGuard::take(old_dbf, xb::kGenOpen, &guard_dbf));
+  DBF_TRY(FileGuard::take(old_dbt, xb::kGenOpen, &guard_dbt));
+
+  // Puts the backups back; false when one of them could not be renamed
+  // (then nothing more may be deleted).
+  auto restore = [&](bool table_moved, bool memo_moved) {
+    bool ok = true;
+    if (table_moved) ok = rename_step(bak_f, old_dbf).is_ok() && ok;
+    if (memo_moved) ok = rename_step(bak_t, old_dbt).is_ok() && ok;
+    return ok;
+  };
+  auto kept_all = [&](const dbf::Status& s) {
+    *kept = true;
+    return dbf::Status::error(s.gen_code() ? s.gen_code() : xb::kGenWrite,
+                              mgmt_error() + xb::pl(";Kopie zbioru pozostawiono pod nazwami ") + stem +
+                                  ".$$F / " + stem + ".$$T",
+                              s.file(), s.os_code());
+  };
+
+  if (dbf::Status s = rename_step(old_dbf, bak_f); !s) return s;
+  if (had_memo) {
+    if (dbf::Status s = rename_step(old_dbt, bak_t); !s) {
+      if (!restore(true, false)) return kept_all(s);
+      return s;
+    }
+  }
+  if (dbf::Status s = rename_step(new_dbf, old_dbf); !s) {
+    if (!restore(true, had_memo)) return kept_all(s);
+    return s;
+  }
+  if (new_memo) {
+    if (dbf::Status s = rename_step(new_dbt, old_dbt); !s) {
+      (void)rename_step(old_dbf, new_dbf);
+      if (!restore(true, had_memo)) return kept_all(s);
+      return s;
+    }
+  }
+  guard_dbf->release();
+  guard_dbt->release();
+  (void)dbf::remove_file(bak_f);
+  if (had_memo) (void)dbf::remove_file(bak_t);
+  return dbf::Status::ok();
+}
+
+}  // namespace
+
+void fail_rename_for_test(int first, int count) {
+  g_fail_first = first;
+  g_fail_count = count;
+  g_renames = 0;
+}
+
+dbf::Status regenerate(dbf::WorkAreas& areas, const Regeneration& r) {
+  dbf::WorkArea& from = *areas.area(r.area);
+  const std::string dir(plat::dir_part(r.table_host));
+  std::string stem;
+  if (dbf::Status s = reserve_scratch(dir, &stem); !s) {
+    (void)from.close();
+    return with_mgmt_text(s);
+  }
+  auto fail = [&](const dbf::Status& s) {
+    (void)areas.close(kScratchArea);
+    (void)from.close();
+    erase_scratch(dir, stem);
+    return with_mgmt_text(s);
+  };
+
+  const std::string new_dbf = dir + stem + ".DBF";
+  dbf::Driver* drv = dbf::drivers().default_driver();
+  if (dbf::Status s = drv->create(new_dbf, r.fields); !s) return fail(s);
+  (void)areas.close(kScratchArea);
+  if (dbf::Status s = areas.use(kScratchArea, new_dbf, kScratchAlias, dbf::OpenMode{false, false}); !s)
+    return fail(s);
+  dbf::Status copied;
+  try {  // a fill rule may raise a runtime error: it fails the rebuild like any other
+    copied = copy_records(areas, from, *areas.area(kScratchArea), r);
+  } catch (const xb::ErrorBreak& e) {
+    copied = dbf::Status::error(e.error.gen_code ? e.error.gen_code : xb::kGenWrite, e.error.description,
+                                e.error.filename, e.error.os_code);
+  }
+  if (!copied) return fail(copied);
+  if (dbf::Status s = areas.close(kScratchArea); !s) return fail(s);
+  if (dbf::Status s = from.close(); !s) return fail(s);
+
+  bool kept = false;
+  if (dbf::Status s = swap_files(dir, stem, r.table_host, &kept); !s) {
+    if (kept) return s;
+    erase_scratch(dir, stem);
+    return with_mgmt_text(s);
+  }
+  return dbf::Status::ok();
+}
+
+}  // namespace tables

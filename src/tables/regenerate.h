@@ -1,0 +1,47 @@
+// Regeneration: a table rewritten into a new structure.
+//
+// The live records of the table open (exclusively) in `area` are copied in
+// natural order into a new file of the new structure, field by field by
+// name; then each fill rule is evaluated with the new table selected and
+// its result stored.  Deleted records are not copied.  Only after the copy
+// is complete and flushed does the new file take the old one's name:
+//   old table -> backup ($n.$$F), old memo -> backup ($n.$$T),
+//   new table and memo -> the old names, then the backups are deleted.
+// Any failure before the swap deletes the scratch files and leaves the old
+// table untouched; a failed swap renames the backups back.  When even that
+// fails, every file is kept (the backups are then the only copy) and the
+// error says so.  The old files are held exclusively (share byte) from the
+// moment the table is closed until the swap is done.
+//
+// The table is closed on return (both on success and on failure).
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dbf/field.h"
+#include "dbf/status.h"
+#include "xbase/value.h"
+
+namespace dbf {
+class WorkAreas;
+}
+
+namespace tables {
+
+struct Regeneration {
+  int area = 0;                              // the open table (exclusive)
+  std::string table_host;                    // its file, host path
+  std::vector<dbf::FieldDef> fields;         // the new structure
+  std::vector<std::pair<int, xb::BlockPtr>> fills;  // position -> rule
+  std::string display_name;                  // for the progress box
+};
+
+dbf::Status regenerate(dbf::WorkAreas& areas, const Regeneration& r);
+
+// Test hook: counting from now, renames number first .. first+count-1 fail
+// with DOS code 5 (first 0 switches the fault off).
+void fail_rename_for_test(int first, int count = 1);
+
+}  // namespace tables

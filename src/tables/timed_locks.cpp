@@ -1,0 +1,149 @@
+#include "tables/timed_locks.h"
+
+#include <cstdio>
+
+#include "console/keys.h"
+#include "tables/areas.h"
+#include "tables/ui_bridge.h"
+#include "tables/vars.h"
+#include "xbase/cp852.h"
+#include "xbase/eval/expr.h"
+#include "xbase/routines.h"
+#include "xbase/settings.h"
+
+namespace tables {
+namespace {
+
+constexpr double kStep = 0.5;   // each failed attempt counts half a second
+constexpr double kTone = 0.28;  // the 200 Hz tone between attempts
+
+dbf::WorkArea& current() { return work_areas().selected_area(); }
+
+std::string countdown(const std::string& wait_text, double remaining) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f", remaining);
+  return wait_text + " (" + buf + " s., ESC-rezygnacja)";
+}
+
+// A waiting Esc in the keyboard buffer; other waiting keys are dropped.
+bool esc_waiting() {
+  for (int k = take_waiting_key(); k != 0; k = take_waiting_key())
+    if (k == con::K_ESC) return true;
+  return false;
+}
+
+}  // namespace
+
+std::string lock_holder_text() {
+  if (!xb::routines::exists("GETLOCKMESSAGE")) return {};
+  return xb::routines::call("GETLOCKMESSAGE").str_or();
+}
+
+bool LOOPTIMEOUTED(const std::function<bool()>& attempt, const std::string& wait_text, double timeout,
+                   bool ask, const std::string& give_up_text) {
+  BottomRow bottom;
+  double remaining = timeout;
+  bool esc = false;
+  for (;;) {
+    if (attempt()) return true;
+    if (remaining <= 0 || esc || esc_waiting()) return false;
+    std::string holder = lock_holder_text();
+    status_line(countdown(wait_text, remaining));
+    wait_tone();
+    if (pause_for_key(kTone) == con::K_ESC) esc = true;
+    remaining -= kStep;
+    if (remaining <= 0 && ask && !esc) {
+      clear_status_line();
+      std::string text = xb::pl("UWAGA!;") + (holder.empty() ? give_up_text : holder);
+      if (alert(text, {xb::pl("Ponowić dostęp"), xb::pl("Rezygnacja")}) == 1) remaining = timeout;
+    }
+  }
+}
+
+bool LOCKFILE(bool ask) {
+  dbf::WorkArea& a = current();
+  return LOOPTIMEOUTED([&] { return a.lock_file().is_ok(); }, xb::pl("Proszę czekać na dostęp do zbioru"),
+                       var_number("PRNTF", 5), ask, xb::pl("Zbiór chwilowo niedostępny"));
+}
+
+bool LOCKREC(bool ask, bool refuse_deleted, bool keep_others) {
+  dbf::WorkArea& a = current();
+  if (refuse_deleted && a.deleted()) {
+    if (ask) alert(xb::pl("UWAGA !;Rekord skasowany."));
+    return false;
+  }
+  return LOOPTIMEOUTED([&] { return a.lock_record(0, keep_others).is_ok(); },
+                       xb::pl("Proszę czekać na dostęp do rekordu z ") + std::string(a.alias()),
+                       var_number("PRNTR", 5), ask, xb::pl("Rekord chwilowo niedostępny"));
+}
+
+bool ADDREC(bool ask, bool keep_others) {
+  dbf::WorkArea& a = current();
+  const uint32_t was = a.recno();
+  dbf::WorkAreas& wa = work_areas();
+  bool ok = LOOPTIMEOUTED([&] { return a.append_blank(keep_others).is_ok() && !wa.neterr(); },
+                          xb::pl("Proszę czekać na dostęp do rekordu"), var_number("PRNTR", 5), ask,
+                          xb::pl("Zapisanie danych chwilowo niemożliwe"));
+  if (!ok) (void)a.go_to(was);
+  return ok;
+}
+
+void CZYSCREK() {
+  dbf::WorkArea& a = current();
+  for (int i = 0; i < a.fcount(); ++i) {
+    switch (a.field(i)->type()) {
+      case dbf::FieldType::kNum: (void)a.put(i, xb::Value(0)); break;
+      case dbf::FieldType::kLogical: (void)a.put(i, xb::Value(false)); break;
+      case dbf::FieldType::kDate: (void)a.put(i, xb::Value(xb::Date{})); break;
+      default: (void)a.put(i, xb::Value("")); break;
+    }
+  }
+}
+
+bool ADDRECALL(bool ask, bool keep_others) {
+  dbf::WorkArea& a = current();
+  const uint32_t was = a.recno();
+  const std::string filter = a.filter_text();
+  bool found = false;
+  {
+    xb::SettingsScope keep_settings;
+    xb::settings().deleted = false;
+    a.clear_filter();
+    (void)a.go_top();
+    while (!a.eof() && a.deleted()) {
+      if (a.lock_record(0, keep_others).is_ok()) {
+        // Another station may have reused the record between the look and
+        // the lock: read it again under the lock.
+        const uint32_t rec = a.recno();
+        if (a.table()->shared()) (void)a.table()->refresh();
+        if (a.go_to(rec).is_ok() && a.deleted()) {
+          found = true;
+          break;
+        }
+        (void)a.unlock(rec);
+        break;  // that record is live now: the deleted ones at the top are used up
+      }
+      (void)a.skip(1);
+    }
+    if (!filter.empty()) {
+      xb::eval::CompileResult c = xb::eval::compile(filter);
+      if (c.ok()) a.set_filter(c.expr->as_block(), filter);
+    }
+  }
+  if (found) {
+    (void)a.recall();
+    CZYSCREK();
+    return true;
+  }
+  if (ADDREC(ask, keep_others)) return true;
+  (void)a.go_to(was);
+  return false;
+}
+
+bool REMOVEREC(bool ask, bool refuse_deleted, bool keep_others) {
+  if (!LOCKREC(ask, refuse_deleted, keep_others)) return false;
+  CZYSCREK();
+  return current().delete_record().is_ok();
+}
+
+}  // namespace tables

@@ -1,0 +1,37 @@
+// Timed file and record locks, append retry and record recycling.
+//
+// Every change of a shared record is made under its record lock, whole-
+// table work under the file lock.  Each attempt returns at once; the
+// attempts are repeated for PRNTF (file) or PRNTR (record, append) seconds
+// (5 when the variable is not a number), each failed attempt counting
+// 0.5 s, with a countdown on the status line.  Esc gives up; when time runs
+// out and `ask` is set, the user may start the wait again.  Every operation
+// answers false instead of failing; the status line is restored.
+//
+// A removed record is blanked and marked deleted; ADDRECALL reuses such a
+// record (found at the top of the current order) before it grows the file.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace tables {
+
+// The shared timed attempt: true when `attempt` succeeded within
+// `timeout` seconds.
+bool LOOPTIMEOUTED(const std::function<bool()>& attempt, const std::string& wait_text, double timeout,
+                   bool ask, const std::string& give_up_text);
+
+bool LOCKFILE(bool ask = false);
+bool LOCKREC(bool ask = false, bool refuse_deleted = false, bool keep_others = false);
+bool ADDREC(bool ask = false, bool keep_others = false);
+bool ADDRECALL(bool ask = false, bool keep_others = false);
+bool REMOVEREC(bool ask = false, bool refuse_deleted = false, bool keep_others = false);
+// Blanks every field of the current record.
+void CZYSCREK();
+
+// The lock register's holder text after a failed attempt (GETLOCKMESSAGE
+// by name; "" when the register is not present).
+std::string lock_holder_text();
+
+}  // namespace tables

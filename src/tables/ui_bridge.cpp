@@ -1,0 +1,102 @@
+#include "tables/ui_bridge.h"
+
+#include <chrono>
+#include <thread>
+
+#include "console/console.h"
+#include "xbase/cp852.h"
+#include "xbase/routines.h"
+
+namespace tables {
+namespace {
+
+PauseFn& pause_fn() {
+  static PauseFn fn;
+  return fn;
+}
+
+// Runs `f` with the main window current (the status line belongs to it).
+template <class F>
+void on_main_window(F f) {
+  if (!con::has_active_console()) return;
+  con::Console& c = con::active_console();
+  con::WindowId prev = c.select_window(con::kMainWindow);
+  f(c);
+  c.select_window(prev);
+}
+
+}  // namespace
+
+int alert(std::string_view text, const std::vector<std::string>& buttons) {
+  if (!xb::routines::exists("MYALERT")) return 0;
+  std::vector<xb::Value> args{std::string(text)};
+  if (!buttons.empty()) {
+    std::vector<xb::Value> b(buttons.begin(), buttons.end());
+    args.push_back(xb::Value::array(std::move(b)));
+  }
+  xb::Value r = xb::routines::call("MYALERT", args);
+  return r.is_num() ? int(r.num()) : 0;
+}
+
+int alert_button(std::string_view text, std::string_view button) {
+  return alert(text, {std::string(button)});
+}
+
+void progress(std::string_view title, std::string_view text, uint64_t total, uint64_t done) {
+  if (!xb::routines::exists("ODOMETER1")) return;
+  std::vector<xb::Value> args{std::string(title), std::string(text), double(total), double(done)};
+  xb::routines::call("ODOMETER1", args);
+}
+
+BottomRow::BottomRow() {
+  on_main_window([this](con::Console& c) {
+    int r = c.max_row();
+    saved_ = c.save(r, 0, r, c.max_col());
+  });
+}
+
+BottomRow::~BottomRow() {
+  if (!saved_) return;
+  on_main_window([this](con::Console& c) { c.restore(*saved_); });
+}
+
+void status_line(std::string_view text) {
+  on_main_window([text](con::Console& c) {
+    int r = c.max_row();
+    int cols = c.max_col() + 1;
+    c.clear(r, 0, r, c.max_col());
+    int col = std::max(0, (cols - int(text.size())) / 2);
+    c.write_at(r, col, text);
+    c.flush();
+  });
+}
+
+void clear_status_line() {
+  on_main_window([](con::Console& c) { c.clear(c.max_row(), 0, c.max_row(), c.max_col()); });
+}
+
+int pause_for_key(double seconds) {
+  if (pause_fn()) return pause_fn()(seconds);
+  if (con::has_active_console()) return con::active_console().read_key(seconds).code;
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  return 0;
+}
+
+void wait_tone() {
+  if (con::has_active_console() && !pause_fn()) con::active_console().tone(200, 0.28);
+}
+
+PauseFn set_pause(PauseFn fn) {
+  PauseFn prev = std::move(pause_fn());
+  pause_fn() = std::move(fn);
+  return prev;
+}
+
+int take_waiting_key() {
+  if (!con::has_active_console()) return 0;
+  con::Console& c = con::active_console();
+  if (c.next_key().code == 0) return 0;
+  return c.read_key(0).code;
+}
+
+}  // namespace tables

@@ -1,0 +1,25 @@
+#include "ui/hooks.h"
+
+#include "ui/alert.h"
+#include "xbase/routines.h"
+
+namespace ui {
+
+void register_hooks() {
+  namespace r = xb::routines;
+  static constexpr const char* kEmpty[] = {
+      "ENDWYDR", "FUNSPEC", "KONWYDR", "LOCALSET", "LOCALUNSET", "PGDN_UP", "PROGSUMA", "STARTFUN",
+      "STARTGR", "STARTWYDR", "SZUK_EW", "TABKLAW", "W_FORM1", "WYDSZUK", "WINALERT", "MSGSTOP",
+      "MSGOKCANCEL", "MSGYESNO",
+  };
+  for (const char* name : kEmpty) r::define_hook(name);
+  r::define_hook("LSPEC", xb::Value(""));
+  if (!r::exists("MSGEXCLAMATION")) {
+    r::define("MSGEXCLAMATION", [](xb::Args a) {
+      std::vector<xb::Value> args = {xb::arg(a, 0).is_str() ? xb::arg(a, 0) : xb::Value("")};
+      return MYALERT(xb::Args(args.data(), args.size()));
+    });
+  }
+}
+
+}  // namespace ui

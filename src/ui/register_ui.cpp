@@ -1,0 +1,27 @@
+#include "ui/register_ui.h"
+
+#include "ui/alert.h"
+#include "ui/color_dialog.h"
+#include "ui/colors.h"
+#include "ui/dialog_window.h"
+#include "ui/hooks.h"
+#include "ui/menu.h"
+#include "ui/progress.h"
+#include "ui/screen.h"
+#include "ui/status_line.h"
+
+namespace ui {
+
+void register_ui() {
+  register_colors();
+  register_screen();
+  register_status_line();
+  register_progress();
+  register_dialog_window();
+  register_alert();
+  register_menu();
+  register_color_dialog();
+  register_hooks();
+}
+
+}  // namespace ui

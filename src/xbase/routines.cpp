@@ -1,0 +1,90 @@
+// Routine registry: a map from upper-case name to a Routine that never
+// moves (owned by unique_ptr), plus the call-frame stack of routine names.
+#include "xbase/routines.h"
+
+#include <map>
+#include <memory>
+
+#include "xbase/error.h"
+#include "xbase/internal/ci_name.h"
+
+namespace xb {
+namespace {
+
+using internal::upper_name;
+
+std::map<std::string, std::unique_ptr<Routine>, internal::CiLess>& registry() {
+  static std::map<std::string, std::unique_ptr<Routine>, internal::CiLess> r;
+  return r;
+}
+
+std::vector<std::string_view>& frames() {
+  static std::vector<std::string_view> f = [] {
+    std::vector<std::string_view> v;
+    v.reserve(256);
+    return v;
+  }();
+  return f;
+}
+
+}  // namespace
+
+CallFrame::CallFrame(std::string_view name) { frames().push_back(name); }
+CallFrame::~CallFrame() { frames().pop_back(); }
+
+std::vector<std::string> call_stack() {
+  const auto& f = frames();
+  return std::vector<std::string>(f.rbegin(), f.rend());
+}
+
+size_t call_depth() { return frames().size(); }
+
+namespace routines {
+
+Routine* find(std::string_view name) {
+  auto& r = registry();
+  auto it = r.find(name);
+  return it == r.end() ? nullptr : it->second.get();
+}
+
+bool exists(std::string_view name) { return find(name) != nullptr; }
+
+Routine* define(std::string_view name, RoutineFn fn) {
+  Routine* r = find(name);
+  if (!r) {
+    auto owned = std::make_unique<Routine>();
+    owned->name = upper_name(name);
+    r = owned.get();
+    registry().emplace(r->name, std::move(owned));
+  }
+  r->fn = std::move(fn);
+  r->hook = false;
+  return r;
+}
+
+Routine* define_hook(std::string_view name, Value empty) {
+  if (Routine* r = find(name)) return r;
+  Routine* r = define(name, [empty = std::move(empty)](Args) { return empty; });
+  r->hook = true;
+  return r;
+}
+
+Value call(std::string_view name, Args args) {
+  if (const Routine* r = find(name)) return r->call(args);
+  Error e;
+  e.gen_code = kGenNoFunc;
+  e.sub_code = 1001;
+  e.operation = upper_name(name);
+  e.description = "Undefined function";
+  e.can_substitute = true;
+  return raise_or_break(std::move(e));
+}
+
+std::vector<std::string> names() {
+  std::vector<std::string> out;
+  for (const auto& [k, v] : registry()) out.push_back(k);
+  return out;
+}
+
+}  // namespace routines
+}  // namespace xb

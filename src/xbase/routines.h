@@ -1,0 +1,71 @@
+// The routine registry and the call-frame stack.
+//
+// Routines are callable by name, case-insensitively.  A Routine object, once
+// created, lives for the whole run at a fixed address: `find` answers a
+// pointer the evaluator may cache, and redefining a name replaces the body in
+// place, so cached pointers call the new body.  A hook is a routine declared
+// empty (answering NIL or a given empty value) that the program or a test
+// replaces by defining a routine of the same name.
+//
+// Arguments travel as a span of the caller's Values (see value.h): a callee
+// that assigns to one changes the caller's copy, which is how by-reference
+// arguments work.  A missing argument is NIL (xb::arg).
+//
+// The call-frame stack names the routines being run, innermost last; errors
+// copy it into Error::call_stack.  Routine::call pushes a frame; code that
+// runs a routine body by other means opens a CallFrame itself.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xbase/value.h"
+
+namespace xb {
+
+using RoutineFn = std::function<Value(Args)>;
+
+class CallFrame {
+ public:
+  // `name` must outlive the frame (a literal or a Routine's name).
+  explicit CallFrame(std::string_view name);
+  ~CallFrame();
+  CallFrame(const CallFrame&) = delete;
+  CallFrame& operator=(const CallFrame&) = delete;
+};
+
+// Routine names of the open call frames, innermost first.
+std::vector<std::string> call_stack();
+size_t call_depth();
+
+struct Routine {
+  std::string name;      // upper case
+  RoutineFn fn;          // never empty
+  bool hook = false;     // still the empty body given by define_hook
+
+  Value call(Args args) const {
+    CallFrame frame(name);
+    return fn(args);
+  }
+};
+
+namespace routines {
+
+// Defines or replaces the routine `name`.  Answers its stable entry.
+Routine* define(std::string_view name, RoutineFn fn);
+// Declares an empty hook answering `empty` (NIL by default).  Leaves an
+// existing definition (hook or real) untouched.
+Routine* define_hook(std::string_view name, Value empty = {});
+// The routine of that name, or nullptr.
+Routine* find(std::string_view name);
+bool exists(std::string_view name);
+// Calls by name; an unknown name raises gen code kGenNoFunc (operation =
+// the name) and answers the handler's substitute, or breaks.
+Value call(std::string_view name, Args args = {});
+// Names of all routines (upper case), in name order.
+std::vector<std::string> names();
+
+}  // namespace routines
+}  // namespace xb

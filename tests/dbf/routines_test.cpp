@@ -1,0 +1,73 @@
+// The table functions through the routine registry, as the evaluator and
+// the Parts' code call them.
+#include <gtest/gtest.h>
+
+#include "dbf/table_routines.h"
+#include "test_util.h"
+#include "xbase/error.h"
+#include "xbase/routines.h"
+
+namespace dbf::test {
+namespace {
+
+xb::Value call(const char* name, std::vector<xb::Value> args = {}) {
+  return xb::routines::call(name, xb::Args(args.data(), args.size()));
+}
+
+class RoutinesTest : public DbfTest {
+ protected:
+  void SetUp() override {
+    DbfTest::SetUp();
+    register_table_routines();
+  }
+};
+
+TEST_F(RoutinesTest, CreateUseAppendAndReadBack) {
+  xb::Value st = xb::Value::array({xb::Value::array({"KONTO", "C", 13, 0}), xb::Value::array({"WARTOSC", "N", 17, 2})});
+  std::string path = dir_.file("ks.dbf");
+  ASSERT_TRUE(call("DBCREATE", {path, st}).boolean());
+  // The extension is added and the name found whatever its case.
+  ASSERT_TRUE(call("DBUSEAREA", {true, xb::Value(), dir_.file("KS"), "KS", false}).boolean());
+  EXPECT_EQ(call("ALIAS").str(), "KS");
+  EXPECT_EQ(call("SELECT", {"ks"}).num(), 1);
+  EXPECT_EQ(call("FCOUNT").num(), 2);
+  EXPECT_EQ(call("FIELDNAME", {2}).str(), "WARTOSC");
+  EXPECT_EQ(call("FIELDPOS", {"wartosc"}).num(), 2);
+  call("DBAPPEND");
+  call("FIELDPUT", {2, xb::Value(12.5)});
+  call("DBAPPEND");
+  EXPECT_EQ(call("RECNO").num(), 2);
+  EXPECT_EQ(call("LASTREC").num(), 2);
+  call("DBGOTOP");
+  EXPECT_EQ(call("FIELDGET", {2}).num(), 12.5);
+  call("DBDELETE");
+  EXPECT_TRUE(call("DELETED").boolean());
+  call("DBSKIP", {5});
+  EXPECT_TRUE(call("EOF").boolean());
+  EXPECT_FALSE(call("FOUND").boolean());
+  xb::Value s = call("DBSTRUCT");
+  ASSERT_EQ(s.items().size(), 2u);
+  EXPECT_EQ(s.items()[1].items()[2].num(), 17);
+  EXPECT_EQ(call("RDDNAME").str(), "DBFNTX");
+  call("DBCLOSEAREA");
+  EXPECT_FALSE(call("USED").boolean());
+  EXPECT_EQ(call("RECNO").num(), 0);
+  EXPECT_TRUE(call("EOF").boolean());
+}
+
+TEST_F(RoutinesTest, FailuresReachTheErrorHandler) {
+  std::optional<xb::Error> e = xb::guarded([] { call("DBGOTOP"); });
+  ASSERT_TRUE(e.has_value());
+  EXPECT_EQ(e->gen_code, xb::kGenNoTable);
+  const std::vector<FieldDef> defs = {{"N", 'N', 3, 0}};
+  ASSERT_OK(Table::create(dir_.file("n.dbf"), defs));
+  ASSERT_OK(areas_.use(1, dir_.file("n.dbf"), "", OpenMode{}));
+  call("DBAPPEND");
+  e = xb::guarded([] { call("FIELDPUT", {1, xb::Value(1000)}); });
+  ASSERT_TRUE(e.has_value());
+  EXPECT_EQ(e->gen_code, xb::kGenDataWidth);
+  EXPECT_EQ(e->operation, "FIELDPUT");
+}
+
+}  // namespace
+}  // namespace dbf::test

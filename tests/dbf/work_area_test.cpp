@@ -1,0 +1,274 @@
+// Work areas on real files: movement, fields, deletion, filter, append,
+// memo, ZAP, PACK and COPY TO.
+#include <gtest/gtest.h>
+
+#include "dbf/field_codec.h"
+#include "test_util.h"
+#include "xbase/cp852.h"
+
+namespace dbf::test {
+namespace {
+
+const std::vector<FieldDef> kTurnover = {
+    {"KONTO", 'C', 13, 0}, {"WARTOSC", 'N', 17, 2}, {"DATA_K", 'D', 8, 0},
+    {"ZAKSIEG", 'L', 1, 0}, {"UWAGI", 'M', 10, 0},
+};
+
+class WorkAreaTest : public DbfTest {
+ protected:
+  // n records KONTO = "K<i>", WARTOSC = i.
+  WorkArea& filled(int n) {
+    WorkArea& a = make("obroty.dbf", kTurnover);
+    for (int i = 1; i <= n; ++i) {
+      EXPECT_OK(a.append_blank());
+      EXPECT_OK(a.put("KONTO", xb::Value("K" + std::to_string(i))));
+      EXPECT_OK(a.put("WARTOSC", xb::Value(i)));
+    }
+    EXPECT_OK(a.commit());
+    return a;
+  }
+  std::string konto(WorkArea& a) {
+    xb::Value v;
+    EXPECT_OK(a.get("KONTO", v));
+    std::string s = v.str();
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+  }
+};
+
+TEST_F(WorkAreaTest, NewTableIsEmptyAtEofAndBof) {
+  WorkArea& a = make("pusty.dbf", kTurnover);
+  EXPECT_EQ(a.reccount(), 0u);
+  EXPECT_TRUE(a.eof());
+  EXPECT_TRUE(a.bof());
+  EXPECT_EQ(a.recno(), 1u);
+  EXPECT_EQ(a.fcount(), 5);
+  EXPECT_EQ(a.field_name(1), "WARTOSC");
+  EXPECT_EQ(a.field_pos("data_k"), 2);
+  EXPECT_EQ(a.field_pos("BRAK"), -1);
+  EXPECT_EQ(a.alias(), "PUSTY");
+}
+
+TEST_F(WorkAreaTest, MovementInNaturalOrder) {
+  WorkArea& a = filled(5);
+  ASSERT_OK(a.go_top());
+  EXPECT_EQ(a.recno(), 1u);
+  EXPECT_FALSE(a.bof());
+  ASSERT_OK(a.skip(2));
+  EXPECT_EQ(konto(a), "K3");
+  ASSERT_OK(a.skip(10));
+  EXPECT_TRUE(a.eof());
+  EXPECT_EQ(a.recno(), 6u);
+  EXPECT_EQ(konto(a), std::string());  // the phantom record reads blank
+  ASSERT_OK(a.skip(-1));
+  EXPECT_EQ(a.recno(), 5u);
+  EXPECT_FALSE(a.eof());
+  ASSERT_OK(a.go_top());
+  ASSERT_OK(a.skip(-1));
+  EXPECT_TRUE(a.bof());
+  EXPECT_EQ(a.recno(), 1u);
+  ASSERT_OK(a.go_bottom());
+  EXPECT_EQ(a.recno(), 5u);
+  ASSERT_OK(a.go_to(9));
+  EXPECT_TRUE(a.eof());
+  ASSERT_OK(a.go_to(3));
+  EXPECT_EQ(konto(a), "K3");
+}
+
+TEST_F(WorkAreaTest, DeletedHiddenAndFilterApplyToEveryMove) {
+  WorkArea& a = filled(6);
+  ASSERT_OK(a.go_to(1));
+  ASSERT_OK(a.delete_record());
+  ASSERT_OK(a.go_to(4));
+  ASSERT_OK(a.delete_record());
+  ASSERT_OK(a.go_to(6));
+  ASSERT_OK(a.delete_record());
+  xb::settings().deleted = true;
+  ASSERT_OK(a.go_top());
+  EXPECT_EQ(a.recno(), 2u);
+  ASSERT_OK(a.skip(2));
+  EXPECT_EQ(a.recno(), 5u);
+  ASSERT_OK(a.skip(1));
+  EXPECT_TRUE(a.eof());
+  ASSERT_OK(a.go_bottom());
+  EXPECT_EQ(a.recno(), 5u);
+  ASSERT_OK(a.skip(-1));
+  EXPECT_EQ(a.recno(), 3u);
+  // Filter: even WARTOSC only (with deleted hidden: 2).
+  a.set_filter(xb::make_block([&a](xb::Args) {
+                 xb::Value v;
+                 (void)a.get("WARTOSC", v);
+                 return xb::Value(int(v.num()) % 2 == 0);
+               }),
+               "WARTOSC % 2 = 0");
+  ASSERT_OK(a.go_top());
+  EXPECT_EQ(a.recno(), 2u);
+  ASSERT_OK(a.skip(1));
+  EXPECT_TRUE(a.eof());
+  xb::settings().deleted = false;
+  ASSERT_OK(a.go_bottom());
+  EXPECT_EQ(a.recno(), 6u);
+  EXPECT_TRUE(a.deleted());
+  ASSERT_OK(a.recall());
+  EXPECT_FALSE(a.deleted());
+  a.clear_filter();
+  ASSERT_OK(a.go_top());
+  EXPECT_EQ(a.recno(), 1u);
+}
+
+TEST_F(WorkAreaTest, ValuesCrossExactly) {
+  WorkArea& a = make("w.dbf", kTurnover);
+  ASSERT_OK(a.append_blank());
+  ASSERT_OK(a.put("WARTOSC", xb::Value(-1234.565)));
+  ASSERT_OK(a.put("DATA_K", xb::Value(xb::Date{julian_day(2024, 2, 29)})));
+  ASSERT_OK(a.put("ZAKSIEG", xb::Value(true)));
+  ASSERT_OK(a.put("KONTO", xb::Value("201-01-0001-ABCDEF")));  // cut to 13
+  EXPECT_EQ(a.field_raw(1), "         -1234.57");
+  EXPECT_EQ(a.field_raw(2), "20240229");
+  EXPECT_EQ(a.field_raw(3), "T");
+  EXPECT_EQ(a.field_raw(0), "201-01-0001-A");
+  // Too wide: refused, nothing stored.
+  Status s = a.put("WARTOSC", xb::Value(1e15));
+  EXPECT_EQ(s.gen_code(), xb::kGenDataWidth);
+  EXPECT_EQ(a.field_raw(1), "         -1234.57");
+  EXPECT_EQ(a.put("WARTOSC", xb::Value("12")).gen_code(), xb::kGenDataType);
+  xb::Value v;
+  ASSERT_OK(a.get("WARTOSC", v));
+  EXPECT_EQ(v.num(), -1234.57);
+  EXPECT_EQ(v.number().width, 17);
+  EXPECT_EQ(v.number().dec, 2);
+}
+
+TEST_F(WorkAreaTest, MemoIsRewrittenInPlaceOrAppended) {
+  WorkArea& a = make("m.dbf", kTurnover);
+  ASSERT_OK(a.append_blank());
+  ASSERT_OK(a.put("UWAGI", xb::Value(std::string("krótka notatka"))));
+  std::string first(a.field_raw(4));
+  ASSERT_OK(a.put("UWAGI", xb::Value(std::string("inna"))));
+  EXPECT_EQ(std::string(a.field_raw(4)), first);  // fits: same block
+  std::string long_text(2000, 'x');
+  ASSERT_OK(a.put("UWAGI", xb::Value(long_text)));
+  EXPECT_NE(std::string(a.field_raw(4)), first);  // grown: new blocks
+  ASSERT_OK(a.commit());
+  ASSERT_OK(a.go_top());
+  xb::Value v;
+  ASSERT_OK(a.get("UWAGI", v));
+  EXPECT_TRUE(v.is_memo());
+  EXPECT_EQ(v.str(), long_text);
+  ASSERT_OK(a.put("UWAGI", xb::Value(std::string())));
+  EXPECT_EQ(a.field_raw(4), std::string(10, ' '));
+}
+
+TEST_F(WorkAreaTest, PackKeepsLiveRecordsAndLeavesNoScratchFiles) {
+  WorkArea& a = filled(10);
+  for (uint32_t r : {2u, 5u, 10u}) {
+    ASSERT_OK(a.go_to(r));
+    ASSERT_OK(a.delete_record());
+  }
+  ASSERT_OK(a.pack());
+  EXPECT_EQ(a.reccount(), 7u);
+  std::vector<std::string> seen;
+  ASSERT_OK(a.go_top());
+  while (!a.eof()) {
+    seen.push_back(konto(a));
+    ASSERT_OK(a.skip(1));
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"K1", "K3", "K4", "K6", "K7", "K8", "K9"}));
+  int files = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir_.path())) {
+    (void)e;
+    ++files;
+  }
+  EXPECT_EQ(files, 2);  // obroty.dbf and its .dbt
+  // Reopened from disk, the same.
+  ASSERT_OK(areas_.use(1, dir_.file("obroty.dbf"), "", OpenMode{}));
+  EXPECT_EQ(areas_.area(1)->reccount(), 7u);
+}
+
+// Every write, sync and rename of PACK fails in turn: the table always
+// opens afterwards with either all its old records or exactly the packed
+// ones, and no scratch file is left but a backup the failed removal kept.
+TEST_F(WorkAreaTest, PackSurvivesAFailureAtEveryStep) {
+  int failures = 0;
+  for (int n = 1; n <= 12; ++n) {
+    SCOPED_TRACE("failing operation " + std::to_string(n));
+    areas_.close_all();
+    for (auto& e : std::filesystem::directory_iterator(dir_.path())) std::filesystem::remove(e.path());
+    WorkArea& a = filled(10);
+    for (uint32_t r : {2u, 5u, 10u}) {
+      ASSERT_OK(a.go_to(r));
+      ASSERT_OK(a.delete_record());
+    }
+    ASSERT_OK(a.commit());
+    inject_fault_after(n);
+    Status s = a.pack();
+    inject_fault_after(0);
+    failures += !s;
+    ASSERT_OK(areas_.use(1, dir_.file("obroty.dbf"), "", OpenMode{}));
+    WorkArea& b = *areas_.area(1);
+    EXPECT_EQ(b.reccount(), s ? 7u : 10u) << s.to_string();
+    ASSERT_OK(b.go_to(4));
+    EXPECT_EQ(konto(b), s ? "K6" : "K4");
+    int scratch = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir_.path()))
+      if (e.path().filename().string()[0] == '$' && e.path().extension() != ".$$F") ++scratch;
+    EXPECT_EQ(scratch, 0);
+  }
+  EXPECT_GE(failures, 5);  // data writes, header, sync and both renames
+}
+
+TEST_F(WorkAreaTest, PackNeedsExclusiveUse) {
+  filled(2);
+  ASSERT_OK(areas_.use(1, dir_.file("obroty.dbf"), "", OpenMode{true, false}));
+  EXPECT_EQ(areas_.area(1)->pack().gen_code(), xb::kGenShared);
+  EXPECT_EQ(areas_.area(1)->zap().gen_code(), xb::kGenShared);
+}
+
+TEST_F(WorkAreaTest, ZapEmptiesTable) {
+  WorkArea& a = filled(3);
+  ASSERT_OK(a.zap());
+  EXPECT_EQ(a.reccount(), 0u);
+  EXPECT_TRUE(a.eof());
+  EXPECT_EQ(read_bytes(dir_.file("obroty.dbf")).size(), size_t(a.table()->header().header_len) + 1);
+}
+
+TEST_F(WorkAreaTest, CopyToTakesVisibleRecordsAndChosenFields) {
+  WorkArea& a = filled(4);
+  ASSERT_OK(a.go_to(2));
+  ASSERT_OK(a.put("UWAGI", xb::Value(std::string("memo 2"))));
+  ASSERT_OK(a.go_to(3));
+  ASSERT_OK(a.delete_record());
+  xb::settings().deleted = true;
+  uint64_t n = 0;
+  ASSERT_OK(a.copy_to(dir_.file("kopia.dbf"), {"KONTO", "UWAGI"}, &n));
+  EXPECT_EQ(n, 3u);
+  ASSERT_OK(areas_.use(2, dir_.file("kopia.dbf"), "", OpenMode{}));
+  WorkArea& b = *areas_.area(2);
+  EXPECT_EQ(b.fcount(), 2);
+  EXPECT_EQ(b.reccount(), 3u);
+  ASSERT_OK(b.go_to(2));
+  xb::Value v;
+  ASSERT_OK(b.get("UWAGI", v));
+  EXPECT_EQ(v.str(), "memo 2");
+}
+
+TEST_F(WorkAreaTest, AreasAliasesAndSelection) {
+  filled(1);
+  const std::vector<FieldDef> one = {{"X", 'C', 3, 0}};
+  ASSERT_OK(Table::create(dir_.file("b.dbf"), one));
+  EXPECT_EQ(areas_.free_area(), 2);
+  ASSERT_OK(areas_.use(1024, dir_.file("b.dbf"), "bee", OpenMode{}));
+  EXPECT_EQ(areas_.find_alias("Bee"), 1024);
+  EXPECT_EQ(areas_.select_alias("OBROTY"), 1);
+  EXPECT_EQ(areas_.selected(), 1);
+  EXPECT_EQ(areas_.use(5, dir_.file("b.dbf"), "BEE", OpenMode{}).gen_code(), xb::kGenOpen);
+  EXPECT_EQ(areas_.area(1025), nullptr);
+  ASSERT_OK(areas_.close(1024));
+  EXPECT_EQ(areas_.find_alias("BEE"), 0);
+  EXPECT_EQ(areas_.by_number(1024), nullptr);
+  EXPECT_EQ(areas_.area(7)->recno(), 0u);
+  EXPECT_TRUE(areas_.area(7)->eof());
+}
+
+}  // namespace
+}  // namespace dbf::test

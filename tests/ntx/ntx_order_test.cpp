@@ -1,0 +1,495 @@
+// Orders on work areas: building an index from a key text (FOR, WHILE,
+// NEXT, REST, DESCENDING, UNIQUE, progress), movement and seeks through the
+// controlling order, and maintenance of every open order as records are
+// appended, changed, deleted and recalled.  Index files are checked with the
+// verifier against the records that belong in them.
+#include "dbf/ntx/ntx_order.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+
+#include "dbf/ntx/ntx_verify.h"
+#include "dbf/table.h"
+#include "dbf/table_routines.h"
+#include "dbf/work_areas.h"
+#include "ntx/ntx_test_util.h"
+#include "xbase/builtins.h"
+#include "xbase/cp852.h"
+#include "xbase/dates.h"
+#include "xbase/eval/eval_builtins.h"
+#include "xbase/eval/expr.h"
+#include "xbase/settings.h"
+
+// Index specs are written with designated initializers naming only what a
+// case needs; the rest keep their defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace ntx {
+namespace {
+
+#define ASSERT_OK(expr)                                           \
+  do {                                                            \
+    ::dbf::Status s_ = (expr);                                    \
+    ASSERT_TRUE(s_.is_ok()) << xb::cp852_to_utf8(s_.to_string()); \
+  } while (0)
+
+const std::vector<dbf::FieldDef> kFields = {
+    {"KONTO", 'C', 13, 0}, {"MM", 'C', 2, 0},    {"WN", 'N', 12, 2},
+    {"DATA_K", 'D', 8, 0}, {"NRDOW", 'N', 6, 0}, {"NAZWA", 'C', 12, 0},
+};
+
+class NtxOrderTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    xb::register_builtins();
+    xb::eval::register_eval_builtins();
+    dbf::register_table_routines();
+    install_ntx();
+    areas_.install();
+    xb::settings().deleted = false;
+    xb::settings().soft_seek = false;
+  }
+  void TearDown() override { areas_.close_all(); }
+
+  dbf::WorkArea& table(bool shared = false) {
+    dbf::Status s = dbf::Table::create(dir_.file("OBROTY.DBF"), kFields);
+    EXPECT_TRUE(s.is_ok());
+    s = areas_.use(1, dir_.file("OBROTY.DBF"), "", dbf::OpenMode{shared, false});
+    EXPECT_TRUE(s.is_ok()) << xb::cp852_to_utf8(s.to_string());
+    return *areas_.area(1);
+  }
+
+  struct Rec {
+    std::string konto;
+    double wn = 0;
+    std::string nazwa;  // UTF-8
+  };
+  void add(dbf::WorkArea& a, const Rec& r) {
+    ASSERT_OK(a.append_blank());
+    ASSERT_OK(a.put("KONTO", xb::Value(r.konto)));
+    ASSERT_OK(a.put("WN", xb::Value::num(r.wn, 12, 2)));
+    ASSERT_OK(a.put("NAZWA", xb::Value(xb::pl(r.nazwa))));
+  }
+
+  // INDEX ON: builds and adds the order (controlling when it is the first).
+  dbf::Status index_on(dbf::WorkArea& a, dbf::IndexSpec spec) {
+    if (spec.file.find('/') == std::string::npos) spec.file = dir_.file(spec.file);
+    std::unique_ptr<dbf::Order> o;
+    dbf::Status s = a.driver()->create_order(a, spec, &o);
+    if (s) a.add_order(std::move(o));
+    return s;
+  }
+
+  // Record numbers from the top of the controlling order.
+  std::vector<uint32_t> walk(dbf::WorkArea& a) {
+    std::vector<uint32_t> out;
+    EXPECT_TRUE(a.go_top().is_ok());
+    while (!a.eof() && out.size() < 100000) {
+      out.push_back(a.recno());
+      EXPECT_TRUE(a.skip(1).is_ok());
+    }
+    return out;
+  }
+  std::vector<uint32_t> walk_back(dbf::WorkArea& a) {
+    std::vector<uint32_t> out;
+    EXPECT_TRUE(a.go_bottom().is_ok());
+    while (!a.bof() && !a.eof() && out.size() < 100000) {
+      out.push_back(a.recno());
+      EXPECT_TRUE(a.skip(-1).is_ok());
+    }
+    return out;
+  }
+
+  // The verifier on order n, answering its records in key order.
+  std::vector<uint32_t> verified(dbf::WorkArea& a, int n) {
+    auto* o = dynamic_cast<NtxOrder*>(a.order(n));
+    EXPECT_NE(o, nullptr);
+    EXPECT_TRUE(o->last_error().is_ok()) << xb::cp852_to_utf8(o->last_error().message());
+    EXPECT_TRUE(o->file().lock(false).is_ok());
+    auto rep = verify_ntx(o->file(), {.strict = true, .max_recno = a.reccount()});
+    (void)o->file().unlock();
+    EXPECT_TRUE(rep.is_ok()) << xb::cp852_to_utf8(rep.status().message());
+    return rep.is_ok() ? rep->recnos : std::vector<uint32_t>{};
+  }
+
+  xb::SettingsScope settings_;
+  ntx_test::TempDir dir_;
+  dbf::WorkAreas areas_;
+};
+
+TEST_F(NtxOrderTest, PolishKeysInCollationOrder) {
+  dbf::WorkArea& a = table();
+  const char* names[] = {"Żaba",  "zając", "Łukasz", "Lech",  "Ala",  "Ąka",  "ćma",
+                         "Cyryl", "Środa", "Szymon", "Zenon", "Ósmy", "Oskar"};
+  for (const char* n : names) add(a, {"1", 0, n});
+  ASSERT_OK(index_on(a, {.file = "NAZ.NTX", .key = "UPPER(NAZWA)"}));
+  std::vector<std::string> got;
+  for (uint32_t r : walk(a)) got.push_back(names[r - 1]);
+  EXPECT_EQ(got, (std::vector<std::string>{"Ala", "Ąka", "Cyryl", "ćma", "Lech", "Łukasz", "Oskar",
+                                           "Ósmy", "Szymon", "Środa", "zając", "Zenon", "Żaba"}));
+  EXPECT_EQ(verified(a, 1), walk(a));
+  ASSERT_OK(a.seek(xb::Value(xb::pl("Ł")), false));
+  EXPECT_TRUE(a.found());
+  EXPECT_EQ(a.recno(), 3u);
+}
+
+TEST_F(NtxOrderTest, OrderListTextsAndKeyValues) {
+  dbf::WorkArea& a = table();
+  add(a, {"201", 5, "A"});
+  ASSERT_OK(index_on(a, {.file = "K1.NTX", .key = "KONTO+MM"}));
+  ASSERT_OK(index_on(a, {.file = "K2.NTX", .key = "WN", .for_cond = "WN>0"}));
+  EXPECT_EQ(a.order_count(), 2);
+  EXPECT_EQ(a.order(1)->key_text(), "KONTO+MM");
+  EXPECT_EQ(a.order(2)->for_text(), "WN>0");
+  EXPECT_EQ(a.order(2)->file_name(), dir_.file("K2.NTX"));
+  ASSERT_OK(a.set_order(2));
+  ASSERT_OK(a.go_top());
+  xb::Value k = a.controlling()->key_value();
+  ASSERT_TRUE(k.is_num());
+  EXPECT_EQ(k.num(), 5);
+  // Reopened from the files, the same texts.
+  a.clear_orders();
+  EXPECT_EQ(a.order_count(), 0);
+  ASSERT_OK(a.add_order_file(dir_.file("K2.NTX")));
+  ASSERT_OK(a.add_order_file(dir_.file("K1.NTX")));
+  EXPECT_EQ(a.order(1)->key_text(), "WN");
+  EXPECT_EQ(a.order(2)->key_text(), "KONTO+MM");
+  EXPECT_EQ(dynamic_cast<NtxOrder*>(a.order(1))->key_type(), KeyType::Num);
+}
+
+TEST_F(NtxOrderTest, NumericAndDateKeysOrderByValue) {
+  dbf::WorkArea& a = table();
+  const double wn[] = {12.5, -10, 0, -0.5, 999.99, -5, 3};
+  const int day[] = {5, 1, 30, 2, 0, 15, 3};  // 0: empty date
+  for (int i = 0; i < 7; ++i) {
+    add(a, {"1", wn[i], "x"});
+    ASSERT_OK(a.put("DATA_K", xb::Value(day[i] ? xb::make_date(2024, 1 + i, day[i]) : xb::Date{})));
+  }
+  ASSERT_OK(index_on(a, {.file = "WN.NTX", .key = "WN"}));
+  EXPECT_EQ(walk(a), (std::vector<uint32_t>{2, 6, 4, 3, 7, 1, 5}));
+  ASSERT_OK(index_on(a, {.file = "D.NTX", .key = "DATA_K"}));
+  ASSERT_OK(a.set_order(2));
+  EXPECT_EQ(walk(a), (std::vector<uint32_t>{5, 1, 2, 3, 4, 6, 7}));
+  ASSERT_OK(a.set_order(1));
+  ASSERT_OK(a.seek(xb::Value::num(-0.5, 12, 2), false));
+  EXPECT_TRUE(a.found());
+  EXPECT_EQ(a.recno(), 4u);
+  ASSERT_OK(a.set_order(2));
+  ASSERT_OK(a.seek(xb::Value(xb::make_date(2024, 3, 30)), false));
+  EXPECT_EQ(a.recno(), 3u);
+}
+
+TEST_F(NtxOrderTest, DescendingUniqueAndDuplicatesInRecordOrder) {
+  dbf::WorkArea& a = table();
+  const char* k[] = {"300", "100", "200", "100", "300", "100"};
+  for (const char* s : k) add(a, {s, 0, "x"});
+  ASSERT_OK(index_on(a, {.file = "A.NTX", .key = "KONTO"}));
+  EXPECT_EQ(walk(a), (std::vector<uint32_t>{2, 4, 6, 3, 1, 5}));
+  ASSERT_OK(index_on(a, {.file = "D.NTX", .key = "KONTO", .descending = true}));
+  ASSERT_OK(a.set_order(2));
+  EXPECT_EQ(walk(a), (std::vector<uint32_t>{1, 5, 3, 2, 4, 6}));
+  EXPECT_EQ(walk_back(a), (std::vector<uint32_t>{6, 4, 2, 3, 5, 1}));
+  ASSERT_OK(index_on(a, {.file = "U.NTX", .key = "KONTO", .unique = true}));
+  ASSERT_OK(a.set_order(3));
+  EXPECT_EQ(walk(a), (std::vector<uint32_t>{2, 3, 1}));
+  // A new duplicate goes after the existing ones; the unique index keeps
+  // the first record of a key only.
+  add(a, {"100", 0, "x"});
+  ASSERT_OK(a.commit());
+  ASSERT_OK(a.set_order(1));
+  EXPECT_EQ(walk(a), (std::vector<uint32_t>{2, 4, 6, 7, 3, 1, 5}));
+  ASSERT_OK(a.set_order(3));
+  EXPECT_EQ(walk(a), (std::vector<uint32_t>{2, 3, 1}));
+  add(a, {"150", 0, "x"});
+  ASSERT_OK(a.commit());
+  EXPECT_EQ(walk(a), (std::vector<uint32_t>{2, 8, 3, 1}));
+  for (int n = 1; n <= 3; ++n) verified(a, n);
+}
+
+TEST_F(NtxOrderTest, SoftSeekLandsOnTheNextKeyOrAtTheEnd) {
+  dbf::WorkArea& a = table();
+  for (const char* s : {"100", "300", "200"}) add(a, {s, 0, "x"});
+  ASSERT_OK(index_on(a, {.file = "A.NTX", .key = "KONTO"}));
+  struct Case {
+    const char* key;
+    bool soft;
+    bool last;
+    uint32_t rec;
+    bool found;
+    bool eof;
+  };
+  const Case cases[] = {
+      {"200", false, false, 3, true, false}, {"2", false, false, 3, true, false},
+      {"150", false, false, 4, false, true}, {"150", true, false, 3, false, false},
+      {"400", true, false, 4, false, true},  {"", false, false, 1, true, false},
+      {"1", false, true, 1, true, false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_OK(a.seek(xb::Value(c.key), c.soft, c.last));
+    EXPECT_EQ(a.recno(), c.rec) << c.key << (c.soft ? " soft" : "");
+    EXPECT_EQ(a.found(), c.found) << c.key;
+    EXPECT_EQ(a.eof(), c.eof) << c.key;
+  }
+  ASSERT_OK(a.seek(xb::Value("150"), true));
+  ASSERT_OK(a.skip(1));
+  EXPECT_EQ(a.recno(), 2u);
+}
+
+TEST_F(NtxOrderTest, ForIndexGainsAndLosesRecordsAsFieldsChange) {
+  dbf::WorkArea& a = table();
+  for (int i = 1; i <= 6; ++i) add(a, {"K" + std::to_string(i), double(i % 2 ? i : -i), "x"});
+  ASSERT_OK(index_on(a, {.file = "F.NTX", .key = "KONTO", .for_cond = "WN>0 .AND. !DELETED()"}));
+  EXPECT_EQ(verified(a, 1), (std::vector<uint32_t>{1, 3, 5}));
+  ASSERT_OK(a.go_to(2));
+  ASSERT_OK(a.put("WN", xb::Value::num(7, 12, 2)));  // enters
+  ASSERT_OK(a.go_to(3));
+  ASSERT_OK(a.put("WN", xb::Value::num(-1, 12, 2)));  // leaves
+  ASSERT_OK(a.go_to(5));
+  ASSERT_OK(a.delete_record());  // leaves by deletion
+  ASSERT_OK(a.go_to(1));
+  ASSERT_OK(a.put("KONTO", xb::Value("K9")));  // stays, new key
+  ASSERT_OK(a.commit());
+  EXPECT_EQ(verified(a, 1), (std::vector<uint32_t>{2, 1}));
+  EXPECT_EQ(walk(a), (std::vector<uint32_t>{2, 1}));
+  ASSERT_OK(a.go_to(5));
+  ASSERT_OK(a.recall());
+  ASSERT_OK(a.commit());
+  EXPECT_EQ(verified(a, 1), (std::vector<uint32_t>{2, 5, 1}));
+}
+
+TEST_F(NtxOrderTest, ScopeAndProgressOfTheBuild) {
+  dbf::WorkArea& a = table();
+  for (int i = 1; i <= 100; ++i) add(a, {std::to_string(1000 + i), double(i), "x"});
+  std::vector<std::pair<uint64_t, uint64_t>> progress;
+  auto track = [&](uint64_t d, uint64_t t) { progress.emplace_back(d, t); };
+  ASSERT_OK(index_on(a, {.file = "ALL.NTX", .key = "KONTO", .progress = track}));
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.back(), (std::pair<uint64_t, uint64_t>{100, 100}));
+  EXPECT_LE(progress.size(), 51u);  // every 100/40 records
+  ASSERT_OK(a.go_to(10));
+  ASSERT_OK(index_on(a, {.file = "R.NTX", .key = "KONTO", .while_cond = "WN<20", .rest = true}));
+  EXPECT_EQ(verified(a, 2).size(), 10u);  // records 10..19
+  ASSERT_OK(a.set_order(0));
+  ASSERT_OK(a.go_to(50));
+  ASSERT_OK(index_on(a, {.file = "N.NTX", .key = "KONTO", .next = 5, .rest = true}));
+  EXPECT_EQ(verified(a, 3), (std::vector<uint32_t>{50, 51, 52, 53, 54}));
+}
+
+TEST_F(NtxOrderTest, MaintenanceKeepsEveryOpenOrderExact) {
+  dbf::WorkArea& a = table();
+  ASSERT_OK(index_on(a, {.file = "K.NTX", .key = "KONTO+MM"}));
+  ASSERT_OK(index_on(a, {.file = "W.NTX", .key = "STR(WN,12,2)", .descending = true}));
+  ASSERT_OK(index_on(a, {.file = "F.NTX", .key = "NAZWA", .for_cond = "WN<0"}));
+  std::mt19937 rng(11);
+  for (int i = 0; i < 1500; ++i) {
+    if (a.reccount() < 50 || rng() % 3 == 0) {
+      add(a, {std::to_string(rng() % 300), double(int(rng() % 2000) - 1000) / 10,
+              "n" + std::to_string(rng() % 50)});
+    } else {
+      ASSERT_OK(a.go_to(1 + rng() % a.reccount()));
+      switch (rng() % 3) {
+        case 0: ASSERT_OK(a.put("KONTO", xb::Value(std::to_string(rng() % 300)))); break;
+        case 1:
+          ASSERT_OK(a.put("WN", xb::Value::num(double(int(rng() % 2000) - 1000) / 10, 12, 2)));
+          break;
+        case 2: ASSERT_OK(a.deleted() ? a.recall() : a.delete_record()); break;
+      }
+    }
+  }
+  ASSERT_OK(a.commit());
+  for (int n = 1; n <= 3; ++n) {
+    std::vector<uint32_t> got = verified(a, n);
+    std::vector<uint32_t> want;
+    for (uint32_t r = 1; r <= a.reccount(); ++r) {
+      ASSERT_OK(a.go_to(r));
+      xb::Value wn;
+      ASSERT_OK(a.get("WN", wn));
+      if (n != 3 || wn.num() < 0) want.push_back(r);
+    }
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, want) << "order " << n;
+    // The order walks the same records as a fresh build would.
+    ASSERT_OK(a.set_order(n));
+    std::vector<uint32_t> walked = walk(a);
+    ASSERT_OK(index_on(a, {.file = "X.NTX",
+                           .key = a.order(n)->key_text(),
+                           .for_cond = a.order(n)->for_text(),
+                           .descending = a.order(n)->descending()}));
+    ASSERT_OK(a.set_order(a.order_count()));
+    std::vector<uint32_t> rebuilt = walk(a);
+    a.clear_orders();
+    for (const char* f : {"K.NTX", "W.NTX", "F.NTX"}) ASSERT_OK(a.add_order_file(dir_.file(f)));
+    // Equal keys may differ in order between a maintained and a rebuilt index.
+    std::sort(walked.begin(), walked.end());
+    std::sort(rebuilt.begin(), rebuilt.end());
+    EXPECT_EQ(walked, rebuilt) << "order " << n;
+  }
+}
+
+TEST_F(NtxOrderTest, DamagedIndexIsReportedAndRebuilt) {
+  dbf::WorkArea& a = table();
+  for (int i = 1; i <= 300; ++i) add(a, {std::to_string(i), 0, "x"});
+  ASSERT_OK(index_on(a, {.file = "K.NTX", .key = "KONTO"}));
+  a.clear_orders();
+  auto bytes = ntx_test::read_file(dir_.file("K.NTX"));
+  ntx_test::w32(bytes, 4, 77 * 1024);  // root beyond the end
+  ntx_test::write_file(dir_.file("K.NTX"), bytes);
+  dbf::Status s = a.add_order_file(dir_.file("K.NTX"));
+  EXPECT_EQ(s.gen_code(), xb::kGenCorruption);
+  ASSERT_OK(index_on(a, {.file = "K.NTX", .key = "KONTO"}));
+  EXPECT_EQ(verified(a, 1).size(), 300u);
+}
+
+TEST_F(NtxOrderTest, RebuildRefusedWhileAnotherHandleHasTheFile) {
+  dbf::WorkArea& a = table();
+  add(a, {"1", 0, "x"});
+  ASSERT_OK(index_on(a, {.file = "K.NTX", .key = "KONTO"}));
+  // The order of area 1 holds the file: a second build cannot replace it.
+  std::unique_ptr<dbf::Order> o;
+  dbf::IndexSpec spec{.file = dir_.file("K.NTX"), .key = "NAZWA"};
+  dbf::Status s = a.driver()->create_order(a, spec, &o);
+  EXPECT_EQ(s.os_code(), 32);
+  EXPECT_EQ(a.order(1)->key_text(), "KONTO");
+}
+
+TEST_F(NtxOrderTest, ChangeByAnotherProcessIsSeenAfterLocking) {
+  dbf::WorkArea& a = table(true);
+  ASSERT_OK(a.lock_file());
+  for (int i = 1; i <= 400; ++i) add(a, {std::to_string(10000 + i * 2), 0, "x"});
+  ASSERT_OK(a.commit());
+  ASSERT_OK(a.unlock());
+  // Exclusive use of the table is not needed to build: the file is new.
+  ASSERT_OK(index_on(a, {.file = "K.NTX", .key = "KONTO"}));
+  EXPECT_EQ(walk(a).size(), 400u);  // pages now cached here
+
+  pid_t pid = fork();
+  if (pid == 0) {
+    bool ok = true;
+    {
+      dbf::WorkAreas other;
+      other.install();
+      ok = other.use(1, dir_.file("OBROTY.DBF"), "", dbf::OpenMode{true, false}).is_ok();
+      dbf::WorkArea& b = *other.area(1);
+      ok = ok && b.add_order_file(dir_.file("K.NTX")).is_ok();
+      for (int i = 1; ok && i <= 300; ++i) {
+        ok = b.append_blank().is_ok() &&
+             b.put("KONTO", xb::Value(std::to_string(10000 + i * 2 + 1))).is_ok() &&
+             b.commit().is_ok();
+      }
+      ok = ok && b.unlock().is_ok();
+      other.close_all();
+    }
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_OK(a.seek(xb::Value("10301"), false));
+  EXPECT_TRUE(a.found());
+  EXPECT_EQ(a.recno(), 550u);
+  std::vector<uint32_t> all = walk(a);
+  EXPECT_EQ(all.size(), 700u);
+  EXPECT_EQ(verified(a, 1).size(), 700u);
+}
+
+}  // namespace
+}  // namespace ntx
+
+namespace ntx {
+namespace {
+
+TEST_F(NtxOrderTest, FailedKeyExpressionIsReportedByCommit) {
+  dbf::WorkArea& a = table();
+  add(a, {"1", 5, "x"});
+  ASSERT_OK(
+      index_on(a, {.file = "K.NTX", .key = "KONTO", .for_cond = "IIF(WN>100, BRAKZMIENNEJ, .T.)"}));
+  ASSERT_OK(a.commit());
+  ASSERT_OK(a.put("WN", xb::Value::num(200, 12, 2)));
+  dbf::Status s = a.commit();
+  dbf::Status o = a.order(1)->commit();
+  // Whichever reports it first, the failure is not lost.
+  EXPECT_TRUE(!s.is_ok() || !o.is_ok());
+  EXPECT_TRUE(a.order(1)->commit().is_ok());  // reported once
+}
+
+}  // namespace
+}  // namespace ntx
+
+namespace ntx {
+namespace {
+
+TEST_F(NtxOrderTest, HiddenRecordsAreSkippedThroughTheOrder) {
+  dbf::WorkArea& a = table();
+  for (const char* s : {"100", "100", "200", "300", "050"}) add(a, {s, 0, "x"});
+  ASSERT_OK(index_on(a, {.file = "K.NTX", .key = "KONTO"}));
+  ASSERT_OK(a.go_to(1));
+  ASSERT_OK(a.delete_record());
+  ASSERT_OK(a.go_to(5));
+  ASSERT_OK(a.delete_record());
+  ASSERT_OK(a.commit());
+  xb::settings().deleted = true;
+  EXPECT_EQ(walk(a), (std::vector<uint32_t>{2, 3, 4}));
+  ASSERT_OK(a.seek(xb::Value("100"), false));
+  EXPECT_TRUE(a.found());
+  EXPECT_EQ(a.recno(), 2u);
+  auto cond = xb::eval::compile("KONTO<>'200'");
+  ASSERT_TRUE(cond.ok());
+  a.set_filter(cond.expr->as_block(), "KONTO<>'200'");
+  EXPECT_EQ(walk(a), (std::vector<uint32_t>{2, 4}));
+  EXPECT_EQ(walk_back(a), (std::vector<uint32_t>{4, 2}));
+  ASSERT_OK(a.seek(xb::Value("200"), true));
+  EXPECT_FALSE(a.found());
+  EXPECT_EQ(a.recno(), 4u);
+}
+
+}  // namespace
+}  // namespace ntx
+
+namespace ntx {
+namespace {
+
+TEST_F(NtxOrderTest, TextsAreReadWithoutOpeningTheOrder) {
+  dbf::WorkArea& a = table();
+  add(a, {"1", 1, "x"});
+  ASSERT_OK(index_on(a, {.file = "K.NTX", .key = "KONTO+MM", .for_cond = "WN>0"}));
+  std::string key, cond;
+  ASSERT_OK(read_index_texts(dir_.file("K.NTX"), &key, &cond));
+  EXPECT_EQ(key, "KONTO+MM");
+  EXPECT_EQ(cond, "WN>0");
+  EXPECT_EQ(read_index_texts(dir_.file("BRAK.NTX"), &key, &cond).gen_code(), xb::kGenOpen);
+}
+
+}  // namespace
+}  // namespace ntx
+
+namespace ntx {
+namespace {
+
+TEST_F(NtxOrderTest, PackAndZapKeepOpenOrdersExact) {
+  dbf::WorkArea& a = table();
+  for (int i = 1; i <= 200; ++i) add(a, {std::to_string(1000 - i), double(i), "x"});
+  ASSERT_OK(index_on(a, {.file = "K.NTX", .key = "KONTO"}));
+  for (uint32_t r = 1; r <= 200; r += 3) {
+    ASSERT_OK(a.go_to(r));
+    ASSERT_OK(a.delete_record());
+  }
+  ASSERT_OK(a.pack());
+  ASSERT_EQ(a.reccount(), 133u);
+  std::vector<uint32_t> got = verified(a, 1);
+  std::vector<uint32_t> want;
+  for (uint32_t r = 133; r >= 1; --r) want.push_back(r);  // keys fall as records rise
+  EXPECT_EQ(got, want);
+  ASSERT_OK(a.zap());
+  EXPECT_TRUE(verified(a, 1).empty());
+  add(a, {"5", 1, "x"});
+  ASSERT_OK(a.commit());
+  EXPECT_EQ(walk(a), (std::vector<uint32_t>{1}));
+}
+
+}  // namespace
+}  // namespace ntx

@@ -1,0 +1,150 @@
+// Two processes on one index file: the lock byte excludes a writer from
+// readers, and a change made by one process is seen by the other once it
+// locks (its cached pages are dropped when the update counter moved).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "dbf/ntx/ntx_file.h"
+#include "dbf/ntx/ntx_lock.h"
+#include "dbf/ntx/ntx_verify.h"
+#include "ntx/ntx_test_util.h"
+
+namespace ntx {
+namespace {
+
+const uint8_t* u8(const std::string& s) {
+  return reinterpret_cast<const uint8_t*>(s.data());
+}
+
+std::string key(uint32_t n) {
+  char b[16];
+  std::snprintf(b, sizeof b, "%06u", n);
+  return b;
+}
+
+std::vector<uint32_t> walk_locked(NtxFile& f) {
+  std::vector<uint32_t> out;
+  EXPECT_TRUE(f.lock(false).is_ok());
+  NtxCursor c;
+  EXPECT_TRUE(f.first(c).is_ok());
+  while (c.valid) {
+    out.push_back(c.recno);
+    if (!f.next(c).is_ok()) break;
+  }
+  EXPECT_TRUE(f.unlock().is_ok());
+  return out;
+}
+
+TEST(NtxShare, UpdateFromAnotherProcessIsSeenAfterLocking) {
+  ntx_test::TempDir dir;
+  const std::string path = dir.file("S.NTX");
+  NtxOptions opt{.shared = true, .key_type = KeyType::Char};
+  {
+    auto f = NtxFile::create(path, NtxHeader::make(6, 0, "NR", "", false, false), opt);
+    ASSERT_TRUE(f.is_ok());
+    ASSERT_TRUE((*f)->lock(true).is_ok());
+    for (uint32_t r = 1; r <= 100; ++r) ASSERT_TRUE((*f)->insert(u8(key(r * 10)), r).is_ok());
+    ASSERT_TRUE((*f)->unlock().is_ok());
+  }
+  auto f = NtxFile::open(path, opt);
+  ASSERT_TRUE(f.is_ok());
+  EXPECT_EQ(walk_locked(**f).size(), 100u);  // every page read into the cache
+
+  int ready[2], go[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(go), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    auto g = NtxFile::open(path, opt);
+    bool ok = g.is_ok() && (*g)->lock(true).is_ok();
+    char b = ok ? 'L' : 'E';
+    (void)!write(ready[1], &b, 1);
+    (void)!read(go[0], &b, 1);  // hold the write lock until the parent has looked
+    for (uint32_t r = 101; ok && r <= 700; ++r) ok = (*g)->insert(u8(key(r * 10 - 5)), r).is_ok();
+    ok = ok && (*g)->unlock().is_ok();
+    _exit(ok ? 0 : 1);
+  }
+  char b = 0;
+  ASSERT_EQ(read(ready[0], &b, 1), 1);
+  ASSERT_EQ(b, 'L');
+  // The writer holds the lock: a reader is refused while it does.
+  int fd = ::open(path.c_str(), O_RDWR);
+  NtxStatus s = ofd_lock(fd, kLockOffset, 1, LockKind::Shared, false, path);
+  EXPECT_EQ(s.gen_code(), xb::kGenLock);
+  EXPECT_EQ(s.os_code(), 33);
+  ::close(fd);
+  ASSERT_EQ(write(go[1], "g", 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  auto after = walk_locked(**f);
+  EXPECT_EQ(after.size(), 700u);
+  ASSERT_TRUE((*f)->lock(false).is_ok());
+  NtxCursor c;
+  std::string k = key(6995);
+  ASSERT_TRUE((*f)->seek(c, u8(k), 6, false).is_ok());
+  EXPECT_TRUE(c.valid);
+  EXPECT_EQ(c.recno, 700u);
+  ASSERT_TRUE((*f)->unlock().is_ok());
+}
+
+TEST(NtxShare, TwoHandlesInOneProcessExcludeEachOther) {
+  ntx_test::TempDir dir;
+  const std::string path = dir.file("H.NTX");
+  NtxOptions opt{.shared = true};
+  auto a = NtxFile::create(path, NtxHeader::make(4, 0, "K", "", false, false), opt);
+  ASSERT_TRUE(a.is_ok());
+  auto b = NtxFile::open(path, opt);
+  ASSERT_TRUE(b.is_ok());
+  ASSERT_TRUE((*a)->lock(true).is_ok());
+  int fd = ::open(path.c_str(), O_RDWR);
+  EXPECT_FALSE(ofd_lock(fd, kLockOffset, 1, LockKind::Shared, false, path).is_ok());
+  ASSERT_TRUE((*a)->unlock().is_ok());
+  EXPECT_TRUE(ofd_lock(fd, kLockOffset, 1, LockKind::Shared, false, path).is_ok());
+  ::close(fd);
+}
+
+}  // namespace
+}  // namespace ntx
+
+namespace ntx {
+namespace {
+
+// Two processes inserting at once, each under the exclusive index lock: no
+// entry is lost and the tree stays sound.
+TEST(NtxShare, ConcurrentWritersKeepEveryEntry) {
+  ntx_test::TempDir dir;
+  const std::string path = dir.file("W.NTX");
+  NtxOptions opt{.shared = true};
+  ASSERT_TRUE(NtxFile::create(path, NtxHeader::make(6, 0, "NR", "", false, false), opt).is_ok());
+  auto writer = [&](uint32_t first) {
+    auto f = NtxFile::open(path, opt);
+    bool ok = f.is_ok();
+    for (uint32_t r = first; ok && r < first + 800; ++r) {
+      ok = (*f)->lock(true).is_ok() && (*f)->insert(u8(key(r * 7 % 5000)), r).is_ok() &&
+           (*f)->unlock().is_ok();
+    }
+    return ok;
+  };
+  pid_t pid = fork();
+  if (pid == 0) _exit(writer(1) ? 0 : 1);
+  EXPECT_TRUE(writer(1001));
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  auto f = NtxFile::open(path, opt);
+  ASSERT_TRUE(f.is_ok());
+  ASSERT_TRUE((*f)->lock(false).is_ok());
+  auto rep = verify_ntx(**f);
+  ASSERT_TRUE(rep.is_ok()) << rep.status().message();
+  EXPECT_EQ(rep->keys, 1600u);
+  ASSERT_TRUE((*f)->unlock().is_ok());
+}
+
+}  // namespace
+}  // namespace ntx

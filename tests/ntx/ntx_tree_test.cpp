@@ -1,0 +1,199 @@
+// B-tree maintenance: random inserts and erases against a model, in
+// ascending, descending and collated indexes; duplicates keep their order
+// (a new equal key goes after the existing ones); the verifier passes after
+// every phase; cursors survive changes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <random>
+
+#include "dbf/ntx/ntx_file.h"
+#include "dbf/ntx/ntx_verify.h"
+#include "ntx/ntx_test_util.h"
+#include "xbase/collate.h"
+#include "xbase/cp852.h"
+
+namespace ntx {
+namespace {
+
+using Entry = std::pair<std::string, uint32_t>;
+
+const uint8_t* pl852() {
+  static const auto table = [] {
+    std::array<uint8_t, 256> w{};
+    for (int b = 0; b < 256; ++b) w[b] = xb::pl_weight(uint8_t(b));
+    return w;
+  }();
+  return table.data();
+}
+
+const uint8_t* u8(const std::string& s) {
+  return reinterpret_cast<const uint8_t*>(s.data());
+}
+
+std::vector<Entry> walk(NtxFile& f, bool backward = false) {
+  std::vector<Entry> out;
+  NtxCursor c;
+  EXPECT_TRUE((backward ? f.last(c) : f.first(c)).is_ok());
+  while (c.valid) {
+    out.emplace_back(c.key, c.recno);
+    NtxStatus s = backward ? f.prev(c) : f.next(c);
+    EXPECT_TRUE(s.is_ok()) << s.message();
+    if (!s.is_ok()) break;
+  }
+  return out;
+}
+
+// The model: entries in index order; a new key after all equal ones.
+struct Model {
+  KeyCompare cmp;
+  std::vector<Entry> v;
+  void insert(const std::string& k, uint32_t r) {
+    auto it = std::upper_bound(v.begin(), v.end(), k, [&](const std::string& a, const Entry& e) {
+      return cmp.compare(u8(a), u8(e.first)) < 0;
+    });
+    v.insert(it, {k, r});
+  }
+  void erase(const Entry& e) { v.erase(std::find(v.begin(), v.end(), e)); }
+};
+
+struct TreeCase {
+  const char* name;
+  bool descending;
+  bool collated;
+};
+
+class NtxTree : public testing::TestWithParam<TreeCase> {};
+
+TEST_P(NtxTree, RandomChangesMatchTheModel) {
+  const TreeCase tc = GetParam();
+  ntx_test::TempDir dir;
+  const uint16_t ks = 12;
+  NtxHeader h = NtxHeader::make(ks, 0, "NAZWA", "", false, tc.descending);
+  NtxOptions opt{.key_type = KeyType::Char, .weights = tc.collated ? pl852() : nullptr};
+  auto f = NtxFile::create(dir.file("T.NTX"), h, opt);
+  ASSERT_TRUE(f.is_ok()) << f.status().message();
+  NtxFile& file = **f;
+  Model m{file.compare(), {}};
+  std::mt19937 rng(42);
+  const std::string letters = xb::pl("AĄBCĆLŁMNŃOÓSŚZŹŻaąlłzż ");
+  auto random_key = [&] {
+    std::string k;
+    int len = 1 + int(rng() % 3);  // short keys: many duplicates
+    for (int i = 0; i < len; ++i) k += letters[rng() % letters.size()];
+    return encode_char_key(k, ks);
+  };
+  uint32_t next_rec = 1;
+  for (int phase = 0; phase < 4; ++phase) {
+    for (int i = 0; i < 1500; ++i) {
+      std::string k = random_key();
+      ASSERT_TRUE(file.insert(u8(k), next_rec).is_ok());
+      m.insert(k, next_rec++);
+    }
+    for (int i = 0; i < 1100 && !m.v.empty(); ++i) {
+      Entry e = m.v[rng() % m.v.size()];
+      auto r = file.erase(u8(e.first), e.second);
+      ASSERT_TRUE(r.is_ok()) << r.status().message();
+      ASSERT_TRUE(*r) << "entry not found: " << e.second;
+      m.erase(e);
+    }
+    auto rep = verify_ntx(file);
+    ASSERT_TRUE(rep.is_ok()) << "phase " << phase << ": " << rep.status().message();
+    ASSERT_EQ(walk(file), m.v) << "phase " << phase;
+    auto back = walk(file, true);
+    std::reverse(back.begin(), back.end());
+    ASSERT_EQ(back, m.v) << "phase " << phase;
+  }
+  // Erasing everything leaves one empty root, and the freed pages are reused.
+  for (const Entry& e : std::vector<Entry>(m.v)) ASSERT_TRUE(*file.erase(u8(e.first), e.second));
+  auto rep = verify_ntx(file);
+  ASSERT_TRUE(rep.is_ok()) << rep.status().message();
+  EXPECT_EQ(rep->keys, 0u);
+  EXPECT_EQ(rep->pages, 1u);
+  const uint64_t size = file.file_size();
+  for (uint32_t r = 1; r <= 500; ++r) ASSERT_TRUE(file.insert(u8(random_key()), r).is_ok());
+  EXPECT_EQ(file.file_size(), size);
+  ASSERT_TRUE(verify_ntx(file).is_ok());
+  // Reopened from disk, the same content.
+  auto before = walk(file);
+  ASSERT_TRUE(file.flush(true).is_ok());
+  f = NtxFile::open(dir.file("T.NTX"), opt);
+  ASSERT_TRUE(f.is_ok());
+  EXPECT_EQ(walk(**f), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, NtxTree,
+                         testing::Values(TreeCase{"ascending", false, false},
+                                         TreeCase{"descending", true, false},
+                                         TreeCase{"polish", false, true},
+                                         TreeCase{"polish_descending", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NtxTreeSeek, PrefixSoftAndLast) {
+  ntx_test::TempDir dir;
+  auto f = NtxFile::create(dir.file("S.NTX"), NtxHeader::make(6, 0, "KONTO", "", false, false),
+                           {.key_type = KeyType::Char, .weights = pl852()});
+  ASSERT_TRUE(f.is_ok());
+  NtxFile& file = **f;
+  const char* keys[] = {"100", "100", "130", "200", "201", "100", "300"};
+  for (uint32_t r = 1; r <= 7; ++r)
+    ASSERT_TRUE(file.insert(u8(encode_char_key(keys[r - 1], 6)), r).is_ok());
+  struct Case {
+    std::string key;
+    bool after;
+    uint32_t rec;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"100", false, 1, true},  // first of the duplicates, in insertion order
+      {"100", true, 3, true},   // first after all "100"
+      {"1", false, 1, true},    // prefix
+      {"1", true, 4, true},    {"150", false, 4, true},  // next greater
+      {"20", false, 4, true},  {"300", true, 0, false},  // past the end
+      {"9", false, 0, false},
+  };
+  for (const Case& c : cases) {
+    NtxCursor cur;
+    ASSERT_TRUE(file.seek(cur, u8(c.key), c.key.size(), c.after).is_ok());
+    EXPECT_EQ(cur.valid, c.valid) << c.key;
+    if (c.valid) {
+      EXPECT_EQ(cur.recno, c.rec) << c.key << (c.after ? " after" : "");
+    }
+  }
+  auto all = walk(file);
+  std::vector<uint32_t> recs;
+  for (auto& e : all) recs.push_back(e.second);
+  EXPECT_EQ(recs, (std::vector<uint32_t>{1, 2, 6, 3, 4, 5, 7}));
+}
+
+TEST(NtxTreeSeek, CursorFollowsChangesMadeBehindIt) {
+  ntx_test::TempDir dir;
+  auto f = NtxFile::create(dir.file("C.NTX"), NtxHeader::make(4, 0, "K", "", false, false), {});
+  ASSERT_TRUE(f.is_ok());
+  NtxFile& file = **f;
+  for (uint32_t r = 1; r <= 400; ++r) {
+    char k[8];
+    std::snprintf(k, sizeof k, "%04u", r * 2);
+    ASSERT_TRUE(file.insert(u8(k), r).is_ok());
+  }
+  NtxCursor c;
+  ASSERT_TRUE(file.seek(c, u8("0200"), 4, false).is_ok());
+  ASSERT_EQ(c.recno, 100u);
+  // Splits and merges around the cursor: it still steps from its entry.
+  for (uint32_t r = 401; r <= 800; ++r) {
+    char k[8];
+    std::snprintf(k, sizeof k, "%04u", (r - 400) * 2 - 1);
+    ASSERT_TRUE(file.insert(u8(k), r).is_ok());
+  }
+  ASSERT_TRUE(file.next(c).is_ok());
+  EXPECT_EQ(c.key, "0201");
+  ASSERT_TRUE(*file.erase(u8("0201"), c.recno));
+  ASSERT_TRUE(file.next(c).is_ok());  // its entry is gone: the next key after it
+  EXPECT_EQ(c.key, "0202");
+  ASSERT_TRUE(file.prev(c).is_ok());
+  EXPECT_EQ(c.key, "0200");
+}
+
+}  // namespace
+}  // namespace ntx

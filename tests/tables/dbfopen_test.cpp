@@ -1,0 +1,478 @@
+// The open protocol on real files, with a second real process wherever
+// another station is involved.
+#include "table_fixture.h"
+
+#include "console/keys.h"
+#include "tables/fk_dictionary.h"
+#include "tables/path_lock.h"
+#include "tables/regenerate.h"
+#include "tables/structure_merge.h"
+#include "tables/table_open.h"
+#include "tables/table_services.h"
+#include "xbase/dates.h"
+#include "xbase/strfun.h"
+
+#include <sys/resource.h>
+
+#include <set>
+
+namespace tables_test {
+namespace {
+
+using dbf::FieldDef;
+using tables::C;
+using tables::N;
+
+class DbfOpen : public TablesTest {};
+
+// Another station holding table `path` open exclusively until told to quit.
+pid_t hold_exclusively(Channel& ch, const std::string& path) {
+  return spawn([&ch, path] {
+    std::unique_ptr<dbf::Table> t;
+    if (!dbf::Table::open(path, dbf::OpenMode{false, false}, &t).is_ok()) return 1;
+    ch.tell_parent('r');
+    ch.from_parent();
+    return 0;
+  });
+}
+
+TEST_F(DbfOpen, BusyTableIsTriedElevenTimesThenRefused) {
+  make_table("ROB.DBF", {{"KONTO", 'C', 10, 0}});
+  Channel ch;
+  pid_t other = hold_exclusively(ch, host("ROB.DBF"));
+  ASSERT_EQ(ch.from_child(), 'r');
+
+  std::vector<std::string> status;
+  tables::set_pause([&](double s) {
+    EXPECT_EQ(s, 0.5);
+    status.push_back(console_->screen_row(24));
+    return 0;
+  });
+  EXPECT_FALSE(tables::DBFOPEN(adhoc("ROB.DBF", {C("KONTO", 10)}), ""));
+  EXPECT_EQ(status.size(), 11u);
+  EXPECT_NE(status[0].find("Proszę czekać na dostęp do zbioru " + adhoc("ROB.DBF", {}).table_path() + " ..."),
+            std::string::npos)
+      << status[0];
+  ASSERT_EQ(alerts_.size(), 1u);
+  EXPECT_NE(alerts_[0].find("(DOS 32)"), std::string::npos) << alerts_[0];
+  EXPECT_FALSE(area(502).in_use());
+  EXPECT_EQ(areas_->selected(), 502);
+
+  // Mode I against a table another station has open: the open waits and
+  // fails; the index build never starts.
+  status.clear();
+  EXPECT_FALSE(tables::DBFOPEN(adhoc("ROB.DBF", {}, {{"ROB.NTX", "FIELD->KONTO"}}), "IH"));
+  EXPECT_EQ(status.size(), 11u);
+  EXPECT_FALSE(exists("ROB.NTX"));
+
+  ch.tell_child('q');
+  EXPECT_EQ(join(other), 0);
+  EXPECT_TRUE(tables::DBFOPEN(adhoc("ROB.DBF", {C("KONTO", 10)}), ""));
+}
+
+TEST_F(DbfOpen, EscGivesUpTheWait) {
+  make_table("ROB.DBF", {{"KONTO", 'C', 10, 0}});
+  Channel ch;
+  pid_t other = hold_exclusively(ch, host("ROB.DBF"));
+  ASSERT_EQ(ch.from_child(), 'r');
+  int waits = 0;
+  tables::set_pause([&](double) { return ++waits == 3 ? con::K_ESC : 0; });
+  EXPECT_FALSE(tables::DBFOPEN(adhoc("ROB.DBF", {}), ""));
+  EXPECT_EQ(waits, 3);
+  EXPECT_TRUE(alerts_.empty());  // the user gave up: nothing to report
+  ch.tell_child('q');
+  EXPECT_EQ(join(other), 0);
+}
+
+TEST_F(DbfOpen, MissingFieldAddedWithItsFillAndDeletedRecordsGone) {
+  // OBRMC without DATA_OP and DZIENNIK; one record deleted.
+  tables::TableDesc d = *tables::ZEVAFILE(133);
+  tables::ZEVAPREPARE(d, {}, nullptr, kData);
+  std::vector<tables::FieldReq> reduced;
+  for (const tables::FieldReq& f : d.fields)
+    if (f.name != "DATA_OP" && f.name != "DZIENNIK") reduced.push_back(f);
+  tables::MergeResult m = tables::merge_structure({{"KONTO", 'C', 13, 0}, {"MM", 'C', 2, 0}}, reduced, false);
+  ASSERT_TRUE(m.ok());
+  int tresc = 0;
+  for (size_t i = 0; i < m.fields.size(); ++i)
+    if (m.fields[i].name == "TRESC") tresc = int(i);
+  auto row = [&](const char* konto, const char* text) {
+    std::vector<xb::Value> r(m.fields.size());
+    for (size_t i = 0; i < r.size(); ++i) {
+      switch (m.fields[i].type) {
+        case 'N': r[i] = 0; break;
+        case 'D': r[i] = xb::Date{}; break;
+        default: r[i] = ""; break;
+      }
+    }
+    r[0] = konto;
+    r[size_t(tresc)] = text;
+    return r;
+  };
+  make_table("OBRMC.DBF", m.fields,
+             {row("201", "951231 faktura"), row("202", "usunięty"), row("203", "090115 wyciąg")}, {2});
+
+  ASSERT_TRUE(tables::ZEVAOPEN(133, {}, "P", nullptr, kData));
+  EXPECT_TRUE(alerts_.empty());
+  dbf::WorkArea& a = area(133);
+  EXPECT_EQ(a.reccount(), 2u);
+  ASSERT_TRUE(a.set_order(0).is_ok());
+  ASSERT_TRUE(a.go_to(1).is_ok());
+  EXPECT_EQ(field(133, "KONTO").str(), "201          ");
+  EXPECT_EQ(field(133, "DATA_OP").date(), xb::make_date(1995, 12, 31));
+  EXPECT_EQ(field(133, "DZIENNIK").str(), "DZ ");
+  ASSERT_TRUE(a.go_to(2).is_ok());
+  EXPECT_EQ(field(133, "KONTO").str(), "203          ");
+  EXPECT_EQ(field(133, "DATA_OP").date(), xb::make_date(2009, 1, 15));
+  for (const char* ntx : {"OBRMC.NTX", "OBRMC1.NTX", "OBRMC2.NTX"}) EXPECT_TRUE(exists(ntx)) << ntx;
+  EXPECT_EQ(a.order_count(), 3);
+  // Nothing of the rebuild is left behind.
+  for (const auto& e : std::filesystem::directory_iterator(root_ + "/DANE"))
+    EXPECT_NE(e.path().filename().string()[0], '$') << e.path();
+}
+
+TEST_F(DbfOpen, FieldsWidenedKeptOrNarrowed) {
+  struct Case {
+    uint16_t file_width;
+    const char* mode;
+    uint16_t want;
+  };
+  for (Case c : {Case{8, "", 10}, Case{12, "", 12}, Case{12, "T", 10}, Case{8, "T", 10}}) {
+    SCOPED_TRACE(std::to_string(c.file_width) + c.mode);
+    tables::ERASECHECKED();
+    std::filesystem::remove(host("ROB.DBF"));
+    make_table("ROB.DBF", {{"KONTO", 'C', c.file_width, 0}, {"ILE", 'N', 5, 0}}, {{"ABCDEFGH", 7}});
+    ASSERT_TRUE(tables::DBFOPEN(adhoc("ROB.DBF", {C("KONTO", 10)}), std::string("P") + c.mode));
+    EXPECT_EQ(area(502).field(0)->len(), c.want);
+    ASSERT_TRUE(area(502).go_top().is_ok());
+    EXPECT_EQ(std::string(xb::alltrim(field(502, "KONTO").str())), "ABCDEFGH");
+    EXPECT_EQ(field(502, "ILE").num(), 7);
+    tables::ZEVACLOSE(502);
+  }
+}
+
+TEST_F(DbfOpen, WidthNamingAMissingField) {
+  make_table("ROB.DBF", {{"X", 'C', 1, 0}});
+  tables::TableDesc d = adhoc("ROB.DBF", {C("KONTO4", std::string("KONTO"))});
+  EXPECT_FALSE(tables::DBFOPEN(d, "P"));
+  ASSERT_EQ(alerts_.size(), 1u);
+  EXPECT_EQ(alerts_[0].rfind("Błąd kontroli struktury zbioru " + d.table_path() +
+                                 ";Błędne odwołanie do pola KONTO (LEN)",
+                             0),
+            0u)
+      << alerts_[0];
+  EXPECT_FALSE(area(502).in_use());
+}
+
+TEST_F(DbfOpen, IndexStoredForAnotherKeyTextIsRebuilt) {
+  make_table("ROB.DBF", {{"KONTO", 'C', 10, 0}}, {{"B"}, {"A"}});
+  ASSERT_TRUE(tables::DBFOPEN(adhoc("ROB.DBF", {}), "N"));
+  ASSERT_TRUE(tables::CRTINDEX({"\\DANE\\ROB.NTX", "KONTO"}));
+  tables::ZEVACLOSE(502);
+  std::string before = inode("ROB.NTX");
+
+  ASSERT_TRUE(tables::DBFOPEN(adhoc("ROB.DBF", {}, {{"ROB.NTX", "FIELD->KONTO"}}), ""));
+  EXPECT_TRUE(alerts_.empty());
+  EXPECT_EQ(area(502).order(1)->key_text(), "FIELD->KONTO");
+  EXPECT_NE(inode("ROB.NTX"), before);
+  EXPECT_EQ(field(502, "KONTO").str(), "A         ");  // order 1 controls, top record
+}
+
+TEST_F(DbfOpen, CloseModeAndReuseMode) {
+  make_table("ROB.DBF", {{"KONTO", 'C', 10, 0}});
+  tables::TableDesc d = adhoc("ROB.DBF", {C("KONTO", 10)}, {{"ROB.NTX", "FIELD->KONTO"}});
+  ASSERT_TRUE(tables::DBFOPEN(d, "C"));
+  EXPECT_FALSE(area(502).in_use());
+  EXPECT_EQ(tables::ERRRETFILE(502), d.table_path());
+
+  // O after C: the table is not open, so it is opened.
+  ASSERT_TRUE(tables::DBFOPEN(d, "OX"));
+  ASSERT_TRUE(area(502).in_use());
+  EXPECT_FALSE(area(502).table()->shared());
+  const dbf::Table* first = area(502).table();
+  ASSERT_TRUE(tables::DBFOPEN(d, "OX"));  // same sharing: reused as it is
+  EXPECT_EQ(area(502).table(), first);
+  ASSERT_TRUE(tables::DBFOPEN(d, "OH"));  // shared asked: opened again shared
+  EXPECT_TRUE(area(502).table()->shared());
+}
+
+TEST_F(DbfOpen, BalanceCardWidenedAndItsSixIndexesBuilt) {
+  make_table("KSO.DBF",
+             {{"KONTO", 'C', 13, 0}, {"NAZWA", 'C', 40, 0}, {"NAZWA1", 'C', 40, 0}, {"POZABILANS", 'C', 1, 0}},
+             {{"100", "Kasa", "Kasa główna", ""}, {"090", "Pozabilansowe", "", "T"}});
+  ASSERT_TRUE(tables::ZEVAOPEN(131, {}, "P", nullptr, kData));
+  EXPECT_TRUE(alerts_.empty());
+  dbf::WorkArea& a = area(131);
+  EXPECT_EQ(a.field(a.field_pos("NAZWA1"))->len(), 45);
+  tables::TableDesc d = *tables::ZEVAFILE(131);
+  ASSERT_EQ(a.order_count(), 6);
+  for (int n = 1; n <= 6; ++n) {
+    EXPECT_EQ(a.order(n)->key_text(), d.indexes[size_t(n) - 1].key);
+    EXPECT_EQ(a.order(n)->for_text(), d.indexes[size_t(n) - 1].for_text);
+  }
+  auto keys_of = [&](int order) {
+    std::string s;
+    EXPECT_TRUE(a.set_order(order).is_ok());
+    EXPECT_TRUE(a.go_top().is_ok());
+    while (!a.eof()) {
+      s += std::string(xb::alltrim(field(131, "KONTO").str())) + ";";
+      EXPECT_TRUE(a.skip(1).is_ok());
+    }
+    return s;
+  };
+  EXPECT_EQ(keys_of(1), "090;100;");
+  EXPECT_EQ(keys_of(3), "100;");  // balance accounts
+  EXPECT_EQ(keys_of(5), "090;");  // off-balance accounts
+}
+
+TEST_F(DbfOpen, FailedSwapKeepsTheOldTable) {
+  // Renames of a table without memo: old -> backup, new -> old; on failure
+  // the backup goes back.  Fail each in turn, and the put-back too.
+  struct Case {
+    int first, count;
+    bool backup_kept;  // the backup could not be put back: it stays
+  };
+  for (Case c : {Case{1, 1, false}, Case{2, 1, false}, Case{2, 2, true}}) {
+    SCOPED_TRACE(std::to_string(c.first) + "/" + std::to_string(c.count));
+    std::filesystem::remove_all(root_ + "/DANE");
+    std::filesystem::create_directory(root_ + "/DANE");
+    alerts_.clear();
+    tables::ERASECHECKED();
+    make_table("ROB.DBF", {{"KONTO", 'C', 8, 0}}, {{"A1"}, {"A2"}});
+    tables::fail_rename_for_test(c.first, c.count);
+    EXPECT_FALSE(tables::DBFOPEN(adhoc("ROB.DBF", {C("KONTO", 10)}), "P"));
+    tables::fail_rename_for_test(0);
+    ASSERT_EQ(alerts_.size(), 1u);
+    EXPECT_EQ(alerts_[0].rfind("Błąd aktualizacj zbioru", 0), 0u) << alerts_[0];
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(root_ + "/DANE"))
+      names.push_back(e.path().filename().string());
+    if (c.backup_kept) {
+      // The only copy of the data is the backup: it is kept and named.
+      EXPECT_NE(alerts_[0].find(".$$F"), std::string::npos) << alerts_[0];
+      bool backup = false;
+      for (const std::string& n : names) backup = backup || n.find(".$$F") != std::string::npos;
+      EXPECT_TRUE(backup);
+    } else {
+      EXPECT_EQ(names, std::vector<std::string>{"ROB.DBF"});
+      EXPECT_EQ(structure("ROB.DBF"), "KONTO C8;");
+      ASSERT_TRUE(tables::DBFOPEN(adhoc("ROB.DBF", {}), "S"));
+      EXPECT_EQ(area(502).reccount(), 2u);
+      tables::ZEVACLOSE(502);
+    }
+  }
+}
+
+TEST_F(DbfOpen, FolderLockKeepsOtherStationsOut) {
+  make_table("ROB.DBF", {{"KONTO", 'C', 10, 0}});
+  Channel ch;
+  pid_t other = spawn([&ch] {
+    std::unique_ptr<tables::PathLock> lock = tables::LOCKPATH(kData);
+    if (!lock) return 1;
+    ch.tell_parent('r');
+    ch.from_parent();
+    return 0;
+  });
+  ASSERT_EQ(ch.from_child(), 'r');
+  EXPECT_FALSE(tables::ISPATHFREE(kData));
+  EXPECT_FALSE(tables::DBFOPEN(adhoc("ROB.DBF", {}), "E"));
+  EXPECT_TRUE(alerts_.empty());
+  answers_ = {1, 2};  // "Powtórz", then "Przerwij"
+  EXPECT_FALSE(tables::DBFOPEN(adhoc("ROB.DBF", {}), ""));
+  ASSERT_EQ(alerts_.size(), 2u);
+  EXPECT_EQ(alerts_[0], "Brak dostępu do katalogu zbioru: " + adhoc("ROB.DBF", {}).table_path());
+  EXPECT_TRUE(tables::DBFOPEN(adhoc("ROB.DBF", {}), "L"));
+  ch.tell_child('q');
+  EXPECT_EQ(join(other), 0);
+  EXPECT_TRUE(tables::ISPATHFREE(kData));  // the left-over file is removed
+  EXPECT_FALSE(exists(tables::kPathLockName));
+}
+
+TEST_F(DbfOpen, UnknownNumberAndDeclinedCreation) {
+  EXPECT_FALSE(tables::ZEVAOPEN(127, {}, "E"));
+  EXPECT_TRUE(alerts_.empty());
+  EXPECT_FALSE(tables::ZEVAOPEN(127));
+  ASSERT_EQ(alerts_.size(), 1u);
+  EXPECT_EQ(alerts_[0], "Próba otwarcia nieznanego zbioru !");
+
+  answers_ = {2};  // "Nie"
+  EXPECT_FALSE(tables::ZEVAOPEN(231, {}, "A", nullptr, kData));
+  EXPECT_EQ(alerts_[1], "Stworzyć brakujący zbiór \\DANE\\PLANB.DBF");
+  EXPECT_FALSE(exists("PLANB.DBF"));
+}
+
+TEST_F(DbfOpen, AliasDictionaryModeUsesFreeAreas) {
+  make_table("PLANB.DBF", {{"WARTOSC", 'N', 17, 2}, {"KONTO", 'C', 13, 0}, {"ZADANIE", 'C', 3, 0}});
+  tables::GETOPENMODE(true);
+  ASSERT_TRUE(tables::ZEVAOPEN(231, {}, "", nullptr, kData));
+  EXPECT_EQ(tables::SELDICTSCAN(231), 5);
+  EXPECT_TRUE(area(5).in_use());
+  EXPECT_FALSE(area(231).in_use());
+  EXPECT_EQ(tables::ZEVADBF(5), "PLANB.DBF");
+  tables::ZEVACLOSE(231);
+  EXPECT_FALSE(area(5).in_use());
+  EXPECT_EQ(tables::SELDICTSCAN(231), 0);
+}
+
+TEST_F(DbfOpen, CloseAnyKeepsTheRunLongAreas) {
+  make_table("ROB.DBF", {{"KONTO", 'C', 10, 0}});
+  for (int a : {1, 3, 7, 500, 512}) {
+    tables::TableDesc d = adhoc("ROB.DBF", {});
+    d.number = a;
+    d.alias = "R" + std::to_string(a);
+    ASSERT_TRUE(tables::DBFOPEN(d, "H")) << a;
+  }
+  tables::SELDICTPUT(131, 9, "X.DBF");
+  tables::DBCLOSEANY();
+  for (int a : {1, 3, 500}) EXPECT_TRUE(area(a).in_use()) << a;
+  for (int a : {7, 512}) EXPECT_FALSE(area(a).in_use()) << a;
+  EXPECT_EQ(tables::SELDICTSCAN(131), 0);
+}
+
+TEST_F(DbfOpen, OpenAllRetriesAndKeepsRunLongAreas) {
+  EXPECT_FALSE(tables::ZEVAOPENALL({}));
+  EXPECT_TRUE(alerts_.empty());
+  answers_ = {2};  // "Nie" after the first failure
+  EXPECT_FALSE(tables::ZEVAOPENALL({231}, "E"));
+  ASSERT_EQ(alerts_.size(), 1u);
+  EXPECT_EQ(alerts_[0], "Niepoprawne otwarcie zbiorów danych!;;Ponowić próbę?");
+}
+
+}  // namespace
+}  // namespace tables_test
+
+namespace tables_test {
+namespace {
+
+TEST_F(DbfOpen, HelpTableNumbersOneAndTwoShareAreaOne) {
+  std::filesystem::create_directories(root_ + "/QZ/INSTAL");
+  ASSERT_TRUE(tables::ZEVAOPEN(2, {}, "AP"));
+  EXPECT_TRUE(alerts_.empty()) << alerts_[0];
+  EXPECT_EQ(area(1).alias(), "ZEVAHELP");
+  EXPECT_EQ(area(1).order_count(), 4);
+  EXPECT_TRUE(std::filesystem::exists(root_ + "/QZ/INSTAL/ZEVAHEL4.NTX"));
+  tables::ZEVACLOSE(1);
+  ASSERT_TRUE(tables::ZEVAOPEN(1));
+  EXPECT_EQ(area(1).order_count(), 1);
+
+  // The user table's first index keeps its FOR condition.
+  ASSERT_TRUE(tables::ZEVAOPEN(3, {}, "AP"));
+  EXPECT_EQ(area(3).order(1)->for_text(), "FIELD->AKTYWNY");
+}
+
+TEST_F(DbfOpen, OpenAllShortOfHandlesClosesOnlyOtherWorkAreas) {
+  make_table("ROB.DBF", {{"KONTO", 'C', 10, 0}});
+  for (int a : {1, 3, 7, 500}) {
+    tables::TableDesc d = adhoc("ROB.DBF", {});
+    d.number = a;
+    d.alias = "R" + std::to_string(a);
+    ASSERT_TRUE(tables::DBFOPEN(d, "H")) << a;
+  }
+  pid_t child = spawn([this] {
+    // A descriptor limit that leaves exactly two numbers free (the listing's
+    // own descriptor, counted as used, is one of them once closed).
+    std::set<int> used;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd"))
+      used.insert(std::stoi(e.path().filename().string()));
+    int limit = 0;
+    for (int free = 0; free < 1; ++limit)
+      if (used.count(limit) == 0) ++free;
+    struct rlimit lim {rlim_t(limit), rlim_t(limit)};
+    if (::setrlimit(RLIMIT_NOFILE, &lim) != 0) return 10;
+    if (tables::FILES() != 2) return 20 + tables::FILES();
+    (void)tables::ZEVAOPENALL({231}, "E");  // too few handles: other areas are closed first
+    if (!area(1).in_use() || !area(3).in_use() || !area(500).in_use()) return 1;
+    if (area(7).in_use()) return 2;
+    return 0;
+  });
+  EXPECT_EQ(join(child), 0);
+}
+
+}  // namespace
+}  // namespace tables_test
+
+namespace tables_test {
+namespace {
+
+TEST_F(DbfOpen, WideningForDecimalsKeepsEveryIntegerDigit) {
+  make_table("ROB.DBF", {{"KWOTA", 'N', 17, 0}}, {{999999999999999.0}}, {});
+  ASSERT_TRUE(tables::DBFOPEN(adhoc("ROB.DBF", {N("KWOTA", 15, 2)}), "P"));
+  const dbf::Field* f = area(502).field(0);
+  EXPECT_EQ(f->len(), 20);
+  EXPECT_EQ(f->dec(), 2);
+  ASSERT_TRUE(area(502).go_top().is_ok());
+  EXPECT_EQ(area(502).field_raw(0), "  999999999999999.00");  // 15 integer digits kept
+}
+
+TEST_F(DbfOpen, UpgradeWaitsForExclusiveUse) {
+  make_table("ROB.DBF", {{"KONTO", 'C', 8, 0}}, {{"A1"}});
+  std::string before = inode("ROB.DBF");
+  Channel ch;
+  std::string path = host("ROB.DBF");
+  pid_t other = spawn([&ch, path] {
+    std::unique_ptr<dbf::Table> t;
+    if (!dbf::Table::open(path, dbf::OpenMode{true, false}, &t).is_ok()) return 1;
+    ch.tell_parent('r');
+    ch.from_parent();
+    return 0;
+  });
+  ASSERT_EQ(ch.from_child(), 'r');
+  int waits = 0;
+  tables::set_pause([&](double) { return ++waits, 0; });
+  // Opening shared works, but the upgrade needs the table to itself.
+  EXPECT_FALSE(tables::DBFOPEN(adhoc("ROB.DBF", {C("KONTO", 10)}), "HP"));
+  EXPECT_EQ(waits, 11);
+  ASSERT_EQ(alerts_.size(), 1u);
+  EXPECT_EQ(alerts_[0].rfind("Błąd aktualizacj zbioru", 0), 0u) << alerts_[0];
+  EXPECT_EQ(inode("ROB.DBF"), before);
+  EXPECT_EQ(structure("ROB.DBF"), "KONTO C8;");
+  ch.tell_child('q');
+  EXPECT_EQ(join(other), 0);
+  EXPECT_TRUE(tables::DBFOPEN(adhoc("ROB.DBF", {C("KONTO", 10)}), "HP"));
+  EXPECT_EQ(area(502).field(0)->len(), 10);
+  EXPECT_TRUE(area(502).table()->shared());  // reopened as asked
+}
+
+TEST_F(DbfOpen, RegenerationCarriesMemoTexts) {
+  make_table("ROB.DBF", {{"KONTO", 'C', 8, 0}, {"OPIS", 'M', 10, 0}},
+             {{"A1", "pierwszy opis"}, {"A2", "drugi"}, {"A3", std::string(1500, 'x')}}, {2});
+  ASSERT_TRUE(tables::DBFOPEN(adhoc("ROB.DBF", {C("KONTO", 10), C("NOWE", 5, tables::fill_const("n"))}), "P"));
+  dbf::WorkArea& a = area(502);
+  EXPECT_EQ(a.reccount(), 2u);
+  ASSERT_TRUE(a.go_to(1).is_ok());
+  EXPECT_EQ(field(502, "OPIS").str(), "pierwszy opis");
+  EXPECT_EQ(field(502, "NOWE").str(), "n    ");
+  ASSERT_TRUE(a.go_to(2).is_ok());
+  EXPECT_EQ(field(502, "OPIS").str(), std::string(1500, 'x'));
+  EXPECT_TRUE(exists("ROB.DBT"));
+  for (const auto& e : std::filesystem::directory_iterator(root_ + "/DANE"))
+    EXPECT_NE(e.path().filename().string()[0], '$') << e.path();
+}
+
+}  // namespace
+}  // namespace tables_test
+
+namespace tables_test {
+namespace {
+
+TEST_F(DbfOpen, FillRuleErrorFailsTheUpgradeAndKeepsTheTable) {
+  make_table("ROB.DBF", {{"KONTO", 'C', 8, 0}}, {{"A1"}});
+  auto bad = xb::make_block([](xb::Args) -> xb::Value {
+    xb::Error e;
+    e.gen_code = xb::kGenArg;
+    e.description = "Zla regula";
+    return xb::raise_or_break(e);
+  });
+  EXPECT_FALSE(tables::DBFOPEN(adhoc("ROB.DBF", {C("NOWE", 5, bad)}), "P"));
+  ASSERT_EQ(alerts_.size(), 1u);
+  EXPECT_EQ(alerts_[0].rfind("Błąd aktualizacj zbioru \\DANE\\ROB.DBF;Błąd zarządzania zbiorami roboczymi;Zla regula", 0),
+            0u)
+      << alerts_[0];
+  EXPECT_EQ(structure("ROB.DBF"), "KONTO C8;");
+  for (const auto& e : std::filesystem::directory_iterator(root_ + "/DANE"))
+    EXPECT_NE(e.path().filename().string()[0], '$') << e.path();
+  EXPECT_FALSE(area(8).in_use());
+}
+
+}  // namespace
+}  // namespace tables_test

@@ -1,0 +1,124 @@
+// VACHOICE and HACHOICE through the headless console.
+#include <gtest/gtest.h>
+
+#include "ui/menu.h"
+#include "ui/ui_fixture.h"
+#include "xbase/cp852.h"
+
+namespace ui {
+namespace {
+
+using con::K_DOWN;
+using con::K_ENTER;
+using con::K_ESC;
+using con::K_F10;
+using con::K_UP;
+using xb::pl;
+using xb::Value;
+
+class MenuTest : public testing::UiTest {
+ protected:
+  Value labels(std::vector<const char*> utf8) {
+    Value a = Value::array();
+    for (const char* s : utf8) a.items().push_back(Value(pl(s)));
+    return a;
+  }
+};
+
+TEST_F(MenuTest, VerticalListAnswersCallerPositions) {
+  struct Case {
+    std::vector<int> keys;
+    int initial, answer;
+  } cases[] = {
+      {{K_DOWN, K_ENTER}, 1, 3},   // second shown item is the caller's third
+      {{K_ENTER}, 2, 1},           // a blanked initial position starts at the first shown
+      {{K_UP, K_ENTER}, 1, 3},     // Up on the first goes to the last
+      {{K_DOWN, K_DOWN, K_ENTER}, 1, 1},  // Down on the last goes to the first
+      {{'z'}, 1, 3},               // first letter chooses at once, any case
+      {{'K'}, 3, 1},
+      {{'x', K_ENTER}, 1, 1},      // no match: stays
+      {{K_ESC}, 3, 0},
+  };
+  for (const Case& tc : cases) {
+    for (int k : tc.keys) script().key(k);
+    EXPECT_EQ(VACHOICE(3, 2, labels({"Kontrole", "", "Zakończenie"}), tc.initial, Value(), nullptr), tc.answer);
+  }
+}
+
+TEST_F(MenuTest, FrameTitleAndInactiveRedraw) {
+  capture_on(K_F10);
+  script().key(K_F10);
+  script().key(K_DOWN);
+  script().key(K_ENTER);
+  Value helps = Value::array({Value("H1")});
+  EXPECT_EQ(VACHOICE(3, 2, labels({"1 Pierwsza", "2 Druga"}), 1, Value("Bardzo dlugi tytul"), &helps), 2);
+  EXPECT_EQ(helps.items().size(), 2u);  // resized to the labels
+  std::vector<std::string> active = snapshots_.at(0);
+  // Double frame while active; the title cut to width - 2 = 8 characters.
+  EXPECT_NE(active[3].find("╔"), std::string::npos);
+  EXPECT_EQ(rows(3, 3)[0].find("╔"), std::string::npos);
+  EXPECT_NE(active[3].find(" Bardzo d "), std::string::npos);
+  EXPECT_NE(active[4].find("║ 1 Pierwsza ║"), std::string::npos);
+  // After the choice: a single frame stays, the chosen item in C_I.
+  std::vector<std::string> after = rows(3, 6);
+  EXPECT_NE(after[0].find("┌"), std::string::npos);
+  EXPECT_NE(after[2].find("│ 2 Druga    │"), std::string::npos);
+  EXPECT_EQ(con().attr_at(5, 4), color_attr("C_I"));
+  EXPECT_EQ(con().attr_at(4, 4), color_attr("C_R"));
+}
+
+TEST_F(MenuTest, KeyQueueFeedsSuccessiveLists) {
+  SETKBUFFER(Value("12"));
+  EXPECT_EQ(VACHOICE(3, 2, labels({"1 A", "2 B"}), 1, Value(), nullptr), 1);
+  EXPECT_EQ(VACHOICE(3, 2, labels({"1 A", "2 B"}), 1, Value(), nullptr), 2);
+  EXPECT_EQ(key_queue_text(), "");
+}
+
+TEST_F(MenuTest, HorizontalBar) {
+  script().key(con::K_RIGHT);
+  script().key(K_ENTER);
+  EXPECT_EQ(HACHOICE(0, 0, 2, labels({"Plik", "", "Edycja", "Widok"}), 1, nullptr), 3);
+  EXPECT_NE(rows(0, 0)[0].find("Plik  Edycja  Widok"), std::string::npos);
+  script().key('w');
+  EXPECT_EQ(HACHOICE(0, 0, 2, labels({"Plik", "", "Edycja", "Widok"}), 1, nullptr), 4);
+  script().key(K_ESC);
+  EXPECT_EQ(HACHOICE(0, 0, 2, labels({"Plik", "Edycja"}), 1, nullptr), 0);
+  // A label that does not fit in 81 - column is left out.
+  script().key(K_ENTER);
+  EXPECT_EQ(HACHOICE(0, 70, 1, labels({"Abcdefgh", "Xyzuvwabcd", "Q"}), 2, nullptr), 1);
+}
+
+TEST_F(MenuTest, MouseOverShownItems) {
+  auto item = [](const char* label, int r, int c) { return Value::array({Value(label), Value(r), Value(c)}); };
+  Value vertical = Value::array({item("Jeden", 1, 2), item("Dwa  ", 2, 2), item("Trzy ", 3, 2)});
+  EXPECT_EQ(MOUSEMOVE(3, 10, 1, vertical, 5, 14), 2);
+  EXPECT_EQ(MOUSEMOVE(3, 10, 1, vertical, 9, 14), 1);  // outside: current stays
+  EXPECT_TRUE(MOUSEDBLCLICK(3, 10, 1, vertical, 6, 17));
+  EXPECT_FALSE(MOUSEDBLCLICK(3, 10, 1, vertical, 6, 18));
+  Value bar = Value::array({item("Plik", 0, 0), item("Edycja", 0, 5), item("Widok", 0, 12)});
+  EXPECT_EQ(MOUSEMOVE(0, 0, 1, bar, 0, 7), 2);
+  EXPECT_EQ(MOUSEMOVE(0, 0, 1, bar, 0, 16), 3);
+}
+
+TEST_F(MenuTest, ContextMenuRegistration) {
+  Value area = Value::array({Value(1), Value(1), Value(5), Value(20)});
+  int runs = 0;
+  auto block = xb::make_block([&runs](xb::Args) { ++runs; return Value(); });
+  ADDCONTEXTMENU(area, Value::array({Value::array({Value("Kopiuj")}), Value::array({Value(block)})}));
+  ADDCONTEXTMENU(area, Value::array({Value::array({Value("Wklej")}), Value::array({Value(block)})}));
+  EXPECT_EQ(SCANCOORD(area), 1);
+  script().key(K_DOWN);
+  script().key(K_ENTER);
+  SCANCONTEXT(2, 3);
+  EXPECT_EQ(runs, 1);
+  SCANCONTEXT(10, 30);  // outside every area: nothing opens
+  EXPECT_EQ(runs, 1);
+  CLEARCONTEXT(false);
+  EXPECT_EQ(SCANCOORD(area), 0);
+  script().key(K_ENTER);
+  ADDCONTEXTMENU(Value(1), Value::array());  // "Błędny pierwszy parametr."
+  EXPECT_EQ(SCANCOORD(Value(1)), 0);
+}
+
+}  // namespace
+}  // namespace ui

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include "xbase/numfmt.h"
+#include "xbase/settings.h"
+
+namespace xb {
+namespace {
+
+TEST(NumFmt, StrWithOneTwoAndThreeArguments) {
+  struct Case {
+    double v;
+    int width;  // -1: STR(v) of an integer value; -2: STR(v) of a value with 2 decimals
+    int dec;
+    const char* out;
+  };
+  const Case cases[] = {
+      {5, -1, 0, "         5"},
+      {-5, -1, 0, "        -5"},
+      {12345678901.0, -1, 0, "         12345678901"},
+      {2.5, -2, 0, "         2.50"},
+      {3.7, 5, 0, "    4"},
+      {2.5, 3, 0, "  3"},
+      {-2.5, 3, 0, " -3"},
+      {1.005, 6, 2, "  1.01"},
+      {2.675, 6, 2, "  2.68"},
+      {-2.675, 6, 2, " -2.68"},
+      {0.125, 5, 2, " 0.13"},
+      {-0.001, 5, 2, " 0.00"},
+      {123456, 5, 0, "*****"},
+      {-1234, 4, 0, "****"},
+      {99.999, 5, 2, "*****"},  // rounds to 100.00, one position too wide
+      {1234.5, 8, 2, " 1234.50"},
+  };
+  for (const Case& c : cases) {
+    std::string got;
+    if (c.width == -1) got = str(Number{c.v, 0, 0});
+    else if (c.width == -2) got = str(Number{c.v, 0, 2});
+    else got = str(c.v, c.width, c.dec);
+    EXPECT_EQ(got, c.out) << c.v << " width " << c.width << " dec " << c.dec;
+  }
+  // A number keeps the width it came with (a field of N(6,2)).
+  EXPECT_EQ(str(Number{1.5, 6, 2}), "  1.50");
+}
+
+TEST(NumFmt, ValReadsTheLeadingNumber) {
+  struct Case {
+    const char* text;
+    double v;
+    int dec;
+  };
+  const Case cases[] = {
+      {"12", 12, 0},     {"  -12.50", -12.5, 2}, {"3.14abc", 3.14, 2}, {"abc", 0, 0},
+      {"", 0, 0},        {"+7", 7, 0},           {"1,5", 1, 0},        {"-0", 0, 0},
+      {".5", 0.5, 1},
+  };
+  for (const Case& c : cases) {
+    Number n = val(c.text);
+    EXPECT_DOUBLE_EQ(n.v, c.v) << c.text;
+    EXPECT_EQ(n.dec, c.dec) << c.text;
+  }
+}
+
+TEST(NumFmt, RoundIsHalfAwayFromZero) {
+  struct Case {
+    double v;
+    int dec;
+    double out;
+  };
+  const Case cases[] = {
+      {2.5, 0, 3},          {-2.5, 0, -3},       {2.675, 2, 2.68},   {-2.675, 2, -2.68},
+      {1.005, 2, 1.01},     {0.045, 2, 0.05},    {1234.5, -2, 1200}, {1250, -2, 1300},
+      {-1250, -2, -1300},   {0.4999, 0, 0},      {99.995, 2, 100},   {1e15 + 0.5, 0, 1e15 + 1},
+  };
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(round_half(c.v, c.dec), c.out) << c.v << " " << c.dec;
+}
+
+TEST(NumFmt, StrZeroPadsWithZeros) {
+  EXPECT_EQ(strzero(5, 3), "005");
+  EXPECT_EQ(strzero(-5, 4), "-005");
+  EXPECT_EQ(strzero(1.5, 6, 2), "001.50");
+  EXPECT_EQ(strzero(1234, 3), "***");
+}
+
+TEST(NumFmt, TransformPictures) {
+  struct Case {
+    Value v;
+    const char* picture;
+    const char* out;
+  };
+  const Case cases[] = {
+      {Value(1234567.891), "@E 99,999,999,999.99", "     1.234.567,89"},
+      {Value(-1234567.891), "@E 99,999,999,999.99", "    -1.234.567,89"},
+      {Value(0.5), "@E 99,999,999,999.99", "             0,50"},
+      {Value(999.0), "@E 99,999,999,999.99", "           999,00"},
+      {Value(1000.0), "@E 99,999,999,999.99", "         1.000,00"},
+      {Value(99999999999.99), "@E 99,999,999,999.99", "99.999.999.999,99"},
+      {Value(100000000000.0), "@E 99,999,999,999.99", "**.***.***.***,**"},
+      {Value(1234.5), "99,999.99", " 1,234.50"},
+      {Value(0.0), "@Z 999.99", "      "},
+      {Value(12.5), "@B 999.99", "12.50 "},
+      {Value(-5), "999", " -5"},
+      {Value(-500), "999", "***"},
+      {Value(42), "", "        42"},
+      {Value(42), "@B", "42        "},
+      {Value(-3), "@( 999", " (3)"},
+      {Value("12345678"), "@R 99-999-999", "12-345-678"},
+      {Value("202401"), "@R 9999.99", "2024.01"},
+      {Value("kp1abc0001"), "@R !!!/!!!!!!!/", "KP1/ABC0001/"},
+      {Value(12345), "9999999999999,99", "          123,45"},
+      {Value(2.5), "999999.9999", "     2.5000"},
+      {Value("12345678"), "99-999-999", "12-456-8  "},
+      {Value(std::string("abc")), "@!", "ABC"},
+      {Value(std::string("abc")), "!XX", "Abc"},
+      {Value(std::string("kowalski")), "@R! XXXXX", "KOWAL"},
+      {Value(true), "", "T"},
+      {Value(false), "Y", "N"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(transform(c.v, c.picture), c.out) << c.picture;
+}
+
+}  // namespace
+}  // namespace xb
