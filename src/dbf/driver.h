@@ -44,6 +44,10 @@ struct IndexSpec {
 struct IndexHooks {
   Status (*open)(WorkArea& area, const std::string& path, std::unique_ptr<Order>* out) = nullptr;
   Status (*create)(WorkArea& area, const IndexSpec& spec, std::unique_ptr<Order>* out) = nullptr;
+  // The key and FOR texts stored in index file `path`, read without
+  // compiling or evaluating them (an index file is shared and may have been
+  // written by anyone).  Optional: null when the index layer has none.
+  Status (*read_texts)(const std::string& path, std::string* key, std::string* for_cond) = nullptr;
 };
 void set_index_hooks(IndexHooks hooks);
 const IndexHooks& index_hooks();

@@ -54,10 +54,18 @@ constexpr size_t kCopyBuffer = 256 * 1024;
 
 }  // namespace
 
+// Every open order is committed even after a failure, so that each index
+// reaches the disk and each pending order failure is answered; the first
+// failure is the one reported.
 Status WorkArea::commit() {
   if (!table_) return no_table_status();
-  DBF_TRY(flush());
-  return table_->commit();
+  Status s = flush();
+  if (s) s = table_->commit();
+  for (auto& o : orders_) {
+    Status os = o->commit();
+    if (s && !os) s = os;
+  }
+  return s;
 }
 
 Status WorkArea::zap() {
@@ -73,14 +81,66 @@ Status WorkArea::engine_zap() {
   return go_top();
 }
 
+// Every open order is built anew by the index layer's bulk builder, with its
+// key, FOR, unique and descending, under a scratch name in its own folder.
+// Only when all are built do the new files replace the old ones, which are
+// reopened in the same positions with the same controlling order.  A failed
+// build removes the scratch files and leaves every old index file as it
+// was; the area then keeps no orders, because the old files no longer
+// describe the rewritten table.
 Status WorkArea::rebuild_orders() {
   if (orders_.empty()) return Status::ok();
-  for (auto& o : orders_) o->on_zap();
-  const uint32_t n = table_->record_count();
-  for (uint32_t r = 1; r <= n; ++r) {
-    DBF_TRY(load(r));
-    for (auto& o : orders_) o->after_append(r);
+  std::vector<IndexSpec> specs;
+  for (const auto& o : orders_) {
+    IndexSpec spec;
+    spec.file = o->file_name();
+    spec.key = o->key_text();
+    spec.for_cond = o->for_text();
+    spec.unique = o->unique();
+    spec.descending = o->descending();
+    specs.push_back(std::move(spec));
   }
+  const int controlling = controlling_;
+  controlling_ = 0;  // the old orders are out of date: no movement through them
+  std::vector<std::string> scratch;
+  auto drop_scratch = [&](size_t from) {
+    for (size_t i = from; i < scratch.size(); ++i) (void)remove_file(scratch[i]);
+  };
+  Status s = go_to(1);
+  for (size_t i = 0; i < specs.size() && s; ++i) {
+    OsFile reserve;
+    std::string name;
+    s = create_scratch(folder_of(specs[i].file), ".NTX", &reserve, &name);
+    if (!s) break;
+    reserve.close();
+    scratch.push_back(name);
+    IndexSpec build = specs[i];
+    build.file = name;
+    std::unique_ptr<Order> built;  // on the scratch file: closed at once
+    s = driver_->create_order(*this, build, &built);
+  }
+  orders_.clear();
+  if (!s) {
+    drop_scratch(0);
+    return s;
+  }
+  for (size_t i = 0; i < specs.size(); ++i) {
+    s = rename_file(scratch[i], specs[i].file);
+    if (!s) {
+      drop_scratch(i);
+      orders_.clear();
+      return s;
+    }
+    std::unique_ptr<Order> o;
+    s = driver_->open_order(*this, specs[i].file, &o);
+    if (!s) {
+      drop_scratch(i + 1);
+      orders_.clear();
+      return s;
+    }
+    orders_.push_back(std::move(o));
+  }
+  controlling_ = controlling;
   return Status::ok();
 }
 

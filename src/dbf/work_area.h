@@ -121,11 +121,14 @@ class WorkArea final : public xb::eval::FieldSource {
   std::string_view record_raw() const { return {buf_.data(), buf_.size()}; }
 
   // ---- whole table ----
-  Status commit();  // writes the record, the header, and syncs
+  // Writes the record and the header, syncs, and commits every open order;
+  // answers the first failure, an order's pending one included.
+  Status commit();
   Status zap();     // exclusive use
   // PACK: removes deleted records by writing a new file and swapping it in
   // (exclusive use; the old file is the backup until the new one is in
-  // place).  Open orders are rebuilt.
+  // place).  Open orders are rebuilt in bulk and reopened in their places;
+  // after a failed rebuild the old index files stay and the area has none.
   Status pack(const Progress& progress = {});
   // COPY TO: a new table `path` with the fields named in `fields` (all when
   // empty) holding the visible records from the top of the current order.

@@ -240,11 +240,16 @@ bool Opener::indexes(bool must_build) {
   if (m_.I || must_build || missing) {
     if (!exclusively(build, xb::pl("Błąd tworzenia indeksów zbioru ") + table_ + ";")) return false;
   }
-  if (dbf::Status s = open_indexes(area(), d_); !s) {
-    set_pending(s);
+  // The stored texts are compared before any file is opened: opening an
+  // index runs its key and FOR texts.
+  bool match = false;
+  dbf::Status checked = stored_keys_match(d_, &match);
+  if (checked && match) checked = open_indexes(area(), d_);
+  if (!checked) {
+    set_pending(checked);
     return fail(xb::pl("Błąd otwierania indeksów zbioru ") + table_ + ";");
   }
-  if (keys_match(area(), d_)) return true;
+  if (match) return true;
   area().clear_orders();
   if (!exclusively(build, xb::pl("Błąd tworzenia indeksów zbioru ") + table_ + " (KLUCZ);")) return false;
   if (dbf::Status s = open_indexes(area(), d_); !s) {

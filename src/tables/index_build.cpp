@@ -62,14 +62,18 @@ dbf::Status open_indexes(dbf::WorkArea& area, const TableDesc& d) {
   return area.go_top();
 }
 
-bool keys_match(dbf::WorkArea& area, const TableDesc& d) {
+dbf::Status stored_keys_match(const TableDesc& d, bool* match) {
+  *match = false;
+  const auto read_texts = dbf::index_hooks().read_texts;
+  if (read_texts == nullptr) return dbf::Status::ok();
   for (size_t n = 0; n < d.indexes.size(); ++n) {
-    dbf::Order* o = area.order(int(n) + 1);
-    if (o == nullptr) return false;
-    if (upper(o->key_text()) != upper(d.indexes[n].key)) return false;
-    if (!d.indexes[n].for_text.empty() && upper(o->for_text()) != upper(d.indexes[n].for_text)) return false;
+    std::string key, for_cond;
+    DBF_TRY(read_texts(index_host_path(d, n), &key, &for_cond));
+    if (upper(key) != upper(d.indexes[n].key) || upper(for_cond) != upper(d.indexes[n].for_text))
+      return dbf::Status::ok();
   }
-  return true;
+  *match = true;
+  return dbf::Status::ok();
 }
 
 }  // namespace tables

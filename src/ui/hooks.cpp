@@ -14,7 +14,9 @@ void register_hooks() {
   };
   for (const char* name : kEmpty) r::define_hook(name);
   r::define_hook("LSPEC", xb::Value(""));
-  if (!r::exists("MSGEXCLAMATION")) {
+  // Replaces an empty hook of that name too: the warning must be seen.
+  const xb::Routine* existing = r::find("MSGEXCLAMATION");
+  if (!existing || existing->hook) {
     r::define("MSGEXCLAMATION", [](xb::Args a) {
       std::vector<xb::Value> args = {xb::arg(a, 0).is_str() ? xb::arg(a, 0) : xb::Value("")};
       return MYALERT(xb::Args(args.data(), args.size()));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "dbf/order.h"
 #include "test_util.h"
@@ -51,6 +52,14 @@ class FieldOrder : public Order {
     log_->push_back("zap");
     keys_.clear();
   }
+  Status commit() override {
+    log_->push_back("commit");
+    return std::exchange(commit_failure, Status::ok());
+  }
+
+  // Answered once by the next commit, as an index reports a failure its
+  // maintenance hooks met.
+  Status commit_failure;
 
  private:
   uint32_t at(int i) {
@@ -119,6 +128,23 @@ TEST_F(DbfTest, OrderHooksAndMovementThroughTheOrder) {
   EXPECT_EQ(log, (std::vector<std::string>{"zap"}));
   ASSERT_OK(a.set_order(0));
   EXPECT_EQ(a.set_order(2).gen_code(), xb::kGenNoOrder);
+}
+
+TEST_F(DbfTest, CommitReachesEveryOrderAndAnswersItsFailure) {
+  WorkArea& a = make("o.dbf", {{"KONTO", 'C', 4, 0}});
+  std::vector<std::string> log;
+  auto failing = std::make_unique<FieldOrder>(a, 0, &log);
+  failing->commit_failure = Status::error(xb::kGenCorruption, "K1", "k1.ntx");
+  a.add_order(std::move(failing));
+  a.add_order(std::make_unique<FieldOrder>(a, 0, &log));
+  ASSERT_OK(a.append_blank());
+  ASSERT_OK(a.put(0, xb::Value("A")));
+  log.clear();
+  // The changed record reaches both orders, then both are committed, the
+  // second although the first failed.
+  EXPECT_EQ(a.commit().gen_code(), xb::kGenCorruption);
+  EXPECT_EQ(log, (std::vector<std::string>{"after 1", "after 1", "commit", "commit"}));
+  EXPECT_OK(a.commit());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <random>
 #include <set>
 
@@ -21,8 +22,10 @@
 #include "xbase/builtins.h"
 #include "xbase/cp852.h"
 #include "xbase/dates.h"
+#include "xbase/error.h"
 #include "xbase/eval/eval_builtins.h"
 #include "xbase/eval/expr.h"
+#include "xbase/routines.h"
 #include "xbase/settings.h"
 
 // Index specs are written with designated initializers naming only what a
@@ -410,10 +413,7 @@ TEST_F(NtxOrderTest, FailedKeyExpressionIsReportedByCommit) {
       index_on(a, {.file = "K.NTX", .key = "KONTO", .for_cond = "IIF(WN>100, BRAKZMIENNEJ, .T.)"}));
   ASSERT_OK(a.commit());
   ASSERT_OK(a.put("WN", xb::Value::num(200, 12, 2)));
-  dbf::Status s = a.commit();
-  dbf::Status o = a.order(1)->commit();
-  // Whichever reports it first, the failure is not lost.
-  EXPECT_TRUE(!s.is_ok() || !o.is_ok());
+  EXPECT_FALSE(a.commit().is_ok());            // COMMIT answers the order's failure
   EXPECT_TRUE(a.order(1)->commit().is_ok());  // reported once
 }
 
@@ -489,6 +489,106 @@ TEST_F(NtxOrderTest, PackAndZapKeepOpenOrdersExact) {
   add(a, {"5", 1, "x"});
   ASSERT_OK(a.commit());
   EXPECT_EQ(walk(a), (std::vector<uint32_t>{1}));
+}
+
+}  // namespace
+}  // namespace ntx
+
+namespace ntx {
+namespace {
+
+// PACK rebuilds every open order in bulk, with its own key, FOR, unique and
+// descending, in its place of the order list and with the controlling order
+// kept; a failed rebuild leaves the old index files as they were.
+class NtxPackTest : public NtxOrderTest {
+ protected:
+  // 300 records, every third deleted; keys fall as record numbers rise.
+  dbf::WorkArea& packable() {
+    dbf::WorkArea& a = table();
+    for (int i = 1; i <= 300; ++i) {
+      add(a, {std::to_string(10000 - i), double(i % 97), "x"});
+      if (i % 3 == 0) {
+        EXPECT_TRUE(a.delete_record().is_ok());
+      }
+    }
+    return a;
+  }
+  std::vector<std::string> folder() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(NtxPackTest, OrdersAfterPackAreAFreshBuild) {
+  dbf::WorkArea& a = packable();
+  const dbf::IndexSpec konto{.file = "K1.NTX", .key = "KONTO"};
+  const dbf::IndexSpec wn{.file = "K2.NTX", .key = "STR(WN,12,2)", .for_cond = "WN>50",
+                          .descending = true, .unique = true};
+  ASSERT_OK(index_on(a, konto));
+  ASSERT_OK(index_on(a, wn));
+  ASSERT_OK(a.set_order(2));
+  ASSERT_OK(a.pack());
+  ASSERT_EQ(a.reccount(), 200u);
+
+  // The same list, texts and controlling order.
+  ASSERT_EQ(a.order_count(), 2);
+  EXPECT_EQ(a.order_number(), 2);
+  EXPECT_EQ(a.order(1)->file_name(), dir_.file("K1.NTX"));
+  EXPECT_EQ(a.order(2)->file_name(), dir_.file("K2.NTX"));
+  EXPECT_EQ(a.order(2)->for_text(), "WN>50");
+  EXPECT_TRUE(a.order(2)->descending());
+  EXPECT_TRUE(a.order(2)->unique());
+  EXPECT_EQ(folder(), (std::vector<std::string>{"K1.NTX", "K2.NTX", "OBROTY.DBF"}));  // no scratch left
+
+  // Built anew on the packed table (orders 3 and 4), the files are the
+  // same, byte for byte and by the verifier.
+  dbf::IndexSpec fresh_konto = konto, fresh_wn = wn;
+  fresh_konto.file = "F1.NTX";
+  fresh_wn.file = "F2.NTX";
+  ASSERT_OK(index_on(a, fresh_konto));
+  ASSERT_OK(index_on(a, fresh_wn));
+  EXPECT_EQ(ntx_test::read_file(dir_.file("K1.NTX")), ntx_test::read_file(dir_.file("F1.NTX")));
+  EXPECT_EQ(ntx_test::read_file(dir_.file("K2.NTX")), ntx_test::read_file(dir_.file("F2.NTX")));
+  std::vector<uint32_t> by_konto = verified(a, 1);
+  EXPECT_EQ(by_konto, verified(a, 3));
+  ASSERT_EQ(by_konto.size(), 200u);
+  EXPECT_EQ(by_konto.front(), 200u);
+  std::vector<uint32_t> by_wn = verified(a, 2);
+  EXPECT_EQ(by_wn, verified(a, 4));
+  ASSERT_FALSE(by_wn.empty());
+  EXPECT_LT(by_wn.size(), 200u);
+  EXPECT_EQ(walk(a), by_wn);  // the controlling order moves the area
+}
+
+TEST_F(NtxPackTest, FailedRebuildKeepsTheOldIndexFiles) {
+  static bool fails = false;
+  xb::routines::define("KLUCZTEST", [](xb::Args args) -> xb::Value {
+    if (!fails) return xb::arg(args, 0);
+    xb::Error e;
+    e.gen_code = xb::kGenArg;
+    e.description = "KLUCZTEST";
+    return xb::raise_or_break(e);
+  });
+  dbf::WorkArea& a = packable();
+  ASSERT_OK(index_on(a, {.file = "K1.NTX", .key = "KONTO"}));
+  ASSERT_OK(index_on(a, {.file = "K2.NTX", .key = "KLUCZTEST(KONTO)"}));
+  ASSERT_OK(a.commit());
+  const auto old_konto = ntx_test::read_file(dir_.file("K1.NTX"));
+  const auto old_test = ntx_test::read_file(dir_.file("K2.NTX"));
+  fails = true;
+  dbf::Status s = a.pack();
+  fails = false;
+  EXPECT_FALSE(s.is_ok());
+  EXPECT_EQ(a.reccount(), 200u);  // the table itself was packed
+  // The old files are untouched and nothing else is left in the folder;
+  // the out-of-date orders are no longer used.
+  EXPECT_EQ(ntx_test::read_file(dir_.file("K1.NTX")), old_konto);
+  EXPECT_EQ(ntx_test::read_file(dir_.file("K2.NTX")), old_test);
+  EXPECT_EQ(folder(), (std::vector<std::string>{"K1.NTX", "K2.NTX", "OBROTY.DBF"}));
+  EXPECT_EQ(a.order_count(), 0);
 }
 
 }  // namespace

@@ -178,6 +178,44 @@ TEST_F(DbfOpen, IndexStoredForAnotherKeyTextIsRebuilt) {
   EXPECT_EQ(field(502, "KONTO").str(), "A         ");  // order 1 controls, top record
 }
 
+// Index files whose stored texts are not the catalogue's: one planted with
+// texts that call a routine, one with a FOR condition the catalogue lacks
+// (it would hide records from every walk).  Each is rebuilt, and the stored
+// texts never run: they are compared before any file is opened.
+TEST_F(DbfOpen, IndexWithForeignTextsIsRebuiltWithoutRunningThem) {
+  struct Case {
+    const char* key;
+    const char* for_cond;
+  };
+  const Case cases[] = {
+      {"ZASADZONY(KONTO)", ""},
+      {"KONTO", "ZASADZONY(KONTO)<>'A'"},
+      {"KONTO", "KONTO<>'A'"},
+  };
+  int calls = 0;
+  xb::routines::define("ZASADZONY", [&calls](xb::Args a) -> xb::Value {
+    ++calls;
+    return xb::arg(a, 0);
+  });
+  make_table("ROB.DBF", {{"KONTO", 'C', 10, 0}}, {{"B"}, {"A"}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " FOR " + c.for_cond);
+    ASSERT_TRUE(tables::DBFOPEN(adhoc("ROB.DBF", {}), "N"));
+    ASSERT_TRUE(tables::CRTINDEX({"\\DANE\\ROB.NTX", c.key, "", c.for_cond}));
+    tables::ZEVACLOSE(502);
+    const std::string before = inode("ROB.NTX");
+    calls = 0;
+
+    ASSERT_TRUE(tables::DBFOPEN(adhoc("ROB.DBF", {}, {{"ROB.NTX", "KONTO"}}), ""));
+    EXPECT_EQ(calls, 0);
+    EXPECT_NE(inode("ROB.NTX"), before);
+    EXPECT_EQ(area(502).order(1)->key_text(), "KONTO");
+    EXPECT_EQ(area(502).order(1)->for_text(), "");
+    EXPECT_EQ(field(502, "KONTO").str(), "A         ");  // every record is in the order
+    tables::ZEVACLOSE(502);
+  }
+}
+
 TEST_F(DbfOpen, CloseModeAndReuseMode) {
   make_table("ROB.DBF", {{"KONTO", 'C', 10, 0}});
   tables::TableDesc d = adhoc("ROB.DBF", {C("KONTO", 10)}, {{"ROB.NTX", "FIELD->KONTO"}});

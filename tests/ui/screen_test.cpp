@@ -65,7 +65,14 @@ TEST_F(ScreenTest, ProgressBoxKeepsColour) {
   ODOMETER1("Indeksowanie", "KSO", 10, 5, true);
   EXPECT_EQ(con().color(), before);
   std::string screen = con().screen_text();
-  EXPECT_NE(screen.find("Indeksowanie |"), std::string::npos);
+  size_t title = screen.find("Indeksowanie ");
+  ASSERT_NE(title, std::string::npos);
+  // The spinner advances one step per call: two calls show two steps.
+  char first = screen[title + 13];
+  EXPECT_NE(std::string("|/-\\").find(first), std::string::npos);
+  ODOMETER1("Indeksowanie", "KSO", 10, 6, true);
+  std::string again = con().screen_text();
+  EXPECT_NE(again[again.find("Indeksowanie ") + 13], first);
   EXPECT_NE(screen.find("╔"), std::string::npos);
   EXPECT_NE(screen.find("50%"), std::string::npos);
 }
@@ -108,6 +115,18 @@ TEST_F(ScreenTest, HeaderRows) {
   EXPECT_EQ(xb::memvar::find("MW_LINIA")->num(), 2);
   xb::routines::define("GCFGNSS", [](xb::Args) { return Value(); });
   xb::routines::define("SETDRVRPAR", [](xb::Args) { return Value(); });
+}
+
+TEST_F(ScreenTest, FramedWarningWaitsAndRestores) {
+  con().write_at(11, 0, "pod spodem");
+  double t0 = con().now();
+  KOMUWAGA(-1, "U W A G A  !!!", 2);
+  EXPECT_NEAR(con().now() - t0, 2.0, 1e-9);
+  // While it waited the display showed the warning between two rules.
+  std::string shown = script().shown().text();
+  EXPECT_NE(shown.find("U W A G A  !!!"), std::string::npos);
+  EXPECT_NE(shown.find("────────"), std::string::npos);
+  EXPECT_EQ(rows(11, 11)[0], "pod spodem");
 }
 
 TEST_F(ScreenTest, StatusLine) {

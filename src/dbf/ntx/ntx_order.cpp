@@ -273,6 +273,7 @@ void install_ntx() {
   dbf::IndexHooks hooks;
   hooks.open = &NtxOrder::open;
   hooks.create = &NtxOrder::create;
+  hooks.read_texts = &read_index_texts;
   dbf::set_index_hooks(hooks);
 }
 

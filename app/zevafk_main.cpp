@@ -1,0 +1,65 @@
+// zevafk: starts the finance-accounting maintenance tool (OLMAR) on the
+// terminal console.  Every routine of the system is registered by name
+// first, so the tool reaches the parts it calls through the registry.
+//
+// Exit codes: 0 after a normal end of work, 1 when there is no usable
+// terminal, 2 after a fatal runtime error.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "console/console.h"
+#include "console/terminal_backend.h"
+#include "dbf/ntx/ntx_order.h"
+#include "dbf/table_routines.h"
+#include "fk/register_fk.h"
+#include "fk/shell.h"
+#include "frame/register_values.h"
+#include "tables/routines_reg.h"
+#include "ui/colors.h"
+#include "ui/register_ui.h"
+#include "xbase/builtins.h"
+#include "xbase/error.h"
+#include "xbase/eval/eval_builtins.h"
+
+namespace {
+
+void register_everything() {
+  xb::register_builtins();
+  xb::eval::register_eval_builtins();
+  ntx::install_ntx();
+  dbf::register_table_routines();
+  tables::register_tables_routines();
+  frame::register_frame_values();
+  ui::register_ui();
+  fk::register_fk();
+}
+
+}  // namespace
+
+int main() {
+  std::string error;
+  std::unique_ptr<con::TerminalBackend> backend = con::TerminalBackend::open(&error);
+  if (!backend) {
+    std::fprintf(stderr, "zevafk: %s\n", error.c_str());
+    return 1;
+  }
+  int code = 0;
+  std::string fatal;
+  {
+    con::Console console(std::move(backend));
+    con::set_active_console(&console);
+    register_everything();
+    ui::UST_KOLORC();
+    try {
+      fk::OLMAR();
+    } catch (const xb::ErrorBreak& e) {
+      code = 2;
+      fatal = e.what();
+    }
+    con::set_active_console(nullptr);
+  }
+  // The terminal is restored once the console is gone.
+  if (!fatal.empty()) std::fprintf(stderr, "zevafk: %s\n", fatal.c_str());
+  return code;
+}

@@ -1,0 +1,163 @@
+#include "fk/placeholders.h"
+
+#include <algorithm>
+#include <string>
+
+#include "console/console.h"
+#include "frame/mem_file.h"
+#include "platform/files.h"
+#include "ui/alert.h"
+#include "xbase/collate.h"
+#include "xbase/cp852.h"
+#include "xbase/memvar.h"
+#include "xbase/routines.h"
+#include "xbase/strfun.h"
+
+namespace fk {
+namespace {
+
+using xb::Args;
+using xb::arg;
+using xb::Value;
+
+void define_default(const char* name, xb::RoutineFn fn) {
+  if (!xb::routines::exists(name)) xb::routines::define(name, std::move(fn));
+}
+
+std::string var_text(const char* name) {
+  const Value* v = xb::memvar::find(name);
+  return v && v->is_str() ? v->str() : std::string();
+}
+
+// A get/set text held for the whole run.
+void define_identity(const char* name) {
+  auto held = std::make_shared<std::string>();
+  define_default(name, [held](Args a) {
+    if (arg(a, 0).is_str()) *held = arg(a, 0).str();
+    return Value(*held);
+  });
+}
+
+std::string previous_month(std::string_view ym) {
+  if (ym.size() < 6) return std::string(ym);
+  int y = std::atoi(std::string(ym.substr(0, 4)).c_str());
+  int m = std::atoi(std::string(ym.substr(4, 2)).c_str());
+  if (--m < 1) m = 12, --y;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d%02d", y, m);
+  return buf;
+}
+
+std::string with_separator(std::string folder) {
+  if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '\\';
+  return folder;
+}
+
+}  // namespace
+
+bool end_of_work_question() {
+  std::string name = xb::routines::call("GCFGNSS").str_or();
+  return ui::alert(xb::pl("Koniec pracy modułu ") + name + " ?", {"Tak", "Nie"}) == 1;
+}
+
+void register_placeholders() {
+  namespace r = xb::routines;
+  static constexpr const char* kEmpty[] = {
+      "STARTEWID", "ENDFUN",  "SZUKKONTO", "GETDIRPACZ", "STRUC_GRAP", "STRUC_RAP",  "TAB_SLOW",  "SLOW_ASSIGN",
+      "WYS_NAGL",  "SLOW_GET", "SZUKKSYNT", "UST_SUBK",  "FK_KONW",    "CHOICELIST", "XBOOGRAP",  "XBORAP",
+      "WEZ_MC",    "WEZ_NPACZ", "WEZMMNRP", "OTWRZ_ZB",  "FKKONTR",    "ROB_ROBMC",  "GENFILENAME", "WSP",
+      "ROB_ROB",   "K_KONTSL", "WEZ_DZIENNIK", "INIC_NK", "OTW_ROZR",  "KAS_R_ROZ",
+  };
+  for (const char* name : kEmpty) r::define_hook(name);
+
+  static constexpr const char* kOperations[] = {
+      "NALKSO", "REPOZABILANS", "OBSL_ZB", "SORT_ZB", "K_STR1", "K_STR2", "K_STR3", "K_SP2", "K_SP3",
+      "DUPKSO", "PRZ_POZ",      "UST_NUM", "PRZ_DZ",  "SPRMEM", "PODZ_K", "INFOPROGRAMU", "GCFGINFO",
+  };
+  for (const char* name : kOperations) r::define_hook(name);
+
+  auto started = std::make_shared<bool>(false);
+  define_default("STARTER", [started](Args) {
+    bool first = !*started;
+    *started = true;
+    return Value(first);
+  });
+  r::define_hook("SETDRVRGET", Value(false));
+  r::define_hook("SETDRVRPATH", Value(""));
+  r::define_hook("SETDRVRPAR");
+  r::define_hook("USER_RIGHT", Value(false));
+  r::define_hook("USER_STR", Value(""));
+  r::define_hook("LOAD_DL_X", Value(false));
+  r::define_hook("SPR_ROKF", Value(true));
+  for (const char* name : {"GCFGNS", "GCFGNSS", "GCFGNSSS", "GCFGNSSSS", "GCFGINTERNAL", "GCFGDATETIME"})
+    define_identity(name);
+
+  define_default("KONIECPRACY", [](Args) { return Value(end_of_work_question()); });
+  define_default("MENUDATA", [](Args a) {
+    int level = arg(a, 2).is_num() ? int(arg(a, 2).num()) : -1;
+    if (a.size() < 2) return Value();
+    if (level == -1) {
+      a[0] = Value(3);
+      a[1] = Value(2);
+    } else {
+      a[0] = Value(int(arg(a, 0).num_or(0)) + 1 + level);
+      a[1] = Value(int(arg(a, 1).num_or(0)) + 10);
+    }
+    return Value();
+  });
+  define_default("CHECKMENUPOS", [](Args a) {
+    if (a.size() < 3 || !a[2].is_array()) return Value();
+    int count = 0, longest = 0;
+    for (const Value& v : a[2].items())
+      if (v.is_str() && !v.str().empty()) ++count, longest = std::max(longest, int(v.str().size()));
+    bool screen = con::has_active_console();
+    int rows = screen ? con::active_console().screen_rows() : 25;
+    int cols = screen ? con::active_console().screen_cols() : 80;
+    a[0] = Value(std::min(int(a[0].num_or(0)), rows - count - 3));
+    a[1] = Value(std::min(int(a[1].num_or(0)), cols - longest - 3));
+    return Value();
+  });
+  define_default("FKVARSAVE", [](Args a) {
+    return Value(frame::VARSAVE(arg(a, 0).str_or(), arg(a, 1).str_or("*")));
+  });
+  define_default("FKVARLOAD", [](Args a) {
+    std::string file = arg(a, 0).str_or();
+    std::string low = xb::pl_lower(file);
+    std::string mask = low.size() >= 8 && low.substr(low.size() - 8) == "mem2.mem" ? "chk_*" : "mem*";
+    return Value(frame::restore_mem(file, mask).read);
+  });
+  define_default("SPRARCH", [](Args) { return Value(var_text("ARCHROK") < var_text("FKMC")); });
+  define_default("SETARCH", [](Args a) {
+    std::string key = arg(a, 0).str_or();
+    const Value* archive = xb::memvar::find("FKARCHIWUM");
+    bool archived = archive && archive->is_bool() && archive->boolean();
+    if (archived || key == "09_FIN") {
+      std::vector<Value> k = {Value("09_FIN")};
+      return Value(with_separator(xb::routines::call("SETDRVRPATH", xb::Args(k.data(), 1)).str_or()) +
+                   var_text("ARCHROK") + "\\");
+    }
+    std::vector<Value> k = {Value(key)};
+    return xb::routines::call("SETDRVRPATH", xb::Args(k.data(), 1));
+  });
+  define_default("POPRZEDNIMC", [](Args a) { return Value(previous_month(arg(a, 0).str_or())); });
+  define_default("MCNUMPRAWD", [](Args a) {
+    const Value& n = arg(a, 0);
+    int month = n.is_num() ? int(n.num()) : std::atoi(n.str_or("0").c_str());
+    std::string start = var_text("MEMMC");
+    if (start.size() < 6) return Value("");
+    int y = std::atoi(start.substr(0, 4).c_str()), m = std::atoi(start.substr(4, 2).c_str());
+    int q = month + m - 1;
+    if (q > 12) ++y;
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d/%02d", y, ((q - 1) % 12 + 12) % 12 + 1);
+    return Value(std::string(buf));
+  });
+  auto label = std::make_shared<std::string>();
+  define_default("MC13", [label](Args a) {
+    if (arg(a, 0).is_str() && arg(a, 0).str().size() >= 4) *label = arg(a, 0).str().substr(0, 4) + "/13";
+    return Value(*label);
+  });
+  define_default("PATH_EXIST", [](Args a) { return Value(plat::dir_exists(arg(a, 0).str_or())); });
+}
+
+}  // namespace fk

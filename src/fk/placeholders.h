@@ -1,0 +1,59 @@
+// The registry of hooks of the FK tool: routines it calls by name that
+// belong to the full accounting program (empty here for good) or to parts
+// of the system built elsewhere.  Each is declared only when no routine of
+// that name exists, so the real routine, whenever it is registered, takes
+// its place; tests replace them with doubles the same way.
+//
+// Empty routines of the full accounting program (any arguments, do nothing,
+// answer NIL): STARTEWID ENDFUN SZUKKONTO GETDIRPACZ STRUC_GRAP STRUC_RAP
+// TAB_SLOW SLOW_ASSIGN WYS_NAGL SLOW_GET SZUKKSYNT UST_SUBK FK_KONW
+// CHOICELIST XBOOGRAP XBORAP WEZ_MC WEZ_NPACZ WEZMMNRP OTWRZ_ZB FKKONTR
+// ROB_ROBMC GENFILENAME WSP ROB_ROB K_KONTSL WEZ_DZIENNIK INIC_NK OTW_ROZR
+// KAS_R_ROZ.  GETDIRPACZ answering NIL makes the package openers need an
+// explicit folder; XBORAP answering NIL makes the report-table entry of the
+// table service do nothing.
+//
+// Defaults for routines of other parts, with what they answer until the
+// real ones are registered (callers that test a result get the empty value
+// they treat as "no" or "nothing"):
+//   STARTER (n, s)          true on the first call only (the start-up with
+//                           login replaces it), false afterwards: ends OLMAR
+//   SETDRVRGET (key, reuse) false: no data set chosen, the program ends
+//   SETDRVRPATH (key)       ""        SETDRVRPAR (i)  NIL
+//   USER_RIGHT (n)          false: no rights without a login
+//   USER_STR ()             ""   (not the administrator's " 0")
+//   KONIECPRACY ()          asks "Koniec pracy modułu <name> ?" Tak/Nie,
+//                           true for "Tak"
+//   INFOPROGRAMU, GCFGINFO  NIL (show nothing)
+//   MENUDATA (row, col, level)   by reference: level -1 gives 3, 2; any
+//                           other level moves 1 + level rows down, 10 right
+//   CHECKMENUPOS (row, col, items)  by reference: keeps the menu on screen
+//   GCFGNS GCFGNSS GCFGNSSS GCFGNSSSS GCFGINTERNAL GCFGDATETIME  get/set
+//                           texts, "" at start
+//   SPRMEM, PODZ_K, MENSTART-side hooks   NIL
+//   LOAD_DL_X (flag, folder) false: no field widths (start-up then ends)
+//   SPR_ROKF (...)          true: no period guard
+//   FKVARSAVE (file, mask)  VARSAVE of the frame
+//   FKVARLOAD (file)        restore of the file with the mask "chk_*" when
+//                           its name ends in "mem2.mem", else "mem*"
+//   SPRARCH ()              ARCHROK < FKMC
+//   SETARCH (key)           the archive-year folder for "09_FIN" or while
+//                           FKARCHIWUM, else SETDRVRPATH(key)
+//   POPRZEDNIMC (ym)        the calendar month before, "YYYYMM"
+//   MCNUMPRAWD (n)          "YYYY/MM" of posting month n of MEMMC's year
+//   MC13 (ym)               stores and answers the closing-period label
+//   PATH_EXIST (folder)     whether the folder exists
+//   NALKSO REPOZABILANS OBSL_ZB SORT_ZB K_STR1 K_STR2 K_STR3 K_SP2 K_SP3
+//   DUPKSO PRZ_POZ UST_NUM PRZ_DZ   NIL (the operations of the checks,
+//                           table services and renumbering)
+#pragma once
+
+namespace fk {
+
+void register_placeholders();
+
+// The default end of work: "Koniec pracy modułu <name> ?" with "Tak" and
+// "Nie"; true for "Tak".
+bool end_of_work_question();
+
+}  // namespace fk

@@ -1,0 +1,19 @@
+#include "fk/register_fk.h"
+
+#include "fk/accounts.h"
+#include "fk/info_keys.h"
+#include "fk/menu_tree.h"
+#include "fk/placeholders.h"
+#include "fk/shell.h"
+
+namespace fk {
+
+void register_fk() {
+  register_shell();
+  register_menu_tree();
+  register_info_keys();
+  register_accounts();
+  register_placeholders();
+}
+
+}  // namespace fk

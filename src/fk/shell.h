@@ -1,0 +1,40 @@
+// The tool's main procedure and the set-up around the data-set and year
+// choice.
+//
+// OLMAR runs one loop: start-up with login (STARTER) → data-set choice
+// (SETDRVRGET) → set-up (UST3_ZEST, SPRMEM) → top menu → again.  The
+// program ends when STARTER answers false (its second call), or when the
+// field widths cannot be loaded at start-up.  When the set-up answers false
+// (the user left the period guard with Esc) the tables are closed and no
+// widths are loaded, so the menu is not offered: the loop goes back to the
+// data-set choice, asked afresh (not reusing the day's choice).
+//
+// Period state (public variables): ARCHROK, RMEM, FKMM, FKARCHIWUM,
+// FKPREVIOUS; FKMC is private to OLMAR and seen by everything it calls.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace fk {
+
+void OLMAR();
+bool UST_ZEST();
+bool UST3_ZEST();
+bool WYB_ZEST();
+bool WYB_MEM();
+bool WEZ_MEM();
+bool WYBROK();
+bool SPRKAT(bool show);
+bool TWORZTT(bool with_current, bool* listed);
+std::vector<std::string> WEZ_KAT();
+bool LISTKAT();
+void RAMKA(const std::string& title);
+void MENSTART();
+
+// "YYYYMM" as "YYYY/MM".
+std::string year_month_text(const std::string& ym);
+
+void register_shell();
+
+}  // namespace fk

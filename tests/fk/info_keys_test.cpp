@@ -1,0 +1,79 @@
+// Screen routines and information keys of the FK modules.
+#include <gtest/gtest.h>
+
+#include "fk/info_keys.h"
+#include "fk/shell_fixture.h"
+#include "xbase/memvar.h"
+
+namespace fk {
+namespace {
+
+using xb::Value;
+
+class InfoKeysTest : public testing::ShellTest {};
+
+TEST_F(InfoKeysTest, WhereChar) {
+  struct Case {
+    const char* text;
+    int pos;
+  } cases[] = {{"123", 4}, {"12A3", 3}, {"", 1}, {"A", 1}};
+  for (const Case& tc : cases) EXPECT_EQ(WHERE_CHAR(tc.text), tc.pos) << tc.text;
+}
+
+TEST_F(InfoKeysTest, YesNoKey) {
+  struct Case {
+    std::vector<int> keys;
+    bool answer;
+  } cases[] = {{{con::K_ENTER}, true}, {{'t'}, true}, {{'x', 'N'}, false}, {{con::K_ESC, 'T'}, true}};
+  for (const Case& tc : cases) {
+    for (int k : tc.keys) script().key(k);
+    EXPECT_EQ(GET_TN(), tc.answer);
+    EXPECT_EQ(script().pending(), 0u);
+  }
+}
+
+TEST_F(InfoKeysTest, BottomNoticeSkipsEmptyLinesAndTimesOut) {
+  xb::memvar::make_public("PRNPRZER") = Value(2);
+  double t0 = con().now();
+  TB_UWAGA("a;;b", -1, 1);
+  EXPECT_NEAR(con().now() - t0, 2.1, 1e-9);
+  // What the display showed while the notice waited for the key.
+  script().key(' ');
+  TB_UWAGA("a;;b", 0, 1);
+  grids_.push_back(script().shown());
+  EXPECT_EQ(cells(0, 21, 0, 1), "┌");
+  EXPECT_EQ(cells(0, 22, 1, 78).find_first_not_of(' '), 38u);  // "a" centred in 78 columns from column 1
+  EXPECT_EQ(cells(0, 23, 39, 1), "b");
+  EXPECT_EQ(cells(0, 24, 0, 1), "└");
+  EXPECT_EQ(con().screen_text().find("└"), std::string::npos);  // restored
+}
+
+TEST_F(InfoKeysTest, InformationKeysAreBound) {
+  INST_BAJERY();
+  for (int n : {5, 6, 7}) EXPECT_TRUE(con().bindings().bound(con::function_key(n, false, false, true)));
+  xb::memvar::make_public("WERSJA_TB") = Value("6.0");
+  script().key(' ');
+  con().bindings().find(con::function_key(5, false, false, true))->call({});
+  grids_.push_back(script().shown());
+  EXPECT_NE(cells(0, 3, 2, 76).find("Szczegółowa wersja modułu : 6.0"), std::string::npos);
+  EXPECT_NE(cells(0, 5, 2, 76).find("Brak specjalnych informacji."), std::string::npos);
+}
+
+TEST_F(InfoKeysTest, RowSaveAndCodes) {
+  con().write_at(24, 0, "dol");
+  std::string saved = CLEAR24(Value(), -1);
+  EXPECT_EQ(rows(24, 24)[0], "");
+  LINIA24(Value(saved), -1);
+  EXPECT_EQ(rows(24, 24)[0], "dol");
+  EXPECT_EQ(DEKOD(KOD("Ab\xA5")), "Ab\xA5");
+}
+
+TEST_F(InfoKeysTest, ScreenSwitch) {
+  SWITCH5025();
+  EXPECT_EQ(con().screen_rows(), 50);
+  SWITCH5025();
+  EXPECT_EQ(con().screen_rows(), 25);
+}
+
+}  // namespace
+}  // namespace fk

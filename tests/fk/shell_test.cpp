@@ -1,0 +1,135 @@
+// Start-up set-up, the data-set change and the year choice.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "fk/shell.h"
+#include "fk/shell_fixture.h"
+#include "xbase/memvar.h"
+
+namespace fk {
+namespace {
+
+using con::K_ENTER;
+using con::K_ESC;
+using con::K_F10;
+using xb::Value;
+
+class ShellSetupTest : public testing::ShellTest {};
+
+TEST_F(ShellSetupTest, GuardLeftWithEscGoesBackToTheDataSetChoice) {
+  // The first period guard is left with Esc: tables closed, no widths, and
+  // the data set is asked again instead of offering the menu.
+  int guards = 0;
+  xb::routines::define("SPR_ROKF", [this, &guards](xb::Args) {
+    if (++guards == 1) con().set_last_key(K_ESC);
+    return Value(guards > 1);
+  });
+  script().key(K_ESC);  // top menu: end of work
+  OLMAR();
+  EXPECT_EQ(guards, 2);
+  ASSERT_EQ(calls("SETDRVRGET"), 2u);
+  EXPECT_EQ(call_args("SETDRVRGET", 1).size(), 1u);  // asked afresh, no reuse
+  EXPECT_EQ(calls("DBCLOSEANY"), 1u);
+  EXPECT_EQ(calls("LOAD_DL_X"), 1u);
+  EXPECT_EQ(calls("KONIECPRACY"), 1u);
+}
+
+TEST_F(ShellSetupTest, DataSetAbandonedEndsTheProgram) {
+  answer("SETDRVRGET", {Value(false)});
+  OLMAR();
+  EXPECT_EQ(calls("STARTER"), 2u);
+  EXPECT_EQ(calls("LOAD_DL_X"), 0u);
+  EXPECT_EQ(calls("KONIECPRACY"), 0u);
+}
+
+TEST_F(ShellSetupTest, WidthsNotLoadableEndsTheProgram) {
+  answer("LOAD_DL_X", {Value(false)});
+  con().write_at(10, 10, "stare");
+  OLMAR();
+  EXPECT_EQ(calls("STARTER"), 1u);
+  EXPECT_EQ(calls("KONIECPRACY"), 0u);
+  EXPECT_EQ(con().screen_text().find("stare"), std::string::npos);
+}
+
+TEST_F(ShellSetupTest, SetUpCopiesPeriodAndRewritesFourDigitMonth) {
+  xb::memvar::make_public("MEMMC") = Value("202401");
+  xb::memvar::make_public("MEMMM") = Value("0105");
+  answer("SETDRVRPATH", {Value("/dane/fk")});
+  answer("GCFGNS", {Value("FK")});
+  grab_on(K_F10);
+  script().key(K_F10);
+  script().key(K_ESC);
+  OLMAR();
+  EXPECT_EQ(xb::memvar::find("MEMMM")->str(), "05");
+  ASSERT_EQ(calls("FKVARSAVE"), 1u);
+  EXPECT_EQ(call_args("FKVARSAVE", 0)[0].str(), "/dane/fk\\FKmem.mem");
+  EXPECT_EQ(call_args("FKVARSAVE", 0)[1].str(), "mem*");
+  EXPECT_EQ(xb::memvar::find("ARCHROK")->str(), "202401");
+  EXPECT_EQ(xb::memvar::find("FKMM")->str(), "05");
+  EXPECT_FALSE(xb::memvar::find("FKARCHIWUM")->boolean());
+  // The guard sees the period and the control copy.
+  EXPECT_EQ(call_args("SPR_ROKF", 0)[0].str(), "202401");
+  EXPECT_EQ(call_args("SPR_ROKF", 0)[2].str(), "05");
+  // The header shows the posting month and the year kind.
+  EXPECT_NE(cells(0, 0, 0, 80).find("VAZODID 2024/05(bieżący) "), std::string::npos);
+}
+
+TEST_F(ShellSetupTest, DataSetChangeNeedsChoiceAndWidths) {
+  struct Case {
+    bool chosen, widths, answer;
+  } cases[] = {{false, true, false}, {true, false, false}, {true, true, true}};
+  for (const Case& tc : cases) {
+    answer("SETDRVRGET", {Value(tc.chosen)});
+    answer("LOAD_DL_X", {Value(tc.widths)});
+    answer("PODZ_K", {Value()});
+    EXPECT_EQ(WYB_ZEST(), tc.answer);
+    EXPECT_EQ(calls("PODZ_K"), tc.answer ? 1u : 0u);
+  }
+}
+
+class YearListTest : public testing::ShellTest {
+ protected:
+  YearListTest() {
+    root_ = std::filesystem::temp_directory_path() / ("fk_years_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_ / "202301");
+    std::filesystem::create_directories(root_ / "202201");
+    std::ofstream(root_ / "202101") << "plik";
+    answer("SETDRVRPATH", {Value(root_.string() + "/")});
+    xb::memvar::make_public("FKMC") = Value("202401");
+    xb::memvar::make_public("MEMMC") = Value("202401");
+    xb::memvar::make_public("FKPREVIOUS") = Value(false);
+  }
+  ~YearListTest() override { std::filesystem::remove_all(root_); }
+  std::filesystem::path root_;
+};
+
+TEST_F(YearListTest, ListsCurrentAndArchivedYears) {
+  xb::memvar::PrivateFrame frame;
+  xb::memvar::make_private("TT") = Value::array();
+  xb::memvar::make_private("R_ROK") = Value("202401");
+  grab_on(K_F10);
+  script().key(K_F10);
+  script().key(con::K_DOWN);
+  script().key(K_ENTER);
+  EXPECT_TRUE(SPRKAT(true));
+  const auto& tt = xb::memvar::find("TT")->items();
+  ASSERT_EQ(tt.size(), 3u);  // the file 202101 is not listed
+  EXPECT_EQ(tt[0].str(), "202401");
+  EXPECT_EQ(tt[1].str(), "202301");
+  EXPECT_EQ(tt[2].str(), "202201");
+  std::string screen;
+  for (int r = 0; r < 25; ++r) screen += cells(0, r, 0, 80) + "\n";
+  EXPECT_NE(screen.find("Rok finansowy :"), std::string::npos);
+  EXPECT_NE(screen.find("od 2024/01"), std::string::npos);
+  EXPECT_NE(screen.find(" od 2023/01 do 2023/12"), std::string::npos);
+  EXPECT_NE(screen.find(" od 2022/01 do 2022/12"), std::string::npos);
+  EXPECT_EQ(xb::memvar::find("R_ROK")->str(), "202301");
+  EXPECT_TRUE(xb::memvar::find("FKPREVIOUS")->boolean());
+  EXPECT_EQ(xb::routines::call("MC13").str(), "2023/13");
+}
+
+}  // namespace
+}  // namespace fk
