@@ -3,6 +3,8 @@
 // work, in one run:
 //   append  N records (all nine fields put through the field codec);
 //   scan    every record, summing WARTOSC by STR in exact fixed point;
+//   goto    100,000 GOTOs in small neighbourhoods of random records, each
+//           reading a field (SQLite: SELECT by rowid);
 //   pack    with 1 % of the records deleted.
 // Usage: dbf_bench [records=1000000] [folder=a new temporary folder]
 // Prints a table of seconds and the peak resident memory after each step.
@@ -16,6 +18,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "dbf/field_codec.h"
 #include "dbf/work_areas.h"
@@ -215,6 +218,43 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("%-34s W %s  M %s\n", "  sums (agree with sqlite)", wn.to_string().c_str(), ma.to_string().c_str());
+
+  // ---- GOTO near random points (a browse screen, or NTX seeks then GOTO) ----
+  {
+    std::vector<uint32_t> targets;
+    uint32_t seed = 12345;
+    for (int p = 0; p < 5000; ++p) {
+      seed = seed * 1103515245u + 12345u;
+      const uint32_t base = 1 + (seed >> 8) % n;
+      for (int k = 0; k < 20; ++k) {
+        seed = seed * 1103515245u + 12345u;
+        const uint32_t r = base + (seed >> 8) % 24;
+        targets.push_back(r > n ? n : r);
+      }
+    }
+    t = Clock::now();
+    uint64_t sum_ours = 0;
+    for (uint32_t r : targets) {
+      check(a.go_to(r), "goto");
+      sum_ours += uint8_t(a.field_raw(5)[5]);
+    }
+    double ours_goto = since(t);
+    t = Clock::now();
+    sqlite3_stmt* g = nullptr;
+    sqlite3_prepare_v2(db, "SELECT * FROM obroty WHERE rowid=?", -1, &g, nullptr);
+    uint64_t sum_sq = 0;
+    for (uint32_t r : targets) {
+      sqlite3_bind_int64(g, 1, r);
+      if (sqlite3_step(g) == SQLITE_ROW) sum_sq += sqlite3_column_text(g, 5)[5];
+      sqlite3_reset(g);
+    }
+    sqlite3_finalize(g);
+    line("100,000 GOTO near random points", ours_goto, plain_read(table), since(t));
+    if (sum_ours != sum_sq) {
+      std::fprintf(stderr, "goto: records differ from sqlite\n");
+      return 1;
+    }
+  }
 
   // ---- pack with 1 % deleted ----
   t = Clock::now();

@@ -17,9 +17,9 @@ void put32(char* p, uint32_t v) {
 
 }  // namespace
 
-Status DbtFile::create(const std::string& path) {
+Status DbtFile::create(const std::string& path, bool only_new) {
   OsFile f;
-  DBF_TRY(f.open(path, OsFile::Mode::kCreate, xb::kGenCreate));
+  DBF_TRY(f.open(path, only_new ? OsFile::Mode::kCreateNew : OsFile::Mode::kCreate, xb::kGenCreate));
   DBF_TRY(f.lock(kShareLockOffset, 1, OsFile::LockKind::kExclusive, xb::kGenCreate, 32));
   DBF_TRY(f.truncate(0));
   char block[kDbtBlockSize] = {};

@@ -32,7 +32,7 @@ inline constexpr size_t kMaxMemoLen = 16u << 20;
 
 class DbtFile {
  public:
-  static Status create(const std::string& path);
+  static Status create(const std::string& path, bool only_new = false);
   // `shared`: other processes may write; `readonly`: no writes.
   static Status open(const std::string& path, bool shared, bool readonly, std::unique_ptr<DbtFile>* out);
 

@@ -57,6 +57,11 @@ bool is_zero_text(std::string_view s) { return s.find_first_not_of("0.") == std:
 
 bool format_number(double v, int len, int dec, char* dst) {
   if (!std::isfinite(v) || len <= 0 || dec < 0) return false;
+  // A double tells apart every decimal of up to 15 significant digits, no
+  // more: with 16 and more at the field's decimals (v * 10^dec from 10^15
+  // up) the number written might not be the one meant, so it is refused,
+  // never changed.
+  if (std::fabs(v) * std::pow(10.0, dec) >= 1e15) return false;
   char buf[512];
   auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::fixed);
   if (r.ec != std::errc()) return false;

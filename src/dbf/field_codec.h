@@ -6,7 +6,9 @@
 //   N  right-aligned like STR(v, len, dec), rounded half away from zero to
 //      the field's decimals (the decimal value of the number as written,
 //      not of its binary approximation); a number whose text is wider than
-//      the field is general code 34 and nothing is stored;
+//      the field, or with 16 or more significant digits at the field's
+//      decimals (a double cannot tell such numbers apart), is general
+//      code 34 and nothing is stored;
 //   D  YYYYMMDD, the empty date as 8 blanks;
 //   L  T or F (read: T t Y y true, anything else false);
 //   M  not here: the pointer bytes are the memo file's business.
@@ -39,7 +41,8 @@ void blank_value(const Field& f, xb::Value& out);
 bool parse_scaled(std::string_view text, int dec, int64_t* out);
 
 // STR-like text of `v` with `len` width and `dec` decimals into `dst`;
-// false (dst untouched) when it does not fit or is not finite.
+// false (dst untouched) when it does not fit, is not finite or has more
+// digits than a double holds (16 and more: v * 10^dec at or above 10^15).
 bool format_number(double v, int len, int dec, char* dst);
 // The same for an exact scaled integer (v / 10^dec).
 bool format_scaled(int64_t v, int len, int dec, char* dst);

@@ -73,6 +73,11 @@ class Order {
   // Also answers (once) a failure that a maintenance hook above met and
   // could not report, such as a damaged index file.
   virtual Status commit() { return Status::ok(); }
+  // The failure a maintenance hook just met (answered once, as commit would
+  // answer it), or a failure that keeps the index from being written at all;
+  // nothing is written.  The work area asks right after the hooks, so that
+  // the change whose index update failed reports it.
+  virtual Status take_error() { return Status::ok(); }
 };
 
 }  // namespace dbf

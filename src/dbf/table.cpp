@@ -13,9 +13,12 @@ namespace dbf {
 
 namespace {
 
-// Read-ahead window for sequential reading and the write-behind tail of an
-// exclusive table.
+// Read-ahead window for sequential reading, the blocks kept for random
+// reading (NTX seeks then GOTO, browsing to and fro) and the write-behind
+// tail of an exclusive table.
 constexpr size_t kWindowBytes = 512 * 1024;
+constexpr size_t kBlockBytes = 1024;
+constexpr size_t kCacheBlocks = 16;
 constexpr size_t kTailBytes = 256 * 1024;
 
 std::string memo_path_for(const std::string& path, bool other_case) {
@@ -95,22 +98,47 @@ Status Table::adopt(OsFile file, const std::string& path, Table* memo_of, std::u
   t->mode_ = OpenMode{false, false};
   t->file_ = std::move(file);
   DBF_TRY(t->read_header());
-  if (memo_of) t->memo_ = std::move(memo_of->memo_);
+  if (memo_of) {
+    t->memo_ = std::move(memo_of->memo_);
+    // Record views may still point into the old table's memory: it lives
+    // on here, emptied.
+    if (memo_of->header_.record_len == t->header_.record_len) {
+      t->window_ = std::move(memo_of->window_);
+      t->window_cap_ = memo_of->window_cap_;
+      t->block_mem_ = std::move(memo_of->block_mem_);
+      t->block_cap_ = memo_of->block_cap_;
+      t->blocks_.assign(memo_of->blocks_.size(), Block{});
+      t->tail_view_ = std::move(memo_of->tail_view_);
+    } else {
+      t->retired_.push_back(std::move(memo_of->window_));
+      t->retired_.push_back(std::move(memo_of->block_mem_));
+    }
+    for (auto& r : memo_of->retired_) t->retired_.push_back(std::move(r));
+    memo_of->window_count_ = 0;
+    memo_of->blocks_.clear();
+    memo_of->window_cap_ = memo_of->block_cap_ = 0;
+  }
   *out = std::move(t);
   return Status::ok();
 }
 
-Status Table::create(const std::string& path, std::span<const FieldDef> fields) {
+Status Table::create(const std::string& path, std::span<const FieldDef> fields, bool only_new) {
   DbfHeader h;
   DBF_TRY(DbfHeader::for_fields(fields, &h));
   OsFile f;
-  DBF_TRY(f.open(path, OsFile::Mode::kCreate, xb::kGenCreate));
+  DBF_TRY(f.open(path, only_new ? OsFile::Mode::kCreateNew : OsFile::Mode::kCreate, xb::kGenCreate));
   DBF_TRY(f.lock(kShareLockOffset, 1, OsFile::LockKind::kExclusive, xb::kGenCreate, plat::kDosSharing));
   DBF_TRY(f.truncate(0));
   std::vector<char> bytes = h.encode();
   bytes.push_back(char(kEofMark));
   DBF_TRY(f.write_at(0, bytes.data(), bytes.size()));
-  if (h.has_memo_fields()) DBF_TRY(DbtFile::create(memo_path_for(path, false)));
+  if (h.has_memo_fields()) {
+    Status s = DbtFile::create(memo_path_for(path, false), only_new);
+    // A new table without its memo file is no table: take it back (the
+    // share byte is still held, nobody has it open).
+    if (!s && only_new) (void)remove_file(path);
+    DBF_TRY(s);
+  }
   return Status::ok();
 }
 
@@ -142,45 +170,105 @@ Status Table::read_count_from_file() {
 
 Status Table::refresh() {
   if (!mode_.shared) return Status::ok();
-  window_count_ = 0;
+  drop_cache();
   return read_count_from_file();
 }
 
-Status Table::load_window(uint32_t recno) {
+Status Table::beyond_end(uint32_t recno, const std::string& path) {
+  return Status::error(xb::kGenCorruption,
+                       xb::pl("Uszkodzony zbiór: rekord ") + std::to_string(recno) + xb::pl(" poza końcem pliku"),
+                       path);
+}
+
+// Reads records into the window: forward (`direction` 1) a window's worth
+// from `recno`, backward (-1) a window's worth ending at `recno`.
+Status Table::load_window(uint32_t recno, int direction) {
   const uint32_t rl = header_.record_len;
   const uint32_t on_disk = tail_count_ ? tail_first_ - 1 : count_;
-  uint32_t per = uint32_t(std::max<size_t>(1, kWindowBytes / rl));
-  uint32_t first = recno, n = 1;
-  if (window_count_ && recno == window_first_ + window_count_) {
-    n = per;  // reading forward
-  } else if (window_count_ && recno + 1 == window_first_) {
-    first = recno > per ? recno - per + 1 : 1;  // reading backward
-    n = recno - first + 1;
+  if (!window_) {
+    window_cap_ = uint32_t(std::max<size_t>(1, kWindowBytes / rl));
+    window_.reset(new char[size_t(window_cap_) * rl]);
   }
+  uint32_t first = recno;
+  if (direction < 0) first = recno > window_cap_ ? recno - window_cap_ + 1 : 1;
+  uint32_t n = direction < 0 ? recno - first + 1 : window_cap_;
   n = std::min(n, on_disk - first + 1);
-  window_.resize(size_t(n) * rl);
+  window_count_ = 0;  // until the read succeeds
   size_t got;
-  DBF_TRY(file_.read_at(header_.header_len + int64_t(first - 1) * rl, window_.data(), window_.size(), &got));
+  DBF_TRY(file_.read_at(header_.header_len + int64_t(first - 1) * rl, window_.get(), size_t(n) * rl, &got));
   window_first_ = first;
   window_count_ = uint32_t(got / rl);
-  if (recno >= window_first_ + window_count_)
-    return Status::error(xb::kGenCorruption, xb::pl("Uszkodzony zbiór: rekord ") + std::to_string(recno) +
-                                                 xb::pl(" poza końcem pliku"), path_);
+  if (recno - window_first_ >= window_count_) return beyond_end(recno, path_);
   return Status::ok();
 }
 
-Status Table::read_record_slow(uint32_t recno, char* buf) {
+// A random read: the block of records holding `recno`, from the cache or
+// read into the least recently used slot.
+Status Table::load_block(uint32_t recno, const char** rec) {
+  const uint32_t rl = header_.record_len;
+  if (!block_mem_) {
+    block_cap_ = uint32_t(std::max<size_t>(1, kBlockBytes / rl));
+    block_mem_.reset(new char[kCacheBlocks * block_cap_ * rl]);
+    blocks_.assign(kCacheBlocks, Block{});
+  }
+  size_t slot = 0;
+  for (size_t i = 0; i < blocks_.size(); ++i) {
+    const Block& b = blocks_[i];
+    if (recno - b.first < b.count) {
+      blocks_[i].used = ++tick_;
+      *rec = block_mem_.get() + (i * block_cap_ + (recno - b.first)) * rl;
+      return Status::ok();
+    }
+    if (b.used < blocks_[slot].used) slot = i;
+  }
+  const uint32_t on_disk = tail_count_ ? tail_first_ - 1 : count_;
+  const uint32_t first = (recno - 1) / block_cap_ * block_cap_ + 1;
+  const uint32_t n = std::min(block_cap_, on_disk - first + 1);
+  Block& b = blocks_[slot];
+  b.count = 0;  // until the read succeeds
+  char* mem = block_mem_.get() + slot * block_cap_ * rl;
+  size_t got;
+  DBF_TRY(file_.read_at(header_.header_len + int64_t(first - 1) * rl, mem, size_t(n) * rl, &got));
+  b.first = first;
+  b.count = uint32_t(got / rl);
+  b.used = ++tick_;
+  if (recno - b.first >= b.count) return beyond_end(recno, path_);
+  *rec = mem + size_t(recno - first) * rl;
+  return Status::ok();
+}
+
+Status Table::view_record_slow(uint32_t recno, const char** rec) {
   const uint32_t rl = header_.record_len;
   if (recno < 1 || recno > count_)
     return Status::error(xb::kGenRead, xb::pl("Numer rekordu poza zbiorem: ") + std::to_string(recno), path_);
   if (tail_count_ && recno >= tail_first_) {
-    std::memcpy(buf, tail_.data() + size_t(recno - tail_first_) * rl, rl);
+    tail_view_.assign(tail_.data() + size_t(recno - tail_first_) * rl,
+                      tail_.data() + size_t(recno - tail_first_ + 1) * rl);
+    *rec = tail_view_.data();
+    last_read_ = recno;
     return Status::ok();
   }
-  if (!(window_count_ && recno >= window_first_ && recno < window_first_ + window_count_))
-    DBF_TRY(load_window(recno));
-  std::memcpy(buf, window_.data() + size_t(recno - window_first_) * rl, rl);
+  const bool forward = last_read_ != 0 && recno == last_read_ + 1;
+  const bool backward = recno + 1 == last_read_;
+  const bool cached = std::any_of(blocks_.begin(), blocks_.end(),
+                                  [recno](const Block& b) { return recno - b.first < b.count; });
+  if (!cached && (forward || backward)) {
+    DBF_TRY(load_window(recno, forward ? 1 : -1));
+    *rec = window_.get() + size_t(recno - window_first_) * rl;
+  } else {
+    DBF_TRY(load_block(recno, rec));
+  }
+  last_read_ = recno;
   return Status::ok();
+}
+
+void Table::update_cached(uint32_t recno, const char* buf) {
+  const uint32_t rl = header_.record_len;
+  if (recno - window_first_ < window_count_)
+    std::memcpy(window_.get() + size_t(recno - window_first_) * rl, buf, rl);
+  for (size_t i = 0; i < blocks_.size(); ++i)
+    if (recno - blocks_[i].first < blocks_[i].count)
+      std::memcpy(block_mem_.get() + (i * block_cap_ + (recno - blocks_[i].first)) * rl, buf, rl);
 }
 
 Status Table::write_record(uint32_t recno, const char* buf) {
@@ -193,8 +281,7 @@ Status Table::write_record(uint32_t recno, const char* buf) {
     std::memcpy(tail_.data() + size_t(recno - tail_first_) * rl, buf, rl);
   } else {
     DBF_TRY(fail(file_.write_at(header_.header_len + int64_t(recno - 1) * rl, buf, rl)));
-    if (window_count_ && recno >= window_first_ && recno < window_first_ + window_count_)
-      std::memcpy(window_.data() + size_t(recno - window_first_) * rl, buf, rl);
+    update_cached(recno, buf);
   }
   // Shared: the header is written only under the append lock (by
   // add_record), never with a count that may be stale.
@@ -218,7 +305,9 @@ Status Table::add_record(const char* buf, uint32_t* recno) {
     if (tail_.size() >= kTailBytes) DBF_TRY(write_tail());
     return Status::ok();
   }
-  // Shared: the record and the end mark, then the header count.
+  // Shared: the record and the end mark, then the header count.  The
+  // count was re-read under the append lock: so are the records.
+  drop_cache();
   std::vector<char> bytes(buf, buf + rl);
   bytes.push_back(char(kEofMark));
   DBF_TRY(fail(file_.write_at(header_.header_len + int64_t(n - 1) * rl, bytes.data(), bytes.size())));
@@ -243,7 +332,10 @@ Status Table::write_tail() {
 }
 
 Status Table::flush() {
-  if (mode_.readonly || failed_) return Status::ok();
+  if (mode_.readonly) return Status::ok();
+  // Changes lost by the failed write cannot be brought back by a later
+  // flush: the failure stays the answer until the table is reopened.
+  if (failed_) return Status::error(xb::kGenWrite, xb::pl("Zbiór w stanie błędu po nieudanym zapisie"), path_);
   DBF_TRY(write_tail());
   if (!header_dirty_) return Status::ok();
   header_.count = count_;
@@ -268,7 +360,7 @@ Status Table::zap() {
   if (mode_.shared) return Status::error(xb::kGenShared, xb::pl("Operacja wymaga wyłącznego dostępu"), path_);
   tail_.clear();
   tail_count_ = 0;
-  window_count_ = 0;
+  drop_cache();
   count_ = 0;
   char eof = char(kEofMark);
   DBF_TRY(fail(file_.truncate(header_.header_len)));
@@ -332,7 +424,7 @@ Status Table::raw_lock(LockAction action, uint32_t recno) {
       if (file_locked_ || record_locked(recno)) return Status::ok();
       DBF_TRY(file_.lock(kRecordLockBase + recno, 1, OsFile::LockKind::kExclusive, xb::kGenLock, plat::kDosLock));
       locked_.push_back(recno);
-      window_count_ = 0;  // the record is read again under the lock
+      drop_cache();  // the record is read again under the lock
       return Status::ok();
     case LockAction::kRecordUnlock: {
       auto it = std::find(locked_.begin(), locked_.end(), recno);

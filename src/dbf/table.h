@@ -12,8 +12,14 @@
 //   - an exclusive table keeps appended records in a tail buffer and its
 //     header count in memory until `flush`/`commit`/close; a shared table
 //     writes every change through at once;
-//   - the record read cache is dropped by `refresh` (shared mode: other
-//     processes may have written);
+//   - records read are kept in a read-ahead window (sequential reading)
+//     and a few recently read blocks (random reading); both are dropped by
+//     `refresh`, `drop_cache`, a record or file lock and a shared append
+//     (shared mode: other processes may have written), and a write through
+//     this table updates them;
+//   - the memory of the window and the blocks, once allocated, stays put
+//     for the table's lifetime (and passes to a table that adopts it), so a
+//     record view (`view_record`) never points at freed memory;
 //   - a lock held here is an OFD lock on the table's file description; all
 //     of them go when the table is closed.
 //
@@ -61,8 +67,10 @@ class Table {
 
   // Creates a new table file (replacing an existing one that nobody has
   // open) with `fields`, and a new DBT when a field is a memo.  Widths of
-  // D, L, M are set by the format; names are upper-cased.
-  static Status create(const std::string& path, std::span<const FieldDef> fields);
+  // D, L, M are set by the format; names are upper-cased.  With `only_new`
+  // an existing table or memo file is never replaced: the create fails
+  // (DOS code 80, "file exists") and leaves no new file behind.
+  static Status create(const std::string& path, std::span<const FieldDef> fields, bool only_new = false);
 
   // The structure of a table file without opening it for work.
   static Status read_structure(const std::string& path, std::vector<FieldDef>* out);
@@ -82,16 +90,30 @@ class Table {
   // the read cache.  Exclusive mode: nothing to do.
   Status refresh();
 
-  // Drops the read-ahead records (shared mode: a positioned read must see
-  // what other processes wrote).
-  void drop_cache() { window_count_ = 0; }
-  // Reads record `recno` (1..record_count) into `buf` (record_len bytes).
-  Status read_record(uint32_t recno, char* buf) {
-    if (window_count_ && recno - window_first_ < window_count_ && recno <= count_) {
-      std::memcpy(buf, window_.data() + size_t(recno - window_first_) * header_.record_len, header_.record_len);
+  // Drops the read-ahead window and the cached blocks (shared mode: a
+  // positioned read must see what other processes wrote).
+  void drop_cache() {
+    window_count_ = 0;
+    for (Block& b : blocks_) b.count = 0;
+  }
+  // Record `recno` (1..record_count) in place: `*rec` points at its
+  // record_len bytes until the next view_record or read_record of this
+  // table (which may put other bytes there) or its end.  The bytes must not
+  // be changed; a caller that changes a record copies it first.
+  Status view_record(uint32_t recno, const char** rec) {
+    if (recno - window_first_ < window_count_ && recno <= count_) {
+      *rec = window_.get() + size_t(recno - window_first_) * header_.record_len;
+      last_read_ = recno;
       return Status::ok();
     }
-    return read_record_slow(recno, buf);
+    return view_record_slow(recno, rec);
+  }
+  // Reads record `recno` (1..record_count) into `buf` (record_len bytes).
+  Status read_record(uint32_t recno, char* buf) {
+    const char* rec;
+    DBF_TRY(view_record(recno, &rec));
+    std::memcpy(buf, rec, header_.record_len);
+    return Status::ok();
   }
   // Writes record `recno`; in shared mode the caller holds its lock.
   Status write_record(uint32_t recno, const char* buf);
@@ -129,9 +151,12 @@ class Table {
   Status fail(Status s);
   Status read_header();
   Status read_count_from_file();
-  Status read_record_slow(uint32_t recno, char* buf);
+  Status view_record_slow(uint32_t recno, const char** rec);
   Status write_tail();
-  Status load_window(uint32_t recno);
+  Status load_window(uint32_t recno, int direction);
+  Status load_block(uint32_t recno, const char** rec);
+  void update_cached(uint32_t recno, const char* buf);
+  static Status beyond_end(uint32_t recno, const std::string& path);
 
   std::string path_;
   OpenMode mode_;
@@ -147,10 +172,30 @@ class Table {
   uint32_t tail_first_ = 0;  // record number of the first tail record
   uint32_t tail_count_ = 0;
 
-  // Read window: consecutive records read ahead.
-  std::vector<char> window_;
+  // Read window: consecutive records read ahead (window_cap_ records of
+  // room).  An empty window has window_count_ 0.
+  std::unique_ptr<char[]> window_;
+  uint32_t window_cap_ = 0;
   uint32_t window_first_ = 0;
   uint32_t window_count_ = 0;
+  uint32_t last_read_ = 0;  // the record last viewed: tells sequential from random
+
+  // Recently read blocks: records first..first+count-1, block_cap_ records
+  // of room each, at block_mem_ + slot * block_cap_ * record_len.
+  struct Block {
+    uint32_t first = 0;
+    uint32_t count = 0;
+    uint64_t used = 0;  // tick of the last hit (least recently used goes)
+  };
+  std::vector<Block> blocks_;
+  std::unique_ptr<char[]> block_mem_;
+  uint32_t block_cap_ = 0;
+  uint64_t tick_ = 0;
+  // One tail record viewed (exclusive mode, appended and not yet written).
+  std::vector<char> tail_view_;
+  // Window and block memory of a table whose record length differed, kept
+  // while views into it may exist.
+  std::vector<std::unique_ptr<char[]>> retired_;
 
   bool file_locked_ = false;
   std::vector<uint32_t> locked_;

@@ -78,6 +78,7 @@ Status WorkArea::engine_zap() {
   dirty_ = false;
   DBF_TRY(table_->zap());
   for (auto& o : orders_) o->on_zap();
+  DBF_TRY(orders_error());
   return go_top();
 }
 
@@ -85,9 +86,10 @@ Status WorkArea::engine_zap() {
 // key, FOR, unique and descending, under a scratch name in its own folder.
 // Only when all are built do the new files replace the old ones, which are
 // reopened in the same positions with the same controlling order.  A failed
-// build removes the scratch files and leaves every old index file as it
-// was; the area then keeps no orders, because the old files no longer
-// describe the rewritten table.
+// build removes the scratch files and every old index file not yet
+// replaced: the table was already rewritten, so their record numbers are
+// wrong, and a missing index is one that the next open knows to build.
+// The area then keeps no orders.
 Status WorkArea::rebuild_orders() {
   if (orders_.empty()) return Status::ok();
   std::vector<IndexSpec> specs;
@@ -106,6 +108,9 @@ Status WorkArea::rebuild_orders() {
   auto drop_scratch = [&](size_t from) {
     for (size_t i = from; i < scratch.size(); ++i) (void)remove_file(scratch[i]);
   };
+  auto drop_old = [&](size_t from) {
+    for (size_t i = from; i < specs.size(); ++i) (void)remove_unshared(specs[i].file);
+  };
   Status s = go_to(1);
   for (size_t i = 0; i < specs.size() && s; ++i) {
     OsFile reserve;
@@ -119,9 +124,10 @@ Status WorkArea::rebuild_orders() {
     std::unique_ptr<Order> built;  // on the scratch file: closed at once
     s = driver_->create_order(*this, build, &built);
   }
-  orders_.clear();
+  orders_.clear();  // closes the old files
   if (!s) {
     drop_scratch(0);
+    drop_old(0);
     return s;
   }
   for (size_t i = 0; i < specs.size(); ++i) {
@@ -129,6 +135,7 @@ Status WorkArea::rebuild_orders() {
     if (!s) {
       drop_scratch(i);
       orders_.clear();
+      drop_old(i);
       return s;
     }
     std::unique_ptr<Order> o;
@@ -136,6 +143,7 @@ Status WorkArea::rebuild_orders() {
     if (!s) {
       drop_scratch(i + 1);
       orders_.clear();
+      drop_old(i + 1);
       return s;
     }
     orders_.push_back(std::move(o));

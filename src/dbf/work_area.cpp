@@ -78,11 +78,20 @@ Status WorkArea::engine_open(const std::string& path, std::string alias, OpenMod
   return s;
 }
 
+// Every order and the table are written out even after a failure, and the
+// first failure is the answer: records or keys that did not reach the files
+// must not close as a success.
 Status WorkArea::engine_close() {
   Status s = flush();
+  for (auto& o : orders_) {
+    Status os = o->commit();
+    if (s && !os) s = os;
+  }
   orders_.clear();
   controlling_ = 0;
-  table_.reset();  // flushes the table and releases every lock
+  Status ts = table_->flush();
+  if (s && !ts) s = ts;
+  table_.reset();  // releases every lock
   alias_.clear();
   buf_.clear();
   recno_ = 0;
@@ -97,7 +106,7 @@ Status WorkArea::engine_close() {
 // ---- record buffer ----
 
 void WorkArea::set_phantom() {
-  std::fill(buf_.begin(), buf_.end(), ' ');
+  buf_.assign(buf_.size(), ' ');
   recno_ = table_ ? table_->record_count() + 1 : 0;
   eof_ = true;
   dirty_ = appended_ = false;
@@ -109,7 +118,18 @@ Status WorkArea::write_back() {
   DBF_TRY(table_->write_record(recno_, buf_.data()));
   for (auto& o : orders_) o->after_update(recno_);
   sync_orders();  // the key may have moved
-  return Status::ok();
+  return orders_error();
+}
+
+// The first failure the orders met in the hooks just called (each order is
+// asked, so that none keeps a failure already answered here).
+Status WorkArea::orders_error() {
+  Status s;
+  for (auto& o : orders_) {
+    Status os = o->take_error();
+    if (s && !os) s = os;
+  }
+  return s;
 }
 
 Status WorkArea::begin_change() {
@@ -375,7 +395,7 @@ Status WorkArea::engine_append(bool keep_locks) {
   areas_.set_neterr(false);
   for (auto& o : orders_) o->after_append(recno_);
   sync_orders();
-  return Status::ok();
+  return orders_error();
 }
 
 // ---- fields ----
@@ -404,12 +424,12 @@ Status WorkArea::get(int pos, xb::Value& out) {
   }
   if (f->type() == FieldType::kMemo) {
     std::string text;
-    DBF_TRY(table_->read_memo({buf_.data() + f->offset, f->len()}, &text));
+    DBF_TRY(table_->read_memo({std::as_const(buf_).data() + f->offset, f->len()}, &text));
     out = xb::Value(std::move(text));
     out.set_memo(true);
     return Status::ok();
   }
-  decode_value(*f, buf_.data() + f->offset, out);
+  decode_value(*f, std::as_const(buf_).data() + f->offset, out);
   return Status::ok();
 }
 
@@ -428,6 +448,18 @@ Status WorkArea::put(std::string_view name, const xb::Value& v) {
   int pos = field_pos(name);
   if (pos < 0) return Status::error(xb::kGenArg, xb::pl("Brak pola: ") + std::string(name));
   return put(pos, v);
+}
+
+Status WorkArea::put_raw(int pos, std::string_view raw) {
+  if (!table_) return no_table();
+  const Field* f = field(pos);
+  if (!f) return no_field(pos);
+  if (f->type() == FieldType::kMemo || raw.size() != f->len())
+    return Status::error(xb::kGenDataWidth, xb::pl("Wartość nie mieści się w polu ") + f->name());
+  if (eof_) return Status::ok();  // the phantom record takes no values
+  DBF_TRY(begin_change());
+  std::memcpy(buf_.data() + f->offset, raw.data(), raw.size());
+  return Status::ok();
 }
 
 Status WorkArea::engine_put(int pos, const xb::Value& v) {

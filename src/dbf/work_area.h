@@ -15,8 +15,11 @@
 // every order's before_update with the record as stored; the changed
 // record is written back when the pointer moves, on COMMIT, on unlock and
 // on close, and every order then gets after_update.  APPEND BLANK writes
-// the blank record at once (append protocol) and calls after_append.  In
-// shared mode a change needs the record's lock or the file lock.
+// the blank record at once (append protocol) and calls after_append.  An
+// order whose update failed makes the operation that wrote the record fail
+// (the record itself stays written).  Close writes the record, every order
+// and the table out and answers the first failure.  In shared mode a
+// change needs the record's lock or the file lock.
 //
 // Visibility: records hidden by the "deleted records hidden" setting
 // (xb::settings().deleted) or by the filter are skipped by GO TOP, GO
@@ -35,10 +38,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "dbf/field.h"
 #include "dbf/order.h"
+#include "dbf/record_buffer.h"
 #include "dbf/status.h"
 #include "dbf/table.h"
 #include "xbase/eval/context.h"
@@ -111,6 +116,10 @@ class WorkArea final : public xb::eval::FieldSource {
   // that does not fit is general code 34, nothing is stored).
   Status put(int pos, const xb::Value& v);
   Status put(std::string_view name, const xb::Value& v);
+  // Stores `raw` (exactly the field's width) into C, N, D or L field `pos`
+  // of the current record as it is: an exact copy of stored bytes, such as
+  // a number with more digits than a double holds.
+  Status put_raw(int pos, std::string_view raw);
   // The stored bytes of field `pos` of the current record (no conversion).
   std::string_view field_raw(int pos) const {
     if (!table_ || pos < 0 || size_t(pos) >= table_->fields().size()) return {};
@@ -128,7 +137,8 @@ class WorkArea final : public xb::eval::FieldSource {
   // PACK: removes deleted records by writing a new file and swapping it in
   // (exclusive use; the old file is the backup until the new one is in
   // place).  Open orders are rebuilt in bulk and reopened in their places;
-  // after a failed rebuild the old index files stay and the area has none.
+  // after a failed rebuild the old index files that were not replaced are
+  // removed (they describe the old record numbers) and the area has none.
   Status pack(const Progress& progress = {});
   // COPY TO: a new table `path` with the fields named in `fields` (all when
   // empty) holding the visible records from the top of the current order.
@@ -190,13 +200,16 @@ class WorkArea final : public xb::eval::FieldSource {
 
  private:
   static Status no_table_status();
-  // Reads a record into the buffer (the phantom record on failure).
+  // Reads a record into the buffer, in place (the phantom record on
+  // failure).
   Status load(uint32_t recno) {
-    Status s = table_->read_record(recno, buf_.data());
+    const char* rec;
+    Status s = table_->view_record(recno, &rec);
     if (!s) {
       set_phantom();
       return s;
     }
+    buf_.view(rec);
     recno_ = recno;
     eof_ = false;
     dirty_ = appended_ = false;
@@ -205,11 +218,12 @@ class WorkArea final : public xb::eval::FieldSource {
   void set_phantom();           // pointer past the end, blank buffer
   Status flush() { return dirty_ ? write_back() : Status(); }  // a changed buffer
   Status write_back();
+  Status orders_error();        // a failure of the hooks just called
   Status begin_change();        // checks the lock, calls before_update
   // Deleted-hidden and filter.
   bool visible() {
     if (eof_) return true;
-    if (buf_[0] == kDeletedFlag && xb::settings().deleted) return false;
+    if (std::as_const(buf_)[0] == kDeletedFlag && xb::settings().deleted) return false;
     return !filter_ || filter_visible();
   }
   bool filter_visible();
@@ -228,7 +242,7 @@ class WorkArea final : public xb::eval::FieldSource {
   std::string alias_;
   uint64_t generation_ = 0;
 
-  std::vector<char> buf_;
+  RecordBuffer buf_;  // the current record; read in place until changed
   uint32_t recno_ = 0;
   bool eof_ = true;
   bool bof_ = true;

@@ -9,6 +9,7 @@
 
 #include "dbf/driver.h"
 #include "dbf/os_file.h"
+#include "dbf/table.h"
 #include "platform/paths.h"
 #include "tables/alias_dict.h"
 #include "tables/areas.h"
@@ -30,6 +31,7 @@ namespace tables {
 namespace {
 
 constexpr int kVerifiedSlots = 512;
+constexpr int kDosFileExists = 80;  // the OS's EEXIST
 std::array<std::string, kVerifiedSlots + 1> g_verified;
 
 std::string upper(std::string_view s) {
@@ -177,7 +179,10 @@ bool Opener::create_missing(bool* must_build) {
     set_pending_text(m.error);
     return fail(xb::pl("Błąd tworzenia zbioru ") + table_ + ";");
   }
-  if (dbf::Status s = dbf::drivers().default_driver()->create(host_, m.fields); !s) {
+  // Another station may have created the table since it was found missing:
+  // the create never replaces a file, and one that now exists is opened.
+  if (dbf::Status s = dbf::Table::create(host_, m.fields, true); !s) {
+    if (s.os_code() == kDosFileExists) return true;
     set_pending(s, "DBCREATE");
     return fail(xb::pl("Błąd tworzenia zbioru ") + table_ + ";");
   }

@@ -1,8 +1,11 @@
 #include "tables/regenerate.h"
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "dbf/driver.h"
+#include "dbf/field_codec.h"
 #include "dbf/os_file.h"
 #include "dbf/work_areas.h"
 #include "platform/paths.h"
@@ -45,6 +48,39 @@ std::string sibling(const std::string& host_path, const char* ext) {
   return dbf::file_exists(found) ? found : want;
 }
 
+// `v` scaled by 10^from scaled by 10^to instead, rounded half away from
+// zero; false when it overflows.
+bool rescale(int64_t v, int from, int to, int64_t* out) {
+  for (; from < to; ++from) {
+    if (v > INT64_MAX / 10 || v < INT64_MIN / 10) return false;
+    v *= 10;
+  }
+  for (; from > to; --from) {
+    int64_t q = v / 10, r = v % 10;
+    v = q + (r >= 5 ? 1 : r <= -5 ? -1 : 0);
+  }
+  *out = v;
+  return true;
+}
+
+// A number field into a number field as its decimal text, exactly (a double
+// would change numbers of 16 and more digits).  False when the text is not
+// an exact number (the caller then converts through the value).
+bool copy_number(dbf::WorkArea& from, int src, dbf::WorkArea& to, int dst, dbf::Status* s) {
+  const dbf::Field& sf = *from.field(src);
+  const dbf::Field& tf = *to.field(dst);
+  int64_t v;
+  if (sf.type() != dbf::FieldType::kNum || tf.type() != dbf::FieldType::kNum) return false;
+  if (!dbf::parse_scaled(from.field_raw(src), sf.dec(), &v) || !rescale(v, sf.dec(), tf.dec(), &v)) return false;
+  std::string text(tf.len(), ' ');
+  if (!dbf::format_scaled(v, int(tf.len()), tf.dec(), text.data())) {
+    *s = dbf::Status::error(xb::kGenDataWidth, xb::pl("Wartość nie mieści się w polu ") + tf.name());
+    return true;
+  }
+  *s = to.put_raw(dst, text);
+  return true;
+}
+
 // Copies the live records of `from` into `to` and applies the fill rules.
 dbf::Status copy_records(dbf::WorkAreas& areas, dbf::WorkArea& from, dbf::WorkArea& to, const Regeneration& r) {
   const uint32_t count = from.reccount();
@@ -59,6 +95,11 @@ dbf::Status copy_records(dbf::WorkAreas& areas, dbf::WorkArea& from, dbf::WorkAr
     DBF_TRY(to.append_blank(true));
     for (int i = 0; i < from.fcount(); ++i) {
       if (target[size_t(i)] < 0) continue;
+      dbf::Status ns;
+      if (copy_number(from, i, to, target[size_t(i)], &ns)) {
+        DBF_TRY(ns);
+        continue;
+      }
       xb::Value v;
       DBF_TRY(from.get(i, v));
       DBF_TRY(to.put(target[size_t(i)], v));

@@ -91,14 +91,16 @@ char pl_upper(char c) { return char(tables().upper[uint8_t(c)]); }
 char pl_lower(char c) { return char(tables().lower[uint8_t(c)]); }
 
 std::string pl_upper(std::string_view s) {
+  const auto& up = tables().upper;
   std::string out(s);
-  for (char& c : out) c = pl_upper(c);
+  for (char& c : out) c = char(up[uint8_t(c)]);
   return out;
 }
 
 std::string pl_lower(std::string_view s) {
+  const auto& low = tables().lower;
   std::string out(s);
-  for (char& c : out) c = pl_lower(c);
+  for (char& c : out) c = char(low[uint8_t(c)]);
   return out;
 }
 

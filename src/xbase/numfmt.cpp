@@ -1,18 +1,138 @@
 // Number formatting.  Every rounding goes through `decimal_text`, which
 // rounds the decimal value (taken to 15 significant digits, the precision a
 // double holds reliably) half away from zero.
+//
+// Two ways to the same digits: `scaled_fast` does the common cases (0-9
+// decimals, results below 10^18) in integer arithmetic and declines any
+// value where it cannot be sure of giving what the printf-based reference
+// `decimal_text_exact` gives; the reference does everything else.  Index
+// keys such as STR(LP,6) format millions of numbers, hence the fast way.
 #include "xbase/numfmt.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "xbase/collate.h"
 #include "xbase/dates.h"
+#include "xbase/internal/numfmt_paths.h"
 #include "xbase/settings.h"
 
 namespace xb {
 namespace {
+
+constexpr uint64_t kPow10[19] = {1ull,
+                                 10ull,
+                                 100ull,
+                                 1000ull,
+                                 10000ull,
+                                 100000ull,
+                                 1000000ull,
+                                 10000000ull,
+                                 100000000ull,
+                                 1000000000ull,
+                                 10000000000ull,
+                                 100000000000ull,
+                                 1000000000000ull,
+                                 10000000000000ull,
+                                 100000000000000ull,
+                                 1000000000000000ull,
+                                 10000000000000000ull,
+                                 100000000000000000ull,
+                                 1000000000000000000ull};
+
+// Powers of ten up to 10^27 are exact in the 64-bit mantissa of the x87
+// long double (5^27 < 2^64).
+constexpr long double kPow10L[28] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
+                                     1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
+                                     1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+
+static_assert(sizeof(long double) > sizeof(double), "the fast formatter needs extended precision");
+
+// |v| * 10^dec rounded exactly as `decimal_text_exact` rounds it: the value
+// to 15 significant digits (nearest), then half away from zero at `dec`
+// decimals.  The 15-digit step is done on a*10^p in long double (one
+// rounding, error below 10^-4); a product too near a rounding tie or a
+// digit-count boundary is declined.  False: use the reference.
+bool scaled_fast(double v, int dec, uint64_t* out) {
+  if (dec < 0 || dec > 9) return false;
+  const double a = std::fabs(v);
+  if (a == 0) {
+    *out = 0;
+    return true;
+  }
+  // Below 10^-12 nothing reaches half of the ninth decimal.
+  if (a < 1e-12) {
+    *out = 0;
+    return true;
+  }
+  // Results are kept below 10^18; NaN fails every comparison.
+  if (!(a < 1e15 && a < double(kPow10[18 - dec]))) return false;
+  if (a == std::floor(a)) {  // an integer below 10^15 has at most 15 digits: exact
+    *out = uint64_t(a) * kPow10[dec];
+    return true;
+  }
+  // p: decimals kept by the 15-digit rounding (15 minus the integer digits).
+  int exp2;
+  std::frexp(a, &exp2);                  // a in [2^(exp2-1), 2^exp2)
+  int p = 15 - ((exp2 * 1233) >> 12);    // log10(2) ~ 1233/4096, may be one off
+  uint64_t n15 = 0;
+  for (int tries = 0;; ++tries) {
+    if (tries == 3 || p < 0 || p > 27) return false;
+    const long double prod = (long double)a * kPow10L[p];
+    const long double whole = std::floor(prod);
+    const long double frac = prod - whole;
+    if (std::fabs(frac - 0.5L) < 2e-3L) return false;  // too near a tie to decide
+    const long double rounded = frac > 0.5L ? whole + 1 : whole;
+    if (rounded < 1e14L) {
+      if (prod > 1e14L - 0.502L) return false;
+      ++p;
+      continue;
+    }
+    if (rounded > 1e15L) {
+      if (prod < 1e15L + 0.502L) return false;
+      --p;
+      continue;
+    }
+    n15 = uint64_t(rounded);  // value = n15 * 10^-p
+    break;
+  }
+  if (p <= dec) {
+    const int up = dec - p;
+    if (n15 >= kPow10[18 - up]) return false;
+    *out = n15 * kPow10[up];
+    return true;
+  }
+  const int drop = p - dec;
+  if (drop >= 16) {  // n15 <= 10^15 < half of the last kept unit
+    *out = 0;
+    return true;
+  }
+  const uint64_t unit = kPow10[drop];
+  *out = n15 / unit + (n15 % unit >= unit / 2 ? 1 : 0);
+  return true;
+}
+
+// Writes `scaled` (the value times 10^dec) with its point before the last
+// `dec` digits and a leading "-" when `negative`; answers the length.
+int scaled_text(uint64_t scaled, int dec, bool negative, char* buf) {
+  char rev[24];
+  int n = 0;
+  do {
+    rev[n++] = char('0' + scaled % 10);
+    scaled /= 10;
+  } while (scaled);
+  while (n < dec + 1) rev[n++] = '0';
+  int len = 0;
+  if (negative) buf[len++] = '-';
+  for (int i = n - 1; i >= 0; --i) {
+    buf[len++] = rev[i];
+    if (i == dec && dec > 0) buf[len++] = '.';
+  }
+  return len;
+}
 
 // |v| rounded half away from zero to `dec` decimals (dec may be negative):
 // integer digits (at least "0") and exactly max(dec,0) fraction digits.
@@ -22,7 +142,7 @@ struct Decimal {
   std::string frac_digits;
 };
 
-Decimal decimal_text(double v, int dec) {
+Decimal decimal_text_exact(double v, int dec) {
   Decimal out;
   int fdec = dec < 0 ? 0 : dec;
   if (!std::isfinite(v)) {
@@ -89,6 +209,19 @@ Decimal decimal_text(double v, int dec) {
   out.int_digits = nz == std::string::npos ? "0" : out.int_digits.substr(nz);
   bool zero = out.int_digits == "0" && out.frac_digits.find_first_not_of('0') == std::string::npos;
   out.negative = v < 0 && !zero;
+  return out;
+}
+
+Decimal decimal_text(double v, int dec) {
+  uint64_t scaled;
+  if (!scaled_fast(v, dec, &scaled)) return decimal_text_exact(v, dec);
+  char buf[32];
+  int len = scaled_text(scaled, dec, false, buf);
+  Decimal out;
+  out.negative = v < 0 && scaled != 0;
+  int int_len = dec > 0 ? len - dec - 1 : len;
+  out.int_digits.assign(buf, size_t(int_len));
+  if (dec > 0) out.frac_digits.assign(buf + int_len + 1, size_t(dec));
   return out;
 }
 
@@ -207,8 +340,27 @@ std::string str(const Number& n) { return str(n.v, default_width(n), effective_d
 
 std::string str(double v, int width, int dec) {
   if (dec < 0) dec = 0;
-  return fit(plain(decimal_text(v, dec)), width);
+  uint64_t scaled;
+  if (!scaled_fast(v, dec, &scaled)) return internal::str_exact(v, width, dec);
+  char buf[32];
+  const int len = scaled_text(scaled, dec, v < 0 && scaled != 0, buf);
+  if (width <= 0) return std::string(buf, size_t(len));
+  if (len > width) return std::string(size_t(width), '*');
+  std::string out(size_t(width), ' ');
+  std::memcpy(out.data() + (width - len), buf, size_t(len));
+  return out;
 }
+
+namespace internal {
+
+std::string str_exact(double v, int width, int dec) {
+  if (dec < 0) dec = 0;
+  return fit(plain(decimal_text_exact(v, dec)), width);
+}
+
+bool scaled_for_test(double v, int dec, uint64_t* scaled) { return scaled_fast(v, dec, scaled); }
+
+}  // namespace internal
 
 std::string strzero(double v, int width, int dec) {
   std::string s = str(v, width, dec);

@@ -25,6 +25,10 @@ TEST(FieldCodec, NumbersAreFormattedExactlyOrRefused) {
       {12345, 5, 0, "12345"},       {123456, 5, 0, nullptr},    {0.5, 3, 0, "  1"},
       {-0.5, 3, 0, " -1"},          {1e15, 17, 2, nullptr},     {9999999999999.99, 17, 2, " 9999999999999.99"},
       {0, 10, 0, "         0"},     {-1234567.89, 17, 2, "      -1234567.89"},
+      // 16 and more significant digits: a double cannot tell the number meant.
+      {99999999999999.99, 17, 2, nullptr}, {90071992547409.91, 17, 2, nullptr},
+      {-1000000000000.005, 18, 3, nullptr}, {1e15, 17, 0, nullptr},
+      {999999999999999, 16, 0, " 999999999999999"}, {-9999999999999.99, 17, 2, "-9999999999999.99"},
   };
   for (const Case& c : cases) {
     char out[40];

@@ -56,10 +56,14 @@ class FieldOrder : public Order {
     log_->push_back("commit");
     return std::exchange(commit_failure, Status::ok());
   }
+  Status take_error() override { return std::exchange(hook_failure, Status::ok()); }
 
   // Answered once by the next commit, as an index reports a failure its
   // maintenance hooks met.
   Status commit_failure;
+  // Answered once right after the next maintenance hook, as an index whose
+  // update failed.
+  Status hook_failure;
 
  private:
   uint32_t at(int i) {
@@ -82,10 +86,16 @@ class FieldOrder : public Order {
   std::string name_ = "KONTO", empty_;
 };
 
-TEST_F(DbfTest, OrderHooksAndMovementThroughTheOrder) {
+// The orders log into the fixture, which outlives the areas closed in
+// TearDown.
+class OrderHooksTest : public DbfTest {
+ protected:
+  std::vector<std::string> log;
+};
+
+TEST_F(OrderHooksTest, OrderHooksAndMovementThroughTheOrder) {
   const std::vector<FieldDef> defs = {{"KONTO", 'C', 4, 0}};
   WorkArea& a = make("o.dbf", defs);
-  std::vector<std::string> log;
   a.add_order(std::make_unique<FieldOrder>(a, 0, &log));
   for (const char* k : {"C", "A", "D", "B"}) {
     ASSERT_OK(a.append_blank());
@@ -130,9 +140,8 @@ TEST_F(DbfTest, OrderHooksAndMovementThroughTheOrder) {
   EXPECT_EQ(a.set_order(2).gen_code(), xb::kGenNoOrder);
 }
 
-TEST_F(DbfTest, CommitReachesEveryOrderAndAnswersItsFailure) {
+TEST_F(OrderHooksTest, CommitReachesEveryOrderAndAnswersItsFailure) {
   WorkArea& a = make("o.dbf", {{"KONTO", 'C', 4, 0}});
-  std::vector<std::string> log;
   auto failing = std::make_unique<FieldOrder>(a, 0, &log);
   failing->commit_failure = Status::error(xb::kGenCorruption, "K1", "k1.ntx");
   a.add_order(std::move(failing));
@@ -145,6 +154,40 @@ TEST_F(DbfTest, CommitReachesEveryOrderAndAnswersItsFailure) {
   EXPECT_EQ(a.commit().gen_code(), xb::kGenCorruption);
   EXPECT_EQ(log, (std::vector<std::string>{"after 1", "after 1", "commit", "commit"}));
   EXPECT_OK(a.commit());
+}
+
+// Closing commits every order too: keys held in memory that cannot reach
+// the index file make the close fail.
+TEST_F(OrderHooksTest, CloseCommitsEveryOrderAndAnswersItsFailure) {
+  WorkArea& a = make("o.dbf", {{"KONTO", 'C', 4, 0}});
+  auto failing = std::make_unique<FieldOrder>(a, 0, &log);
+  failing->commit_failure = Status::error(xb::kGenWrite, "K1", "k1.ntx");
+  a.add_order(std::move(failing));
+  a.add_order(std::make_unique<FieldOrder>(a, 0, &log));
+  ASSERT_OK(a.append_blank());
+  log.clear();
+  EXPECT_EQ(areas_.close(1).gen_code(), xb::kGenWrite);
+  EXPECT_EQ(log, (std::vector<std::string>{"commit", "commit"}));
+}
+
+// An index update that fails is reported by the change that met it (the
+// record itself is written), not kept for a later commit.
+TEST_F(OrderHooksTest, FailedIndexUpdateFailsTheChange) {
+  WorkArea& a = make("o.dbf", {{"KONTO", 'C', 4, 0}});
+  auto order = std::make_unique<FieldOrder>(a, 0, &log);
+  FieldOrder& o = *order;
+  a.add_order(std::move(order));
+  o.hook_failure = Status::error(xb::kGenWrite, "append", "k1.ntx");
+  EXPECT_EQ(a.append_blank().gen_code(), xb::kGenWrite);
+  EXPECT_EQ(a.reccount(), 1u);
+  ASSERT_OK(a.put(0, xb::Value("A")));
+  o.hook_failure = Status::error(xb::kGenWrite, "update", "k1.ntx");
+  Status s = a.go_top();  // writes the changed record back
+  EXPECT_EQ(s.description(), "update");
+  EXPECT_OK(a.commit());  // answered once
+  xb::Value v;
+  ASSERT_OK(a.get(0, v));
+  EXPECT_EQ(v.str(), "A   ");
 }
 
 }  // namespace

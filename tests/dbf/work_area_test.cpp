@@ -217,6 +217,32 @@ TEST_F(WorkAreaTest, PackSurvivesAFailureAtEveryStep) {
   EXPECT_GE(failures, 5);  // data writes, header, sync and both renames
 }
 
+// Records appended to an exclusive table wait in memory; when writing them
+// fails, every later flush, commit and the close answer the failure (the
+// records are not on disk), never success.
+TEST_F(WorkAreaTest, FailedWriteOfAppendedRecordsIsAnsweredUntilClose) {
+  for (bool commit_first : {true, false}) {
+    SCOPED_TRACE(commit_first ? "commit, then close" : "close");
+    areas_.close_all();
+    for (auto& e : std::filesystem::directory_iterator(dir_.path())) std::filesystem::remove(e.path());
+    WorkArea& a = make("obroty.dbf", kTurnover);
+    for (int i = 1; i <= 20; ++i) {
+      ASSERT_OK(a.append_blank());
+      ASSERT_OK(a.put("KONTO", xb::Value("K" + std::to_string(i))));
+    }
+    inject_fault_after(1);
+    Status first = commit_first ? a.commit() : areas_.close(1);
+    inject_fault_after(0);
+    EXPECT_EQ(first.gen_code(), xb::kGenWrite) << first.to_string();
+    if (commit_first) {
+      EXPECT_EQ(a.commit().gen_code(), xb::kGenWrite);
+      EXPECT_EQ(areas_.close(1).gen_code(), xb::kGenWrite);
+    }
+    ASSERT_OK(areas_.use(1, dir_.file("obroty.dbf"), "", OpenMode{}));
+    EXPECT_EQ(areas_.area(1)->reccount(), 0u);
+  }
+}
+
 TEST_F(WorkAreaTest, PackNeedsExclusiveUse) {
   filled(2);
   ASSERT_OK(areas_.use(1, dir_.file("obroty.dbf"), "", OpenMode{true, false}));

@@ -6,15 +6,21 @@
 #include "dbf/ntx/ntx_order.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <set>
 
 #include "dbf/ntx/ntx_verify.h"
+#include "dbf/os_file.h"
 #include "dbf/table.h"
 #include "dbf/table_routines.h"
 #include "dbf/work_areas.h"
@@ -499,7 +505,8 @@ namespace {
 
 // PACK rebuilds every open order in bulk, with its own key, FOR, unique and
 // descending, in its place of the order list and with the controlling order
-// kept; a failed rebuild leaves the old index files as they were.
+// kept.  A rebuild that fails after the table was rewritten removes the old
+// index files it did not replace: they describe the old record numbers.
 class NtxPackTest : public NtxOrderTest {
  protected:
   // 300 records, every third deleted; keys fall as record numbers rise.
@@ -563,7 +570,7 @@ TEST_F(NtxPackTest, OrdersAfterPackAreAFreshBuild) {
   EXPECT_EQ(walk(a), by_wn);  // the controlling order moves the area
 }
 
-TEST_F(NtxPackTest, FailedRebuildKeepsTheOldIndexFiles) {
+TEST_F(NtxPackTest, FailedRebuildRemovesTheOutOfDateIndexFiles) {
   static bool fails = false;
   xb::routines::define("KLUCZTEST", [](xb::Args args) -> xb::Value {
     if (!fails) return xb::arg(args, 0);
@@ -583,12 +590,153 @@ TEST_F(NtxPackTest, FailedRebuildKeepsTheOldIndexFiles) {
   fails = false;
   EXPECT_FALSE(s.is_ok());
   EXPECT_EQ(a.reccount(), 200u);  // the table itself was packed
-  // The old files are untouched and nothing else is left in the folder;
-  // the out-of-date orders are no longer used.
-  EXPECT_EQ(ntx_test::read_file(dir_.file("K1.NTX")), old_konto);
-  EXPECT_EQ(ntx_test::read_file(dir_.file("K2.NTX")), old_test);
-  EXPECT_EQ(folder(), (std::vector<std::string>{"K1.NTX", "K2.NTX", "OBROTY.DBF"}));
+  // Neither old file is left (the next open builds what is missing), nor
+  // any scratch file; the out-of-date orders are no longer used.
+  EXPECT_EQ(folder(), (std::vector<std::string>{"OBROTY.DBF"}));
   EXPECT_EQ(a.order_count(), 0);
+}
+
+// Every write, sync, rename and removal of PACK fails in turn: an index
+// file left behind always describes the table as it then is (the old one
+// when the table was not swapped, a fresh build when it was).
+TEST_F(NtxPackTest, NoFailedStepLeavesAnOutOfDateIndex) {
+  int after_swap = 0;
+  for (int n = 1; n <= 16; ++n) {
+    SCOPED_TRACE("failing operation " + std::to_string(n));
+    areas_.close_all();
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) std::filesystem::remove(e.path());
+    dbf::WorkArea& a = packable();
+    ASSERT_OK(index_on(a, {.file = "K1.NTX", .key = "KONTO"}));
+    ASSERT_OK(index_on(a, {.file = "K2.NTX", .key = "STR(WN,12,2)"}));
+    ASSERT_OK(a.commit());
+    dbf::inject_fault_after(n);
+    dbf::Status s = a.pack();
+    dbf::inject_fault_after(0);
+    areas_.close_all();
+    ASSERT_OK(areas_.use(1, dir_.file("OBROTY.DBF"), "", dbf::OpenMode{}));
+    dbf::WorkArea& b = *areas_.area(1);
+    if (!s && b.reccount() == 200u) ++after_swap;
+    for (const char* name : {"K1.NTX", "K2.NTX"}) {
+      if (!dbf::file_exists(dir_.file(name))) continue;
+      ASSERT_OK(b.add_order_file(dir_.file(name)));
+      EXPECT_EQ(verified(b, b.order_count()).size(), b.reccount()) << name;
+    }
+  }
+  EXPECT_GE(after_swap, 2);  // both index renames
+}
+
+}  // namespace
+}  // namespace ntx
+
+namespace ntx {
+namespace {
+
+// An index file that cannot grow (the file size limit stops it at its
+// first two pages): shared, the very step whose key did not reach the file
+// fails; exclusive, the close that could not write the keys fails.  Run in
+// a child process, which alone has the limit; it ends with 3 when a step
+// that broke the index answered success.
+TEST_F(NtxOrderTest, IndexWriteFailureIsNeverReportedAsSuccess) {
+  const std::string table_file = dir_.file("T.DBF"), index_file = dir_.file("T.NTX");
+  for (bool shared : {true, false}) {
+    SCOPED_TRACE(shared ? "shared" : "exclusive");
+    areas_.close_all();
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) std::filesystem::remove(e.path());
+    // Records of 11 bytes: the table stays far below the limit.
+    const std::vector<dbf::FieldDef> fields = {{"KONTO", 'C', 10, 0}};
+    ASSERT_OK(dbf::Table::create(table_file, fields));
+    ASSERT_OK(areas_.use(1, table_file, "", dbf::OpenMode{}));
+    ASSERT_OK(index_on(*areas_.area(1), {.file = index_file, .key = "KONTO"}));
+    areas_.close_all();
+    ASSERT_EQ(std::filesystem::file_size(index_file), 2048u);
+    pid_t pid = fork();
+    if (pid == 0) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      int code = 0;  // 0: every step answered ok, 1: a failure was answered
+      bool silent = false;
+      {
+        dbf::WorkAreas own;
+        own.install();
+        if (!own.use(1, table_file, "", dbf::OpenMode{shared, false}).is_ok()) _exit(2);
+        dbf::WorkArea& b = *own.area(1);
+        if (!b.add_order_file(index_file).is_ok()) _exit(2);
+        auto* o = dynamic_cast<NtxOrder*>(b.order(1));
+        struct rlimit limit {2048, 2048};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        // The step during which the index file broke must fail.
+        auto step = [&](const std::function<dbf::Status()>& call) {
+          const bool was_broken = !o->file().broken().is_ok();
+          dbf::Status s = call();
+          if (!s.is_ok()) code = 1;
+          if (s.is_ok() && !was_broken && !o->file().broken().is_ok()) silent = true;
+        };
+        for (int i = 0; o && i < 100; ++i) {
+          step([&] { return b.append_blank(); });
+          step([&] { return b.put("KONTO", xb::Value("K" + std::to_string(1000 + i))); });
+          step([&] { return b.unlock(); });
+        }
+        if (!own.close(1).is_ok()) code = 1;
+      }
+      _exit(silent ? 3 : code);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+  }
+}
+
+// A free-list head that points at a page with keys (a live page) is damage:
+// the insert that would reuse it fails as a damaged index and the file's
+// keys are not overwritten.
+TEST_F(NtxOrderTest, LivePageOnTheFreeListIsDamageNotReused) {
+  dbf::WorkArea& a = table();
+  for (int i = 0; i < 200; ++i) add(a, {"K" + std::to_string(1000 + i), 0, "x"});
+  ASSERT_OK(index_on(a, {.file = "K.NTX", .key = "KONTO"}));
+  a.clear_orders();
+  auto bytes = ntx_test::read_file(dir_.file("K.NTX"));
+  const uint32_t root = ntx_test::r32(bytes, 4);
+  ASSERT_GT(bytes.size(), 3u * 1024);
+  ntx_test::w32(bytes, 8, root == 1024 ? 2048 : 1024);  // free list -> a live page
+  ntx_test::write_file(dir_.file("K.NTX"), bytes);
+  ASSERT_OK(a.add_order_file(dir_.file("K.NTX")));
+  int damaged = 0;
+  for (int i = 0; i < 60; ++i) {
+    dbf::Status s = a.append_blank();
+    if (s) s = a.put("KONTO", xb::Value("A" + std::to_string(1000 + i)));
+    if (s) s = a.commit();
+    if (s.gen_code() == xb::kGenCorruption) ++damaged;
+  }
+  EXPECT_GT(damaged, 0);
+  areas_.close_all();
+  // The keys that were there are all still reachable.
+  ASSERT_OK(areas_.use(1, dir_.file("OBROTY.DBF"), "", dbf::OpenMode{}));
+  dbf::WorkArea& b = *areas_.area(1);
+  ASSERT_OK(b.add_order_file(dir_.file("K.NTX")));
+  for (int i = 0; i < 200; i += 7) {
+    ASSERT_OK(b.seek(xb::Value("K" + std::to_string(1000 + i)), false));
+    EXPECT_TRUE(b.found()) << i;
+    EXPECT_EQ(b.recno(), uint32_t(i + 1));
+  }
+}
+
+// Built and rebuilt index files get the permissions of a plain create, so
+// that other accounts sharing the folder can open them.
+TEST_F(NtxPackTest, IndexFilesGetThePermissionsOfAPlainCreate) {
+  const mode_t old_mask = ::umask(002);
+  dbf::WorkArea& a = packable();
+  dbf::Status built = index_on(a, {.file = "K1.NTX", .key = "KONTO"});
+  struct stat st {};
+  const bool built_stat = ::stat(dir_.file("K1.NTX").c_str(), &st) == 0;
+  const mode_t built_mode = st.st_mode & 0777;
+  dbf::Status packed = a.pack();
+  const bool packed_stat = ::stat(dir_.file("K1.NTX").c_str(), &st) == 0;
+  ::umask(old_mask);
+  ASSERT_OK(built);
+  ASSERT_OK(packed);
+  ASSERT_TRUE(built_stat && packed_stat);
+  EXPECT_EQ(built_mode, 0664u);
+  EXPECT_EQ(st.st_mode & 0777, 0664u);
 }
 
 }  // namespace

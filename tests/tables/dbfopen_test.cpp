@@ -14,6 +14,7 @@
 
 #include <sys/resource.h>
 
+#include <fstream>
 #include <set>
 
 namespace tables_test {
@@ -510,6 +511,78 @@ TEST_F(DbfOpen, FillRuleErrorFailsTheUpgradeAndKeepsTheTable) {
   for (const auto& e : std::filesystem::directory_iterator(root_ + "/DANE"))
     EXPECT_NE(e.path().filename().string()[0], '$') << e.path();
   EXPECT_FALSE(area(8).in_use());
+}
+
+}  // namespace
+}  // namespace tables_test
+
+namespace tables_test {
+namespace {
+
+// Regeneration copies a number field as its digits: 16 and more of them,
+// which no double holds, arrive unchanged (more decimals add zeros).
+TEST_F(DbfOpen, RegenerationCopiesNumbersDigitForDigit) {
+  make_table("ROB.DBF", {{"KWOTA", 'N', 20, 2}, {"ILOSC", 'N', 19, 1}, {"KONTO", 'C', 8, 0}}, {{0, 0, "A1"}});
+  {
+    dbf::WorkAreas& wa = *areas_;
+    ASSERT_TRUE(wa.use(900, host("ROB.DBF"), "RAW", dbf::OpenMode{false, false}).is_ok());
+    dbf::WorkArea& a = *wa.area(900);
+    ASSERT_TRUE(a.go_to(1).is_ok());
+    ASSERT_TRUE(a.put_raw(0, " 9999999999999999.99").is_ok());
+    EXPECT_FALSE(a.put_raw(1, "-123456789012345.7").is_ok());  // not the field's width
+    ASSERT_TRUE(a.put_raw(1, " -123456789012345.7").is_ok());
+    ASSERT_TRUE(wa.close(900).is_ok());
+  }
+  ASSERT_TRUE(tables::DBFOPEN(adhoc("ROB.DBF", {N("KWOTA", 20, 2), N("ILOSC", 19, 2), C("KONTO", 10)}), "P"));
+  dbf::WorkArea& a = area(502);
+  ASSERT_EQ(a.field(2)->len(), 10);  // regenerated
+  ASSERT_TRUE(a.go_to(1).is_ok());
+  EXPECT_EQ(a.field_raw(0), " 9999999999999999.99");
+  std::string ilosc(a.field_raw(1));
+  EXPECT_EQ(ilosc.substr(ilosc.find_first_not_of(' ')), "-123456789012345.70");
+}
+
+// The missing table is created only when it is still missing: one that
+// another station created meanwhile (here while the question was shown) is
+// opened with its records, never emptied.
+TEST_F(DbfOpen, CreatingAMissingTableNeverReplacesOneJustCreated) {
+  const std::string path = host("PLANB.DBF");
+  xb::routines::define("MYALERT", [this, path](xb::Args a) -> xb::Value {
+    alerts_.push_back(xb::cp852_to_utf8(xb::arg(a, 0).str_or()));
+    pid_t other = spawn([path] {
+      const std::vector<dbf::FieldDef> fields = {{"WARTOSC", 'N', 17, 2}, {"KONTO", 'C', 13, 0}, {"ZADANIE", 'C', 3, 0}};
+      if (!dbf::Table::create(path, fields).is_ok()) return 1;
+      dbf::WorkAreas wa;
+      wa.install();
+      if (!wa.use(1, path, "", dbf::OpenMode{false, false}).is_ok()) return 1;
+      dbf::WorkArea& b = *wa.area(1);
+      bool ok = b.append_blank().is_ok() && b.put("KONTO", xb::Value("201")).is_ok();
+      return ok && wa.close(1).is_ok() ? 0 : 1;
+    });
+    EXPECT_EQ(join(other), 0);
+    return 1;  // "Tak"
+  });
+  ASSERT_TRUE(tables::ZEVAOPEN(231, {}, "A", nullptr, kData));
+  ASSERT_EQ(alerts_.size(), 1u);
+  EXPECT_EQ(alerts_[0], "Stworzyć brakujący zbiór \\DANE\\PLANB.DBF");
+  EXPECT_EQ(area(231).reccount(), 1u);
+  EXPECT_EQ(field(231, "KONTO").str(), "201          ");
+}
+
+// Only a new file is created: an existing table or memo file is left as it
+// is and the create answers "file exists".
+TEST_F(DbfOpen, CreateOnlyNewLeavesExistingFilesAlone) {
+  make_table("ROB.DBF", {{"KONTO", 'C', 8, 0}}, {{"A1"}});
+  const std::string before = inode("ROB.DBF");
+  const std::vector<FieldDef> konto = {{"KONTO", 'C', 8, 0}}, memo = {{"UW", 'M', 10, 0}};
+  dbf::Status s = dbf::Table::create(host("ROB.DBF"), konto, true);
+  EXPECT_EQ(s.os_code(), 80);
+  EXPECT_EQ(inode("ROB.DBF"), before);
+  // A memo file left without its table: the new table is not created.
+  { std::ofstream(host("MEMO.DBT")) << "stary"; }
+  s = dbf::Table::create(host("MEMO.DBF"), memo, true);
+  EXPECT_EQ(s.os_code(), 80);
+  EXPECT_FALSE(exists("MEMO.DBF"));
 }
 
 }  // namespace

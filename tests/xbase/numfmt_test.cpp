@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <random>
+
+#include "xbase/internal/numfmt_paths.h"
 #include "xbase/numfmt.h"
 #include "xbase/settings.h"
 
@@ -116,6 +121,67 @@ TEST(NumFmt, TransformPictures) {
       {Value(false), "Y", "N"},
   };
   for (const Case& c : cases) EXPECT_EQ(transform(c.v, c.picture), c.out) << c.picture;
+}
+
+// The integer fast way and the printf-based reference agree digit for digit,
+// over values shaped like amounts (exact halves and near-halves at every
+// decimal position), integers, arbitrary doubles, negatives, and widths that
+// force asterisks; the fast way must take the common cases.
+TEST(NumFmt, FastFormatterAgreesWithReference) {
+  std::mt19937_64 rng(12345);
+  auto pick = [&](uint64_t n) { return rng() % n; };
+  int compared = 0, fast = 0, amounts = 0, amounts_fast = 0;
+  for (int i = 0; i < 300000; ++i) {
+    double v = 0;
+    bool amount = false;
+    switch (pick(6)) {
+      case 0:  // units over a power of ten: 2.675, 1.005, 0.125 ...
+      case 1: {
+        int k = int(pick(10));
+        int64_t units = int64_t(pick(1 + (uint64_t(1) << pick(50))));
+        if (pick(3) == 0) units = units * 10 + 5;
+        v = double(units) / std::pow(10.0, k);
+        amount = k <= 9 && units < 1000000000000ll;
+        break;
+      }
+      case 2:  // integers of every size
+        v = double(int64_t(pick(uint64_t(1) << pick(60))));
+        break;
+      case 3: {  // arbitrary doubles over a wide range of magnitudes
+        v = std::ldexp(double(rng() >> 11) / double(uint64_t(1) << 53), int(pick(100)) - 40);
+        break;
+      }
+      case 4:  // x.5 and x.x5 exactly representable halves
+        v = double(int64_t(pick(1000000))) + 0.5 * double(pick(2)) + 0.25 * double(pick(2));
+        break;
+      default:  // near the digit-count boundaries: 9.99..., 0.0999...
+        v = std::pow(10.0, int(pick(30)) - 12) * (1 - std::ldexp(double(pick(64)), -52));
+        break;
+    }
+    if (pick(2)) v = -v;
+    int dec = int(pick(10));
+    amount = amount && std::fabs(v) * std::pow(10.0, dec) < 1e17;
+    int width = pick(4) == 0 ? int(pick(6)) : int(pick(30));
+    std::string want = internal::str_exact(v, width, dec);
+    std::string got = str(v, width, dec);
+    ASSERT_EQ(got, want) << std::hexfloat << v << std::defaultfloat << " (" << v << ") width " << width
+                         << " dec " << dec;
+    uint64_t scaled;
+    bool took = internal::scaled_for_test(v, dec, &scaled);
+    ++compared;
+    fast += took;
+    if (amount && dec >= 2) {
+      ++amounts;
+      amounts_fast += took;
+    }
+  }
+  // The reference is only for what the fast way cannot be sure of.
+  EXPECT_GT(fast, compared * 8 / 10);
+  EXPECT_GT(amounts_fast, amounts * 97 / 100);
+  // ROUND goes through the same digits.
+  EXPECT_EQ(round_half(2.675, 2), 2.68);
+  EXPECT_EQ(round_half(-1.005, 2), -1.01);
+  EXPECT_EQ(round_half(1234.5, 0), 1235);
 }
 
 }  // namespace

@@ -266,6 +266,10 @@ NtxResult<uint32_t> NtxFile::alloc_page() {
     } else if (!pread_all(fd_, raw.data(), kPageSize, off)) {
       return os_error(xb::kGenRead, xb::pl("Błąd odczytu zbioru indeksowego ") + path_, errno);
     }
+    // A freed page is emptied (count 0) before it joins the list: a page
+    // with keys is a live one, and reusing it would overwrite them.
+    if (view(raw.data()).count() != 0)
+      return NtxStatus::damaged(path_, xb::pl("strona z kluczami na liście wolnych stron"));
     uint16_t slot = get16(raw.data() + 2);
     uint32_t next = slot + 4u <= kPageSize ? get32(raw.data() + slot) : 1;
     if (next % kPageSize != 0 || next + uint64_t(kPageSize) > file_size_ || next == off)

@@ -97,6 +97,8 @@ class NtxFile {
   NtxStatus clear();
   // Writes changed pages and the header; with `sync` also fsyncs.
   NtxStatus flush(bool sync);
+  // The failure that broke the handle (ok while it is sound).
+  const NtxStatus& broken() const { return broken_; }
 
   // Cursor movement.  Each leaves `c.valid` false at the end it ran off.
   NtxStatus first(NtxCursor& c);

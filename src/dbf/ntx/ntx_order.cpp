@@ -259,6 +259,19 @@ dbf::Status NtxOrder::commit() {
   return s ? dbf::Status::ok() : to_dbf(s, file_->path());
 }
 
+// A failed write in the index lock's release (shared mode) or in a cache
+// trim (exclusive mode) cannot be noted where it happens; it breaks the
+// file handle, which answers it from then on.
+dbf::Status NtxOrder::take_error() {
+  if (!error_.is_ok()) {
+    NtxStatus e = error_;
+    error_ = NtxStatus();
+    return to_dbf(e, file_->path());
+  }
+  const NtxStatus& b = file_->broken();
+  return b.is_ok() ? dbf::Status::ok() : to_dbf(b, file_->path());
+}
+
 dbf::Status read_index_texts(const std::string& path, std::string* key, std::string* for_cond) {
   NtxOptions o;
   o.read_only = true;

@@ -69,6 +69,7 @@ class NtxOrder final : public dbf::Order {
   void after_append(uint32_t recno) override;
   void on_zap() override;
   dbf::Status commit() override;
+  dbf::Status take_error() override;
 
   KeyType key_type() const { return type_; }
   NtxFile& file() { return *file_; }

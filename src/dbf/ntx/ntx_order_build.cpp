@@ -3,6 +3,7 @@
 // temporary name in the index's folder; the file replaces the old one only
 // after it is complete and flushed, and only when no one holds the old one
 // open.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,6 +40,15 @@ dbf::Status key_shape(const xb::Value& v, KeyType type, const dbf::IndexSpec& sp
   if (size == 0 || size > kMaxKeySize)
     return dbf::Status::error(xb::kGenArg, xb::pl("Błędna długość klucza: ") + spec.key, spec.file);
   return dbf::Status::ok();
+}
+
+// The permissions a plain create gives a new file (0666 less the umask):
+// a temporary file is made 0600, which other accounts sharing the folder
+// could not open once it is renamed into place.
+mode_t plain_create_mode() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
 }
 
 // Puts the finished file `tmp` in place of `target`.  An existing target
@@ -148,6 +158,12 @@ dbf::Status NtxOrder::create(dbf::WorkArea& area, const dbf::IndexSpec& spec,
   if (tfd < 0)
     return dbf::Status::os_error(xb::kGenCreate, errno,
                                  xb::pl("Nie można utworzyć zbioru roboczego"), tmp);
+  if (::fchmod(tfd, plain_create_mode()) != 0) {
+    int e = errno;
+    ::close(tfd);
+    ::unlink(tmp.c_str());
+    return dbf::Status::os_error(xb::kGenCreate, e, xb::pl("Nie można utworzyć zbioru roboczego"), tmp);
+  }
   ::close(tfd);
   ns = builder.finish(tmp);
   dbf::Status rs = ns ? replace_file(tmp, spec.file) : to_dbf(ns, spec.file);
