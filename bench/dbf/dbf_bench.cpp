@@ -10,7 +10,6 @@
 // Prints a table of seconds and the peak resident memory after each step.
 #include <sqlite3.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,36 +19,14 @@
 #include <string>
 #include <vector>
 
+#include "common/bench_util.h"
 #include "dbf/field_codec.h"
 #include "dbf/work_areas.h"
 #include "xbase/amount.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-
-long peak_rss_mb() {
-  rusage ru{};
-  getrusage(RUSAGE_SELF, &ru);
-  return ru.ru_maxrss / 1024;
-}
-
-void check(const dbf::Status& s, const char* what) {
-  if (!s) {
-    std::fprintf(stderr, "%s: %s\n", what, s.to_string().c_str());
-    std::exit(1);
-  }
-}
-
-void sq(sqlite3* db, const char* sql) {
-  char* err = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-    std::fprintf(stderr, "sqlite: %s: %s\n", sql, err);
-    std::exit(1);
-  }
-}
+using namespace bench;  // Clock, since, peak_rss_mb, check, sq, plain_read
 
 // One generated turnover row.
 struct Row {
@@ -78,19 +55,6 @@ Row make_row(uint32_t i) {
   r.jd = dbf::julian_day(2026, 1 + int(i % 12), 1 + int(h % 28));
   std::snprintf(r.tresc, sizeof r.tresc, "Zapis ksiegowy nr %u", i);
   return r;
-}
-
-double plain_read(const std::string& path) {
-  auto t = Clock::now();
-  FILE* f = std::fopen(path.c_str(), "rb");
-  static char buf[1 << 20];
-  unsigned sum = 0;
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-    for (size_t i = 0; i < n; i += 64) sum += uint8_t(buf[i]);
-  std::fclose(f);
-  if (sum == 1) std::puts("");
-  return since(t);
 }
 
 void line(const char* step, double ours, double plain, double sqlite) {

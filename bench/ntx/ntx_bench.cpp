@@ -8,7 +8,6 @@
 // Usage: ntx_bench [records=1000000] [folder=a new temporary folder]
 #include <sqlite3.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,6 +16,7 @@
 #include <random>
 #include <string>
 
+#include "common/bench_util.h"
 #include "dbf/ntx/ntx_order.h"
 #include "dbf/table_routines.h"
 #include "dbf/work_areas.h"
@@ -26,32 +26,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double since(Clock::time_point t) {
-  return std::chrono::duration<double>(Clock::now() - t).count();
-}
-
-long peak_rss_mb() {
-  rusage ru{};
-  getrusage(RUSAGE_SELF, &ru);
-  return ru.ru_maxrss / 1024;
-}
-
-void check(const dbf::Status& s, const char* what) {
-  if (!s) {
-    std::fprintf(stderr, "%s: %s\n", what, s.to_string().c_str());
-    std::exit(1);
-  }
-}
-
-void sq(sqlite3* db, const char* sql) {
-  char* err = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-    std::fprintf(stderr, "sqlite: %s: %s\n", sql, err);
-    std::exit(1);
-  }
-}
+using namespace bench;  // Clock, since, peak_rss_mb, check, sq, plain_read
 
 struct Row {
   char konto[14];
@@ -75,19 +50,6 @@ Row make_row(uint32_t i) {
   r.m = 1 + int(i % 12);
   r.d = 1 + int(h % 28);
   return r;
-}
-
-double plain_read(const std::string& path) {
-  auto t = Clock::now();
-  FILE* f = std::fopen(path.c_str(), "rb");
-  static char buf[1 << 20];
-  unsigned sum = 0;
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-    for (size_t i = 0; i < n; i += 64) sum += uint8_t(buf[i]);
-  std::fclose(f);
-  if (sum == 1) std::puts("");
-  return since(t);
 }
 
 void line(const char* step, double ours, double plain, double sqlite) {

@@ -24,6 +24,7 @@
 #include <random>
 #include <string>
 
+#include "common/bench_util.h"
 #include "console/console.h"
 #include "console/headless_backend.h"
 #include "console/widgets/browse.h"
@@ -34,26 +35,14 @@
 
 namespace {
 
+using bench::check;
+using bench::sq;
+
 constexpr int kPage = 20;
 long g_records = 1000000;
 std::string g_dir;
 std::string g_dbf, g_sqlite;
 uint32_t g_header_len = 0, g_record_len = 0;
-
-void check(const dbf::Status& s, const char* what) {
-  if (!s) {
-    std::fprintf(stderr, "%s: %s\n", what, s.to_string().c_str());
-    std::exit(1);
-  }
-}
-
-void sq(sqlite3* db, const char* sql) {
-  char* err = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-    std::fprintf(stderr, "sqlite: %s: %s\n", sql, err);
-    std::exit(1);
-  }
-}
 
 struct Row {
   char konto[16];

@@ -93,14 +93,18 @@ Status DbfHeader::for_fields(std::span<const FieldDef> defs, DbfHeader* out) {
   h.record_len = uint16_t(offset);
   h.header_len = uint16_t(kHeaderSize + kDescriptorSize * defs.size() + 2);
   h.version = h.has_memo_fields() ? kVersionMemo : kVersionPlain;
+  h.stamp_today();
+  *out = std::move(h);
+  return Status::ok();
+}
+
+void DbfHeader::stamp_today() {
   std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);
-  h.year = tm.tm_year + 1900;
-  h.month = tm.tm_mon + 1;
-  h.day = tm.tm_mday;
-  *out = std::move(h);
-  return Status::ok();
+  year = tm.tm_year + 1900;
+  month = tm.tm_mon + 1;
+  day = tm.tm_mday;
 }
 
 void DbfHeader::encode_prefix(char out[8]) const {

@@ -49,6 +49,8 @@ struct DbfHeader {
   std::vector<Field> fields;
 
   bool has_memo_fields() const;
+  // Sets the last-update date to today's local date.
+  void stamp_today();
 
   // A header for a new table.  Fails (general code 20) on a bad field list:
   // empty, duplicate or invalid names, widths out of range.

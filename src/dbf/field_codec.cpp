@@ -100,6 +100,9 @@ static bool parse_scaled_fast(std::string_view t, int dec, int64_t* out) {
   while (p < end && *p == ' ') ++p;
   bool neg = p < end && *p == '-';
   if (neg) ++p;
+  // Out of range scales go to the general parser (no pointer before the
+  // text, no more than 18 digits whatever the scale).
+  if (dec < 0 || dec > 17 || end - p < dec + 1) return false;
   const char* point = dec > 0 ? end - dec - 1 : end;
   if (p >= point || point - p > 18 - dec || (dec > 0 && *point != '.')) return false;
   int64_t v = 0;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 
 #include "platform/doserr.h"
 #include "xbase/collate.h"
@@ -26,15 +25,6 @@ std::string memo_path_for(const std::string& path, bool other_case) {
   bool lower = path.size() >= 3 && path.back() >= 'a' && path.back() <= 'z';
   if (other_case) lower = !lower;
   return base + (lower ? "dbt" : "DBT");
-}
-
-void today(DbfHeader& h) {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  h.year = tm.tm_year + 1900;
-  h.month = tm.tm_mon + 1;
-  h.day = tm.tm_mday;
 }
 
 Status readonly_error(const std::string& path) {
@@ -313,7 +303,7 @@ Status Table::add_record(const char* buf, uint32_t* recno) {
   DBF_TRY(fail(file_.write_at(header_.header_len + int64_t(n - 1) * rl, bytes.data(), bytes.size())));
   count_ = n;
   header_.count = n;
-  today(header_);
+  header_.stamp_today();
   char prefix[8];
   header_.encode_prefix(prefix);
   DBF_TRY(fail(file_.write_at(0, prefix, sizeof prefix)));
@@ -339,7 +329,7 @@ Status Table::flush() {
   DBF_TRY(write_tail());
   if (!header_dirty_) return Status::ok();
   header_.count = count_;
-  today(header_);
+  header_.stamp_today();
   char prefix[8];
   header_.encode_prefix(prefix);
   DBF_TRY(fail(file_.write_at(0, prefix, sizeof prefix)));

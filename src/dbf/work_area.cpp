@@ -249,8 +249,9 @@ Status WorkArea::skip(int64_t n) {
     DBF_TRY(table_->refresh());
     return load(recno_);
   }
-  if (n == 1 && !controlling() && !eof_ && recno_ < table_->record_count()) {
-    // The plain forward step of a scan.
+  if (n == 1 && !eof_ && (controlling_ == 0 || !controlling()) && recno_ < table_->record_count()) {
+    // The plain forward step of a scan (natural order: no call to find the
+    // controlling order).
     bof_ = false;
     DBF_TRY(load(recno_ + 1));
     if (visible()) return Status::ok();

@@ -111,7 +111,11 @@ std::string resolve(std::string_view path) {
 }
 
 bool wild_match(std::string_view mask, std::string_view name) {
-  if (mask == "*.*") return true;
+  return mask == "*.*" || plain_wild_match(mask, name);
+}
+
+bool plain_wild_match(std::string_view mask, std::string_view name) {
+  // Iterative match with backtracking to the last "*".
   size_t m = 0, n = 0, star = std::string_view::npos, mark = 0;
   while (n < name.size()) {
     if (m < mask.size() && (mask[m] == '?' || lower_ascii(mask[m]) == lower_ascii(name[n]))) {

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/paths.h"
 #include "xbase/internal/ci_name.h"
 
 namespace xb::memvar {
@@ -19,7 +20,6 @@ namespace {
 
 using internal::CiLess;
 using internal::upper_name;
-char up(char c) { return internal::upper_ascii(c); }
 
 struct Var {
   std::string name;  // upper case
@@ -141,24 +141,7 @@ void release_privates(std::string_view mask, bool like) {
 }
 
 bool mask_match(std::string_view mask, std::string_view name) {
-  // Iterative wildcard match with backtracking to the last "*".
-  size_t m = 0, n = 0, star = std::string_view::npos, mark = 0;
-  while (n < name.size()) {
-    if (m < mask.size() && (mask[m] == '?' || up(mask[m]) == up(name[n]))) {
-      ++m;
-      ++n;
-    } else if (m < mask.size() && mask[m] == '*') {
-      star = m++;
-      mark = n;
-    } else if (star != std::string_view::npos) {
-      m = star + 1;
-      n = ++mark;
-    } else {
-      return false;
-    }
-  }
-  while (m < mask.size() && mask[m] == '*') ++m;
-  return m == mask.size();
+  return plat::plain_wild_match(mask, name);
 }
 
 std::vector<std::string> names(std::string_view mask) {

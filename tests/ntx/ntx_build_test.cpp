@@ -22,14 +22,7 @@ const uint8_t* u8(const std::string& s) {
   return reinterpret_cast<const uint8_t*>(s.data());
 }
 
-const uint8_t* pl852() {
-  static const auto table = [] {
-    std::array<uint8_t, 256> w{};
-    for (int b = 0; b < 256; ++b) w[b] = xb::pl_weight(uint8_t(b));
-    return w;
-  }();
-  return table.data();
-}
+using ntx_test::pl852;
 
 std::vector<Entry> walk(NtxFile& f) {
   std::vector<Entry> out;

@@ -19,14 +19,7 @@ using ntx_test::TempDir;
 using ntx_test::w16;
 using ntx_test::w32;
 
-const uint8_t* pl852() {
-  static const auto table = [] {
-    std::array<uint8_t, 256> w{};
-    for (int b = 0; b < 256; ++b) w[b] = xb::pl_weight(uint8_t(b));
-    return w;
-  }();
-  return table.data();
-}
+using ntx_test::pl852;
 
 struct HandItem {
   uint32_t child;

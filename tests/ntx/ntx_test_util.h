@@ -1,14 +1,18 @@
-// Helpers of the index tests: a temporary folder and hand-made NTX bytes.
+// Helpers of the index tests: a temporary folder, hand-made NTX bytes and
+// the Polish collation weights.
 #pragma once
 
 #include <unistd.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "xbase/collate.h"
 
 namespace ntx_test {
 
@@ -39,6 +43,17 @@ inline void w32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
 inline uint32_t r32(const std::vector<uint8_t>& b, size_t at) {
   return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
          uint32_t(b[at + 3]) << 24;
+}
+
+// The Polish (CP852) collation weights, for orders compared as the system
+// sorts names.
+inline const uint8_t* pl852() {
+  static const auto table = [] {
+    std::array<uint8_t, 256> w{};
+    for (int b = 0; b < 256; ++b) w[b] = xb::pl_weight(uint8_t(b));
+    return w;
+  }();
+  return table.data();
 }
 
 inline void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {

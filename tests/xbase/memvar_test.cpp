@@ -98,6 +98,7 @@ TEST(MemvarMask, Wildcards) {
       {"*", "", true},         {"*", "ABC", true},       {"A?C", "abc", true},
       {"A?C", "AC", false},    {"A*C*", "ABXCY", true},  {"A*B", "AXBXC", false},
       {"", "", true},          {"", "A", false},         {"**A", "BA", true},
+      {"*.*", "ABC", false},   {"*.*", "A.B", true},
   };
   for (const Case& c : cases) EXPECT_EQ(memvar::mask_match(c.mask, c.name), c.match) << c.mask << " " << c.name;
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <queue>
 
+#include "dbf/ntx/internal/full_io.h"
 #include "platform/doserr.h"
 #include "xbase/cp852.h"
 
@@ -20,18 +21,6 @@ namespace {
 NtxStatus write_error(const std::string& file, int err) {
   return NtxStatus::error(xb::kGenWrite, xb::pl("Błąd zapisu zbioru indeksowego ") + file,
                           plat::dos_error(err));
-}
-
-bool write_at(int fd, const uint8_t* p, size_t n, uint64_t off) {
-  while (n > 0) {
-    ssize_t r = ::pwrite(fd, p, n, off_t(off));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    p += r;
-    n -= size_t(r);
-    off += uint64_t(r);
-  }
-  return true;
 }
 
 // Writes the planned tree level by level as items stream in, in key order.
@@ -113,7 +102,7 @@ class TreeWriter {
   }
 
   bool flush() {
-    bool ok = write_at(fd_, out_.data(), out_.size(), out_start_);
+    bool ok = full_io::pwrite_all(fd_, out_.data(), out_.size(), out_start_);
     out_start_ += out_.size();
     out_.clear();
     return ok;
@@ -239,7 +228,7 @@ NtxStatus NtxBuilder::spill() {
     if (i + 16 < refs_.size()) __builtin_prefetch(sorted(i + 16));
     out.insert(out.end(), sorted(i), sorted(i) + rec_size_);
     if (out.size() >= (size_t(1) << 20) || i + 1 == refs_.size()) {
-      if (!write_at(fd, out.data(), out.size(), at)) return write_error(tmpl, errno);
+      if (!full_io::pwrite_all(fd, out.data(), out.size(), at)) return write_error(tmpl, errno);
       at += out.size();
       out.clear();
     }
@@ -363,7 +352,7 @@ NtxStatus NtxBuilder::finish(const std::string& path) {
   header_.free_page = 0;
   PageBytes hb;
   header_.encode(hb);
-  if (!write_at(fd, hb.data(), kPageSize, 0) || ::fsync(fd) != 0) return write_error(path, errno);
+  if (!full_io::pwrite_all(fd, hb.data(), kPageSize, 0) || ::fsync(fd) != 0) return write_error(path, errno);
   return NtxStatus::ok();
 }
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "dbf/lock_scheme.h"
+#include "dbf/ntx/internal/full_io.h"
 #include "dbf/ntx/ntx_lock.h"
 #include "platform/doserr.h"
 #include "xbase/cp852.h"
@@ -21,29 +22,8 @@ NtxStatus os_error(int gen, const std::string& text, int err) {
   return NtxStatus::error(gen, text, plat::dos_error(err));
 }
 
-bool pread_all(int fd, uint8_t* buf, size_t n, uint64_t off) {
-  while (n > 0) {
-    ssize_t r = ::pread(fd, buf, n, off_t(off));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    buf += r;
-    n -= size_t(r);
-    off += uint64_t(r);
-  }
-  return true;
-}
-
-bool pwrite_all(int fd, const uint8_t* buf, size_t n, uint64_t off) {
-  while (n > 0) {
-    ssize_t r = ::pwrite(fd, buf, n, off_t(off));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    buf += r;
-    n -= size_t(r);
-    off += uint64_t(r);
-  }
-  return true;
-}
+using full_io::pread_all;
+using full_io::pwrite_all;
 
 }  // namespace
 

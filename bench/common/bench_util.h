@@ -1,0 +1,63 @@
+// Helpers shared by the benchmarks: wall-clock timing, peak resident memory,
+// stopping the run on a failed table or SQLite step, and the plain
+// sequential read of a file that marks the physical floor of a scan.
+#pragma once
+
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "dbf/status.h"
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+
+// Seconds since `t`.
+inline double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// Peak resident memory of this process so far, in MiB.
+inline long peak_rss_mb() {
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  return ru.ru_maxrss / 1024;
+}
+
+// Ends the run with `what` and the message when a table step failed.
+inline void check(const dbf::Status& s, const char* what) {
+  if (!s) {
+    std::fprintf(stderr, "%s: %s\n", what, s.to_string().c_str());
+    std::exit(1);
+  }
+}
+
+// Runs `sql`; ends the run with the SQLite message when it fails.
+inline void sq(sqlite3* db, const char* sql) {
+  char* err = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+    std::fprintf(stderr, "sqlite: %s: %s\n", sql, err);
+    std::exit(1);
+  }
+}
+
+// Seconds to read the whole file sequentially in 1 MiB blocks, touching
+// one byte in 64 so that the reads cannot be optimised away.
+inline double plain_read(const std::string& path) {
+  auto t = Clock::now();
+  FILE* f = std::fopen(path.c_str(), "rb");
+  static char buf[1 << 20];
+  unsigned sum = 0;
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+    for (size_t i = 0; i < n; i += 64) sum += uint8_t(buf[i]);
+  std::fclose(f);
+  if (sum == 1) std::puts("");
+  return since(t);
+}
+
+}  // namespace bench
