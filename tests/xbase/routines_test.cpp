@@ -10,7 +10,9 @@ TEST(Routines, HookIsEmptyUntilReplacedByName) {
   Routine* hook = routines::define_hook("TEST_HOOK_A");
   Routine* typed = routines::define_hook("TEST_HOOK_B", Value(true));
   ASSERT_NE(hook, nullptr);
+  ASSERT_NE(typed, nullptr);
   EXPECT_TRUE(hook->hook);
+  EXPECT_TRUE(typed->hook);
   EXPECT_TRUE(routines::call("test_hook_a").is_nil());
   EXPECT_TRUE(routines::call("Test_Hook_B").boolean());
 
