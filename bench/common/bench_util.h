@@ -10,11 +10,20 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "dbf/status.h"
 
 namespace bench {
+
+// The folder a benchmark works in: argv[2] when given, else a new temporary
+// folder named after the benchmark.
+inline std::string work_dir(int argc, char** argv, const char* name) {
+  if (argc > 2) return argv[2];
+  std::string t = (std::filesystem::temp_directory_path() / (std::string(name) + "_XXXXXX")).string();
+  return ::mkdtemp(t.data());
+}
 
 using Clock = std::chrono::steady_clock;
 

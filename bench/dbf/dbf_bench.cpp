@@ -67,13 +67,7 @@ void line(const char* step, double ours, double plain, double sqlite) {
 
 int main(int argc, char** argv) {
   const uint32_t n = argc > 1 ? uint32_t(std::stoul(argv[1])) : 1000000;
-  std::string dir;
-  if (argc > 2) {
-    dir = argv[2];
-  } else {
-    std::string t = (std::filesystem::temp_directory_path() / "dbf_bench_XXXXXX").string();
-    dir = ::mkdtemp(t.data());
-  }
+  const std::string dir = bench::work_dir(argc, argv, "dbf_bench");
   const std::string table = dir + "/OBROTY.DBF";
   const std::string db_path = dir + "/obroty.sqlite";
   std::filesystem::remove(table);

@@ -62,13 +62,7 @@ void line(const char* step, double ours, double plain, double sqlite) {
 
 int main(int argc, char** argv) {
   const uint32_t n = argc > 1 ? uint32_t(std::stoul(argv[1])) : 1000000;
-  std::string dir;
-  if (argc > 2) {
-    dir = argv[2];
-  } else {
-    std::string t = (std::filesystem::temp_directory_path() / "ntx_bench_XXXXXX").string();
-    dir = ::mkdtemp(t.data());
-  }
+  const std::string dir = bench::work_dir(argc, argv, "ntx_bench");
   xb::register_builtins();
   xb::eval::register_eval_builtins();
   dbf::register_table_routines();

@@ -10,7 +10,7 @@
 // place of letters ("15/1").  "U" reads as blue-on-black underline stand-in
 // (B), "I" as inverse (N/W), "X" as N/N; an empty side is black.
 //
-// A colour specification is five such pairs joined by commas, in the order
+// A colour setting is five such pairs joined by commas, in the order
 // standard, enhanced, border, background, unselected ("W/B, N/W, N/N, N/N,
 // W+/B").  Standard draws ordinary output, enhanced the highlighted item or
 // active field, unselected the inactive fields; border and background are
@@ -44,7 +44,7 @@ std::optional<Attr> parse_color_pair(std::string_view text);
 // The canonical text of an attribute: "W+/B", "N/W*".
 std::string color_pair_text(Attr a);
 
-// The five parts of a colour specification.
+// The five parts of a colour setting.
 enum class ColorPart : int { Standard = 0, Enhanced = 1, Border = 2, Background = 3, Unselected = 4 };
 
 class ColorSpec {
@@ -52,7 +52,7 @@ class ColorSpec {
   // The runtime's default: "W/N, N/W, N/N, N/N, N/W".
   ColorSpec();
 
-  // Applies a colour string over this specification: the k-th non-empty part
+  // Applies a colour string over this setting: the k-th non-empty part
   // replaces part k, empty or missing parts keep their value, a part that is
   // not a colour pair is ignored.  An empty text restores the default.
   void apply(std::string_view text);

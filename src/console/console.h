@@ -15,7 +15,7 @@
 // current window makes the newest remaining one current.  Drawing clips to
 // the drawing area; positions outside it are ignored.
 //
-// Colour: one current colour specification (five parts, see color.h) for
+// Colour: one current colour setting (five parts, see color.h) for
 // the whole console.  Text and fills without an explicit attribute use its
 // standard part.
 //
@@ -121,7 +121,7 @@ class Console {
 
   // --- colour ----------------------------------------------------------
   // Applies a colour string (see ColorSpec::apply) and answers the previous
-  // specification as text, so `set_color(old)` restores it.
+  // setting as text, so `set_color(old)` restores it.
   std::string set_color(std::string_view text);
   std::string color() const { return colors_.text(); }
   const ColorSpec& colors() const { return colors_; }

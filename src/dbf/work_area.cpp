@@ -185,32 +185,24 @@ Status WorkArea::skip_hidden(int direction) {
   return Status::ok();
 }
 
-Status WorkArea::go_top() {
-  if (!table_) return no_table();
-  DBF_TRY(flush());
-  found_ = false;
-  DBF_TRY(table_->refresh());
-  Order* o = controlling();
-  uint32_t r = o ? o->go_top() : (table_->record_count() ? 1 : 0);
-  if (r == 0) {
-    set_phantom();
-    bof_ = true;
-    return Status::ok();
-  }
-  DBF_TRY(load(r));
-  bof_ = false;
-  DBF_TRY(skip_hidden(+1));
-  bof_ = eof_;
-  return Status::ok();
-}
+Status WorkArea::go_top() { return go_end(+1); }
 
-Status WorkArea::go_bottom() {
+Status WorkArea::go_bottom() { return go_end(-1); }
+
+// GO TOP (direction +1) or GO BOTTOM (-1): the first or last record of the
+// controlling order, then on to the first visible one in that direction.
+Status WorkArea::go_end(int direction) {
   if (!table_) return no_table();
   DBF_TRY(flush());
   found_ = false;
   DBF_TRY(table_->refresh());
   Order* o = controlling();
-  uint32_t r = o ? o->go_bottom() : table_->record_count();
+  uint32_t r;
+  if (direction > 0) {
+    r = o ? o->go_top() : (table_->record_count() ? 1 : 0);
+  } else {
+    r = o ? o->go_bottom() : table_->record_count();
+  }
   if (r == 0) {
     set_phantom();
     bof_ = true;
@@ -218,7 +210,7 @@ Status WorkArea::go_bottom() {
   }
   DBF_TRY(load(r));
   bof_ = false;
-  DBF_TRY(skip_hidden(-1));
+  DBF_TRY(skip_hidden(direction));
   bof_ = eof_;
   return Status::ok();
 }

@@ -230,6 +230,7 @@ class WorkArea final : public xb::eval::FieldSource {
   // From the loaded record on, the first visible one in `direction`; past
   // the end the phantom record.
   Status skip_hidden(int direction);
+  Status go_end(int direction);
   Status step(int direction, bool* moved);
   void sync_orders();
   Status rebuild_orders();

@@ -57,7 +57,7 @@ class PickList {
   // row in the rectangle) and answering a number (non-numbers: AC_CONT).
   void set_key_block(xb::BlockPtr b);
   void set_letter_selects(bool on) { letter_selects_ = on; }
-  // Colours; unset ones come from the console's colour specification.
+  // Colours; unset ones come from the console's colour setting.
   void set_attrs(Attr normal, Attr current, Attr unselectable);
 
   // Runs the list from item `initial` (1-based) shown on rectangle row
