@@ -54,6 +54,26 @@ inline void sq(sqlite3* db, const char* sql) {
   }
 }
 
+// One prepared statement on its own connection to database `path`, both
+// closed at the end of the scope.
+struct Query {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* st = nullptr;
+  Query(const std::string& path, const char* sql) {
+    sqlite3_open(path.c_str(), &db);
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+      std::fprintf(stderr, "sqlite: %s: %s\n", sql, sqlite3_errmsg(db));
+      std::exit(1);
+    }
+  }
+  ~Query() {
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+  }
+  Query(const Query&) = delete;
+  Query& operator=(const Query&) = delete;
+};
+
 // Seconds to read the whole file sequentially in 1 MiB blocks, touching
 // one byte in 64 so that the reads cannot be optimised away.
 inline double plain_read(const std::string& path) {

@@ -1,32 +1,43 @@
 // The table engine on the monthly turnover table, beside the physical limit
-// (plain sequential reading of the same file) and SQLite doing the same
-// work, in one run:
-//   append  N records (all nine fields put through the field codec);
-//   scan    every record, summing WARTOSC by STR in exact fixed point;
-//   goto    100,000 GOTOs in small neighbourhoods of random records, each
-//           reading a field (SQLite: SELECT by rowid);
-//   pack    with 1 % of the records deleted.
-// Usage: dbf_bench [records=1000000] [folder=a new temporary folder]
-// Prints a table of seconds and the peak resident memory after each step.
+// (plain reading and copying of the same file) and SQLite doing the same
+// work, in one run (Google Benchmark; a side-by-side table closes the run):
+//   append/*  N records (engine: all nine fields put through the field
+//             codec; SQLite: INSERT in one transaction);
+//   scan/*    every record, summing WARTOSC by STR in exact fixed point
+//             (plain: a sequential read of the whole file);
+//   goto/*    100,000 GOTOs in small neighbourhoods of random records, each
+//             reading a field (SQLite: SELECT by rowid; plain: one pread of
+//             the record);
+//   pack/*    a table with 1 % of the records deleted (cp: the file copied
+//             as cp copies it, then one fsync; SQLite: DELETE + VACUUM is
+//             timed for the VACUUM alone).
+// Usage: dbf_bench [--records=N] [--dir=folder] [benchmark flags]
+// (default 1,000,000 records in a new temporary folder; the 10^7 figure is
+// --records=10000000).
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "common/bench_util.h"
+#include "common/side_by_side.h"
 #include "dbf/field_codec.h"
 #include "dbf/work_areas.h"
 #include "xbase/amount.h"
 
 namespace {
 
-using namespace bench;  // Clock, since, peak_rss_mb, check, sq, plain_read
+using namespace bench;  // Clock, since, check, sq, plain_read
+
+uint32_t g_n = 1000000;
+std::string g_dir, g_table, g_db, g_pack_src;
+int64_t g_sum_w = 0, g_sum_m = 0;  // the sums SQLite answers
 
 // One generated turnover row.
 struct Row {
@@ -57,37 +68,17 @@ Row make_row(uint32_t i) {
   return r;
 }
 
-void line(const char* step, double ours, double plain, double sqlite) {
-  std::printf("%-34s %10.3f %12.3f %10.3f %9.2fx %9.2fx %8ld\n", step, ours, plain, sqlite, ours / plain,
-              ours / sqlite, peak_rss_mb());
-  std::fflush(stdout);
-}
+const std::vector<dbf::FieldDef> kDefs = {
+    {"KONTO", 'C', 13, 0}, {"MM", 'C', 2, 0},    {"STR", 'C', 1, 0},    {"WARTOSC", 'N', 17, 2}, {"DZIENNIK", 'C', 3, 0},
+    {"LP", 'C', 6, 0},     {"NRDOW", 'C', 10, 0}, {"DATA_K", 'D', 8, 0}, {"TRESC", 'C', 30, 0}};
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const uint32_t n = argc > 1 ? uint32_t(std::stoul(argv[1])) : 1000000;
-  const std::string dir = bench::work_dir(argc, argv, "dbf_bench");
-  const std::string table = dir + "/OBROTY.DBF";
-  const std::string db_path = dir + "/obroty.sqlite";
+void engine_append(const std::string& table) {
   std::filesystem::remove(table);
-  std::filesystem::remove(db_path);
-
-  std::printf("records: %u, folder: %s\n", n, dir.c_str());
-  std::printf("%-34s %10s %12s %10s %10s %10s %8s\n", "step", "engine s", "plain read s", "sqlite s", "vs plain",
-              "vs sqlite", "rss MB");
-
-  // ---- append ----
-  const std::vector<dbf::FieldDef> defs = {
-      {"KONTO", 'C', 13, 0}, {"MM", 'C', 2, 0},  {"STR", 'C', 1, 0},  {"WARTOSC", 'N', 17, 2}, {"DZIENNIK", 'C', 3, 0},
-      {"LP", 'C', 6, 0},     {"NRDOW", 'C', 10, 0}, {"DATA_K", 'D', 8, 0}, {"TRESC", 'C', 30, 0}};
-  check(dbf::Table::create(table, defs), "create");
+  check(dbf::Table::create(table, kDefs), "create");
   dbf::WorkAreas areas;
-  areas.install();
   check(areas.use(1, table, "OBROTY", dbf::OpenMode{}), "use");
   dbf::WorkArea& a = *areas.area(1);
-  auto t = Clock::now();
-  for (uint32_t i = 1; i <= n; ++i) {
+  for (uint32_t i = 1; i <= g_n; ++i) {
     Row r = make_row(i);
     check(a.append_blank(), "append");
     check(a.put(0, xb::Value(std::string(r.konto))), "put");
@@ -101,19 +92,23 @@ int main(int argc, char** argv) {
     check(a.put(8, xb::Value(std::string(r.tresc))), "put");
   }
   check(a.commit(), "commit");
-  double ours_append = since(t);
+  areas.close_all();
+}
 
+void sqlite_append(const std::string& path) {
+  std::filesystem::remove(path);
+  std::filesystem::remove(path + "-wal");
+  std::filesystem::remove(path + "-shm");
   sqlite3* db = nullptr;
-  sqlite3_open(db_path.c_str(), &db);
+  sqlite3_open(path.c_str(), &db);
   sq(db, "PRAGMA journal_mode=WAL");
   sq(db, "PRAGMA synchronous=NORMAL");
   sq(db, "CREATE TABLE obroty(konto TEXT, mm TEXT, str TEXT, wartosc INTEGER, dziennik TEXT, lp TEXT, "
          "nrdow TEXT, data_k INTEGER, tresc TEXT)");
-  t = Clock::now();
   sq(db, "BEGIN");
   sqlite3_stmt* ins = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO obroty VALUES(?,?,?,?,?,?,?,?,?)", -1, &ins, nullptr);
-  for (uint32_t i = 1; i <= n; ++i) {
+  for (uint32_t i = 1; i <= g_n; ++i) {
     Row r = make_row(i);
     sqlite3_bind_text(ins, 1, r.konto, -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(ins, 2, r.mm, -1, SQLITE_TRANSIENT);
@@ -129,108 +124,258 @@ int main(int argc, char** argv) {
   }
   sqlite3_finalize(ins);
   sq(db, "COMMIT");
-  double sqlite_append = since(t);
-  line("append (9 fields put per record)", ours_append, plain_read(table), sqlite_append);
+  sqlite3_close(db);
+}
 
-  // ---- scan: sum WARTOSC by STR, exact ----
-  const int passes = std::getenv("DBF_BENCH_SCAN_PASSES") ? std::atoi(std::getenv("DBF_BENCH_SCAN_PASSES")) : 1;
-  for (int pass = 0; pass < passes; ++pass) {
-    auto tw = Clock::now();
-    int64_t w = 0;
+// Copies `from` to `to` as cp does on Linux (copy_file_range in the
+// kernel), then makes the copy durable with one fsync.
+void copy_and_sync(const std::string& from, const std::string& to, bool sync) {
+  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (in < 0 || out < 0) {
+    std::perror("copy");
+    std::exit(1);
+  }
+  while (::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0) > 0) {
+  }
+  if (sync) ::fsync(out);
+  ::close(in);
+  ::close(out);
+}
+
+void build_files() {
+  auto t = Clock::now();
+  g_table = g_dir + "/OBROTY.DBF";
+  g_db = g_dir + "/obroty.sqlite";
+  engine_append(g_table);
+  sqlite_append(g_db);
+  {
+    Query query(g_db, "SELECT str, SUM(wartosc) FROM obroty GROUP BY str");
+    while (sqlite3_step(query.st) == SQLITE_ROW)
+      (sqlite3_column_text(query.st, 0)[0] == 'W' ? g_sum_w : g_sum_m) = sqlite3_column_int64(query.st, 1);
+  }
+  // The pack source: the table with every 100th record marked deleted.
+  g_pack_src = g_dir + "/PACKSRC.DBF";
+  copy_and_sync(g_table, g_pack_src, true);
+  {
+    dbf::WorkAreas areas;
+    check(areas.use(1, g_pack_src, "PACKSRC", dbf::OpenMode{}), "use");
+    dbf::WorkArea& a = *areas.area(1);
+    for (uint32_t r = 100; r <= g_n; r += 100) {
+      check(a.go_to(r), "goto");
+      check(a.delete_record(), "delete");
+    }
+    areas.close_all();
+  }
+  std::fprintf(stderr, "built %u records in %s (%.1f s)\n", g_n, g_dir.c_str(), since(t));
+}
+
+// ---- append ----
+
+void BM_AppendEngine(benchmark::State& state) {
+  for (auto _ : state) engine_append(g_dir + "/APPEND.DBF");
+  std::filesystem::remove(g_dir + "/APPEND.DBF");
+}
+
+void BM_AppendSqlite(benchmark::State& state) {
+  for (auto _ : state) sqlite_append(g_dir + "/append.sqlite");
+  std::filesystem::remove(g_dir + "/append.sqlite");
+}
+
+// ---- scan: sum WARTOSC by STR, exact ----
+
+void BM_ScanEngine(benchmark::State& state) {
+  dbf::WorkAreas areas;
+  check(areas.use(1, g_table, "OBROTY", dbf::OpenMode{}), "use");
+  dbf::WorkArea& a = *areas.area(1);
+  for (auto _ : state) {
+    int64_t sum_w = 0, sum_m = 0;
+    bool bad = false;
     check(a.go_top(), "top");
     while (!a.eof()) {
-      w += a.field_raw(2)[0];
+      int64_t v;
+      if (!dbf::parse_scaled(a.field_raw(3), 2, &v)) bad = true;
+      (a.field_raw(2)[0] == 'W' ? sum_w : sum_m) += v;
       check(a.skip(1), "skip");
     }
-    std::printf("  %-32s %10.3f\n", "(skip alone, no field work)", since(tw));
-    if (w == 1) std::puts("");
+    if (bad || sum_w != g_sum_w || sum_m != g_sum_m) {
+      state.SkipWithError("sums differ from SQLite");
+      break;
+    }
   }
-  t = Clock::now();
-  std::map<char, xb::Amount> sums;
-  xb::Amount wn = xb::Amount::from_units(0, 2), ma = xb::Amount::from_units(0, 2);
-  int64_t sum_w = 0, sum_m = 0;
-  bool bad = false;
-  check(a.go_top(), "top");
-  while (!a.eof()) {
-    int64_t v;
-    if (!dbf::parse_scaled(a.field_raw(3), 2, &v)) bad = true;
-    (a.field_raw(2)[0] == 'W' ? sum_w : sum_m) += v;
-    check(a.skip(1), "skip");
-  }
-  wn += xb::Amount::from_units(sum_w, 2);
-  ma += xb::Amount::from_units(sum_m, 2);
-  double ours_scan = since(t);
-  double plain_scan = plain_read(table);
-  t = Clock::now();
-  sqlite3_stmt* q = nullptr;
-  sqlite3_prepare_v2(db, "SELECT str, SUM(wartosc) FROM obroty GROUP BY str", -1, &q, nullptr);
-  int64_t sq_w = 0, sq_m = 0;
-  while (sqlite3_step(q) == SQLITE_ROW)
-    (sqlite3_column_text(q, 0)[0] == 'W' ? sq_w : sq_m) = sqlite3_column_int64(q, 1);
-  sqlite3_finalize(q);
-  double sqlite_scan = since(t);
-  line("scan: sum WARTOSC by STR (exact)", ours_scan, plain_scan, sqlite_scan);
-  if (bad || sq_w != sum_w || sq_m != sum_m) {
-    std::fprintf(stderr, "sums differ: engine W %s M %s, sqlite W %lld M %lld\n", wn.to_string().c_str(),
-                 ma.to_string().c_str(), (long long)sq_w, (long long)sq_m);
-    return 1;
-  }
-  std::printf("%-34s W %s  M %s\n", "  sums (agree with sqlite)", wn.to_string().c_str(), ma.to_string().c_str());
+  xb::Amount w = xb::Amount::from_units(g_sum_w, 2), m = xb::Amount::from_units(g_sum_m, 2);
+  state.SetLabel("W " + w.to_string() + " M " + m.to_string());
+  state.SetItemsProcessed(int64_t(state.iterations()) * g_n);
+}
 
-  // ---- GOTO near random points (a browse screen, or NTX seeks then GOTO) ----
-  {
-    std::vector<uint32_t> targets;
+void BM_ScanPlain(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(plain_read(g_table));
+  state.SetItemsProcessed(int64_t(state.iterations()) * g_n);
+}
+
+void BM_ScanSqlite(benchmark::State& state) {
+  Query query(g_db, "SELECT str, SUM(wartosc) FROM obroty GROUP BY str");
+  for (auto _ : state) {
+    int64_t w = 0, m = 0;
+    while (sqlite3_step(query.st) == SQLITE_ROW)
+      (sqlite3_column_text(query.st, 0)[0] == 'W' ? w : m) = sqlite3_column_int64(query.st, 1);
+    sqlite3_reset(query.st);
+    benchmark::DoNotOptimize(w + m);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * g_n);
+}
+
+// ---- GOTO near random points (a browse screen, or NTX seeks then GOTO) ----
+
+const std::vector<uint32_t>& goto_targets() {
+  static const std::vector<uint32_t> targets = [] {
+    std::vector<uint32_t> t;
     uint32_t seed = 12345;
     for (int p = 0; p < 5000; ++p) {
       seed = seed * 1103515245u + 12345u;
-      const uint32_t base = 1 + (seed >> 8) % n;
+      const uint32_t base = 1 + (seed >> 8) % g_n;
       for (int k = 0; k < 20; ++k) {
         seed = seed * 1103515245u + 12345u;
         const uint32_t r = base + (seed >> 8) % 24;
-        targets.push_back(r > n ? n : r);
+        t.push_back(r > g_n ? g_n : r);
       }
     }
-    t = Clock::now();
-    uint64_t sum_ours = 0;
-    for (uint32_t r : targets) {
-      check(a.go_to(r), "goto");
-      sum_ours += uint8_t(a.field_raw(5)[5]);
-    }
-    double ours_goto = since(t);
-    t = Clock::now();
-    sqlite3_stmt* g = nullptr;
-    sqlite3_prepare_v2(db, "SELECT * FROM obroty WHERE rowid=?", -1, &g, nullptr);
-    uint64_t sum_sq = 0;
-    for (uint32_t r : targets) {
-      sqlite3_bind_int64(g, 1, r);
-      if (sqlite3_step(g) == SQLITE_ROW) sum_sq += sqlite3_column_text(g, 5)[5];
-      sqlite3_reset(g);
-    }
-    sqlite3_finalize(g);
-    line("100,000 GOTO near random points", ours_goto, plain_read(table), since(t));
-    if (sum_ours != sum_sq) {
-      std::fprintf(stderr, "goto: records differ from sqlite\n");
-      return 1;
-    }
-  }
+    return t;
+  }();
+  return targets;
+}
 
-  // ---- pack with 1 % deleted ----
-  t = Clock::now();
-  for (uint32_t r = 100; r <= n; r += 100) {
-    check(a.go_to(r), "goto");
-    check(a.delete_record(), "delete");
+void BM_GotoEngine(benchmark::State& state) {
+  dbf::WorkAreas areas;
+  check(areas.use(1, g_table, "OBROTY", dbf::OpenMode{}), "use");
+  dbf::WorkArea& a = *areas.area(1);
+  for (auto _ : state) {
+    uint64_t sum = 0;
+    for (uint32_t r : goto_targets()) {
+      check(a.go_to(r), "goto");
+      sum += uint8_t(a.field_raw(5)[5]);
+    }
+    benchmark::DoNotOptimize(sum);
   }
-  check(a.pack(), "pack");
-  double ours_pack = since(t);
-  const uint32_t left = a.reccount();
-  t = Clock::now();
-  sq(db, "DELETE FROM obroty WHERE rowid % 100 = 0");
-  sq(db, "VACUUM");
-  double sqlite_pack = since(t);
-  line("pack with 1 % deleted", ours_pack, plain_read(table), sqlite_pack);
-  std::printf("%-34s %u of %u\n", "  records after pack", left, n);
-  sqlite3_close(db);
-  areas.close_all();
-  if (argc <= 2) std::filesystem::remove_all(dir);
+}
+
+void BM_GotoPlain(benchmark::State& state) {
+  int fd = ::open(g_table.c_str(), O_RDONLY | O_CLOEXEC);
+  char head[12];
+  if (::pread(fd, head, sizeof head, 0) != sizeof head) std::exit(1);
+  const uint32_t hl = uint8_t(head[8]) | uint32_t(uint8_t(head[9])) << 8;
+  const uint32_t rl = uint8_t(head[10]) | uint32_t(uint8_t(head[11])) << 8;
+  std::vector<char> rec(rl);
+  for (auto _ : state) {
+    uint64_t sum = 0;
+    for (uint32_t r : goto_targets()) {
+      if (::pread(fd, rec.data(), rl, off_t(hl) + off_t(r - 1) * rl) != ssize_t(rl)) std::exit(1);
+      sum += uint8_t(rec[1 + 13 + 2 + 1 + 17 + 3 + 5]);
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  ::close(fd);
+}
+
+void BM_GotoSqlite(benchmark::State& state) {
+  Query query(g_db, "SELECT * FROM obroty WHERE rowid=?");
+  for (auto _ : state) {
+    uint64_t sum = 0;
+    for (uint32_t r : goto_targets()) {
+      sqlite3_bind_int64(query.st, 1, r);
+      if (sqlite3_step(query.st) == SQLITE_ROW) sum += sqlite3_column_text(query.st, 5)[5];
+      sqlite3_reset(query.st);
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+}
+
+// ---- pack with 1 % deleted ----
+
+void BM_PackEngine(benchmark::State& state) {
+  const std::string t = g_dir + "/PACK.DBF";
+  uint32_t left = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    copy_and_sync(g_pack_src, t, true);
+    {
+      dbf::WorkAreas areas;
+      check(areas.use(1, t, "PACK", dbf::OpenMode{}), "use");
+      state.ResumeTiming();
+      check(areas.area(1)->pack(), "pack");
+      state.PauseTiming();
+      left = areas.area(1)->reccount();
+      areas.close_all();
+    }
+    state.ResumeTiming();
+  }
+  if (left != g_n - g_n / 100) state.SkipWithError("wrong record count after pack");
+  std::filesystem::remove(t);
+}
+
+void BM_PackCp(benchmark::State& state) {
+  const std::string t = g_dir + "/CPREF.DBF";
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::remove(t);
+    state.ResumeTiming();
+    copy_and_sync(g_pack_src, t, true);
+  }
+  std::filesystem::remove(t);
+}
+
+void BM_PackSqlite(benchmark::State& state) {
+  const std::string p = g_dir + "/pack.sqlite";
+  for (auto _ : state) {
+    state.PauseTiming();
+    sqlite3* src = nullptr;
+    sqlite3* db = nullptr;
+    std::filesystem::remove(p);
+    sqlite3_open(g_db.c_str(), &src);
+    sqlite3_open(p.c_str(), &db);
+    sqlite3_backup* b = sqlite3_backup_init(db, "main", src, "main");
+    sqlite3_backup_step(b, -1);
+    sqlite3_backup_finish(b);
+    sqlite3_close(src);
+    sq(db, "DELETE FROM obroty WHERE rowid % 100 = 0");
+    state.ResumeTiming();
+    sq(db, "VACUUM");
+    state.PauseTiming();
+    sqlite3_close(db);
+    state.ResumeTiming();
+  }
+  std::filesystem::remove(p);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bench::Args args = bench::parse_args(argc, argv, "dbf_bench");
+  g_n = args.records;
+  g_dir = args.dir;
+  build_files();
+
+  using benchmark::kMillisecond;
+  benchmark::RegisterBenchmark("append/engine", BM_AppendEngine)->Unit(kMillisecond)->Iterations(1)->UseRealTime();
+  benchmark::RegisterBenchmark("append/sqlite", BM_AppendSqlite)->Unit(kMillisecond)->Iterations(1)->UseRealTime();
+  benchmark::RegisterBenchmark("scan/engine", BM_ScanEngine)->Unit(kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("scan/plain", BM_ScanPlain)->Unit(kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("scan/sqlite", BM_ScanSqlite)->Unit(kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("goto/engine", BM_GotoEngine)->Unit(kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("goto/plain", BM_GotoPlain)->Unit(kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("goto/sqlite", BM_GotoSqlite)->Unit(kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("pack/engine", BM_PackEngine)->Unit(kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("pack/cp+fsync", BM_PackCp)->Unit(kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("pack/sqlite", BM_PackSqlite)->Unit(kMillisecond)->Iterations(1)->UseRealTime();
+
+  bench::run_side_by_side(args,
+                          {{"append / sqlite", "append/engine", "append/sqlite", 0},
+                           {"scan exact sums / plain read", "scan/engine", "scan/plain", 2.0},
+                           {"scan exact sums / sqlite", "scan/engine", "scan/sqlite", 0},
+                           {"100,000 GOTO / plain pread", "goto/engine", "goto/plain", 0},
+                           {"100,000 GOTO / sqlite", "goto/engine", "goto/sqlite", 0},
+                           {"pack 1 % deleted / cp + fsync", "pack/engine", "pack/cp+fsync", 3.0},
+                           {"pack 1 % deleted / sqlite VACUUM", "pack/engine", "pack/sqlite", 0}});
+  if (args.own_dir) std::filesystem::remove_all(g_dir);
   return 0;
 }

@@ -1,22 +1,28 @@
 // NTX indexes on the turnover table, beside SQLite doing the same work on
-// the same rows and a plain sequential read of the table file, in one run:
-//   build   the indexes on KONTO+MM, DTOS(DATA_K)+NRDOW and STR(LP,6)
-//           (SQLite: CREATE INDEX on the same columns);
-//   seek    100,000 random exact seeks on KONTO+MM, each loading the record
-//           (SQLite: SELECT * ... WHERE konto=? AND mm=?);
-//   walk    every record in KONTO+MM order (SQLite: ORDER BY konto, mm).
-// Usage: ntx_bench [records=1000000] [folder=a new temporary folder]
+// the same rows and a plain sequential read of the table file, in one run
+// (Google Benchmark; a side-by-side table closes the run):
+//   build/*  the indexes on KONTO+MM, DTOS(DATA_K)+NRDOW and STR(LP,6)
+//            (SQLite: CREATE INDEX on the same columns, dropped again
+//            outside the timing);
+//   seek/*   100,000 random exact seeks on KONTO+MM, each loading the
+//            record (SQLite: SELECT * ... WHERE konto=? AND mm=?);
+//   walk/*   every record in KONTO+MM order (SQLite: ORDER BY konto, mm);
+//   plain    a sequential read of the table file.
+// Usage: ntx_bench [--records=N] [--dir=folder] [benchmark flags]
+// (default 1,000,000 records in a new temporary folder; the 10^7 figure is
+// --records=10000000).
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
 
 #include "common/bench_util.h"
+#include "common/side_by_side.h"
 #include "dbf/ntx/ntx_order.h"
 #include "dbf/table_routines.h"
 #include "dbf/work_areas.h"
@@ -26,7 +32,10 @@
 
 namespace {
 
-using namespace bench;  // Clock, since, peak_rss_mb, check, sq, plain_read
+using namespace bench;  // Clock, since, check, sq, plain_read
+
+uint32_t g_n = 1000000;
+std::string g_dir, g_table, g_db;
 
 struct Row {
   char konto[14];
@@ -40,8 +49,7 @@ struct Row {
 Row make_row(uint32_t i) {
   Row r;
   uint32_t h = i * 2654435761u;
-  std::snprintf(r.konto, sizeof r.konto, "%03u-%02u-%04u", 200 + h % 700, (h >> 8) % 100,
-                (h >> 13) % 5000);
+  std::snprintf(r.konto, sizeof r.konto, "%03u-%02u-%04u", 200 + h % 700, (h >> 8) % 100, (h >> 13) % 5000);
   std::snprintf(r.mm, sizeof r.mm, "%02u", 1 + (i % 12));
   r.cents = int64_t(h % 100000000) * (((h >> 5) % 20) == 0 ? -1 : 1);
   r.lp = i % 1000000;
@@ -52,59 +60,58 @@ Row make_row(uint32_t i) {
   return r;
 }
 
-void line(const char* step, double ours, double plain, double sqlite) {
-  std::printf("%-36s %9.3f %12.3f %9.3f %9.2fx %9.2fx %7ld\n", step, ours, plain, sqlite,
-              ours / plain, ours / sqlite, peak_rss_mb());
-  std::fflush(stdout);
-}
+struct Build {
+  const char* name;
+  const char* key;
+  const char* file;
+  const char* sql;
+};
+const Build kBuilds[] = {
+    {"KONTO+MM", "KONTO+MM", "OBKM.NTX", "CREATE INDEX i_km ON obroty(konto, mm)"},
+    {"DTOS(DATA_K)+NRDOW", "DTOS(DATA_K)+NRDOW", "OBDN.NTX", "CREATE INDEX i_dn ON obroty(data_k, nrdow)"},
+    {"STR(LP,6)", "STR(LP,6)", "OBLP.NTX", "CREATE INDEX i_lp ON obroty(lp)"},
+};
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const uint32_t n = argc > 1 ? uint32_t(std::stoul(argv[1])) : 1000000;
-  const std::string dir = bench::work_dir(argc, argv, "ntx_bench");
-  xb::register_builtins();
-  xb::eval::register_eval_builtins();
-  dbf::register_table_routines();
-  ntx::install_ntx();
-
-  const std::string table = dir + "/OBROTY.DBF";
-  const std::string db_path = dir + "/obroty.sqlite";
-  std::filesystem::remove(table);
-  std::filesystem::remove(db_path);
-  std::printf("records: %u, folder: %s\n", n, dir.c_str());
-
-  const std::vector<dbf::FieldDef> defs = {{"KONTO", 'C', 13, 0},   {"MM", 'C', 2, 0},
-                                           {"WARTOSC", 'N', 17, 2}, {"LP", 'N', 6, 0},
-                                           {"NRDOW", 'C', 10, 0},   {"DATA_K", 'D', 8, 0}};
-  check(dbf::Table::create(table, defs), "create");
-  dbf::WorkAreas areas;
-  areas.install();
-  check(areas.use(1, table, "OBROTY", dbf::OpenMode{}), "use");
-  dbf::WorkArea& a = *areas.area(1);
-  for (uint32_t i = 1; i <= n; ++i) {
-    Row r = make_row(i);
-    check(a.append_blank(), "append");
-    check(a.put(0, xb::Value(std::string(r.konto))), "put");
-    check(a.put(1, xb::Value(std::string(r.mm))), "put");
-    check(a.put(2, xb::Value::num(double(r.cents) / 100.0, 17, 2)), "put");
-    check(a.put(3, xb::Value::num(r.lp, 6, 0)), "put");
-    check(a.put(4, xb::Value(std::string(r.nrdow))), "put");
-    check(a.put(5, xb::Value(xb::make_date(r.y, r.m, r.d))), "put");
+void build_files() {
+  auto t = Clock::now();
+  g_table = g_dir + "/OBROTY.DBF";
+  g_db = g_dir + "/obroty.sqlite";
+  std::filesystem::remove(g_table);
+  std::filesystem::remove(g_db);
+  const std::vector<dbf::FieldDef> defs = {{"KONTO", 'C', 13, 0},   {"MM", 'C', 2, 0},    {"WARTOSC", 'N', 17, 2},
+                                           {"LP", 'N', 6, 0},       {"NRDOW", 'C', 10, 0}, {"DATA_K", 'D', 8, 0}};
+  check(dbf::Table::create(g_table, defs), "create");
+  {
+    dbf::WorkAreas areas;
+    areas.install();
+    check(areas.use(1, g_table, "OBROTY", dbf::OpenMode{}), "use");
+    dbf::WorkArea& a = *areas.area(1);
+    for (uint32_t i = 1; i <= g_n; ++i) {
+      Row r = make_row(i);
+      check(a.append_blank(), "append");
+      check(a.put(0, xb::Value(std::string(r.konto))), "put");
+      check(a.put(1, xb::Value(std::string(r.mm))), "put");
+      check(a.put(2, xb::Value::num(double(r.cents) / 100.0, 17, 2)), "put");
+      check(a.put(3, xb::Value::num(r.lp, 6, 0)), "put");
+      check(a.put(4, xb::Value(std::string(r.nrdow))), "put");
+      check(a.put(5, xb::Value(xb::make_date(r.y, r.m, r.d))), "put");
+    }
+    check(a.commit(), "commit");
+    // The KONTO+MM index the seeks and the walk go through.
+    dbf::IndexSpec spec;
+    spec.file = g_dir + "/SEEK.NTX";
+    spec.key = "KONTO+MM";
+    check(a.create_order(spec, false), "index");
   }
-  check(a.commit(), "commit");
-
   sqlite3* db = nullptr;
-  sqlite3_open(db_path.c_str(), &db);
+  sqlite3_open(g_db.c_str(), &db);
   sq(db, "PRAGMA journal_mode=WAL");
   sq(db, "PRAGMA synchronous=NORMAL");
-  sq(db,
-     "CREATE TABLE obroty(konto TEXT, mm TEXT, wartosc INTEGER, lp INTEGER, nrdow TEXT, data_k "
-     "TEXT)");
+  sq(db, "CREATE TABLE obroty(konto TEXT, mm TEXT, wartosc INTEGER, lp INTEGER, nrdow TEXT, data_k TEXT)");
   sq(db, "BEGIN");
   sqlite3_stmt* ins = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO obroty VALUES(?,?,?,?,?,?)", -1, &ins, nullptr);
-  for (uint32_t i = 1; i <= n; ++i) {
+  for (uint32_t i = 1; i <= g_n; ++i) {
     Row r = make_row(i);
     char date[16];
     std::snprintf(date, sizeof date, "%04d%02d%02d", r.y, r.m, r.d);
@@ -119,97 +126,165 @@ int main(int argc, char** argv) {
   }
   sqlite3_finalize(ins);
   sq(db, "COMMIT");
+  sq(db, "CREATE INDEX i_seek ON obroty(konto, mm)");
+  sqlite3_close(db);
+  std::fprintf(stderr, "built %u records in %s (%.1f s)\n", g_n, g_dir.c_str(), since(t));
+}
 
-  std::printf("%-36s %9s %12s %9s %10s %10s %7s\n", "step", "ntx s", "plain read s", "sqlite s",
-              "vs plain", "vs sqlite", "rss MB");
-  const double plain = plain_read(table);
+// The table open in work area 1, installed for the evaluator.
+struct Area {
+  dbf::WorkAreas areas;
+  dbf::WorkArea* a = nullptr;
+  explicit Area(bool with_seek_order) {
+    areas.install();
+    check(areas.use(1, g_table, "OBROTY", dbf::OpenMode{}), "use");
+    a = areas.area(1);
+    if (with_seek_order) {
+      check(a->add_order_file(g_dir + "/SEEK.NTX"), "index");
+      check(a->set_order(1), "order");
+    }
+  }
+};
 
-  // ---- builds ----
-  struct Build {
-    const char* label;
-    const char* key;
-    const char* file;
-    const char* sql;
-  };
-  const Build builds[] = {
-      {"build KONTO+MM", "KONTO+MM", "OBKM.NTX", "CREATE INDEX i_km ON obroty(konto, mm)"},
-      {"build DTOS(DATA_K)+NRDOW", "DTOS(DATA_K)+NRDOW", "OBDN.NTX",
-       "CREATE INDEX i_dn ON obroty(data_k, nrdow)"},
-      {"build STR(LP,6)", "STR(LP,6)", "OBLP.NTX", "CREATE INDEX i_lp ON obroty(lp)"},
-  };
-  for (const Build& b : builds) {
-    dbf::IndexSpec spec;
-    spec.file = dir + "/" + b.file;
-    spec.key = b.key;
-    std::unique_ptr<dbf::Order> o;
-    auto t = Clock::now();
-    check(a.driver()->create_order(a, spec, &o), "index");
-    double ours = since(t);
-    a.add_order(std::move(o));
-    t = Clock::now();
-    sq(db, b.sql);
-    line(b.label, ours, plain, since(t));
-  }
-  check(a.set_order(1), "order");
+void BM_BuildEngine(benchmark::State& state, const Build* b) {
+  Area area(false);
+  dbf::IndexSpec spec;
+  spec.file = g_dir + "/" + b->file;
+  spec.key = b->key;
+  for (auto _ : state) check(area.a->create_order(spec, false), "index");
+  state.SetItemsProcessed(int64_t(state.iterations()) * g_n);
+}
 
-  // ---- random exact seeks ----
-  const int seeks = 100000;
-  std::mt19937 rng(1);
-  std::vector<Row> probe;
-  for (int i = 0; i < seeks; ++i) probe.push_back(make_row(1 + rng() % n));
-  auto t = Clock::now();
-  int found = 0;
-  for (const Row& r : probe) {
-    std::string key(r.konto);
-    key.resize(13, ' ');
-    check(a.seek(xb::Value(key + r.mm), false), "seek");
-    found += a.found();
-  }
-  double ours_seek = since(t);
-  t = Clock::now();
-  sqlite3_stmt* q = nullptr;
-  sqlite3_prepare_v2(db, "SELECT * FROM obroty WHERE konto=? AND mm=? LIMIT 1", -1, &q, nullptr);
-  int sq_found = 0;
-  for (const Row& r : probe) {
-    sqlite3_bind_text(q, 1, r.konto, -1, SQLITE_STATIC);
-    sqlite3_bind_text(q, 2, r.mm, -1, SQLITE_STATIC);
-    sq_found += sqlite3_step(q) == SQLITE_ROW;
-    sqlite3_reset(q);
-  }
-  sqlite3_finalize(q);
-  line("100,000 random exact seeks", ours_seek, plain, since(t));
-  if (found != seeks || sq_found != seeks) {
-    std::fprintf(stderr, "seeks found: ntx %d, sqlite %d of %d\n", found, sq_found, seeks);
-    return 1;
-  }
-
-  // ---- full walk in key order ----
-  t = Clock::now();
-  uint64_t walked = 0, sum = 0;
-  check(a.go_top(), "top");
-  while (!a.eof()) {
-    sum += uint8_t(a.field_raw(0)[0]);
-    ++walked;
-    check(a.skip(1), "skip");
-  }
-  double ours_walk = since(t);
-  t = Clock::now();
-  sqlite3_prepare_v2(db, "SELECT konto, mm, wartosc FROM obroty ORDER BY konto, mm", -1, &q,
-                     nullptr);
-  uint64_t sq_walked = 0, sq_sum = 0;
-  while (sqlite3_step(q) == SQLITE_ROW) {
-    sq_sum += sqlite3_column_text(q, 0)[0];
-    ++sq_walked;
-  }
-  sqlite3_finalize(q);
-  line("full walk in KONTO+MM order", ours_walk, plain, since(t));
-  if (walked != n || sq_walked != n || sum != sq_sum) {
-    std::fprintf(stderr, "walk: ntx %llu, sqlite %llu of %u\n", (unsigned long long)walked,
-                 (unsigned long long)sq_walked, n);
-    return 1;
+void BM_BuildSqlite(benchmark::State& state, const Build* b) {
+  sqlite3* db = nullptr;
+  sqlite3_open(g_db.c_str(), &db);
+  const std::string drop = "DROP INDEX " + std::string(std::strstr(b->sql, "i_"), 4);
+  for (auto _ : state) {
+    sq(db, b->sql);
+    state.PauseTiming();
+    sq(db, drop.c_str());
+    state.ResumeTiming();
   }
   sqlite3_close(db);
-  areas.close_all();
-  if (argc <= 2) std::filesystem::remove_all(dir);
+  state.SetItemsProcessed(int64_t(state.iterations()) * g_n);
+}
+
+const std::vector<Row>& probes() {
+  static const std::vector<Row> p = [] {
+    std::mt19937 rng(1);
+    std::vector<Row> v;
+    for (int i = 0; i < 100000; ++i) v.push_back(make_row(1 + rng() % g_n));
+    return v;
+  }();
+  return p;
+}
+
+void BM_SeekEngine(benchmark::State& state) {
+  Area area(true);
+  std::vector<xb::Value> keys;
+  for (const Row& r : probes()) {
+    std::string key(r.konto);
+    key.resize(13, ' ');
+    keys.emplace_back(key + r.mm);
+  }
+  for (auto _ : state) {
+    int found = 0;
+    for (const xb::Value& k : keys) {
+      check(area.a->seek(k, false), "seek");
+      found += area.a->found();
+      benchmark::DoNotOptimize(area.a->field_raw(2).data());
+    }
+    if (found != int(keys.size())) state.SkipWithError("a seek missed");
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(keys.size()));
+}
+
+void BM_SeekSqlite(benchmark::State& state) {
+  Query query(g_db, "SELECT * FROM obroty WHERE konto=? AND mm=? LIMIT 1");
+  for (auto _ : state) {
+    int found = 0;
+    for (const Row& r : probes()) {
+      sqlite3_bind_text(query.st, 1, r.konto, -1, SQLITE_STATIC);
+      sqlite3_bind_text(query.st, 2, r.mm, -1, SQLITE_STATIC);
+      if (sqlite3_step(query.st) == SQLITE_ROW) {
+        ++found;
+        benchmark::DoNotOptimize(sqlite3_column_int64(query.st, 2));
+      }
+      sqlite3_reset(query.st);
+    }
+    if (found != int(probes().size())) state.SkipWithError("a seek missed");
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(probes().size()));
+}
+
+void BM_WalkEngine(benchmark::State& state) {
+  Area area(true);
+  for (auto _ : state) {
+    uint64_t walked = 0, sum = 0;
+    check(area.a->go_top(), "top");
+    while (!area.a->eof()) {
+      sum += uint8_t(area.a->field_raw(0)[0]);
+      ++walked;
+      check(area.a->skip(1), "skip");
+    }
+    benchmark::DoNotOptimize(sum);
+    if (walked != g_n) state.SkipWithError("walk missed records");
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * g_n);
+}
+
+void BM_WalkSqlite(benchmark::State& state) {
+  Query query(g_db, "SELECT konto, mm, wartosc FROM obroty ORDER BY konto, mm");
+  for (auto _ : state) {
+    uint64_t walked = 0, sum = 0;
+    while (sqlite3_step(query.st) == SQLITE_ROW) {
+      sum += sqlite3_column_text(query.st, 0)[0];
+      ++walked;
+    }
+    sqlite3_reset(query.st);
+    benchmark::DoNotOptimize(sum);
+    if (walked != g_n) state.SkipWithError("walk missed records");
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * g_n);
+}
+
+void BM_Plain(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(plain_read(g_table));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bench::Args args = bench::parse_args(argc, argv, "ntx_bench");
+  g_n = args.records;
+  g_dir = args.dir;
+  xb::register_builtins();
+  xb::eval::register_eval_builtins();
+  dbf::register_table_routines();
+  ntx::install_ntx();
+  build_files();
+
+  using benchmark::kMillisecond;
+  for (const Build& b : kBuilds) {
+    benchmark::RegisterBenchmark(("build " + std::string(b.name) + "/engine").c_str(), BM_BuildEngine, &b)
+        ->Unit(kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark(("build " + std::string(b.name) + "/sqlite").c_str(), BM_BuildSqlite, &b)
+        ->Unit(kMillisecond)->UseRealTime();
+  }
+  benchmark::RegisterBenchmark("seek/engine", BM_SeekEngine)->Unit(kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("seek/sqlite", BM_SeekSqlite)->Unit(kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("walk/engine", BM_WalkEngine)->Unit(kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("walk/sqlite", BM_WalkSqlite)->Unit(kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("plain read", BM_Plain)->Unit(kMillisecond)->UseRealTime();
+
+  bench::run_side_by_side(args,
+                          {{"build KONTO+MM / sqlite", "build KONTO+MM/engine", "build KONTO+MM/sqlite", 0.4},
+                           {"build DTOS(DATA_K)+NRDOW / sqlite", "build DTOS(DATA_K)+NRDOW/engine",
+                            "build DTOS(DATA_K)+NRDOW/sqlite", 0},
+                           {"build STR(LP,6) / sqlite", "build STR(LP,6)/engine", "build STR(LP,6)/sqlite", 0.4},
+                           {"100,000 random exact seeks / sqlite", "seek/engine", "seek/sqlite", 0.4},
+                           {"full walk in KONTO+MM order / sqlite", "walk/engine", "walk/sqlite", 0.3},
+                           {"full walk / plain read", "walk/engine", "plain read", 0}});
+  if (args.own_dir) std::filesystem::remove_all(g_dir);
   return 0;
 }
