@@ -4,9 +4,11 @@
 #include "ui/color_dialog.h"
 #include "ui/colors.h"
 #include "ui/dialog_window.h"
+#include "ui/get_ext.h"
 #include "ui/hooks.h"
 #include "ui/menu.h"
 #include "ui/progress.h"
+#include "ui/read_modal.h"
 #include "ui/screen.h"
 #include "ui/status_line.h"
 
@@ -19,6 +21,8 @@ void register_ui() {
   register_progress();
   register_dialog_window();
   register_alert();
+  register_get_ext();
+  register_read_modal();
   register_menu();
   register_color_dialog();
   register_hooks();

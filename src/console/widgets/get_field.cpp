@@ -40,13 +40,18 @@ xb::BlockPtr ref_binding(xb::Value& place) {
 std::shared_ptr<GetField> GetField::make(int row, int col, xb::BlockPtr binding, std::string name,
                                          std::string picture, std::string color) {
   std::shared_ptr<GetField> g(new GetField());
-  g->row_ = row;
-  g->col_ = col;
-  g->binding_ = std::move(binding);
-  g->name_ = std::move(name);
-  g->picture_ = std::move(picture);
-  g->color_ = std::move(color);
+  g->init(row, col, std::move(binding), std::move(name), std::move(picture), std::move(color));
   return g;
+}
+
+void GetField::init(int row, int col, xb::BlockPtr binding, std::string name, std::string picture,
+                    std::string color) {
+  row_ = row;
+  col_ = col;
+  binding_ = std::move(binding);
+  name_ = std::move(name);
+  picture_ = std::move(picture);
+  color_ = std::move(color);
 }
 
 void GetField::set_picture(std::string picture) {

@@ -149,6 +149,8 @@ class GetField : public xb::Object, public std::enable_shared_from_this<GetField
 
  protected:
   GetField() = default;
+  // Sets what make() sets, for derived classes created by their own factory.
+  void init(int row, int col, xb::BlockPtr binding, std::string name, std::string picture, std::string color);
   Attr attr(Console& c, bool selected) const;
 
  private:
