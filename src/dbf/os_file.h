@@ -1,5 +1,6 @@
-// OsFile: a file descriptor with positioned I/O and open-file-description
-// byte-range locks.
+// OsFile: an open file of the file layer (platform/file.h) with the table
+// engine's statuses: positioned I/O and open-file-description byte-range
+// locks.
 //
 // OFD locks belong to the open file description: they conflict between
 // processes and between two opens in one process, and closing another
@@ -10,9 +11,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "dbf/status.h"
+#include "platform/file.h"
 
 namespace dbf {
 
@@ -20,17 +23,20 @@ class OsFile {
  public:
   OsFile() = default;
   ~OsFile();
-  OsFile(OsFile&& o) noexcept : fd_(o.fd_), path_(std::move(o.path_)) { o.fd_ = -1; }
-  OsFile& operator=(OsFile&& o) noexcept;
+  OsFile(OsFile&& o) noexcept = default;
+  OsFile& operator=(OsFile&& o) noexcept = default;
   OsFile(const OsFile&) = delete;
   OsFile& operator=(const OsFile&) = delete;
 
   enum class Mode { kRead, kReadWrite, kCreate, kCreateNew };
   // `gen_code` is the general code reported on failure (open 21, create 20).
   Status open(const std::string& path, Mode mode, int gen_code);
+  // Takes over a file opened through the file layer (a scratch file).
+  void attach(std::unique_ptr<plat::File> file);
   void close();
-  bool is_open() const { return fd_ >= 0; }
-  int fd() const { return fd_; }
+  bool is_open() const { return file_ != nullptr; }
+  // The number the runtime shows for the open file.
+  int handle() const { return file_ ? file_->handle() : -1; }
   const std::string& path() const { return path_; }
 
   // Reads exactly `n` bytes at `off`; `*got` (optional) receives how many
@@ -41,7 +47,7 @@ class OsFile {
   Status truncate(int64_t len);
   Status sync();
 
-  enum class LockKind { kShared, kExclusive };
+  using LockKind = plat::LockKind;
   // Non-blocking: a conflict answers general code `gen_code` with DOS code
   // 33 (lock) or, for the share byte, 32 (sharing).
   Status lock(int64_t off, int64_t len, LockKind kind, int gen_code, int dos_conflict) const;
@@ -49,13 +55,9 @@ class OsFile {
   Status unlock(int64_t off, int64_t len) const;
 
  private:
-  int fd_ = -1;
+  std::unique_ptr<plat::File> file_;
   std::string path_;
 };
-
-// Fault injection for tests: the `n`-th write, truncate, sync, rename or
-// removal from now on fails with EIO (once); 0 switches it off.
-void inject_fault_after(int n);
 
 // Deleting or renaming a table, memo or index file: only when nobody has it
 // open (the exclusive share byte is taken first and held across the

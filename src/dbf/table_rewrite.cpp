@@ -7,9 +7,6 @@
 // a failure of the second rename puts the backup back.  Exclusive use is
 // held throughout: the new file is created holding the exclusive share
 // byte, and the table handle is switched over to it without closing.
-#include <unistd.h>
-
-#include <atomic>
 #include <cstring>
 
 #include "dbf/dbf_header.h"
@@ -17,6 +14,7 @@
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
 #include "platform/doserr.h"
+#include "platform/file.h"
 #include "xbase/cp852.h"
 #include "xbase/error.h"
 
@@ -30,24 +28,17 @@ Status need_exclusive(const Table& t) {
   return Status::ok();
 }
 
-std::string folder_of(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
+using plat::folder_of;
 
-// A new file in `folder` created exclusively under a fresh scratch name.
+// A new file in `folder` created exclusively under a fresh scratch name
+// ("$" and a unique tail, then `ext`), holding its exclusive share byte.
 Status create_scratch(const std::string& folder, const char* ext, OsFile* f, std::string* name) {
-  static std::atomic<unsigned> counter{0};
-  for (int tries = 0; tries < 100; ++tries) {
-    std::string n = folder + "/$" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + ext;
-    Status s = f->open(n, OsFile::Mode::kCreateNew, xb::kGenCreate);
-    if (s) {
-      *name = n;
-      return f->lock(kShareLockOffset, 1, OsFile::LockKind::kExclusive, xb::kGenCreate, plat::kDosSharing);
-    }
-    if (s.os_code() != 80) return s;  // anything but "exists"
-  }
-  return Status::error(xb::kGenCreate, xb::pl("Nie można utworzyć zbioru roboczego"), folder);
+  std::unique_ptr<plat::File> file;
+  if (plat::Status s = plat::fs().scratch(folder, "$", ext, &file); !s)
+    return Status::os_error(xb::kGenCreate, s.err(), xb::pl("Nie można utworzyć zbioru roboczego"), s.path());
+  *name = file->path();
+  f->attach(std::move(file));
+  return f->lock(kShareLockOffset, 1, OsFile::LockKind::kExclusive, xb::kGenCreate, plat::kDosSharing);
 }
 
 constexpr size_t kCopyBuffer = 256 * 1024;

@@ -11,6 +11,7 @@
 #include "frame/internal/typed_atoms.h"
 #include "frame/typed_text.h"
 #include "platform/doserr.h"
+#include "platform/file.h"
 #include "platform/files.h"
 
 namespace frame {
@@ -194,23 +195,10 @@ class FileReader {
   size_t budget_;
 };
 
-int write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t put = ::write(fd, data.data(), data.size());
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return plat::dos_error(errno);
-    }
-    if (put == 0) return plat::dos_error(ENOSPC);
-    data.remove_prefix(size_t(put));
-  }
-  return 0;
-}
-
 }  // namespace
 
 int A2F(int fd, const Value& v, const Value& progress) {
-  return write_all(fd, A2S(v, progress));
+  return plat::dos_error(plat::write_all(fd, A2S(v, progress)));
 }
 
 int F2A(int fd, Value& out, const Value& progress) {

@@ -2,6 +2,7 @@
 // code and the path concerned.
 #pragma once
 
+#include <cerrno>
 #include <string>
 #include <utility>
 
@@ -22,6 +23,8 @@ class [[nodiscard]] Status {
   }
 
   bool is_ok() const { return err_ == 0; }
+  // A lock refused because another holder has the range.
+  bool is_conflict() const { return err_ == EAGAIN || err_ == EACCES; }
   explicit operator bool() const { return is_ok(); }
   int err() const { return err_; }                    // errno value, 0 on success
   int dos_code() const { return dos_error(err_); }    // DOS number for messages

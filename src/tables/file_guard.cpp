@@ -1,12 +1,12 @@
 #include "tables/file_guard.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
 
 #include "dbf/lock_scheme.h"
+#include "platform/file.h"
 #include "platform/files.h"
 #include "xbase/cp852.h"
 #include "xbase/error.h"
@@ -48,12 +48,11 @@ dbf::Status reserve_scratch(const std::string& host_dir, std::string* stem) {
     std::string s = "$" + std::to_string(n % 100000000L);
     if (!plat::directory(host_dir + s + ".*").empty()) continue;
     std::string path = host_dir + s + ".DBF";
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return dbf::Status::os_error(xb::kGenCreate, errno, xb::pl("Błąd tworzenia zbioru roboczego"), path);
+    std::unique_ptr<plat::File> made;
+    if (plat::Status os = plat::fs().open(path, plat::OpenMode::kCreateNew, &made); !os) {
+      if (os.err() == EEXIST) continue;
+      return dbf::Status::os_error(xb::kGenCreate, os.err(), xb::pl("Błąd tworzenia zbioru roboczego"), path);
     }
-    ::close(fd);
     *stem = s;
     return dbf::Status::ok();
   }

@@ -11,7 +11,7 @@ namespace {
 
 class OpenPathLock final : public PathLock {
  public:
-  int handle() const override { return file_.fd(); }
+  int handle() const override { return file_.handle(); }
   const std::string& file_name() const override { return name_; }
 
   dbf::OsFile file_;

@@ -1,6 +1,5 @@
 #include "tables/table_services.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 
 #include "dbf/driver.h"
 #include "dbf/os_file.h"
+#include "platform/file.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "tables/areas.h"
@@ -30,14 +30,13 @@ std::string upper(std::string_view s) {
 }
 
 int probe_handles(int limit) {
-  std::vector<int> fds;
+  std::vector<std::unique_ptr<plat::File>> open;
   for (int i = 0; i < limit; ++i) {
-    int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) break;
-    fds.push_back(fd);
+    std::unique_ptr<plat::File> f;
+    if (!plat::fs().open("/dev/null", plat::OpenMode::kRead, &f)) break;
+    open.push_back(std::move(f));
   }
-  for (int fd : fds) ::close(fd);
-  return int(fds.size());
+  return int(open.size());
 }
 
 bool g_win_msg = false;
@@ -69,9 +68,9 @@ bool CAN_CREATE(std::string_view name, bool show) {
   const std::string host = plat::resolve(n);
   const std::string cannot = xb::pl("Utworzenie zbioru;") + n + xb::pl(";nie jest możliwe!!!");
   if (!erase_unused(host)) return say(cannot);
-  int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return say(cannot);
-  ::close(fd);
+  std::unique_ptr<plat::File> probe;
+  if (!plat::fs().open(host, plat::OpenMode::kCreateNew, &probe)) return say(cannot);
+  probe.reset();
   (void)dbf::remove_file(host);
   return true;
 }

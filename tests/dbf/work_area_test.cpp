@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dbf/field_codec.h"
+#include "platform/fault_fs.h"
 #include "test_util.h"
 #include "xbase/cp852.h"
 
@@ -185,13 +186,17 @@ TEST_F(WorkAreaTest, PackKeepsLiveRecordsAndLeavesNoScratchFiles) {
   EXPECT_EQ(areas_.area(1)->reccount(), 7u);
 }
 
-// Every write, sync and rename of PACK fails in turn: the table always
-// opens afterwards with either all its old records or exactly the packed
-// ones, and no scratch file is left but a backup the failed removal kept.
+// Every write, sync, rename and removal of PACK fails in turn, to the end
+// of the operation: the table always opens afterwards with either all its
+// old records or exactly the packed ones, and no scratch file is left but a
+// backup the failed removal kept.
 TEST_F(WorkAreaTest, PackSurvivesAFailureAtEveryStep) {
+  plat::FaultyFs faults;
+  plat::ScopedFs use(faults);
   int failures = 0;
-  for (int n = 1; n <= 12; ++n) {
+  for (int n = 1;; ++n) {
     SCOPED_TRACE("failing operation " + std::to_string(n));
+    ASSERT_LT(n, 200);
     areas_.close_all();
     for (auto& e : std::filesystem::directory_iterator(dir_.path())) std::filesystem::remove(e.path());
     WorkArea& a = filled(10);
@@ -200,9 +205,11 @@ TEST_F(WorkAreaTest, PackSurvivesAFailureAtEveryStep) {
       ASSERT_OK(a.delete_record());
     }
     ASSERT_OK(a.commit());
-    inject_fault_after(n);
+    faults.fail_nth(n);
     Status s = a.pack();
-    inject_fault_after(0);
+    const bool fired = faults.fired();
+    faults.fail_nth(0);
+    if (!fired) EXPECT_OK(s);
     failures += !s;
     ASSERT_OK(areas_.use(1, dir_.file("obroty.dbf"), "", OpenMode{}));
     WorkArea& b = *areas_.area(1);
@@ -213,7 +220,9 @@ TEST_F(WorkAreaTest, PackSurvivesAFailureAtEveryStep) {
     for (auto& e : std::filesystem::directory_iterator(dir_.path()))
       if (e.path().filename().string()[0] == '$' && e.path().extension() != ".$$F") ++scratch;
     EXPECT_EQ(scratch, 0);
+    if (!fired) break;
   }
+  areas_.close_all();
   EXPECT_GE(failures, 5);  // data writes, header, sync and both renames
 }
 
@@ -221,6 +230,8 @@ TEST_F(WorkAreaTest, PackSurvivesAFailureAtEveryStep) {
 // fails, every later flush, commit and the close answer the failure (the
 // records are not on disk), never success.
 TEST_F(WorkAreaTest, FailedWriteOfAppendedRecordsIsAnsweredUntilClose) {
+  plat::FaultyFs faults;
+  plat::ScopedFs use(faults);
   for (bool commit_first : {true, false}) {
     SCOPED_TRACE(commit_first ? "commit, then close" : "close");
     areas_.close_all();
@@ -230,9 +241,9 @@ TEST_F(WorkAreaTest, FailedWriteOfAppendedRecordsIsAnsweredUntilClose) {
       ASSERT_OK(a.append_blank());
       ASSERT_OK(a.put("KONTO", xb::Value("K" + std::to_string(i))));
     }
-    inject_fault_after(1);
+    faults.fail_nth(1);
     Status first = commit_first ? a.commit() : areas_.close(1);
-    inject_fault_after(0);
+    faults.fail_nth(0);
     EXPECT_EQ(first.gen_code(), xb::kGenWrite) << first.to_string();
     if (commit_first) {
       EXPECT_EQ(a.commit().gen_code(), xb::kGenWrite);
@@ -241,6 +252,7 @@ TEST_F(WorkAreaTest, FailedWriteOfAppendedRecordsIsAnsweredUntilClose) {
     ASSERT_OK(areas_.use(1, dir_.file("obroty.dbf"), "", OpenMode{}));
     EXPECT_EQ(areas_.area(1)->reccount(), 0u);
   }
+  areas_.close_all();
 }
 
 TEST_F(WorkAreaTest, PackNeedsExclusiveUse) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "temp_dir.h"
+#include "common/temp_dir.h"
 #include "frame/typed_file.h"
 
 namespace frame {
@@ -86,7 +86,7 @@ TEST(Dict, ScanKeyAndEval) {
 }
 
 TEST(Dict, FileRoundTripKeepsOrderAndNonArrayFails) {
-  frame_test::TempDir dir;
+  zv_test::TempDir dir;
   Value d = DICTNEW();
   DICTPUT(d, "z", Value::array({Value(1), Value("x")}));
   DICTPUT(d, 3, true);

@@ -9,7 +9,7 @@
 
 #include "frame/register_values.h"
 #include "platform/paths.h"
-#include "temp_dir.h"
+#include "common/temp_dir.h"
 #include "xbase/cp852.h"
 #include "xbase/dates.h"
 #include "xbase/memvar.h"
@@ -18,7 +18,7 @@
 namespace frame {
 namespace {
 
-using frame_test::TempDir;
+using zv_test::TempDir;
 using xb::Value;
 namespace mv = xb::memvar;
 

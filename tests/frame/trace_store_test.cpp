@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "frame/typed_file.h"
-#include "temp_dir.h"
+#include "common/temp_dir.h"
 
 namespace frame {
 namespace {
@@ -36,7 +36,7 @@ TEST(TraceSlots, SetGetExistAndGrowth) {
 }
 
 TEST(TraceSlots, SavedAtEndAndRestoredToFiftySlots) {
-  frame_test::TempDir dir;
+  zv_test::TempDir dir;
   char old[PATH_MAX];
   ASSERT_NE(::getcwd(old, sizeof old), nullptr);
   ASSERT_EQ(::chdir(dir.path().c_str()), 0);

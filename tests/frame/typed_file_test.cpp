@@ -13,14 +13,14 @@
 #include <fstream>
 #include <sstream>
 
-#include "temp_dir.h"
+#include "common/temp_dir.h"
 #include "frame/typed_text.h"
 #include "xbase/dates.h"
 
 namespace frame {
 namespace {
 
-using frame_test::TempDir;
+using zv_test::TempDir;
 using xb::Value;
 
 std::string slurp(const std::string& path) {

@@ -25,6 +25,7 @@
 #include "dbf/table_routines.h"
 #include "dbf/work_areas.h"
 #include "ntx/ntx_test_util.h"
+#include "platform/fault_fs.h"
 #include "xbase/builtins.h"
 #include "xbase/cp852.h"
 #include "xbase/dates.h"
@@ -596,22 +597,28 @@ TEST_F(NtxPackTest, FailedRebuildRemovesTheOutOfDateIndexFiles) {
   EXPECT_EQ(a.order_count(), 0);
 }
 
-// Every write, sync, rename and removal of PACK fails in turn: an index
-// file left behind always describes the table as it then is (the old one
-// when the table was not swapped, a fresh build when it was).
+// Every write, sync, rename and removal of PACK fails in turn, to the end
+// of the operation: an index file left behind always describes the table
+// as it then is (the old one when the table was not swapped, a fresh build
+// when it was).
 TEST_F(NtxPackTest, NoFailedStepLeavesAnOutOfDateIndex) {
+  plat::FaultyFs faults;
+  plat::ScopedFs use(faults);
   int after_swap = 0;
-  for (int n = 1; n <= 16; ++n) {
+  for (int n = 1;; ++n) {
     SCOPED_TRACE("failing operation " + std::to_string(n));
+    ASSERT_LT(n, 500);
     areas_.close_all();
     for (const auto& e : std::filesystem::directory_iterator(dir_.path())) std::filesystem::remove(e.path());
     dbf::WorkArea& a = packable();
     ASSERT_OK(index_on(a, {.file = "K1.NTX", .key = "KONTO"}));
     ASSERT_OK(index_on(a, {.file = "K2.NTX", .key = "STR(WN,12,2)"}));
     ASSERT_OK(a.commit());
-    dbf::inject_fault_after(n);
+    faults.fail_nth(n);
     dbf::Status s = a.pack();
-    dbf::inject_fault_after(0);
+    const bool fired = faults.fired();
+    faults.fail_nth(0);
+    if (!fired) EXPECT_TRUE(s.is_ok()) << xb::cp852_to_utf8(s.to_string());
     areas_.close_all();
     ASSERT_OK(areas_.use(1, dir_.file("OBROTY.DBF"), "", dbf::OpenMode{}));
     dbf::WorkArea& b = *areas_.area(1);
@@ -621,7 +628,9 @@ TEST_F(NtxPackTest, NoFailedStepLeavesAnOutOfDateIndex) {
       ASSERT_OK(b.add_order_file(dir_.file(name)));
       EXPECT_EQ(verified(b, b.order_count()).size(), b.reccount()) << name;
     }
+    if (!fired) break;
   }
+  areas_.close_all();
   EXPECT_GE(after_swap, 2);  // both index renames
 }
 
@@ -722,6 +731,76 @@ TEST_F(NtxOrderTest, LivePageOnTheFreeListIsDamageNotReused) {
 
 // Built and rebuilt index files get the permissions of a plain create, so
 // that other accounts sharing the folder can open them.
+// INDEX ON over an existing index fails at every create, write, flush and
+// rename in turn, to the end of the build: each failure is reported, the
+// old index file is byte for byte as it was and no scratch file is left.
+TEST_F(NtxPackTest, IndexBuildKeepsTheOldFileAtEveryFailure) {
+  plat::FaultyFs faults;
+  plat::ScopedFs use(faults);
+  dbf::WorkArea& a = packable();
+  ASSERT_OK(a.commit());
+  ASSERT_OK(index_on(a, {.file = "K.NTX", .key = "KONTO"}));
+  a.clear_orders();
+  const auto old_bytes = ntx_test::read_file(dir_.file("K.NTX"));
+  int failed = 0;
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE("failing operation " + std::to_string(n));
+    ASSERT_LT(n, 200);
+    faults.fail_nth(n, plat::FaultyFs::kAll);
+    dbf::Status s = index_on(a, {.file = "K.NTX", .key = "STR(WN,12,2)+KONTO"});
+    const bool fired = faults.fired();
+    faults.fail_nth(0);
+    if (!fired) {
+      ASSERT_OK(s);
+      break;
+    }
+    ++failed;
+    EXPECT_FALSE(s.is_ok());
+    if (ntx_test::read_file(dir_.file("K.NTX")) != old_bytes) {
+      // Only a failure after the rename leaves the new file, and it is whole.
+      ASSERT_OK(a.add_order_file(dir_.file("K.NTX")));
+      EXPECT_EQ(verified(a, a.order_count()).size(), a.reccount());
+    }
+    a.clear_orders();
+    EXPECT_EQ(folder(), (std::vector<std::string>{"K.NTX", "OBROTY.DBF"}));
+  }
+  EXPECT_GE(failed, 4);  // scratch create, page writes, flush, rename
+  EXPECT_EQ(verified(a, a.order_count()).size(), a.reccount());
+  areas_.close_all();
+}
+
+// Key writes of an exclusive table fail at every write and flush in turn,
+// to the end of the work: a run whose fault came never answers success at
+// every step, and the close after it does not crash.
+TEST_F(NtxPackTest, FailedKeyWriteIsAlwaysReported) {
+  plat::FaultyFs faults;
+  plat::ScopedFs use(faults);
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE("failing operation " + std::to_string(n));
+    ASSERT_LT(n, 500);
+    areas_.close_all();
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) std::filesystem::remove(e.path());
+    dbf::WorkArea& a = table();
+    ASSERT_OK(index_on(a, {.file = "K.NTX", .key = "KONTO"}));
+    faults.fail_nth(n);
+    bool all_ok = true;
+    for (int i = 0; i < 400; ++i) {
+      all_ok &= a.append_blank().is_ok();
+      all_ok &= a.put("KONTO", xb::Value(std::to_string(5000 - i))).is_ok();
+    }
+    all_ok &= a.commit().is_ok();
+    all_ok &= areas_.close(1).is_ok();
+    const bool fired = faults.fired();
+    faults.fail_nth(0);
+    if (!fired) {
+      EXPECT_TRUE(all_ok);
+      break;
+    }
+    EXPECT_FALSE(all_ok);
+  }
+  areas_.close_all();
+}
+
 TEST_F(NtxPackTest, IndexFilesGetThePermissionsOfAPlainCreate) {
   const mode_t old_mask = ::umask(002);
   dbf::WorkArea& a = packable();

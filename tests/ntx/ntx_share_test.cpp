@@ -72,11 +72,12 @@ TEST(NtxShare, UpdateFromAnotherProcessIsSeenAfterLocking) {
   ASSERT_EQ(read(ready[0], &b, 1), 1);
   ASSERT_EQ(b, 'L');
   // The writer holds the lock: a reader is refused while it does.
-  int fd = ::open(path.c_str(), O_RDWR);
-  NtxStatus s = ofd_lock(fd, kLockOffset, 1, LockKind::Shared, false, path);
+  std::unique_ptr<plat::File> other;
+  ASSERT_TRUE(plat::fs().open(path, plat::OpenMode::kReadWrite, &other));
+  NtxStatus s = ofd_lock(*other, kLockOffset, 1, LockKind::Shared, false, path);
   EXPECT_EQ(s.gen_code(), xb::kGenLock);
   EXPECT_EQ(s.os_code(), 33);
-  ::close(fd);
+  other.reset();
   ASSERT_EQ(write(go[1], "g", 1), 1);
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -102,11 +103,11 @@ TEST(NtxShare, TwoHandlesInOneProcessExcludeEachOther) {
   auto b = NtxFile::open(path, opt);
   ASSERT_TRUE(b.is_ok());
   ASSERT_TRUE((*a)->lock(true).is_ok());
-  int fd = ::open(path.c_str(), O_RDWR);
-  EXPECT_FALSE(ofd_lock(fd, kLockOffset, 1, LockKind::Shared, false, path).is_ok());
+  std::unique_ptr<plat::File> other;
+  ASSERT_TRUE(plat::fs().open(path, plat::OpenMode::kReadWrite, &other));
+  EXPECT_FALSE(ofd_lock(*other, kLockOffset, 1, LockKind::Shared, false, path).is_ok());
   ASSERT_TRUE((*a)->unlock().is_ok());
-  EXPECT_TRUE(ofd_lock(fd, kLockOffset, 1, LockKind::Shared, false, path).is_ok());
-  ::close(fd);
+  EXPECT_TRUE(ofd_lock(*other, kLockOffset, 1, LockKind::Shared, false, path).is_ok());
 }
 
 }  // namespace

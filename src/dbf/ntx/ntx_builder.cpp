@@ -1,8 +1,5 @@
 #include "dbf/ntx/ntx_builder.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
@@ -26,8 +23,8 @@ NtxStatus write_error(const std::string& file, int err) {
 // Writes the planned tree level by level as items stream in, in key order.
 class TreeWriter {
  public:
-  TreeWriter(int fd, const NtxHeader& h, uint64_t total, std::string file)
-      : fd_(fd), h_(h), file_(std::move(file)) {
+  TreeWriter(plat::File& out, const NtxHeader& h, uint64_t total, std::string file)
+      : out_file_(out), h_(h), file_(std::move(file)) {
     uint64_t n = total;
     const uint64_t max = h.max_items;
     while (n > max) {
@@ -102,13 +99,13 @@ class TreeWriter {
   }
 
   bool flush() {
-    bool ok = full_io::pwrite_all(fd_, out_.data(), out_.size(), out_start_);
+    bool ok = full_io::pwrite_all(out_file_, out_.data(), out_.size(), out_start_);
     out_start_ += out_.size();
     out_.clear();
     return ok;
   }
 
-  int fd_;
+  plat::File& out_file_;
   const NtxHeader& h_;
   std::string file_;
   std::vector<Level> levels_;
@@ -120,16 +117,13 @@ class TreeWriter {
 }  // namespace
 
 struct NtxBuilder::Run {
-  int fd = -1;
+  std::unique_ptr<plat::File> file;  // removed from its folder at once
   uint64_t count = 0;
   uint64_t read_pos = 0;
   uint64_t left = 0;
   std::vector<uint8_t> buf;
   size_t at = 0;
   size_t len = 0;
-  ~Run() {
-    if (fd >= 0) ::close(fd);
-  }
 };
 
 NtxBuilder::NtxBuilder(NtxHeader header, KeyCompare cmp, std::string temp_dir, size_t memory_bound)
@@ -214,12 +208,11 @@ void NtxBuilder::sort_buffer() {
 NtxStatus NtxBuilder::spill() {
   if (buf_.empty()) return NtxStatus::ok();
   sort_buffer();
-  std::string tmpl = (temp_dir_.empty() ? std::string(".") : temp_dir_) + "/ntxrunXXXXXX";
-  int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) return write_error(tmpl, errno);
-  ::unlink(tmpl.c_str());
   auto run = std::make_unique<Run>();
-  run->fd = fd;
+  if (plat::Status s = plat::fs().scratch(temp_dir_.empty() ? "." : temp_dir_, "ntxrun", "", &run->file); !s)
+    return write_error(s.path(), s.err());
+  const std::string tmpl = run->file->path();
+  (void)plat::fs().remove(tmpl);
   run->count = refs_.size();
   std::vector<uint8_t> out;
   out.reserve(size_t(1) << 20);
@@ -228,7 +221,7 @@ NtxStatus NtxBuilder::spill() {
     if (i + 16 < refs_.size()) __builtin_prefetch(sorted(i + 16));
     out.insert(out.end(), sorted(i), sorted(i) + rec_size_);
     if (out.size() >= (size_t(1) << 20) || i + 1 == refs_.size()) {
-      if (!full_io::pwrite_all(fd, out.data(), out.size(), at)) return write_error(tmpl, errno);
+      if (!full_io::pwrite_all(*run->file, out.data(), out.size(), at)) return write_error(tmpl, errno);
       at += out.size();
       out.clear();
     }
@@ -272,13 +265,7 @@ NtxStatus NtxBuilder::finish(const std::string& path) {
     auto refill = [&](Run& r) -> bool {
       size_t want = size_t(std::min<uint64_t>(per_run, r.left * rs));
       r.buf.resize(per_run);
-      size_t got = 0;
-      while (got < want) {
-        ssize_t n = ::pread(r.fd, r.buf.data() + got, want - got, off_t(r.read_pos + got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        got += size_t(n);
-      }
+      if (!full_io::pread_all(*r.file, r.buf.data(), want, r.read_pos)) return false;
       r.read_pos += want;
       r.left -= want / rs;
       r.at = 0;
@@ -321,14 +308,10 @@ NtxStatus NtxBuilder::finish(const std::string& path) {
     }));
   }
 
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0)
+  std::unique_ptr<plat::File> out;
+  if (plat::Status s = plat::fs().open(path, plat::OpenMode::kTruncate, &out); !s)
     return NtxStatus::error(xb::kGenCreate, xb::pl("Nie można utworzyć zbioru indeksowego ") + path,
-                            plat::dos_error(errno));
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
+                            plat::dos_error(s.err()));
 
   std::array<uint8_t, 256> decode;
   const uint8_t* rank = cmp_.rank();
@@ -338,7 +321,7 @@ NtxStatus NtxBuilder::finish(const std::string& path) {
   }
   header_.max_items = header_.max_items ? header_.max_items : max_items_for(header_.key_size);
   header_.half_items = uint16_t(header_.max_items / 2);
-  TreeWriter writer(fd, header_, total, path);
+  TreeWriter writer(*out, header_, total, path);
   std::vector<uint8_t> key(ks);
   NTX_TRY(stream([&](const uint8_t* r) {
     for (size_t i = 0; i < ks; ++i) key[i] = decode[r[i]];
@@ -352,7 +335,7 @@ NtxStatus NtxBuilder::finish(const std::string& path) {
   header_.free_page = 0;
   PageBytes hb;
   header_.encode(hb);
-  if (!full_io::pwrite_all(fd, hb.data(), kPageSize, 0) || ::fsync(fd) != 0) return write_error(path, errno);
+  if (!full_io::pwrite_all(*out, hb.data(), kPageSize, 0) || !full_io::sync(*out)) return write_error(path, errno);
   return NtxStatus::ok();
 }
 

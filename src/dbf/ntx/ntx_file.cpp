@@ -1,9 +1,5 @@
 #include "dbf/ntx/ntx_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
@@ -27,8 +23,8 @@ using full_io::pwrite_all;
 
 }  // namespace
 
-NtxFile::NtxFile(int fd, std::string path, const NtxOptions& opt)
-    : fd_(fd), path_(std::move(path)), opt_(opt) {}
+NtxFile::NtxFile(std::unique_ptr<plat::File> file, std::string path, const NtxOptions& opt)
+    : file_(std::move(file)), path_(std::move(path)), opt_(opt) {}
 
 NtxFile::~NtxFile() {
   if (lock_depth_ > 0) {
@@ -36,30 +32,29 @@ NtxFile::~NtxFile() {
     (void)unlock();
   }
   if (!opt_.shared && !opt_.read_only) (void)flush(false);
-  ::close(fd_);
 }
 
 NtxResult<std::unique_ptr<NtxFile>> NtxFile::open(const std::string& path, const NtxOptions& opt) {
-  int fd = ::open(path.c_str(), (opt.read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-  if (fd < 0)
-    return os_error(xb::kGenOpen, xb::pl("Nie można otworzyć zbioru indeksowego ") + path, errno);
-  std::unique_ptr<NtxFile> f(new NtxFile(fd, path, opt));
+  std::unique_ptr<plat::File> file;
+  if (plat::Status os = plat::fs().open(path, opt.read_only ? plat::OpenMode::kRead : plat::OpenMode::kReadWrite, &file); !os)
+    return os_error(xb::kGenOpen, xb::pl("Nie można otworzyć zbioru indeksowego ") + path, os.err());
+  std::unique_ptr<NtxFile> f(new NtxFile(std::move(file), path, opt));
   NTX_TRY(f->take_share_byte());
-  if (opt.shared) NTX_TRY(ofd_lock(fd, kLockOffset, 1, LockKind::Shared, true, path));
+  if (opt.shared) NTX_TRY(ofd_lock(*f->file_, kLockOffset, 1, LockKind::Shared, true, path));
   NtxStatus s = f->load_header();
-  if (opt.shared) (void)ofd_lock(fd, kLockOffset, 1, LockKind::Unlock, true, path);
+  if (opt.shared) (void)ofd_lock(*f->file_, kLockOffset, 1, LockKind::Unlock, true, path);
   if (!s) return s;
   return f;
 }
 
 NtxResult<std::unique_ptr<NtxFile>> NtxFile::create(const std::string& path, NtxHeader h,
                                                     const NtxOptions& opt) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0)
-    return os_error(xb::kGenCreate, xb::pl("Nie można utworzyć zbioru indeksowego ") + path, errno);
+  std::unique_ptr<plat::File> file;
+  if (plat::Status os = plat::fs().open(path, plat::OpenMode::kTruncate, &file); !os)
+    return os_error(xb::kGenCreate, xb::pl("Nie można utworzyć zbioru indeksowego ") + path, os.err());
   NtxOptions o = opt;
   o.read_only = false;
-  std::unique_ptr<NtxFile> f(new NtxFile(fd, path, o));
+  std::unique_ptr<NtxFile> f(new NtxFile(std::move(file), path, o));
   NTX_TRY(f->take_share_byte());
   h.root = kPageSize;
   h.free_page = 0;
@@ -67,8 +62,8 @@ NtxResult<std::unique_ptr<NtxFile>> NtxFile::create(const std::string& path, Ntx
   h.encode(hb);
   PageBytes root;
   NtxPage(root.data(), h).init_empty();
-  if (!pwrite_all(fd, hb.data(), kPageSize, 0) ||
-      !pwrite_all(fd, root.data(), kPageSize, kPageSize))
+  if (!pwrite_all(*f->file_, hb.data(), kPageSize, 0) ||
+      !pwrite_all(*f->file_, root.data(), kPageSize, kPageSize))
     return os_error(xb::kGenWrite, xb::pl("Błąd zapisu zbioru indeksowego ") + path, errno);
   NTX_TRY(f->load_header());
   return f;
@@ -77,7 +72,7 @@ NtxResult<std::unique_ptr<NtxFile>> NtxFile::create(const std::string& path, Ntx
 NtxStatus NtxFile::take_share_byte() {
   if (opt_.share_byte == ShareByte::None) return NtxStatus::ok();
   NtxStatus s = ofd_lock(
-      fd_, uint64_t(dbf::kShareLockOffset), 1,
+      *file_, uint64_t(dbf::kShareLockOffset), 1,
       opt_.share_byte == ShareByte::Shared ? LockKind::Shared : LockKind::Exclusive, false, path_);
   if (s) return s;
   return NtxStatus::error(xb::kGenOpen,
@@ -87,14 +82,14 @@ NtxStatus NtxFile::take_share_byte() {
 
 NtxStatus NtxFile::load_header() {
   PageBytes hb;
-  if (!pread_all(fd_, hb.data(), kPageSize, 0))
+  if (!pread_all(*file_, hb.data(), kPageSize, 0))
     return NtxStatus::damaged(path_, xb::pl("zbiór krótszy niż nagłówek"));
   auto h = NtxHeader::decode(hb, path_);
   if (!h) return h.status();
-  struct stat st {};
-  if (fstat(fd_, &st) != 0)
-    return os_error(xb::kGenRead, xb::pl("Błąd odczytu zbioru indeksowego ") + path_, errno);
-  uint64_t size = uint64_t(st.st_size) / kPageSize * kPageSize;
+  int64_t bytes = 0;
+  if (plat::Status os = file_->size(&bytes); !os)
+    return os_error(xb::kGenRead, xb::pl("Błąd odczytu zbioru indeksowego ") + path_, os.err());
+  uint64_t size = uint64_t(bytes) / kPageSize * kPageSize;
   if (h->root + uint64_t(kPageSize) > size)
     return NtxStatus::damaged(path_, xb::pl("korzeń poza zbiorem"));
   if (h->free_page + uint64_t(kPageSize) > size)
@@ -117,7 +112,7 @@ NtxStatus NtxFile::write_header() {
   header_.version = uint16_t(header_.version + 1);
   PageBytes hb;
   header_.encode(hb);
-  if (!pwrite_all(fd_, hb.data(), kPageSize, 0)) {
+  if (!pwrite_all(*file_, hb.data(), kPageSize, 0)) {
     broken_ = os_error(xb::kGenWrite, xb::pl("Błąd zapisu zbioru indeksowego ") + path_, errno);
     return broken_;
   }
@@ -135,10 +130,10 @@ NtxStatus NtxFile::lock(bool write) {
   }
   if (opt_.shared) {
     NTX_TRY(
-        ofd_lock(fd_, kLockOffset, 1, write ? LockKind::Exclusive : LockKind::Shared, true, path_));
+        ofd_lock(*file_, kLockOffset, 1, write ? LockKind::Exclusive : LockKind::Shared, true, path_));
     NtxStatus s = refresh_after_lock();
     if (!s) {
-      if (lock_depth_ == 0) (void)ofd_lock(fd_, kLockOffset, 1, LockKind::Unlock, true, path_);
+      if (lock_depth_ == 0) (void)ofd_lock(*file_, kLockOffset, 1, LockKind::Unlock, true, path_);
       return s;
     }
   }
@@ -154,7 +149,7 @@ NtxStatus NtxFile::unlock() {
   NtxStatus s;
   if (opt_.shared) {
     if (lock_write_) s = flush(false);
-    (void)ofd_lock(fd_, kLockOffset, 1, LockKind::Unlock, true, path_);
+    (void)ofd_lock(*file_, kLockOffset, 1, LockKind::Unlock, true, path_);
   }
   lock_write_ = false;
   trim_cache();
@@ -163,7 +158,7 @@ NtxStatus NtxFile::unlock() {
 
 NtxStatus NtxFile::refresh_after_lock() {
   PageBytes hb;
-  if (!pread_all(fd_, hb.data(), kPageSize, 0))
+  if (!pread_all(*file_, hb.data(), kPageSize, 0))
     return NtxStatus::damaged(path_, xb::pl("zbiór krótszy niż nagłówek"));
   uint16_t version = get16(hb.data() + kOffVersion);
   uint32_t root = get32(hb.data() + kOffRoot);
@@ -198,14 +193,14 @@ NtxStatus NtxFile::flush(bool sync) {
   std::sort(dirty.begin(), dirty.end());
   for (uint32_t off : dirty) {
     Cached& c = *cache_[off];
-    if (!pwrite_all(fd_, c.bytes.data(), kPageSize, off)) {
+    if (!pwrite_all(*file_, c.bytes.data(), kPageSize, off)) {
       broken_ = os_error(xb::kGenWrite, xb::pl("Błąd zapisu zbioru indeksowego ") + path_, errno);
       return broken_;
     }
     c.dirty = false;
   }
   if (!dirty.empty() || header_dirty_) NTX_TRY(write_header());
-  if (sync && ::fsync(fd_) != 0) {
+  if (sync && !full_io::sync(*file_)) {
     broken_ = os_error(xb::kGenWrite, xb::pl("Błąd zapisu zbioru indeksowego ") + path_, errno);
     return broken_;
   }
@@ -218,7 +213,7 @@ NtxResult<const uint8_t*> NtxFile::page(uint32_t offset) {
   if (offset < kPageSize || offset % kPageSize != 0 || offset + uint64_t(kPageSize) > file_size_)
     return NtxStatus::damaged(path_, xb::pl("strona poza zbiorem ") + std::to_string(offset));
   auto c = std::make_unique<Cached>();
-  if (!pread_all(fd_, c->bytes.data(), kPageSize, offset))
+  if (!pread_all(*file_, c->bytes.data(), kPageSize, offset))
     return os_error(xb::kGenRead, xb::pl("Błąd odczytu zbioru indeksowego ") + path_, errno);
   NTX_TRY(view(c->bytes.data()).check(offset, file_size_, path_));
   const uint8_t* p = c->bytes.data();
@@ -243,7 +238,7 @@ NtxResult<uint32_t> NtxFile::alloc_page() {
     auto it = cache_.find(off);
     if (it != cache_.end()) {
       raw = it->second->bytes;
-    } else if (!pread_all(fd_, raw.data(), kPageSize, off)) {
+    } else if (!pread_all(*file_, raw.data(), kPageSize, off)) {
       return os_error(xb::kGenRead, xb::pl("Błąd odczytu zbioru indeksowego ") + path_, errno);
     }
     // A freed page is emptied (count 0) before it joins the list: a page

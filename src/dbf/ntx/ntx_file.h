@@ -33,6 +33,7 @@
 #include "dbf/ntx/ntx_format.h"
 #include "dbf/ntx/ntx_key.h"
 #include "dbf/ntx/ntx_status.h"
+#include "platform/file.h"
 
 namespace ntx {
 
@@ -130,7 +131,7 @@ class NtxFile {
     bool leaf() const { return right == 0; }
   };
 
-  NtxFile(int fd, std::string path, const NtxOptions& opt);
+  NtxFile(std::unique_ptr<plat::File> file, std::string path, const NtxOptions& opt);
   NtxStatus take_share_byte();
   NtxStatus load_header();
   NtxStatus write_header();
@@ -154,7 +155,7 @@ class NtxFile {
   NtxStatus loop_error();
   NtxPage view(uint8_t* b) const { return NtxPage(b, header_); }
 
-  int fd_;
+  std::unique_ptr<plat::File> file_;
   std::string path_;
   NtxOptions opt_;
   NtxHeader header_;

@@ -244,9 +244,9 @@ NtxStatus NtxFile::clear() {
     return NtxStatus::error(xb::kGenReadonly, xb::pl("Zbiór indeksowy tylko do odczytu ") + path_);
   cache_.clear();
   ++generation_;
-  if (::ftruncate(fd_, 2 * kPageSize) != 0)
+  if (plat::Status os = file_->truncate(2 * kPageSize); !os)
     return NtxStatus::error(xb::kGenWrite, xb::pl("Błąd zapisu zbioru indeksowego ") + path_,
-                            plat::dos_error(errno));
+                            plat::dos_error(os.err()));
   file_size_ = 2 * kPageSize;
   header_.root = kPageSize;
   header_.free_page = 0;

@@ -3,17 +3,14 @@
 // temporary name in the index's folder; the file replaces the old one only
 // after it is complete and flushed, and only when no one holds the old one
 // open.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 
 #include "dbf/lock_scheme.h"
 #include "dbf/ntx/internal/order_support.h"
 #include "dbf/ntx/ntx_builder.h"
 #include "dbf/os_file.h"
 #include "platform/doserr.h"
+#include "platform/file.h"
 #include "xbase/cp852.h"
 #include "xbase/error.h"
 
@@ -40,15 +37,6 @@ dbf::Status key_shape(const xb::Value& v, KeyType type, const dbf::IndexSpec& sp
   if (size == 0 || size > kMaxKeySize)
     return dbf::Status::error(xb::kGenArg, xb::pl("Błędna długość klucza: ") + spec.key, spec.file);
   return dbf::Status::ok();
-}
-
-// The permissions a plain create gives a new file (0666 less the umask):
-// a temporary file is made 0600, which other accounts sharing the folder
-// could not open once it is renamed into place.
-mode_t plain_create_mode() {
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
 }
 
 // Puts the finished file `tmp` in place of `target`.  An existing target
@@ -153,22 +141,19 @@ dbf::Status NtxOrder::create(dbf::WorkArea& area, const dbf::IndexSpec& spec,
   DBF_TRY(st);
   if (!ns) return to_dbf(ns, spec.file);
 
-  std::string tmp = folder_of(spec.file) + "/ntxnewXXXXXX";
-  int tfd = ::mkstemp(tmp.data());
-  if (tfd < 0)
-    return dbf::Status::os_error(xb::kGenCreate, errno,
-                                 xb::pl("Nie można utworzyć zbioru roboczego"), tmp);
-  if (::fchmod(tfd, plain_create_mode()) != 0) {
-    int e = errno;
-    ::close(tfd);
-    ::unlink(tmp.c_str());
-    return dbf::Status::os_error(xb::kGenCreate, e, xb::pl("Nie można utworzyć zbioru roboczego"), tmp);
-  }
-  ::close(tfd);
+  // The new file is made under a unique name with the permissions of a
+  // plain create (other accounts sharing the folder must open it once it is
+  // renamed into place).
+  std::unique_ptr<plat::File> scratch;
+  if (plat::Status os = plat::fs().scratch(plat::folder_of(spec.file), "ntxnew", "", &scratch); !os)
+    return dbf::Status::os_error(xb::kGenCreate, os.err(),
+                                 xb::pl("Nie można utworzyć zbioru roboczego"), os.path());
+  const std::string tmp = scratch->path();
+  scratch.reset();
   ns = builder.finish(tmp);
   dbf::Status rs = ns ? replace_file(tmp, spec.file) : to_dbf(ns, spec.file);
   if (!rs) {
-    ::unlink(tmp.c_str());
+    (void)plat::fs().remove(tmp);
     return rs;
   }
   if (spec.progress) spec.progress(total, total);

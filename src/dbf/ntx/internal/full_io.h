@@ -1,42 +1,37 @@
-// Whole-block positioned reads and writes on an index file descriptor.
-// Internal to the index layer.
+// Whole-block positioned reads and writes on an index file of the file
+// layer, answering true/false with errno set on failure as the index code's
+// error paths expect.  Internal to the index layer.
 #pragma once
-
-#include <sys/types.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/file.h"
+
 namespace ntx::full_io {
 
-// Reads exactly `n` bytes at `off`, retrying after signals and short reads.
-// False on an error (errno set) or at end of file.
-inline bool pread_all(int fd, uint8_t* buf, size_t n, uint64_t off) {
-  while (n > 0) {
-    ssize_t r = ::pread(fd, buf, n, off_t(off));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    buf += r;
-    n -= size_t(r);
-    off += uint64_t(r);
-  }
-  return true;
+// Reads exactly `n` bytes at `off`.  False on an error (errno set) or at end
+// of file.
+inline bool pread_all(plat::File& f, uint8_t* buf, size_t n, uint64_t off) {
+  size_t got = 0;
+  plat::Status s = f.read_at(int64_t(off), buf, n, &got);
+  if (!s) errno = s.err();
+  return s && got == n;
 }
 
-// Writes exactly `n` bytes at `off`, retrying after signals and short
-// writes.  False on an error (errno set) or when nothing could be written.
-inline bool pwrite_all(int fd, const uint8_t* buf, size_t n, uint64_t off) {
-  while (n > 0) {
-    ssize_t r = ::pwrite(fd, buf, n, off_t(off));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    buf += r;
-    n -= size_t(r);
-    off += uint64_t(r);
-  }
-  return true;
+// Writes exactly `n` bytes at `off`.  False on an error (errno set).
+inline bool pwrite_all(plat::File& f, const uint8_t* buf, size_t n, uint64_t off) {
+  plat::Status s = f.write_at(int64_t(off), buf, n);
+  if (!s) errno = s.err();
+  return s.is_ok();
+}
+
+// Flushes the file to disk.  False on an error (errno set).
+inline bool sync(plat::File& f) {
+  plat::Status s = f.sync();
+  if (!s) errno = s.err();
+  return s.is_ok();
 }
 
 }  // namespace ntx::full_io

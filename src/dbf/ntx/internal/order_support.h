@@ -10,6 +10,7 @@
 #include "dbf/table.h"
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
+#include "platform/file.h"
 #include "xbase/dates.h"
 
 namespace ntx::order_support {
@@ -99,9 +100,6 @@ inline NtxOptions options_for(dbf::WorkArea& area, KeyType type) {
   return o;
 }
 
-inline std::string folder_of(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
+using plat::folder_of;
 
 }  // namespace ntx::order_support

@@ -1,16 +1,19 @@
-// A temporary folder for one test, removed with everything in it.
+// A temporary folder for one test or benchmark, removed with everything in
+// it.  The one helper of the kind: every test and benchmark folder uses it.
 #pragma once
 
-#include <cstdlib>
+#include <stdlib.h>
+
 #include <filesystem>
 #include <string>
+#include <system_error>
 
-namespace frame_test {
+namespace zv_test {
 
 class TempDir {
  public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "zv_frame_XXXXXX").string();
+  explicit TempDir(const std::string& stem = "zv_test") {
+    std::string tmpl = (std::filesystem::temp_directory_path() / (stem + "_XXXXXX")).string();
     char* made = ::mkdtemp(tmpl.data());
     path_ = made ? made : "";
   }
@@ -28,4 +31,4 @@ class TempDir {
   std::string path_;
 };
 
-}  // namespace frame_test
+}  // namespace zv_test
