@@ -2,6 +2,8 @@
 // index files: a changed key text would make every open rebuild indexes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tables/catalogue.h"
 #include "tables/fk_dictionary.h"
 #include "xbase/memvar.h"
@@ -66,6 +68,21 @@ const std::vector<Expect>& expectations() {
   return e;
 }
 
+// The required fields of table `no`: name, type, width (or the field it
+// copies), decimals, and '*' for a fill rule.
+std::string names(int no) {
+  std::string s;
+  TableDesc d = *BO_FINANSE(no);
+  for (const FieldReq& f : d.fields) {
+    s += f.name + f.type;
+    if (const int* w = std::get_if<int>(&f.width)) s += std::to_string(*w);
+    else s += "(" + std::get<std::string>(f.width) + ")";
+    if (std::get<int>(f.dec) != 0) s += "." + std::to_string(std::get<int>(f.dec));
+    s += f.fill ? "* " : " ";
+  }
+  return s;
+}
+
 TEST(FkDictionary, EveryEntryAsStored) {
   ASSERT_EQ(expectations().size(), 36u);
   ASSERT_EQ(fk_numbers().size(), 36u);
@@ -110,18 +127,6 @@ TEST(FkDictionary, OnlyBalanceCardHasForConditions) {
 }
 
 TEST(FkDictionary, FieldOrderAndWidths) {
-  auto names = [](int no) {
-    std::string s;
-    TableDesc d = *BO_FINANSE(no);
-    for (const FieldReq& f : d.fields) {
-      s += f.name + f.type;
-      if (const int* w = std::get_if<int>(&f.width)) s += std::to_string(*w);
-      else s += "(" + std::get<std::string>(f.width) + ")";
-      if (std::get<int>(f.dec) != 0) s += "." + std::to_string(std::get<int>(f.dec));
-      s += f.fill ? "* " : " ";
-    }
-    return s;
-  };
   EXPECT_EQ(names(133),
             "WARTOSCN17.2 DATA_KD8 NR_UZYTKC2* FAKTURAC14 DOSTAWAC14 TRESCC30 NR_POZN6 KOL_POZN4* "
             "DATA_DOWD8* DZIENNIKC3* LPC6 NRDOWC10 DATA_OPD8* KONTOPC(KONTO) DAT_ZMIANAD8 ");
@@ -139,6 +144,72 @@ TEST(FkDictionary, FieldOrderAndWidths) {
   std::string wzor = names(125);
   EXPECT_NE(wzor.find("KONTO4C(KONTO)"), std::string::npos);
   EXPECT_NE(wzor.find("A12C255 OPIS_MC40 "), std::string::npos);
+}
+
+TEST(FkDictionary, WholeFieldLists) {
+  struct Case {
+    int no;
+    const char* fields;
+  };
+  const Case cases[] = {
+      {125,
+       "WARTOSCN17.2 WARTOSCMAN17.2 WARTOSCWNN17.2 BOMAN17.2 BOWNN17.2 DATA_KD8 NR_UZYTKC2 "
+       "TRESCC30 FAKTURAC14 DOSTAWAC14 DATA_DOWD8 DZIENNIKC3 DATA_OPD8 KONTO4C(KONTO) NR_POZN6 "
+       "KOL_POZN4 RODZ_POZC1 LPC6 NRDOWC10 NAZWADC20 WN01N17.2 MA01N17.2 WN02N17.2 MA02N17.2 "
+       "WN03N17.2 MA03N17.2 WN04N17.2 MA04N17.2 WN05N17.2 MA05N17.2 WN06N17.2 MA06N17.2 "
+       "WN07N17.2 MA07N17.2 WN08N17.2 MA08N17.2 WN09N17.2 MA09N17.2 WN10N17.2 MA10N17.2 "
+       "WN11N17.2 MA11N17.2 WN12N17.2 MA12N17.2 WN13N17.2 MA13N17.2 WEJC60 WEJIC60 POLKMIESC30 "
+       "POLAMIESC30 PRZYROSTC1 WYJC60 KOMC1 WEJ1C60 WEJ2C60 WEJ3C60 WEJ4C60 WEJ5C60 WEJ6C60 "
+       "WEJ7C60 IND1C60 IND2C60 IND3C60 IND4C60 IND5C60 IND6C60 IND7C60 REL1C60 REL2C60 REL3C60 "
+       "REL4C60 REL5C60 REL6C60 REL7C60 GRC3 WAR1C255 WAR2C255 UWAGIC255 NRC2 A1C255 A2C255 "
+       "A3C255 A4C255 A5C255 A6C255 A7C255 A8C255 A9C255 A10C255 A11C255 A12C255 OPIS_MC40 "},
+      {130,
+       "WARTOSCN17.2 KONTO4C13 KONTO5C13 DZIENNIKC3 LPC6 DATA_KD8 NR_UZYTKC2* FAKTURAC14 "
+       "DOSTAWAC14 TRESCC30 NR_POZN6 KOL_POZN4* DATA_DOWD8* NRDOWC10 DATA_OPD8* DAT_ZMIANAD8 "},
+      {138,
+       "WARTOSCN17.2 FAKTURAC14 DOSTAWAC14 RRMMC6 DATA_KD8* NR_UZYTKC2* TRESCC30 DZIENNIKC3 "
+       "LPC6 NRDOWC10 DATA_OPD8* DATA_DOWD8* DAT_ZMIANAD8 "},
+      {141,
+       "GRC3 WAR1C255 WAR2C255 WAR3C255 UWAGIC255 NRC2 A1C255 A2C255 A3C255 A4C255 A5C255 "
+       "A6C255 A7C255 A8C255 A9C255 A10C255 A11C255 A12C255 LPC6 ZEROL1* "},
+      {143,
+       "NAZWAC8 WEJC60 WEJIC60 POLKMIESC30 POLAMIESC30 PRZYROSTC1 WYJC60 KOMC1 WEJ1C60 WEJ2C60 "
+       "WEJ3C60 WEJ4C60 IND1C60 IND2C60 IND3C60 IND4C60 REL1C60 REL2C60 REL3C60 REL4C60 ZEROL1* "
+       "WEJ5C60 IND5C60 REL5C60 WEJ6C60 IND6C60 REL6C60 WEJ7C60 IND7C60 REL7C60 OPIS_MC40 "
+       "DEFAULTC1 "},
+      {148,
+       "IDENTC10 SLOWNIKC8 NAZWASC40 DLUGN2 NAZSUBC30 POLE1C30 NAGL1C15 POLE2C30 NAGL2C15 "
+       "POLE3C30 NAGL3C15 POLE4C30 NAGL4C15 POLE5C30 NAGL5C15 "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(names(c.no), c.fields) << c.no;
+}
+
+// Fill rules that do not read the record give the same value everywhere.
+TEST(FkDictionary, ConstantFills) {
+  struct Case {
+    int no;
+    const char* field;
+    xb::Value value;
+  };
+  const Case cases[] = {{123, "NR_UZYTK", " 0"},
+                        {133, "NR_UZYTK", " 0"},
+                        {133, "KOL_POZ", 1},
+                        {133, "DZIENNIK", "DZ "},
+                        {130, "KOL_POZ", 1},
+                        {141, "ZERO", false},
+                        {143, "ZERO", false}};
+  for (const Case& c : cases) {
+    TableDesc d = *BO_FINANSE(c.no);
+    auto f = std::find_if(d.fields.begin(), d.fields.end(), [&](const FieldReq& r) { return r.name == c.field; });
+    ASSERT_NE(f, d.fields.end()) << c.no << " " << c.field;
+    ASSERT_TRUE(f->fill) << c.no << " " << c.field;
+    std::vector<xb::Value> none;
+    xb::Value v = f->fill->call(xb::Args(none));
+    ASSERT_EQ(v.type(), c.value.type()) << c.no << " " << c.field;
+    if (v.is_str()) EXPECT_EQ(v.str(), c.value.str()) << c.no << " " << c.field;
+    if (v.is_num()) EXPECT_EQ(v.num(), c.value.num()) << c.no << " " << c.field;
+    if (v.is_bool()) EXPECT_EQ(v.boolean(), c.value.boolean()) << c.no << " " << c.field;
+  }
 }
 
 TEST(FkDictionary, FileNamesFollowTheNameVariables) {
