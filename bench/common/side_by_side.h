@@ -25,25 +25,31 @@ namespace bench {
 
 // The harness's own arguments: --records=N (default `records`) and
 // --dir=folder (default a new temporary folder, removed by the caller when
-// `own_dir`); everything else is left for Google Benchmark.
+// `own_dir`), --reuse (the files a run with the same records and folder
+// left behind are used again); everything else is left for Google
+// Benchmark.
 struct Args {
   uint32_t records;
   std::string dir;
   bool own_dir = false;
+  bool reuse = false;
   std::vector<char*> rest;
 };
 
 inline Args parse_args(int argc, char** argv, const char* name, uint32_t records = 1000000) {
-  Args a{records, {}, false, {}};
+  Args a{records, {}, false, false, {}};
   for (int i = 0; i < argc; ++i) {
     if (std::strncmp(argv[i], "--records=", 10) == 0)
       a.records = uint32_t(std::strtoul(argv[i] + 10, nullptr, 10));
     else if (std::strncmp(argv[i], "--dir=", 6) == 0)
       a.dir = argv[i] + 6;
+    else if (std::strcmp(argv[i], "--reuse") == 0)
+      a.reuse = true;
     else
       a.rest.push_back(argv[i]);
   }
   a.own_dir = a.dir.empty();
+  a.reuse = a.reuse && !a.own_dir;
   if (a.own_dir) a.dir = work_dir(0, nullptr, name);
   return a;
 }

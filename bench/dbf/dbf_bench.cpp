@@ -11,7 +11,7 @@
 //   pack/*    a table with 1 % of the records deleted (cp: the file copied
 //             as cp copies it, then one fsync; SQLite: DELETE + VACUUM is
 //             timed for the VACUUM alone).
-// Usage: dbf_bench [--records=N] [--dir=folder] [benchmark flags]
+// Usage: dbf_bench [--records=N] [--dir=folder [--reuse]] [benchmark flags]
 // (default 1,000,000 records in a new temporary folder; the 10^7 figure is
 // --records=10000000).
 #include <fcntl.h>
@@ -143,21 +143,16 @@ void copy_and_sync(const std::string& from, const std::string& to, bool sync) {
   ::close(out);
 }
 
-void build_files() {
+void build_files(bool reuse) {
   auto t = Clock::now();
   g_table = g_dir + "/OBROTY.DBF";
   g_db = g_dir + "/obroty.sqlite";
-  engine_append(g_table);
-  sqlite_append(g_db);
-  {
-    Query query(g_db, "SELECT str, SUM(wartosc) FROM obroty GROUP BY str");
-    while (sqlite3_step(query.st) == SQLITE_ROW)
-      (sqlite3_column_text(query.st, 0)[0] == 'W' ? g_sum_w : g_sum_m) = sqlite3_column_int64(query.st, 1);
-  }
-  // The pack source: the table with every 100th record marked deleted.
   g_pack_src = g_dir + "/PACKSRC.DBF";
-  copy_and_sync(g_table, g_pack_src, true);
-  {
+  if (!reuse || !std::filesystem::exists(g_pack_src)) {
+    engine_append(g_table);
+    sqlite_append(g_db);
+    copy_and_sync(g_table, g_pack_src, true);
+    // The pack source: the table with every 100th record marked deleted.
     dbf::WorkAreas areas;
     check(areas.use(1, g_pack_src, "PACKSRC", dbf::OpenMode{}), "use");
     dbf::WorkArea& a = *areas.area(1);
@@ -166,6 +161,11 @@ void build_files() {
       check(a.delete_record(), "delete");
     }
     areas.close_all();
+  }
+  {
+    Query query(g_db, "SELECT str, SUM(wartosc) FROM obroty GROUP BY str");
+    while (sqlite3_step(query.st) == SQLITE_ROW)
+      (sqlite3_column_text(query.st, 0)[0] == 'W' ? g_sum_w : g_sum_m) = sqlite3_column_int64(query.st, 1);
   }
   std::fprintf(stderr, "built %u records in %s (%.1f s)\n", g_n, g_dir.c_str(), since(t));
 }
@@ -353,7 +353,7 @@ int main(int argc, char** argv) {
   bench::Args args = bench::parse_args(argc, argv, "dbf_bench");
   g_n = args.records;
   g_dir = args.dir;
-  build_files();
+  build_files(args.reuse);
 
   using benchmark::kMillisecond;
   benchmark::RegisterBenchmark("append/engine", BM_AppendEngine)->Unit(kMillisecond)->Iterations(1)->UseRealTime();

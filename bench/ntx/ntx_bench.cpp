@@ -8,7 +8,7 @@
 //            record (SQLite: SELECT * ... WHERE konto=? AND mm=?);
 //   walk/*   every record in KONTO+MM order (SQLite: ORDER BY konto, mm);
 //   plain    a sequential read of the table file.
-// Usage: ntx_bench [--records=N] [--dir=folder] [benchmark flags]
+// Usage: ntx_bench [--records=N] [--dir=folder [--reuse]] [benchmark flags]
 // (default 1,000,000 records in a new temporary folder; the 10^7 figure is
 // --records=10000000).
 #include <sqlite3.h>
@@ -72,10 +72,11 @@ const Build kBuilds[] = {
     {"STR(LP,6)", "STR(LP,6)", "OBLP.NTX", "CREATE INDEX i_lp ON obroty(lp)"},
 };
 
-void build_files() {
+void build_files(bool reuse) {
   auto t = Clock::now();
   g_table = g_dir + "/OBROTY.DBF";
   g_db = g_dir + "/obroty.sqlite";
+  if (reuse && std::filesystem::exists(g_dir + "/SEEK.NTX")) return;
   std::filesystem::remove(g_table);
   std::filesystem::remove(g_db);
   const std::vector<dbf::FieldDef> defs = {{"KONTO", 'C', 13, 0},   {"MM", 'C', 2, 0},    {"WARTOSC", 'N', 17, 2},
@@ -262,7 +263,7 @@ int main(int argc, char** argv) {
   xb::eval::register_eval_builtins();
   dbf::register_table_routines();
   ntx::install_ntx();
-  build_files();
+  build_files(args.reuse);
 
   using benchmark::kMillisecond;
   for (const Build& b : kBuilds) {
