@@ -801,6 +801,48 @@ TEST_F(NtxPackTest, FailedKeyWriteIsAlwaysReported) {
   areas_.close_all();
 }
 
+// Closing syncs an index only when this station wrote to it: one that was
+// only read (seeks, walks, in exclusive and shared use) costs no write and
+// no disk flush; one whose keys changed is written and synced.
+TEST_F(NtxOrderTest, IndexOnlyReadIsNotWrittenOrSyncedAtClose) {
+  struct Case {
+    const char* what;
+    bool shared;
+    bool change;  // a key changes before the close
+    bool written;
+  };
+  const Case cases[] = {{"exclusive, read", false, false, false},
+                        {"shared, read", true, false, false},
+                        {"exclusive, key changed", false, true, true},
+                        {"shared, key changed", true, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    areas_.close_all();
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) std::filesystem::remove(e.path());
+    dbf::WorkArea& a = table();
+    for (int i = 0; i < 300; ++i) add(a, {std::to_string(1000 + i * 7 % 300), 1.0 * i, "x"});
+    ASSERT_OK(index_on(a, {.file = "K.NTX", .key = "KONTO"}));
+    areas_.close_all();
+
+    plat::FaultyFs faults;
+    plat::ScopedFs use(faults);
+    ASSERT_OK(areas_.use(1, dir_.file("OBROTY.DBF"), "", dbf::OpenMode{c.shared, false}));
+    dbf::WorkArea& b = *areas_.area(1);
+    ASSERT_OK(b.add_order_file(dir_.file("K.NTX")));
+    faults.fail_nth(1 << 30, plat::FaultyFs::kWrite | plat::FaultyFs::kSync);  // counts, never fails
+    EXPECT_EQ(walk(b).size(), 300u);
+    ASSERT_OK(b.seek(xb::Value(std::string("1007")), false));
+    EXPECT_TRUE(b.found());
+    if (c.change) {
+      if (c.shared) ASSERT_OK(b.lock_record());
+      ASSERT_OK(b.put("KONTO", xb::Value(std::string("0999"))));
+    }
+    ASSERT_OK(areas_.close(1));
+    EXPECT_EQ(faults.seen() > 0, c.written) << faults.seen() << " writes and syncs";
+    faults.fail_nth(0);
+  }
+}
+
 TEST_F(NtxPackTest, IndexFilesGetThePermissionsOfAPlainCreate) {
   const mode_t old_mask = ::umask(002);
   dbf::WorkArea& a = packable();

@@ -65,6 +65,7 @@ NtxResult<std::unique_ptr<NtxFile>> NtxFile::create(const std::string& path, Ntx
   if (!pwrite_all(*f->file_, hb.data(), kPageSize, 0) ||
       !pwrite_all(*f->file_, root.data(), kPageSize, kPageSize))
     return os_error(xb::kGenWrite, xb::pl("Błąd zapisu zbioru indeksowego ") + path, errno);
+  f->unsynced_ = true;
   NTX_TRY(f->load_header());
   return f;
 }
@@ -117,6 +118,7 @@ NtxStatus NtxFile::write_header() {
     return broken_;
   }
   header_dirty_ = false;
+  unsynced_ = true;
   return NtxStatus::ok();
 }
 
@@ -198,11 +200,18 @@ NtxStatus NtxFile::flush(bool sync) {
       return broken_;
     }
     c.dirty = false;
+    unsynced_ = true;
   }
   if (!dirty.empty() || header_dirty_) NTX_TRY(write_header());
-  if (sync && !full_io::sync(*file_)) {
-    broken_ = os_error(xb::kGenWrite, xb::pl("Błąd zapisu zbioru indeksowego ") + path_, errno);
-    return broken_;
+  // An index that was only read (or is already on the disk) is not synced:
+  // a sync costs a disk flush, and a shared index is committed by every
+  // station that closes it.
+  if (sync && unsynced_) {
+    if (!full_io::sync(*file_)) {
+      broken_ = os_error(xb::kGenWrite, xb::pl("Błąd zapisu zbioru indeksowego ") + path_, errno);
+      return broken_;
+    }
+    unsynced_ = false;
   }
   return NtxStatus::ok();
 }

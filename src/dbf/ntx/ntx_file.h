@@ -96,7 +96,8 @@ class NtxFile {
   NtxResult<bool> erase(const uint8_t* key, uint32_t recno);
   // Empties the tree (one empty root page, free list cleared).
   NtxStatus clear();
-  // Writes changed pages and the header; with `sync` also fsyncs.
+  // Writes changed pages and the header; with `sync` also fsyncs, when
+  // anything was written through this handle since its last sync.
   NtxStatus flush(bool sync);
   // The failure that broke the handle (ok while it is sound).
   const NtxStatus& broken() const { return broken_; }
@@ -164,6 +165,7 @@ class NtxFile {
   uint64_t generation_ = 1;
   std::unordered_map<uint32_t, std::unique_ptr<Cached>> cache_;
   bool header_dirty_ = false;
+  bool unsynced_ = false;  // written since the last sync
   int lock_depth_ = 0;
   bool lock_write_ = false;
   NtxStatus broken_;

@@ -247,6 +247,7 @@ NtxStatus NtxFile::clear() {
   if (plat::Status os = file_->truncate(2 * kPageSize); !os)
     return NtxStatus::error(xb::kGenWrite, xb::pl("Błąd zapisu zbioru indeksowego ") + path_,
                             plat::dos_error(os.err()));
+  unsynced_ = true;
   file_size_ = 2 * kPageSize;
   header_.root = kPageSize;
   header_.free_page = 0;
