@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "console/widgets/pick_list.h"
-#include "console/widgets/prompt_menu.h"
 #include "ui/alert.h"
 #include "ui/colors.h"
 #include "ui/internal/args.h"
@@ -20,10 +18,13 @@ using internal::call_if_defined;
 using internal::console;
 using xb::Value;
 
+// A shown item: a non-empty label of the caller's array and its place
+// relative to the list's row and column.
 struct Shown {
   std::string label;
   int position;       // in the caller's array, 1-based
   std::string help;   // trimmed help identifier
+  int row_off = 0, col_off = 0;
 };
 
 std::string& queue_text() {
@@ -76,6 +77,138 @@ int letter_match(const std::vector<Shown>& shown, int key) {
   return -1;
 }
 
+struct ItemBox {
+  int row_off, col_off, len;
+};
+
+bool in_rectangle(int row, int col, const std::vector<ItemBox>& boxes, int mr, int mc) {
+  if (boxes.empty()) return false;
+  const ItemBox& last = boxes.back();
+  return mr >= row && mr <= row + last.row_off && mc >= col && mc <= col + last.col_off + last.len;
+}
+
+// The item (1-based) under the mouse, or `current` when the mouse is
+// outside the list.  On the list's own row (a bar) the first item whose
+// right end is at or right of the mouse.
+int item_under(int row, int col, int current, const std::vector<ItemBox>& boxes, int mr, int mc) {
+  if (!in_rectangle(row, col, boxes, mr, mc)) return current;
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    if (mr == row) {
+      if (boxes[i].row_off == 0 && col + boxes[i].col_off + boxes[i].len >= mc) return int(i) + 1;
+    } else if (boxes[i].row_off == mr - row) {
+      return int(i) + 1;
+    }
+  }
+  return current;
+}
+
+std::vector<ItemBox> boxes_of(const std::vector<Shown>& shown) {
+  std::vector<ItemBox> out;
+  for (const Shown& s : shown) out.push_back({s.row_off, s.col_off, int(s.label.size())});
+  return out;
+}
+
+// The key loop both menu shapes share.  Answers the index of the current
+// shown item when the loop ends; the console's last key says how it ended
+// (Esc: no choice).
+class MenuLoop {
+ public:
+  MenuLoop(int row, int col, const std::vector<Shown>& shown, int start)
+      : c_(console()), row_(row), col_(col), shown_(shown), cur_(start) {}
+
+  int run() {
+    con::SavedRect bottom_row = c_.save(c_.max_row(), 0, c_.max_row(), c_.max_col());
+    con::CursorShape old_cursor = c_.set_cursor(con::CursorShape::None);
+    int old_mask = c_.set_event_mask(con::INKEY_ALL);
+    while (!step()) {
+    }
+    c_.set_event_mask(old_mask);
+    c_.restore(bottom_row);
+    c_.set_cursor(old_cursor);
+    return cur_;
+  }
+
+  void draw(size_t i, con::Attr a) {
+    c_.write_at(row_ + shown_[i].row_off, col_ + shown_[i].col_off, shown_[i].label, a);
+  }
+
+ private:
+  // One key; true when the loop ends.
+  bool step() {
+    show_hint(current().help);
+    draw(size_t(cur_), color_attr("C_I1"));
+    DISPMEMO();
+    con::KeyEvent k = c_.read_key();
+    if (k.code != con::K_MOUSEMOVE) draw(size_t(cur_), color_attr("C_R1"));
+    if (k.code == con::K_ESC || k.code == con::K_ENTER) return true;
+    if (k.code == con::K_F1) {
+      draw(size_t(cur_), color_attr("C_I"));
+      call_if_defined("DISPHELPTEXT", {Value(current().help)});
+      return false;
+    }
+    if (k.code == con::K_SH_F1) {
+      if (!current().help.empty()) {
+        call_if_defined("EDITHELP", {Value(current().help)});
+        show_hint(current().help);
+      }
+      return false;
+    }
+    if (xb::BlockPtr hot = k.is_mouse() ? nullptr : c_.bindings().find(k.code)) {
+      Value pos(current().position);
+      hot->call(xb::Args(&pos, 1));
+      return false;
+    }
+    if (move(k.code)) return false;
+    if (k.is_mouse()) return mouse(k);
+    int i = letter_match(shown_, k.code);
+    if (i < 0) return false;
+    cur_ = i;
+    return true;
+  }
+
+  bool move(int key) {
+    int last = int(shown_.size()) - 1;
+    switch (key) {
+      case con::K_LEFT:
+      case con::K_UP:
+      case con::K_MWFORWARD: cur_ = cur_ == 0 ? last : cur_ - 1; return true;
+      case con::K_RIGHT:
+      case con::K_DOWN:
+      case con::K_MWBACKWARD: cur_ = cur_ == last ? 0 : cur_ + 1; return true;
+      case con::K_HOME:
+      case con::K_PGUP: cur_ = 0; return true;
+      case con::K_END:
+      case con::K_PGDN: cur_ = last; return true;
+      case kNothingKey: return true;
+      default: return false;
+    }
+  }
+
+  bool mouse(const con::KeyEvent& k) {
+    std::vector<ItemBox> boxes = boxes_of(shown_);
+    if (k.code == var_code("DODMOUSEBTNREV", con::K_RBUTTONDOWN)) {
+      SCANCONTEXT(k.row, k.col);
+    } else if (k.code == var_code("DODMOUSEBTN", con::K_LBUTTONDOWN)) {
+      cur_ = item_under(row_, col_, cur_ + 1, boxes, k.wrow, k.wcol) - 1;
+    } else if (k.code == var_code("DODMOUSEDBL", con::K_LDBLCLK)) {
+      return in_rectangle(row_, col_, boxes, k.wrow, k.wcol);
+    } else if (k.code == var_code("DODMOUSEDBLREV", con::K_RDBLCLK)) {
+      c_.clear_keys();
+      c_.set_last_key(con::K_ESC);
+      return true;
+    }
+    return false;
+  }
+
+  const Shown& current() const { return shown_[size_t(cur_)]; }
+
+  static constexpr int kNothingKey = 1101;
+  con::Console& c_;
+  int row_, col_;
+  const std::vector<Shown>& shown_;
+  int cur_;
+};
+
 }  // namespace
 
 int VACHOICE(int row, int col, const Value& labels, int initial, const Value& title, Value* helps) {
@@ -85,12 +218,13 @@ int VACHOICE(int row, int col, const Value& labels, int initial, const Value& ti
   con::Console& c = console();
   int w = 0;
   for (const Shown& s : shown) w = std::max(w, int(s.label.size()));
-  std::vector<std::string> texts;
-  for (Shown& s : shown) texts.push_back(s.label = xb::padr(s.label, w));
   int n = int(shown.size());
+  for (int i = 0; i < n; ++i) {
+    shown[size_t(i)].label = xb::padr(shown[size_t(i)].label, w);
+    shown[size_t(i)].row_off = i + 1;
+    shown[size_t(i)].col_off = 2;
+  }
   int bottom = row + n + 1, right = col + w + 3;
-  con::Attr active = color_attr("C_R1"), current = color_attr("C_I1");
-
   auto draw_frame = [&](const std::string& frame, con::Attr a) {
     c.box(row, col, bottom, right, frame, a);
     if (title.is_str() && !xb::alltrim(title.str()).empty()) {
@@ -99,71 +233,22 @@ int VACHOICE(int row, int col, const Value& labels, int initial, const Value& ti
       c.write_at(row, at, " " + t + " ", a);
     }
   };
+  MenuLoop loop(row, col, shown, start_index(shown, initial));
   {
     con::UpdateBatch batch(c);
-    draw_frame(con::kFrameDouble + " ", active);
+    draw_frame(con::kFrameDouble + " ", color_attr("C_R1"));
+    for (size_t i = 0; i < shown.size(); ++i) loop.draw(i, color_attr("C_R1"));
   }
   take_queued_key();
-
-  con::SavedRect bottom_row = c.save(c.max_row(), 0, c.max_row(), c.max_col());
-  con::PickList list(c, row + 1, col + 2, row + n, col + w + 1, texts);
-  list.set_attrs(active, current, active);
-  bool escaped = false;
-  list.set_key_routine([&](con::PickList& pl, int mode) -> int {
-    size_t cur = size_t(pl.current() - 1);
-    int key = pl.last_key();
-    switch (mode) {
-      case con::AC_NOITEM: return con::AC_ABORT;
-      case con::AC_HITTOP: pl.go_to(n); return con::AC_CONT;
-      case con::AC_HITBOTTOM: pl.go_to(1); return con::AC_CONT;
-      case con::AC_IDLE:
-        if (key == var_code("DODMOUSEBTNREV", con::K_RBUTTONDOWN)) SCANCONTEXT(c.mouse_screen_row(), c.mouse_screen_col());
-        if (key == var_code("DODMOUSEDBLREV", con::K_RDBLCLK)) {
-          c.clear_keys();
-          escaped = true;
-          return con::AC_ABORT;
-        }
-        show_hint(shown[cur].help);
-        DISPMEMO();
-        return con::AC_CONT;
-      default: break;
-    }
-    switch (key) {
-      case con::K_ESC: escaped = true; return con::AC_ABORT;
-      case con::K_ENTER: return con::AC_SELECT;
-      case con::K_F1:
-        c.write_at(row + 1 + int(cur), col + 2, texts[cur], color_attr("C_I"));
-        call_if_defined("DISPHELPTEXT", {Value(shown[cur].help)});
-        return con::AC_CONT;
-      case con::K_SH_F1:
-        if (!shown[cur].help.empty()) {
-          call_if_defined("EDITHELP", {Value(shown[cur].help)});
-          show_hint(shown[cur].help);
-        }
-        return con::AC_CONT;
-      case con::K_LEFT: pl.go_to(cur == 0 ? n : int(cur)); return con::AC_CONT;
-      case con::K_RIGHT: pl.go_to(int(cur) + 2 > n ? 1 : int(cur) + 2); return con::AC_CONT;
-      default: {
-        int i = letter_match(shown, key);
-        if (i < 0) return con::AC_CONT;
-        pl.go_to(i + 1);
-        return con::AC_SELECT;
-      }
-    }
-  });
-  int chosen = list.run(start_index(shown, initial) + 1, start_index(shown, initial));
-  int last = chosen > 0 ? chosen : list.current();
-  if (escaped) c.set_last_key(con::K_ESC);
-  c.restore(bottom_row);
+  size_t last = size_t(loop.run());
   {
     con::UpdateBatch batch(c);
     con::Attr inactive = color_attr("C_R");
     draw_frame(con::kFrameSingle, inactive);
-    for (int i = 0; i < n; ++i)
-      c.write_at(row + 1 + i, col + 2, texts[size_t(i)], i + 1 == last ? color_attr("C_I") : inactive);
+    for (size_t i = 0; i < shown.size(); ++i) loop.draw(i, i == last ? color_attr("C_I") : inactive);
   }
-  if (c.last_key() == con::K_ESC || chosen <= 0) return 0;
-  return shown[size_t(chosen - 1)].position;
+  if (c.last_key() == con::K_ESC) return 0;
+  return shown[last].position;
 }
 
 int HACHOICE(int row, int col, int gap, const Value& labels, int initial, Value* helps) {
@@ -171,48 +256,32 @@ int HACHOICE(int row, int col, int gap, const Value& labels, int initial, Value*
   std::vector<Shown> all = shown_items(labels, helps);
   if (gap <= 0) gap = 1;
   std::vector<Shown> shown;
-  std::vector<int> offsets;
   int running = 0;
   for (Shown& s : all) {
     if (running + int(s.label.size()) + gap > 81 - col) continue;
-    offsets.push_back(running);
+    s.col_off = running;
     running += int(s.label.size()) + gap;
     shown.push_back(std::move(s));
   }
   if (shown.empty()) return 0;
   con::Console& c = console();
-  std::string old = set_color_var("C_R1");
-  con::PromptMenu menu;
-  menu.set_wrap(true);
-  for (size_t i = 0; i < shown.size(); ++i) menu.add(row, col + offsets[i], shown[i].label);
-  c.clear(row, col, row, std::min(c.max_col(), col + running - 1), color_attr("C_R1"));
-  take_queued_key();
-  con::SavedRect bottom_row = c.save(c.max_row(), 0, c.max_row(), c.max_col());
-  int chosen;
+  MenuLoop loop(row, col, shown, start_index(shown, initial));
   {
-    con::PromptMenu* m = &menu;
-    auto help = xb::make_block([m, &shown](xb::Args) {
-      return call_if_defined("DISPHELPTEXT", {Value(shown[size_t(m->current() - 1)].help)});
-    });
-    con::KeyBindings::Saved saved = c.bindings().save({con::K_F1});
-    c.bindings().bind(con::K_F1, help);
-    chosen = menu.run(c, start_index(shown, initial) + 1);
-    c.bindings().restore(saved);
+    con::UpdateBatch batch(c);
+    c.clear(row, col, row, std::min(c.max_col(), col + shown.back().col_off), color_attr("C_R1"));
+    for (size_t i = 0; i < shown.size(); ++i) loop.draw(i, color_attr("C_R1"));
   }
-  c.restore(bottom_row);
-  c.set_color(old);
-  int last = chosen > 0 ? chosen : menu.current();
-  for (size_t i = 0; i < shown.size(); ++i)
-    c.write_at(row, col + offsets[i], shown[i].label, int(i) + 1 == last ? color_attr("C_I") : color_attr("C_R"));
-  if (c.last_key() == con::K_ESC || chosen <= 0) return 0;
-  return shown[size_t(chosen - 1)].position;
+  take_queued_key();
+  size_t last = size_t(loop.run());
+  {
+    con::UpdateBatch batch(c);
+    for (size_t i = 0; i < shown.size(); ++i) loop.draw(i, i == last ? color_attr("C_I") : color_attr("C_R"));
+  }
+  if (c.last_key() == con::K_ESC) return 0;
+  return shown[last].position;
 }
 
 namespace {
-
-struct ItemBox {
-  int row_off, col_off, len;
-};
 
 std::vector<ItemBox> item_boxes(const Value& items) {
   std::vector<ItemBox> out;
@@ -225,25 +294,10 @@ std::vector<ItemBox> item_boxes(const Value& items) {
   return out;
 }
 
-bool in_rectangle(int row, int col, const std::vector<ItemBox>& boxes, int mr, int mc) {
-  if (boxes.empty()) return false;
-  const ItemBox& last = boxes.back();
-  return mr >= row && mr <= row + last.row_off && mc >= col && mc <= col + last.col_off + last.len;
-}
-
 }  // namespace
 
 int MOUSEMOVE(int row, int col, int current, const Value& items, int mouse_row, int mouse_col) {
-  std::vector<ItemBox> boxes = item_boxes(items);
-  if (!in_rectangle(row, col, boxes, mouse_row, mouse_col)) return current;
-  for (size_t i = 0; i < boxes.size(); ++i) {
-    if (mouse_row == row) {
-      if (boxes[i].row_off == 0 && col + boxes[i].col_off + boxes[i].len >= mouse_col) return int(i) + 1;
-    } else if (boxes[i].row_off == mouse_row - row) {
-      return int(i) + 1;
-    }
-  }
-  return current;
+  return item_under(row, col, current, item_boxes(items), mouse_row, mouse_col);
 }
 
 bool MOUSEDBLCLICK(int row, int col, int, const Value& items, int mouse_row, int mouse_col) {

@@ -88,6 +88,120 @@ TEST_F(MenuTest, HorizontalBar) {
   EXPECT_EQ(HACHOICE(0, 70, 1, labels({"Abcdefgh", "Xyzuvwabcd", "Q"}), 2, nullptr), 1);
 }
 
+// Both shapes over the same labels: the vertical list at (3, 2), the bar on
+// row 0.  Answers the caller's position.
+enum class Shape { Vertical, Bar };
+
+int run_shape(Shape shape, const Value& labels, int initial, Value* helps) {
+  if (shape == Shape::Vertical) return VACHOICE(3, 2, labels, initial, Value(), helps);
+  return HACHOICE(0, 0, 2, labels, initial, helps);
+}
+
+TEST_F(MenuTest, KeysMoveAlikeInBothShapes) {
+  struct Case {
+    std::vector<int> keys;
+    int initial, answer;
+  } cases[] = {
+      {{con::K_PGDN, K_ENTER}, 1, 5},   // PgDn: the last item, not chosen yet
+      {{con::K_PGUP, K_ENTER}, 5, 1},   // PgUp: the first
+      {{con::K_END, K_UP, K_ENTER}, 1, 4},
+      {{con::K_HOME, con::K_LEFT, K_ENTER}, 4, 5},  // Left on the first goes to the last
+      {{con::K_RIGHT, K_ENTER}, 5, 1},
+      {{con::K_MWBACKWARD, K_ENTER}, 1, 3},          // wheel down: next shown item
+      {{1101, K_ENTER}, 4, 4},                       // a key that does nothing
+      {{con::K_PGDN, K_ESC}, 1, 0},
+  };
+  for (Shape shape : {Shape::Vertical, Shape::Bar}) {
+    for (const Case& tc : cases) {
+      for (int k : tc.keys) script().key(k);
+      EXPECT_EQ(run_shape(shape, labels({"Plik", "", "Edycja", "Widok", "Koniec"}), tc.initial, nullptr), tc.answer)
+          << (shape == Shape::Bar ? "bar" : "vertical") << ", first key " << tc.keys[0];
+    }
+  }
+}
+
+TEST_F(MenuTest, HintLineAndHelpEditingInBothShapes) {
+  std::vector<std::string> edited;
+  xb::routines::define("DISPHELPLINE", [this](xb::Args a) {
+    con().write_at(con().max_row(), 0, "HINT " + xb::arg(a, 0).str_or());
+    return Value();
+  });
+  xb::routines::define("EDITHELP", [&edited](xb::Args a) {
+    edited.push_back(xb::arg(a, 0).str_or());
+    return Value();
+  });
+  capture_on(K_F10);
+  for (Shape shape : {Shape::Vertical, Shape::Bar}) {
+    snapshots_.clear();
+    edited.clear();
+    Value helps = Value::array({Value(" POMOC_A "), Value(), Value("POMOC_C")});
+    // The hint shows only while no key is waiting.
+    script().pause(0.1);
+    script().key(K_F10);
+    script().key(con::K_RIGHT);
+    script().pause(0.1);
+    script().key(K_F10);
+    script().key(con::K_SH_F1);
+    script().key(K_ENTER);
+    EXPECT_EQ(run_shape(shape, labels({"Pierwsza", "", "Trzecia"}), 1, &helps), 3);
+    ASSERT_EQ(snapshots_.size(), 2u);
+    EXPECT_EQ(snapshots_[0].back(), "HINT POMOC_A");  // trimmed identifier
+    EXPECT_EQ(snapshots_[1].back(), "HINT POMOC_C");
+    EXPECT_EQ(edited, std::vector<std::string>{"POMOC_C"});
+    EXPECT_EQ(rows(24, 24)[0], "");  // the bottom row is put back
+  }
+}
+
+TEST_F(MenuTest, HotKeysGetTheCallerPosition) {
+  std::vector<int> seen;
+  con().bindings().bind(con::K_F2, xb::make_block([&seen](xb::Args a) {
+    seen.push_back(int(xb::arg(a, 0).num_or(-1)));
+    return Value();
+  }));
+  for (Shape shape : {Shape::Vertical, Shape::Bar}) {
+    seen.clear();
+    script().key(con::K_F2);
+    script().key(con::K_DOWN);
+    script().key(con::K_F2);
+    script().key(K_ENTER);
+    EXPECT_EQ(run_shape(shape, labels({"Plik", "", "Edycja"}), 1, nullptr), 3);  // the key stays in the menu
+    EXPECT_EQ(seen, (std::vector<int>{1, 3}));
+  }
+}
+
+TEST_F(MenuTest, MouseInTheBar) {
+  struct Case {
+    int code, col;
+    std::vector<int> then;
+    int answer;
+  } cases[] = {
+      {con::K_LBUTTONDOWN, 13, {K_ENTER}, 4},  // "Widok" starts at column 14; the gap before it counts as it
+      {con::K_LBUTTONDOWN, 15, {K_ENTER}, 4},
+      {con::K_LBUTTONDOWN, 40, {K_ENTER}, 1},  // outside the bar: the current item stays
+      {con::K_LDBLCLK, 2, {}, 1},              // double click in the bar chooses the current item
+      {con::K_RDBLCLK, 2, {}, 0},              // double click of the other button: as Esc
+  };
+  for (const Case& tc : cases) {
+    script().mouse(tc.code, 0, tc.col);
+    for (int k : tc.then) script().key(k);
+    EXPECT_EQ(HACHOICE(0, 0, 2, labels({"Plik", "", "Edycja", "Widok"}), 1, nullptr), tc.answer)
+        << tc.code << " at " << tc.col;
+  }
+}
+
+TEST_F(MenuTest, ContextMenuFromTheBar) {
+  int runs = 0;
+  auto block = xb::make_block([&runs](xb::Args) { ++runs; return Value(); });
+  ADDCONTEXTMENU(Value::array({Value(5), Value(0), Value(10), Value(40)}),
+                 Value::array({Value::array({Value("Kopiuj")}), Value::array({Value(block)})}));
+  script().mouse(con::K_RBUTTONDOWN, 7, 10);
+  script().key(K_ENTER);  // the context menu's only label
+  script().key(K_ESC);
+  EXPECT_EQ(HACHOICE(0, 0, 2, labels({"Plik", "Edycja"}), 1, nullptr), 0);
+  EXPECT_EQ(runs, 1);
+  CLEARCONTEXT(false);
+}
+
 TEST_F(MenuTest, MouseOverShownItems) {
   auto item = [](const char* label, int r, int c) { return Value::array({Value(label), Value(r), Value(c)}); };
   Value vertical = Value::array({item("Jeden", 1, 2), item("Dwa  ", 2, 2), item("Trzy ", 3, 2)});
