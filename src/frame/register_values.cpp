@@ -7,6 +7,8 @@
 #include "frame/dict.h"
 #include "frame/expr_services.h"
 #include "frame/mem_file.h"
+#include "frame/param_store.h"
+#include "frame/registry_services.h"
 #include "frame/trace_store.h"
 #include "frame/type_tests.h"
 #include "frame/typed_file.h"
@@ -175,6 +177,8 @@ void register_frame_values() {
   register_amounts();
   register_others();
   register_code_pages();
+  register_param_store();
+  register_registry_services();
 }
 
 }  // namespace frame

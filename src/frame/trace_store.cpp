@@ -1,5 +1,7 @@
 #include "frame/trace_store.h"
 
+#include "frame/type_tests.h"
+
 #include <cmath>
 
 #include "frame/dict.h"
@@ -29,18 +31,6 @@ long slot_of(const Value& index) {
   return long(i) - 1;
 }
 
-// EMPTY() of the runtime.
-bool is_empty(const Value& v) {
-  switch (v.type()) {
-    case xb::Type::Nil: return true;
-    case xb::Type::Str: return xb::blank_text(v.str());
-    case xb::Type::Num: return v.num() == 0;
-    case xb::Type::Date: return v.date().empty();
-    case xb::Type::Bool: return !v.boolean();
-    case xb::Type::Array: return v.items().empty();
-    default: return false;
-  }
-}
 
 }  // namespace
 
@@ -65,7 +55,7 @@ Value TRACEGET(const Value& index) {
 
 bool TRACEEXIST(const Value& index) {
   long at = slot_of(index);
-  return at >= 0 && size_t(at) < slots().size() && !is_empty(slots()[size_t(at)]);
+  return at >= 0 && size_t(at) < slots().size() && !is_empty_value(slots()[size_t(at)]);
 }
 
 void TR35INIT() { keyed() = DICTNEW(); }

@@ -1,5 +1,7 @@
 #include "frame/type_tests.h"
 
+#include "xbase/strfun.h"
+
 #include <cmath>
 
 namespace frame {
@@ -43,6 +45,18 @@ int64_t bits_of(const xb::Value& v) {
   double d = std::trunc(v.num());
   if (!(d >= -9.2e18 && d <= 9.2e18)) return 0;
   return int64_t(d);
+}
+
+bool is_empty_value(const xb::Value& v) {
+  switch (v.type()) {
+    case xb::Type::Nil: return true;
+    case xb::Type::Str: return xb::blank_text(v.str());
+    case xb::Type::Num: return v.num() == 0;
+    case xb::Type::Date: return v.date().empty();
+    case xb::Type::Bool: return !v.boolean();
+    case xb::Type::Array: return v.items().empty();
+    default: return false;
+  }
 }
 
 }  // namespace frame

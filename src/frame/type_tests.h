@@ -38,4 +38,8 @@ int64_t BS2B(std::string_view text);
 // range).
 int64_t bits_of(const xb::Value& v);
 
+// EMPTY() of the runtime: NIL, a blank text, 0, the empty date, false or an
+// empty array.
+bool is_empty_value(const xb::Value& v);
+
 }  // namespace frame

@@ -1,0 +1,111 @@
+// TIniFile: an INI file held whole in memory.
+//
+// Contents is the file's list in file order: root keys (keys before the
+// first section), comment lines (at root level or inside a section) and
+// sections with their entries.  Names of sections and keys compare after
+// conversion to lower case (Polish letters included), with exact equality;
+// they keep the spelling they were first written with.
+//
+// Reading accepts lines ended by CR LF, LF or CR and a last line without an
+// end; TAB characters are dropped.  Writing ends every line with CR LF.
+//
+// The file is shared between stations, so UpdateFile is a locked
+// read-modify-write: under the file's lock it reads the file afresh,
+// replays on it the changes made through this object since it was read
+// (WriteString, DeleteKey, EraseSection), replaces the file atomically and
+// keeps the merged contents.  Keys another station wrote meanwhile survive.
+// A failed write answers false and keeps the pending changes.
+//
+// TExtIniFile adds values stored as typed text (arrays and other values).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "xbase/value.h"
+
+namespace frame {
+
+struct IniEntry {
+  bool comment = false;  // a comment line: `value` is the whole line
+  std::string key;
+  std::string value;
+};
+
+struct IniItem {
+  enum class Kind { kRootKey, kComment, kSection };
+  Kind kind = Kind::kRootKey;
+  std::string name;                 // key or section name
+  std::string value;                // root key value, or the comment line
+  std::vector<IniEntry> entries;    // of a section
+};
+
+class TIniFile : public xb::Object {
+ public:
+  // New(fileName): reads the file; a missing file is created empty.  An
+  // empty name writes "No filename passed to TIniFile():New()" on the
+  // error output and answers nullptr.
+  static std::shared_ptr<TIniFile> New(const std::string& file_name);
+
+  std::string class_name() const override { return "TINIFILE"; }
+
+  const std::string& FileName() const { return file_name_; }
+  const std::vector<IniItem>& Contents() const { return contents_; }
+
+  std::string ReadString(const std::string& section, const std::string& key,
+                         const std::string& dflt) const;
+  void WriteString(const std::string& section, const std::string& key, const std::string& value);
+  double ReadNumber(const std::string& section, const std::string& key, double dflt) const;
+  void WriteNumber(const std::string& section, const std::string& key, const xb::Value& value);
+  xb::Date ReadDate(const std::string& section, const std::string& key, xb::Date dflt) const;
+  void WriteDate(const std::string& section, const std::string& key, xb::Date value);
+  bool ReadBool(const std::string& section, const std::string& key, bool dflt) const;
+  void WriteBool(const std::string& section, const std::string& key, bool value);
+  std::vector<std::string> ReadSection(const std::string& section) const;
+  std::vector<std::string> ReadSections() const;
+  void DeleteKey(const std::string& section, const std::string& key);
+  void EraseSection(const std::string& section);
+  // Rewrites the file (see above); false when it could not be written.
+  bool UpdateFile();
+
+  // The file form of the contents (CR LF line ends).
+  static std::string render(const std::vector<IniItem>& contents);
+  static std::vector<IniItem> parse(std::string_view text);
+
+ protected:
+  explicit TIniFile(std::string file_name) : file_name_(std::move(file_name)) {}
+  void load();
+  template <class T>
+  static std::shared_ptr<T> open(const std::string& file_name);
+
+ private:
+  struct Change {
+    enum class Op { kWrite, kDeleteKey, kEraseSection } op;
+    std::string section, key, value;
+  };
+  static void apply(std::vector<IniItem>& contents, const Change& c);
+
+  std::string file_name_;
+  std::vector<IniItem> contents_;
+  std::vector<Change> pending_;
+};
+
+class TExtIniFile : public TIniFile {
+ public:
+  static std::shared_ptr<TExtIniFile> New(const std::string& file_name);
+  // An object that only collects changes for UpdateFile, without reading
+  // the file first (writers that read nothing back).
+  static std::shared_ptr<TExtIniFile> ForUpdate(const std::string& file_name);
+  std::string class_name() const override { return "TEXTINIFILE"; }
+
+  // The value stored as typed text; `dflt` when the key is absent.
+  xb::Value ReadArray(const std::string& section, const std::string& key,
+                      const xb::Value& dflt) const;
+  void WriteArray(const std::string& section, const std::string& key, const xb::Value& value);
+
+ private:
+  friend class TIniFile;
+  using TIniFile::TIniFile;
+};
+
+}  // namespace frame

@@ -1,0 +1,184 @@
+#include "frame/ini_file.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "frame/handle_ini_file.h"
+#include "settings_fixture.h"
+#include "xbase/cp852.h"
+#include "xbase/dates.h"
+
+namespace frame {
+namespace {
+
+using frame_test::slurp;
+using frame_test::spit;
+using xb::Value;
+
+class Ini : public frame_test::SettingsTest {};
+
+TEST_F(Ini, KeysMatchInAnyCaseAndKeepTheirStoredSpelling) {
+  spit(instal("A.INI"), "[Sekcja]\r\nKEY=Value\r\n  other = x y \r\n");
+  auto ini = TIniFile::New(instal("A.INI"));
+  ASSERT_TRUE(ini);
+  EXPECT_EQ(ini->ReadString("sekcja", "key", ""), "Value");
+  EXPECT_EQ(ini->ReadString("SEKCJA", "OTHER", ""), "x y ");
+  EXPECT_EQ(ini->ReadString("sekcja", "none", "dflt"), "dflt");
+  ini->WriteString("SEKCJA", "Key", "New");
+  ASSERT_TRUE(ini->UpdateFile());
+  EXPECT_EQ(slurp(instal("A.INI")), "[Sekcja]\r\nKEY=New\r\nother=x y \r\n\r\n");
+}
+
+TEST_F(Ini, LfLineEndsAndALastLineWithoutEndAreKept) {
+  spit(instal("B.INI"), "; note\n[a]\nx=1\r\n\ty=2");
+  auto ini = TIniFile::New(instal("B.INI"));
+  EXPECT_EQ(ini->ReadString("a", "y", ""), "2");
+  ini->WriteString("a", "z", "3");
+  ASSERT_TRUE(ini->UpdateFile());
+  EXPECT_EQ(slurp(instal("B.INI")), "; note\r\n[a]\r\nx=1\r\ny=2\r\nz=3\r\n\r\n");
+}
+
+TEST_F(Ini, RootKeysGoBeforeTheFirstSection) {
+  spit(instal("C.INI"), "[s]\r\nk=v\r\n");
+  auto ini = TIniFile::New(instal("C.INI"));
+  ini->WriteString("", "a", "1");
+  ini->WriteString("", "b", "2");
+  EXPECT_EQ(ini->ReadSection(""), (std::vector<std::string>{"b", "a"}));
+  ASSERT_TRUE(ini->UpdateFile());
+  EXPECT_EQ(slurp(instal("C.INI")), "b=2\r\na=1\r\n[s]\r\nk=v\r\n\r\n");
+  ini->EraseSection("");
+  EXPECT_TRUE(ini->ReadSection("").empty());
+}
+
+TEST_F(Ini, TypedReadsAndWrites) {
+  auto ini = TExtIniFile::New(instal("D.INI"));
+  ASSERT_TRUE(ini);
+  EXPECT_TRUE(std::filesystem::exists(instal("D.INI")));  // created empty
+  ini->WriteString("s", "t", ".T.");
+  ini->WriteBool("s", "b", true);
+  ini->WriteNumber("s", "n", Value(12.5));
+  ini->WriteDate("s", "d", xb::make_date(2024, 2, 29));
+  ini->WriteArray("s", "a", Value::array({Value(1), Value("x")}));
+  EXPECT_FALSE(ini->ReadBool("s", "t", true));
+  EXPECT_TRUE(ini->ReadBool("s", "b", false));
+  EXPECT_TRUE(ini->ReadBool("s", "missing", true));
+  EXPECT_EQ(ini->ReadString("s", "n", ""), "12.50");
+  EXPECT_EQ(ini->ReadNumber("s", "n", 0), 12.5);
+  EXPECT_EQ(ini->ReadNumber("s", "missing", 7), 7);
+  EXPECT_EQ(ini->ReadString("s", "d", ""), "20240229");
+  EXPECT_EQ(ini->ReadDate("s", "d", {}), xb::make_date(2024, 2, 29));
+  EXPECT_TRUE(ini->ReadArray("s", "a", {}).same(Value::array({Value(1), Value("x")})));
+  EXPECT_TRUE(ini->ReadArray("s", "none", Value::array()).same(Value::array()));
+  ini->DeleteKey("s", "nothing");
+  ini->DeleteKey("other", "t");
+  EXPECT_EQ(ini->ReadSection("s").size(), 5u);
+  ini->DeleteKey("S", "T");
+  EXPECT_EQ(ini->ReadSection("s"), (std::vector<std::string>{"b", "n", "d", "a"}));
+  ini->WriteString("x", "", "ignored");
+  EXPECT_EQ(ini->ReadSections(), (std::vector<std::string>{"s"}));
+  ini->EraseSection("S");
+  EXPECT_TRUE(ini->ReadSections().empty());
+}
+
+TEST_F(Ini, TwoObjectsWritingDifferentKeysKeepBoth) {
+  auto first = TIniFile::New(instal("E.INI"));
+  auto second = TIniFile::New(instal("E.INI"));
+  first->WriteString("s", "one", "1");
+  second->WriteString("s", "two", "2");
+  second->EraseSection("gone");
+  ASSERT_TRUE(first->UpdateFile());
+  ASSERT_TRUE(second->UpdateFile());
+  auto check = TIniFile::New(instal("E.INI"));
+  EXPECT_EQ(check->ReadString("s", "one", ""), "1");
+  EXPECT_EQ(check->ReadString("s", "two", ""), "2");
+}
+
+TEST_F(Ini, FailedWritesAreReported) {
+  EXPECT_EQ(TIniFile::New(""), nullptr);
+  auto ini = TIniFile::New(dir_.file("missing/folder/F.INI"));
+  ASSERT_TRUE(ini);
+  ini->WriteString("s", "k", "v");
+  EXPECT_FALSE(ini->UpdateFile());
+  EXPECT_EQ(ini->ReadString("s", "k", ""), "v");
+}
+
+TEST_F(Ini, HandleFileWritesItsOwnLayout) {
+  spit(instal("G.INI"), "; top\r\n[First]\r\n a = 1 \r\n b=2\n[Second]\nc=3");
+  auto f = INIFILE(Value(instal("G.INI")), Value(1));
+  ASSERT_TRUE(f->IsOpen());
+  EXPECT_EQ(f->Sections(), 3);
+  EXPECT_EQ(f->SecName(1), "; top");
+  EXPECT_EQ(f->SecName(2), "First");
+  EXPECT_EQ(f->Params(2), 2);
+  EXPECT_EQ(f->ParNam(2, 2), "b");
+  EXPECT_EQ(f->ParVal(2, 1), "1");
+  EXPECT_EQ(f->ParVal(3, 1), "3");
+  EXPECT_EQ(f->ParNam(2, 3), "");
+  EXPECT_EQ(f->SecName(4), "");
+  EXPECT_EQ(f->Params(9), 0);
+  EXPECT_TRUE(f->GetValue("First", "a", Value()).same(Value("1")));
+  EXPECT_TRUE(f->GetValue("first", "a", Value("none")).same(Value("none")));  // exact names
+  EXPECT_TRUE(f->SetValue("Second", "d", Value("4")).same(Value("4")));
+  EXPECT_TRUE(f->SetValue("Third", "e", Value("5")).same(Value("5")));
+  ASSERT_TRUE(f->Close());
+  EXPECT_FALSE(f->IsOpen());
+  EXPECT_EQ(f->Sections(), 0);
+  EXPECT_EQ(slurp(instal("G.INI")),
+            "; top\r\n\r\n[First]\r\n\ta = 1\r\n\tb = 2\r\n\r\n[Second]\r\n\tc = 3\r\n\td = 4\r\n"
+            "\r\n[Third]\r\n\te = 5\r\n");
+}
+
+TEST_F(Ini, HandleFileReadOnlyChangesNothing) {
+  spit(instal("H.INI"), "[s]\r\nk=v\r\n");
+  auto f = INIFILE(Value(instal("H.INI")), Value());
+  ASSERT_TRUE(f->IsOpen());
+  EXPECT_TRUE(f->SetValue("s", "k", Value("x")).is_nil());
+  EXPECT_TRUE(f->Close());
+  EXPECT_EQ(slurp(instal("H.INI")), "[s]\r\nk=v\r\n");
+  auto missing = INIFILE(Value(instal("NONE.INI")), Value(0));
+  EXPECT_FALSE(missing->IsOpen());
+  EXPECT_EQ(missing->Error(), 2);
+  auto created = INIFILE(Value(instal("NEW.INI")), Value(1));
+  EXPECT_TRUE(created->IsOpen());
+  EXPECT_TRUE(created->Close());
+  EXPECT_TRUE(std::filesystem::exists(instal("NEW.INI")));
+}
+
+TEST_F(Ini, HandleFileRefusesAKeyBeforeAnySection) {
+  spit(instal("I.INI"), "orphan=1\r\n[s]\r\nk=v\r\n");
+  auto f = INIFILE(Value(instal("I.INI")), Value(0));
+  ASSERT_EQ(alerts_.size(), 1u);
+  EXPECT_EQ(alerts_[0], xb::pl("Błędna struktura pliku ini ") + instal("I.INI") +
+                            xb::pl(".;Brak elementu \"sekcja\";linia 1 :orphan=1"));
+  EXPECT_EQ(f->Sections(), 1);
+  EXPECT_EQ(f->Params(1), 1);
+}
+
+TEST_F(Ini, HandleFileWriterExcludesOtherWriters) {
+  std::string path = instal("J.INI");
+  spit(path, "[s]\r\nn=0\r\n");
+  auto f = INIFILE(Value(path), Value(1));
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::close(f->Handle());  // the parent's lock must not live on in the child
+    char c;
+    (void)::read(ready[0], &c, 1);
+    auto g = INIFILE(Value(path), Value(1));  // waits for the parent's Close
+    std::string seen = g->GetValue("s", "n", Value("")).str_or();
+    g->SetValue("s", "n", Value(seen + "+child"));
+    ::_exit(g->Close() ? 0 : 1);
+  }
+  ASSERT_EQ(::write(ready[1], "x", 1), 1);
+  f->SetValue("s", "n", Value("parent"));
+  ASSERT_TRUE(f->Close());
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  auto check = INIFILE(Value(path), Value(0));
+  EXPECT_EQ(check->GetValue("s", "n", Value()).str_or(), "parent+child");
+}
+
+}  // namespace
+}  // namespace frame
