@@ -12,7 +12,7 @@
 #include "frame/register_values.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
-#include "temp_dir.h"
+#include "common/temp_dir.h"
 #include "xbase/routines.h"
 
 namespace frame_test {
@@ -48,7 +48,7 @@ class SettingsTest : public ::testing::Test {
   }
   std::string instal(const std::string& name) const { return dir_.file("QZ/INSTAL/" + name); }
 
-  TempDir dir_;
+  zv_test::TempDir dir_;
   std::string old_root_;
   std::vector<std::string> alerts_;
 };
