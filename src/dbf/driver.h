@@ -38,6 +38,10 @@ struct IndexSpec {
   bool rest = false;       // from the current record instead of the top
   bool descending = false;
   bool unique = false;
+  // A scratch file of the caller's (already made and accounted for) that
+  // the new index is written into before it is renamed onto `file`; empty:
+  // a temporary file of the index layer's own.
+  std::string scratch;
   std::function<void(uint64_t done, uint64_t total)> progress;
 };
 

@@ -40,6 +40,8 @@ Status Table::fail(Status s) {
   return s;
 }
 
+std::string Table::memo_path() const { return memo_ ? memo_->path() : std::string(); }
+
 int Table::field_pos(std::string_view name) const {
   std::string up = xb::pl_upper(name);
   while (!up.empty() && up.back() == ' ') up.pop_back();

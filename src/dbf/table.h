@@ -84,6 +84,7 @@ class Table {
   bool readonly() const { return mode_.readonly; }
   bool failed() const { return failed_; }
   bool has_memo_file() const { return memo_ != nullptr; }
+  std::string memo_path() const;  // "" without a memo file
 
   uint32_t record_count() const { return count_; }
   // Shared mode: re-reads the record count from the file size and drops

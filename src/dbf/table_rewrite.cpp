@@ -7,6 +7,10 @@
 // a failure of the second rename puts the backup back.  Exclusive use is
 // held throughout: the new file is created holding the exclusive share
 // byte, and the table handle is switched over to it without closing.
+//
+// The intent record (intent.h) names the scratch file before it exists, the
+// swap before its first rename and the index files until they are rebuilt,
+// so that the next open puts right a PACK killed at any moment.
 #include <cstring>
 
 #include "dbf/dbf_header.h"
@@ -30,17 +34,6 @@ Status need_exclusive(const Table& t) {
 
 using plat::folder_of;
 
-// A new file in `folder` created exclusively under a fresh scratch name
-// ("$" and a unique tail, then `ext`), holding its exclusive share byte.
-Status create_scratch(const std::string& folder, const char* ext, OsFile* f, std::string* name) {
-  std::unique_ptr<plat::File> file;
-  if (plat::Status s = plat::fs().scratch(folder, "$", ext, &file); !s)
-    return Status::os_error(xb::kGenCreate, s.err(), xb::pl("Nie można utworzyć zbioru roboczego"), s.path());
-  *name = file->path();
-  f->attach(std::move(file));
-  return f->lock(kShareLockOffset, 1, OsFile::LockKind::kExclusive, xb::kGenCreate, plat::kDosSharing);
-}
-
 constexpr size_t kCopyBuffer = 256 * 1024;
 
 }  // namespace
@@ -56,6 +49,8 @@ Status WorkArea::commit() {
     Status os = o->commit();
     if (s && !os) s = os;
   }
+  // Everything reached the files: they agree again.
+  if (s && intent_ && intent_->current().op == "UPDATE") s = intent_->clear();
   return s;
 }
 
@@ -64,12 +59,23 @@ Status WorkArea::zap() {
   return driver_->zap(*this);
 }
 
+// The table is emptied first, then the memo file made anew; the emptied
+// orders reach their files on commit or close.  Until then the record says
+// so (and, while the memo file is being made, that it is).
 Status WorkArea::engine_zap() {
   DBF_TRY(need_exclusive(*table_));
   dirty_ = false;
+  Intent in;
+  in.op = "ZAP";
+  in.indexes = order_files();
+  in.reset_memo = table_->memo_path();
+  DBF_TRY(intent_log().record(in));
   DBF_TRY(table_->zap());
   for (auto& o : orders_) o->on_zap();
   DBF_TRY(orders_error());
+  in.op = "UPDATE";
+  in.reset_memo.clear();
+  DBF_TRY(in.indexes.empty() ? intent_log().clear() : intent_log().record(in));
   return go_top();
 }
 
@@ -102,16 +108,18 @@ Status WorkArea::rebuild_orders() {
   auto drop_old = [&](size_t from) {
     for (size_t i = from; i < specs.size(); ++i) (void)remove_unshared(specs[i].file);
   };
+  IntentLog& log = intent_log();
   Status s = go_to(1);
   for (size_t i = 0; i < specs.size() && s; ++i) {
     OsFile reserve;
     std::string name;
-    s = create_scratch(folder_of(specs[i].file), ".NTX", &reserve, &name);
+    s = log.create_scratch(folder_of(specs[i].file), ".NTX", &reserve, &name);
     if (!s) break;
     reserve.close();
     scratch.push_back(name);
     IndexSpec build = specs[i];
     build.file = name;
+    build.scratch = name;
     std::unique_ptr<Order> built;  // on the scratch file: closed at once
     s = driver_->create_order(*this, build, &built);
   }
@@ -146,30 +154,25 @@ Status WorkArea::rebuild_orders() {
 Status WorkArea::swap_in_rewritten(OsFile file, const std::string& tmp) {
   const std::string path = table_->path();
   const std::string backup = tmp.substr(0, tmp.size() - 4) + ".$$F";
-  Status s = rename_file(path, backup);
+  IntentLog& log = intent_log();
+  bool kept = false;
+  Status s = swap_in(log, {{path, backup, tmp}}, &kept);
   if (!s) {
-    (void)remove_file(tmp);
-    return s;
-  }
-  s = rename_file(tmp, path);
-  if (!s) {
-    (void)rename_file(backup, path);
-    (void)remove_file(tmp);
+    if (!kept) (void)remove_file(tmp);
     return s;
   }
   std::unique_ptr<Table> fresh;
   s = Table::adopt(std::move(file), path, table_.get(), &fresh);
   if (!s) {
     // The new file is in place but unreadable: put the old one back.
-    (void)rename_file(path, tmp);
-    (void)rename_file(backup, path);
+    if (swap_back(log, &kept).is_ok()) (void)remove_file(tmp);
     return s;
   }
   table_ = std::move(fresh);  // closes the old file (now the backup)
   generation_ = xb::eval::next_field_generation();
   // The new file is in place: a backup that cannot be removed is left
-  // behind, not an error of the rewrite.
-  (void)remove_file(backup);
+  // behind for the next open, not an error of the rewrite.
+  drop_backups(log);
   return Status::ok();
 }
 
@@ -178,9 +181,18 @@ Status WorkArea::pack(const Progress& progress) {
   DBF_TRY(need_exclusive(*table_));
   DBF_TRY(flush());
   DBF_TRY(table_->flush());
+  IntentLog& log = intent_log();
+  const Intent before = log.current();
+  Intent in;
+  in.op = "PACK";
+  in.indexes = order_files();
+  DBF_TRY(log.record(in));
   OsFile out;
   std::string tmp;
-  DBF_TRY(create_scratch(folder_of(table_->path()), ".DBF", &out, &tmp));
+  if (Status s = log.create_scratch(folder_of(table_->path()), ".DBF", &out, &tmp); !s) {
+    (void)restore_intent(before);
+    return s;
+  }
 
   DbfHeader h = table_->header();
   const uint32_t rl = h.record_len;
@@ -216,10 +228,20 @@ Status WorkArea::pack(const Progress& progress) {
   if (!s) {
     out.close();
     (void)remove_file(tmp);
+    (void)restore_intent(before);
     return s;
   }
-  DBF_TRY(swap_in_rewritten(std::move(out), tmp));
-  DBF_TRY(rebuild_orders());
+  s = swap_in_rewritten(std::move(out), tmp);
+  if (!s) {
+    if (log.active() && !log.current().swapped) (void)restore_intent(before);
+    return s;
+  }
+  s = rebuild_orders();
+  // Rebuilt, or the stale index files deleted: what is still on disk of the
+  // old indexes is left for the next open.
+  Status f = log.finish(!s);
+  DBF_TRY(s);
+  DBF_TRY(f);
   return go_top();
 }
 

@@ -91,6 +91,14 @@ Status WorkArea::engine_close() {
   controlling_ = 0;
   Status ts = table_->flush();
   if (s && !ts) s = ts;
+  if (intent_) {
+    // Written out: the files agree.  Otherwise the next open rebuilds.
+    if (s)
+      s = intent_->clear();
+    else
+      intent_->abandon();
+    intent_.reset();
+  }
   table_.reset();  // releases every lock
   alias_.clear();
   buf_.clear();
@@ -132,12 +140,37 @@ Status WorkArea::orders_error() {
   return s;
 }
 
+IntentLog& WorkArea::intent_log() {
+  if (!intent_ || intent_->table_path() != table_->path()) intent_ = std::make_unique<IntentLog>(table_->path());
+  return *intent_;
+}
+
+std::vector<std::string> WorkArea::order_files() const {
+  std::vector<std::string> files;
+  for (const auto& o : orders_) files.push_back(o->file_name());
+  return files;
+}
+
+Status WorkArea::note_change() {
+  if (orders_.empty()) return Status::ok();  // one file: nothing to disagree with
+  if (intent_ && intent_->active() && intent_->current().indexes.size() == orders_.size()) return Status::ok();
+  Intent in;
+  in.op = "UPDATE";
+  in.indexes = order_files();
+  return intent_log().record(in);
+}
+
+Status WorkArea::restore_intent(const Intent& before) {
+  return before.empty() ? intent_log().finish() : intent_log().record(before);
+}
+
 Status WorkArea::begin_change() {
   if (!table_) return no_table();
   if (table_->readonly()) return Status::error(xb::kGenReadonly, xb::pl("Zbiór otwarty tylko do odczytu"), table_->path());
   if (dirty_) return Status::ok();
   if (!table_->may_write(recno_))
     return Status::error(xb::kGenUnlocked, xb::pl("Zapis do niezablokowanego rekordu"), table_->path());
+  DBF_TRY(note_change());
   for (auto& o : orders_) o->before_update(recno_);
   dirty_ = true;
   return Status::ok();
@@ -359,6 +392,7 @@ Status WorkArea::engine_append(bool keep_locks) {
   DBF_TRY(flush());
   const bool shared = table_->shared();
   if (shared && !keep_locks && !table_->file_locked()) DBF_TRY(driver_->unlock(*this, 0));
+  DBF_TRY(note_change());
   if (shared) DBF_TRY(driver_->raw_lock(*this, int(LockAction::kAppendLock), 0));
   Status s = table_->refresh();
   const uint32_t n = table_->record_count() + 1;

@@ -28,6 +28,12 @@
 // selected; a filter that raises an error (xb::ErrorBreak) leaves the
 // pointer on the record it was evaluated for.
 //
+// Crash evidence: while the files of the table and its indexes may not
+// agree (from the first change after an open or a commit until the next
+// commit or close, and throughout ZAP and PACK) the area keeps an intent
+// record beside the table (intent.h) naming its index files; a process
+// killed meanwhile leaves it for the next open, which rebuilds them.
+//
 // Every operation that a table driver can override (open, close, append,
 // delete, recall, put, zap, locks) goes through the area's driver.  The
 // engine_* members are the plain behaviour that the base driver calls.
@@ -42,6 +48,7 @@
 #include <vector>
 
 #include "dbf/field.h"
+#include "dbf/intent.h"
 #include "dbf/order.h"
 #include "dbf/record_buffer.h"
 #include "dbf/status.h"
@@ -146,6 +153,12 @@ class WorkArea final : public xb::eval::FieldSource {
   Status copy_to(const std::string& path, const std::vector<std::string>& fields = {},
                  uint64_t* copied = nullptr, const Progress& progress = {});
 
+  // The intent record of this area's table: maintenance code that changes
+  // several files of the table records what it does here (intent.h).
+  IntentLog& intent_log();
+  // The index files of the open orders.
+  std::vector<std::string> order_files() const;
+
   // ---- locks (through the driver) ----
   // Locks record `recno` (0: the current one).  Without `keep_others` every
   // other lock of this area is released first.  Never waits.
@@ -220,6 +233,11 @@ class WorkArea final : public xb::eval::FieldSource {
   Status write_back();
   Status orders_error();        // a failure of the hooks just called
   Status begin_change();        // checks the lock, calls before_update
+  // Records that the indexes may not match the table from now on (once per
+  // run of changes).
+  Status note_change();
+  // Back to the record an interrupted operation found (`before`), or to none.
+  Status restore_intent(const Intent& before);
   // Deleted-hidden and filter.
   bool visible() {
     if (eof_) return true;
@@ -256,6 +274,7 @@ class WorkArea final : public xb::eval::FieldSource {
 
   std::vector<std::unique_ptr<Order>> orders_;
   int controlling_ = 0;
+  std::unique_ptr<IntentLog> intent_;
 };
 
 }  // namespace dbf

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "dbf/driver.h"
+#include "dbf/intent.h"
 #include "dbf/os_file.h"
 #include "dbf/table.h"
 #include "platform/paths.h"
@@ -83,7 +84,11 @@ class Opener {
   }
   dbf::WorkArea& area() { return *wa_.area(area_); }
   bool open_step(bool exclusive);
+  // After a sharing conflict `s`: waits half a second on the status line;
+  // false when the user pressed Esc or the wait is used up (`*left`).
+  bool wait_turn(const dbf::Status& s, double* left);
   bool folder_free();
+  bool recover();
   bool create_missing(bool* must_build);
   bool check_structure(bool* compared, bool* must_build);
   bool indexes(bool must_build);
@@ -125,9 +130,19 @@ bool Opener::fail(const std::string& text) {
   return false;
 }
 
+bool Opener::wait_turn(const dbf::Status& s, double* left) {
+  status_line(xb::pl("Proszę czekać na dostęp do zbioru ") + table_ + " ...");
+  if (pause_for_key(0.5) == con::K_ESC) return false;
+  *left -= 0.5;
+  if (*left < 0) {
+    set_pending(s, "DBUSEAREA");
+    return false;
+  }
+  return true;
+}
+
 bool Opener::open_step(bool exclusive) {
   double left = var_number("PRNTF", 5);
-  const std::string wait_text = xb::pl("Proszę czekać na dostęp do zbioru ") + table_ + " ...";
   wa_.select(area_);
   for (;;) {
     dbf::Status s = wa_.use(area_, host_, d_.alias, dbf::OpenMode{!exclusive, false});
@@ -137,13 +152,31 @@ bool Opener::open_step(bool exclusive) {
       (void)wa_.close(area_);
       return false;
     }
-    status_line(wait_text);
-    if (pause_for_key(0.5) == con::K_ESC) return false;
-    left -= 0.5;
-    if (left < 0) {
-      set_pending(s, "DBUSEAREA");
-      return false;
+    if (!wait_turn(s, &left)) return false;
+  }
+}
+
+// What a process killed while it changed the table left behind is put
+// right before anything else looks at the files (dbf/intent.h): a rewrite
+// rolled back or forward, its scratch files deleted, index files that may
+// be stale deleted (the index step below builds them, in its progress box).
+// While another station still has the table open this waits like an open.
+bool Opener::recover() {
+  if (!dbf::intent_pending(host_)) return true;
+  double left = var_number("PRNTF", 5);
+  const std::string title = xb::pl("Naprawa zbioru po przerwanej operacji");
+  for (;;) {
+    dbf::RecoveryReport report;
+    dbf::Status s = dbf::recover_table(host_, &report, [&](const dbf::Intent&) { progress(title, table_, 1, 0); });
+    if (s) {
+      if (report.stale > 0) progress(title, table_, 1, 1);
+      return true;
     }
+    if (!s.is_sharing_violation()) {
+      set_pending(s);
+      return fail(xb::pl("Błąd naprawy zbioru ") + table_ + ";");
+    }
+    if (!wait_turn(s, &left)) return fail("");
   }
 }
 
@@ -229,7 +262,8 @@ bool Opener::check_structure(bool* compared, bool* must_build) {
       return false;
     }
   }
-  Regeneration r{area_, host_, m.fields, m.fills, table_};
+  Regeneration r{area_, host_, m.fields, m.fills, table_, {}};
+  for (size_t n = 0; n < d_.indexes.size(); ++n) r.index_files.push_back(index_host_path(d_, n));
   auto work = [&]() { return regenerate(wa_, r); };
   if (!exclusively(work, xb::pl("Błąd aktualizacj zbioru ") + table_ + ";")) return false;
   *must_build = true;
@@ -295,6 +329,7 @@ bool Opener::run() {
     if (int other = wa_.find_alias(d_.alias); other != 0) (void)wa_.close(other);
   }
   if (!folder_free()) return fail("");
+  if (!recover()) return false;
   bool must_build = false;
   if (!create_missing(&must_build)) return false;
   if (!open_step(wanted_exclusive())) return fail("");

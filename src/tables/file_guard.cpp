@@ -39,7 +39,8 @@ dbf::Status erase_unused(const std::string& host_path) {
   return dbf::remove_file(host_path);
 }
 
-dbf::Status reserve_scratch(const std::string& host_dir, std::string* stem) {
+dbf::Status reserve_scratch(const std::string& host_dir, std::string* stem,
+                            const std::function<dbf::Status(const std::string& stem)>& claim) {
   std::time_t t = std::time(nullptr);
   std::tm tm{};
   localtime_r(&t, &tm);
@@ -48,6 +49,7 @@ dbf::Status reserve_scratch(const std::string& host_dir, std::string* stem) {
     std::string s = "$" + std::to_string(n % 100000000L);
     if (!plat::directory(host_dir + s + ".*").empty()) continue;
     std::string path = host_dir + s + ".DBF";
+    if (claim) DBF_TRY(claim(s));
     std::unique_ptr<plat::File> made;
     if (plat::Status os = plat::fs().open(path, plat::OpenMode::kCreateNew, &made); !os) {
       if (os.err() == EEXIST) continue;

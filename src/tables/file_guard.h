@@ -6,6 +6,7 @@
 // other station keeps writing into a file that has been replaced under it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -34,7 +35,11 @@ dbf::Status erase_unused(const std::string& host_path);
 // A scratch name in `host_dir` (with a trailing slash): "$" and the seconds
 // since midnight, moved on while any file of that name exists.  The .DBF is
 // created empty and exclusively, so two openers never share a name.
-dbf::Status reserve_scratch(const std::string& host_dir, std::string* stem);
+// `claim` (optional) is told each name before its file is created (the
+// caller records it, so that a run killed at any moment leaves no scratch
+// file nobody knows of); a failure of it fails the reservation.
+dbf::Status reserve_scratch(const std::string& host_dir, std::string* stem,
+                            const std::function<dbf::Status(const std::string& stem)>& claim = {});
 
 // Deletes every file "<stem>.*" of the folder.
 void erase_scratch(const std::string& host_dir, const std::string& stem);

@@ -6,6 +6,7 @@
 
 #include "dbf/driver.h"
 #include "dbf/field_codec.h"
+#include "dbf/intent.h"
 #include "dbf/os_file.h"
 #include "dbf/work_areas.h"
 #include "platform/paths.h"
@@ -19,19 +20,6 @@ namespace tables {
 namespace {
 
 const char* const kScratchAlias = "S_DBFOPEN";
-
-// Test hook: renames number g_fail_first .. g_fail_first + g_fail_count - 1
-// fail (0: none).
-int g_fail_first = 0;
-int g_fail_count = 0;
-int g_renames = 0;
-
-dbf::Status rename_step(const std::string& from, const std::string& to) {
-  ++g_renames;
-  if (g_fail_first > 0 && g_renames >= g_fail_first && g_renames < g_fail_first + g_fail_count)
-    return dbf::Status::error(xb::kGenWrite, xb::pl("Błąd zmiany nazwy pliku"), from, 5);
-  return dbf::rename_file(from, to);
-}
 
 std::string mgmt_error() { return xb::pl("Błąd zarządzania zbiorami roboczymi"); }
 
@@ -123,79 +111,54 @@ dbf::Status copy_records(dbf::WorkAreas& areas, dbf::WorkArea& from, dbf::WorkAr
 
 // Puts the new files in place of the old ones; see the header.
 // `kept` is set when the backups could not be put back: they are then the
-// only copy of the data and must not be deleted.
-dbf::Status swap_files(const std::string& dir, const std::string& stem, const std::string& old_dbf, bool* kept) {
+// only copy of the data and must not be deleted (the intent record says so,
+// and the next open restores them).
+dbf::Status swap_files(dbf::IntentLog& log, const std::string& dir, const std::string& stem,
+                       const std::string& old_dbf, bool* kept) {
   const std::string old_dbt = sibling(old_dbf, "DBT");
-  const std::string new_dbf = dir + stem + ".DBF", new_dbt = dir + stem + ".DBT";
-  const std::string bak_f = dir + stem + ".$$F", bak_t = dir + stem + ".$$T";
-  const bool had_memo = dbf::file_exists(old_dbt);
-  const bool new_memo = dbf::file_exists(new_dbt);
-
   std::unique_ptr<FileGuard> guard_dbf, guard_dbt;
   DBF_TRY(FileGuard::take(old_dbf, xb::kGenOpen, &guard_dbf));
   DBF_TRY(FileGuard::take(old_dbt, xb::kGenOpen, &guard_dbt));
-
-  // Puts the backups back; false when one of them could not be renamed
-  // (then nothing more may be deleted).
-  auto restore = [&](bool table_moved, bool memo_moved) {
-    bool ok = true;
-    if (table_moved) ok = rename_step(bak_f, old_dbf).is_ok() && ok;
-    if (memo_moved) ok = rename_step(bak_t, old_dbt).is_ok() && ok;
-    return ok;
-  };
-  auto kept_all = [&](const dbf::Status& s) {
-    *kept = true;
+  const std::vector<dbf::FileMove> moves = {{old_dbf, dir + stem + ".$$F", dir + stem + ".DBF"},
+                                            {old_dbt, dir + stem + ".$$T", dir + stem + ".DBT"}};
+  if (dbf::Status s = dbf::swap_in(log, moves, kept); !s) {
+    if (!*kept) return s;
     return dbf::Status::error(s.gen_code() ? s.gen_code() : xb::kGenWrite,
                               mgmt_error() + xb::pl(";Kopie zbioru pozostawiono pod nazwami ") + stem +
                                   ".$$F / " + stem + ".$$T",
                               s.file(), s.os_code());
-  };
-
-  if (dbf::Status s = rename_step(old_dbf, bak_f); !s) return s;
-  if (had_memo) {
-    if (dbf::Status s = rename_step(old_dbt, bak_t); !s) {
-      if (!restore(true, false)) return kept_all(s);
-      return s;
-    }
-  }
-  if (dbf::Status s = rename_step(new_dbf, old_dbf); !s) {
-    if (!restore(true, had_memo)) return kept_all(s);
-    return s;
-  }
-  if (new_memo) {
-    if (dbf::Status s = rename_step(new_dbt, old_dbt); !s) {
-      (void)rename_step(old_dbf, new_dbf);
-      if (!restore(true, had_memo)) return kept_all(s);
-      return s;
-    }
   }
   guard_dbf->release();
   guard_dbt->release();
-  (void)dbf::remove_file(bak_f);
-  if (had_memo) (void)dbf::remove_file(bak_t);
+  dbf::drop_backups(log);
   return dbf::Status::ok();
 }
 
 }  // namespace
 
-void fail_rename_for_test(int first, int count) {
-  g_fail_first = first;
-  g_fail_count = count;
-  g_renames = 0;
-}
+void fail_rename_for_test(int first, int count) { dbf::fail_swap_rename_for_test(first, count); }
 
 dbf::Status regenerate(dbf::WorkAreas& areas, const Regeneration& r) {
   dbf::WorkArea& from = *areas.area(r.area);
   const std::string dir(plat::dir_part(r.table_host));
+  dbf::IntentLog log(r.table_host);
+  dbf::Intent intent;
+  intent.op = "REGENERATE";
+  auto claim = [&](const std::string& s) {
+    intent.scratch = {dir + s + ".DBF", dir + s + ".DBT"};
+    return log.record(intent);
+  };
   std::string stem;
-  if (dbf::Status s = reserve_scratch(dir, &stem); !s) {
+  if (dbf::Status s = reserve_scratch(dir, &stem, claim); !s) {
     (void)from.close();
+    (void)log.finish();
     return with_mgmt_text(s);
   }
   auto fail = [&](const dbf::Status& s) {
     (void)areas.close(kScratchArea);
     (void)from.close();
     erase_scratch(dir, stem);
+    (void)log.finish();
     return with_mgmt_text(s);
   };
 
@@ -216,13 +179,19 @@ dbf::Status regenerate(dbf::WorkAreas& areas, const Regeneration& r) {
   if (dbf::Status s = areas.close(kScratchArea); !s) return fail(s);
   if (dbf::Status s = from.close(); !s) return fail(s);
 
+  // From the first rename on, the index files may describe the other table.
+  intent.indexes = r.index_files;
+  if (dbf::Status s = log.record(intent); !s) return fail(s);
   bool kept = false;
-  if (dbf::Status s = swap_files(dir, stem, r.table_host, &kept); !s) {
+  if (dbf::Status s = swap_files(log, dir, stem, r.table_host, &kept); !s) {
     if (kept) return s;
     erase_scratch(dir, stem);
+    (void)log.finish();
     return with_mgmt_text(s);
   }
-  return dbf::Status::ok();
+  for (const std::string& f : r.index_files) (void)erase_unused(f);
+  // An index file that could not be deleted stays named for the next open.
+  return log.finish(true);
 }
 
 }  // namespace tables

@@ -11,7 +11,13 @@
 // table untouched; a failed swap renames the backups back.  When even that
 // fails, every file is kept (the backups are then the only copy) and the
 // error says so.  The old files are held exclusively (share byte) from the
-// moment the table is closed until the swap is done.
+// moment the table is closed until the swap is done.  Once the new files
+// are in place the index files of the table are deleted (they describe the
+// old record numbers; the open routine builds them anew).
+//
+// An intent record beside the table (dbf/intent.h) names the scratch files
+// before they exist and the swap before its first rename, so that the next
+// open puts right a regeneration killed at any moment.
 //
 // The table is closed on return (both on success and on failure).
 #pragma once
@@ -36,6 +42,7 @@ struct Regeneration {
   std::vector<dbf::FieldDef> fields;         // the new structure
   std::vector<std::pair<int, xb::BlockPtr>> fills;  // position -> rule
   std::string display_name;                  // for the progress box
+  std::vector<std::string> index_files;      // the table's index files, host paths
 };
 
 dbf::Status regenerate(dbf::WorkAreas& areas, const Regeneration& r);

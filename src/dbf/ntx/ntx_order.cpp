@@ -1,9 +1,13 @@
 #include "dbf/ntx/ntx_order.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "dbf/ntx/internal/order_support.h"
+#include "dbf/ntx/ntx_verify.h"
 #include "dbf/work_area.h"
 #include "xbase/collate.h"
 #include "xbase/cp852.h"
@@ -270,6 +274,60 @@ dbf::Status NtxOrder::take_error() {
   }
   const NtxStatus& b = file_->broken();
   return b.is_ok() ? dbf::Status::ok() : to_dbf(b, file_->path());
+}
+
+dbf::Status NtxOrder::verify_against_table() {
+  using Entry = std::pair<std::string, uint32_t>;
+  auto fault = [&](const std::string& what) {
+    return dbf::Status::error(xb::kGenCorruption, xb::pl("Indeks niezgodny ze zbiorem: ") + what, file_->path());
+  };
+  std::vector<Entry> have;
+  {
+    Locked l(*file_, false);
+    if (!l.status()) return to_dbf(l.status(), file_->path());
+    auto rep = verify_ntx(*file_, {.strict = true, .max_recno = area_.reccount()});
+    if (!rep) return to_dbf(rep.status(), file_->path());
+    NtxCursor c;
+    NtxStatus s = file_->first(c);
+    for (; s && c.valid; s = file_->next(c)) have.emplace_back(c.key, c.recno);
+    if (!s) return to_dbf(s, file_->path());
+  }
+  const uint32_t saved = area_.recno();
+  const bool at_end = area_.eof();
+  std::vector<Entry> want;
+  std::string key;
+  for (uint32_t r = 1; r <= area_.reccount(); ++r) {
+    bool in = false;
+    DBF_TRY(area_.go_to(r));
+    if (!current_key(key, in)) {
+      NtxStatus e = error_;
+      error_ = NtxStatus();
+      return to_dbf(e, file_->path());
+    }
+    if (in) want.emplace_back(key, r);
+  }
+  DBF_TRY(area_.go_to(at_end ? 0 : saved));
+  pending_sync_ = 0;
+  auto by_key = [](const Entry& a, const Entry& b) { return a < b; };
+  std::sort(have.begin(), have.end(), by_key);
+  std::sort(want.begin(), want.end(), by_key);
+  if (!unique()) {
+    if (have == want) return dbf::Status::ok();
+    auto m = std::mismatch(have.begin(), have.end(), want.begin(), want.end());
+    const Entry& e = m.first != have.end() ? *m.first : *m.second;
+    return fault(xb::pl("rekord ") + std::to_string(e.second));
+  }
+  // UNIQUE: each key once, on a record that holds it.
+  for (size_t i = 1; i < have.size(); ++i)
+    if (have[i].first == have[i - 1].first) return fault(xb::pl("powtórzony klucz, rekord ") + std::to_string(have[i].second));
+  for (const Entry& e : have)
+    if (!std::binary_search(want.begin(), want.end(), e)) return fault(xb::pl("rekord ") + std::to_string(e.second));
+  for (size_t i = 0; i < want.size(); ++i) {
+    if (i > 0 && want[i].first == want[i - 1].first) continue;
+    auto it = std::lower_bound(have.begin(), have.end(), Entry{want[i].first, 0});
+    if (it == have.end() || it->first != want[i].first) return fault(xb::pl("rekord ") + std::to_string(want[i].second));
+  }
+  return dbf::Status::ok();
 }
 
 dbf::Status read_index_texts(const std::string& path, std::string* key, std::string* for_cond) {

@@ -71,6 +71,15 @@ class NtxOrder final : public dbf::Order {
   dbf::Status commit() override;
   dbf::Status take_error() override;
 
+  // The engine's full check of this order: the file's tree (verify_ntx,
+  // strict, record numbers within the table) and its entries against the
+  // table: exactly one entry, under the record's key, for every record that
+  // meets the FOR condition (UNIQUE: each key of the table once, under a
+  // record holding it).  The first fault answers general code 32 naming it.
+  // Reads every record and keeps the keys in memory: a check for tests and
+  // repair tools, not for every open.  The record pointer is restored.
+  dbf::Status verify_against_table();
+
   KeyType key_type() const { return type_; }
   NtxFile& file() { return *file_; }
   // The first failure met by a call that could not report it (empty: none).

@@ -143,15 +143,17 @@ dbf::Status NtxOrder::create(dbf::WorkArea& area, const dbf::IndexSpec& spec,
 
   // The new file is made under a unique name with the permissions of a
   // plain create (other accounts sharing the folder must open it once it is
-  // renamed into place).
-  std::unique_ptr<plat::File> scratch;
-  if (plat::Status os = plat::fs().scratch(plat::folder_of(spec.file), "ntxnew", "", &scratch); !os)
-    return dbf::Status::os_error(xb::kGenCreate, os.err(),
-                                 xb::pl("Nie można utworzyć zbioru roboczego"), os.path());
-  const std::string tmp = scratch->path();
-  scratch.reset();
+  // renamed into place), or is the caller's own scratch file.
+  std::string tmp = spec.scratch;
+  if (tmp.empty()) {
+    std::unique_ptr<plat::File> scratch;
+    if (plat::Status os = plat::fs().scratch(plat::folder_of(spec.file), "ntxnew", "", &scratch); !os)
+      return dbf::Status::os_error(xb::kGenCreate, os.err(),
+                                   xb::pl("Nie można utworzyć zbioru roboczego"), os.path());
+    tmp = scratch->path();
+  }
   ns = builder.finish(tmp);
-  dbf::Status rs = ns ? replace_file(tmp, spec.file) : to_dbf(ns, spec.file);
+  dbf::Status rs = !ns ? to_dbf(ns, spec.file) : tmp == spec.file ? dbf::Status::ok() : replace_file(tmp, spec.file);
   if (!rs) {
     (void)plat::fs().remove(tmp);
     return rs;

@@ -1,0 +1,472 @@
+#include "dbf/intent.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+
+#include "dbf/dbt_file.h"
+#include "dbf/lock_scheme.h"
+#include "platform/doserr.h"
+#include "platform/file.h"
+#include "xbase/cp852.h"
+#include "xbase/error.h"
+
+namespace dbf {
+
+namespace {
+
+// Taken shared while a slot is claimed and written, exclusive while the
+// file is checked for removal: a claimer never writes into a file that is
+// being unlinked.
+constexpr int64_t kGuardOffset = int64_t(kIntentSlots) * int64_t(kIntentSlotSize);
+constexpr const char* kMagic = "ZVINTENT 1";
+
+int64_t slot_offset(int k) { return int64_t(k) * int64_t(kIntentSlotSize); }
+
+using plat::folder_of;
+
+std::string relative(const std::string& path, const std::string& folder) {
+  const std::string prefix = folder + "/";
+  if (path.compare(0, prefix.size(), prefix) == 0 && path.find('/', prefix.size()) == std::string::npos)
+    return path.substr(prefix.size());
+  return path;
+}
+
+std::string absolute(const std::string& name, const std::string& folder) {
+  return !name.empty() && name[0] == '/' ? name : folder + "/" + name;
+}
+
+// The slot's text (up to its first NUL); empty for an empty slot.
+Status read_slot(const OsFile& f, int k, std::string* text) {
+  std::string buf(kIntentSlotSize, '\0');
+  size_t got = 0;
+  DBF_TRY(f.read_at(slot_offset(k), buf.data(), buf.size(), &got));
+  buf.resize(got);
+  size_t nul = buf.find('\0');
+  if (nul != std::string::npos) buf.resize(nul);
+  *text = std::move(buf);
+  return Status::ok();
+}
+
+Status empty_slot(OsFile& f, int k) {
+  const char z = 0;
+  return f.write_at(slot_offset(k), &z, 1);
+}
+
+bool is_conflict(const Status& s) { return s.os_code() == plat::kDosLock; }
+
+int slots_in(const OsFile& f) {
+  int64_t size = 0;
+  if (!f.size(&size)) return 0;
+  return int(std::min<int64_t>(kIntentSlots, (size + int64_t(kIntentSlotSize) - 1) / int64_t(kIntentSlotSize)));
+}
+
+// `f` still names the file at `path` (nobody removed it since it was opened).
+bool still_named(const OsFile& f, const std::string& path) {
+  struct stat a, b;
+  return ::fstat(f.handle(), &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_ino == b.st_ino &&
+         a.st_dev == b.st_dev;
+}
+
+// Removes the intent file when no slot says anything and none is held.
+void remove_if_unused(const OsFile& f, const std::string& path) {
+  if (!f.lock(kGuardOffset, 1, OsFile::LockKind::kExclusive, xb::kGenLock, plat::kDosLock)) return;
+  bool unused = still_named(f, path);
+  for (int k = 0, n = slots_in(f); k < n && unused; ++k) {
+    std::string text;
+    if (!read_slot(f, k, &text) || !text.empty()) {
+      unused = false;
+    } else if (!f.lock(slot_offset(k), 1, OsFile::LockKind::kExclusive, xb::kGenLock, plat::kDosLock)) {
+      unused = false;
+    } else {
+      (void)f.unlock(slot_offset(k), 1);
+    }
+  }
+  if (unused) (void)remove_file(path);
+  (void)f.unlock(kGuardOffset, 1);
+}
+
+void sync_folder(const std::string& folder) { (void)plat::fs().sync_dir(folder); }
+
+int g_crash_countdown = 0;
+int g_rename_fail_first = 0, g_rename_fail_count = 0, g_renames = 0;
+
+Status rename_step(const std::string& from, const std::string& to) {
+  ++g_renames;
+  if (g_rename_fail_first > 0 && g_renames >= g_rename_fail_first &&
+      g_renames < g_rename_fail_first + g_rename_fail_count)
+    return Status::error(xb::kGenWrite, xb::pl("Błąd zmiany nazwy pliku"), from, 5);
+  Status s = rename_file(from, to);
+  crash_point();
+  return s;
+}
+
+}  // namespace
+
+// ---- the record ----
+
+std::string Intent::encode(const std::string& folder) const {
+  std::string out = std::string(kMagic) + "\nop " + op + "\npid " + std::to_string(::getpid()) + "\n";
+  for (const std::string& i : indexes) out += "index " + relative(i, folder) + "\n";
+  for (const FileMove& m : moves)
+    out += "move " + relative(m.target, folder) + "\t" + relative(m.backup, folder) + "\t" +
+           relative(m.replacement, folder) + "\n";
+  if (swapped) out += "swapped\n";
+  for (const std::string& s : scratch) out += "scratch " + relative(s, folder) + "\n";
+  if (!reset_memo.empty()) out += "memo " + relative(reset_memo, folder) + "\n";
+  return out + "end\n";
+}
+
+Intent Intent::decode(const std::string& text, const std::string& folder) {
+  Intent in;
+  std::istringstream lines(text);
+  std::string line;
+  if (!std::getline(lines, line) || line != kMagic) {
+    in.op = "?";  // not ours: nothing known to put right
+    return in;
+  }
+  while (std::getline(lines, line)) {
+    size_t sp = line.find(' ');
+    std::string tag = line.substr(0, sp);
+    std::string rest = sp == std::string::npos ? std::string() : line.substr(sp + 1);
+    if (tag == "op") {
+      in.op = rest;
+    } else if (tag == "index") {
+      in.indexes.push_back(absolute(rest, folder));
+    } else if (tag == "move") {
+      size_t t1 = rest.find('\t'), t2 = rest.find('\t', t1 == std::string::npos ? t1 : t1 + 1);
+      if (t1 == std::string::npos || t2 == std::string::npos) continue;
+      in.moves.push_back({absolute(rest.substr(0, t1), folder), absolute(rest.substr(t1 + 1, t2 - t1 - 1), folder),
+                          absolute(rest.substr(t2 + 1), folder)});
+    } else if (tag == "swapped") {
+      in.swapped = true;
+    } else if (tag == "scratch") {
+      in.scratch.push_back(absolute(rest, folder));
+    } else if (tag == "memo") {
+      in.reset_memo = absolute(rest, folder);
+    }
+  }
+  if (in.op.empty()) in.op = "?";
+  return in;
+}
+
+std::string intent_path(const std::string& table_path) {
+  size_t slash = table_path.find_last_of('/');
+  size_t dot = table_path.rfind('.');
+  std::string base = dot != std::string::npos && (slash == std::string::npos || dot > slash)
+                         ? table_path.substr(0, dot)
+                         : table_path;
+  return base + ".$$I";
+}
+
+// ---- one process's slot ----
+
+IntentLog::IntentLog(std::string table_path) : table_(std::move(table_path)), path_(intent_path(table_)) {}
+
+IntentLog::~IntentLog() {
+  if (slot_ >= 0) abandon();
+}
+
+// Claims a free slot and leaves the guard byte held shared (write_slot
+// releases it once the slot says something).
+Status IntentLog::claim() {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    DBF_TRY(file_.open(path_, OsFile::Mode::kCreate, xb::kGenCreate));
+    DBF_TRY(file_.lock_wait(kGuardOffset, 1, OsFile::LockKind::kShared));
+    if (!still_named(file_, path_)) {  // removed by its last user meanwhile
+      file_.close();
+      continue;
+    }
+    for (int k = 0; k < kIntentSlots; ++k) {
+      Status s = file_.lock(slot_offset(k), 1, OsFile::LockKind::kExclusive, xb::kGenLock, plat::kDosLock);
+      if (!s) {
+        if (is_conflict(s)) continue;
+        (void)file_.unlock(kGuardOffset, 1);
+        return s;
+      }
+      std::string text;
+      s = read_slot(file_, k, &text);
+      if (s && text.empty()) {
+        slot_ = k;
+        return Status::ok();
+      }
+      // A dead process's slot: left for the open routine to put right.
+      (void)file_.unlock(slot_offset(k), 1);
+      if (!s) {
+        (void)file_.unlock(kGuardOffset, 1);
+        return s;
+      }
+    }
+    (void)file_.unlock(kGuardOffset, 1);
+    file_.close();
+    return Status::error(xb::kGenWrite, xb::pl("Zbyt wiele jednoczesnych zmian zbioru"), path_);
+  }
+  return Status::error(xb::kGenWrite, xb::pl("Błąd zapisu zbioru zamiarów"), path_);
+}
+
+Status IntentLog::write_slot(const std::string& bytes, bool durable) {
+  std::string slot = bytes;
+  slot.push_back('\0');
+  if (slot.size() > kIntentSlotSize)
+    return Status::error(xb::kGenWrite, xb::pl("Zbyt długi zapis zamiaru"), path_);
+  DBF_TRY(file_.write_at(slot_offset(slot_), slot.data(), slot.size()));
+  return durable ? file_.sync() : Status::ok();
+}
+
+Status IntentLog::record(const Intent& intent, bool durable) {
+  const bool claiming = slot_ < 0;
+  if (claiming) DBF_TRY(claim());
+  Status s = write_slot(intent.encode(folder_of(table_)), durable);
+  if (claiming) (void)file_.unlock(kGuardOffset, 1);
+  if (!s) {
+    if (claiming) {
+      (void)file_.unlock(slot_offset(slot_), 1);
+      slot_ = -1;
+    }
+    return s;
+  }
+  current_ = intent;
+  crash_point();
+  return Status::ok();
+}
+
+Status IntentLog::clear() {
+  current_ = Intent{};
+  if (slot_ < 0) return Status::ok();
+  Status s = empty_slot(file_, slot_);
+  (void)file_.unlock(slot_offset(slot_), 1);
+  slot_ = -1;
+  remove_if_unused(file_, path_);
+  file_.close();
+  return s;
+}
+
+Status IntentLog::finish(bool indexes_stale) {
+  Intent left;
+  left.op = current_.op;
+  if (indexes_stale)
+    for (const std::string& i : current_.indexes)
+      if (file_exists(i)) left.indexes.push_back(i);
+  if (current_.swapped)
+    for (const FileMove& m : current_.moves)
+      if (file_exists(m.backup)) left.scratch.push_back(m.backup);
+  for (const std::string& s : current_.scratch)
+    if (file_exists(s)) left.scratch.push_back(s);
+  if ((left.scratch.empty() && left.indexes.empty()) || !record(left)) return clear();
+  abandon();
+  return Status::ok();
+}
+
+void IntentLog::abandon() {
+  if (slot_ >= 0) (void)file_.unlock(slot_offset(slot_), 1);
+  slot_ = -1;
+  file_.close();
+  current_ = Intent{};
+}
+
+Status IntentLog::create_scratch(const std::string& folder, const char* ext, OsFile* file, std::string* name) {
+  static std::atomic<unsigned> counter{0};
+  for (int tries = 0; tries < 100; ++tries) {
+    const std::string n = folder + "/$" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + ext;
+    Intent next = current_;
+    next.scratch.push_back(n);
+    DBF_TRY(record(next));
+    Status s = file->open(n, OsFile::Mode::kCreateNew, xb::kGenCreate);
+    if (s) {
+      *name = n;
+      return file->lock(kShareLockOffset, 1, OsFile::LockKind::kExclusive, xb::kGenCreate, plat::kDosSharing);
+    }
+    next.scratch.pop_back();  // another process's file: never ours to delete
+    DBF_TRY(record(next));
+    if (s.os_code() != 80) return s;  // anything but "exists"
+  }
+  return Status::error(xb::kGenCreate, xb::pl("Nie można utworzyć zbioru roboczego"), folder);
+}
+
+// ---- recovery ----
+
+namespace {
+
+// Records in a table file, counted by its size (0 when unreadable).
+uint64_t records_by_size(const std::string& table_path) {
+  OsFile f;
+  if (!f.open(table_path, OsFile::Mode::kRead, xb::kGenOpen)) return 0;
+  unsigned char head[12];
+  size_t got = 0;
+  int64_t size = 0;
+  if (!f.read_at(0, head, sizeof head, &got) || got < sizeof head || !f.size(&size)) return 0;
+  const int64_t hlen = head[8] | head[9] << 8, rlen = head[10] | head[11] << 8;
+  return rlen > 0 && size > hlen ? uint64_t((size - hlen) / rlen) : 0;
+}
+
+// Deletes `path` unless another process holds it (a live process's file of
+// the same name); answers other failures.
+Status remove_if_free(const std::string& path) {
+  if (!file_exists(path)) return Status::ok();
+  Status s = remove_unshared(path);
+  return s || s.is_sharing_violation() ? Status::ok() : s;
+}
+
+Status put_right(const Intent& in, const std::string& table_path) {
+  if (!in.swapped) {
+    for (const FileMove& m : in.moves)
+      if (file_exists(m.backup)) DBF_TRY(rename_file(m.backup, m.target));
+    for (const FileMove& m : in.moves) DBF_TRY(remove_if_free(m.replacement));
+  } else {
+    for (const FileMove& m : in.moves) {
+      if (!file_exists(m.target) && file_exists(m.replacement)) DBF_TRY(rename_file(m.replacement, m.target));
+      DBF_TRY(remove_if_free(m.backup));
+    }
+  }
+  for (const std::string& s : in.scratch) DBF_TRY(remove_if_free(s));
+  if (!in.reset_memo.empty() && file_exists(table_path) && records_by_size(table_path) == 0)
+    DBF_TRY(DbtFile::create(in.reset_memo));
+  for (const std::string& i : in.indexes)
+    if (file_exists(i)) DBF_TRY(remove_unshared(i));
+  return Status::ok();
+}
+
+Status busy(const std::string& table_path) {
+  return Status::error(xb::kGenOpen, xb::pl("Zbiór w trakcie zmiany na innym stanowisku"), table_path,
+                       plat::kDosSharing);
+}
+
+}  // namespace
+
+bool intent_pending(const std::string& table_path) { return file_exists(intent_path(table_path)); }
+
+Status recover_table(const std::string& table_path, RecoveryReport* report,
+                     const std::function<void(const Intent&)>& on_stale) {
+  RecoveryReport local;
+  RecoveryReport& r = report ? *report : local;
+  r = RecoveryReport{};
+  const std::string jp = intent_path(table_path);
+  if (!file_exists(jp)) return Status::ok();
+  OsFile j;
+  if (Status s = j.open(jp, OsFile::Mode::kReadWrite, xb::kGenOpen); !s)
+    return s.os_code() == 2 ? Status::ok() : s;
+  const std::string folder = folder_of(table_path);
+  OsFile table_guard;  // the table's share byte, held while files are put right
+  for (int k = 0, n = slots_in(j); k < n; ++k) {
+    std::string text;
+    DBF_TRY(read_slot(j, k, &text));
+    if (text.empty()) continue;
+    Status s = j.lock(slot_offset(k), 1, OsFile::LockKind::kExclusive, xb::kGenLock, plat::kDosLock);
+    if (!s) {
+      if (!is_conflict(s)) return s;
+      ++r.live;
+      continue;
+    }
+    s = read_slot(j, k, &text);  // emptied by its owner meanwhile?
+    if (s && !text.empty()) {
+      const Intent in = Intent::decode(text, folder);
+      if (!table_guard.is_open() && file_exists(table_path)) {
+        s = table_guard.open(table_path, OsFile::Mode::kReadWrite, xb::kGenOpen);
+        if (s)
+          s = table_guard.lock(kShareLockOffset, 1, OsFile::LockKind::kExclusive, xb::kGenOpen,
+                               plat::kDosSharing);
+        if (!s) table_guard.close();
+      }
+      if (s && r.stale == 0 && on_stale) on_stale(in);
+      if (s) s = put_right(in, table_path);
+      if (s) s = empty_slot(j, k);
+      if (s) {
+        ++r.stale;
+        r.ops.push_back(in.op);
+        r.indexes_dropped = r.indexes_dropped || !in.indexes.empty();
+      }
+    }
+    (void)j.unlock(slot_offset(k), 1);
+    DBF_TRY(s);
+  }
+  remove_if_unused(j, jp);
+  if (r.live > 0 && !file_exists(table_path)) return busy(table_path);
+  return Status::ok();
+}
+
+// ---- swaps ----
+
+Status swap_in(IntentLog& log, const std::vector<FileMove>& moves, bool* kept) {
+  *kept = false;
+  Intent in = log.current();
+  in.moves = moves;
+  in.swapped = false;
+  DBF_TRY(log.record(in, true));
+  std::vector<bool> backed(moves.size(), false), placed(moves.size(), false);
+  Status s;
+  for (size_t i = 0; i < moves.size() && s; ++i) {
+    if (!file_exists(moves[i].target)) continue;
+    s = rename_step(moves[i].target, moves[i].backup);
+    backed[i] = s.is_ok();
+  }
+  for (size_t i = 0; i < moves.size() && s; ++i) {
+    if (!file_exists(moves[i].replacement)) continue;
+    s = rename_step(moves[i].replacement, moves[i].target);
+    placed[i] = s.is_ok();
+  }
+  if (s) {
+    sync_folder(folder_of(log.table_path()));
+    return Status::ok();
+  }
+  // Back as it was: the new files to their scratch names, the backups home.
+  bool ok = true;
+  for (size_t i = moves.size(); i-- > 0;)
+    if (placed[i]) ok = rename_step(moves[i].target, moves[i].replacement).is_ok() && ok;
+  for (size_t i = moves.size(); i-- > 0;)
+    if (backed[i]) ok = rename_step(moves[i].backup, moves[i].target).is_ok() && ok;
+  if (!ok) {
+    *kept = true;
+    log.abandon();  // the next open restores the backups
+  }
+  return s;
+}
+
+Status swap_back(IntentLog& log, bool* kept) {
+  *kept = false;
+  const std::vector<FileMove> moves = log.current().moves;
+  Status first;
+  for (const FileMove& m : moves) {
+    if (!file_exists(m.backup)) continue;
+    Status s = rename_step(m.target, m.replacement);
+    if (s) s = rename_step(m.backup, m.target);
+    if (!s && first) first = s;
+  }
+  if (!first) {
+    *kept = true;
+    log.abandon();
+  }
+  return first;
+}
+
+void drop_backups(IntentLog& log) {
+  Intent in = log.current();
+  in.swapped = true;
+  if (!log.record(in)) return;  // the slot still says "not swapped": the next open keeps the old files
+  for (const FileMove& m : in.moves) {
+    if (!file_exists(m.backup)) continue;
+    (void)remove_file(m.backup);
+    crash_point();
+  }
+}
+
+// ---- test hooks ----
+
+void crash_at_step_for_test(int n) { g_crash_countdown = n; }
+
+void crash_point() {
+  if (g_crash_countdown > 0 && --g_crash_countdown == 0) ::_exit(kCrashExitCode);
+}
+
+void fail_swap_rename_for_test(int first, int count) {
+  g_rename_fail_first = first;
+  g_rename_fail_count = count;
+  g_renames = 0;
+}
+
+}  // namespace dbf

@@ -1,0 +1,214 @@
+// Intent records beside a table and what the next open does with them:
+// a live process's record is left alone, a dead one's is put right (swaps
+// rolled back or forward, scratch files and stale indexes deleted), and
+// the open routine restores a table from its backup instead of creating it.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "dbf/intent.h"
+#include "dbf/ntx/ntx_order.h"
+#include "tables/table_fixture.h"
+#include "tables/table_open.h"
+
+namespace {
+
+using tables::C;
+using tables_test::Channel;
+using tables_test::join;
+using tables_test::spawn;
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void put(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+std::vector<std::string> names_in(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(IntentRecord, TextKeepsEveryPartWithPathsBesideTheTableShort) {
+  dbf::Intent in;
+  in.op = "PACK";
+  in.indexes = {"/d/A.NTX", "/other/B.NTX"};
+  in.moves = {{"/d/T.DBF", "/d/$1_0.$$F", "/d/$1_0.DBF"}};
+  in.swapped = true;
+  in.scratch = {"/d/$1_1.NTX"};
+  in.reset_memo = "/d/T.DBT";
+  const std::string text = in.encode("/d");
+  EXPECT_NE(text.find("index A.NTX\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("index /other/B.NTX\n"), std::string::npos) << text;
+  dbf::Intent back = dbf::Intent::decode(text, "/d");
+  EXPECT_EQ(back.op, "PACK");
+  EXPECT_EQ(back.indexes, in.indexes);
+  ASSERT_EQ(back.moves.size(), 1u);
+  EXPECT_EQ(back.moves[0].backup, "/d/$1_0.$$F");
+  EXPECT_EQ(back.moves[0].replacement, "/d/$1_0.DBF");
+  EXPECT_TRUE(back.swapped);
+  EXPECT_EQ(back.scratch, in.scratch);
+  EXPECT_EQ(back.reset_memo, "/d/T.DBT");
+  // Text that is not a record of ours names nothing to touch.
+  dbf::Intent foreign = dbf::Intent::decode("index A.NTX\n", "/d");
+  EXPECT_EQ(foreign.op, "?");
+  EXPECT_TRUE(foreign.indexes.empty());
+  EXPECT_EQ(dbf::intent_path("/d/Rob.dbf"), "/d/Rob.$$I");
+}
+
+class CrashRecovery : public tables_test::TablesTest {};
+
+// A process at work holds its slot: the opener leaves its record and files
+// alone.  Once it is gone (killed), the next opener deletes the index and
+// scratch file it named and the intent file itself.
+TEST_F(CrashRecovery, LiveRecordIsLeftAloneDeadOneIsPutRight) {
+  make_table("ROB.DBF", {{"KONTO", 'C', 8, 0}}, {{"A"}});
+  put(host("ROB.NTX"), "index");
+  put(host("$77_0.DBF"), "scratch");
+  Channel ch;
+  pid_t child = spawn([&] {
+    dbf::IntentLog log(host("ROB.DBF"));
+    dbf::Intent in;
+    in.op = "UPDATE";
+    in.indexes = {host("ROB.NTX")};
+    in.scratch = {host("$77_0.DBF")};
+    if (!log.record(in)) return 1;
+    ch.tell_parent('r');
+    ch.from_parent();
+    ::pause();  // killed here, with the slot still saying something
+    return 0;
+  });
+  ASSERT_EQ(ch.from_child(), 'r');
+  dbf::RecoveryReport rep;
+  ASSERT_TRUE(dbf::recover_table(host("ROB.DBF"), &rep).is_ok());
+  EXPECT_EQ(rep.live, 1);
+  EXPECT_EQ(rep.stale, 0);
+  EXPECT_TRUE(exists("ROB.NTX"));
+  EXPECT_TRUE(exists("ROB.$$I"));
+
+  ::kill(child, SIGKILL);
+  join(child);
+  ASSERT_TRUE(dbf::recover_table(host("ROB.DBF"), &rep).is_ok());
+  EXPECT_EQ(rep.stale, 1);
+  EXPECT_EQ(rep.ops, std::vector<std::string>{"UPDATE"});
+  EXPECT_EQ(names_in(root_ + "/DANE"), std::vector<std::string>{"ROB.DBF"});
+}
+
+// A swap killed at each of its points: before the first rename, between
+// the two, after both, and after the record said the swap is complete.
+TEST_F(CrashRecovery, SwapIsRolledBackUntilCompleteThenForward) {
+  struct Case {
+    const char* name;
+    bool target, backup, replacement;  // which files exist
+    const char* target_text;           // the target's content then
+    bool swapped;
+    const char* expect;                // the table's content after recovery
+  };
+  const Case cases[] = {
+      {"before the first rename", true, false, true, "old", false, "old"},
+      {"between the renames", false, true, true, nullptr, false, "old"},
+      {"both renamed", true, true, false, "new", false, "old"},
+      {"complete, backup left", true, true, false, "new", true, "new"},
+      {"complete, target missing", false, true, true, nullptr, true, "new"},
+  };
+  const std::string t = host("T.DBF"), b = host("$5_0.$$F"), r = host("$5_0.DBF");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& n : names_in(root_ + "/DANE")) std::filesystem::remove(host(n));
+    if (c.target) put(t, c.target_text);
+    if (c.backup) put(b, "old");
+    if (c.replacement) put(r, "new");
+    dbf::IntentLog log(t);
+    dbf::Intent in;
+    in.op = "PACK";
+    in.moves = {{t, b, r}};
+    in.swapped = c.swapped;
+    in.scratch = {r};
+    ASSERT_TRUE(log.record(in).is_ok());
+    log.abandon();  // as a killed process leaves it
+    ASSERT_TRUE(dbf::recover_table(t).is_ok());
+    EXPECT_EQ(slurp(t), c.expect);
+    EXPECT_EQ(names_in(root_ + "/DANE"), std::vector<std::string>{"T.DBF"});
+  }
+}
+
+// The open routine finds the table missing and its backup beside the
+// packed copy: whatever the mode (A would offer to create it, P would
+// create it without asking), the table comes back from the backup with
+// every record, the index is built anew and the user is told in the
+// progress box.
+TEST_F(CrashRecovery, MissingTableComesBackFromItsBackupInEveryMode) {
+  std::vector<std::string> boxes;
+  xb::routines::define("ODOMETER1", [&boxes](xb::Args a) -> xb::Value {
+    boxes.push_back(xb::cp852_to_utf8(xb::arg(a, 0).str_or()));
+    return {};
+  });
+  for (const char* mode : {"", "A", "P", "AP", "H"}) {
+    SCOPED_TRACE(std::string("mode ") + mode);
+    std::filesystem::remove_all(root_ + "/DANE");
+    std::filesystem::create_directory(root_ + "/DANE");
+    alerts_.clear();
+    boxes.clear();
+    tables::ERASECHECKED();
+    make_table("ROB.DBF", {{"KONTO", 'C', 8, 0}}, {{"B"}, {"A"}, {"C"}}, {2});
+    tables::TableDesc d = adhoc("ROB.DBF", {C("KONTO", 8)}, {{"ROB.NTX", "KONTO"}});
+    ASSERT_TRUE(tables::DBFOPEN(d, "X"));
+    tables::ZEVACLOSE(502);
+    // PACK killed between its renames.
+    std::filesystem::copy_file(host("ROB.DBF"), host("$9_0.DBF"));
+    std::filesystem::rename(host("ROB.DBF"), host("$9_0.$$F"));
+    {
+      dbf::IntentLog log(host("ROB.DBF"));
+      dbf::Intent in;
+      in.op = "PACK";
+      in.indexes = {host("ROB.NTX")};
+      in.moves = {{host("ROB.DBF"), host("$9_0.$$F"), host("$9_0.DBF")}};
+      in.scratch = {host("$9_0.DBF")};
+      ASSERT_TRUE(log.record(in).is_ok());
+      log.abandon();
+    }
+    boxes.clear();
+    ASSERT_TRUE(tables::DBFOPEN(d, mode));
+    EXPECT_TRUE(alerts_.empty()) << alerts_[0];
+    EXPECT_EQ(area(502).reccount(), 3u);
+    auto* o = dynamic_cast<ntx::NtxOrder*>(area(502).order(1));
+    ASSERT_NE(o, nullptr);
+    EXPECT_TRUE(o->verify_against_table().is_ok());
+    ASSERT_GE(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0], "Naprawa zbioru po przerwanej operacji");
+    EXPECT_EQ(boxes.back(), "Indeksowanie zbioru: \\DANE\\ROB.DBF");
+    tables::ZEVACLOSE(502);
+    EXPECT_EQ(names_in(root_ + "/DANE"), (std::vector<std::string>{"ROB.DBF", "ROB.NTX"}));
+  }
+}
+
+// A clean table pays for the intent record only while it changes: after a
+// close nothing is left beside it, and an open without a record touches no
+// file of it.
+TEST_F(CrashRecovery, NothingIsLeftBesideATableClosedCleanly) {
+  make_table("ROB.DBF", {{"KONTO", 'C', 8, 0}}, {{"B"}});
+  tables::TableDesc d = adhoc("ROB.DBF", {C("KONTO", 8)}, {{"ROB.NTX", "KONTO"}});
+  for (const char* mode : {"X", "H"}) {
+    SCOPED_TRACE(mode);
+    ASSERT_TRUE(tables::DBFOPEN(d, mode));
+    dbf::WorkArea& a = area(502);
+    ASSERT_TRUE(a.append_blank().is_ok());
+    ASSERT_TRUE(a.put("KONTO", xb::Value("Z")).is_ok());
+    EXPECT_TRUE(exists("ROB.$$I"));  // keys not yet written
+    ASSERT_TRUE(a.commit().is_ok());
+    EXPECT_FALSE(exists("ROB.$$I"));
+    ASSERT_TRUE(a.put("KONTO", xb::Value("Y")).is_ok());
+    tables::ZEVACLOSE(502);
+    EXPECT_EQ(names_in(root_ + "/DANE"), (std::vector<std::string>{"ROB.DBF", "ROB.NTX"}));
+  }
+}
+
+}  // namespace
