@@ -74,22 +74,31 @@ bool still_named(const OsFile& f, const std::string& path) {
          a.st_dev == b.st_dev;
 }
 
-// Removes the intent file when no slot says anything and none is held.
-void remove_if_unused(const OsFile& f, const std::string& path) {
-  if (!f.lock(kGuardOffset, 1, OsFile::LockKind::kExclusive, xb::kGenLock, plat::kDosLock)) return;
+// Removes the intent file when no slot says anything and none is held.  A
+// slot or guard held by another process keeps the file; other failures are
+// answered.
+Status remove_if_unused(const OsFile& f, const std::string& path) {
+  Status s = f.lock(kGuardOffset, 1, OsFile::LockKind::kExclusive, xb::kGenLock, plat::kDosLock);
+  if (!s) return is_conflict(s) ? Status::ok() : s;
   bool unused = still_named(f, path);
-  for (int k = 0, n = slots_in(f); k < n && unused; ++k) {
+  for (int k = 0, n = slots_in(f); k < n && unused && s; ++k) {
     std::string text;
-    if (!read_slot(f, k, &text) || !text.empty()) {
+    s = read_slot(f, k, &text);
+    if (!s || !text.empty()) {
       unused = false;
-    } else if (!f.lock(slot_offset(k), 1, OsFile::LockKind::kExclusive, xb::kGenLock, plat::kDosLock)) {
+      continue;
+    }
+    s = f.lock(slot_offset(k), 1, OsFile::LockKind::kExclusive, xb::kGenLock, plat::kDosLock);
+    if (s) {
+      s = f.unlock(slot_offset(k), 1);
+    } else if (is_conflict(s)) {
+      s = Status::ok();
       unused = false;
-    } else {
-      (void)f.unlock(slot_offset(k), 1);
     }
   }
-  if (unused) (void)remove_file(path);
-  (void)f.unlock(kGuardOffset, 1);
+  if (s && unused) s = remove_file(path);
+  Status u = f.unlock(kGuardOffset, 1);
+  return s ? u : s;
 }
 
 void sync_folder(const std::string& folder) { (void)plat::fs().sync_dir(folder); }
@@ -240,11 +249,11 @@ Status IntentLog::clear() {
   current_ = Intent{};
   if (slot_ < 0) return Status::ok();
   Status s = empty_slot(file_, slot_);
-  (void)file_.unlock(slot_offset(slot_), 1);
+  Status u = file_.unlock(slot_offset(slot_), 1);
   slot_ = -1;
-  remove_if_unused(file_, path_);
+  Status r = remove_if_unused(file_, path_);
   file_.close();
-  return s;
+  return !s ? s : !u ? u : r;
 }
 
 Status IntentLog::finish(bool indexes_stale) {
@@ -385,7 +394,7 @@ Status recover_table(const std::string& table_path, RecoveryReport* report,
     (void)j.unlock(slot_offset(k), 1);
     DBF_TRY(s);
   }
-  remove_if_unused(j, jp);
+  DBF_TRY(remove_if_unused(j, jp));
   if (r.live > 0 && !file_exists(table_path)) return busy(table_path);
   return Status::ok();
 }

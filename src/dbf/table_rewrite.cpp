@@ -238,10 +238,10 @@ Status WorkArea::pack(const Progress& progress) {
   }
   s = rebuild_orders();
   // Rebuilt, or the stale index files deleted: what is still on disk of the
-  // old indexes is left for the next open.
-  Status f = log.finish(!s);
+  // old indexes is left for the next open.  The table is packed either way;
+  // a record that could not be cleared only makes the next open look again.
+  (void)log.finish(!s);
   DBF_TRY(s);
-  DBF_TRY(f);
   return go_top();
 }
 
