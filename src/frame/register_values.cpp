@@ -3,11 +3,13 @@
 #include <cmath>
 
 #include "frame/amounts.h"
+#include "frame/calendar.h"
 #include "frame/cpxchange.h"
 #include "frame/dict.h"
 #include "frame/expr_services.h"
 #include "frame/mem_file.h"
 #include "frame/param_store.h"
+#include "frame/path_services.h"
 #include "frame/registry_services.h"
 #include "frame/trace_store.h"
 #include "frame/type_tests.h"
@@ -179,6 +181,8 @@ void register_frame_values() {
   register_code_pages();
   register_param_store();
   register_registry_services();
+  register_calendar();
+  register_path_services();
 }
 
 }  // namespace frame
