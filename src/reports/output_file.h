@@ -1,0 +1,53 @@
+// OutputFile: a report output file written in large buffered blocks.
+//
+// The file is opened on the first write (lazy), so a run that writes
+// nothing creates nothing: emptied or appended to as the opener says, or
+// created exclusively (strip files).  After a failed open or write the file
+// stays failed until it is closed; the bytes of the failed block are kept so
+// the caller may ask the user and repeat the write (retry_write) or move the
+// output to another file (redirect).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace rpt {
+
+class OutputFile {
+ public:
+  enum class Mode { kAppend, kTruncate, kExclusive };
+  OutputFile() = default;
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Names the file (host path) without opening it.
+  void assign(std::string path, Mode mode);
+  // Opens it now (exclusive files are created at once); false on failure.
+  bool open_now();
+  void write(std::string_view bytes);
+  // Writes the buffer out; false when the open or a write failed.
+  bool flush();
+  // Flushes and closes; answers flush's result.
+  bool close();
+  // After a failure: tries the kept bytes again.
+  bool retry_write();
+  // Moves the output to another path (appending) and repeats the kept bytes.
+  bool redirect(std::string path);
+  bool failed() const { return failed_; }
+  bool is_open() const { return fd_ >= 0; }
+  bool assigned() const { return !path_.empty(); }
+  const std::string& path() const { return path_; }
+
+ private:
+  bool open_file();
+  bool write_out();
+
+  std::string path_;
+  Mode mode_ = Mode::kAppend;
+  int fd_ = -1;
+  std::string buffer_;
+  bool failed_ = false;
+};
+
+}  // namespace rpt

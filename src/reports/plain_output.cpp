@@ -1,0 +1,132 @@
+#include "reports/plain_output.h"
+
+#include "console/console.h"
+#include "platform/paths.h"
+#include "reports/printer.h"
+#include "xbase/numfmt.h"
+#include "xbase/routines.h"
+
+namespace rpt {
+PlainPrinter& PlainPrinter::instance() {
+  static PlainPrinter p;
+  return p;
+}
+
+void PlainPrinter::set_to_printer(bool on) { printer_ = on; }
+
+void PlainPrinter::emit(std::string_view bytes) {
+  if (!file_.assigned()) {
+    const std::string& name = print_target();
+    if (name.empty()) return;
+    file_.assign(plat::resolve(name), take_fresh_target() ? OutputFile::Mode::kTruncate : OutputFile::Mode::kAppend);
+  }
+  file_.write(bytes);
+}
+
+void PlainPrinter::pos(int row, int col) {
+  if (row < row_) page_break();
+  if (row > row_) {
+    const std::string& eol = control_code(5);
+    for (; row_ < row; ++row_) emit(eol);
+    col_ = 0;
+    line_open_ = false;
+  }
+  if (col > col_) {
+    emit(std::string(size_t(col - col_), ' '));
+    col_ = col;
+    line_open_ = true;
+  }
+}
+
+void PlainPrinter::out(std::string_view cp852) {
+  emit(cp852);
+  col_ += int(cp852.size());
+  line_open_ = true;
+}
+
+void PlainPrinter::page_break() {
+  if (line_open_) emit(control_code(5));
+  emit(control_code(6));
+  line_open_ = false;
+  row_ = col_ = 0;
+}
+
+bool PlainPrinter::end_document() {
+  if (line_open_) emit(control_code(5));
+  line_open_ = false;
+  bool ok = !failed_ && (!file_.assigned() || file_.close());
+  file_.assign({}, OutputFile::Mode::kAppend);
+  failed_ = false;
+  row_ = col_ = 0;
+  return ok;
+}
+
+void WINDEVPOS(int row, int col) {
+  PlainPrinter& p = PlainPrinter::instance();
+  if (p.to_printer()) {
+    p.pos(row, col);
+    return;
+  }
+  if (con::has_active_console()) con::active_console().set_pos(row, col);
+}
+
+void WINDEVOUT(const xb::Value& v) {
+  std::string text = v.is_str() ? v.str() : v.is_nil() ? std::string() : xb::transform(v, "");
+  PlainPrinter& p = PlainPrinter::instance();
+  if (p.to_printer()) {
+    p.out(text);
+    return;
+  }
+  if (con::has_active_console()) con::active_console().out(text);
+}
+
+void WINSETPRC(int row, int col) { PlainPrinter::instance().setprc(row, col); }
+
+void PRNOUTCODE(int n) {
+  PlainPrinter& p = PlainPrinter::instance();
+  if (n == 6) {
+    p.page_break();
+    return;
+  }
+  if (n == 5) {
+    p.pos(p.prow() + 1, 0);
+    return;
+  }
+  std::string code = control_code(n);
+  if (!code.empty()) p.out(code);
+}
+
+void STARTPRINTDOC(std::string_view) {}
+
+void ENDPRINTDOC() { PlainPrinter::instance().end_document(); }
+
+void register_plain_output() {
+  namespace r = xb::routines;
+  auto num = [](xb::Args a, size_t i) { return int(xb::arg(a, i).num_or(0)); };
+  r::define("WINDEVPOS", [num](xb::Args a) {
+    WINDEVPOS(num(a, 0), num(a, 1));
+    return xb::Value();
+  });
+  r::define("WINDEVOUT", [](xb::Args a) {
+    WINDEVOUT(xb::arg(a, 0));
+    return xb::Value();
+  });
+  r::define("WINSETPRC", [num](xb::Args a) {
+    WINSETPRC(num(a, 0), num(a, 1));
+    return xb::Value();
+  });
+  r::define("PRNOUTCODE", [num](xb::Args a) {
+    PRNOUTCODE(num(a, 0));
+    return xb::Value();
+  });
+  r::define("STARTPRINTDOC", [](xb::Args a) {
+    STARTPRINTDOC(xb::arg(a, 0).str_or());
+    return xb::Value();
+  });
+  r::define("ENDPRINTDOC", [](xb::Args) {
+    ENDPRINTDOC();
+    return xb::Value();
+  });
+}
+
+}  // namespace rpt

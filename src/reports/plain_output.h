@@ -1,0 +1,72 @@
+// The plain output device: where report text goes while no printer object
+// or export takes it.  This file is the one place the output router of the
+// report subsystem replaces: WINDEVOUT, WINDEVPOS, WINSETPRC, PRNOUTCODE,
+// STARTPRINTDOC and ENDPRINTDOC are defined here under their names, and the
+// report engines reach the device only through them (or through the C++
+// forms below, which do the same).
+//
+// Device: the screen, or the printer.  "Printer" is the print file that the
+// print target names (printer.h): plain text in CP852, lines ending CR LF,
+// pages separated by FF CR.  The file is opened on the first output of a run
+// (emptied when the target was set afresh, else appended to) and closed at
+// the end of the printer document or when the device goes back to the
+// screen; output is buffered and written in large blocks.
+//
+// Print position: (row, column) of the printer.  Positioning to a later row
+// ends the open line and adds line ends; to a later column adds blanks; to
+// an earlier row breaks the page first.  A page break ends the open line
+// and writes FF CR.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "reports/output_file.h"
+#include "xbase/value.h"
+
+namespace rpt {
+
+class PlainPrinter {
+ public:
+  static PlainPrinter& instance();
+
+  // SET DEVICE TO PRINTER / SCREEN.
+  void set_to_printer(bool on);
+  bool to_printer() const { return printer_; }
+
+  void pos(int row, int col);
+  void out(std::string_view cp852);
+  void setprc(int row, int col) {
+    row_ = row;
+    col_ = col;
+  }
+  void page_break();
+  // Ends the open line and writes everything out; closes the file.  Answers
+  // false when a write failed during the run.
+  bool end_document();
+  int prow() const { return row_; }
+  int pcol() const { return col_; }
+  bool failed() const { return failed_ || file_.failed(); }
+
+ private:
+  void emit(std::string_view bytes);
+
+  bool printer_ = false;
+  int row_ = 0, col_ = 0;
+  bool line_open_ = false;
+  OutputFile file_;
+  bool failed_ = false;
+};
+
+// The router's entry points (the same as the routines of those names).
+void WINDEVPOS(int row, int col);
+void WINDEVOUT(const xb::Value& v);
+void WINSETPRC(int row, int col);
+void PRNOUTCODE(int n);
+void STARTPRINTDOC(std::string_view name);
+void ENDPRINTDOC();
+
+void register_plain_output();
+
+}  // namespace rpt

@@ -1,0 +1,172 @@
+#include "reports/printer.h"
+
+#include <set>
+
+#include "ui/alert.h"
+#include "xbase/cp852.h"
+#include "xbase/routines.h"
+
+namespace rpt {
+namespace {
+
+using xb::Value;
+
+Value default_record() {
+  Value r = Value::array_of_size(kPrinterItems);
+  std::vector<Value>& it = r.items();
+  it[0] = Value("");
+  it[2] = Value(66);
+  it[3] = Value(80);
+  it[4] = Value(true);
+  it[16] = Value(false);
+  return r;
+}
+
+struct TargetState {
+  std::string name;
+  bool fresh = false;
+};
+TargetState& target() {
+  static TargetState t;
+  return t;
+}
+
+bool change_prn = false, choice_scrn = false;
+
+std::set<std::string>& placeholders() {
+  static std::set<std::string> s;
+  return s;
+}
+
+}  // namespace
+
+Value& default_printer() {
+  static Value d = default_record();
+  return d;
+}
+
+Value& current_printer() {
+  static Value c = default_record();
+  return c;
+}
+
+Value PRNCONFGET(size_t n) {
+  const std::vector<Value>& it = current_printer().items();
+  return n >= 1 && n <= it.size() ? it[n - 1] : Value("");
+}
+
+Value PRNCONFSET(size_t n, Value v) {
+  std::vector<Value>& it = current_printer().items();
+  if (n < 1 || n > it.size()) return Value("");
+  Value old = it[n - 1];
+  it[n - 1] = std::move(v);
+  return old;
+}
+
+void PRNSGETDEFAULT() { current_printer() = default_printer().deep_copy(); }
+
+int page_length() {
+  Value v = PRNCONFGET(3);
+  return v.is_num() && v.num() >= 1 ? int(v.num()) : 66;
+}
+bool continuous_paper() { return PRNCONFGET(5).bool_or(true); }
+bool direct_printing() { return PRNCONFGET(17).bool_or(false); }
+
+int PRNWIDMAX() {
+  Value v = PRNCONFGET(4);
+  return v.is_num() && v.num() >= 1 ? int(v.num()) : 80;
+}
+
+std::string PRNWIDTH(int) { return {}; }
+
+std::string control_code(int n) {
+  if (n == 5) return "\r\n";
+  if (n == 6) return "\f\r";
+  return {};
+}
+
+const std::string& print_target() { return target().name; }
+
+bool set_print_target(std::string name) {
+  if (name.empty()) return false;
+  target().name = std::move(name);
+  target().fresh = true;
+  return true;
+}
+
+void restore_print_target(std::string name) {
+  if (target().name != name) target().fresh = false;
+  target().name = std::move(name);
+}
+
+bool take_fresh_target() {
+  bool f = target().fresh;
+  target().fresh = false;
+  return f;
+}
+
+bool GETCHANGEPRN() { return change_prn; }
+bool SETCHANGEPRN(const Value& flag) {
+  bool old = change_prn;
+  if (flag.is_bool()) change_prn = flag.boolean();
+  return old;
+}
+bool GETCHOICESCRN() { return choice_scrn; }
+bool SETCHOICESCRN(const Value& flag) {
+  bool old = choice_scrn;
+  if (flag.is_bool()) choice_scrn = flag.boolean();
+  return old;
+}
+
+bool is_placeholder(std::string_view name) {
+  const xb::Routine* r = xb::routines::find(name);
+  if (!r) return true;
+  std::string upper(name);
+  for (char& ch : upper) ch = char(std::toupper(uint8_t(ch)));
+  return placeholders().count(upper) > 0 && r->hook;
+}
+
+void register_printer() {
+  namespace r = xb::routines;
+  // Not built yet: each tells the user and answers false (0 for choices).
+  struct Stub {
+    const char* name;
+    Value answer;
+  } stubs[] = {
+      {"PRNSCHOICE", Value(0)},        {"WININITPRN", Value(false)},   {"WINCHOICEPRNPROPERTY", Value(false)},
+      {"WINPRNSETTORAP", Value(false)}, {"PRNSSETPRN", Value(false)},  {"PRNTOEXCEL", Value(false)},
+      {"PRNTOXML", Value(false)},      {"PRNTOCSV", Value(false)},     {"PRNTOPDF", Value(false)},
+      {"PRNVIEWPRN", Value(false)},
+  };
+  for (const Stub& s : stubs) {
+    if (r::exists(s.name)) continue;
+    placeholders().insert(s.name);
+    Value answer = s.answer;
+    xb::Routine* rt = r::define(s.name, [answer](xb::Args) {
+      ui::alert(xb::pl("Ta funkcja nie jest jeszcze dostępna."));
+      return answer;
+    });
+    rt->hook = true;
+  }
+  // No per-report printer is stored until the printer records land.
+  if (!r::exists("WINPRNGETFROMRAP")) r::define_hook("WINPRNGETFROMRAP", Value(false));
+  r::define("PRNSGETDEFAULT", [](xb::Args) {
+    PRNSGETDEFAULT();
+    return Value(true);
+  });
+  r::define("PRNCONFGET", [](xb::Args a) {
+    size_t n = xb::arg(a, 0).is_num() ? size_t(xb::arg(a, 0).num()) : 0;
+    if (a.size() > 1) return PRNCONFSET(n, a[1]);
+    return PRNCONFGET(n);
+  });
+  r::define("PRNLENGTHPRN", [](xb::Args) { return Value(page_length()); });
+  r::define("PRNWIDTHPRN", [](xb::Args) { return PRNCONFGET(4); });
+  r::define("PRNWIDMAX", [](xb::Args) { return Value(PRNWIDMAX()); });
+  r::define("PRNWIDTH", [](xb::Args a) { return Value(PRNWIDTH(int(xb::arg(a, 0).num_or(0)))); });
+  r::define("GETCHANGEPRN", [](xb::Args) { return Value(GETCHANGEPRN()); });
+  r::define("SETCHANGEPRN", [](xb::Args a) { return Value(SETCHANGEPRN(xb::arg(a, 0))); });
+  r::define("GETCHOICESCRN", [](xb::Args) { return Value(GETCHOICESCRN()); });
+  r::define("SETCHOICESCRN", [](xb::Args a) { return Value(SETCHOICESCRN(xb::arg(a, 0))); });
+}
+
+}  // namespace rpt

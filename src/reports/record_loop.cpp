@@ -1,0 +1,349 @@
+#include "reports/record_loop.h"
+
+#include <algorithm>
+
+#include "console/console.h"
+#include "dbf/work_areas.h"
+#include "frame/type_tests.h"
+#include "platform/clock.h"
+#include "reports/outline.h"
+#include "reports/plain_output.h"
+#include "reports/printer.h"
+#include "ui/alert.h"
+#include "ui/status_line.h"
+#include "xbase/collate.h"
+#include "xbase/cp852.h"
+#include "xbase/dates.h"
+#include "xbase/memvar.h"
+#include "xbase/routines.h"
+#include "xbase/strfun.h"
+
+namespace rpt {
+namespace {
+
+using xb::Value;
+
+// A memory variable found once and looked up again only when variables
+// were created or removed since.
+class VarRef {
+ public:
+  explicit VarRef(const char* name) : name_(name) {}
+  Value* get() {
+    if (gen_ != xb::memvar::generation()) {
+      v_ = xb::memvar::find(name_);
+      gen_ = xb::memvar::generation();
+    }
+    return v_;
+  }
+
+ private:
+  const char* name_;
+  Value* v_ = nullptr;
+  uint64_t gen_ = ~uint64_t(0);
+};
+
+VarRef& lw_ref() {
+  static VarRef r("LW");
+  return r;
+}
+
+// A routine of the router found once; its body may be replaced by name.
+xb::Routine* router(const char* name) { return xb::routines::find(name); }
+
+Value call_if_defined(std::string_view name, std::vector<Value> args = {}) {
+  if (!xb::routines::exists(name)) return {};
+  return xb::routines::call(name, xb::Args(args.data(), args.size()));
+}
+
+std::string text_of(const Value& v) { return v.is_str() ? std::string(xb::alltrim(v.str())) : std::string(); }
+
+// Polls at most every tenth of a second of the console's clock.
+class Ticker {
+ public:
+  bool due() {
+    if (!con::has_active_console()) return false;
+    double now = con::active_console().now();
+    if (now < next_) return false;
+    next_ = now + 0.1;
+    return true;
+  }
+
+ private:
+  double next_ = -1;
+};
+
+}  // namespace
+
+Value& shared_value() {
+  static Value v;
+  return v;
+}
+
+Value SETCARGODR(const Value& v) {
+  Value old = shared_value();
+  if (!frame::is_empty_value(v)) shared_value() = v;
+  return old;
+}
+
+ReportClock& report_clock() {
+  static ReportClock c;
+  return c;
+}
+
+std::string report_date() {
+  if (report_clock().date) return report_clock().date();
+  return xb::dtoc(xb::today());
+}
+
+std::string report_time() {
+  if (report_clock().time) return report_clock().time();
+  return xb::routines::exists("TIME") ? xb::routines::call("TIME").str_or() : std::string();
+}
+
+int engine_int(std::string_view name) {
+  const Value* v = xb::memvar::find(name);
+  return v && v->is_num() ? int(v->num()) : 0;
+}
+
+void set_engine_int(std::string_view name, int v) { xb::memvar::assign(name, Value(v)); }
+
+std::string report_suffix() {
+  const Value* v = xb::memvar::find("NZ");
+  if (!v) return {};
+  if (v->is_str()) return std::string(xb::alltrim(v->str()));
+  if (v->is_num()) return std::to_string(long(v->num()));
+  return {};
+}
+
+Value call_report_proc(std::string_view prefix, std::vector<Value>& args) {
+  std::string name = std::string(prefix) + report_suffix();
+  return xb::routines::call(name, xb::Args(args.data(), args.size()));
+}
+
+void line_out(std::string_view cp852) {
+  static xb::Routine* pos = router("WINDEVPOS");
+  static xb::Routine* out = router("WINDEVOUT");
+  Value* lw = lw_ref().get();
+  int line = (lw && lw->is_num() ? int(lw->num()) : 0) + 1;
+  if (lw)
+    *lw = Value(line);
+  else
+    xb::memvar::assign("LW", Value(line));
+  Value args[2] = {Value(line), Value(0)};
+  if (pos) pos->call(xb::Args(args, 2)); else WINDEVPOS(line, 0);
+  Value text{std::string(cp852)};
+  if (out) out->call(xb::Args(&text, 1)); else WINDEVOUT(text);
+}
+
+bool esc_requested(std::string_view prefix) {
+  if (!con::has_active_console()) return false;
+  con::Console& c = con::active_console();
+  // Keys typed ahead for later questions stay in the buffer.
+  if (c.next_key().code != con::K_ESC) return false;
+  c.read_key(0.0);
+  std::string text = prefix.empty() ? xb::pl("Wciśnięto klawisz ESC;Przerwać wydruk ?")
+                                    : std::string(prefix) + xb::pl(". Wciśnięto klawisz ESC.;Przerwać wydruk ?");
+  return ui::alert(text, {"Nie", "Tak"}) == 2;
+}
+
+bool PAPIER() {
+  if (continuous_paper()) return true;
+  return ui::alert(xb::pl("Proszę założyć papier na drukarkę"), {"Kontynuacja", "Rezygnacja"}) != 2;
+}
+
+bool PRNREADY(std::string_view port) {
+  std::string p = xb::pl_upper(std::string(xb::alltrim(port)));
+  if (p.rfind("LPT1", 0) != 0) return true;
+  // The plain device has no port to ask: a parallel port is never ready.
+  return ui::alert(xb::pl("Proszę przygotować drukarkę"), {"Kontynuacja", "Rezygnacja"}) != 2;
+}
+
+void KOMESC() {
+  if (!con::has_active_console()) return;
+  std::string text = xb::pl("Trwa wydruk - klawisz Esc przerywa drukowanie");
+  const Value* ls = xb::memvar::find("LS");
+  if (ls && ls->is_num() && !xb::memvar::exists("czynrstr")) text += ",  strona: " + std::to_string(long(ls->num()));
+  ui::KOMENT(text);
+}
+
+bool POCZDR() {
+  if (!PAPIER()) return false;
+  KOMESC();
+  PlainPrinter::instance().set_to_printer(true);
+  WINSETPRC(0, 0);
+  return true;
+}
+
+void KONDR(const Value& completed) {
+  if (xb::memvar::exists("NIEDRUKKOM")) return;
+  if (completed.is_bool() && !completed.boolean()) {
+    line_out("***** WYDRUK PRZERWANY !!! *****");
+    return;
+  }
+  line_out("KONIEC ZESTAWIENIA   DATA: " + report_date() + " GODZ:" + report_time() + xb::pl("  WYKONAŁ: ") +
+           call_if_defined("USER_NAME").str_or());
+}
+
+bool SPR_STRONY(int lines_needed, int line) {
+  if (active_export() != ExportKind::kNone) return true;
+  if (line + lines_needed <= page_length()) return true;
+  PRNOUTCODE(6);
+  WINSETPRC(1, 0);
+  set_engine_int("LS", engine_int("LS") + 1);
+  set_engine_int("LW", 1);
+  if (!PAPIER()) return false;
+  KOMESC();
+  std::vector<Value> args = {Value(engine_int("LP")), Value(engine_int("LS")), Value(engine_int("LW")),
+                             shared_value()};
+  call_report_proc("WNAG", args);
+  shared_value() = args[3];
+  return true;
+}
+
+void N_POCZ(int width, const Value& t1, const Value& t2, const Value& t3) {
+  if (t1.is_str()) width = std::max(width, 38 + int(t1.str().size()));
+  const std::string date = report_date();
+  const std::string page = " Str. " + std::to_string(engine_int("LS"));
+  const std::string head = "DATA " + date + " ";
+  const int rest = std::max(0, width - int(head.size()) - int(page.size()));
+  line_out(PRNWIDTH(width) + head + xb::padc(text_of(call_if_defined("GCFGNSSS")), rest) + page);
+  if (engine_int("LS") == 1) {
+    line_out(std::string(size_t(width), '='));
+    std::vector<std::string> left, right;
+    Value filter = call_if_defined("JAKIFILTR");
+    for (int i = 7; i <= 9; ++i) right.push_back(text_of(call_if_defined("SETDRVRPAR", {Value(i)})));
+    if (filter.is_array()) {
+      for (const Value* t : {&t1, &t2, &t3})
+        if (t->is_str() && !xb::blank_text(t->str())) left.push_back(t->str());
+      for (const Value& f : filter.items()) left.push_back(f.str_or());
+    } else {
+      for (const Value* t : {&t1, &t2, &t3}) left.push_back(t->is_str() ? t->str() : std::string());
+    }
+    size_t rows = std::max({left.size(), right.size(), size_t(3)});
+    left.resize(rows);
+    right.resize(rows);
+    for (size_t i = 0; i < rows; ++i)
+      line_out("|" + xb::padc(left[i], std::max(0, width - 38)) + "|" + xb::padc(right[i], 35) + "|");
+  }
+  line_out(std::string(size_t(width), '-'));
+}
+
+namespace {
+// Puts the shared value back and the device back to the screen however the
+// run ends (a report procedure's error leaves through here too).
+class RunGuard {
+ public:
+  RunGuard() : saved_(shared_value()) { shared_value() = Value(); }
+  ~RunGuard() {
+    if (PlainPrinter::instance().to_printer()) {
+      ENDPRINTDOC();
+      PlainPrinter::instance().set_to_printer(false);
+    }
+    shared_value() = saved_;
+  }
+
+ private:
+  Value saved_;
+};
+}  // namespace
+
+bool WYDRUKUJ(const Value& scope, std::string_view document) {
+  dbf::WorkAreas* areas = dbf::WorkAreas::installed();
+  RunGuard guard;
+  if (!POCZDR()) return false;
+  if (const Value* p = xb::memvar::find("POCZWYDR"); p && p->is_str()) xb::routines::call(p->str());
+  STARTPRINTDOC(document);
+  {
+    std::vector<Value> args = {shared_value()};
+    call_report_proc("WGLO", args);
+    shared_value() = args[0];
+  }
+  {
+    std::vector<Value> args = {Value(), Value(), Value(), shared_value()};
+    call_report_proc("WNAG", args);
+    shared_value() = args[3];
+  }
+  const bool scoped = !frame::is_empty_value(scope);
+  if (scoped) call_if_defined("SCOPEHOME", {scope});
+  const std::string line_name = "WLIN" + report_suffix();
+  xb::Routine* wlin = xb::routines::find(line_name);
+  xb::Routine* in_scope = scoped ? xb::routines::find("ISINSCOPE") : nullptr;
+  xb::Routine* skipper = nullptr;
+  if (const Value* s = xb::memvar::find("SKIPWYDR"); s && s->is_str()) skipper = xb::routines::find(s->str());
+  VarRef lp("LP");
+  bool aborted = false;
+  Ticker ticker;
+  Value scope_arg = scope;
+  dbf::WorkArea* area = areas ? &areas->selected_area() : nullptr;
+  while (area && !area->eof()) {
+    if (in_scope && !in_scope->call(xb::Args(&scope_arg, 1)).bool_or(false)) break;
+    if (ticker.due()) {
+      if (esc_requested()) {
+        aborted = true;
+        break;
+      }
+      KOMESC();
+    }
+    Value* count = lp.get();
+    if (count) *count = Value(int(count->num_or(0)) + 1);
+    Value* lw = lw_ref().get();
+    if (!SPR_STRONY(0, lw ? int(lw->num_or(0)) : 0)) {
+      aborted = true;
+      break;
+    }
+    if (wlin)
+      wlin->call(xb::Args(&shared_value(), 1));
+    else
+      xb::routines::call(line_name, xb::Args(&shared_value(), 1));
+    if (skipper)
+      skipper->call({});
+    else
+      (void)area->skip(1);
+  }
+  bool completed = false;
+  if (!aborted) {
+    completed = SPR_STRONY(0, engine_int("LW"));
+    if (completed) {
+      if (!frame::is_empty_value(shared_value())) {
+        std::vector<Value> args = {shared_value()};
+        call_report_proc("WKON", args);
+        shared_value() = args[0];
+      }
+      call_if_defined("KONWYDR");
+    }
+  }
+  KONDR(Value(completed));
+  ENDPRINTDOC();
+  PlainPrinter::instance().set_to_printer(false);
+  if (con::has_active_console()) {
+    con::Console& c = con::active_console();
+    c.clear(c.max_row(), 0, c.max_row(), c.max_col());
+  }
+  return completed;
+}
+
+void register_record_loop() {
+  namespace r = xb::routines;
+  auto num = [](xb::Args a, size_t i, int d) { return xb::arg(a, i).is_num() ? int(xb::arg(a, i).num()) : d; };
+  r::define("SPR_STRONY", [num](xb::Args a) { return Value(SPR_STRONY(num(a, 0, 0), num(a, 1, engine_int("LW")))); });
+  r::define("POCZDR", [](xb::Args) { return Value(POCZDR()); });
+  r::define("KONDR", [](xb::Args a) {
+    KONDR(xb::arg(a, 2));
+    return Value();
+  });
+  r::define("KOMESC", [](xb::Args) {
+    KOMESC();
+    return Value();
+  });
+  r::define("PAPIER", [](xb::Args) { return Value(PAPIER()); });
+  r::define("PRNREADY", [](xb::Args a) { return Value(PRNREADY(xb::arg(a, 0).str_or())); });
+  r::define("N_POCZ", [num](xb::Args a) {
+    N_POCZ(num(a, 0, 0), xb::arg(a, 1), xb::arg(a, 2), xb::arg(a, 3));
+    return Value();
+  });
+  r::define("WYDRUKUJ", [](xb::Args a) { return Value(WYDRUKUJ(xb::arg(a, 0), xb::arg(a, 1).str_or())); });
+  r::define("SETCARGODR", [](xb::Args a) { return SETCARGODR(xb::arg(a, 0)); });
+  r::define("JESTESC", [](xb::Args) { return Value(); });
+}
+
+}  // namespace rpt

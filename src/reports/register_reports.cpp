@@ -1,0 +1,23 @@
+#include "reports/register_reports.h"
+
+#include "reports/outline.h"
+#include "reports/plain_output.h"
+#include "reports/preview.h"
+#include "reports/print_file.h"
+#include "reports/printer.h"
+#include "reports/record_loop.h"
+#include "reports/wydruk.h"
+
+namespace rpt {
+
+void register_reports() {
+  register_printer();
+  register_plain_output();
+  register_print_file();
+  register_outline();
+  register_record_loop();
+  register_wydruk();
+  register_preview();
+}
+
+}  // namespace rpt

@@ -1,0 +1,206 @@
+// The record-loop report written to a print file, compared byte for byte
+// with files written out by hand here.
+#include "reports/record_loop.h"
+
+#include "reports/outline.h"
+#include "reports/plain_output.h"
+#include "reports/report_fixture.h"
+#include "reports/wydruk.h"
+
+namespace rpt {
+namespace {
+
+using xb::pl;
+using xb::Value;
+namespace mv = xb::memvar;
+namespace r = xb::routines;
+
+constexpr const char* kEol = "\r\n";
+constexpr const char* kPage = "\f\r";
+
+class RecordLoopTest : public testing::ReportTest {
+ protected:
+  RecordLoopTest() {
+    // The report "T1": a header line per page, one line per record with a
+    // running total in the shared value, the total at the end.
+    r::define("WGLOT1", [this](xb::Args a) {
+      ++wglo_;
+      a[0] = Value::array({Value(0)});
+      return Value();
+    });
+    r::define("WNAGT1", [](xb::Args) {
+      line_out("NAGLOWEK " + std::to_string(engine_int("LS")));
+      return Value();
+    });
+    r::define("WLINT1", [](xb::Args a) {
+      line_out(record_line());
+      a[0].items()[0] = Value(int(a[0].items()[0].num()) + 1);
+      return Value();
+    });
+    r::define("WKONT1", [this](xb::Args a) {
+      ++wkon_;
+      line_out("RAZEM " + std::to_string(int(a[0].items()[0].num())));
+      return Value();
+    });
+    current_printer().items()[2] = Value(8);  // page length
+  }
+
+  // Runs the report "T1" into `file` through WYDRUK0.
+  void run(const std::string& file) {
+    ASSERT_TRUE(set_print_target(file));
+    mv::PrivateFrame frame;
+    mv::make_private("NT") = Value("T1");
+    WYDRUK0("TEST");
+  }
+
+  int wglo_ = 0, wkon_ = 0;
+};
+
+std::string closing() { return pl("KONIEC ZESTAWIENIA   DATA: 26.12.14 GODZ:12:34:56  WYKONAŁ: "); }
+
+TEST_F(RecordLoopTest, TwoPagesWithHeadersTotalsAndTheClosingLine) {
+  table(10);
+  run("RAPORT.PRN");
+  // Page 1: the print position starts at row 0 and every line goes to
+  // LW + 1, so two line ends come first; the page breaks when the next
+  // line would pass 8.  Page 2 starts at row 1.
+  std::string expected = std::string(kEol) + kEol + "NAGLOWEK 1";
+  for (int i = 1; i <= 7; ++i) expected += std::string(kEol) + "A0" + std::to_string(i) + "        " + std::to_string(i);
+  expected += std::string(kEol) + kPage + kEol + "NAGLOWEK 2";
+  for (int i = 8; i <= 10; ++i) {
+    char n[8];
+    std::snprintf(n, sizeof n, "A%02d", i);
+    expected += std::string(kEol) + n + "        " + std::to_string(i);
+  }
+  expected += std::string(kEol) + "RAZEM 10" + kEol + closing() + kEol;
+  EXPECT_EQ(file_bytes("RAPORT.PRN"), expected);
+  EXPECT_EQ(wglo_, 1);
+  EXPECT_EQ(wkon_, 1);
+  EXPECT_FALSE(PlainPrinter::instance().to_printer());
+}
+
+TEST_F(RecordLoopTest, EmptySharedValueNeverCallsTheFooterAndNiedrukkomDropsTheClosingLine) {
+  table(2);
+  r::define("WGLOT1", [](xb::Args) { return Value(); });
+  r::define("WLINT1", [](xb::Args) {
+    line_out(record_line());
+    return Value();
+  });
+  mv::PrivateFrame frame;
+  mv::make_private("NIEDRUKKOM");
+  run("B.PRN");
+  EXPECT_EQ(wkon_, 0);
+  EXPECT_EQ(file_bytes("B.PRN"), std::string(kEol) + kEol + "NAGLOWEK 1" + kEol + "A01        1" + kEol +
+                                     "A02        2" + kEol);
+}
+
+TEST_F(RecordLoopTest, EscAsksAndTakAbortsWithTheAbortLine) {
+  table(5);
+  script().key(con::K_ESC);
+  script().text("T");  // "Tak"
+  run("C.PRN");
+  EXPECT_EQ(file_bytes("C.PRN"),
+            std::string(kEol) + kEol + "NAGLOWEK 1" + kEol + "***** WYDRUK PRZERWANY !!! *****" + kEol);
+  EXPECT_EQ(wkon_, 0);
+}
+
+TEST_F(RecordLoopTest, EscAnsweredNieGoesOn) {
+  table(2);
+  script().key(con::K_ESC);
+  script().text("N");
+  run("D.PRN");
+  EXPECT_NE(file_bytes("D.PRN").find("RAZEM 2"), std::string::npos);
+}
+
+TEST_F(RecordLoopTest, PaperQuestionBeforePagesWhenPaperIsNotContinuous) {
+  table(10);
+  current_printer().items()[4] = Value(false);
+  script().text("K");  // first page (from POCZDR)
+  script().text("R");  // second page refused: the run is aborted
+  run("E.PRN");
+  std::string bytes = file_bytes("E.PRN");
+  EXPECT_NE(bytes.find("A07"), std::string::npos);
+  EXPECT_EQ(bytes.find("A08"), std::string::npos);
+  EXPECT_NE(bytes.find("***** WYDRUK PRZERWANY !!! *****"), std::string::npos);
+}
+
+TEST_F(RecordLoopTest, StartHookCancelsTheRun) {
+  table(3);
+  r::define("STARTWYDR", [](xb::Args) {
+    mv::assign("TWYB", Value("\x1B"));
+    return Value();
+  });
+  run("F.PRN");
+  EXPECT_FALSE(exists("F.PRN"));
+  EXPECT_EQ(wglo_, 0);
+  r::define("STARTWYDR", [](xb::Args) { return Value(); });
+}
+
+TEST_F(RecordLoopTest, ZbiorThroughTheMenuAndThePrintFileDialog) {
+  table(3);
+  mv::PrivateFrame frame;
+  mv::make_private("NT") = Value("T1");
+  script().text("Z");           // "Zbiór"
+  script().key(con::K_CTRL_Y);  // the proposed name "WYDRUK" away
+  script().text("LISTA");
+  script().key(con::K_ENTER);
+  script().pause(1);            // typed later than the run's Esc poll
+  script().key(con::K_ESC);     // back in the menu: leave it
+  EXPECT_TRUE(WYDRUK(Value(), Value(), "TEST"));
+  std::string bytes = file_bytes("LISTA.PRN");
+  EXPECT_EQ(bytes, std::string(kEol) + kEol + "NAGLOWEK 1" + kEol + "A01        1" + kEol + "A02        2" + kEol +
+                       "A03        3" + kEol + "RAZEM 3" + kEol + closing() + kEol);
+  EXPECT_EQ(print_target(), "");
+  EXPECT_EQ(PRNCONFGET(1).str_or(), "");
+}
+
+TEST_F(RecordLoopTest, StandardPageHeader) {
+  table(0);
+  r::define("GCFGNSSS", [](xb::Args) { return Value("QZ - F I N A N S E"); });
+  r::define("SETDRVRPAR", [](xb::Args a) {
+    int i = int(xb::arg(a, 0).num_or(0));
+    return Value(i == 7 ? "Oddzial 1" : i == 8 ? "Zbior 2026" : "");
+  });
+  r::define("WNAGT1", [](xb::Args) {
+    N_POCZ(60, Value("Zestawienie kont"), Value("za grudzien"), Value());
+    return Value();
+  });
+  run("G.PRN");
+  std::string title = "DATA 26.12.14 " + std::string(10, ' ') + "QZ - F I N A N S E" + std::string(11, ' ') + " Str. 1";
+  ASSERT_EQ(title.size(), 60u);
+  std::string expected = std::string(kEol) + kEol + title + kEol + std::string(60, '=') + kEol +
+                         "|   Zestawienie kont   |" + std::string(13, ' ') + "Oddzial 1" + std::string(13, ' ') +
+                         "|" + kEol + "|     za grudzien      |" + std::string(12, ' ') + "Zbior 2026" +
+                         std::string(13, ' ') + "|" + kEol + "|" + std::string(22, ' ') + "|" + std::string(35, ' ') +
+                         "|" + kEol + std::string(60, '-') + kEol + "RAZEM 0" + kEol + closing() + kEol;
+  EXPECT_EQ(file_bytes("G.PRN"), expected);
+}
+
+TEST(OutlineTest, ColumnLayouts) {
+  struct Case {
+    Value layout, texts, fill;
+    const char* line;
+  } cases[] = {
+      {Value::array({Value(5), Value(-5)}), Value::array({Value("abcdefg"), Value("abcdefg")}), Value(), "abcde cdefg"},
+      {Value::array({Value(3), Value(0), Value(-4)}), Value::array({Value("x"), Value("zzz"), Value("y")}), Value(),
+       "x      y"},
+      {Value::array({Value(3), Value(2)}), Value::array({Value("ab")}), Value("-"), "ab----"},
+      {Value::array({Value::array({Value(4), Value(1)}), Value(2)}), Value::array({Value("7"), Value("ok")}), Value(),
+       "   7 ok"},
+  };
+  for (const Case& tc : cases) EXPECT_EQ(YOUTLINE(tc.layout, tc.texts, tc.fill).str_or(), tc.line);
+  EXPECT_EQ(OUTLINE(Value::array({Value(10), Value(-12), Value(0), Value(5)}), Value(true), Value(), Value()).num(), 30);
+  EXPECT_EQ(OUTLINE(Value::array({Value("a"), Value("b"), Value("c"), Value("d")}), Value(), Value(), Value()).str(),
+            "a" + std::string(9, ' ') + " " + std::string(11, ' ') + "b" + " " + "d    ");
+  active_export() = ExportKind::kCsv;
+  Value cells = YOUTLINE(Value::array({Value(3), Value(-3)}), Value::array({Value("a"), Value("b")}), Value());
+  active_export() = ExportKind::kNone;
+  ASSERT_TRUE(cells.is_array());
+  EXPECT_EQ(cells.items()[0].str(), "a");
+  EXPECT_EQ(cells.items()[1].str(), "b");
+  EXPECT_EQ(XOUTLINE(Value::array({Value("999"), Value("@!")}), Value::array({Value(7), Value("ab")}), Value()),
+            "  7 AB");
+}
+
+}  // namespace
+}  // namespace rpt

@@ -1,0 +1,98 @@
+// Report tests: a headless console with the toolkit and the report engine
+// registered, a temporary current folder (print files land there) and a
+// small table DANE.DBF open in area 1.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dbf/driver.h"
+#include "dbf/table.h"
+#include "dbf/table_routines.h"
+#include "dbf/test_util.h"
+#include "dbf/work_areas.h"
+#include "dbf/ntx/ntx_order.h"
+#include "reports/printer.h"
+#include "reports/record_loop.h"
+#include "reports/register_reports.h"
+#include "ui/ui_fixture.h"
+#include "xbase/builtins.h"
+#include "xbase/cp852.h"
+#include "xbase/eval/eval_builtins.h"
+#include "xbase/memvar.h"
+#include "xbase/routines.h"
+#include "xbase/settings.h"
+
+namespace rpt::testing {
+
+class ReportTest : public ui::testing::UiTest {
+ protected:
+  ReportTest() {
+    old_cwd_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+    xb::register_builtins();
+    xb::eval::register_eval_builtins();
+    dbf::register_table_routines();
+    ntx::install_ntx();
+    register_reports();
+    areas_.install();
+    xb::settings().deleted = false;
+    PRNSGETDEFAULT();
+    restore_print_target("");
+    report_clock().date = [] { return std::string("26.12.14"); };
+    report_clock().time = [] { return std::string("12:34:56"); };
+  }
+  ~ReportTest() override {
+    areas_.close_all();
+    report_clock() = ReportClock{};
+    std::filesystem::current_path(old_cwd_);
+  }
+
+  // DANE.DBF with NAZWA C 10 and KWOTA N 8 2, records "A01".."Ann" with
+  // KWOTA = n, opened in area 1.
+  dbf::WorkArea& table(int records) {
+    const std::vector<dbf::FieldDef> fields = {{"NAZWA", 'C', 10, 0}, {"KWOTA", 'N', 8, 2}};
+    EXPECT_TRUE(dbf::Table::create(dir_.file("DANE.DBF"), fields).is_ok());
+    EXPECT_TRUE(areas_.use(1, dir_.file("DANE.DBF"), "", dbf::OpenMode{false, false}).is_ok());
+    dbf::WorkArea& a = *areas_.area(1);
+    for (int i = 1; i <= records; ++i) {
+      EXPECT_TRUE(a.append_blank().is_ok());
+      char name[16];
+      std::snprintf(name, sizeof name, "A%02d", i);
+      EXPECT_TRUE(a.put("NAZWA", xb::Value(name)).is_ok());
+      EXPECT_TRUE(a.put("KWOTA", xb::Value::num(i, 8, 2)).is_ok());
+    }
+    EXPECT_TRUE(a.go_top().is_ok());
+    return a;
+  }
+  void index_on(dbf::WorkArea& a, const std::string& file, const std::string& key) {
+    dbf::IndexSpec spec;
+    spec.file = dir_.file(file);
+    spec.key = key;
+    std::unique_ptr<dbf::Order> o;
+    ASSERT_TRUE(a.driver()->create_order(a, spec, &o).is_ok());
+    a.add_order(std::move(o));
+  }
+  std::string file_bytes(const std::string& name) const { return dbf::test::read_bytes(dir_.file(name)); }
+  bool exists(const std::string& name) const { return std::filesystem::exists(dir_.file(name)); }
+
+  // The field NAZWA and KWOTA of the current record as one line.
+  static std::string record_line() {
+    dbf::WorkArea& a = dbf::WorkAreas::installed()->selected_area();
+    xb::Value n, k;
+    (void)a.get("NAZWA", n);
+    (void)a.get("KWOTA", k);
+    return n.str() + " " + std::to_string(int(k.num()));
+  }
+
+  dbf::test::TempDir dir_;
+  dbf::WorkAreas areas_;
+  std::filesystem::path old_cwd_;
+  xb::SettingsScope settings_scope_;
+};
+
+}  // namespace rpt::testing
