@@ -42,6 +42,9 @@ struct BuildCase {
   size_t memory;  // memory bound of the builder
   bool unique;
   bool descending;
+  uint16_t key_size = 10;
+  uint64_t announced = 0;  // count given to expect(): segments are sorted while pairs come
+  bool in_order = false;  // keys grow with the record number (already sorted)
 };
 
 class NtxBuild : public testing::TestWithParam<BuildCase> {};
@@ -49,21 +52,22 @@ class NtxBuild : public testing::TestWithParam<BuildCase> {};
 TEST_P(NtxBuild, TreeHoldsThePairsInOrder) {
   const BuildCase bc = GetParam();
   ntx_test::TempDir dir;
-  const uint16_t ks = 10;
+  const uint16_t ks = bc.key_size;
   NtxOptions opt{.key_type = KeyType::Char, .weights = pl852()};
   NtxHeader h = NtxHeader::make(ks, 0, "KONTO+MM", "", bc.unique, bc.descending);
   KeyCompare cmp(ks, pl852(), bc.descending);
   NtxBuilder b(h, cmp, dir.path(), bc.memory);
+  if (bc.announced) b.expect(bc.announced);
   std::mt19937 rng(7);
   std::vector<Entry> model;
   for (uint32_t r = 1; r <= bc.count; ++r) {
-    std::string k = std::to_string(rng() % uint32_t(bc.distinct));
+    std::string k = std::to_string(bc.in_order ? 1000000 + r / 3 : rng() % uint32_t(bc.distinct));
     k = encode_char_key(std::string(k.size() % 2 ? "\xA5" : "a") + k, ks);  // mixes Ą and a
     model.emplace_back(k, r);
     ASSERT_TRUE(b.add(u8(k), r).is_ok());
   }
   ASSERT_TRUE(b.finish(dir.file("B.NTX")).is_ok());
-  if (bc.memory < (size_t(1) << 20) && bc.count > 10000) {
+  if (bc.memory < (size_t(4) << 20) && bc.count > 10000) {
     EXPECT_GT(b.runs(), 1u);
   }
   std::stable_sort(model.begin(), model.end(), [&](const Entry& x, const Entry& y) {
@@ -103,7 +107,14 @@ INSTANTIATE_TEST_SUITE_P(
                     BuildCase{"runs_merged", 60000, 5000, 64 << 10, false, false},
                     BuildCase{"unique", 30000, 700, 1 << 20, true, false},
                     BuildCase{"unique_runs", 30000, 700, 64 << 10, true, false},
-                    BuildCase{"descending_runs", 30000, 900, 64 << 10, false, true}),
+                    BuildCase{"descending_runs", 30000, 900, 64 << 10, false, true},
+                    // Sorted in segments on several cores, merged as read.
+                    BuildCase{"segments", 70000, 20000, 64 << 20, false, false, 10, 70000},
+                    BuildCase{"segments_long_keys", 70000, 20000, 64 << 20, false, false, 30, 70000},
+                    // More pairs than announced: the buffer grows.
+                    BuildCase{"segments_in_order", 140000, 1, 64 << 20, false, false, 10, 70000, true},
+                    BuildCase{"segments_unique_descending", 70000, 9000, 64 << 20, true, true, 10, 70000},
+                    BuildCase{"segments_in_runs", 150000, 20000, 3 << 20, false, false, 10, 150000}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NtxBuildFile, RunsAndMemoryGiveTheSameBytes) {

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <functional>
 #include <queue>
+#include <system_error>
+#include <thread>
 
 #include "dbf/ntx/internal/full_io.h"
 #include "platform/doserr.h"
@@ -133,12 +135,19 @@ NtxBuilder::NtxBuilder(NtxHeader header, KeyCompare cmp, std::string temp_dir, s
       memory_bound_(std::max(memory_bound, size_t(64) << 10)),
       rec_size_(header_.key_size + 4u) {}
 
-NtxBuilder::~NtxBuilder() = default;
+NtxBuilder::~NtxBuilder() { join_sorters(); }
 
 void NtxBuilder::expect(uint64_t count) {
+  join_sorters();
   const uint64_t fit = memory_bound_ * rec_size_ / (rec_size_ + sizeof(Ref));
   const uint64_t bytes = std::min<uint64_t>(count * rec_size_, fit);
   buf_.reserve(size_t(bytes) + rec_size_);
+  // The refs of a full buffer (within the bound, as counted by add), so
+  // that segments can be sorted while pairs are still coming.
+  const size_t cap = buf_.capacity() / rec_size_;
+  refs_.resize(cap);
+  const size_t seg = cap / kMaxWorkers;
+  seg_target_ = seg >= kParallelMin && std::thread::hardware_concurrency() > 1 ? seg : 0;
 }
 
 NtxStatus NtxBuilder::add(const uint8_t* key, uint32_t recno) {
@@ -158,9 +167,12 @@ NtxStatus NtxBuilder::add(const uint8_t* key, uint32_t recno) {
   r[ks + 1] = uint8_t(recno >> 16);
   r[ks + 2] = uint8_t(recno >> 8);
   r[ks + 3] = uint8_t(recno);
+  if (buf_.size() + rec_size_ > buf_.capacity()) join_sorters();  // the buffer may move
   buf_.insert(buf_.end(), r, r + rec_size_);
   ++added_;
-  if (buf_.size() + (buf_.size() / rec_size_) * sizeof(Ref) >= memory_bound_) return spill();
+  const size_t n = buf_.size() / rec_size_;
+  if (buf_.size() + n * sizeof(Ref) >= memory_bound_) return spill();
+  if (seg_target_ != 0 && n - handed_ >= seg_target_ && n <= refs_.size()) hand_off(n);
   return NtxStatus::ok();
 }
 
@@ -185,24 +197,107 @@ inline bool less_bytes(const uint8_t* a, const uint8_t* b, size_t n) {
 
 }  // namespace
 
+bool NtxBuilder::less(const Ref& a, const Ref& b) const {
+  if (a.p0 != b.p0) return a.p0 < b.p0;
+  if (a.p1 != b.p1) return a.p1 < b.p1;
+  if (a.p2 != b.p2) return a.p2 < b.p2;
+  if (rec_size_ <= 24) return false;
+  return less_bytes(buf_.data() + size_t(a.idx) * rec_size_ + 24, buf_.data() + size_t(b.idx) * rec_size_ + 24,
+                    rec_size_ - 24);
+}
+
+// Makes the refs of records [from, to) and sorts them (a sorted stretch,
+// such as keys that grow with the record number, is left as it is).
+void NtxBuilder::sort_segment(size_t from, size_t to) {
+  const size_t rs = rec_size_;
+  const uint8_t* base = buf_.data();
+  Ref* refs = refs_.data();
+  uint8_t pad[24] = {};
+  for (size_t i = from; i < to; ++i) {
+    const uint8_t* r = base + i * rs;
+    if (rs < 24) {
+      std::memcpy(pad, r, rs);
+      r = pad;
+    }
+    uint64_t p[3];
+    std::memcpy(p, r, 24);
+    refs[i] = {__builtin_bswap64(p[0]), __builtin_bswap64(p[1]), __builtin_bswap64(p[2]), uint32_t(i)};
+  }
+  auto by_key = [this](const Ref& a, const Ref& b) { return less(a, b); };
+  if (!std::is_sorted(refs + from, refs + to, by_key)) std::sort(refs + from, refs + to, by_key);
+}
+
+// Records [handed_, end) become a segment sorted by a worker of its own
+// while the caller goes on adding (into buffer room reserved beforehand).
+void NtxBuilder::hand_off(size_t end) {
+  if (segments_.empty()) segments_.push_back(0);
+  const size_t from = handed_;
+  try {
+    sorters_.emplace_back(&NtxBuilder::sort_segment, this, from, end);
+  } catch (const std::system_error&) {  // no thread to be had: sorted here
+    sort_segment(from, end);
+  }
+  segments_.push_back(end);
+  handed_ = end;
+}
+
+void NtxBuilder::join_sorters() {
+  for (std::thread& t : sorters_) t.join();
+  sorters_.clear();
+}
+
+// The rest of the buffer is cut into one segment per worker (a few cores;
+// one segment when it is small); the segments are merged as they are read
+// (each_sorted).
 void NtxBuilder::sort_buffer() {
   const size_t n = buf_.size() / rec_size_;
-  const size_t rs = rec_size_;
-  refs_.resize(n);
-  const uint8_t* base = buf_.data();
-  for (size_t i = 0; i < n; ++i) {
-    const uint8_t* r = base + i * rs;
-    uint64_t p0 = 0, p1 = 0;
-    for (size_t k = 0; k < 8; ++k) p0 = (p0 << 8) | (k < rs ? r[k] : 0);
-    for (size_t k = 8; k < 16; ++k) p1 = (p1 << 8) | (k < rs ? r[k] : 0);
-    refs_[i] = {p0, p1, uint32_t(i)};
+  join_sorters();
+  if (refs_.size() < n) refs_.resize(n);
+  const size_t rest = n - handed_;
+  const size_t workers =
+      rest < kParallelMin ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxWorkers);
+  const size_t from = handed_;
+  for (size_t w = 1; w <= workers; ++w) {
+    const size_t end = from + rest * w / workers;
+    if (w < workers) {
+      hand_off(end);
+    } else {
+      if (segments_.empty()) segments_.push_back(0);
+      sort_segment(handed_, end);  // the last piece here
+      segments_.push_back(end);
+      handed_ = end;
+    }
   }
-  std::sort(refs_.begin(), refs_.end(), [&](const Ref& a, const Ref& b) {
-    if (a.p0 != b.p0) return a.p0 < b.p0;
-    if (a.p1 != b.p1) return a.p1 < b.p1;
-    if (rs <= 16) return false;
-    return less_bytes(base + size_t(a.idx) * rs + 16, base + size_t(b.idx) * rs + 16, rs - 16);
-  });
+  join_sorters();
+}
+
+NtxStatus NtxBuilder::each_sorted(const std::function<NtxStatus(const uint8_t*)>& sink) {
+  struct Head {
+    size_t at, end;
+  };
+  std::vector<Head> heads;
+  for (size_t i = 0; i + 1 < segments_.size(); ++i)
+    if (segments_[i] < segments_[i + 1]) heads.push_back({segments_[i], segments_[i + 1]});
+  // A record of up to 24 bytes is all in its ref: the buffer is not read.
+  const bool whole = rec_size_ <= 24;
+  uint8_t rec[24];
+  while (!heads.empty()) {
+    size_t m = 0;
+    for (size_t h = 1; h < heads.size(); ++h)
+      if (less(refs_[heads[h].at], refs_[heads[m].at])) m = h;
+    Head& h = heads[m];
+    if (whole) {
+      const Ref& r = refs_[h.at];
+      const uint64_t p[3] = {__builtin_bswap64(r.p0), __builtin_bswap64(r.p1), __builtin_bswap64(r.p2)};
+      std::memcpy(rec, p, 24);
+      NTX_TRY(sink(rec));
+    } else {
+      if (h.at + 8 < h.end) __builtin_prefetch(sorted(h.at + 8));
+      NTX_TRY(sink(sorted(h.at)));
+    }
+    if (++h.at == h.end) heads.erase(heads.begin() + ptrdiff_t(m));
+  }
+  return NtxStatus::ok();
 }
 
 NtxStatus NtxBuilder::spill() {
@@ -213,24 +308,25 @@ NtxStatus NtxBuilder::spill() {
     return write_error(s.path(), s.err());
   const std::string tmpl = run->file->path();
   (void)plat::fs().remove(tmpl);
-  run->count = refs_.size();
+  run->count = buf_.size() / rec_size_;
   std::vector<uint8_t> out;
   out.reserve(size_t(1) << 20);
   uint64_t at = 0;
-  for (size_t i = 0; i < refs_.size(); ++i) {
-    if (i + 16 < refs_.size()) __builtin_prefetch(sorted(i + 16));
-    out.insert(out.end(), sorted(i), sorted(i) + rec_size_);
-    if (out.size() >= (size_t(1) << 20) || i + 1 == refs_.size()) {
-      if (!full_io::pwrite_all(*run->file, out.data(), out.size(), at)) return write_error(tmpl, errno);
-      at += out.size();
-      out.clear();
-    }
-  }
+  auto write_out = [&]() -> NtxStatus {
+    if (!full_io::pwrite_all(*run->file, out.data(), out.size(), at)) return write_error(tmpl, errno);
+    at += out.size();
+    out.clear();
+    return NtxStatus::ok();
+  };
+  NTX_TRY(each_sorted([&](const uint8_t* r) {
+    out.insert(out.end(), r, r + rec_size_);
+    return out.size() >= (size_t(1) << 20) ? write_out() : NtxStatus::ok();
+  }));
+  if (!out.empty()) NTX_TRY(write_out());
   runs_.push_back(std::move(run));
-  size_t cap = buf_.capacity();
-  buf_.clear();
-  refs_.clear();
-  buf_.reserve(cap);
+  buf_.clear();  // keeps its room, as refs_ does
+  segments_.clear();
+  handed_ = 0;
   return NtxStatus::ok();
 }
 
@@ -254,13 +350,7 @@ NtxStatus NtxBuilder::finish(const std::string& path) {
       }
       return sink(r);
     };
-    if (runs_.empty()) {
-      for (size_t i = 0; i < refs_.size(); ++i) {
-        if (i + 16 < refs_.size()) __builtin_prefetch(sorted(i + 16));
-        NTX_TRY(emit(sorted(i)));
-      }
-      return NtxStatus::ok();
-    }
+    if (runs_.empty()) return each_sorted(emit);
     const size_t per_run = std::max<size_t>(rs * 64, memory_bound_ / 2 / runs_.size() / rs * rs);
     auto refill = [&](Run& r) -> bool {
       size_t want = size_t(std::min<uint64_t>(per_run, r.left * rs));
@@ -323,8 +413,12 @@ NtxStatus NtxBuilder::finish(const std::string& path) {
   header_.half_items = uint16_t(header_.max_items / 2);
   TreeWriter writer(*out, header_, total, path);
   std::vector<uint8_t> key(ks);
+  const bool byte_order = !rank && !cmp_.descending();
   NTX_TRY(stream([&](const uint8_t* r) {
-    for (size_t i = 0; i < ks; ++i) key[i] = decode[r[i]];
+    if (byte_order)
+      std::memcpy(key.data(), r, ks);
+    else
+      for (size_t i = 0; i < ks; ++i) key[i] = decode[r[i]];
     uint32_t recno = (uint32_t(r[ks]) << 24) | (uint32_t(r[ks + 1]) << 16) |
                      (uint32_t(r[ks + 2]) << 8) | uint32_t(r[ks + 3]);
     return writer.push(0, 0, recno, key.data());

@@ -4,7 +4,10 @@
 // Pairs are kept in memory up to `memory_bound` bytes; beyond that each full
 // buffer is sorted and written as a run to an unnamed temporary file in
 // `temp_dir`, and the runs are merged while the tree is written, so memory
-// stays bounded whatever the number of pairs.  Equal keys keep record order.
+// stays bounded whatever the number of pairs.  A buffer is sorted in
+// segments on a few cores (after `expect`, each segment as soon as it is
+// full, while the pairs after it are still coming) and the segments are
+// merged as they are read.  Equal keys keep record order.
 // With a UNIQUE header only the first record of each key is kept.
 //
 // The tree is planned from the final count so that every page but the root
@@ -13,8 +16,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dbf/ntx/ntx_format.h"
@@ -48,15 +53,25 @@ class NtxBuilder {
 
  private:
   struct Run;
-  // A record's first 16 bytes (big-endian, so integer order is byte
-  // order) and its index: most comparisons never touch the buffer.
+  // A record's first 24 bytes (big-endian, so integer order is byte
+  // order) and its index: comparisons of keys up to 20 bytes (the record
+  // number follows the key) never touch the buffer.
   struct Ref {
     uint64_t p0;
     uint64_t p1;
+    uint64_t p2;
     uint32_t idx;
   };
+  static constexpr size_t kParallelMin = size_t(1) << 14;  // fewer pairs: one sorter
+  static constexpr size_t kMaxWorkers = 4;
   NtxStatus spill();
   void sort_buffer();
+  void sort_segment(size_t from, size_t to);
+  void hand_off(size_t end);
+  void join_sorters();
+  bool less(const Ref& a, const Ref& b) const;
+  // The buffer's records in sorted order (the sorted segments merged).
+  NtxStatus each_sorted(const std::function<NtxStatus(const uint8_t*)>& sink);
   const uint8_t* sorted(size_t i) const { return buf_.data() + size_t(refs_[i].idx) * rec_size_; }
 
   NtxHeader header_;
@@ -65,7 +80,13 @@ class NtxBuilder {
   size_t memory_bound_;
   size_t rec_size_;  // sortable key + big-endian record number
   std::vector<uint8_t> buf_;
-  std::vector<Ref> refs_;  // buf_ in sorted order, after sort_buffer()
+  // buf_ in sorted segments: [segments_[k], segments_[k+1]) is sorted once
+  // its worker is joined; records from handed_ on belong to none yet.
+  std::vector<Ref> refs_;
+  std::vector<size_t> segments_;
+  size_t handed_ = 0;
+  size_t seg_target_ = 0;  // records per segment sorted while adding (0: none)
+  std::vector<std::thread> sorters_;
   std::vector<std::unique_ptr<Run>> runs_;
   uint64_t added_ = 0;
 };
