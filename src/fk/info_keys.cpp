@@ -51,6 +51,7 @@ void INST_BAJERY() {
 }
 
 void DISP_LAY_W() {
+  xb::RoutineFrame routine("DISP_LAY_W");
   con::Console& c = console();
   con::SavedRect saved = c.save(2, 2, 9, 77);
   con::Attr a = ui::color_attr("C_1");
@@ -75,6 +76,7 @@ void DISP_LAY_W() {
 }
 
 void DISP_LAY_S() {
+  xb::RoutineFrame routine("DISP_LAY_S");
   con::Console& c = console();
   con::SavedRect saved = c.save(2, 5, 14, 27);
   con::Attr a = ui::color_attr("C_1");
@@ -92,6 +94,7 @@ void DISP_LAY_S() {
 }
 
 void DISP_LAY_C() {
+  xb::RoutineFrame routine("DISP_LAY_C");
   long files = long(xb::routines::exists("FILES") ? xb::routines::call("FILES").num_or(0) : 0);
   ui::alert(xb::pl("   W systemie można otworzyć ") + number(files, 3) + " zbiorow.",
             {xb::pl("     Naciśnij ENTER      ")});

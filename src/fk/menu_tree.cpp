@@ -100,6 +100,7 @@ int run_menu(const std::string& title, const MenuBuilder& build, bool show_info,
 }
 
 int MENUSPR(bool show_info, int parent, int row, int col) {
+  xb::RoutineFrame routine("MENUSPR");
   return run_menu(call("GCFGNSSS").str_or(), [](int row, int col) {
     return std::vector<MenuEntry>{
         {xb::pl("0 Zakończenie pracy modułu"), "__KONIEC",
@@ -117,6 +118,7 @@ int MENUSPR(bool show_info, int parent, int row, int col) {
 }
 
 int KOBD(bool show_info, int parent, int row, int col) {
+  xb::RoutineFrame routine("KOBD");
   return run_menu(xb::pl("KONTROLA POPRAWNOŚCI ZBIORÓW"), [](int row, int col) {
     return with_back({
         r5("1 Kontrola strony WN i MA", "OLM_K_STR", sub_menu(K_STR, row, col)),
@@ -127,6 +129,7 @@ int KOBD(bool show_info, int parent, int row, int col) {
 }
 
 int K_STR(bool show_info, int parent, int row, int col) {
+  xb::RoutineFrame routine("K_STR");
   return run_menu("KONTROLA SUMY WN i MA", [](int, int) {
     return with_back({
         r5("1 KSO   - kartoteka sald i obr.", "OLM_K_STR1", run_routine("K_STR1")),
@@ -137,6 +140,7 @@ int K_STR(bool show_info, int parent, int row, int col) {
 }
 
 int K_SP_ZB(bool show_info, int parent, int row, int col) {
+  xb::RoutineFrame routine("K_SP_ZB");
   return run_menu(xb::pl("KONTROLA SPÓJNOŚCI ZBIORÓW"), [](int, int) {
     return with_back({
         r5("1 Kontrola KSO i OBRROCZ", "OLM_K_SP2", run_routine("K_SP2")),
@@ -146,6 +150,7 @@ int K_SP_ZB(bool show_info, int parent, int row, int col) {
 }
 
 int FTECHZB(bool show_info, int parent, int row, int col) {
+  xb::RoutineFrame routine("FTECHZB");
   return run_menu("OPERACJE NA ZBIORACH", [](int row, int col) {
     return with_back({
         r5("1 Indeksowanie zbiorów", "AD_INDE_ZB", run_routine("OBSL_ZB", {Value("I")})),
@@ -156,6 +161,7 @@ int FTECHZB(bool show_info, int parent, int row, int col) {
 }
 
 int SORTOW(bool show_info, int parent, int row, int col) {
+  xb::RoutineFrame routine("SORTOW");
   return run_menu(xb::pl("SORTOWANIE ZBIORÓW"), [](int, int) {
     return with_back({
         r5("1 Zbiór OBRMC", "OLM_S_OM", run_routine("SORT_ZB", {Value("OBRMC")})),
@@ -167,6 +173,7 @@ int SORTOW(bool show_info, int parent, int row, int col) {
 }
 
 int ZM_INST(bool show_info, int parent, int row, int col) {
+  xb::RoutineFrame routine("ZM_INST");
   return run_menu("ZMIANY INSTALACYJNE", [](int, int) {
     return with_back({
         r5("1 Przenumerowanie numerów pozycji dowodów", "OLM_NUM_PO", run_routine("PRZ_POZ")),
@@ -177,6 +184,7 @@ int ZM_INST(bool show_info, int parent, int row, int col) {
 }
 
 int K_PLK(bool show_info, int parent, int row, int col) {
+  xb::RoutineFrame routine("K_PLK");
   return run_menu("KONTROLA ZBIORÓW PLANU KONT", [](int, int) {
     return with_back({
         r5("1 Kontrola spójności zbioru słowników", "OLM_P_SL", run_routine("K_PLK1")),

@@ -70,6 +70,7 @@ std::string year_month_text(const std::string& ym) {
 }
 
 bool UST_ZEST() {
+  xb::RoutineFrame routine("UST_ZEST");
   call("GCFGNSS", {Value("VAZODID")});
   call("GCFGNS", {Value("FK")});
   call("GCFGINTERNAL", {Value("860.001")});
@@ -79,6 +80,7 @@ bool UST_ZEST() {
 }
 
 bool UST3_ZEST() {
+  xb::RoutineFrame routine("UST3_ZEST");
   con::active_console().bindings().unbind(con::K_F1);
   // Only an Esc given to the period guard counts, not one left over from
   // before the set-up.
@@ -102,6 +104,7 @@ bool UST3_ZEST() {
 }
 
 void OLMAR() {
+  xb::RoutineFrame routine("OLMAR");
   declare_public("WERSJA_TB", Value("6.0"));
   declare_public("UWAGI1_TB", Value("Wer. eksploat. - 07.07.97"));
   declare_public("UWAGI2_TB", Value(""));
@@ -149,6 +152,7 @@ void OLMAR() {
 }
 
 bool WYB_ZEST() {
+  xb::RoutineFrame routine("WYB_ZEST");
   if (!call("SETDRVRGET", {Value("00_FIN")}).bool_or(false)) return false;
   if (!call("LOAD_DL_X").bool_or(false)) return false;
   call("PODZ_K");
@@ -158,6 +162,7 @@ bool WYB_ZEST() {
 }
 
 bool WYB_MEM() {
+  xb::RoutineFrame routine("WYB_MEM");
   std::string path = folder("SETDRVRPATH", "00_FIN") + symbol() + "mem.mem";
   xb::memvar::PrivateFrame frame;
   xb::memvar::make_private("FL_MEMMC");
@@ -183,6 +188,7 @@ bool WYB_MEM() {
 }
 
 bool WEZ_MEM() {
+  xb::RoutineFrame routine("WEZ_MEM");
   std::string path = folder("SETARCH", "00_FIN") + symbol() + "mem2.mem";
   if (plat::file_exists(path)) {
     call("FKVARLOAD", {Value(path)});
@@ -194,6 +200,7 @@ bool WEZ_MEM() {
 }
 
 bool WYBROK() {
+  xb::RoutineFrame routine("WYBROK");
   xb::memvar::PrivateFrame frame;
   xb::memvar::make_private("TT") = Value::array();
   xb::memvar::make_private("WSK") = Value(true);
@@ -256,6 +263,7 @@ bool WYBROK() {
 }
 
 bool SPRKAT(bool show) {
+  xb::RoutineFrame routine("SPRKAT");
   xb::memvar::PrivateFrame frame;
   bool go = false;
   xb::memvar::make_private("GO") = Value(false);
@@ -278,6 +286,7 @@ std::vector<std::string> WEZ_KAT() {
 }
 
 bool TWORZTT(bool with_current, bool* listed) {
+  xb::RoutineFrame routine("TWORZTT");
   Value* tt = xb::memvar::find("TT");
   Value list = Value::array();
   if (with_current) {
@@ -295,6 +304,7 @@ bool TWORZTT(bool with_current, bool* listed) {
 }
 
 bool LISTKAT() {
+  xb::RoutineFrame routine("LISTKAT");
   const Value* tt = xb::memvar::find("TT");
   if (!tt || !tt->is_array() || tt->items().empty()) return true;
   std::vector<std::string> years;

@@ -265,6 +265,7 @@ int run_dialog(xb::Args a, const std::vector<Value>& elements) {
 }  // namespace internal
 
 Value MYALERT(xb::Args a) {
+  xb::RoutineFrame routine("MYALERT");
   if (xb::routines::exists("GETWINMSG") && xb::routines::call("GETWINMSG").bool_or(false)) {
     std::vector<Value> all(a.begin(), a.end());
     all.resize(13);

@@ -9,6 +9,7 @@
 #include "xbase/collate.h"
 #include "xbase/cp852.h"
 #include "xbase/memvar.h"
+#include "xbase/routines.h"
 #include "xbase/strfun.h"
 
 namespace ui {
@@ -212,6 +213,7 @@ class MenuLoop {
 }  // namespace
 
 int VACHOICE(int row, int col, const Value& labels, int initial, const Value& title, Value* helps) {
+  xb::RoutineFrame routine("VACHOICE");
   if (helps && helps->is_array() && labels.is_array()) helps->items().resize(labels.items().size());
   std::vector<Shown> shown = shown_items(labels, helps);
   if (shown.empty()) return 0;
@@ -252,6 +254,7 @@ int VACHOICE(int row, int col, const Value& labels, int initial, const Value& ti
 }
 
 int HACHOICE(int row, int col, int gap, const Value& labels, int initial, Value* helps) {
+  xb::RoutineFrame routine("HACHOICE");
   if (helps && helps->is_array() && labels.is_array()) helps->items().resize(labels.items().size());
   std::vector<Shown> all = shown_items(labels, helps);
   if (gap <= 0) gap = 1;

@@ -32,6 +32,16 @@ std::vector<std::string_view>& frames() {
 CallFrame::CallFrame(std::string_view name) { frames().push_back(name); }
 CallFrame::~CallFrame() { frames().pop_back(); }
 
+RoutineFrame::RoutineFrame(std::string_view name) {
+  const auto& f = frames();
+  opened_ = f.empty() || internal::CiLess()(f.back(), name) || internal::CiLess()(name, f.back());
+  if (opened_) frames().push_back(name);
+}
+
+RoutineFrame::~RoutineFrame() {
+  if (opened_) frames().pop_back();
+}
+
 std::vector<std::string> call_stack() {
   const auto& f = frames();
   return std::vector<std::string>(f.rbegin(), f.rend());

@@ -36,6 +36,21 @@ class CallFrame {
   CallFrame& operator=(const CallFrame&) = delete;
 };
 
+// The frame of a routine of the system that C++ runs directly (not through
+// the registry), so the callers it calls see it on the stack.  Opens a
+// frame unless the innermost one already names the routine: the registry
+// opened it for this very call.  `name` must outlive the frame.
+class RoutineFrame {
+ public:
+  explicit RoutineFrame(std::string_view name);
+  ~RoutineFrame();
+  RoutineFrame(const RoutineFrame&) = delete;
+  RoutineFrame& operator=(const RoutineFrame&) = delete;
+
+ private:
+  bool opened_;
+};
+
 // Routine names of the open call frames, innermost first.
 std::vector<std::string> call_stack();
 size_t call_depth();

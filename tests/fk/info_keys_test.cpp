@@ -2,12 +2,16 @@
 #include <gtest/gtest.h>
 
 #include "fk/info_keys.h"
+#include "fk/shell.h"
 #include "fk/shell_fixture.h"
 #include "xbase/memvar.h"
+#include "xbase/routines.h"
 
 namespace fk {
 namespace {
 
+using con::K_ESC;
+using con::K_F10;
 using xb::Value;
 
 class InfoKeysTest : public testing::ShellTest {};
@@ -57,6 +61,36 @@ TEST_F(InfoKeysTest, InformationKeysAreBound) {
   grids_.push_back(script().shown());
   EXPECT_NE(cells(0, 3, 2, 76).find("Szczegółowa wersja modułu : 6.0"), std::string::npos);
   EXPECT_NE(cells(0, 5, 2, 76).find("Brak specjalnych informacji."), std::string::npos);
+}
+
+// Alt+F6 inside a sub-menu of the running tool: the routines run from C++
+// are on the call stack, and the key lists them from the second caller on.
+TEST_F(InfoKeysTest, CallersKeyListsTheRunningRoutines) {
+  std::vector<std::string> stack;
+  con().bindings().bind(K_F10, xb::make_block([&stack](xb::Args) {
+    stack = xb::call_stack();
+    return Value();
+  }));
+  script().key('1');    // top menu: "1 Kontrole bazy danych"
+  script().key('1');    // "1 Kontrola strony WN i MA"
+  script().key(K_F10);
+  script().key(K_ESC);  // back out of both sub-menus
+  script().key(K_ESC);
+  script().key(K_ESC);  // the top menu's first entry ends the work
+  OLMAR();
+  EXPECT_EQ(stack, (std::vector<std::string>{"VACHOICE", "K_STR", "KOBD", "MENUSPR", "OLMAR"}));
+
+  INST_BAJERY();
+  script().key(' ');
+  {
+    xb::CallFrame olmar("OLMAR"), menu("MENUSPR"), list("VACHOICE");
+    con().bindings().find(con::function_key(6, false, false, true))->call({});
+  }
+  grids_.push_back(script().shown());
+  EXPECT_EQ(cells(0, 3, 6, 20), " VACHOICE    :    0 ");
+  EXPECT_EQ(cells(0, 4, 6, 20), " MENUSPR     :    0 ");
+  EXPECT_EQ(cells(0, 5, 6, 20), " OLMAR       :    0 ");
+  EXPECT_EQ(cells(0, 6, 6, 20), std::string(20, ' '));
 }
 
 TEST_F(InfoKeysTest, RowSaveAndCodes) {

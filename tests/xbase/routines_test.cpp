@@ -79,5 +79,31 @@ TEST(Routines, GuardedRestoresTheHandlerAndPassesQuietRuns) {
   set_error_handler(old);
 }
 
+TEST(Routines, RoutinesRunFromCxxNameThemselvesOnce) {
+  // Run directly, a routine opens its own frame; called by name, the
+  // registry's frame is the only one.
+  std::vector<std::vector<std::string>> seen;
+  auto body = [&seen] {
+    RoutineFrame frame("TEST_DIRECT");
+    seen.push_back(call_stack());
+  };
+  routines::define("TEST_DIRECT", [&body](Args) { body(); return Value(); });
+  {
+    RoutineFrame outer("TEST_OUTER");
+    body();
+    routines::call("TEST_DIRECT");
+    routines::call("test_direct");
+  }
+  ASSERT_EQ(seen.size(), 3u);
+  for (const auto& stack : seen) EXPECT_EQ(stack, (std::vector<std::string>{"TEST_DIRECT", "TEST_OUTER"}));
+  // A routine that runs itself again directly keeps one frame per call by name.
+  {
+    RoutineFrame a("TEST_SAME");
+    RoutineFrame b("TEST_SAME");
+    EXPECT_EQ(call_depth(), 1u);
+  }
+  EXPECT_EQ(call_depth(), 0u);
+}
+
 }  // namespace
 }  // namespace xb
