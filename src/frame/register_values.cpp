@@ -11,6 +11,7 @@
 #include "frame/param_store.h"
 #include "frame/path_services.h"
 #include "frame/registry_services.h"
+#include "frame/system_services.h"
 #include "frame/trace_store.h"
 #include "frame/type_tests.h"
 #include "frame/typed_file.h"
@@ -183,6 +184,7 @@ void register_frame_values() {
   register_registry_services();
   register_calendar();
   register_path_services();
+  register_system_services();
 }
 
 }  // namespace frame

@@ -1,0 +1,78 @@
+#include "platform/processes.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace plat {
+namespace {
+
+std::string proc(int pid, const char* what) { return "/proc/" + std::to_string(pid) + "/" + what; }
+
+// The fields of /proc/<pid>/stat after the command name (which may hold
+// blanks and parentheses); `comm` receives the name.
+bool read_stat(int pid, std::string& comm, std::vector<std::string>& rest) {
+  std::ifstream in(proc(pid, "stat"));
+  std::string line;
+  if (!std::getline(in, line)) return false;
+  size_t open = line.find('('), close = line.rfind(')');
+  if (open == std::string::npos || close == std::string::npos || close < open) return false;
+  comm = line.substr(open + 1, close - open - 1);
+  std::istringstream tail(line.substr(close + 1));
+  rest.clear();
+  for (std::string f; tail >> f;) rest.push_back(f);
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> process_exe(int pid) {
+  char buf[4096];
+  ssize_t n = ::readlink(proc(pid, "exe").c_str(), buf, sizeof buf - 1);
+  if (n <= 0) return std::nullopt;
+  std::string exe(buf, size_t(n));
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (exe.size() > kDeleted.size() && exe.ends_with(kDeleted)) exe.resize(exe.size() - kDeleted.size());
+  return exe;
+}
+
+std::optional<int> parent_pid(int pid) {
+  std::string comm;
+  std::vector<std::string> rest;
+  if (pid <= 0 || !read_stat(pid, comm, rest) || rest.size() < 2) return std::nullopt;
+  return std::atoi(rest[1].c_str());
+}
+
+bool process_alive(int pid) {
+  std::string comm;
+  std::vector<std::string> rest;
+  // A zombie has finished: it has no executable any more.
+  return pid > 0 && read_stat(pid, comm, rest) && !rest.empty() && rest[0] != "Z";
+}
+
+std::vector<ProcessInfo> list_processes() {
+  std::vector<ProcessInfo> out;
+  DIR* d = ::opendir("/proc");
+  if (!d) return out;
+  while (dirent* e = ::readdir(d)) {
+    char* end = nullptr;
+    long pid = std::strtol(e->d_name, &end, 10);
+    if (pid <= 0 || *end != 0) continue;
+    ProcessInfo p;
+    p.pid = int(pid);
+    p.exe = process_exe(p.pid).value_or("");
+    std::vector<std::string> rest;
+    read_stat(p.pid, p.name, rest);
+    out.push_back(std::move(p));
+  }
+  ::closedir(d);
+  std::sort(out.begin(), out.end(), [](const ProcessInfo& a, const ProcessInfo& b) { return a.pid < b.pid; });
+  return out;
+}
+
+}  // namespace plat
