@@ -1,0 +1,45 @@
+// The short run of the kill harness (the long one is tools/crash_harness):
+// every operation that changes several files of a table, on a table with
+// three indexes and a memo file, shared and exclusive, killed at a random
+// moment; and every rewrite ended at each step of its swap.  After each,
+// the next open must find every committed record, every index equal to the
+// table's keys, no scratch file and the table in place.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "harness.h"
+
+namespace {
+
+using crash_harness::Harness;
+using crash_harness::Op;
+
+TEST(KillHarness, EveryOperationKilledAtRandomOpensWhole) {
+  Harness h(300);
+  std::mt19937_64 rng(20261214);
+  for (int round = 0; round < 2; ++round) {
+    for (Op op : crash_harness::all_ops()) {
+      crash_harness::Outcome o = h.random_kill(op, rng);
+      EXPECT_EQ(o.failure, "") << crash_harness::op_name(op);
+    }
+  }
+}
+
+TEST(KillHarness, EverySwapStepCrashedOpensWhole) {
+  Harness h(300);
+  for (Op op : crash_harness::all_ops()) {
+    if (!crash_harness::has_steps(op)) continue;
+    int steps = 0;
+    for (int step = 1;; ++step) {
+      ASSERT_LT(step, 100) << crash_harness::op_name(op);
+      crash_harness::Outcome o = h.crash_at_step(op, step);
+      EXPECT_EQ(o.failure, "") << crash_harness::op_name(op) << ", step " << step;
+      if (!o.interrupted) break;
+      ++steps;
+    }
+    EXPECT_GE(steps, 2) << crash_harness::op_name(op);  // at least the record and the clean-up
+  }
+}
+
+}  // namespace

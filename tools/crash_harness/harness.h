@@ -1,0 +1,60 @@
+// Kill harness: a table with three indexes and a memo file is changed by a
+// child process (two for the shared cases), which is killed at a random
+// moment (SIGKILL) or ends itself at a chosen step of a swap; then the next
+// open (DBFOPEN) must give every committed record, every index sound and
+// equal to the table's keys (NtxOrder::verify_against_table), no scratch or
+// intent file left and the table present.
+//
+// Used by the short run in the test suite and by the long run of the
+// `crash_harness` tool.  One Harness per process: it installs the runtime
+// (routines, work areas, a headless console) under a temporary root.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace crash_harness {
+
+enum class Op {
+  kAppendExclusive,  // appends, commit every 25
+  kAppendShared,     // two processes appending, each record written at once
+  kUpdateExclusive,  // key changes of random records, commit every 25
+  kUpdateShared,     // two processes changing keys under record locks
+  kZap,
+  kPack,
+  kRegenerate,       // structure upgrade through the open routine
+  kReindex,          // index rebuild through the open routine
+};
+const std::vector<Op>& all_ops();
+const char* op_name(Op op);
+// The ops that swap or rebuild files (crash injected at each step).
+bool has_steps(Op op);
+
+struct Outcome {
+  bool interrupted = false;  // killed, or ended at the injected step
+  std::string failure;       // empty: the next open found everything right
+};
+
+class Harness {
+ public:
+  explicit Harness(int records = 2000);
+  ~Harness();
+  Harness(const Harness&) = delete;
+  Harness& operator=(const Harness&) = delete;
+
+  // Kills the child at a random moment of its work (drawn from `rng` over
+  // the op's measured duration), then checks the next open.
+  Outcome random_kill(Op op, std::mt19937_64& rng);
+  // The child ends itself at crash point `step` (dbf::crash_point);
+  // `interrupted` false means the op was over before that step.
+  Outcome crash_at_step(Op op, int step);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace crash_harness
