@@ -99,7 +99,7 @@ std::string search_field(dbf::WorkArea& a) {
   size_t plus = key.find('+');
   if (plus != std::string::npos) key = key.substr(0, plus);
   key = std::string(xb::alltrim(key));
-  if (key.empty()) key = a.field_name(1);
+  if (key.empty()) key = a.field_name(0);
   return key;
 }
 
@@ -113,7 +113,7 @@ void szukaj() {
   } else {
     std::string key = search_field(*a);
     int pos = a->field_pos(key);
-    if (pos <= 0) return;
+    if (pos < 0) return;
     std::string typed;
     if (!ask_text(xb::pl("Podaj wartość klucza ") + key, a->field(pos)->def.len, "_WYDRSZUK", &typed)) return;
     (void)a->seek(Value(typed), false);
@@ -138,7 +138,7 @@ xb::BlockPtr group_condition(dbf::WorkArea& a, std::string text) {
   dbf::WorkArea* p = &a;
   return xb::make_block([p, text](xb::Args) {
     Value v;
-    (void)p->get(1, v);
+    (void)p->get(0, v);
     std::string field = v.is_str() ? v.str() : std::string(xb::alltrim(xb::transform(v, "")));
     return Value(xb::text_equal(field, text, false));
   });
@@ -158,9 +158,9 @@ void grupa() {
   if (mv::exists("gr")) {
     call_if_defined("STARTGR");
   } else {
-    std::string field = a->field_name(1);
+    std::string field = a->field_name(0);
     std::string typed;
-    if (!ask_text(xb::pl("Podaj zakres pola ") + field, a->field(1) ? a->field(1)->def.len : 10, "_WYDRZAKR", &typed))
+    if (!ask_text(xb::pl("Podaj zakres pola ") + field, a->field(0) ? a->field(0)->def.len : 10, "_WYDRZAKR", &typed))
       return;
     a->set_filter(group_condition(*a, typed), group_filter_text(field, typed));
     call_if_defined("STARTGR");
