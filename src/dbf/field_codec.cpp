@@ -1,6 +1,5 @@
 #include "dbf/field_codec.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +8,7 @@
 #include "xbase/cp852.h"
 #include "xbase/dates.h"
 #include "xbase/error.h"
+#include "xbase/numfmt.h"
 
 namespace dbf {
 
@@ -30,29 +30,6 @@ bool place(std::string_view text, int len, char* dst) {
   return true;
 }
 
-// Rounds the unsigned decimal text int_part.frac_part to `dec` places, half
-// away from zero; answers the text "int.frac" (or "int").
-std::string round_decimal(std::string ip, std::string fp, int dec) {
-  bool up = int(fp.size()) > dec && fp[size_t(dec)] >= '5';
-  fp.resize(size_t(dec), '0');
-  std::string all = ip + fp;
-  if (up) {
-    int i = int(all.size()) - 1;
-    while (i >= 0 && all[size_t(i)] == '9') all[size_t(i--)] = '0';
-    if (i < 0)
-      all.insert(all.begin(), '1');
-    else
-      ++all[size_t(i)];
-  }
-  std::string ipart = all.substr(0, all.size() - size_t(dec));
-  size_t nz = ipart.find_first_not_of('0');
-  ipart = nz == std::string::npos ? "0" : ipart.substr(nz);
-  if (dec == 0) return ipart;
-  return ipart + "." + all.substr(all.size() - size_t(dec));
-}
-
-bool is_zero_text(std::string_view s) { return s.find_first_not_of("0.") == std::string_view::npos; }
-
 }  // namespace
 
 bool format_number(double v, int len, int dec, char* dst) {
@@ -62,15 +39,13 @@ bool format_number(double v, int len, int dec, char* dst) {
   // up) the number written might not be the one meant, so it is refused,
   // never changed.
   if (std::fabs(v) * std::pow(10.0, dec) >= 1e15) return false;
-  char buf[512];
-  auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::fixed);
-  if (r.ec != std::errc()) return false;
-  std::string_view s(buf, size_t(r.ptr - buf));
-  size_t dot = s.find('.');
-  std::string ip(s.substr(0, dot));
-  std::string fp(dot == std::string_view::npos ? std::string_view() : s.substr(dot + 1));
-  std::string text = round_decimal(ip, fp, dec);
-  if (v < 0 && !is_zero_text(text)) text.insert(text.begin(), '-');
+  // Rounded by the runtime's one rule, as STR shows the number.
+  int64_t scaled;
+  if (xb::decimal_scaled(v, dec, &scaled)) return format_scaled(scaled, len, dec, dst);
+  const xb::DecimalDigits d = xb::decimal_digits(v, dec);
+  std::string text = d.int_digits;
+  if (dec > 0) text += "." + d.frac_digits;
+  if (d.negative) text.insert(text.begin(), '-');
   return place(text, len, dst);
 }
 

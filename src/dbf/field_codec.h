@@ -3,9 +3,9 @@
 // Values cross exactly (nothing is cut without an error, except text, which
 // is cut or padded to the width as the format defines):
 //   C  text left-aligned, padded with blanks; a longer text is cut;
-//   N  right-aligned like STR(v, len, dec), rounded half away from zero to
-//      the field's decimals (the decimal value of the number as written,
-//      not of its binary approximation); a number whose text is wider than
+//   N  right-aligned exactly as STR(v, len, dec) shows it, rounded to the
+//      field's decimals by the runtime's one rounding rule (`decimal_digits`
+//      in xbase/numfmt.h: 8.75 * 1.22 is stored as 10.68); a number whose text is wider than
 //      the field, or with 16 or more significant digits at the field's
 //      decimals (a double cannot tell such numbers apart), is general
 //      code 34 and nothing is stored;

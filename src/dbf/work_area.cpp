@@ -441,6 +441,15 @@ const Field* WorkArea::field(int pos) const {
   return &table_->fields()[size_t(pos)];
 }
 
+bool WorkArea::field_amount(int pos, xb::Amount* out) const {
+  const Field* f = field(pos);
+  int64_t units;
+  if (!f || f->type() != FieldType::kNum || f->dec() > 9 || !parse_scaled(field_raw(pos), f->dec(), &units))
+    return false;
+  *out = xb::Amount::from_units(units, f->dec());
+  return true;
+}
+
 Status WorkArea::get(int pos, xb::Value& out) {
   if (!table_) return no_table();
   const Field* f = field(pos);

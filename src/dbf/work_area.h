@@ -53,6 +53,7 @@
 #include "dbf/record_buffer.h"
 #include "dbf/status.h"
 #include "dbf/table.h"
+#include "xbase/amount.h"
 #include "xbase/eval/context.h"
 #include "xbase/settings.h"
 #include "xbase/value.h"
@@ -116,7 +117,10 @@ class WorkArea final : public xb::eval::FieldSource {
   std::string field_name(int pos) const;  // "" when out of range
   int field_pos(std::string_view name) const override;
   const Field* field(int pos) const;
-  // Field value of the current record (blank value at EOF).
+  // Field value of the current record (blank value at EOF).  This is the
+  // general value path: an N field comes out as a double, exact for up to
+  // 15 significant digits, right for display, keys and expressions.  Sums
+  // and amount comparisons read `field_amount` instead.
   Status get(int pos, xb::Value& out);
   Status get(std::string_view name, xb::Value& out);
   // Stores a value into a field of the current record (exactly: a number
@@ -133,6 +137,10 @@ class WorkArea final : public xb::eval::FieldSource {
     const Field& f = table_->fields()[size_t(pos)];
     return {buf_.data() + f.offset, f.len()};
   }
+  // The exact path: N field `pos` of the current record as an exact amount
+  // of its own decimals (up to 9); false when the field is not N, has more
+  // decimals or does not hold a number (asterisks, letters).
+  bool field_amount(int pos, xb::Amount* out) const;
   // The whole record buffer (deletion flag first).
   std::string_view record_raw() const { return {buf_.data(), buf_.size()}; }
 

@@ -12,8 +12,9 @@ namespace frame {
 // `decimals` decimals.
 xb::Value XROUND(double v, int decimals);
 
-// a = b, a > b, a >= b after both were rounded half away from zero to
-// `decimals` places (0 when `decimals` is 0 or negative).
+// a = b, a > b, a >= b after both were rounded to `decimals` places by the
+// runtime's rounding rule (0 when `decimals` is 0 or negative), compared
+// exactly as `xb::Amount`s (up to 9 places).
 bool EQ(double a, double b, int decimals = 2);
 bool GT(double a, double b, int decimals = 2);
 bool GE(double a, double b, int decimals = 2);

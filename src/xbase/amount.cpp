@@ -48,9 +48,11 @@ Amount Amount::round_from(double v, int scale) {
     a.overflow_ = true;
     return a;
   }
-  // str() rounds the decimal value half away from zero.
-  std::string s = str(v, 0, scale);
-  return *parse(s, scale);
+  // The runtime's rounding rule, as STR and field storage round.
+  int64_t units;
+  if (decimal_scaled(v, scale, &units)) return from_units(units, scale);
+  const DecimalDigits d = decimal_digits(v, scale);
+  return *parse((d.negative ? "-" : "") + d.int_digits + "." + d.frac_digits, scale);
 }
 
 std::optional<Amount> Amount::parse(std::string_view s, int scale) {

@@ -21,9 +21,8 @@ class Amount {
   Amount() = default;
   // Exact: `units` of 10^-scale.
   static Amount from_units(__int128 units, int scale);
-  // The double rounded half away from zero to `scale` decimals (the value is
-  // first taken to 15 significant digits so 1.005 is 1.005, not
-  // 1.00499999...).
+  // The double rounded to `scale` decimals by the runtime's rounding rule
+  // (`decimal_digits` in numfmt.h: 1.005 is 1.005, not 1.00499999...).
   static Amount round_from(double v, int scale);
   // Decimal text ("-1234.5", leading/trailing blanks allowed); more decimals
   // than `scale` round half away from zero; nullopt when not a number.

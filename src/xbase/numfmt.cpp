@@ -1,6 +1,5 @@
-// Number formatting.  Every rounding goes through `decimal_text`, which
-// rounds the decimal value (taken to 15 significant digits, the precision a
-// double holds reliably) half away from zero.
+// Number formatting.  Every rounding goes through `decimal_digits` or
+// `decimal_scaled` (the rounding rule is described in numfmt.h).
 //
 // Two ways to the same digits: `scaled_fast` does the common cases (0-9
 // decimals, results below 10^18) in integer arithmetic and declines any
@@ -134,16 +133,9 @@ int scaled_text(uint64_t scaled, int dec, bool negative, char* buf) {
   return len;
 }
 
-// |v| rounded half away from zero to `dec` decimals (dec may be negative):
-// integer digits (at least "0") and exactly max(dec,0) fraction digits.
-struct Decimal {
-  bool negative = false;  // the rounded value is below zero
-  std::string int_digits;
-  std::string frac_digits;
-};
-
-Decimal decimal_text_exact(double v, int dec) {
-  Decimal out;
+// The reference way of the rounding rule, for every value and `dec`.
+DecimalDigits decimal_text_exact(double v, int dec) {
+  DecimalDigits out;
   int fdec = dec < 0 ? 0 : dec;
   if (!std::isfinite(v)) {
     out.int_digits = std::string(40, '9');  // shows as overflow
@@ -212,20 +204,7 @@ Decimal decimal_text_exact(double v, int dec) {
   return out;
 }
 
-Decimal decimal_text(double v, int dec) {
-  uint64_t scaled;
-  if (!scaled_fast(v, dec, &scaled)) return decimal_text_exact(v, dec);
-  char buf[32];
-  int len = scaled_text(scaled, dec, false, buf);
-  Decimal out;
-  out.negative = v < 0 && scaled != 0;
-  int int_len = dec > 0 ? len - dec - 1 : len;
-  out.int_digits.assign(buf, size_t(int_len));
-  if (dec > 0) out.frac_digits.assign(buf + int_len + 1, size_t(dec));
-  return out;
-}
-
-std::string plain(const Decimal& d) {
+std::string plain(const DecimalDigits& d) {
   std::string s = d.negative ? "-" : "";
   s += d.int_digits;
   if (!d.frac_digits.empty()) s += "." + d.frac_digits;
@@ -264,7 +243,7 @@ std::string number_template(double v, const std::string& tmpl) {
   int dec = 0;
   if (point != std::string::npos)
     for (size_t i = point + 1; i < tmpl.size(); ++i) dec += digit_slot(tmpl[i]);
-  Decimal d = decimal_text(v, dec);
+  DecimalDigits d = decimal_digits(v, dec);
   std::string out = tmpl;
   size_t int_end = point == std::string::npos ? tmpl.size() : point;
   // Integer part, right to left.
@@ -326,6 +305,36 @@ std::string text_template(std::string_view s, const std::string& tmpl, bool inse
 }
 
 }  // namespace
+
+DecimalDigits decimal_digits(double v, int dec) {
+  uint64_t scaled;
+  if (!scaled_fast(v, dec, &scaled)) return decimal_text_exact(v, dec);
+  char buf[32];
+  int len = scaled_text(scaled, dec, false, buf);
+  DecimalDigits out;
+  out.negative = v < 0 && scaled != 0;
+  int int_len = dec > 0 ? len - dec - 1 : len;
+  out.int_digits.assign(buf, size_t(int_len));
+  if (dec > 0) out.frac_digits.assign(buf + int_len + 1, size_t(dec));
+  return out;
+}
+
+bool decimal_scaled(double v, int dec, int64_t* scaled) {
+  if (dec < 0 || dec > 18 || !std::isfinite(v)) return false;
+  uint64_t u;
+  if (scaled_fast(v, dec, &u)) {  // below 10^18
+    *scaled = v < 0 ? -int64_t(u) : int64_t(u);
+    return true;
+  }
+  const DecimalDigits d = decimal_text_exact(v, dec);
+  std::string all = d.int_digits + d.frac_digits;
+  const size_t nz = all.find_first_not_of('0');
+  if (nz != std::string::npos && all.size() - nz > 18) return false;
+  int64_t n = 0;
+  for (char c : all) n = n * 10 + (c - '0');
+  *scaled = d.negative ? -n : n;
+  return true;
+}
 
 int effective_dec(const Number& n) { return n.dec < 0 ? settings().decimals : n.dec; }
 
@@ -396,7 +405,7 @@ Number val(std::string_view s) {
 }
 
 double round_half(double v, int dec) {
-  Decimal d = decimal_text(v, dec);
+  DecimalDigits d = decimal_digits(v, dec);
   std::string s = plain(d);
   double r = std::strtod(s.c_str(), nullptr);
   return r == 0 ? 0.0 : r;

@@ -1,16 +1,38 @@
-// Number to text and back: STR, STRZERO, VAL, ROUND, TRANSFORM.
+// Number to text and back: STR, STRZERO, VAL, ROUND, TRANSFORM, and the
+// runtime's one rounding rule.
 //
-// Rounding for display and ROUND is half away from zero on the decimal
-// value (1.005 rounds to 1.01, -2.5 to -3).  A number that does not fit its
-// width shows asterisks across the whole width.
+// A number that does not fit its width shows asterisks across the whole
+// width.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "xbase/value.h"
 
 namespace xb {
+
+// The one rounding rule.  Every place that turns a number into decimal
+// digits at a number of places calls `decimal_digits` or `decimal_scaled`:
+// STR, STRZERO, TRANSFORM, ROUND, XROUND, a number stored into an N field,
+// an NTX numeric key, an exact `Amount` made from a double, regeneration.
+// So they agree on every value.  The rule:
+//   1. the decimal correction: the double is taken to 15 significant digits
+//      (nearest), the precision a double holds reliably, so 1.005 counts as
+//      1.005 and 8.75 * 1.22 (10.674999999999999 in binary) as 10.675;
+//   2. half away from zero at `dec` places (1.005 -> 1.01, -2.5 -> -3);
+//      `dec` may be negative (tens, hundreds...).
+struct DecimalDigits {
+  bool negative = false;    // the rounded value is below zero
+  std::string int_digits;   // at least "0"; a value that is not finite is all 9s
+  std::string frac_digits;  // exactly max(dec, 0) digits
+};
+DecimalDigits decimal_digits(double v, int dec);
+
+// The same rounded value as an integer count of 10^-dec units (dec 0-18).
+// False when `v` is not finite or the count would reach 10^18.
+bool decimal_scaled(double v, int dec, int64_t* scaled);
 
 // The width STR() uses for `n` without an explicit width: its own width
 // when it has one, else 10 integer positions (20 when the integer part needs
@@ -32,7 +54,7 @@ std::string strzero(double v, int width, int dec = 0);
 // width is left to STR's default.
 Number val(std::string_view s);
 
-// ROUND(v, dec) half away from zero; dec may be negative (round to tens...).
+// ROUND(v, dec) by the rounding rule; dec may be negative (round to tens...).
 double round_half(double v, int dec);
 
 // TRANSFORM(value, picture).  Functions: "@R" (template letters other than

@@ -138,6 +138,16 @@ TEST_F(WorkAreaTest, ValuesCrossExactly) {
   EXPECT_EQ(v.num(), -1234.57);
   EXPECT_EQ(v.number().width, 17);
   EXPECT_EQ(v.number().dec, 2);
+  // The exact path: the stored digits as an amount; other fields have none.
+  xb::Amount amount;
+  ASSERT_TRUE(a.field_amount(1, &amount));
+  EXPECT_EQ(amount.to_string(), "-1234.57");
+  EXPECT_FALSE(a.field_amount(0, &amount));
+  // A near-tie is stored as STR shows it (10.674999... in binary).
+  ASSERT_OK(a.put("WARTOSC", xb::Value(8.75 * 1.22)));
+  EXPECT_EQ(a.field_raw(1), "            10.68");
+  ASSERT_TRUE(a.field_amount(1, &amount));
+  EXPECT_EQ(amount, xb::Amount::from_units(1068, 2));
 }
 
 TEST_F(WorkAreaTest, MemoIsRewrittenInPlaceOrAppended) {

@@ -313,3 +313,82 @@ TEST(NtxFormat, RandomDamageNeverCrashes) {
 
 }  // namespace
 }  // namespace ntx
+
+namespace ntx {
+namespace {
+
+// A three-level character index of 6000 keys.
+std::string three_level(const TempDir& dir) {
+  const std::string path = dir.file("DEEP.NTX");
+  auto f = NtxFile::create(path, NtxHeader::make(6, 0, "K", "", false, false), {});
+  EXPECT_TRUE(f.is_ok());
+  for (uint32_t r = 1; r <= 6000; ++r) {
+    std::string k = encode_char_key(std::to_string(r * 7919 % 100000), 6);
+    EXPECT_TRUE((*f)->insert(reinterpret_cast<const uint8_t*>(k.data()), r).is_ok());
+  }
+  EXPECT_TRUE((*f)->flush(true).is_ok());
+  return path;
+}
+
+// Files found by fuzzing the reader, each kept as it was found.
+// A minimum fill above half the page capacity used to be accepted: an erase
+// then merged two pages into one that could not hold them.
+TEST(NtxFuzzFindings, MinimumFillAboveHalfTheCapacityIsDamage) {
+  TempDir dir;
+  const auto good = ntx_test::read_file(three_level(dir));
+  const uint16_t max = uint16_t(good[18] | good[19] << 8);
+  for (uint16_t half : {uint16_t(max / 2 + 1), max, uint16_t(max + 1), uint16_t(0)}) {
+    auto b = good;
+    w16(b, 20, half);
+    const std::string path = dir.file("HALF.NTX");
+    ntx_test::write_file(path, b);
+    auto f = NtxFile::open(path, {});
+    ASSERT_FALSE(f.is_ok()) << half;
+    EXPECT_TRUE(f.status().is_damaged()) << half;
+  }
+  // The value every writer uses still opens, and erasing every key works.
+  auto f = NtxFile::open(dir.file("DEEP.NTX"), {});
+  ASSERT_TRUE(f.is_ok());
+  for (uint32_t r = 1; r <= 6000; ++r) {
+    std::string k = encode_char_key(std::to_string(r * 7919 % 100000), 6);
+    auto e = (*f)->erase(reinterpret_cast<const uint8_t*>(k.data()), r);
+    ASSERT_TRUE(e.is_ok() && *e) << r;
+  }
+  EXPECT_TRUE(verify_ntx(**f).is_ok());
+}
+
+// A seek that fails on a damaged page halfway down the tree used to leave
+// the cursor "on an entry" with a half-built path; the next step then read
+// past the end of a page.
+TEST(NtxFuzzFindings, StepAfterAFailedSeekDoesNotFollowTheHalfPath) {
+  TempDir dir;
+  const std::string path = three_level(dir);
+  uint32_t last_leaf = 0;
+  {
+    auto f = NtxFile::open(path, {});
+    ASSERT_TRUE(f.is_ok());
+    NtxCursor c;
+    ASSERT_TRUE((*f)->last(c).is_ok());
+    last_leaf = c.path.back().page;
+  }
+  auto b = ntx_test::read_file(path);
+  w16(b, last_leaf, 0xFFFF);  // key count beyond the page
+  ntx_test::write_file(path, b);
+  auto f = NtxFile::open(path, {});
+  ASSERT_TRUE(f.is_ok());
+  for (bool forward : {true, false}) {
+    NtxCursor c;
+    ASSERT_TRUE((*f)->first(c).is_ok());
+    ASSERT_TRUE(c.valid);
+    const std::string key = "99999 ";
+    NtxStatus s = (*f)->seek(c, reinterpret_cast<const uint8_t*>(key.data()), key.size(), false);
+    EXPECT_TRUE(s.is_damaged()) << s.message();
+    EXPECT_FALSE(c.valid);
+    s = forward ? (*f)->next(c) : (*f)->prev(c);
+    EXPECT_TRUE(s.is_ok());
+    EXPECT_FALSE(c.valid);
+  }
+}
+
+}  // namespace
+}  // namespace ntx

@@ -299,7 +299,9 @@ NtxResult<NtxFile::Node> NtxFile::read_node(uint32_t offset) {
 }
 
 NtxStatus NtxFile::write_node(uint32_t offset, const Node& n) {
-  assert(n.items.size() <= header_.max_items);
+  // Only a damaged tree (pages fuller than its header allows) gets here.
+  if (n.items.size() > header_.max_items)
+    return NtxStatus::damaged(path_, xb::pl("liczba kluczy przekracza pojemność strony ") + std::to_string(offset));
   auto p = page_mut(offset);
   if (!p) return p.status();
   NtxPage v = view(*p);
@@ -382,6 +384,7 @@ NtxStatus NtxFile::fill(NtxCursor& c) {
 }
 
 NtxStatus NtxFile::first(NtxCursor& c) {
+  c.valid = false;
   if (!broken_) return broken_;
   trim_cache();
   c.path.clear();
@@ -390,6 +393,7 @@ NtxStatus NtxFile::first(NtxCursor& c) {
 }
 
 NtxStatus NtxFile::last(NtxCursor& c) {
+  c.valid = false;
   if (!broken_) return broken_;
   trim_cache();
   c.path.clear();
@@ -397,7 +401,21 @@ NtxStatus NtxFile::last(NtxCursor& c) {
   return settle_backward(c);
 }
 
+// A movement that fails leaves the cursor off every entry: its path may
+// stop halfway down the tree, and a further step must not follow it.
 NtxStatus NtxFile::next(NtxCursor& c) {
+  NtxStatus s = step_forward(c);
+  if (!s) c.valid = false;
+  return s;
+}
+
+NtxStatus NtxFile::prev(NtxCursor& c) {
+  NtxStatus s = step_backward(c);
+  if (!s) c.valid = false;
+  return s;
+}
+
+NtxStatus NtxFile::step_forward(NtxCursor& c) {
   if (!c.valid) return NtxStatus::ok();
   if (c.generation != generation_) {
     std::string key = c.key;
@@ -407,16 +425,18 @@ NtxStatus NtxFile::next(NtxCursor& c) {
       return seek(c, reinterpret_cast<const uint8_t*>(key.data()), key.size(), true);
     }
   }
+  if (c.path.empty()) return loop_error();
   auto p = page(c.path.back().page);
   if (!p) return p.status();
   NtxPage v = view(const_cast<uint8_t*>(*p));
   int i = c.path.back().index;
+  if (i < 0 || i >= v.count()) return NtxStatus::damaged(path_, xb::pl("błędna ścieżka w drzewie"));
   c.path.back().index = i + 1;
   if (!v.is_leaf()) NTX_TRY(descend_left(c, v.child(i + 1)));
   return settle_forward(c);
 }
 
-NtxStatus NtxFile::prev(NtxCursor& c) {
+NtxStatus NtxFile::step_backward(NtxCursor& c) {
   if (!c.valid) return NtxStatus::ok();
   if (c.generation != generation_) {
     std::string key = c.key;
@@ -427,10 +447,12 @@ NtxStatus NtxFile::prev(NtxCursor& c) {
       if (!c.valid) return last(c);
     }
   }
+  if (c.path.empty()) return loop_error();
   auto p = page(c.path.back().page);
   if (!p) return p.status();
   NtxPage v = view(const_cast<uint8_t*>(*p));
   int i = c.path.back().index;
+  if (i < 0 || i >= v.count()) return NtxStatus::damaged(path_, xb::pl("błędna ścieżka w drzewie"));
   if (v.is_leaf()) {
     c.path.back().index = i - 1;
   } else {
@@ -440,6 +462,7 @@ NtxStatus NtxFile::prev(NtxCursor& c) {
 }
 
 NtxStatus NtxFile::seek(NtxCursor& c, const uint8_t* key, size_t len, bool after) {
+  c.valid = false;
   if (!broken_) return broken_;
   trim_cache();
   len = std::min(len, size_t(header_.key_size));

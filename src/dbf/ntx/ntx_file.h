@@ -146,6 +146,8 @@ class NtxFile {
   NtxStatus write_node(uint32_t offset, const Node& n);
   NtxStatus descend_left(NtxCursor& c, uint32_t page);
   NtxStatus descend_right(NtxCursor& c, uint32_t page);
+  NtxStatus step_forward(NtxCursor& c);
+  NtxStatus step_backward(NtxCursor& c);
   NtxStatus settle_forward(NtxCursor& c);
   NtxStatus settle_backward(NtxCursor& c);
   NtxStatus fill(NtxCursor& c);

@@ -94,7 +94,8 @@ NtxResult<NtxHeader> NtxHeader::decode(const PageBytes& page, const std::string&
   size_t need = 2 + (size_t(h.max_items) + 1) * (2 + h.item_size);
   if (h.max_items < 2 || need > kPageSize)
     return NtxStatus::damaged(file, xb::pl("błędna liczba kluczy na stronie"));
-  if (h.half_items == 0 || h.half_items > h.max_items)
+  // Above half the capacity a merge of two pages would not fit one page.
+  if (h.half_items == 0 || h.half_items > h.max_items / 2)
     return NtxStatus::damaged(file, xb::pl("błędne minimalne wypełnienie strony"));
   if (h.root == 0 || h.root % kPageSize != 0)
     return NtxStatus::damaged(file, xb::pl("błędny adres korzenia"));

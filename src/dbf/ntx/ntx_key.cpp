@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "xbase/numfmt.h"
+
 namespace ntx {
 
 std::string encode_char_key(std::string_view text, size_t key_size) {
@@ -14,22 +16,14 @@ std::string encode_char_key(std::string_view text, size_t key_size) {
 }
 
 std::string encode_num_key(double v, size_t key_size, int dec) {
-  if (dec < 0) dec = 0;
-  double scale = std::pow(10.0, dec);
-  double r = std::round(std::fabs(v) * scale) / scale;  // half away from zero
-  bool negative = v < 0 && r != 0;
-  char buf[400];
-  int n = std::snprintf(buf, sizeof buf, "%s%.*f", negative ? "-" : "", dec, r);
-  if (n < 0 || size_t(n) > key_size) return std::string(key_size, '*');
-  std::string k(key_size - size_t(n), '0');
-  k.append(buf, size_t(n));
-  if (negative) {
-    for (char& c : k) {
-      if (c == '-') c = '0';
-    }
-    for (char& c : k) {
-      if (c >= '0' && c <= '9') c = char(0x5C - c);
-    }
+  if (key_size == 0) return {};
+  // STR's text, rounded by the runtime's one rule; asterisks when too wide.
+  std::string k = xb::str(v, int(key_size), dec < 0 ? 0 : dec);
+  if (k[0] == '*') return k;
+  const bool negative = k.find('-') != std::string::npos;
+  for (char& c : k) {
+    if (c == ' ' || c == '-') c = '0';
+    if (negative && c >= '0' && c <= '9') c = char(0x5C - c);
   }
   return k;
 }
