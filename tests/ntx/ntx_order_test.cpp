@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 
 #include <algorithm>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include <random>
 #include <set>
 
+#include "dbf/ntx/internal/key_plan.h"
 #include "dbf/ntx/ntx_verify.h"
 #include "dbf/os_file.h"
 #include "dbf/table.h"
@@ -841,6 +843,81 @@ TEST_F(NtxOrderTest, IndexOnlyReadIsNotWrittenOrSyncedAtClose) {
     EXPECT_EQ(faults.seen() > 0, c.written) << faults.seen() << " writes and syncs";
     faults.fail_nth(0);
   }
+}
+
+// The key texts whose keys the build reads straight from the record bytes,
+// and texts that look alike but are left to the evaluator.
+TEST_F(NtxOrderTest, KeyTextsReadFromRecordBytes) {
+  dbf::WorkArea& a = table();
+  const struct {
+    const char* key;
+    bool plan;
+  } cases[] = {{"KONTO", true},           {"KONTO+MM", true},         {"FIELD->KONTO+obroty->MM", true},
+               {"STR(NRDOW,6)", true},    {"STR(NRDOW,6,0)", true},   {"STR(WN,12,2)", true},
+               {"DTOS(DATA_K)", true},    {" konto + str(nrdow,6) ", true},
+               {"STR(NRDOW,7)", false},   {"STR(WN,12)", false},      {"STR(NRDOW)", false},
+               {"UPPER(KONTO)", false},   {"KONTO+'A'", false},       {"WN", false},
+               {"DATA_K", false},         {"X->KONTO", false},        {"NOFIELD", false},
+               {"KONTO+", false},         {"KONTO MM", false},        {"DTOS(KONTO)", false},
+               {"STR(KONTO,13)", false},  {"STR(WN,12,2", false},     {"", false}};
+  for (const auto& c : cases) EXPECT_EQ(KeyPlan::make(c.key, a).has_value(), c.plan) << c.key;
+}
+
+// The build reads the usual key shapes straight from the record bytes.
+// Differential: every key text gives the same keys in the same order as
+// the evaluator gives them (the same key built with FOR .T., which always
+// evaluates), over stored texts in every form other programs write:
+// leading zeros, a bare point, negative zero, blanks and NULs, overflow
+// stars, more digits than a double holds, dates that are no calendar day.
+TEST_F(NtxOrderTest, KeysReadFromRecordBytesMatchTheEvaluator) {
+  dbf::WorkArea& a = table();
+  const char* konto[] = {"200-01", "\xA5la", "ala", "  x", "", "Zz\xBE", "200-01\0\0", "\x80\x81"};
+  const char* nrdow[] = {"     1", "    -0", "000012", "   012", "  -  5", "******", "      ", "  1 2 ",
+                         "-12345", "   0  ", "     0", "12345 ", "     -", "   +12", "\0\0\0\0\0" "1",
+                         "999999", "-99999", "    -1", "  1.00", "  -0.0"};
+  const char* wn[] = {"        0.50", "         .50", "       -0.00", "      -12.50", "  12.5      ",
+                      "999999999.99", "        1,50", "       00.50", "       12.5 ", "     1234.56",
+                      "************", "            ", "       -0.01", "  -999999.99", "        7.00"};
+  const char* data[] = {"20260230", "20260228", "20240229", "20230229", "00000000", "        ", "0999 101",
+                        "19991231", "2026 1 1", "abcdefgh", "09990101", "20261301", "20260100", "99991231"};
+  const int n = 400;
+  for (int i = 0; i < n; ++i) {
+    ASSERT_OK(a.append_blank());
+    std::string k(konto[i % 8], i % 8 == 6 ? 8 : std::strlen(konto[i % 8]));
+    k.resize(13, ' ');
+    if (i % 3 == 0) k[12] = char('0' + i % 10);
+    ASSERT_OK(a.put_raw(a.field_pos("KONTO"), k));
+    ASSERT_OK(a.put_raw(a.field_pos("MM"), std::string(1, char('0' + i % 13 % 10)) + char('1' + i % 7)));
+    ASSERT_OK(a.put_raw(a.field_pos("NRDOW"), std::string(nrdow[i % 20], 6)));
+    ASSERT_OK(a.put_raw(a.field_pos("WN"), wn[(i * 7) % 15]));
+    ASSERT_OK(a.put_raw(a.field_pos("DATA_K"), data[(i * 5) % 14]));
+  }
+  ASSERT_OK(a.commit());
+  auto pairs = [&](int order) {
+    std::vector<std::pair<std::string, uint32_t>> out;
+    NtxFile& f = dynamic_cast<NtxOrder*>(a.order(order))->file();
+    EXPECT_TRUE(f.lock(false).is_ok());
+    NtxCursor c;
+    EXPECT_TRUE(f.first(c).is_ok());
+    while (c.valid) {
+      out.emplace_back(c.key, c.recno);
+      if (!f.next(c).is_ok()) break;
+    }
+    (void)f.unlock();
+    return out;
+  };
+  const char* keys[] = {"KONTO+STR(NRDOW,6)", "STR(WN,12,2)", "STR(WN,12,2)+KONTO", "DTOS(DATA_K)+MM",
+                        "field->KONTO + mm", "OBROTY->MM+STR( NRDOW , 6 , 0 )", "STR(NRDOW,6)+DTOS(DATA_K)"};
+  for (const char* key : keys) {
+    SCOPED_TRACE(key);
+    a.clear_orders();
+    ASSERT_OK(index_on(a, {.file = "FAST.NTX", .key = key}));
+    ASSERT_OK(index_on(a, {.file = "EVAL.NTX", .key = key, .for_cond = ".T."}));
+    const auto fast = pairs(1), eval = pairs(2);
+    EXPECT_EQ(fast.size(), size_t(n));
+    EXPECT_EQ(fast, eval);
+  }
+  a.clear_orders();
 }
 
 TEST_F(NtxPackTest, IndexFilesGetThePermissionsOfAPlainCreate) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "dbf/lock_scheme.h"
+#include "dbf/ntx/internal/key_plan.h"
 #include "dbf/ntx/internal/order_support.h"
 #include "dbf/ntx/ntx_builder.h"
 #include "dbf/os_file.h"
@@ -118,7 +119,30 @@ dbf::Status NtxOrder::create(dbf::WorkArea& area, const dbf::IndexSpec& spec,
     }
     ns = builder.add(u8(key), area.recno());
   };
+  // The usual key shapes are read straight from the record bytes; a record
+  // whose field texts are in another form is evaluated.
+  std::optional<KeyPlan> plan;
+  if (!scoped && !for_e && *type == KeyType::Char) plan = KeyPlan::make(spec.key, area);
+  if (plan && plan->size() != size) plan.reset();
   auto err = xb::guarded([&] {
+    if (plan) {
+      dbf::Table& table = *area.table();
+      if (total > 0) st = area.go_to(1);  // a changed record is written first
+      key.resize(size);
+      for (uint32_t r = 1; r <= total && st && ns; ++r) {
+        const char* rec;
+        st = table.view_record(r, &rec);
+        if (!st) break;
+        if (plan->build(rec, key.data())) {
+          ns = builder.add(u8(key), r);
+        } else {
+          st = area.go_to(r);
+          if (st) take();
+        }
+        if (++done % step == 0 && spec.progress) spec.progress(done, total);
+      }
+      return;
+    }
     if (!scoped) {
       for (uint32_t r = 1; r <= total && st && ns; ++r) {
         st = area.go_to(r);
