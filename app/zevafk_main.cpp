@@ -52,7 +52,7 @@ int main() {
     register_everything();
     ui::UST_KOLORC();
     try {
-      fk::OLMAR();
+      fk::run_tool();
     } catch (const xb::ErrorBreak& e) {
       code = 2;
       fatal = e.what();

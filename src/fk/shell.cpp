@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "fk/info_keys.h"
 #include "fk/menu_tree.h"
+#include "frame/trace_store.h"
 #include "platform/files.h"
 #include "ui/alert.h"
 #include "ui/screen.h"
@@ -101,6 +102,21 @@ bool UST3_ZEST() {
   call("PODZ_K");
   close_template();
   return true;
+}
+
+void run_tool() {
+  frame::trace_startup();
+  struct EndOfWork {
+    ~EndOfWork() {
+      // The trace is a help after the run; failing to write it must not
+      // mask how the run ended.
+      try {
+        frame::trace_shutdown();
+      } catch (...) {
+      }
+    }
+  } end_of_work;
+  OLMAR();
 }
 
 void OLMAR() {

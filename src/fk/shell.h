@@ -18,6 +18,12 @@
 
 namespace fk {
 
+// The whole run of the tool: the stores kept for the run start empty, OLMAR
+// runs, and the end of work writes the trace slots to "LAST_TRC.CFG" in
+// the current folder, after a fatal error (which goes on to the caller) as
+// well.
+void run_tool();
+
 void OLMAR();
 bool UST_ZEST();
 bool UST3_ZEST();

@@ -6,6 +6,11 @@
 
 #include "fk/shell.h"
 #include "fk/shell_fixture.h"
+#include "common/current_dir.h"
+#include "common/temp_dir.h"
+#include "frame/trace_store.h"
+#include "frame/typed_file.h"
+#include "xbase/error.h"
 #include "xbase/memvar.h"
 
 namespace fk {
@@ -34,6 +39,39 @@ TEST_F(ShellSetupTest, GuardLeftWithEscGoesBackToTheDataSetChoice) {
   EXPECT_EQ(calls("DBCLOSEANY"), 1u);
   EXPECT_EQ(calls("LOAD_DL_X"), 1u);
   EXPECT_EQ(calls("KONIECPRACY"), 1u);
+}
+
+TEST_F(ShellSetupTest, EndOfWorkWritesTheTrace) {
+  zv_test::TempDir dir;
+  zv_test::CurrentDir here(dir.path());
+  auto slots = [&dir] {
+    Value read;
+    EXPECT_TRUE(frame::READARRAY(dir.file(frame::kTraceFile), read));
+    return read.is_array() ? read.items() : std::vector<Value>();
+  };
+  frame::TRACESET(Value(3), Value("from an earlier run"));
+  xb::routines::define("SPRMEM", [](xb::Args) {
+    frame::TRACESET(Value(1), Value("menu"));
+    return Value();
+  });
+  script().key(K_ESC);  // top menu: end of work
+  run_tool();
+  std::vector<Value> after = slots();
+  ASSERT_EQ(after.size(), frame::kTraceSlots);
+  EXPECT_TRUE(after[0].same(Value("menu")));
+  EXPECT_TRUE(after[2].is_nil());  // the slots start empty
+
+  // A fatal error ends the run, and the trace is still written.
+  std::filesystem::remove(dir.file(frame::kTraceFile));
+  answer("STARTER", {true, false});
+  xb::routines::define("SPRMEM", [](xb::Args) -> Value {
+    frame::TRACESET(Value(2), Value("before the error"));
+    throw xb::ErrorBreak(xb::Error{});
+  });
+  EXPECT_THROW(run_tool(), xb::ErrorBreak);
+  std::vector<Value> broken = slots();
+  ASSERT_EQ(broken.size(), frame::kTraceSlots);
+  EXPECT_TRUE(broken[1].same(Value("before the error")));
 }
 
 TEST_F(ShellSetupTest, DataSetAbandonedEndsTheProgram) {
