@@ -1,10 +1,13 @@
 #include "frame/mem_file.h"
 
+#include "frame/run_log.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "frame/internal/services.h"
+#include "frame/run_log.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "xbase/cp852.h"
@@ -183,6 +186,12 @@ MemRestore restore_mem(const std::string& file, std::string_view mask) {
     }
     xb::memvar::assign(r.name, std::move(r.value));
     result.restored.push_back(std::move(r.name));
+  }
+  if (!result.ignored.empty()) {
+    std::string names;
+    for (const std::string& n : result.ignored) names += (names.empty() ? "" : ", ") + n;
+    (void)log_note(xb::pl("Plik ") + file + xb::pl(": pominięto zmienne spoza maski ") + std::string(mask) + ": " +
+                   names);
   }
   return result;
 }

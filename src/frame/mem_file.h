@@ -64,7 +64,8 @@ struct MemRestore {
   std::vector<std::string> ignored;   // names outside the mask, in file order
 };
 
-// Restores the variables of `file` whose names match `mask`.
+// Restores the variables of `file` whose names match `mask`; the names it
+// ignores are noted in the run log (run_log.h).
 MemRestore restore_mem(const std::string& file, std::string_view mask);
 
 }  // namespace frame

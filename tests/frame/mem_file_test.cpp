@@ -132,6 +132,28 @@ TEST_F(MemFile, RestoreTakesOnlyNamesOfTheMask) {
   EXPECT_TRUE(mv::find("KEEP")->same(Value(7)));
 }
 
+TEST_F(MemFile, IgnoredNamesAreNotedInTheRunLog) {
+  std::string path = dir_.file("fkmem.mem");
+  std::ofstream(path, std::ios::binary) << encode_mem({{"CHK_MC", Value("202401")}, {"MEMMC", Value("202402")},
+                                                       {"DODX", Value(1)}});
+  std::string log = dir_.file("QZ/INSTAL/ZEVAFK.LOG");
+  // Without the installation folder the note is skipped and the restore goes on.
+  EXPECT_EQ(restore_mem(path, "MEM*").restored, std::vector<std::string>{"MEMMC"});
+  EXPECT_FALSE(std::filesystem::exists(log));
+
+  std::filesystem::create_directories(dir_.file("QZ/INSTAL"));
+  restore_mem(path, "MEM*");
+  restore_mem(path, "*");  // nothing ignored: nothing noted
+  restore_mem(path, "CHK_*");
+  std::string text = slurp(log);
+  std::string first = text.substr(0, text.find("\r\n") + 2);
+  EXPECT_EQ(first.substr(19), " Plik " + path + xb::pl(": pominięto zmienne spoza maski MEM*: CHK_MC, DODX\r\n"));
+  EXPECT_EQ(first[4], '.');
+  EXPECT_EQ(first[13], ':');
+  std::string second = text.substr(first.size());
+  EXPECT_EQ(second.substr(19), " Plik " + path + xb::pl(": pominięto zmienne spoza maski CHK_*: MEMMC, DODX\r\n"));
+}
+
 TEST_F(MemFile, RestoreMakesPrivatesOfTheRestoringFrame) {
   std::string path = dir_.file("p.mem");
   std::ofstream(path, std::ios::binary) << encode_mem({{"PACZ_A", Value(1)}});
