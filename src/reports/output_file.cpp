@@ -4,11 +4,39 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace rpt {
 namespace {
 constexpr size_t kBlock = 1 << 16;
+int fail_after = 0;
+
+// The test hook: true when this write is to fail.
+bool injected_failure() {
+  if (fail_after <= 0) return false;
+  return --fail_after == 0;
+}
 }  // namespace
+
+void OutputFile::fail_write_after(int n) { fail_after = n; }
+
+bool OutputFile::can_write(const std::string& path, std::string* error) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::close(fd);
+    return true;
+  }
+  if (errno == ENOENT) {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      ::close(fd);
+      ::unlink(path.c_str());
+      return true;
+    }
+  }
+  if (error) *error = std::strerror(errno);
+  return false;
+}
 
 OutputFile::~OutputFile() { close(); }
 
@@ -40,6 +68,10 @@ bool OutputFile::open_now() { return open_file(); }
 
 bool OutputFile::write_out() {
   if (!open_file()) return false;
+  if (injected_failure()) {
+    failed_ = true;
+    return false;
+  }
   size_t done = 0;
   while (done < buffer_.size()) {
     ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);

@@ -35,6 +35,11 @@ class OutputFile {
   // Moves the output to another path (appending) and repeats the kept bytes.
   bool redirect(std::string path);
   bool failed() const { return failed_; }
+  // Whether `path` can be written: an existing file opens for writing, a
+  // new one can be created (and is removed again).  `error` gets the reason.
+  static bool can_write(const std::string& path, std::string* error);
+  // Tests: the n-th block write from now on fails (once); 0 switches it off.
+  static void fail_write_after(int n);
   bool is_open() const { return fd_ >= 0; }
   bool assigned() const { return !path_.empty(); }
   const std::string& path() const { return path_; }

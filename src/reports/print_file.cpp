@@ -1,12 +1,7 @@
 #include "reports/print_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include "platform/paths.h"
+#include "reports/output_file.h"
 #include "reports/printer.h"
 #include "ui/alert.h"
 #include "ui/get_ext.h"
@@ -18,27 +13,6 @@ namespace rpt {
 namespace {
 
 using xb::Value;
-
-// Whether the file can be written: an existing one opens for writing, a
-// new one can be created (and is removed again).  `error` gets the reason.
-bool writable(const std::string& name, std::string* error) {
-  std::string host = plat::resolve(name);
-  int fd = ::open(host.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::close(fd);
-    return true;
-  }
-  if (errno == ENOENT) {
-    fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-      ::close(fd);
-      ::unlink(host.c_str());
-      return true;
-    }
-  }
-  *error = std::strerror(errno);
-  return false;
-}
 
 // A name without a point, or with more than 3 characters after its last
 // point, gets ".PRN".
@@ -59,7 +33,7 @@ bool VALIDDEVICE(con::GetField& g) {
   }
   name = with_prn_extension(name);
   std::string error;
-  if (!writable(name, &error)) {
+  if (!OutputFile::can_write(plat::resolve(name), &error)) {
     ui::alert(xb::pl("Brak dostępu do zbioru: ") + name + ";" + error);
     g.var_put(before);
     return false;

@@ -6,6 +6,7 @@
 #include "dbf/work_areas.h"
 #include "frame/type_tests.h"
 #include "platform/clock.h"
+#include "reports/internal/ticker.h"
 #include "reports/outline.h"
 #include "reports/plain_output.h"
 #include "reports/printer.h"
@@ -56,21 +57,6 @@ Value call_if_defined(std::string_view name, std::vector<Value> args = {}) {
 }
 
 std::string text_of(const Value& v) { return v.is_str() ? std::string(xb::alltrim(v.str())) : std::string(); }
-
-// Polls at most every tenth of a second of the console's clock.
-class Ticker {
- public:
-  bool due() {
-    if (!con::has_active_console()) return false;
-    double now = con::active_console().now();
-    if (now < next_) return false;
-    next_ = now + 0.1;
-    return true;
-  }
-
- private:
-  double next_ = -1;
-};
 
 }  // namespace
 
@@ -272,7 +258,7 @@ bool WYDRUKUJ(const Value& scope, std::string_view document) {
   if (const Value* s = xb::memvar::find("SKIPWYDR"); s && s->is_str()) skipper = xb::routines::find(s->str());
   VarRef lp("LP");
   bool aborted = false;
-  Ticker ticker;
+  internal::Ticker ticker;
   Value scope_arg = scope;
   dbf::WorkArea* area = areas ? &areas->selected_area() : nullptr;
   while (area && !area->eof()) {

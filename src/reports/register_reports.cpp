@@ -1,5 +1,7 @@
 #include "reports/register_reports.h"
 
+#include "reports/chunked_lines.h"
+#include "reports/nprint.h"
 #include "reports/outline.h"
 #include "reports/plain_output.h"
 #include "reports/preview.h"
@@ -18,6 +20,8 @@ void register_reports() {
   register_record_loop();
   register_wydruk();
   register_preview();
+  register_chunked_lines();
+  register_nprint();
 }
 
 }  // namespace rpt

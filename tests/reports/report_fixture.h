@@ -45,6 +45,9 @@ class ReportTest : public ui::testing::UiTest {
     restore_print_target("");
     report_clock().date = [] { return std::string("26.12.14"); };
     report_clock().time = [] { return std::string("12:34:56"); };
+    // Module title and data-set texts: none unless a test gives them.
+    for (const char* name : {"GCFGNSSS", "SETDRVRPAR", "STARTWYDR"})
+      xb::routines::define(name, [](xb::Args) { return xb::Value(); });
   }
   ~ReportTest() override {
     areas_.close_all();
