@@ -3,7 +3,7 @@
 // first, so the tool reaches the parts it calls through the registry.
 //
 // Exit codes: 0 after a normal end of work, 1 when there is no usable
-// terminal, 2 after a fatal runtime error.
+// terminal, 2 after a fatal runtime error, 3 when the login was refused.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -15,10 +15,12 @@
 #include "fk/register_fk.h"
 #include "fk/shell.h"
 #include "frame/register_values.h"
+#include "frame/session/register_session.h"
 #include "tables/routines_reg.h"
 #include "ui/colors.h"
 #include "ui/register_ui.h"
 #include "xbase/builtins.h"
+#include "xbase/cp852.h"
 #include "xbase/error.h"
 #include "xbase/eval/eval_builtins.h"
 
@@ -32,6 +34,7 @@ void register_everything() {
   tables::register_tables_routines();
   frame::register_frame_values();
   ui::register_ui();
+  frame::session::register_session();
   fk::register_fk();
 }
 
@@ -56,6 +59,9 @@ int main() {
     } catch (const xb::ErrorBreak& e) {
       code = 2;
       fatal = e.what();
+    } catch (const xb::ProgramEnd& e) {
+      code = e.code;
+      fatal = xb::cp852_to_utf8(e.warning);
     }
     con::set_active_console(nullptr);
   }

@@ -77,16 +77,13 @@ void register_placeholders() {
   for (const char* name : kOperations) r::define_hook(name);
 
   auto started = std::make_shared<bool>(false);
-  define_default("STARTER", [started](Args) {
+  define_default("STARTER", [started](Args a) {
     bool first = !*started;
     *started = true;
+    // The login ends the program itself when it is refused.
+    if (first && xb::routines::exists("HASLO")) xb::routines::call("HASLO", a.subspan(0, std::min<size_t>(a.size(), 1)));
     return Value(first);
   });
-  r::define_hook("SETDRVRGET", Value(false));
-  r::define_hook("SETDRVRPATH", Value(""));
-  r::define_hook("SETDRVRPAR");
-  r::define_hook("USER_RIGHT", Value(false));
-  r::define_hook("USER_STR", Value(""));
   r::define_hook("LOAD_DL_X", Value(false));
   r::define_hook("SPR_ROKF", Value(true));
   for (const char* name : {"GCFGNS", "GCFGNSS", "GCFGNSSS", "GCFGNSSSS", "GCFGINTERNAL", "GCFGDATETIME"})

@@ -16,12 +16,12 @@
 // Defaults for routines of other parts, with what they answer until the
 // real ones are registered (callers that test a result get the empty value
 // they treat as "no" or "nothing"):
-//   STARTER (n, s)          true on the first call only (the start-up with
-//                           login replaces it), false afterwards: ends OLMAR
-//   SETDRVRGET (key, reuse) false: no data set chosen, the program ends
-//   SETDRVRPATH (key)       ""        SETDRVRPAR (i)  NIL
-//   USER_RIGHT (n)          false: no rights without a login
-//   USER_STR ()             ""   (not the administrator's " 0")
+//   STARTER (n, s)          on the first call the login HASLO(n) when it
+//                           is registered, then true (the launcher start-up
+//                           replaces it); false afterwards: ends OLMAR
+// The data-set, user and rights routines (SETDRVRGET, SETDRVRPATH,
+// SETDRVRPAR, USER_RIGHT, USER_STR ...) are the frame's session services,
+// registered by the program before this registry.
 //   KONIECPRACY ()          asks "Koniec pracy modułu <name> ?" Tak/Nie,
 //                           true for "Tak"
 //   INFOPROGRAMU, GCFGINFO  NIL (show nothing)

@@ -88,6 +88,19 @@ class ErrorBreak : public std::runtime_error {
   Error error;
 };
 
+// Thrown to end the program at once (a refused login ends the module): it
+// passes every guarded evaluation, and only the program's top level catches
+// it and exits with `code`.  The thrower has already closed the tables and
+// told the user; `warning` (CP852, may be empty) is repeated once the
+// screen is gone, so it outlives the cleared screen.
+class ProgramEnd : public std::runtime_error {
+ public:
+  ProgramEnd(int code, std::string warning)
+      : std::runtime_error("program ended"), code(code), warning(std::move(warning)) {}
+  int code;
+  std::string warning;
+};
+
 // Hands `e` to the current handler and answers what it decided.  Fills the
 // call stack.  May throw ErrorBreak.
 ErrorAnswer raise(Error e);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "common/processes.h"
 #include "console/console.h"
 #include "console/headless_backend.h"
 #include "dbf/ntx/ntx_order.h"
@@ -38,45 +39,9 @@
 
 namespace tables_test {
 
-// A pipe pair for one message each way between the test and its child.
-class Channel {
- public:
-  Channel() {
-    if (::pipe(up_) != 0 || ::pipe(down_) != 0) std::abort();
-  }
-  ~Channel() {
-    for (int fd : {up_[0], up_[1], down_[0], down_[1]}) ::close(fd);
-  }
-  // Child -> parent.
-  void tell_parent(char c) { (void)!::write(up_[1], &c, 1); }
-  char from_child() {
-    char c = 0;
-    return ::read(up_[0], &c, 1) == 1 ? c : 0;
-  }
-  // Parent -> child.
-  void tell_child(char c) { (void)!::write(down_[1], &c, 1); }
-  char from_parent() {
-    char c = 0;
-    return ::read(down_[0], &c, 1) == 1 ? c : 0;
-  }
-
- private:
-  int up_[2];
-  int down_[2];
-};
-
-// Runs `body` in a forked process (another station); answers its pid.  The
-// child ends with _exit(body()).
-inline pid_t spawn(const std::function<int()>& body) {
-  pid_t pid = ::fork();
-  if (pid == 0) ::_exit(body());
-  return pid;
-}
-inline int join(pid_t pid) {
-  int st = 0;
-  ::waitpid(pid, &st, 0);
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
+using zv_test::Channel;
+using zv_test::join;
+using zv_test::spawn;
 
 class TablesTest : public ::testing::Test {
  protected:

@@ -1,0 +1,33 @@
+// The two dialogs of the login services: the masked password box and a
+// small form of labelled entry fields, both in modal dialog windows of the
+// toolkit.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/widgets/get_field.h"
+
+namespace frame::session {
+
+// H_GETBOXED: a modal window 5 rows high and max(length, prompt length) + 2
+// wide, centred (top row = half the screen height - 4), in C_K; the prompt
+// on row 1 and one "*" per typed character on row 3 in C_I1, padded to
+// `length`.  Characters 32-254 except 127 are taken while fewer than
+// `length` were typed (blanks go to the end, so they never count);
+// Backspace removes the last one; F1 shows the help of `help_key`; Esc
+// answers nothing, Enter the text without leading and trailing blanks.
+// The typed text is scrubbed from the box's own memory before it returns.
+std::optional<std::string> H_GETBOXED(const std::string& prompt, const std::string& help_key, int length = 11);
+
+// A form titled `title` with one labelled field per row (a row without a
+// field is a display line); answers false on Esc.  Fields keep their
+// bindings; positions are set here.
+struct FormRow {
+  std::string label;  // CP852
+  std::shared_ptr<con::GetField> field;
+};
+bool field_form(const std::string& title, const std::vector<FormRow>& rows);
+
+}  // namespace frame::session

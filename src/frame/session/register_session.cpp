@@ -1,0 +1,25 @@
+#include "frame/session/register_session.h"
+
+#include "frame/session/data_set.h"
+#include "frame/session/logged_users.h"
+#include "frame/session/login.h"
+#include "frame/session/modules.h"
+#include "frame/session/passwords.h"
+#include "frame/session/set_choice.h"
+#include "frame/session/users.h"
+#include "xbase/routines.h"
+
+namespace frame::session {
+
+void register_session() {
+  register_modules();
+  register_users();
+  register_data_set();
+  register_set_choice();
+  register_passwords();
+  register_login();
+  register_logged_users();
+  xb::routines::define_hook("ISUSERLOGGED", xb::Value(false));
+}
+
+}  // namespace frame::session

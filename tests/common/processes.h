@@ -1,0 +1,57 @@
+// Other stations for tests: a forked process running a body, and a pipe
+// pair carrying one byte each way between the test and that process.  The
+// one helper of the kind: every multi-process test uses it.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+
+namespace zv_test {
+
+class Channel {
+ public:
+  Channel() {
+    if (::pipe(up_) != 0 || ::pipe(down_) != 0) std::abort();
+  }
+  ~Channel() {
+    for (int fd : {up_[0], up_[1], down_[0], down_[1]}) ::close(fd);
+  }
+  Channel(const Channel&) = delete;
+  Channel& operator=(const Channel&) = delete;
+
+  // Child -> parent.
+  void tell_parent(char c) { (void)!::write(up_[1], &c, 1); }
+  char from_child() {
+    char c = 0;
+    return ::read(up_[0], &c, 1) == 1 ? c : 0;
+  }
+  // Parent -> child.
+  void tell_child(char c) { (void)!::write(down_[1], &c, 1); }
+  char from_parent() {
+    char c = 0;
+    return ::read(down_[0], &c, 1) == 1 ? c : 0;
+  }
+
+ private:
+  int up_[2];
+  int down_[2];
+};
+
+// Runs `body` in a forked process (another station); answers its pid.  The
+// child ends with _exit(body()).
+inline pid_t spawn(const std::function<int()>& body) {
+  pid_t pid = ::fork();
+  if (pid == 0) ::_exit(body());
+  return pid;
+}
+// The child's exit code, -1 when it did not exit normally.
+inline int join(pid_t pid) {
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+}  // namespace zv_test

@@ -1,0 +1,353 @@
+#include "frame/session/logged_users.h"
+#include "session_fixture.h"
+#include "xbase/error.h"
+
+namespace session_test {
+namespace {
+
+using con::K_ENTER;
+using con::K_ESC;
+using con::K_RIGHT;
+
+class Login : public SessionTest {
+ protected:
+  void SetUp() override {
+    add_user({" 1", "JAN", "Jan", "", "5555", "10", "1"});
+    add_user({" 2", "EWA", "Ewa", "abc", "5555", "10", "1"});
+    add_user({" 3", "OLA", "Ola", "", "5555", "10", "1", false});
+    add_user({" 5", "ZOSIA", "Zosia", "abcdefghijk", "5555", "10", "1"});
+    add_user({" 6", "BRAK", "Brak", "", "5556", "10", "1"});
+    add_user({" 7", "KROTKI", "Krotki", "", "55", "10", "1"});
+    add_user({" 8", "PIOTR", "Piotr", "", "5555", "10", "1"});
+    create(fs::kPasswordHistory);
+  }
+  // One interactive round: the identifier dialog and the password box.
+  void round(const char* ident, const char* password) {
+    script().text(ident);
+    script().key(K_ENTER);
+    script().text(password);
+    script().key(K_ENTER);
+  }
+  void answer_other_user(bool yes) {
+    if (yes) script().key(K_RIGHT);
+    script().key(K_ENTER);
+  }
+  bool login() { return fs::H_CHECK({}); }
+};
+
+TEST_F(Login, ChecksumIsTheFamilysOwn) {
+  EXPECT_EQ(fs::H_CHKSUM("", " 1"), 1188);
+  EXPECT_EQ(fs::H_CHKSUM("abc", " 1"), 1984);
+  EXPECT_EQ(fs::H_CHKSUM("abc", " 0"), 992);
+  EXPECT_EQ(fs::H_CHKSUM("abcdefghijkLMN", " 1"), fs::H_CHKSUM("abcdefghijk", " 1"));
+}
+
+TEST_F(Login, PasswordsAsTyped) {
+  struct Case {
+    const char* ident;
+    const char* typed;
+    bool logged;
+  };
+  const Case cases[] = {
+      {"JAN", "cokolwiek", true},          // no password: any text
+      {"JAN", "", true},                   // ... also an empty one
+      {"EWA", "abc", true},
+      {"EWA", "ab c", true},               // blanks never count
+      {"EWA", "abd", false},
+      {"ZOSIA", "abcdefghijkLMN", true},   // only 11 characters count
+      {"OLA", "", false},                  // inactive: not found
+      {"NIKT", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.ident << " '" << c.typed << "'");
+    alerts_.clear();
+    round(c.ident, c.typed);
+    if (!c.logged) answer_other_user(true);
+    EXPECT_EQ(login(), c.logged);
+    EXPECT_EQ(script().pending(), 0u);
+    if (c.logged) {
+      EXPECT_EQ(fs::USER_IDENT(), c.ident);
+      EXPECT_EQ(fs::read_last_id(), c.ident);
+    } else {
+      EXPECT_TRUE(alerted("Podałeś błędne dane !;Czy chcesz zalogować się;jako inny użytkownik?"));
+    }
+  }
+}
+
+TEST_F(Login, FourWrongRoundsThenTheRightOne) {
+  for (int i = 0; i < 4; ++i) {
+    round("EWA", "zle");
+    answer_other_user(false);
+  }
+  round("EWA", "abc");
+  ASSERT_TRUE(login());
+  EXPECT_EQ(fs::USER_STR(), " 2");
+  EXPECT_NE(fs::login_lock(), 0u);
+  dbf::WorkArea& users = *areas_->area(fs::kUserTable);
+  EXPECT_TRUE(users.record_locked(fs::login_lock()));
+  Value nrmod;
+  ASSERT_TRUE(users.go_to(fs::login_lock()).is_ok());
+  ASSERT_TRUE(users.get("NRMOD", nrmod).is_ok());
+  EXPECT_EQ(nrmod.num(), 4);
+}
+
+TEST_F(Login, FiveWrongRoundsEndTheProgramWithTheWarning) {
+  ASSERT_TRUE(tables::ZEVAOPEN(fs::kPasswordHistory, {}, "H"));
+  for (int i = 0; i < 5; ++i) {
+    round("EWA", "zle");
+    answer_other_user(false);
+  }
+  try {
+    login();
+    FAIL() << "the program went on";
+  } catch (const xb::ProgramEnd& e) {
+    EXPECT_EQ(e.code, fs::kExitLoginRefused);
+    EXPECT_NE(e.code, 0);
+    EXPECT_EQ(xb::cp852_to_utf8(e.warning),
+              "U W A G A !!! - Próba uruchomienia programu przez osobę nieupoważnioną");
+  }
+  for (int n : {fs::kUserTable, fs::kPasswordHistory}) EXPECT_FALSE(areas_->area(n)->in_use()) << n;
+  EXPECT_EQ(script().tone_count(), 6);  // five wrong answers and the warning
+  EXPECT_EQ(fs::USER_IDENT(), "");
+}
+
+TEST_F(Login, RightsOfTheModule) {
+  for (const char* ident : {"BRAK", "KROTKI"}) {
+    SCOPED_TRACE(ident);
+    alerts_.clear();
+    round(ident, "");
+    script().key(K_ENTER);  // BRAK UPRAWNIEŃ
+    script().key(K_ESC);    // the next round's identifier dialog
+    EXPECT_FALSE(login());
+    EXPECT_EQ(fs::USER_IDENT(), "");  // the previous user is back
+    ASSERT_FALSE(alerts_.empty());
+    EXPECT_NE(alerts_[0].find("BRAK UPRAWNIEŃ"), std::string::npos) << alerts_[0];
+    fs::LoginRequest skip;
+    skip.skip_rights = true;
+    round(ident, "");
+    EXPECT_TRUE(fs::H_CHECK(skip));
+    EXPECT_EQ(fs::USER_IDENT(), ident);
+    EXPECT_FALSE(fs::USER_RIGHT(Value(5)));
+    fs::H_SETGET(fs::initial_user_record());
+  }
+}
+
+TEST_F(Login, RightsDigits) {
+  struct Case {
+    const char* rights;
+    int module;
+    int level;
+    int required;
+    bool right;
+  };
+  const Case cases[] = {{"5535", 3, 3, 3, true},  {"5535", 3, 3, 2, false}, {"55 5", 3, 0, 0, true},
+                        {"5565", 3, 6, 6, false}, {"55", 3, 6, 5, false},   {"5555", 0, 6, 5, false},
+                        {"5555", -1, 6, 5, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rights << " module " << c.module);
+    Value r = fs::initial_user_record();
+    r.items()[4] = Value(c.rights);
+    fs::H_SETGET(r);
+    fs::USER_SYSTEM(c.module);
+    EXPECT_EQ(fs::USER_LEVEL(), c.level);
+    EXPECT_EQ(fs::USER_RIGHT(Value(c.required)), c.right);
+  }
+}
+
+TEST_F(Login, PasswordValidity) {
+  struct Case {
+    int set_days_ago;  // -1: no history
+    bool expired;
+    const char* warning;
+  };
+  const Case cases[] = {{29, false, "Uwaga ! Jutro hasło straci ważność !"},
+                        {27, false, "Uwaga ! Hasło straci ważność za 3 dni !"},
+                        {10, false, nullptr},
+                        {30, true, nullptr},
+                        {-1, true, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.set_days_ago);
+    std::filesystem::remove(root_ + "/QZ/INSTAL/UZPSSWD.DBF");
+    create(fs::kPasswordHistory);
+    if (c.set_days_ago >= 0) add_history(" 2", "abc", c.set_days_ago);
+    fs::set_password_policy({30, 0, false, false, 0});
+    alerts_.clear();
+    round("EWA", "abc");
+    if (c.warning) script().key(K_ENTER);
+    if (c.expired) {
+      script().key(K_ENTER);  // "Hasło straciło ważność"
+      script().text("abc");   // the old password
+      script().key(K_ENTER);
+      script().text("nowe1");
+      script().key(K_ENTER);
+      script().text("nowe1");
+      script().key(K_ENTER);
+      script().key(K_ENTER);  // "masz nowe hasło"
+    }
+    ASSERT_TRUE(login());
+    EXPECT_EQ(script().pending(), 0u);
+    if (c.warning) EXPECT_TRUE(alerted(c.warning));
+    EXPECT_EQ(alerted("Uwaga !;Hasło straciło ważność. Bez zmiany hasła dalsza praca będzie niemożliwa."),
+              c.expired);
+    if (c.expired) {
+      EXPECT_EQ(fs::user_checksum(), fs::H_CHKSUM("nowe1", " 2"));
+      EXPECT_TRUE(fs::CHECKOUTDATE("nowe1"));
+      EXPECT_TRUE(alerted("EWA masz nowe hasło;;NIE ZAPOMNIJ !"));
+      // Back to the old password for the next case.
+      ASSERT_TRUE(fs::H_SETPASSWD("abc"));
+    }
+    fs::H_SETGET(fs::initial_user_record());
+  }
+}
+
+TEST_F(Login, RepeatPeriodOfAPassword) {
+  become(" 2");
+  add_history(" 2", "stare", 10);
+  struct Case {
+    int repeat_days;
+    bool accepted;
+  };
+  for (const Case& c : {Case{30, false}, Case{5, true}, Case{0, true}}) {
+    SCOPED_TRACE(c.repeat_days);
+    fs::set_password_policy({0, 0, false, false, c.repeat_days});
+    alerts_.clear();
+    if (!c.accepted) script().key(K_ENTER);
+    EXPECT_EQ(fs::CHECKPASSWD("stare"), c.accepted);
+    EXPECT_EQ(alerted("Hasło było już wykorzystane w ciągu ostatnich 30 dni."), !c.accepted);
+  }
+  struct Rule {
+    fs::PasswordPolicy policy;
+    const char* password;
+    const char* message;
+  };
+  const Rule rules[] = {{{0, 6, false, false, 0}, "krotk", "Hasło za krótkie."},
+                        {{0, 0, true, false, 0}, "bezcyfr", "Hasło musi zawierać cyfry."},
+                        {{0, 0, false, true, 0}, "male1", "Hasło musi zawierać duże litery."},
+                        {{0, 6, true, true, 0}, "Dobre12", nullptr}};
+  for (const Rule& r : rules) {
+    SCOPED_TRACE(r.password);
+    fs::set_password_policy(r.policy);
+    alerts_.clear();
+    if (r.message) script().key(K_ENTER);
+    EXPECT_EQ(fs::CHECKPASSWD(r.password), r.message == nullptr);
+    if (r.message) EXPECT_TRUE(alerted(r.message));
+  }
+}
+
+TEST_F(Login, ASecondProcessCannotLogInTheSameUser) {
+  Channel ch;
+  pid_t first = spawn([&] {
+    fs::LoginRequest r;
+    r.ident = "JAN";
+    r.password = "";
+    bool ok = fs::H_CHECK(r);
+    ch.tell_parent(ok ? 'L' : 'F');
+    ch.from_parent();
+    return ok ? 0 : 1;
+  });
+  ASSERT_EQ(ch.from_child(), 'L');
+  alerts_.clear();
+  round("JAN", "");
+  script().key(K_ENTER);  // the login error
+  script().key(K_ESC);    // no further round
+  EXPECT_FALSE(login());
+  EXPECT_TRUE(alerted("Błąd podczas logowania. Prawdopodobnie użytkownik już pracuje."));
+  EXPECT_EQ(fs::USER_IDENT(), "");
+  ch.tell_child('Q');
+  EXPECT_EQ(join(first), 0);
+  // Once the first run has ended the user may log in.
+  round("JAN", "");
+  EXPECT_TRUE(login());
+}
+
+TEST_F(Login, ReloginKeepsThePreviousUserWhenItFails) {
+  round("JAN", "");
+  ASSERT_TRUE(login());
+  const uint32_t jan = fs::login_lock();
+  round("EWA", "zle");
+  answer_other_user(true);
+  EXPECT_FALSE(login());
+  EXPECT_EQ(fs::USER_IDENT(), "JAN");
+  EXPECT_EQ(fs::login_lock(), jan);
+  EXPECT_TRUE(areas_->area(fs::kUserTable)->record_locked(jan));
+  round("EWA", "abc");
+  ASSERT_TRUE(login());
+  EXPECT_EQ(fs::USER_IDENT(), "EWA");
+  EXPECT_FALSE(areas_->area(fs::kUserTable)->record_locked(jan));
+  EXPECT_TRUE(areas_->area(fs::kUserTable)->record_locked(fs::login_lock()));
+}
+
+TEST_F(Login, LoggedInUsersFoundByProbingLocksWithoutWaiting) {
+  Channel jan, ewa;
+  auto station = [](Channel& ch, const char* ident, const char* password) {
+    return [&ch, ident, password] {
+      fs::LoginRequest r;
+      r.ident = ident;
+      r.password = password;
+      bool ok = fs::H_CHECK(r);
+      ch.tell_parent(ok ? 'L' : 'F');
+      ch.from_parent();
+      return ok ? 0 : 1;
+    };
+  };
+  pid_t a = spawn(station(jan, "JAN", ""));
+  ASSERT_EQ(jan.from_child(), 'L');
+  pid_t b = spawn(station(ewa, "EWA", "abc"));
+  ASSERT_EQ(ewa.from_child(), 'L');
+  round("PIOTR", "");
+  ASSERT_TRUE(login());
+  xb::memvar::assign("PRNTR", Value(5));
+  const double clock = con().now();
+  const int tones = script().tone_count();
+  Value list = fs::AKTUZ(true);
+  EXPECT_EQ(con().now(), clock);
+  EXPECT_EQ(script().tone_count(), tones);
+  std::vector<std::string> idents;
+  for (const Value& e : list.items()) idents.push_back(e.items()[1].str());
+  EXPECT_EQ(idents, (std::vector<std::string>{"PIOTR", "JAN", "EWA"}));
+  // The probe takes no lock it keeps, and leaves its own.
+  dbf::WorkArea& users = *areas_->area(fs::kUserTable);
+  EXPECT_TRUE(users.record_locked(fs::login_lock()));
+  for (uint32_t r = 1; r <= users.reccount(); ++r)
+    if (r != fs::login_lock()) EXPECT_FALSE(users.record_locked(r)) << r;
+  capture_on(con::K_F10);
+  script().key(con::K_F10);
+  script().key(K_ESC);
+  fs::AKTUZ(false);
+  EXPECT_TRUE(shows("Lista zalogowanych użytkowników -  3")) << snapshot();
+  EXPECT_TRUE(shows(" 2 EWA      Ewa                  Finanse"));
+  jan.tell_child('Q');
+  ewa.tell_child('Q');
+  EXPECT_EQ(join(a), 0);
+  EXPECT_EQ(join(b), 0);
+}
+
+TEST_F(Login, ScreenLockNeedsThePassword) {
+  round("EWA", "abc");
+  ASSERT_TRUE(login());
+  con().write_at(5, 5, "EKRAN");
+  script().text("zle");
+  script().key(K_ENTER);
+  script().key(K_ENTER);  // "Nie": the password again
+  script().text("abc");
+  script().key(K_ENTER);
+  fs::HASLO0();
+  EXPECT_EQ(script().pending(), 0u);
+  EXPECT_EQ(rows(5, 5)[0], "     EKRAN");
+
+  script().text("zle");
+  script().key(K_ENTER);
+  answer_other_user(true);
+  EXPECT_THROW(fs::HASLO0(), xb::ProgramEnd);
+
+  fs::H_SETGET(fs::initial_user_record());
+  round("JAN", "");
+  ASSERT_TRUE(login());
+  alerts_.clear();
+  script().key(K_ENTER);
+  fs::HASLO0();
+  EXPECT_TRUE(alerted("Nie możesz zablokować programu;ponieważ nie masz ustawionego hasła"));
+}
+
+}  // namespace
+}  // namespace session_test
