@@ -231,6 +231,9 @@ Status Table::load_block(uint32_t recno, const char** rec) {
 
 Status Table::view_record_slow(uint32_t recno, const char** rec) {
   const uint32_t rl = header_.record_len;
+  // Shared: a record number past the last count (found in an index) may be
+  // a record another station appended since; count again.
+  if (recno > count_ && mode_.shared) DBF_TRY(refresh());
   if (recno < 1 || recno > count_)
     return Status::error(xb::kGenRead, xb::pl("Numer rekordu poza zbiorem: ") + std::to_string(recno), path_);
   if (tail_count_ && recno >= tail_first_) {

@@ -212,3 +212,31 @@ TEST_F(CrashRecovery, NothingIsLeftBesideATableClosedCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A shared table walked through an index meets a record that another
+// station appended after its last count: it counts again and reads it.
+TEST_F(CrashRecovery, SharedWalkReadsARecordAppendedSinceItsCount) {
+  make_table("ROB.DBF", {{"KONTO", 'C', 8, 0}}, {{"A"}, {"C"}});
+  tables::TableDesc d = adhoc("ROB.DBF", {C("KONTO", 8)}, {{"ROB.NTX", "KONTO"}});
+  ASSERT_TRUE(tables::DBFOPEN(d, "H"));
+  dbf::WorkArea& a = area(502);
+  ASSERT_EQ(field(502, "KONTO").str(), "A       ");
+  Channel ch;
+  pid_t other = spawn([&] {
+    tables::ERASECHECKED();
+    if (!tables::DBFOPEN(d, "H")) return 1;
+    dbf::WorkArea& b = *areas_->area(502);
+    if (!b.append_blank() || !b.put("KONTO", xb::Value("B")) || !b.unlock(0)) return 2;
+    tables::ZEVACLOSE(502);
+    return 0;
+  });
+  ASSERT_EQ(join(other), 0);
+  ASSERT_TRUE(a.skip(1).is_ok());
+  EXPECT_EQ(a.recno(), 3u);
+  EXPECT_EQ(field(502, "KONTO").str(), "B       ");
+  tables::ZEVACLOSE(502);
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -103,6 +104,7 @@ struct Harness::Impl {
   tables::TableDesc desc, wide;
   std::set<uint32_t> base_live, base_deleted;
   std::map<Op, std::chrono::microseconds> duration;
+  int kept_ = 0;
 
   void setup_runtime();
   void make_template();
@@ -185,7 +187,10 @@ int Harness::Impl::child(Op op, int who, int report_fd, int step) {
     tables::ZEVACLOSE(kArea);
     return ok ? 0 : 3;
   }
-  if (!tables::DBFOPEN(desc, is_exclusive(op) ? "X" : "H")) return 2;
+  if (!tables::DBFOPEN(desc, is_exclusive(op) ? "X" : "H")) {
+    for (const std::string& t : alerts) std::fprintf(stderr, "child %d: %s\n", who, t.c_str());
+    return 2;
+  }
   dbf::WorkArea& a = *areas->area(kArea);
   begin();
   std::vector<uint32_t> batch;
@@ -234,6 +239,7 @@ int Harness::Impl::child(Op op, int who, int report_fd, int step) {
   if (s) report();
   dbf::Status c = areas->close(kArea);
   if (s && c) report();
+  if (!s || !c) std::fprintf(stderr, "child %d: %s\n", who, xb::cp852_to_utf8((s ? c : s).to_string()).c_str());
   return s && c ? 0 : 3;
 }
 
@@ -327,7 +333,10 @@ Outcome Harness::Impl::run(Op op, std::mt19937_64* rng, int step) {
   while (::read(fds[0], &got, sizeof got) == sizeof got)
     if (got) committed.insert(got);
   ::close(fds[0]);
+  if (const char* keep = std::getenv("ZV_CRASH_KEEP"))  // the folder as the kill left it
+    fs::copy(data, std::string(keep) + "/" + std::to_string(::getpid()) + "_" + std::to_string(++kept_));
   out.failure = child_failure + check(op, committed);
+  if (!out.failure.empty() && std::getenv("ZV_CRASH_KEEP")) out.failure += "kept as " + std::to_string(kept_);
   return out;
 }
 

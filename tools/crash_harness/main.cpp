@@ -24,8 +24,9 @@ int main(int argc, char** argv) {
       std::printf("FAIL %s (%s): %s\n", op_name(op), how, o.failure.c_str());
     }
   };
+  const int only = argc > 3 ? std::atoi(argv[3]) : -1;  // one op (its number in all_ops) or all
   for (int i = 0; i < trials; ++i) {
-    Op op = all_ops()[size_t(i) % all_ops().size()];
+    Op op = all_ops()[only >= 0 ? size_t(only) : size_t(i) % all_ops().size()];
     note(op, h.random_kill(op, rng), "random kill");
     if ((i + 1) % 100 == 0) std::printf("%d trials, %d failures\n", run, failed), std::fflush(stdout);
   }
