@@ -1,12 +1,13 @@
 #include "fk/info_keys.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <optional>
 #include <vector>
 
 #include "console/console.h"
+#include "platform/memory.h"
 #include "ui/alert.h"
 #include "ui/colors.h"
 #include "ui/status_line.h"
@@ -43,6 +44,23 @@ std::string row_bytes(int row) {
 
 }  // namespace
 
+// `kb` in a picture of `width` digits: kilobytes when they fit, else the
+// first larger unit that does.
+std::string memory_text(int64_t kb, int width) {
+  const char* units[] = {" KB", " MB", " GB", " TB"};
+  int64_t limit = 1;
+  for (int i = 0; i < width; ++i) limit *= 10;
+  size_t u = 0;
+  while (kb >= limit && u + 1 < std::size(units)) kb = (kb + 512) / 1024, ++u;
+  return number(long(std::min(kb, limit - 1)), width) + units[u];
+}
+
+std::string memory_line(const std::optional<plat::MemoryFigures>& m) {
+  if (!m) return xb::pl("Pamięć :  system nie podaje wielkości wolnej pamięci");
+  return xb::pl("Pamięć :  Ogólnie ") + memory_text(m->available_kb, 5) + "   Najw. blok " +
+         memory_text(m->largest_block_kb, 3) + "   DOS= nie dotyczy";
+}
+
 void INST_BAJERY() {
   con::KeyBindings& b = console().bindings();
   b.bind(con::function_key(5, false, false, true), xb::make_block([](xb::Args) { DISP_LAY_W(); return Value(); }));
@@ -65,12 +83,7 @@ void DISP_LAY_W() {
       if (const Value* v = var(remarks[i]); v && v->is_str()) c.write_at(4 + i, 4, v->str(), a);
     if (const Value* v = var("UWAGI1_TB"); !v || !v->is_str())
       c.write_at(5, 4, "Brak specjalnych informacji.", a);
-    long pages = sysconf(_SC_AVPHYS_PAGES), page = sysconf(_SC_PAGESIZE);
-    long total_kb = pages > 0 && page > 0 ? long(double(pages) * double(page) / 1024) : 0;
-    c.write_at(8, 4,
-               xb::pl("Pamięć :  Ogólnie ") + number(std::min(total_kb, 99999L), 5) + " KB   Najw. blok " +
-                   number(std::min(total_kb, 999L), 3) + " KB   DOS=" + number(std::min(total_kb, 640L), 3) + " KB",
-               a);
+    c.write_at(8, 4, memory_line(plat::memory_figures()), a);
   }
   wait_and_restore(saved);
 }

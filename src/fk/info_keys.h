@@ -4,14 +4,23 @@
 // window and put back what they covered.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/memory.h"
 #include "xbase/value.h"
 
 namespace fk {
 
 void INST_BAJERY();
+
+// The memory row of DISP_LAY_W: the figures the system reports (each in the
+// box's picture, in KB when they fit, else in a larger unit), or that it
+// reports none.  The low-memory figure of the old systems has no
+// counterpart here and says so.
+std::string memory_line(const std::optional<plat::MemoryFigures>& figures);
+
 void DISP_LAY_W();
 void DISP_LAY_S();
 void DISP_LAY_C();

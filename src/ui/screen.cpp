@@ -1,8 +1,10 @@
 #include "ui/screen.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "console/console.h"
+#include "platform/memory.h"
 #include "ui/colors.h"
 #include "ui/internal/args.h"
 #include "xbase/cp852.h"
@@ -35,9 +37,12 @@ std::string right_text() {
   std::string text = s && s->is_str() ? s->str() : std::string();
   const Value* memo = xb::memvar::find("MEMMEMO");
   if (memo && memo->is_bool() && memo->boolean()) {
-    // The platform has no free-memory figure of the old kind; the largest
-    // figure the header can show stands for "plenty".
-    return xb::padl("640k", long(text.size()));
+    // The free memory in kilobytes, never cut; `S` itself when the system
+    // reports none.
+    if (std::optional<plat::MemoryFigures> m = plat::memory_figures()) {
+      std::string kb = std::to_string(m->available_kb) + "k";
+      return kb.size() >= text.size() ? kb : xb::padl(kb, long(text.size()));
+    }
   }
   return text;
 }
@@ -80,6 +85,15 @@ void RAMA1(std::string_view title) {
   c.write_at(0, 0, xb::padr(row0, c.max_col() + 1), k);
   c.write_at(1, 0, xb::space(c.max_col() + 1), k);
   xb::memvar::assign("MW_LINIA", Value(2));
+}
+
+void SUKS() {
+  con::Console& c = console();
+  std::string left = right_text() + text_of(call_if_defined("GETPARVAL", {Value(kMakerSuffix)}));
+  std::string contact = text_of(call_if_defined("GETPARVAL", {Value(kMakerContact)}));
+  int width = c.max_col() + 1;
+  std::string row = xb::padr(left, std::max(0L, long(width) - long(contact.size()))) + contact;
+  c.write_at(1, 0, xb::padr(row, width), color_attr("C_K"));
 }
 
 void DISPMEMO() {
@@ -179,6 +193,7 @@ void register_screen() {
   r::define("RAMA", [](Args a) { RAMA(internal::str_arg(a, 0), xb::arg(a, 1)); return Value(); });
   r::define("RAMA0", [](Args a) { RAMA0(internal::str_arg(a, 0), xb::arg(a, 1)); return Value(); });
   r::define("RAMA1", [](Args a) { RAMA1(internal::str_arg(a, 0)); return Value(); });
+  r::define("SUKS", [](Args) { SUKS(); return Value(); });
   r::define("DISPMEMO", [](Args) { DISPMEMO(); return Value(); });
   r::define("WINDOW", [](Args a) {
     return WINDOW(int_arg(a, 0), int_arg(a, 1), int_arg(a, 2), int_arg(a, 3), xb::arg(a, 4), xb::arg(a, 5));

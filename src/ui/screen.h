@@ -15,7 +15,9 @@
 
 namespace ui {
 
-// The right text of the header: `S`, or with MEMMEMO the free memory.
+// The right text of the header: `S`, or with MEMMEMO the free memory in
+// kilobytes and "k", padded on the left to the length of `S` (`S` when the
+// system reports no figure).
 std::string right_text();
 
 // RAMA: single frame from row 3 to the last row but one, then RAMA0.
@@ -24,6 +26,13 @@ void RAMA(std::string_view title, const xb::Value& subtitle = {});
 void RAMA0(std::string_view title, const xb::Value& subtitle = {});
 // RAMA1: row 0 title and right text, row 1 blank.
 void RAMA1(std::string_view title);
+// SUKS: the maker's line on row 1 in C_K: the right text and the maker's
+// legal-form suffix, and at the right end the maker's contact line (town
+// and telephone).  Both are installation settings, the system-wide
+// parameters below (parameter store, GETPARVAL); empty when not set.
+inline constexpr char kMakerSuffix[] = "SUKS_FORMA";
+inline constexpr char kMakerContact[] = "SUKS_KONTAKT";
+void SUKS();
 // DISPMEMO: the right text at row 0, ending in the last column.
 void DISPMEMO();
 

@@ -1,6 +1,8 @@
 // Screen routines and information keys of the FK modules.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "fk/info_keys.h"
 #include "fk/shell.h"
 #include "fk/shell_fixture.h"
@@ -91,6 +93,31 @@ TEST_F(InfoKeysTest, CallersKeyListsTheRunningRoutines) {
   EXPECT_EQ(cells(0, 4, 6, 20), " MENUSPR     :    0 ");
   EXPECT_EQ(cells(0, 5, 6, 20), " OLMAR       :    0 ");
   EXPECT_EQ(cells(0, 6, 6, 20), std::string(20, ' '));
+}
+
+TEST_F(InfoKeysTest, MemoryRowShowsWhatTheSystemReports) {
+  struct Case {
+    std::optional<plat::MemoryFigures> figures;
+    const char* row;
+  } cases[] = {
+      {plat::MemoryFigures{99999, 999}, "Pamięć :  Ogólnie 99999 KB   Najw. blok 999 KB   DOS= nie dotyczy"},
+      {plat::MemoryFigures{8123456, 8123456}, "Pamięć :  Ogólnie  7933 MB   Najw. blok   8 GB   DOS= nie dotyczy"},
+      {plat::MemoryFigures{100000, 1000}, "Pamięć :  Ogólnie    98 MB   Najw. blok   1 MB   DOS= nie dotyczy"},
+      {std::nullopt, "Pamięć :  system nie podaje wielkości wolnej pamięci"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(memory_line(c.figures), xb::pl(c.row));
+
+  // The box on this machine: real figures in the pictures, or the notice.
+  script().key(' ');
+  DISP_LAY_W();
+  grids_.push_back(script().shown());
+  std::string row = cells(0, 8, 4, 70);
+  if (plat::memory_figures())
+    EXPECT_TRUE(std::regex_search(row, std::regex("^Pamięć :  Ogólnie [ 0-9]{5} [KMGT]B   Najw\\. blok [ 0-9]{3} "
+                                                  "[KMGT]B   DOS= nie dotyczy")))
+        << row;
+  else
+    EXPECT_NE(row.find("system nie podaje"), std::string::npos) << row;
 }
 
 TEST_F(InfoKeysTest, RowSaveAndCodes) {

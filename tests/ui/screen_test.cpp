@@ -1,6 +1,11 @@
 // Colours, header, status line, progress boxes and regions.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
+#include <regex>
+
+#include "platform/memory.h"
 #include "ui/colors.h"
 #include "ui/progress.h"
 #include "ui/screen.h"
@@ -115,6 +120,48 @@ TEST_F(ScreenTest, HeaderRows) {
   EXPECT_EQ(xb::memvar::find("MW_LINIA")->num(), 2);
   xb::routines::define("GCFGNSS", [](xb::Args) { return Value(); });
   xb::routines::define("SETDRVRPAR", [](xb::Args) { return Value(); });
+}
+
+TEST_F(ScreenTest, MakersLine) {
+  xb::memvar::make_public("S");
+  xb::memvar::assign("S", Value("ZEVA"));
+  con().write_at(1, 0, "stare");
+  struct Case {
+    std::map<std::string, Value> settings;
+    std::string row;
+  } cases[] = {
+      {{}, "ZEVA"},  // neither setting given: both empty
+      {{{"SUKS_FORMA", Value(" Sp. z o.o.")}, {"SUKS_KONTAKT", Value(pl("Kraków, tel. 12 345 67 89"))}},
+       "ZEVA Sp. z o.o." + std::string(80 - 15 - 25, ' ') + "Kraków, tel. 12 345 67 89"},
+      {{{"SUKS_FORMA", Value(7)}, {"SUKS_KONTAKT", Value("Opole")}}, "ZEVA" + std::string(80 - 4 - 5, ' ') + "Opole"},
+  };
+  for (const Case& c : cases) {
+    std::map<std::string, Value> settings = c.settings;
+    xb::routines::define("GETPARVAL", [settings](xb::Args a) {
+      auto it = settings.find(xb::arg(a, 0).str_or());
+      return it == settings.end() ? Value() : it->second;
+    });
+    SUKS();
+    EXPECT_EQ(rows(1, 1)[0], c.row);
+    EXPECT_EQ(con().attr_at(1, 79), color_attr("C_K"));
+  }
+  xb::routines::define("GETPARVAL", [](xb::Args) { return Value(); });
+}
+
+TEST_F(ScreenTest, RightTextShowsTheFreeMemory) {
+  xb::memvar::make_public("S") = Value("QZ-ZEVA-2024");
+  xb::memvar::make_public("MEMMEMO") = Value(true);
+  std::optional<plat::MemoryFigures> m = plat::memory_figures();
+  std::string text = right_text();
+  if (!m) {
+    EXPECT_EQ(text, "QZ-ZEVA-2024");
+    return;
+  }
+  ASSERT_TRUE(std::regex_match(text, std::regex(" *[0-9]+k"))) << text;
+  EXPECT_GE(text.size(), 12u);  // padded to the length of S, never cut
+  // The figure moves with the machine; it stays within a tenth of a fresh one.
+  double shown = std::stod(text.substr(text.find_first_not_of(' ')));
+  EXPECT_NEAR(shown, double(plat::memory_figures()->available_kb), 0.1 * double(m->available_kb));
 }
 
 TEST_F(ScreenTest, FramedWarningWaitsAndRestores) {

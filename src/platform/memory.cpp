@@ -1,0 +1,84 @@
+#include "platform/memory.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+
+#include "platform/file.h"
+
+namespace plat {
+namespace {
+
+// "Name:   1234 kB" lines; other lines and malformed numbers are left out.
+std::map<std::string, int64_t, std::less<>> fields_of(std::string_view text) {
+  std::map<std::string, int64_t, std::less<>> out;
+  while (!text.empty()) {
+    size_t eol = text.find('\n');
+    std::string_view line = text.substr(0, eol);
+    text = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
+    size_t colon = line.find(':');
+    if (colon == std::string_view::npos) continue;
+    std::string_view rest = line.substr(colon + 1);
+    size_t digits = rest.find_first_not_of(' ');
+    if (digits == std::string_view::npos) continue;
+    rest.remove_prefix(digits);
+    int64_t v = 0;
+    auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), v);
+    if (ec != std::errc() || v < 0) continue;
+    out.emplace(std::string(line.substr(0, colon)), v);
+  }
+  return out;
+}
+
+// The smaller soft limit of the address space and the data segment, in
+// KB; negative when neither is set.
+int64_t process_limit_kb() {
+  int64_t limit = -1;
+  for (int which : {RLIMIT_AS, RLIMIT_DATA}) {
+    struct rlimit r {};
+    if (::getrlimit(which, &r) != 0 || r.rlim_cur == RLIM_INFINITY) continue;
+    int64_t kb = int64_t(r.rlim_cur / 1024);
+    limit = limit < 0 ? kb : std::min(limit, kb);
+  }
+  return limit;
+}
+
+}  // namespace
+
+std::optional<MemoryFigures> parse_meminfo(std::string_view text, int64_t limit_kb) {
+  auto f = fields_of(text);
+  auto get = [&f](std::string_view name) -> std::optional<int64_t> {
+    auto it = f.find(name);
+    if (it == f.end()) return std::nullopt;
+    return it->second;
+  };
+  std::optional<int64_t> available = get("MemAvailable");
+  if (!available) {
+    std::optional<int64_t> free = get("MemFree"), buffers = get("Buffers"), cached = get("Cached");
+    if (!free || !buffers || !cached) return std::nullopt;
+    available = *free + *buffers + *cached;
+  }
+  MemoryFigures m;
+  m.available_kb = *available;
+  m.largest_block_kb = limit_kb < 0 ? *available : std::min(*available, limit_kb);
+  return m;
+}
+
+std::optional<MemoryFigures> memory_figures(const std::string& meminfo) {
+  std::unique_ptr<File> file;
+  if (!fs().open(meminfo, OpenMode::kRead, &file)) return std::nullopt;
+  // /proc files report no size: read until a short read.
+  std::string text;
+  char buf[4096];
+  for (int64_t off = 0;; off += int64_t(sizeof buf)) {
+    size_t got = 0;
+    if (!file->read_at(off, buf, sizeof buf, &got)) return std::nullopt;
+    text.append(buf, got);
+    if (got < sizeof buf || text.size() > (1u << 20)) break;
+  }
+  return parse_meminfo(text, process_limit_kb());
+}
+
+}  // namespace plat
