@@ -18,6 +18,7 @@ namespace {
 constexpr size_t kWindowBytes = 512 * 1024;
 constexpr size_t kBlockBytes = 1024;
 constexpr size_t kCacheBlocks = 16;
+constexpr uint32_t kMissesForSingle = 4;  // block misses in a row before single records are read
 constexpr size_t kTailBytes = 256 * 1024;
 
 std::string memo_path_for(const std::string& path, bool other_case) {
@@ -208,14 +209,21 @@ Status Table::load_block(uint32_t recno, const char** rec) {
     const Block& b = blocks_[i];
     if (recno - b.first < b.count) {
       blocks_[i].used = ++tick_;
+      misses_ = 0;
       *rec = block_mem_.get() + (i * block_cap_ + (recno - b.first)) * rl;
       return Status::ok();
     }
     if (b.used < blocks_[slot].used) slot = i;
   }
+  // Reads that keep missing the blocks (a walk in key order, seeks all
+  // over the table) read the one record: a block's other records would
+  // only be copied for nothing.  One hit (browsing near a record) brings
+  // whole blocks back.
   const uint32_t on_disk = tail_count_ ? tail_first_ - 1 : count_;
-  const uint32_t first = (recno - 1) / block_cap_ * block_cap_ + 1;
-  const uint32_t n = std::min(block_cap_, on_disk - first + 1);
+  const bool single = misses_ >= kMissesForSingle;
+  misses_ = misses_ < kMissesForSingle ? misses_ + 1 : misses_;
+  const uint32_t first = single ? recno : (recno - 1) / block_cap_ * block_cap_ + 1;
+  const uint32_t n = single ? 1 : std::min(block_cap_, on_disk - first + 1);
   Block& b = blocks_[slot];
   b.count = 0;  // until the read succeeds
   char* mem = block_mem_.get() + slot * block_cap_ * rl;

@@ -13,7 +13,8 @@
 //     header count in memory until `flush`/`commit`/close; a shared table
 //     writes every change through at once;
 //   - records read are kept in a read-ahead window (sequential reading)
-//     and a few recently read blocks (random reading); both are dropped by
+//     and a few recently read blocks (random reading; while such reads
+//     keep missing the blocks, each reads its one record); both are dropped by
 //     `refresh`, `drop_cache`, a record or file lock and a shared append
 //     (shared mode: other processes may have written), and a write through
 //     this table updates them;
@@ -192,6 +193,7 @@ class Table {
   std::unique_ptr<char[]> block_mem_;
   uint32_t block_cap_ = 0;
   uint64_t tick_ = 0;
+  uint32_t misses_ = 0;  // block misses in a row
   // One tail record viewed (exclusive mode, appended and not yet written).
   std::vector<char> tail_view_;
   // Window and block memory of a table whose record length differed, kept

@@ -94,6 +94,61 @@ TEST(NtxShare, UpdateFromAnotherProcessIsSeenAfterLocking) {
   ASSERT_TRUE((*f)->unlock().is_ok());
 }
 
+// A reader whose small cache is trimmed while it seeks keeps the upper
+// levels of the tree; when another process then changes the tree (splits
+// up to a new root, removals), the next lock drops them with the rest, and
+// every key is found where it now is.
+TEST(NtxShare, KeptUpperLevelsAreDroppedAfterAnotherProcessChangesTheTree) {
+  ntx_test::TempDir dir;
+  const std::string path = dir.file("S.NTX");
+  NtxOptions opt{.shared = true, .key_type = KeyType::Char};
+  {
+    auto f = NtxFile::create(path, NtxHeader::make(6, 0, "NR", "", false, false), opt);
+    ASSERT_TRUE(f.is_ok());
+    ASSERT_TRUE((*f)->lock(true).is_ok());
+    for (uint32_t r = 1; r <= 3000; ++r) ASSERT_TRUE((*f)->insert(u8(key(r * 10)), r).is_ok());
+    ASSERT_TRUE((*f)->unlock().is_ok());
+  }
+  NtxOptions small = opt;
+  small.cache_pages = 8;
+  auto f = NtxFile::open(path, small);
+  ASSERT_TRUE(f.is_ok());
+  auto seek_all = [&](uint32_t from, uint32_t to, uint32_t step, bool present) {
+    for (uint32_t n = from; n <= to; n += step) {
+      ASSERT_TRUE((*f)->lock(false).is_ok());
+      NtxCursor c;
+      ASSERT_TRUE((*f)->seek(c, u8(key(n)), 6, false).is_ok());
+      ASSERT_TRUE((*f)->unlock().is_ok());
+      ASSERT_EQ(c.valid && c.key == key(n), present) << n;
+    }
+  };
+  seek_all(10, 30000, 70, true);  // the cache is trimmed many times over
+
+  pid_t pid = fork();
+  if (pid == 0) {
+    bool ok = true;
+    {
+      auto g = NtxFile::open(path, opt);
+      ok = g.is_ok() && (*g)->lock(true).is_ok();
+      for (uint32_t r = 1; ok && r <= 6000; ++r) ok = (*g)->insert(u8(key(r * 10 + 5)), 3000 + r).is_ok();
+      for (uint32_t r = 1; ok && r <= 3000; r += 2) ok = (*g)->erase(u8(key(r * 10)), r).is_ok();
+      ok = ok && (*g)->unlock().is_ok();
+    }
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  seek_all(15, 60005, 70, true);   // new keys
+  seek_all(10, 30000, 20, false);  // removed keys
+  seek_all(20, 30000, 20, true);   // kept keys
+  EXPECT_EQ(walk_locked(**f).size(), 7500u);
+  ASSERT_TRUE((*f)->lock(false).is_ok());
+  auto rep = verify_ntx(**f, {.strict = true});
+  ASSERT_TRUE((*f)->unlock().is_ok());
+  ASSERT_TRUE(rep.is_ok()) << rep.status().message();
+}
+
 TEST(NtxShare, TwoHandlesInOneProcessExcludeEachOther) {
   ntx_test::TempDir dir;
   const std::string path = dir.file("H.NTX");

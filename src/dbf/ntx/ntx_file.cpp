@@ -174,14 +174,20 @@ void NtxFile::drop_cache() {
   ++generation_;
 }
 
+// Leaves go first, half of the cache at a time, so that the upper levels
+// every descent passes through stay (a seek then reads one leaf at most);
+// inner pages go only when they alone fill the cache.
 void NtxFile::trim_cache() {
-  if (cache_.size() <= kMaxCleanPages || lock_depth_ > 0) return;
+  if (cache_.size() <= opt_.cache_pages || lock_depth_ > 0) return;
   if (!opt_.shared && !opt_.read_only && !flush(false)) return;
-  for (auto it = cache_.begin(); it != cache_.end();) {
-    if (it->second->dirty) {
-      ++it;
-    } else {
-      it = cache_.erase(it);
+  for (bool inner : {false, true}) {
+    for (auto it = cache_.begin(); it != cache_.end() && cache_.size() > opt_.cache_pages / 2;) {
+      const Cached& c = *it->second;
+      if (!c.dirty && (inner || view(const_cast<uint8_t*>(c.bytes.data())).is_leaf())) {
+        it = cache_.erase(it);
+      } else {
+        ++it;
+      }
     }
   }
 }
@@ -189,8 +195,10 @@ void NtxFile::trim_cache() {
 NtxStatus NtxFile::flush(bool sync) {
   if (!broken_) return broken_;
   std::vector<uint32_t> dirty;
-  for (auto& [off, c] : cache_) {
-    if (c->dirty) dirty.push_back(off);
+  if (any_dirty_) {
+    for (auto& [off, c] : cache_) {
+      if (c->dirty) dirty.push_back(off);
+    }
   }
   std::sort(dirty.begin(), dirty.end());
   for (uint32_t off : dirty) {
@@ -202,6 +210,7 @@ NtxStatus NtxFile::flush(bool sync) {
     c.dirty = false;
     unsynced_ = true;
   }
+  any_dirty_ = false;
   if (!dirty.empty() || header_dirty_) NTX_TRY(write_header());
   // An index that was only read (or is already on the disk) is not synced:
   // a sync costs a disk flush, and a shared index is committed by every
@@ -235,6 +244,7 @@ NtxResult<uint8_t*> NtxFile::page_mut(uint32_t offset) {
   if (!p) return p.status();
   auto& c = *cache_[offset];
   c.dirty = true;
+  any_dirty_ = true;
   return c.bytes.data();
 }
 
@@ -269,6 +279,7 @@ NtxResult<uint32_t> NtxFile::alloc_page() {
   auto c = std::make_unique<Cached>();
   view(c->bytes.data()).init_empty();
   c->dirty = true;
+  any_dirty_ = true;
   cache_[off] = std::move(c);
   return off;
 }

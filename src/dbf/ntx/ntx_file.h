@@ -51,6 +51,7 @@ struct NtxOptions {
   bool read_only = false;
   KeyType key_type = KeyType::Char;
   const uint8_t* weights = nullptr;  // collation of character keys; null: byte order
+  size_t cache_pages = kMaxCleanPages;  // clean pages kept between operations
 };
 
 struct NtxCursor {
@@ -168,6 +169,7 @@ class NtxFile {
   std::unordered_map<uint32_t, std::unique_ptr<Cached>> cache_;
   bool header_dirty_ = false;
   bool unsynced_ = false;  // written since the last sync
+  bool any_dirty_ = false;  // a cached page may be dirty (flush looks only then)
   int lock_depth_ = 0;
   bool lock_write_ = false;
   NtxStatus broken_;

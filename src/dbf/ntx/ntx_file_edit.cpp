@@ -255,6 +255,7 @@ NtxStatus NtxFile::clear() {
   auto c = std::make_unique<Cached>();
   view(c->bytes.data()).init_empty();
   c->dirty = true;
+  any_dirty_ = true;
   cache_[kPageSize] = std::move(c);
   return NtxStatus::ok();
 }
