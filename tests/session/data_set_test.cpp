@@ -210,5 +210,56 @@ TEST_F(DataSets, ModuleList) {
   EXPECT_EQ(fs::SYSCHOOSE(4, false), -1);
 }
 
+TEST_F(DataSets, NoChangeWhileRegisterWindowsAreOpen) {
+  become(" 2");
+  xb::routines::define("CHECKMTEWID", [](xb::Args) { return Value::array({Value("Rejestr")}); });
+  script().key(K_ENTER);
+  EXPECT_FALSE(get());
+  EXPECT_TRUE(alerted("Przed zmianą zestawu należy zamknąć wszystkie ewidencje"));
+  EXPECT_EQ(current_set(), 0);
+  xb::routines::define("CHECKMTEWID", [](xb::Args) { return Value::array(); });
+}
+
+TEST_F(DataSets, DepartmentsOfTheSetsRegisterClasses) {
+  add_class(10, 102, "03_BA1", "\\DANE10\\FA\\");
+  add_class(10, 103, "03_BA2", "\\DANE10\\DO\\");
+  add(fs::kSetDepts, {{"CLASS", Value(102)}, {"DEPT", Value("fa1")}, {"TYPE", Value("F")}, {"STATE", Value("A")}});
+  add(fs::kSetDepts, {{"CLASS", Value(103)}, {"DEPT", Value("DO1")}, {"TYPE", Value("D")}, {"STATE", Value("B")}});
+  become(" 2");
+  script().key(K_ENTER);
+  ASSERT_TRUE(get());
+  EXPECT_EQ(fs::IDENTFA(), "fa1   ");
+  EXPECT_EQ(fs::IDENTDO(), "DO1   ");
+  EXPECT_TRUE(fs::REJESTRFA("A"));
+  EXPECT_FALSE(fs::REJESTRFA("B"));
+  EXPECT_TRUE(fs::REJESTRDO("B"));
+  EXPECT_EQ(fs::DEPTPATH("FA1", "F"), std::optional<std::string>("\\DANE10\\FA\\"));
+  EXPECT_EQ(fs::DEPTPATH("FA1", "D"), std::nullopt);
+  expect_choice_tables_closed();
+}
+
+TEST_F(DataSets, SeveralSetsChosenAtOnce) {
+  become(" 1");
+  script().key(K_ENTER);  // CENTRALA
+  script().key(K_DOWN);
+  script().key(K_ENTER);  // "Księgi 2026"
+  ASSERT_TRUE(get());
+  // All sets of the user, the current one marked; Space marks "Filia" too.
+  script().key(K_F10);
+  for (int i = 0; i < 4; ++i) script().key(K_DOWN);
+  script().key(' ');
+  script().key(K_ENTER);
+  Value chosen = fs::CHOOSESETS(Value(4), true);
+  ASSERT_EQ(snapshots_.size(), 1u);
+  EXPECT_TRUE(shows("Wybierz zestawy danych:", 0)) << snapshot(0);
+  EXPECT_TRUE(shows("WSZYSTKIE", 0));
+  EXPECT_TRUE(shows("> CENTRALA Księgi 2026", 0));
+  EXPECT_FALSE(shows("Magazyn", 0));
+  std::vector<int> numbers;
+  for (const Value& e : chosen.items()) numbers.push_back(int(e.items()[3].num()));
+  EXPECT_EQ(numbers, (std::vector<int>{10, 20}));  // in name order
+  expect_choice_tables_closed();
+}
+
 }  // namespace
 }  // namespace session_test

@@ -1,3 +1,4 @@
+#include "frame/session/dialogs.h"
 #include "frame/session/logged_users.h"
 #include "session_fixture.h"
 #include "xbase/error.h"
@@ -347,6 +348,78 @@ TEST_F(Login, ScreenLockNeedsThePassword) {
   script().key(K_ENTER);
   fs::HASLO0();
   EXPECT_TRUE(alerted("Nie możesz zablokować programu;ponieważ nie masz ustawionego hasła"));
+}
+
+TEST_F(Login, MaskedBoxKeepsElevenCharactersWithoutBlanks) {
+  struct Case {
+    std::vector<int> keys;
+    std::optional<std::string> answer;
+  };
+  auto typed = [](std::string_view text, std::vector<int> tail) {
+    std::vector<int> keys(text.begin(), text.end());
+    keys.insert(keys.end(), tail.begin(), tail.end());
+    return keys;
+  };
+  const Case cases[] = {
+      {typed("abcdefghijkLMN", {K_ENTER}), "abcdefghijk"},
+      {typed("ab c", {K_ENTER}), "abc"},
+      {typed(" abc ", {K_ENTER}), "abc"},
+      {typed("abcd", {con::K_BS, K_ENTER}), "abc"},
+      {typed("abc", {K_ESC}), std::nullopt},
+      {typed("", {K_ENTER}), ""},
+  };
+  for (const Case& c : cases) {
+    for (int k : c.keys) script().key(k);
+    EXPECT_EQ(fs::H_GETBOXED(xb::pl("EWA podaj hasło"), "_PASSCHECK"), c.answer);
+    EXPECT_EQ(script().pending(), 0u);
+  }
+  // While typing only stars are shown, one per character, padded to the
+  // length (the screen as it was when the box waited for the next key).
+  script().text("tajne");
+  EXPECT_THROW((void)fs::H_GETBOXED(xb::pl("EWA podaj hasło"), "_PASSCHECK"), con::ScriptEnded);
+  std::string shown = script().shown().text();
+  EXPECT_NE(shown.find("EWA podaj hasło"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("*****      "), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("tajne"), std::string::npos);
+}
+
+TEST_F(Login, PolicyDialogStoresThePolicyInTheParameterStore) {
+  xb::routines::call("INITDEFPRMS");
+  add_user({" 0", "ADMIN", "Administrator", "", "0000", "10", "1"});
+  become(" 1");  // rights digit 5: the policy asks for 0
+  script().key(K_ENTER);
+  fs::ZEVAPARSPW();
+  EXPECT_TRUE(alerted("Za niski poziom uprawnień do wykonania tej funkcji."));
+
+  become(" 0");
+  script().key(K_ENTER);  // "Hasła użytkowników"
+  for (const char* v : {"30", "8", "15"}) {
+    script().text(v);
+    script().key(K_ENTER);
+  }
+  script().text("Y");  // a one-character field is left when typed out
+  script().text("N");
+  script().key(K_ENTER);  // "Dokonano zmiany"
+  fs::ZEVAPARSPW();
+  EXPECT_EQ(script().pending(), 0u);
+  EXPECT_TRUE(alerted("Dokonano zmiany"));
+  fs::INITPASSWDPARAMS(false);
+  const fs::PasswordPolicy& p = fs::password_policy();
+  EXPECT_EQ(p.validity_days, 30);
+  EXPECT_EQ(p.min_length, 8);
+  EXPECT_EQ(p.repeat_days, 15);
+  EXPECT_TRUE(p.digits);
+  EXPECT_FALSE(p.upper);
+
+  // Esc leaves the stored policy as it was.
+  alerts_.clear();
+  script().key(K_ENTER);
+  script().key(K_ESC);
+  script().key(K_ENTER);  // "Rezygnacja"
+  fs::ZEVAPARSPW();
+  EXPECT_TRUE(alerted("Rezygnacja"));
+  fs::INITPASSWDPARAMS(false);
+  EXPECT_EQ(fs::password_policy().validity_days, 30);
 }
 
 }  // namespace

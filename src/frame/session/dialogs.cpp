@@ -54,7 +54,7 @@ std::optional<std::string> H_GETBOXED(const std::string& prompt, const std::stri
   for (;;) {
     c.write_at(3, 1, xb::padr(std::string(typed.size() + size_t(blanks), '*'), length), entry);
     c.set_pos(3, 1 + int(typed.size()) + blanks);
-    int key = c.inkey(std::nullopt);
+    int key = c.inkey(0);
     if (key == con::K_ESC) break;
     if (key == con::K_ENTER) {
       answer = std::string(xb::alltrim(typed));
