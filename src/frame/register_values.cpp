@@ -12,6 +12,7 @@
 #include "frame/path_services.h"
 #include "frame/registry_services.h"
 #include "frame/system_services.h"
+#include "frame/text_files.h"
 #include "frame/trace_store.h"
 #include "frame/type_tests.h"
 #include "frame/typed_file.h"
@@ -185,6 +186,7 @@ void register_frame_values() {
   register_calendar();
   register_path_services();
   register_system_services();
+  register_text_files();
 }
 
 }  // namespace frame

@@ -1,0 +1,200 @@
+#include "frame/text_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "frame/internal/services.h"
+#include "frame/type_tests.h"
+#include "platform/doserr.h"
+#include "platform/paths.h"
+#include "xbase/collate.h"
+#include "xbase/cp852.h"
+#include "xbase/routines.h"
+#include "xbase/strfun.h"
+
+namespace frame {
+
+bool BinaryFile::fail(const plat::Status& st) {
+  ERROR = st.is_ok() ? 0 : st.dos_code();
+  return st.is_ok();
+}
+
+bool BinaryFile::open_as(const std::string& name, plat::OpenMode mode) {
+  if (HANDLE != -1) return false;
+  FILENAME = xb::pl_upper(xb::alltrim(name));
+  POSITION = COUNT = 0;
+  BUFFER.clear();
+  if (!fail(plat::fs().open(plat::resolve(FILENAME), mode, &file_))) {
+    file_.reset();
+    return false;
+  }
+  HANDLE = file_->handle();
+  return true;
+}
+
+bool BinaryFile::CREATE(const std::string& name, int) { return open_as(name, plat::OpenMode::kTruncate); }
+
+bool BinaryFile::OPEN(const std::string& name, int mode) {
+  return open_as(name, mode == 0 ? plat::OpenMode::kRead : plat::OpenMode::kReadWrite);
+}
+
+bool BinaryFile::APPEND(const std::string& name) {
+  if (!open_as(name, plat::OpenMode::kCreate)) return false;
+  int64_t size = 0;
+  if (!fail(file_->size(&size))) return false;
+  POSITION = size;
+  return true;
+}
+
+bool BinaryFile::CLOSE() {
+  if (HANDLE == -1) return false;
+  file_.reset();
+  HANDLE = -1;
+  POSITION = COUNT = 0;
+  BUFFER.clear();
+  ERROR = 0;
+  return true;
+}
+
+bool BinaryFile::SEEK(int64_t offset, int origin) {
+  if (HANDLE == -1) return false;
+  COUNT = 0;
+  BUFFER.clear();
+  int64_t base = 0;
+  if (origin == 1) base = POSITION;
+  if (origin == 2 && !fail(file_->size(&base))) return false;
+  if (base + offset < 0) {
+    ERROR = plat::dos_error(EINVAL);
+    return false;
+  }
+  POSITION = base + offset;
+  ERROR = 0;
+  return true;
+}
+
+bool BinaryFile::READ(size_t n) {
+  if (HANDLE == -1) return false;
+  BUFFER.assign(n, '\0');
+  size_t got = 0;
+  bool ok = fail(file_->read_at(POSITION, BUFFER.data(), n, &got));
+  BUFFER.resize(ok ? got : 0);
+  COUNT = int64_t(BUFFER.size());
+  POSITION += COUNT;
+  return ok && got == n;
+}
+
+bool BinaryFile::WRITE(std::string_view data) {
+  if (HANDLE == -1) return false;
+  BUFFER.clear();
+  bool ok = fail(file_->write_at(POSITION, data.data(), data.size()));
+  COUNT = ok ? int64_t(data.size()) : 0;
+  POSITION += COUNT;
+  return ok;
+}
+
+bool BinaryFile::ERASE() {
+  if (HANDLE != -1) CLOSE();
+  std::string host = plat::resolve(FILENAME);
+  plat::FileInfo info;
+  if (!plat::fs().stat(host, &info)) return true;
+  return fail(plat::fs().remove(host));
+}
+
+std::shared_ptr<BinaryFile> FILENEW() { return std::make_shared<BinaryFile>(); }
+
+int FREADLINE(int fd, xb::Value& line, int max_length, std::string_view separator) {
+  if (max_length <= 0) max_length = 1024;
+  if (separator.empty()) separator = "\r\n";
+  off_t start = ::lseek(fd, 0, SEEK_CUR);
+  std::string data(size_t(max_length) + 1, '\0');
+  ssize_t n;
+  do n = ::read(fd, data.data(), data.size());
+  while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    line = xb::Value();
+    return plat::dos_error(errno);
+  }
+  data.resize(size_t(n));
+  if (data.empty() || data[0] == '\x1A') {
+    line = xb::Value();
+    return 0;
+  }
+  if (size_t at = data.find(separator); at != std::string::npos) {
+    line = xb::Value(data.substr(0, at));
+    if (start >= 0) ::lseek(fd, start + off_t(at + separator.size()), SEEK_SET);
+    return 0;
+  }
+  if (data.back() == '\x1A') data.pop_back();
+  line = xb::Value(std::move(data));
+  return 0;
+}
+
+std::vector<std::string> split_fields(std::string_view line, std::string_view separator) {
+  std::vector<std::string> out;
+  if (separator.empty()) separator = ",";
+  while (!line.empty()) {
+    size_t at = line.find(separator);
+    out.emplace_back(xb::alltrim(line.substr(0, at)));
+    if (at == std::string_view::npos) break;
+    line.remove_prefix(at + separator.size());
+  }
+  return out;
+}
+
+bool READTEXTFILE(const std::string& file, const xb::Value& block, bool tell_errors,
+                  const std::string& separator) {
+  std::unique_ptr<plat::File> f;
+  plat::Status st = plat::fs().open(plat::resolve(file), plat::OpenMode::kRead, &f);
+  if (!st) {
+    if (tell_errors) {
+      xb::Value code(st.dos_code());
+      ask_user(xb::pl("Brak dostępu do zbioru ") + file + ";" +
+               call_hook("ERRDOSDESC", xb::Args(&code, 1)).str_or());
+    }
+    return false;
+  }
+  int number = 0;
+  for (;;) {
+    xb::Value raw;
+    FREADLINE(f->handle(), raw, 3072);
+    if (!raw.is_str()) break;
+    std::string line(xb::alltrim(raw.str()));
+    xb::Value answer;
+    if (!block.is_block()) continue;
+    if (!line.empty() && line[0] == ';') {
+      xb::Value args[] = {xb::Value(line), xb::Value(0)};
+      answer = block.block()->call(xb::Args(args, 2));
+    } else {
+      std::vector<xb::Value> fields;
+      for (auto& s : split_fields(line, separator)) fields.emplace_back(std::move(s));
+      xb::Value args[] = {xb::Value::array(std::move(fields)), xb::Value(++number)};
+      answer = block.block()->call(xb::Args(args, 2));
+    }
+    if (!is_empty_value(answer)) break;
+  }
+  return true;
+}
+
+void register_text_files() {
+  namespace r = xb::routines;
+  using xb::Args;
+  using xb::arg;
+  using xb::Value;
+  r::define("FILENEW", [](Args) { return Value(xb::ObjectPtr(FILENEW())); });
+  r::define("FREADLINE", [](Args a) {
+    Value line;
+    int max = arg(a, 2).is_num() ? int(arg(a, 2).num()) : 1024;
+    std::string sep = arg(a, 4).is_str() ? arg(a, 4).str() : std::string("\r\n");
+    int code = FREADLINE(arg(a, 0).is_num() ? int(arg(a, 0).num()) : -1, line, max, sep);
+    if (a.size() > 1) a[1] = line;
+    return Value(code);
+  });
+  r::define("READTEXTFILE", [](Args a) {
+    std::string sep = arg(a, 3).is_str() && !arg(a, 3).str().empty() ? arg(a, 3).str() : std::string(",");
+    return Value(READTEXTFILE(arg(a, 0).str_or(), arg(a, 1), arg(a, 2).bool_or(), sep));
+  });
+}
+
+}  // namespace frame
