@@ -6,6 +6,7 @@
 #include "frame/calendar.h"
 #include "frame/cpxchange.h"
 #include "frame/dict.h"
+#include "frame/duplicate_columns.h"
 #include "frame/expr_services.h"
 #include "frame/mem_file.h"
 #include "frame/param_store.h"
@@ -187,6 +188,7 @@ void register_frame_values() {
   register_path_services();
   register_system_services();
   register_text_files();
+  register_duplicate_columns();
 }
 
 }  // namespace frame
