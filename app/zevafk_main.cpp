@@ -17,6 +17,7 @@
 #include "frame/register_values.h"
 #include "frame/session/register_session.h"
 #include "tables/routines_reg.h"
+#include "reports/register_reports.h"
 #include "ui/colors.h"
 #include "ui/register_ui.h"
 #include "xbase/builtins.h"
@@ -35,6 +36,7 @@ void register_everything() {
   frame::register_frame_values();
   ui::register_ui();
   frame::session::register_session();
+  rpt::register_reports();
   fk::register_fk();
 }
 

@@ -171,11 +171,14 @@ NPrint& NPrint::PROLOGUE() {
   continuous_ = continuous_paper();
   widest_ = PRNWIDMAX();
   saved_target_ = print_target();
+  std::string path = safe_file_name(PRNCONFGET(1).str_or());
+  // A print file named afresh for this report is emptied by its first run.
+  const bool fresh = !path.empty() && path == saved_target_ && take_fresh_target();
   PlainPrinter::instance().set_to_printer(false);
   if (active_export() != ExportKind::kCsv) restore_print_target("");
-  std::string path = safe_file_name(PRNCONFGET(1).str_or());
   cont_ = !path.empty() && OutputFile::can_write(plat::resolve(path), nullptr);
-  file_.assign(cont_ ? plat::resolve(path) : std::string(), OutputFile::Mode::kAppend);
+  file_.assign(cont_ ? plat::resolve(path) : std::string(),
+               fresh ? OutputFile::Mode::kTruncate : OutputFile::Mode::kAppend);
   run_open_ = true;
   status(false);
   STARTPRINTDOC(name_);

@@ -26,7 +26,7 @@ void PlainPrinter::emit(std::string_view bytes) {
 void PlainPrinter::pos(int row, int col) {
   if (row < row_) page_break();
   if (row > row_) {
-    const std::string& eol = control_code(5);
+    static const std::string eol = control_code(5);
     for (; row_ < row; ++row_) emit(eol);
     col_ = 0;
     line_open_ = false;
@@ -70,14 +70,20 @@ void WINDEVPOS(int row, int col) {
   if (con::has_active_console()) con::active_console().set_pos(row, col);
 }
 
-void WINDEVOUT(const xb::Value& v) {
-  std::string text = v.is_str() ? v.str() : v.is_nil() ? std::string() : xb::transform(v, "");
+void WINDEVOUT(std::string_view cp852) {
   PlainPrinter& p = PlainPrinter::instance();
-  if (p.to_printer()) {
-    p.out(text);
+  if (p.to_printer())
+    p.out(cp852);
+  else if (con::has_active_console())
+    con::active_console().out(cp852);
+}
+
+void WINDEVOUT(const xb::Value& v) {
+  if (v.is_str()) {
+    WINDEVOUT(std::string_view(v.str()));
     return;
   }
-  if (con::has_active_console()) con::active_console().out(text);
+  WINDEVOUT(std::string_view(v.is_nil() ? std::string() : xb::transform(v, "")));
 }
 
 void WINSETPRC(int row, int col) { PlainPrinter::instance().setprc(row, col); }

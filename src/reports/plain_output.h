@@ -59,9 +59,11 @@ class PlainPrinter {
   bool failed_ = false;
 };
 
-// The router's entry points (the same as the routines of those names).
+// The router's entry points (the same as the routines of those names); the
+// report engines of this layer call these directly.
 void WINDEVPOS(int row, int col);
 void WINDEVOUT(const xb::Value& v);
+void WINDEVOUT(std::string_view cp852);
 void WINSETPRC(int row, int col);
 void PRNOUTCODE(int n);
 void STARTPRINTDOC(std::string_view name);

@@ -1,6 +1,7 @@
 #include "reports/record_loop.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "console/console.h"
 #include "dbf/work_areas.h"
@@ -47,9 +48,6 @@ VarRef& lw_ref() {
   static VarRef r("LW");
   return r;
 }
-
-// A routine of the router found once; its body may be replaced by name.
-xb::Routine* router(const char* name) { return xb::routines::find(name); }
 
 Value call_if_defined(std::string_view name, std::vector<Value> args = {}) {
   if (!xb::routines::exists(name)) return {};
@@ -107,18 +105,14 @@ Value call_report_proc(std::string_view prefix, std::vector<Value>& args) {
 }
 
 void line_out(std::string_view cp852) {
-  static xb::Routine* pos = router("WINDEVPOS");
-  static xb::Routine* out = router("WINDEVOUT");
   Value* lw = lw_ref().get();
   int line = (lw && lw->is_num() ? int(lw->num()) : 0) + 1;
   if (lw)
     *lw = Value(line);
   else
     xb::memvar::assign("LW", Value(line));
-  Value args[2] = {Value(line), Value(0)};
-  if (pos) pos->call(xb::Args(args, 2)); else WINDEVPOS(line, 0);
-  Value text{std::string(cp852)};
-  if (out) out->call(xb::Args(&text, 1)); else WINDEVOUT(text);
+  WINDEVPOS(line, 0);
+  WINDEVOUT(cp852);
 }
 
 bool esc_requested(std::string_view prefix) {
@@ -259,6 +253,7 @@ bool WYDRUKUJ(const Value& scope, std::string_view document) {
   VarRef lp("LP");
   bool aborted = false;
   internal::Ticker ticker;
+  const int page_len = active_export() == ExportKind::kNone ? page_length() : INT32_MAX;
   Value scope_arg = scope;
   dbf::WorkArea* area = areas ? &areas->selected_area() : nullptr;
   while (area && !area->eof()) {
@@ -272,8 +267,11 @@ bool WYDRUKUJ(const Value& scope, std::string_view document) {
     }
     Value* count = lp.get();
     if (count) *count = Value(int(count->num_or(0)) + 1);
+    // The page check, with the page length read once per run: SPR_STRONY
+    // runs only when the page is full.
     Value* lw = lw_ref().get();
-    if (!SPR_STRONY(0, lw ? int(lw->num_or(0)) : 0)) {
+    const int line = lw && lw->is_num() ? int(lw->num()) : 0;
+    if (line > page_len && !SPR_STRONY(0, line)) {
       aborted = true;
       break;
     }

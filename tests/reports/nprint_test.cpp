@@ -4,6 +4,7 @@
 
 #include "reports/chunked_lines.h"
 #include "reports/report_fixture.h"
+#include "reports/wydruk.h"
 #include "xbase/strfun.h"
 
 namespace rpt {
@@ -221,6 +222,26 @@ TEST_F(NPrintTest, DoZbioruKeepsThePagesAlreadyWritten) {
   EXPECT_NE(moved.find(rec(14)), std::string::npos);  // page 2, the failed write repeated
   EXPECT_NE(moved.find(rec(60)), std::string::npos);
   EXPECT_TRUE(exists("NP.PRN"));
+}
+
+TEST_F(NPrintTest, ThroughTheMenuIntoAFreshPrintFile) {
+  table(3);
+  dbf::test::write_bytes(dir_.file("WYDRUK.PRN"), "STARE");
+  namespace mv = xb::memvar;
+  mv::PrivateFrame frame;
+  mv::make_private("CZYM_DRUK") = Value(xb::BlockPtr(xb::make_block([this](xb::Args) {
+    report()->DBEXECUTE();
+    return Value();
+  })));
+  script().text("Z");          // "Zbiór"
+  script().key(con::K_ENTER);  // the proposed name WYDRUK
+  script().pause(1);
+  script().key(con::K_ESC);
+  EXPECT_TRUE(WYDRUK(Value(), Value(), "NPRINT-TEST"));
+  std::string bytes = file_bytes("WYDRUK.PRN");
+  EXPECT_EQ(bytes.substr(0, 14), "DATA 26.12.14 ");  // the old bytes are gone
+  EXPECT_NE(bytes.find(rec(3)), std::string::npos);
+  EXPECT_EQ(print_target(), "");  // the print target is put back after the run
 }
 
 TEST(ChunkedLinesTest, ChunksOf4096) {
