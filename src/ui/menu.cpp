@@ -26,6 +26,8 @@ struct Shown {
   int position;       // in the caller's array, 1-based
   std::string help;   // trimmed help identifier
   int row_off = 0, col_off = 0;
+  Value record;       // the help record, once loaded
+  bool loaded = false;
 };
 
 std::string& queue_text() {
@@ -61,8 +63,14 @@ void take_queued_key() {
   q.erase(0, 1);
 }
 
-void show_hint(const std::string& help) {
-  if (console().next_key().none()) call_if_defined("DISPHELPLINE", {Value(help)});
+// The help record of an item is read on first need only, so keys typed
+// ahead move through a menu without reading the help table.
+const Value& help_record(Shown& s) {
+  if (!s.loaded) {
+    s.record = call_if_defined("GETHELPITEM", {Value(s.help)});
+    s.loaded = true;
+  }
+  return s.record;
 }
 
 int var_code(std::string_view var, int dflt) {
@@ -114,7 +122,7 @@ std::vector<ItemBox> boxes_of(const std::vector<Shown>& shown) {
 // (Esc: no choice).
 class MenuLoop {
  public:
-  MenuLoop(int row, int col, const std::vector<Shown>& shown, int start)
+  MenuLoop(int row, int col, std::vector<Shown>& shown, int start)
       : c_(console()), row_(row), col_(col), shown_(shown), cur_(start) {}
 
   int run() {
@@ -136,7 +144,7 @@ class MenuLoop {
  private:
   // One key; true when the loop ends.
   bool step() {
-    show_hint(current().help);
+    if (c_.next_key().none()) call_if_defined("DISPHELPLINE", {help_record(current())});
     draw(size_t(cur_), color_attr("C_I1"));
     DISPMEMO();
     con::KeyEvent k = c_.read_key();
@@ -144,13 +152,14 @@ class MenuLoop {
     if (k.code == con::K_ESC || k.code == con::K_ENTER) return true;
     if (k.code == con::K_F1) {
       draw(size_t(cur_), color_attr("C_I"));
-      call_if_defined("DISPHELPTEXT", {Value(current().help)});
+      call_if_defined("DISPHELPTEXT", {help_record(current())});
       return false;
     }
     if (k.code == con::K_SH_F1) {
       if (!current().help.empty()) {
         call_if_defined("EDITHELP", {Value(current().help)});
-        show_hint(current().help);
+        current().loaded = false;
+        call_if_defined("DISPHELPLINE", {help_record(current())});
       }
       return false;
     }
@@ -201,12 +210,12 @@ class MenuLoop {
     return false;
   }
 
-  const Shown& current() const { return shown_[size_t(cur_)]; }
+  Shown& current() { return shown_[size_t(cur_)]; }
 
   static constexpr int kNothingKey = 1101;
   con::Console& c_;
   int row_, col_;
-  const std::vector<Shown>& shown_;
+  std::vector<Shown>& shown_;
   int cur_;
 };
 

@@ -121,7 +121,11 @@ TEST_F(MenuTest, KeysMoveAlikeInBothShapes) {
 }
 
 TEST_F(MenuTest, HintLineAndHelpEditingInBothShapes) {
-  std::vector<std::string> edited;
+  std::vector<std::string> loaded, edited;
+  xb::routines::define("GETHELPITEM", [&loaded](xb::Args a) {
+    loaded.push_back(xb::arg(a, 0).str_or());
+    return Value("rekord " + xb::arg(a, 0).str_or());
+  });
   xb::routines::define("DISPHELPLINE", [this](xb::Args a) {
     con().write_at(con().max_row(), 0, "HINT " + xb::arg(a, 0).str_or());
     return Value();
@@ -133,21 +137,27 @@ TEST_F(MenuTest, HintLineAndHelpEditingInBothShapes) {
   capture_on(K_F10);
   for (Shape shape : {Shape::Vertical, Shape::Bar}) {
     snapshots_.clear();
+    loaded.clear();
     edited.clear();
-    Value helps = Value::array({Value(" POMOC_A "), Value(), Value("POMOC_C")});
-    // The hint shows only while no key is waiting.
+    Value helps = Value::array({Value(" POMOC_A "), Value(), Value("POMOC_C"), Value("POMOC_D")});
+    // The hint shows only while no key is waiting; items passed over with
+    // keys typed ahead read no help record.
     script().pause(0.1);
     script().key(K_F10);
+    script().key(con::K_RIGHT);
     script().key(con::K_RIGHT);
     script().pause(0.1);
     script().key(K_F10);
     script().key(con::K_SH_F1);
+    script().key(K_F10);
     script().key(K_ENTER);
-    EXPECT_EQ(run_shape(shape, labels({"Pierwsza", "", "Trzecia"}), 1, &helps), 3);
-    ASSERT_EQ(snapshots_.size(), 2u);
-    EXPECT_EQ(snapshots_[0].back(), "HINT POMOC_A");  // trimmed identifier
-    EXPECT_EQ(snapshots_[1].back(), "HINT POMOC_C");
-    EXPECT_EQ(edited, std::vector<std::string>{"POMOC_C"});
+    EXPECT_EQ(run_shape(shape, labels({"Pierwsza", "", "Trzecia", "Czwarta"}), 1, &helps), 4);
+    ASSERT_EQ(snapshots_.size(), 3u);
+    EXPECT_EQ(snapshots_[0].back(), "HINT rekord POMOC_A");  // trimmed identifier
+    EXPECT_EQ(snapshots_[1].back(), "HINT rekord POMOC_D");
+    EXPECT_EQ(snapshots_[2].back(), "HINT rekord POMOC_D");  // shown again after the edit
+    EXPECT_EQ(loaded, (std::vector<std::string>{"POMOC_A", "POMOC_D", "POMOC_D"}));
+    EXPECT_EQ(edited, std::vector<std::string>{"POMOC_D"});
     EXPECT_EQ(rows(24, 24)[0], "");  // the bottom row is put back
   }
 }
