@@ -157,6 +157,8 @@ Status DbfHeader::decode(std::span<const char> data, const std::string& file, Db
   h.count = get32(p + kOffCount);
   h.header_len = get16(p + kOffHeaderLen);
   h.record_len = get16(p + kOffRecordLen);
+  // No file holds 2^32 - 1 records: the count of a damaged header.
+  if (h.count == 0xFFFFFFFFu) return damaged(file, "błędna liczba rekordów w nagłówku");
   if (h.header_len < kHeaderSize + kDescriptorSize + 1)
     return damaged(file, "długość nagłówka za mała (" + std::to_string(h.header_len) + ")");
   if (data.size() < h.header_len) return damaged(file, "plik krótszy niż nagłówek");
@@ -170,6 +172,9 @@ Status DbfHeader::decode(std::span<const char> data, const std::string& file, Db
     while (!name.empty() && name.back() == ' ') name.pop_back();
     size_t idx = h.fields.size() + 1;
     if (name.empty()) return damaged(file, "pusta nazwa pola nr " + std::to_string(idx));
+    for (char c : name)
+      if (uint8_t(c) < 0x20 || uint8_t(c) == 0x7F)
+        return damaged(file, "znak sterujący w nazwie pola nr " + std::to_string(idx));
     if (name.size() > kMaxFieldName) name.resize(kMaxFieldName);
     FieldDef def;
     def.name = xb::pl_upper(name);
@@ -189,6 +194,8 @@ Status DbfHeader::decode(std::span<const char> data, const std::string& file, Db
     pos += kDescriptorSize;
   }
   if (h.fields.empty()) return damaged(file, "brak opisu pól");
+  if (pos >= h.header_len || uint8_t(p[pos]) != kHeaderTerminator)
+    return damaged(file, "brak znacznika końca opisu pól");
   if (offset != h.record_len)
     return damaged(file, "długość rekordu " + std::to_string(h.record_len) + " niezgodna z opisem pól (" +
                              std::to_string(offset) + ")");

@@ -142,16 +142,27 @@ Status Table::read_structure(const std::string& path, std::vector<FieldDef>* out
   return Status::ok();
 }
 
-// The count: whole records in the file; a header count below that is kept
-// only when an end mark follows the counted records (stale bytes after a
-// foreign pack).  A partial last record is ignored.
+// The count, from the header's count and the file's size:
+//  - the file holds the counted records, or more: the header count, unless
+//    whole records follow the counted ones without an end mark between:
+//    those are records of an append whose count has not reached the header
+//    yet (another station's, or one cut short), and they count;
+//  - bytes after the last whole record (a record cut short by a torn
+//    append) are no record: never read, written over by the next append;
+//  - a file too short for the records its header counts is damaged: the
+//    open fails and says so, nothing is read by the size alone.
 Status Table::read_count_from_file() {
   int64_t size;
   DBF_TRY(file_.size(&size));
   int64_t body = size - header_.header_len;
-  uint32_t by_size = body > 0 ? uint32_t(std::min<int64_t>(body / header_.record_len, UINT32_MAX)) : 0;
-  uint32_t n = by_size;
-  if (by_size > header_.count) {
+  const int64_t whole = body > 0 ? body / header_.record_len : 0;
+  if (whole < int64_t(header_.count))
+    return Status::error(xb::kGenCorruption,
+                         xb::pl("Uszkodzony zbiór: nagłówek podaje ") + std::to_string(header_.count) +
+                             xb::pl(" rekordów, plik mieści ") + std::to_string(whole),
+                         path_);
+  uint32_t n = uint32_t(std::min<int64_t>(whole, UINT32_MAX - 1));
+  if (n > header_.count) {
     char c = 0;
     size_t got = 0;
     DBF_TRY(file_.read_at(header_.header_len + int64_t(header_.count) * header_.record_len, &c, 1, &got));

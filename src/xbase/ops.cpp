@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "xbase/collate.h"
+#include "xbase/dates.h"
 #include "xbase/error.h"
 #include "xbase/settings.h"
 
@@ -135,14 +136,24 @@ Value op_in(const Value& a, const Value& b) {
   return Value(b.str().find(a.str()) != std::string::npos);
 }
 
+// `d` moved by whole `days`; a result after the year 9999 or before the
+// first day the runtime counts, or a count that is not a number, is the
+// empty date.
+static Value shifted(Date d, double days) {
+  if (d.empty()) return Value(d);
+  static const double last = make_date(9999, 12, 31).jd;
+  const double jd = double(d.jd) + std::trunc(days);
+  if (!(jd >= 1 && jd <= last)) return Value(Date{});
+  return Value(Date{int32_t(jd)});
+}
+
 Value op_add(const Value& a, const Value& b) {
   if (a.is_num() && b.is_num())
     return number(a.num() + b.num(), std::max(dec_of(a.number()), dec_of(b.number())));
   if (a.is_str() && b.is_str()) return Value(a.str() + b.str());
   if (a.is_date() && b.is_num())
-    return a.date().empty() ? a : Value(Date{a.date().jd + int32_t(std::trunc(b.num()))});
-  if (a.is_num() && b.is_date())
-    return b.date().empty() ? b : Value(Date{b.date().jd + int32_t(std::trunc(a.num()))});
+    return shifted(a.date(), b.num());
+  if (a.is_num() && b.is_date()) return shifted(b.date(), a.num());
   return arg_error("+", kSubAdd, {a, b});
 }
 
@@ -159,7 +170,7 @@ Value op_sub(const Value& a, const Value& b) {
     return Value(std::move(out));
   }
   if (a.is_date() && b.is_num())
-    return a.date().empty() ? a : Value(Date{a.date().jd - int32_t(std::trunc(b.num()))});
+    return shifted(a.date(), -b.num());
   if (a.is_date() && b.is_date()) return Value(long(a.date().jd) - long(b.date().jd));
   return arg_error("-", kSubSub, {a, b});
 }

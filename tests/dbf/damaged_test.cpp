@@ -54,6 +54,13 @@ TEST_F(DamagedTest, HeaderFaultsAreClearErrors) {
       {"empty field name", [](std::string s) { s[32] = 0; return s; }, "nazwa pola"},
       {"duplicate field name", [](std::string s) { s[64] = 'A'; return s; }, "powtórzona"},
       {"no field descriptors", [](std::string s) { s[32] = 0x0D; return s; }, "brak opisu"},
+      {"record count of all ones", [](std::string s) { s[4] = s[5] = s[6] = s[7] = char(0xFF); return s; },
+       "liczba rekordów"},
+      {"no header terminator", [](std::string s) { s[kHdr - 2] = 0; return s; }, "znacznika końca"},
+      {"control byte in a field name", [](std::string s) { s[33] = 0x07; return s; }, "znak sterujący"},
+      {"file shorter than its record count", [](std::string s) { s[4] = 9; return s; }, "nagłówek podaje 9"},
+      {"last counted record cut short", [](std::string s) { return s.substr(0, kHdr + 2 * kRec + 7); },
+       "plik mieści 2"},
   };
   for (const Case& c : cases) {
     Status s = open_bytes(c.damage(g));
@@ -74,13 +81,12 @@ TEST_F(DamagedTest, RecordCountFollowsWholeRecords) {
     std::string bytes;
     uint32_t want;
   } cases[] = {
-      {"truncated last record", g.substr(0, kHdr + 2 * kRec + 7), 2},
+      {"uncounted record cut short", with_count(g.substr(0, kHdr + 2 * kRec + 7), 2), 2},
       {"no end mark", g.substr(0, kHdr + 3 * kRec), 3},
-      {"header count too high", with_count(g, 9), 3},
       {"header count low after a crash", with_count(g, 1), 3},
       {"stale records after an end mark",
        with_count(g.substr(0, kHdr + kRec) + "\x1A" + g.substr(kHdr + kRec + 1), 1), 1},
-      {"only the header", g.substr(0, kHdr), 0},
+      {"only the header", with_count(g.substr(0, kHdr), 0), 0},
   };
   for (const Case& c : cases) {
     ASSERT_OK(open_bytes(c.bytes));
@@ -94,6 +100,24 @@ TEST_F(DamagedTest, RecordCountFollowsWholeRecords) {
     }
     EXPECT_EQ(n, c.want) << c.what;
   }
+}
+
+// A record cut short after the counted ones (a torn append) is no record:
+// the next append writes over it.
+TEST_F(DamagedTest, AppendWritesOverARecordCutShort) {
+  const std::string g = good();
+  std::string torn = g.substr(0, kHdr + 2 * kRec + 7);
+  torn[4] = 2;
+  ASSERT_OK(open_bytes(torn));
+  WorkArea& a = *areas_.area(2);
+  ASSERT_OK(a.append_blank());
+  ASSERT_OK(a.put("A", xb::Value("new")));
+  ASSERT_OK(areas_.close(2));
+  const std::string bytes = read_bytes(dir_.file("bad.dbf"));
+  EXPECT_EQ(bytes.size(), kHdr + 3 * kRec + 1);
+  EXPECT_EQ(uint8_t(bytes[4]), 3);
+  EXPECT_EQ(bytes.substr(kHdr + 2 * kRec, 6), " new  ");
+  EXPECT_EQ(bytes.substr(kHdr + kRec, 6), " r2   ");
 }
 
 TEST_F(DamagedTest, BadMemoPointersAndFilesAreErrors) {

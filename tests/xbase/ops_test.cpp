@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "xbase/cp852.h"
+#include "xbase/dates.h"
 #include "xbase/error.h"
 #include "xbase/numfmt.h"
 #include "xbase/ops.h"
@@ -58,6 +61,13 @@ TEST(Ops, ArithmeticOnTextsDatesAndNumbers) {
   EXPECT_EQ(op_add(Value(Date{100}), Value(5)).date().jd, 105);
   EXPECT_EQ(op_add(Value(5), Value(Date{100})).date().jd, 105);
   EXPECT_EQ(op_sub(Value(Date{100}), Value(Date{90})).num(), 10);
+  // Days beyond the calendar give the empty date, never a wrapped one.
+  const Date d = make_date(2024, 2, 29);
+  for (double days : {9999999999.0, -9999999999.0, 1e300, -1e300, std::nan(""), 3e6, -3e6})
+    EXPECT_TRUE(op_add(Value(d), Value(days)).date().empty()) << days;
+  EXPECT_TRUE(op_sub(Value(d), Value(9999999999.0)).date().empty());
+  EXPECT_TRUE(op_add(Value(-9999999999.0), Value(d)).date().empty());
+  EXPECT_EQ(op_add(Value(d), Value(366.9)).date(), make_date(2025, 3, 1));
   EXPECT_TRUE(op_add(Value(Date{}), Value(5)).date().empty());
   EXPECT_TRUE(op_in("BC", "ABCD").boolean());
   EXPECT_FALSE(op_in("", "ABCD").boolean());
