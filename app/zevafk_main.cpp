@@ -16,6 +16,7 @@
 #include "fk/shell.h"
 #include "frame/register_values.h"
 #include "frame/session/register_session.h"
+#include "tables/areas.h"
 #include "tables/routines_reg.h"
 #include "reports/register_reports.h"
 #include "ui/colors.h"
@@ -65,6 +66,7 @@ int main() {
       code = e.code;
       fatal = xb::cp852_to_utf8(e.warning);
     }
+    tables::close_work_areas();
     con::set_active_console(nullptr);
   }
   // The terminal is restored once the console is gone.

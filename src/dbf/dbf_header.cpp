@@ -1,9 +1,9 @@
 #include "dbf/dbf_header.h"
 
 #include <cstring>
-#include <ctime>
 #include <set>
 
+#include "platform/clock.h"
 #include "xbase/collate.h"
 #include "xbase/cp852.h"
 #include "xbase/error.h"
@@ -99,12 +99,10 @@ Status DbfHeader::for_fields(std::span<const FieldDef> defs, DbfHeader* out) {
 }
 
 void DbfHeader::stamp_today() {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  year = tm.tm_year + 1900;
-  month = tm.tm_mon + 1;
-  day = tm.tm_mday;
+  const plat::LocalTime t = plat::local_now();
+  year = t.year;
+  month = t.month;
+  day = t.day;
 }
 
 void DbfHeader::encode_prefix(char out[8]) const {
@@ -116,6 +114,11 @@ void DbfHeader::encode_prefix(char out[8]) const {
 }
 
 std::vector<char> DbfHeader::encode() const {
+  if (raw.size() == header_len && header_len >= kHeaderSize) {
+    std::vector<char> b = raw;
+    encode_prefix(b.data());
+    return b;
+  }
   std::vector<char> b(header_len, 0);
   encode_prefix(b.data());
   put16(b.data() + kOffHeaderLen, header_len);
@@ -199,6 +202,7 @@ Status DbfHeader::decode(std::span<const char> data, const std::string& file, Db
   if (offset != h.record_len)
     return damaged(file, "długość rekordu " + std::to_string(h.record_len) + " niezgodna z opisem pól (" +
                              std::to_string(offset) + ")");
+  h.raw.assign(p, p + h.header_len);
   *out = std::move(h);
   return Status::ok();
 }

@@ -47,16 +47,23 @@ struct DbfHeader {
   uint16_t header_len = 0;
   uint16_t record_len = 0;
   std::vector<Field> fields;
+  // The header bytes as read from the file (empty for a new header): a
+  // rewrite of the file keeps what this engine does not own (the code-page
+  // mark at byte 29, other writers' bytes in the descriptors).
+  std::vector<char> raw;
 
   bool has_memo_fields() const;
-  // Sets the last-update date to today's local date.
+  // Sets the last-update date to today's local date (the clock service's,
+  // so a test can fix it).
   void stamp_today();
 
   // A header for a new table.  Fails (general code 20) on a bad field list:
   // empty, duplicate or invalid names, widths out of range.
   static Status for_fields(std::span<const FieldDef> defs, DbfHeader* out);
 
-  // The bytes from offset 0 to the header length.
+  // The bytes from offset 0 to the header length: those read from the
+  // file with the version, date and count of this header, or for a new
+  // header, made from its fields.
   std::vector<char> encode() const;
   // The 8 bytes of version, date and count (rewritten on updates).
   void encode_prefix(char out[8]) const;

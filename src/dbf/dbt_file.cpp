@@ -79,6 +79,10 @@ Status DbtFile::allocate(uint32_t blocks, uint32_t* first) {
   return file_.write_at(0, next, sizeof next);
 }
 
+// Blocks a memo of `len` bytes takes with its two end marks: allocation and
+// the in-place rewrite count the same way.
+static uint32_t blocks_for(size_t len) { return uint32_t((len + 2 + kDbtBlockSize - 1) / kDbtBlockSize); }
+
 Status DbtFile::write(std::string_view text, uint32_t old_block, uint32_t* block) {
   if (readonly_) return Status::error(xb::kGenReadonly, xb::pl("Zbiór tylko do odczytu"), file_.path());
   if (text.find(kMemoEnd) != std::string_view::npos)
@@ -87,7 +91,7 @@ Status DbtFile::write(std::string_view text, uint32_t old_block, uint32_t* block
     *block = 0;
     return Status::ok();
   }
-  const uint32_t need = uint32_t((text.size() + 2 + kDbtBlockSize - 1) / kDbtBlockSize);
+  const uint32_t need = blocks_for(text.size());
   std::vector<char> data(size_t(need) * kDbtBlockSize, 0);
   std::memcpy(data.data(), text.data(), text.size());
   data[text.size()] = kMemoEnd;
@@ -96,8 +100,7 @@ Status DbtFile::write(std::string_view text, uint32_t old_block, uint32_t* block
   if (old_block != 0) {
     std::string old;
     if (read(old_block, &old).is_ok()) {
-      uint32_t had = uint32_t(old.size() / kDbtBlockSize + 1);
-      if (text.size() + 2 <= size_t(had) * kDbtBlockSize) {
+      if (need <= blocks_for(old.size())) {
         *block = old_block;
         return file_.write_at(int64_t(old_block) * kDbtBlockSize, data.data(), text.size() + 2);
       }

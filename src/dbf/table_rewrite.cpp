@@ -49,6 +49,10 @@ Status WorkArea::commit() {
     Status os = o->commit();
     if (s && !os) s = os;
   }
+  if (!orders_error_.is_ok()) {  // from orders let go since the last commit
+    if (s) s = orders_error_;
+    orders_error_ = Status::ok();
+  }
   // Everything reached the files: they agree again.
   if (s && intent_ && intent_->current().op == "UPDATE") s = intent_->clear();
   return s;

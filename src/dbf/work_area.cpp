@@ -89,6 +89,8 @@ Status WorkArea::engine_close() {
   }
   orders_.clear();
   controlling_ = 0;
+  if (s && !orders_error_.is_ok()) s = orders_error_;
+  orders_error_ = Status::ok();
   Status ts = table_->flush();
   if (s && !ts) s = ts;
   if (intent_) {
@@ -628,8 +630,15 @@ void WorkArea::add_order(std::unique_ptr<Order> order) {
   }
 }
 
+// The orders are written out before they go; a failure is kept for the
+// next commit or close to answer.
 void WorkArea::clear_orders() {
-  (void)flush();
+  Status s = flush();
+  for (auto& o : orders_) {
+    Status os = o->commit();
+    if (s && !os) s = os;
+  }
+  if (!s && orders_error_.is_ok()) orders_error_ = s;
   orders_.clear();
   controlling_ = 0;
 }

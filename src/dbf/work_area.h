@@ -192,6 +192,8 @@ class WorkArea final : public xb::eval::FieldSource {
   // order joins the list (and controls movement when it is the first).
   Status create_order(const IndexSpec& spec, bool add = true);
   void add_order(std::unique_ptr<Order> order);
+  // Writes out and drops every order; a failure is answered by the next
+  // commit or close.
   void clear_orders();
   int order_count() const { return int(orders_.size()); }
   Order* order(int n);  // 1-based; nullptr when out of range
@@ -282,6 +284,7 @@ class WorkArea final : public xb::eval::FieldSource {
 
   std::vector<std::unique_ptr<Order>> orders_;
   int controlling_ = 0;
+  Status orders_error_ = Status::ok();  // of orders dropped by clear_orders
   std::unique_ptr<IntentLog> intent_;
 };
 

@@ -1,15 +1,36 @@
 #include "tables/areas.h"
 
+#include <cstdlib>
 #include <memory>
 
+#include "dbf/driver.h"
+
 namespace tables {
+namespace {
+
+std::unique_ptr<dbf::WorkAreas>& owned() {
+  static std::unique_ptr<dbf::WorkAreas> own;
+  return own;
+}
+
+}  // namespace
 
 dbf::WorkAreas& work_areas() {
   if (dbf::WorkAreas* w = dbf::WorkAreas::installed()) return *w;
-  static std::unique_ptr<dbf::WorkAreas> own;
+  // The driver registry is made before the areas, so it outlives them; and
+  // the areas are closed at exit before anything static goes.
+  (void)dbf::drivers();
+  std::unique_ptr<dbf::WorkAreas>& own = owned();
   own = std::make_unique<dbf::WorkAreas>();
   own->install();
+  static const bool closed_at_exit = std::atexit([] { close_work_areas(); }) == 0;
+  (void)closed_at_exit;
   return *own;
+}
+
+void close_work_areas() {
+  if (dbf::WorkAreas* w = dbf::WorkAreas::installed()) w->close_all();
+  owned().reset();
 }
 
 }  // namespace tables

@@ -10,4 +10,10 @@ namespace tables {
 // their own first).
 dbf::WorkAreas& work_areas();
 
+// The end of work: closes every work area (records still buffered for an
+// exclusive table, headers and indexes are written) and drops the set this
+// layer made.  Runs at exit too, before static destruction, when the program
+// did not call it.
+void close_work_areas();
+
 }  // namespace tables

@@ -88,16 +88,20 @@ bool ADDREC(bool ask, bool keep_others) {
   return ok;
 }
 
-void CZYSCREK() {
+bool CZYSCREK() {
   dbf::WorkArea& a = current();
+  bool ok = true;
   for (int i = 0; i < a.fcount(); ++i) {
+    xb::Value blank;
     switch (a.field(i)->type()) {
-      case dbf::FieldType::kNum: (void)a.put(i, xb::Value(0)); break;
-      case dbf::FieldType::kLogical: (void)a.put(i, xb::Value(false)); break;
-      case dbf::FieldType::kDate: (void)a.put(i, xb::Value(xb::Date{})); break;
-      default: (void)a.put(i, xb::Value("")); break;
+      case dbf::FieldType::kNum: blank = xb::Value(0); break;
+      case dbf::FieldType::kLogical: blank = xb::Value(false); break;
+      case dbf::FieldType::kDate: blank = xb::Value(xb::Date{}); break;
+      default: blank = xb::Value(""); break;
     }
+    ok = a.put(i, blank).is_ok() && ok;
   }
+  return ok;
 }
 
 bool ADDRECALL(bool ask, bool keep_others) {
@@ -109,8 +113,10 @@ bool ADDRECALL(bool ask, bool keep_others) {
     xb::SettingsScope keep_settings;
     xb::settings().deleted = false;
     a.clear_filter();
-    (void)a.go_top();
-    while (!a.eof() && a.deleted()) {
+    // Every step is checked: a failed move ends the search (it cannot go
+    // round for ever), and the record is only taken once it is recalled.
+    bool moved = a.go_top().is_ok();
+    while (moved && !a.eof() && a.deleted()) {
       if (a.lock_record(0, keep_others).is_ok()) {
         // Another station may have reused the record between the look and
         // the lock: read it again under the lock.
@@ -123,7 +129,7 @@ bool ADDRECALL(bool ask, bool keep_others) {
         (void)a.unlock(rec);
         break;  // that record is live now: the deleted ones at the top are used up
       }
-      (void)a.skip(1);
+      moved = a.skip(1).is_ok();
     }
     if (!filter.empty()) {
       xb::eval::CompileResult c = xb::eval::compile(filter);
@@ -131,9 +137,11 @@ bool ADDRECALL(bool ask, bool keep_others) {
     }
   }
   if (found) {
-    (void)a.recall();
-    CZYSCREK();
-    return true;
+    if (a.recall().is_ok() && CZYSCREK()) return true;
+    // Not recalled or not cleared: the record is not handed out.
+    (void)a.unlock(a.recno());
+    (void)a.go_to(was);
+    return false;
   }
   if (ADDREC(ask, keep_others)) return true;
   (void)a.go_to(was);
@@ -142,8 +150,7 @@ bool ADDRECALL(bool ask, bool keep_others) {
 
 bool REMOVEREC(bool ask, bool refuse_deleted, bool keep_others) {
   if (!LOCKREC(ask, refuse_deleted, keep_others)) return false;
-  CZYSCREK();
-  return current().delete_record().is_ok();
+  return CZYSCREK() && current().delete_record().is_ok();
 }
 
 }  // namespace tables

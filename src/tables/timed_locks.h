@@ -27,8 +27,9 @@ bool LOCKREC(bool ask = false, bool refuse_deleted = false, bool keep_others = f
 bool ADDREC(bool ask = false, bool keep_others = false);
 bool ADDRECALL(bool ask = false, bool keep_others = false);
 bool REMOVEREC(bool ask = false, bool refuse_deleted = false, bool keep_others = false);
-// Blanks every field of the current record.
-void CZYSCREK();
+// Blanks every field of the current record; false when a field could not
+// be written.
+bool CZYSCREK();
 
 // The lock register's holder text after a failed attempt (GETLOCKMESSAGE
 // by name; "" when the register is not present).

@@ -170,6 +170,29 @@ TEST_F(OrderHooksTest, CloseCommitsEveryOrderAndAnswersItsFailure) {
   EXPECT_EQ(log, (std::vector<std::string>{"commit", "commit"}));
 }
 
+// Orders let go of (SET INDEX TO) are written out first; a failure there is
+// not dropped with them but answered by the next commit, or by the close.
+TEST_F(OrderHooksTest, ClearedOrdersKeepTheirFailureForCommitOrClose) {
+  for (bool by_close : {false, true}) {
+    WorkArea& a = make("o.dbf", {{"KONTO", 'C', 4, 0}});
+    auto failing = std::make_unique<FieldOrder>(a, 0, &log);
+    failing->commit_failure = Status::error(xb::kGenWrite, "K1", "k1.ntx");
+    a.add_order(std::move(failing));
+    ASSERT_OK(a.append_blank());
+    log.clear();
+    a.clear_orders();
+    EXPECT_EQ(log, (std::vector<std::string>{"commit"}));
+    EXPECT_EQ(a.order_count(), 0);
+    if (by_close) {
+      EXPECT_EQ(areas_.close(1).gen_code(), xb::kGenWrite);
+    } else {
+      EXPECT_EQ(a.commit().gen_code(), xb::kGenWrite);
+      EXPECT_OK(a.commit());  // answered once
+      ASSERT_OK(areas_.close(1));
+    }
+  }
+}
+
 // An index update that fails is reported by the change that met it (the
 // record itself is written), not kept for a later commit.
 TEST_F(OrderHooksTest, FailedIndexUpdateFailsTheChange) {

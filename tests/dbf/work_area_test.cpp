@@ -4,6 +4,7 @@
 
 #include "dbf/field_codec.h"
 #include "platform/fault_fs.h"
+#include "platform/clock.h"
 #include "test_util.h"
 #include "xbase/cp852.h"
 
@@ -170,6 +171,27 @@ TEST_F(WorkAreaTest, MemoIsRewrittenInPlaceOrAppended) {
   EXPECT_EQ(a.field_raw(4), std::string(10, ' '));
 }
 
+// A memo rewritten with a text of the same block count stays in its blocks,
+// at every length around a block boundary (510 and 511 bytes take two
+// blocks with their end marks); the memo file does not grow.
+TEST_F(WorkAreaTest, MemoOfTheSameBlockCountIsRewrittenInPlace) {
+  WorkArea& a = make("m.dbf", kTurnover);
+  ASSERT_OK(a.append_blank());
+  for (size_t len : {size_t(1), size_t(509), size_t(510), size_t(511), size_t(512), size_t(1022), size_t(1023)}) {
+    ASSERT_OK(a.put("UWAGI", xb::Value(std::string(len, 'a'))));
+    const std::string ptr(a.field_raw(4));
+    ASSERT_OK(a.commit());
+    const auto size = std::filesystem::file_size(dir_.file("m.dbt"));
+    ASSERT_OK(a.put("UWAGI", xb::Value(std::string(len, 'b'))));
+    EXPECT_EQ(std::string(a.field_raw(4)), ptr) << len;
+    ASSERT_OK(a.commit());
+    EXPECT_EQ(std::filesystem::file_size(dir_.file("m.dbt")), size) << len;
+    xb::Value v;
+    ASSERT_OK(a.get("UWAGI", v));
+    EXPECT_EQ(v.str(), std::string(len, 'b'));
+  }
+}
+
 TEST_F(WorkAreaTest, PackKeepsLiveRecordsAndLeavesNoScratchFiles) {
   WorkArea& a = filled(10);
   for (uint32_t r : {2u, 5u, 10u}) {
@@ -194,6 +216,34 @@ TEST_F(WorkAreaTest, PackKeepsLiveRecordsAndLeavesNoScratchFiles) {
   // Reopened from disk, the same.
   ASSERT_OK(areas_.use(1, dir_.file("obroty.dbf"), "", OpenMode{}));
   EXPECT_EQ(areas_.area(1)->reccount(), 7u);
+}
+
+// PACK writes the header it read, with the new count and date: bytes other
+// writers keep there (the code-page mark at byte 29, reserved descriptor
+// bytes) survive; the date is the clock service's.
+TEST_F(WorkAreaTest, PackKeepsHeaderBytesItDoesNotOwn) {
+  WorkArea& a = filled(4);
+  ASSERT_OK(areas_.close(1));
+  std::string bytes = read_bytes(dir_.file("obroty.dbf"));
+  bytes[29] = char(0x64);       // code page mark
+  bytes[32 + 20] = char(0x42);  // reserved byte of the first descriptor
+  bytes[64 + 31] = char(0x01);  // last byte of the second descriptor
+  write_bytes(dir_.file("obroty.dbf"), bytes);
+  plat::set_test_clock(1718000000);  // 2024-06-10
+  ASSERT_OK(areas_.use(1, dir_.file("obroty.dbf"), "", OpenMode{}));
+  WorkArea& b = *areas_.area(1);
+  ASSERT_OK(b.go_to(2));
+  ASSERT_OK(b.delete_record());
+  ASSERT_OK(b.pack());
+  ASSERT_OK(areas_.close(1));
+  plat::set_test_clock(0);
+  const std::string packed = read_bytes(dir_.file("obroty.dbf"));
+  EXPECT_EQ(packed[29], char(0x64));
+  EXPECT_EQ(packed[32 + 20], char(0x42));
+  EXPECT_EQ(packed[64 + 31], char(0x01));
+  EXPECT_EQ(uint8_t(packed[4]), 3);
+  EXPECT_EQ(packed.substr(1, 3), std::string("\x7c\x06\x0a", 3));  // 124 = 2024 - 1900
+  (void)a;
 }
 
 // Every write, sync, rename and removal of PACK fails in turn, to the end

@@ -4,6 +4,7 @@
 #include "table_fixture.h"
 
 #include "console/keys.h"
+#include "platform/fault_fs.h"
 #include "tables/table_open.h"
 #include "tables/timed_locks.h"
 #include "xbase/strfun.h"
@@ -188,6 +189,39 @@ TEST_F(TimedLocks, RecyclingNeverBlanksARecordAnotherStationRevived) {
   ASSERT_TRUE(a.go_to(1).is_ok());
   EXPECT_FALSE(a.deleted());
   EXPECT_EQ(field(502, "KONTO").str(), "NOWY      ");
+}
+
+// Every write of a record recycling fails in turn, to the end of the
+// operation: ADDRECALL answers true only with the record recalled and
+// blank, and a failed step never makes it go round for ever.
+TEST_F(TimedLocks, RecyclingChecksEveryStep) {
+  plat::FaultyFs faults;
+  plat::ScopedFs use(faults);
+  int failures = 0;
+  for (int n = 1; n < 200; ++n) {
+    ASSERT_TRUE(tables::DBFOPEN(adhoc("ROB.DBF", {}, {{"ROB.NTX", "FIELD->KONTO"}}), "H"));
+    dbf::WorkArea& a = area(502);
+    ASSERT_TRUE(a.go_to(1).is_ok());
+    if (!a.deleted()) {
+      ASSERT_TRUE(tables::REMOVEREC());
+      ASSERT_TRUE(a.commit().is_ok());
+      ASSERT_TRUE(a.unlock(0).is_ok());
+    }
+    faults.fail_nth(n);
+    const bool ok = tables::ADDRECALL();
+    const dbf::Status committed = a.commit();
+    const bool fired = faults.fired();
+    faults.fail_nth(0);
+    if (ok && committed.is_ok()) {
+      EXPECT_FALSE(a.deleted()) << n;
+      EXPECT_EQ(field(502, "KONTO").str(), "          ") << n;
+    }
+    failures += !ok;
+    (void)a.unlock(0);
+    (void)areas_->close(502);
+    if (!fired) break;
+  }
+  EXPECT_GT(failures, 0);
 }
 
 TEST_F(TimedLocks, FileLockAndAppend) {
