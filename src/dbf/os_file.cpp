@@ -7,9 +7,7 @@
 namespace dbf {
 
 namespace {
-Status failed(const plat::Status& s, int gen_code, const char* text) {
-  return Status::os_error(gen_code, s.err(), xb::pl(text), s.path());
-}
+Status failed(const plat::Status& s, int gen_code, const char* text) { return s.as(gen_code, xb::pl(text)); }
 }  // namespace
 
 OsFile::~OsFile() { close(); }
@@ -23,22 +21,16 @@ Status OsFile::open(const std::string& path, Mode mode, int gen_code) {
     case Mode::kCreate: m = plat::OpenMode::kCreate; break;
     case Mode::kCreateNew: m = plat::OpenMode::kCreateNew; break;
   }
-  if (plat::Status s = plat::fs().open(path, m, &file_); !s)
-    return Status::os_error(gen_code, s.err(), xb::pl("Nie można otworzyć pliku"), path);
+  if (Status s = plat::fs().open(path, m, &file_); !s) return failed(s, gen_code, "Nie można otworzyć pliku");
   path_ = path;
   return Status::ok();
-}
-
-void OsFile::attach(std::unique_ptr<plat::File> file) {
-  path_ = file->path();
-  file_ = std::move(file);
 }
 
 void OsFile::close() { file_.reset(); }
 
 Status OsFile::read_at(int64_t off, void* buf, size_t n, size_t* got) const {
   size_t done = 0;
-  if (plat::Status s = file_->read_at(off, buf, n, &done); !s)
+  if (Status s = file_->read_at(off, buf, n, &done); !s)
     return failed(s, xb::kGenRead, "Błąd odczytu pliku");
   if (got) {
     *got = done;
@@ -49,27 +41,27 @@ Status OsFile::read_at(int64_t off, void* buf, size_t n, size_t* got) const {
 }
 
 Status OsFile::write_at(int64_t off, const void* buf, size_t n) {
-  if (plat::Status s = file_->write_at(off, buf, n); !s) return failed(s, xb::kGenWrite, "Błąd zapisu pliku");
+  if (Status s = file_->write_at(off, buf, n); !s) return failed(s, xb::kGenWrite, "Błąd zapisu pliku");
   return Status::ok();
 }
 
 Status OsFile::size(int64_t* out) const {
-  if (plat::Status s = file_->size(out); !s) return failed(s, xb::kGenRead, "Błąd odczytu pliku");
+  if (Status s = file_->size(out); !s) return failed(s, xb::kGenRead, "Błąd odczytu pliku");
   return Status::ok();
 }
 
 Status OsFile::truncate(int64_t len) {
-  if (plat::Status s = file_->truncate(len); !s) return failed(s, xb::kGenWrite, "Błąd zapisu pliku");
+  if (Status s = file_->truncate(len); !s) return failed(s, xb::kGenWrite, "Błąd zapisu pliku");
   return Status::ok();
 }
 
 Status OsFile::sync() {
-  if (plat::Status s = file_->sync(); !s) return failed(s, xb::kGenWrite, "Błąd zapisu pliku");
+  if (Status s = file_->sync(); !s) return failed(s, xb::kGenWrite, "Błąd zapisu pliku");
   return Status::ok();
 }
 
 Status OsFile::lock(int64_t off, int64_t len, LockKind kind, int gen_code, int dos_conflict) const {
-  plat::Status s = file_->lock(off, len, kind, false);
+  Status s = file_->lock(off, len, kind, false);
   if (s) return Status::ok();
   if (s.is_conflict())
     return Status::error(gen_code, xb::pl("Plik zablokowany przez inne stanowisko"), path_, dos_conflict);
@@ -77,24 +69,23 @@ Status OsFile::lock(int64_t off, int64_t len, LockKind kind, int gen_code, int d
 }
 
 Status OsFile::lock_wait(int64_t off, int64_t len, LockKind kind) const {
-  if (plat::Status s = file_->lock(off, len, kind, true); !s) return failed(s, xb::kGenLock, "Błąd blokady pliku");
+  if (Status s = file_->lock(off, len, kind, true); !s) return failed(s, xb::kGenLock, "Błąd blokady pliku");
   return Status::ok();
 }
 
 Status OsFile::unlock(int64_t off, int64_t len) const {
-  if (plat::Status s = file_->unlock(off, len); !s) return failed(s, xb::kGenLock, "Błąd zwolnienia blokady");
+  if (Status s = file_->unlock(off, len); !s) return failed(s, xb::kGenLock, "Błąd zwolnienia blokady");
   return Status::ok();
 }
 
 Status rename_file(const std::string& from, const std::string& to) {
-  if (plat::Status s = plat::fs().rename(from, to, true); !s)
-    return Status::os_error(xb::kGenWrite, s.err(), xb::pl("Błąd zmiany nazwy pliku"), from);
+  if (Status s = plat::fs().rename(from, to, true); !s) return failed(s, xb::kGenWrite, "Błąd zmiany nazwy pliku");
   return Status::ok();
 }
 
 Status remove_file(const std::string& path) {
-  plat::Status s = plat::fs().remove(path);
-  if (!s && s.err() != ENOENT) return Status::os_error(xb::kGenWrite, s.err(), xb::pl("Błąd usuwania pliku"), path);
+  Status s = plat::fs().remove(path);
+  if (!s && s.err() != ENOENT) return failed(s, xb::kGenWrite, "Błąd usuwania pliku");
   return Status::ok();
 }
 

@@ -31,8 +31,6 @@ class OsFile {
   enum class Mode { kRead, kReadWrite, kCreate, kCreateNew };
   // `gen_code` is the general code reported on failure (open 21, create 20).
   Status open(const std::string& path, Mode mode, int gen_code);
-  // Takes over a file opened through the file layer (a scratch file).
-  void attach(std::unique_ptr<plat::File> file);
   void close();
   bool is_open() const { return file_ != nullptr; }
   // The number the runtime shows for the open file.

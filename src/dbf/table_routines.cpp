@@ -35,7 +35,7 @@ bool run(const char* name, const std::function<Status()>& op) {
   for (int tries = 1;; ++tries) {
     Status s = op();
     if (s) return true;
-    xb::Error e = s.to_error(name);
+    xb::Error e = xb::to_error(s, name, "DBFNTX");
     e.tries = tries;
     xb::ErrorAnswer ans = xb::raise(e);
     if (ans.action != xb::ErrorAction::Retry || !e.can_retry) return false;

@@ -525,12 +525,12 @@ Status WorkArea::engine_put(int pos, const xb::Value& v) {
 
 void WorkArea::get_field(int pos, xb::Value& out) {
   Status s = get(pos, out);
-  if (!s) out = xb::raise_or_break(s.to_error("FIELDGET"));
+  if (!s) out = xb::raise_or_break(xb::to_error(s, "FIELDGET", "DBFNTX"));
 }
 
 void WorkArea::put_field(int pos, const xb::Value& v) {
   Status s = put(pos, v);
-  if (!s) (void)xb::raise_or_break(s.to_error("FIELDPUT"));
+  if (!s) (void)xb::raise_or_break(xb::to_error(s, "FIELDPUT", "DBFNTX"));
 }
 
 // ---- locks ----

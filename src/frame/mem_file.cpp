@@ -59,12 +59,8 @@ void put_header(std::string& out, std::string_view name, char type, uint8_t b16,
 // The error shown when a save fails: description, file and operation, then
 // the operating-system text.
 std::string save_error_text(const std::string& file, const plat::Status& st) {
-  xb::Error e;
-  e.gen_code = xb::kGenCreate;
-  e.os_code = st.dos_code();
-  e.description = xb::pl("Błąd zapisu");
+  xb::Error e = xb::to_error(st.as(xb::kGenCreate, xb::pl("Błąd zapisu")), "VARSAVE", "BASE");
   e.filename = file;
-  e.operation = "VARSAVE";
   return error_description(e) + error_dos_text(e);
 }
 

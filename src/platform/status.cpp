@@ -4,9 +4,35 @@
 
 namespace plat {
 
+std::string Status::description() const {
+  if (!rep_) return {};
+  if (rep_->description.empty() && rep_->err) return std::strerror(rep_->err);
+  return rep_->description;
+}
+
+Status Status::as(int gen_code, std::string description) const {
+  if (!rep_) return {};
+  Rep r = *rep_;
+  r.gen_code = gen_code;
+  r.description = std::move(description);
+  return Status(std::move(r));
+}
+
+Status Status::in_file(const std::string& file) const {
+  if (!rep_ || !rep_->file.empty()) return *this;
+  Rep r = *rep_;
+  r.file = file;
+  return Status(std::move(r));
+}
+
 std::string Status::to_string() const {
   if (is_ok()) return "OK";
-  return std::string(std::strerror(err_)) + ": " + path_ + " (DOS " + std::to_string(dos_code()) + ")";
+  std::string s = description();
+  if (!file().empty()) s += ": " + file();
+  std::string codes = gen_code() ? std::to_string(gen_code()) : "";
+  if (os_code()) codes += (codes.empty() ? "DOS " : ", DOS ") + std::to_string(os_code());
+  if (!codes.empty()) s += " (" + codes + ")";
+  return s;
 }
 
 }  // namespace plat

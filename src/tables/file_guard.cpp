@@ -53,7 +53,7 @@ dbf::Status reserve_scratch(const std::string& host_dir, std::string* stem,
     std::unique_ptr<plat::File> made;
     if (plat::Status os = plat::fs().open(path, plat::OpenMode::kCreateNew, &made); !os) {
       if (os.err() == EEXIST) continue;
-      return dbf::Status::os_error(xb::kGenCreate, os.err(), xb::pl("Błąd tworzenia zbioru roboczego"), path);
+      return os.as(xb::kGenCreate, xb::pl("Błąd tworzenia zbioru roboczego"));
     }
     *stem = s;
     return dbf::Status::ok();

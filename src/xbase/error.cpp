@@ -3,6 +3,24 @@
 #include "xbase/routines.h"
 
 namespace xb {
+
+Error to_error(const plat::Status& s, std::string operation, std::string subsystem) {
+  Error e;
+  e.gen_code = s.gen_code();
+  e.subsystem = std::move(subsystem);
+  e.os_code = s.os_code();
+  e.filename = s.file();
+  e.operation = std::move(operation);
+  e.description = s.description();
+  bool conflict = s.is_sharing_violation() || s.os_code() == plat::kDosLock;
+  e.can_retry = conflict;
+  e.can_default = conflict || s.gen_code() == kGenAppendLock;
+  return e;
+}
+
+plat::Status to_status(const Error& e, const std::string& file) {
+  return plat::Status::error(e.gen_code ? e.gen_code : kGenArg, e.description, file, e.os_code);
+}
 namespace {
 ErrorHandler& current_handler() {
   static ErrorHandler h = default_error_handler;

@@ -20,37 +20,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/gen_codes.h"
+#include "platform/status.h"
 #include "xbase/value.h"
 
 namespace xb {
 
-// General codes used by the runtime (the values of the original runtime).
-enum GenCode : int {
-  kGenArg = 1,          // argument error
-  kGenBound = 2,        // array index out of bounds
-  kGenZeroDiv = 5,      // division by zero
-  kGenNumeric = 6,      // numeric error
-  kGenSyntax = 7,       // syntax error in an expression text
-  kGenNoVar = 14,       // undefined variable
-  kGenNoFunc = 12,      // undefined routine
-  kGenCreate = 20,      // create error
-  kGenOpen = 21,        // open error
-  kGenClose = 22,
-  kGenRead = 23,
-  kGenWrite = 24,
-  kGenPrint = 25,       // printer error
-  kGenUnsupported = 30,
-  kGenCorruption = 32,  // damaged file
-  kGenDataType = 33,    // data type error
-  kGenDataWidth = 34,   // data width error (number does not fit its field)
-  kGenNoTable = 35,     // work area not in use
-  kGenNoOrder = 36,
-  kGenShared = 37,      // operation needs exclusive use
-  kGenUnlocked = 38,    // write to an unlocked record
-  kGenReadonly = 39,
-  kGenAppendLock = 40,  // append lock refused
-  kGenLock = 41,        // lock failure
-};
+// General codes used by the runtime (defined with the file layer's status).
+using plat::GenCode;
+using enum plat::GenCode;
 
 enum Severity : int { kWarning = 1, kError = 2, kCatastrophic = 3 };
 
@@ -100,6 +78,16 @@ class ProgramEnd : public std::runtime_error {
   int code;
   std::string warning;
 };
+
+// The runtime's error object for a failed status (the one place where one
+// is made from the other): general code, DOS code, description and file
+// from the status, `operation` the routine that failed.  Retry is allowed
+// for sharing and lock conflicts, the default action for those and for a
+// refused append lock.
+Error to_error(const plat::Status& s, std::string operation, std::string subsystem);
+// The status of an error object raised inside a lower-layer operation (a key
+// expression, say), said of `file`.
+plat::Status to_status(const Error& e, const std::string& file);
 
 // Hands `e` to the current handler and answers what it decided.  Fills the
 // call stack.  May throw ErrorBreak.

@@ -39,7 +39,7 @@ TEST(SettingsFaults, EveryFailedStepIsReportedAndKeepsTheOldFile) {
   struct Case {
     const char* name;
     std::string path;
-    bool tells_user;       // the .MEM save asks "Powtórz"/"Zaniechaj"
+    bool tells_user;       // the .MEM save asks the user whether to repeat
     size_t files_after;    // files in the folder once saved
     std::function<bool()> save_old, save_new;
   };

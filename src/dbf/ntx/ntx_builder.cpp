@@ -18,8 +18,7 @@ namespace ntx {
 namespace {
 
 NtxStatus write_error(const std::string& file, int err) {
-  return NtxStatus::error(xb::kGenWrite, xb::pl("Błąd zapisu zbioru indeksowego ") + file,
-                          plat::dos_error(err));
+  return NtxStatus::os_error(xb::kGenWrite, err, xb::pl("Błąd zapisu zbioru indeksowego ") + file);
 }
 
 // Writes the planned tree level by level as items stream in, in key order.
@@ -400,8 +399,7 @@ NtxStatus NtxBuilder::finish(const std::string& path) {
 
   std::unique_ptr<plat::File> out;
   if (plat::Status s = plat::fs().open(path, plat::OpenMode::kTruncate, &out); !s)
-    return NtxStatus::error(xb::kGenCreate, xb::pl("Nie można utworzyć zbioru indeksowego ") + path,
-                            plat::dos_error(s.err()));
+    return s.as(xb::kGenCreate, xb::pl("Nie można utworzyć zbioru indeksowego ") + path);
 
   std::array<uint8_t, 256> decode;
   const uint8_t* rank = cmp_.rank();

@@ -15,7 +15,7 @@ namespace ntx {
 namespace {
 
 NtxStatus os_error(int gen, const std::string& text, int err) {
-  return NtxStatus::error(gen, text, plat::dos_error(err));
+  return NtxStatus::os_error(gen, err, text);
 }
 
 using full_io::pread_all;
@@ -77,14 +77,14 @@ NtxStatus NtxFile::take_share_byte() {
       opt_.share_byte == ShareByte::Shared ? LockKind::Shared : LockKind::Exclusive, false, path_);
   if (s) return s;
   return NtxStatus::error(xb::kGenOpen,
-                          xb::pl("Zbiór indeksowy używany przez inny program: ") + path_,
+                          xb::pl("Zbiór indeksowy używany przez inny program: ") + path_, {},
                           plat::kDosSharing);
 }
 
 NtxStatus NtxFile::load_header() {
   PageBytes hb;
   if (!pread_all(*file_, hb.data(), kPageSize, 0))
-    return NtxStatus::damaged(path_, xb::pl("zbiór krótszy niż nagłówek"));
+    return damaged(path_, xb::pl("zbiór krótszy niż nagłówek"));
   auto h = NtxHeader::decode(hb, path_);
   if (!h) return h.status();
   int64_t bytes = 0;
@@ -92,9 +92,9 @@ NtxStatus NtxFile::load_header() {
     return os_error(xb::kGenRead, xb::pl("Błąd odczytu zbioru indeksowego ") + path_, os.err());
   uint64_t size = uint64_t(bytes) / kPageSize * kPageSize;
   if (h->root + uint64_t(kPageSize) > size)
-    return NtxStatus::damaged(path_, xb::pl("korzeń poza zbiorem"));
+    return damaged(path_, xb::pl("korzeń poza zbiorem"));
   if (h->free_page + uint64_t(kPageSize) > size)
-    return NtxStatus::damaged(path_, xb::pl("lista wolnych stron poza zbiorem"));
+    return damaged(path_, xb::pl("lista wolnych stron poza zbiorem"));
   header_ = std::move(*h);
   file_size_ = size;
   cmp_ = KeyCompare(header_.key_size, opt_.key_type == KeyType::Char ? opt_.weights : nullptr,
@@ -161,7 +161,7 @@ NtxStatus NtxFile::unlock() {
 NtxStatus NtxFile::refresh_after_lock() {
   PageBytes hb;
   if (!pread_all(*file_, hb.data(), kPageSize, 0))
-    return NtxStatus::damaged(path_, xb::pl("zbiór krótszy niż nagłówek"));
+    return damaged(path_, xb::pl("zbiór krótszy niż nagłówek"));
   uint16_t version = get16(hb.data() + kOffVersion);
   uint32_t root = get32(hb.data() + kOffRoot);
   if (version == header_.version && root == header_.root) return NtxStatus::ok();
@@ -229,7 +229,7 @@ NtxResult<const uint8_t*> NtxFile::page(uint32_t offset) {
   auto it = cache_.find(offset);
   if (it != cache_.end()) return static_cast<const uint8_t*>(it->second->bytes.data());
   if (offset < kPageSize || offset % kPageSize != 0 || offset + uint64_t(kPageSize) > file_size_)
-    return NtxStatus::damaged(path_, xb::pl("strona poza zbiorem ") + std::to_string(offset));
+    return damaged(path_, xb::pl("strona poza zbiorem ") + std::to_string(offset));
   auto c = std::make_unique<Cached>();
   if (!pread_all(*file_, c->bytes.data(), kPageSize, offset))
     return os_error(xb::kGenRead, xb::pl("Błąd odczytu zbioru indeksowego ") + path_, errno);
@@ -252,7 +252,7 @@ NtxResult<uint32_t> NtxFile::alloc_page() {
   uint32_t off = header_.free_page;
   if (off != 0) {
     if (off < kPageSize || off + uint64_t(kPageSize) > file_size_)
-      return NtxStatus::damaged(path_, xb::pl("lista wolnych stron poza zbiorem"));
+      return damaged(path_, xb::pl("lista wolnych stron poza zbiorem"));
     PageBytes raw;
     auto it = cache_.find(off);
     if (it != cache_.end()) {
@@ -263,11 +263,11 @@ NtxResult<uint32_t> NtxFile::alloc_page() {
     // A freed page is emptied (count 0) before it joins the list: a page
     // with keys is a live one, and reusing it would overwrite them.
     if (view(raw.data()).count() != 0)
-      return NtxStatus::damaged(path_, xb::pl("strona z kluczami na liście wolnych stron"));
+      return damaged(path_, xb::pl("strona z kluczami na liście wolnych stron"));
     uint16_t slot = get16(raw.data() + 2);
     uint32_t next = slot + 4u <= kPageSize ? get32(raw.data() + slot) : 1;
     if (next % kPageSize != 0 || next + uint64_t(kPageSize) > file_size_ || next == off)
-      return NtxStatus::damaged(path_, xb::pl("błędny wskaźnik na liście wolnych stron"));
+      return damaged(path_, xb::pl("błędny wskaźnik na liście wolnych stron"));
     header_.free_page = next;
   } else {
     if (file_size_ + kPageSize > 0xFFFFFFFFull)
@@ -312,7 +312,7 @@ NtxResult<NtxFile::Node> NtxFile::read_node(uint32_t offset) {
 NtxStatus NtxFile::write_node(uint32_t offset, const Node& n) {
   // Only a damaged tree (pages fuller than its header allows) gets here.
   if (n.items.size() > header_.max_items)
-    return NtxStatus::damaged(path_, xb::pl("liczba kluczy przekracza pojemność strony ") + std::to_string(offset));
+    return damaged(path_, xb::pl("liczba kluczy przekracza pojemność strony ") + std::to_string(offset));
   auto p = page_mut(offset);
   if (!p) return p.status();
   NtxPage v = view(*p);
@@ -326,7 +326,7 @@ NtxStatus NtxFile::write_node(uint32_t offset, const Node& n) {
 }
 
 NtxStatus NtxFile::loop_error() {
-  return NtxStatus::damaged(path_, xb::pl("pętla stron lub zbyt głębokie drzewo"));
+  return damaged(path_, xb::pl("pętla stron lub zbyt głębokie drzewo"));
 }
 
 // --- cursor movement -------------------------------------------------------
@@ -441,7 +441,7 @@ NtxStatus NtxFile::step_forward(NtxCursor& c) {
   if (!p) return p.status();
   NtxPage v = view(const_cast<uint8_t*>(*p));
   int i = c.path.back().index;
-  if (i < 0 || i >= v.count()) return NtxStatus::damaged(path_, xb::pl("błędna ścieżka w drzewie"));
+  if (i < 0 || i >= v.count()) return damaged(path_, xb::pl("błędna ścieżka w drzewie"));
   c.path.back().index = i + 1;
   if (!v.is_leaf()) NTX_TRY(descend_left(c, v.child(i + 1)));
   return settle_forward(c);
@@ -463,7 +463,7 @@ NtxStatus NtxFile::step_backward(NtxCursor& c) {
   if (!p) return p.status();
   NtxPage v = view(const_cast<uint8_t*>(*p));
   int i = c.path.back().index;
-  if (i < 0 || i >= v.count()) return NtxStatus::damaged(path_, xb::pl("błędna ścieżka w drzewie"));
+  if (i < 0 || i >= v.count()) return damaged(path_, xb::pl("błędna ścieżka w drzewie"));
   if (v.is_leaf()) {
     c.path.back().index = i - 1;
   } else {

@@ -132,7 +132,7 @@ NtxStatus NtxFile::erase_at(NtxCursor& c) {
   auto lr = read_node(loff);
   if (!lr) return lr.status();
   Node leaf = std::move(*lr);
-  if (leaf.items.empty()) return NtxStatus::damaged(path_, xb::pl("pusta strona liścia"));
+  if (leaf.items.empty()) return damaged(path_, xb::pl("pusta strona liścia"));
   node.items[size_t(i)].recno = leaf.items.back().recno;
   node.items[size_t(i)].key = leaf.items.back().key;
   leaf.items.pop_back();
@@ -165,7 +165,7 @@ NtxStatus NtxFile::fix_underflow(std::vector<NtxCursor::Frame> path) {
     if (!pr) return pr.status();
     Node parent = std::move(*pr);
     if (ci > parent.items.size())
-      return NtxStatus::damaged(path_, xb::pl("błędna ścieżka w drzewie"));
+      return damaged(path_, xb::pl("błędna ścieżka w drzewie"));
     if (ci > 0) {
       uint32_t loff = child_at(parent, ci - 1);
       auto lr = read_node(loff);
@@ -208,7 +208,7 @@ NtxStatus NtxFile::fix_underflow(std::vector<NtxCursor::Frame> path) {
       NTX_TRY(write_node(loff, ls));
       NTX_TRY(free_page(cur));
     } else {
-      if (parent.items.empty()) return NtxStatus::damaged(path_, xb::pl("pusta strona wewnętrzna"));
+      if (parent.items.empty()) return damaged(path_, xb::pl("pusta strona wewnętrzna"));
       uint32_t roff = child_at(parent, 1);
       auto rr = read_node(roff);
       if (!rr) return rr.status();
@@ -245,8 +245,7 @@ NtxStatus NtxFile::clear() {
   cache_.clear();
   ++generation_;
   if (plat::Status os = file_->truncate(2 * kPageSize); !os)
-    return NtxStatus::error(xb::kGenWrite, xb::pl("Błąd zapisu zbioru indeksowego ") + path_,
-                            plat::dos_error(os.err()));
+    return os.as(xb::kGenWrite, xb::pl("Błąd zapisu zbioru indeksowego ") + path_);
   unsynced_ = true;
   file_size_ = 2 * kPageSize;
   header_.root = kPageSize;

@@ -6,8 +6,8 @@
 
 namespace ntx {
 
-NtxStatus NtxStatus::damaged(const std::string& file, const std::string& what) {
-  return error(xb::kGenCorruption, xb::pl("Uszkodzony zbiór indeksowy ") + file + ": " + what);
+NtxStatus damaged(const std::string& file, const std::string& what) {
+  return NtxStatus::error(xb::kGenCorruption, xb::pl("Uszkodzony zbiór indeksowy ") + file + ": " + what);
 }
 
 uint16_t max_items_for(uint16_t key_size) {
@@ -81,44 +81,44 @@ NtxResult<NtxHeader> NtxHeader::decode(const PageBytes& page, const std::string&
 
   uint16_t base = h.signature & ~(kSignatureFor | kSignaturePartial | kSignatureNewLock);
   if (base != kSignaturePlain && h.signature != kSignatureSummer87)
-    return NtxStatus::damaged(file, xb::pl("nieznana sygnatura zbioru"));
+    return damaged(file, xb::pl("nieznana sygnatura zbioru"));
   if (h.signature & kSignatureNewLock)
     return NtxStatus::error(xb::kGenUnsupported,
                             xb::pl("Nieobsługiwany sposób blokowania zbioru indeksowego ") + file);
   if (h.signature & kSignatureFor) h.for_expr = get_text(p + kOffForExpr, kExprSize);
   h.tag = get_text(p + kOffTag, kTagSize);
   if (h.key_size == 0 || h.key_size > kMaxKeySize)
-    return NtxStatus::damaged(file, xb::pl("błędna długość klucza"));
+    return damaged(file, xb::pl("błędna długość klucza"));
   if (h.item_size != h.key_size + kItemOverhead)
-    return NtxStatus::damaged(file, xb::pl("długość pozycji niezgodna z długością klucza"));
+    return damaged(file, xb::pl("długość pozycji niezgodna z długością klucza"));
   size_t need = 2 + (size_t(h.max_items) + 1) * (2 + h.item_size);
   if (h.max_items < 2 || need > kPageSize)
-    return NtxStatus::damaged(file, xb::pl("błędna liczba kluczy na stronie"));
+    return damaged(file, xb::pl("błędna liczba kluczy na stronie"));
   // Above half the capacity a merge of two pages would not fit one page.
   if (h.half_items == 0 || h.half_items > h.max_items / 2)
-    return NtxStatus::damaged(file, xb::pl("błędne minimalne wypełnienie strony"));
+    return damaged(file, xb::pl("błędne minimalne wypełnienie strony"));
   if (h.root == 0 || h.root % kPageSize != 0)
-    return NtxStatus::damaged(file, xb::pl("błędny adres korzenia"));
+    return damaged(file, xb::pl("błędny adres korzenia"));
   if (h.free_page % kPageSize != 0)
-    return NtxStatus::damaged(file, xb::pl("błędny adres listy wolnych stron"));
-  if (h.key_expr.empty()) return NtxStatus::damaged(file, xb::pl("brak wyrażenia klucza"));
+    return damaged(file, xb::pl("błędny adres listy wolnych stron"));
+  if (h.key_expr.empty()) return damaged(file, xb::pl("brak wyrażenia klucza"));
   return h;
 }
 
 NtxStatus NtxPage::check(uint32_t offset, uint64_t file_size, const std::string& file) const {
   uint16_t n = count();
   if (n > max_items_)
-    return NtxStatus::damaged(
+    return damaged(
         file, xb::pl("liczba kluczy przekracza pojemność strony ") + std::to_string(offset));
   const size_t table_end = 2 + 2 * (size_t(max_items_) + 1);
   std::array<bool, kPageSize> used{};
   for (int i = 0; i <= n; ++i) {
     uint16_t off = get16(b_ + 2 + 2 * i);
     if (off < table_end || off + item_size_ > kPageSize)
-      return NtxStatus::damaged(file,
+      return damaged(file,
                                 xb::pl("adres pozycji poza stroną ") + std::to_string(offset));
     if (used[off])
-      return NtxStatus::damaged(
+      return damaged(
           file, xb::pl("powtórzony adres pozycji na stronie ") + std::to_string(offset));
     used[off] = true;
   }
@@ -126,10 +126,10 @@ NtxStatus NtxPage::check(uint32_t offset, uint64_t file_size, const std::string&
   for (int i = 0; i <= n; ++i) {
     uint32_t c = child(i);
     if (leaf != (c == 0))
-      return NtxStatus::damaged(file, xb::pl("niespójne wskaźniki stron podrzędnych na stronie ") +
+      return damaged(file, xb::pl("niespójne wskaźniki stron podrzędnych na stronie ") +
                                           std::to_string(offset));
     if (c != 0 && (c % kPageSize != 0 || c + uint64_t(kPageSize) > file_size))
-      return NtxStatus::damaged(
+      return damaged(
           file, xb::pl("wskaźnik strony poza zbiorem na stronie ") + std::to_string(offset));
   }
   return NtxStatus::ok();

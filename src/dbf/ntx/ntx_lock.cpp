@@ -13,12 +13,9 @@ NtxStatus ofd_lock(plat::File& f, uint64_t offset, uint64_t len, LockKind kind, 
           : f.lock(int64_t(offset), int64_t(len),
                    kind == LockKind::Shared ? plat::LockKind::kShared : plat::LockKind::kExclusive, wait);
   if (s) return NtxStatus::ok();
-  int err = s.err();
   if (s.is_conflict())
-    return NtxStatus::error(xb::kGenLock, xb::pl("Zbiór indeksowy zablokowany: ") + file,
-                            plat::kDosLock);
-  return NtxStatus::error(xb::kGenLock, xb::pl("Błąd blokady zbioru indeksowego ") + file,
-                          plat::dos_error(err));
+    return NtxStatus::error(xb::kGenLock, xb::pl("Zbiór indeksowy zablokowany: ") + file, {}, plat::kDosLock);
+  return s.as(xb::kGenLock, xb::pl("Błąd blokady zbioru indeksowego ") + file);
 }
 
 }  // namespace ntx

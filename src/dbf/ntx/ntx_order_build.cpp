@@ -171,9 +171,8 @@ dbf::Status NtxOrder::create(dbf::WorkArea& area, const dbf::IndexSpec& spec,
   std::string tmp = spec.scratch;
   if (tmp.empty()) {
     std::unique_ptr<plat::File> scratch;
-    if (plat::Status os = plat::fs().scratch(plat::folder_of(spec.file), "ntxnew", "", &scratch); !os)
-      return dbf::Status::os_error(xb::kGenCreate, os.err(),
-                                   xb::pl("Nie można utworzyć zbioru roboczego"), os.path());
+    if (dbf::Status os = plat::fs().scratch(plat::folder_of(spec.file), "ntxnew", "", &scratch); !os)
+      return os.as(xb::kGenCreate, xb::pl("Nie można utworzyć zbioru roboczego"));
     tmp = scratch->path();
   }
   ns = builder.finish(tmp);

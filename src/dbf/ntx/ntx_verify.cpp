@@ -22,7 +22,7 @@ class Verifier {
   }
 
  private:
-  NtxStatus damaged(const std::string& what) { return NtxStatus::damaged(f_.path(), what); }
+  NtxStatus damaged(const std::string& what) { return ntx::damaged(f_.path(), what); }
 
   NtxStatus walk(uint32_t off, int depth, const uint8_t* lo, const uint8_t* hi) {
     if (depth > kMaxDepth) return damaged(xb::pl("pętla stron lub zbyt głębokie drzewo"));

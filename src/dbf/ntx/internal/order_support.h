@@ -15,13 +15,10 @@
 
 namespace ntx::order_support {
 
-inline dbf::Status to_dbf(const NtxStatus& s, const std::string& file) {
-  return dbf::Status::error(s.gen_code(), s.message(), file, s.os_code());
-}
+// An index status said of the index file `file`.
+inline dbf::Status to_dbf(const NtxStatus& s, const std::string& file) { return s.in_file(file); }
 
-inline dbf::Status from_error(const xb::Error& e, const std::string& file) {
-  return dbf::Status::error(e.gen_code ? e.gen_code : xb::kGenArg, e.description, file, e.os_code);
-}
+inline dbf::Status from_error(const xb::Error& e, const std::string& file) { return xb::to_status(e, file); }
 
 // Selects the order's work area while an expression is evaluated.
 class AreaSelect {
