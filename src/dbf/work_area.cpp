@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "dbf/driver.h"
+#include "platform/file.h"
 #include "dbf/field_codec.h"
 #include "dbf/work_areas.h"
 #include "xbase/collate.h"
@@ -617,9 +618,27 @@ Status WorkArea::create_order(const IndexSpec& spec, bool add) {
   if (!table_) return no_table();
   DBF_TRY(flush());
   std::unique_ptr<Order> o;
-  DBF_TRY(driver_->create_order(*this, spec, &o));
+  DBF_TRY(build_order(spec, &o));
   if (add && o) add_order(std::move(o));
   return Status::ok();
+}
+
+Status WorkArea::build_order(const IndexSpec& spec, std::unique_ptr<Order>* out) {
+  if (!table_) return no_table();
+  if (!spec.scratch.empty()) return driver_->create_order(*this, spec, out);
+  IntentLog log(table_->path());
+  Intent in;
+  in.op = "INDEX";
+  DBF_TRY(log.record(in));
+  IndexSpec build = spec;
+  OsFile reserve;
+  Status s = log.create_scratch(plat::folder_of(spec.file), ".NTX", &reserve, &build.scratch);
+  reserve.close();
+  if (s) s = driver_->create_order(*this, build, out);
+  if (!s && !build.scratch.empty()) (void)remove_file(build.scratch);
+  Status f = log.finish();
+  DBF_TRY(s);
+  return f;
 }
 
 void WorkArea::add_order(std::unique_ptr<Order> order) {

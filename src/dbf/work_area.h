@@ -191,6 +191,11 @@ class WorkArea final : public xb::eval::FieldSource {
   // Builds index `spec` through the driver (INDEX ON); with `add` the new
   // order joins the list (and controls movement when it is the first).
   Status create_order(const IndexSpec& spec, bool add = true);
+  // The build every INDEX ON goes through: without a scratch file of the
+  // caller's, the new index is written into one that an intent record names
+  // before it exists (a build killed midway leaves nothing unaccounted for)
+  // and renamed onto `spec.file` when complete.
+  Status build_order(const IndexSpec& spec, std::unique_ptr<Order>* out);
   void add_order(std::unique_ptr<Order> order);
   // Writes out and drops every order; a failure is answered by the next
   // commit or close.

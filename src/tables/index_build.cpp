@@ -4,7 +4,6 @@
 #include <cctype>
 
 #include "dbf/driver.h"
-#include "dbf/intent.h"
 #include "dbf/os_file.h"
 #include "dbf/work_area.h"
 #include "platform/paths.h"
@@ -20,31 +19,12 @@ std::string upper(std::string s) {
   return s;
 }
 
-dbf::Status build_each(dbf::WorkArea& area, const TableDesc& d, dbf::IntentLog& log);
-
 }  // namespace
 
 std::string index_host_path(const TableDesc& d, size_t n) { return plat::resolve(d.index_path(n)); }
 
 dbf::Status build_indexes(dbf::WorkArea& area, const TableDesc& d) {
   area.clear_orders();
-  // Each index is written into a scratch file named in the intent record
-  // before it exists, and renamed into place when complete.
-  dbf::IntentLog log(area.table()->path());
-  dbf::Intent intent;
-  intent.op = "REINDEX";
-  for (size_t n = 0; n < d.indexes.size(); ++n) intent.indexes.push_back(index_host_path(d, n));
-  DBF_TRY(log.record(intent));
-  dbf::Status s = build_each(area, d, log);
-  dbf::Status f = log.finish();
-  area.clear_orders();
-  DBF_TRY(s);
-  return f;
-}
-
-namespace {
-
-dbf::Status build_each(dbf::WorkArea& area, const TableDesc& d, dbf::IntentLog& log) {
   const uint64_t count = area.reccount();
   const uint64_t total = count * d.indexes.size();
   const uint64_t step = std::max<uint64_t>(1, count / 40);
@@ -68,18 +48,15 @@ dbf::Status build_each(dbf::WorkArea& area, const TableDesc& d, dbf::IntentLog& 
     spec.progress = [&, n](uint64_t done, uint64_t) {
       if (done % step == 0 || done == count) progress(title, text, total, n * count + done);
     };
-    std::string folder(plat::dir_part(path));
-    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    dbf::OsFile reserve;
-    DBF_TRY(log.create_scratch(folder, ".NTX", &reserve, &spec.scratch));
-    reserve.close();
+    // Written into a scratch file named in an intent record, renamed into
+    // place when complete: a build killed midway leaves a missing index
+    // (built by the next open) and no stray file.
     std::unique_ptr<dbf::Order> order;
-    DBF_TRY(area.driver()->create_order(area, spec, &order));
+    DBF_TRY(area.build_order(spec, &order));
   }
+  area.clear_orders();
   return dbf::Status::ok();
 }
-
-}  // namespace
 
 dbf::Status open_indexes(dbf::WorkArea& area, const TableDesc& d) {
   area.clear_orders();

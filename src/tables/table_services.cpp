@@ -167,7 +167,7 @@ bool CRTINDEX(const IndexRequest& r) {
     if (done % step == 0 || done == total) progress(title, text, total, done);
   };
   std::unique_ptr<dbf::Order> order;
-  dbf::Status s = a.driver()->create_order(a, spec, &order);
+  dbf::Status s = a.build_order(spec, &order);
   if (s) return true;
   std::string msg;
   if (!r.for_cond.empty()) msg += "Warunek for: " + r.for_cond + " ";

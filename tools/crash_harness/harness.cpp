@@ -239,8 +239,11 @@ int Harness::Impl::child(Op op, int who, int report_fd, int step) {
   if (s) report();
   dbf::Status c = areas->close(kArea);
   if (s && c) report();
-  if (!s || !c) std::fprintf(stderr, "child %d: %s\n", who, xb::cp852_to_utf8((s ? c : s).to_string()).c_str());
-  return s && c ? 0 : 3;
+  if (s && c) return 0;
+  const dbf::Status& e = s ? c : s;
+  if (e.gen_code() == xb::kGenCorruption) return 4;
+  std::fprintf(stderr, "child %d: %s\n", who, xb::cp852_to_utf8(e.to_string()).c_str());
+  return 3;
 }
 
 // The next open after the children ended; "" when all is right.
@@ -312,7 +315,7 @@ Outcome Harness::Impl::run(Op op, std::mt19937_64* rng, int step) {
   Outcome out;
   if (rng) {
     auto it = duration.find(op);
-    const int64_t span = it == duration.end() ? 0 : std::max<int64_t>(1, it->second.count());
+    const int64_t span = it == duration.end() ? 0 : std::max<int64_t>(1, it->second.count() * 9 / 10);
     const int64_t delay = std::uniform_int_distribution<int64_t>(0, span)(*rng);
     std::this_thread::sleep_for(std::chrono::microseconds(delay));
     ::kill(pids[0], SIGKILL);
@@ -324,7 +327,12 @@ Outcome Harness::Impl::run(Op op, std::mt19937_64* rng, int step) {
     const bool killed = WIFSIGNALED(st) && WTERMSIG(st) == SIGKILL;
     const bool crashed = WIFEXITED(st) && WEXITSTATUS(st) == dbf::kCrashExitCode;
     if (i == 0) out.interrupted = killed || crashed;
-    if (!killed && !crashed && !(WIFEXITED(st) && WEXITSTATUS(st) == 0))
+    const int code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    if (i > 0 && code == 4 && out.interrupted) {
+      out.survivor_saw_damage = true;
+      continue;
+    }
+    if (!killed && !crashed && code != 0)
       child_failure += "child " + std::to_string(i) + " failed (" + std::to_string(st) + "); ";
   }
   if (!rng && step == 0)

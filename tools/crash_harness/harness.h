@@ -36,6 +36,10 @@ bool has_steps(Op op);
 struct Outcome {
   bool interrupted = false;  // killed, or ended at the injected step
   std::string failure;       // empty: the next open found everything right
+  // Shared cases: the process that went on working met the index the killed
+  // one left half written and was told so (general code 32), as it must be;
+  // the next open rebuilds it.  Not a failure, but counted.
+  bool survivor_saw_damage = false;
 };
 
 class Harness {

@@ -15,10 +15,11 @@ int main(int argc, char** argv) {
   const uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : std::random_device{}();
   std::mt19937_64 rng(seed);
   Harness h;
-  int run = 0, interrupted = 0, failed = 0, steps = 0;
+  int run = 0, interrupted = 0, failed = 0, steps = 0, damage_seen = 0;
   auto note = [&](Op op, const Outcome& o, const char* how) {
     ++run;
     interrupted += o.interrupted;
+    damage_seen += o.survivor_saw_damage;
     if (!o.failure.empty()) {
       ++failed;
       std::printf("FAIL %s (%s): %s\n", op_name(op), how, o.failure.c_str());
@@ -41,5 +42,7 @@ int main(int argc, char** argv) {
   }
   std::printf("kill harness, seed %llu: %d trials (%d random kills, %d injected steps), %d interrupted, %d failures\n",
               (unsigned long long)seed, run, run - steps, steps, interrupted, failed);
+  std::printf("shared cases where the surviving process was told of the index the killed one left half written: %d\n",
+              damage_seen);
   return failed == 0 ? 0 : 1;
 }
