@@ -295,9 +295,15 @@ TEST_F(Login, LoggedInUsersFoundByProbingLocksWithoutWaiting) {
   ASSERT_EQ(jan.from_child(), 'L');
   pid_t b = spawn(station(ewa, "EWA", "abc"));
   ASSERT_EQ(ewa.from_child(), 'L');
+  xb::memvar::assign("PRNTR", Value(5));
+  // Not logged in here: exactly the two other stations' users.
+  ASSERT_TRUE(fs::OPENUSER());
+  Value others = fs::AKTUZ(true);
+  ASSERT_EQ(others.items().size(), 2u);
+  EXPECT_EQ(others.items()[0].items()[1].str(), "JAN");
+  EXPECT_EQ(others.items()[1].items()[1].str(), "EWA");
   round("PIOTR", "");
   ASSERT_TRUE(login());
-  xb::memvar::assign("PRNTR", Value(5));
   const double clock = con().now();
   const int tones = script().tone_count();
   Value list = fs::AKTUZ(true);

@@ -191,7 +191,12 @@ bool H_CHECK(const LoginRequest& r) {
       if (given) return false;
       continue;
     }
-    if (call_if_defined("ISUSERLOGGED", {Value(ident)}).bool_or(false)) return true;
+    if (call_if_defined("ISUSERLOGGED", {Value(ident)}).bool_or(false)) {
+      // The launcher holds this user's lock; the previous user is no longer
+      // logged in here.
+      take_over_lock(0);
+      return true;
+    }
     if (lock_user_record(recno)) {
       take_over_lock(recno);
       store_module(recno, r.module.value_or(USER_SYSTEM()));

@@ -344,7 +344,8 @@ void register_set_choice() {
     std::optional<std::string> p = DEPTPATH(arg(a, 0).str_or(), arg(a, 1).str_or());
     return p ? Value(*p) : Value();
   });
-  r::define_hook("CHECKMTEWID", Value::array());
+  // Until the register windows are built, none is ever open.
+  if (!r::exists("CHECKMTEWID")) r::define("CHECKMTEWID", [](Args) { return Value::array(); });
 }
 
 }  // namespace frame::session
