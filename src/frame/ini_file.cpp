@@ -19,7 +19,10 @@ namespace frame {
 namespace {
 
 bool same(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && xb::pl_lower(a) == xb::pl_lower(b);
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i] && xb::pl_lower(a[i]) != xb::pl_lower(b[i])) return false;
+  return true;
 }
 
 IniItem* find_section(std::vector<IniItem>& c, const std::string& name) {
@@ -54,9 +57,13 @@ std::vector<IniItem> TIniFile::parse(std::string_view text) {
   IniItem* section = nullptr;
   for (std::string_view raw : split_lines(text)) {
     std::string line;
-    for (char c : raw)
-      if (c != '\t') line += c;
-    line = std::string(xb::ltrim(line));
+    if (raw.find('\t') == std::string_view::npos) {
+      line.assign(xb::ltrim(raw));
+    } else {
+      for (char c : raw)
+        if (c != '\t') line += c;
+      line = std::string(xb::ltrim(line));
+    }
     if (line.empty()) continue;
     if (line[0] == '[') {
       size_t close = line.find(']');

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "frame/calendar.h"
+#include "console/widgets/get_field.h"
 #include "frame/path_services.h"
 #include "settings_fixture.h"
+#include "xbase/cp852.h"
 #include "xbase/dates.h"
 #include "xbase/memvar.h"
 
@@ -157,6 +159,76 @@ TEST_F(PathFolders, StationFileNamesFollowTheModuleSymbol) {
   EXPECT_EQ(PATHMEM(Value("00_FIN")), "C:\\QZ\\FK\\DANE\\FKMEM.MEM");
   xb::routines::define("GCFGNS", [](xb::Args) { return Value("KADRYPL"); });
   EXPECT_EQ(PATHDEF(), "KADRYPLD.MEM");
+}
+
+}  // namespace
+}  // namespace frame
+
+namespace frame {
+namespace {
+
+// The validators work on the active entry field and report on the bottom
+// line: a field bound to a variable stands in for the read loop's.
+class Validators : public frame_test::SettingsTest {
+ protected:
+  void SetUp() override {
+    SettingsTest::SetUp();
+    auto binding = std::make_shared<xb::FnBlock<std::function<Value(xb::Args)>>>([this](xb::Args a) {
+      if (!a.empty()) var_ = a[0];
+      return var_;
+    });
+    field_ = con::GetField::make(1, 1, binding);
+    xb::routines::define("GETACTIVE", [this](xb::Args) { return Value(xb::ObjectPtr(field_)); });
+    xb::routines::define("KOMENT", [this](xb::Args a) {
+      lines_.push_back(xb::arg(a, 0).str_or());
+      return Value();
+    });
+    xb::routines::define("EXTENSION", [](xb::Args a) {
+      std::string name = xb::arg(a, 0).str_or();
+      if (name.find('.') == std::string::npos) name += "." + xb::arg(a, 1).str_or();
+      a[0] = Value(name);
+      return a[0];
+    });
+  }
+  bool valid(const std::string& text, bool required, int mode) {
+    var_ = Value(text);
+    lines_.clear();
+    std::vector<Value> args = {Value("TXT"), Value(required), Value(mode)};
+    return xb::routines::call("VALIDFILE", xb::Args(args.data(), args.size())).bool_or();
+  }
+
+  Value var_;
+  std::shared_ptr<con::GetField> field_;
+  std::vector<std::string> lines_;
+};
+
+TEST_F(Validators, MessagesAndTheExtendedName) {
+  struct Case {
+    std::string text;
+    bool required;
+    int mode;
+    bool ok;
+    std::string line;
+  };
+  frame_test::spit(instal("JEST.TXT"), "x");
+  const Case cases[] = {
+      {"          ", false, 0, true, ""},
+      {"          ", true, 0, false, xb::pl("Nazwa zbioru nie może być pusta")},
+      {"A*B       ", false, 0, false, xb::pl("Nazwa zbioru nie może zawierać znaków \"*\" i \"?\" !!!")},
+      {"\\QZ\\INSTAL\\BRAK", false, 2, false, "Brak zbioru \\QZ\\INSTAL\\BRAK.TXT"},
+      {"\\QZ\\NONE\\NOWY", false, 1, false, xb::pl("Utworzenie zbioru \\QZ\\NONE\\NOWY.TXT nie jest możliwe!!!")},
+      {"\\QZ\\INSTAL\\JEST     ", false, 2, true, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(valid(c.text, c.required, c.mode), c.ok) << c.text;
+    ASSERT_FALSE(lines_.empty()) << c.text;
+    EXPECT_EQ(lines_.back(), c.line) << c.text;
+  }
+  EXPECT_EQ(var_.str(), "\\QZ\\INSTAL\\JEST.TXT ");  // the extension shown, the width kept
+  std::vector<Value> args = {Value("TXT"), Value(false), Value(3)};
+  var_ = Value("\\QZ\\INSTAL\\NEW");
+  EXPECT_EQ(xb::routines::call("NEWVALIDFILE", xb::Args(args.data(), 3)).num(), 0);
+  EXPECT_TRUE(std::filesystem::exists(instal("NEW.TXT")));
 }
 
 }  // namespace

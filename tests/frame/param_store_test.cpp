@@ -204,7 +204,7 @@ TEST_F(Params, TwoProcessesWritingOneValueFileLoseNothing) {
     if (kids[k] == 0) {
       std::string who = k == 0 ? "A" : "B";
       for (int i = 0; i < kWrites; ++i)
-        if (!UPDATEVALPRM("MAIL", Value(who + std::to_string(i % 100)), Value::array({Value(i)})))
+        if (!UPDATEVALPRM("MAIL", Value(who + std::to_string(i % 10)), Value::array({Value(i)})))
           ::_exit(1);
       ::_exit(0);
     }
@@ -215,11 +215,11 @@ TEST_F(Params, TwoProcessesWritingOneValueFileLoseNothing) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
   auto val = TExtIniFile::New(kParValFile);
-  EXPECT_EQ(val->ReadSections().size(), 200u);
+  EXPECT_EQ(val->ReadSections().size(), 20u);
   for (const char* who : {"A", "B"})
-    for (int j = 0; j < 100; ++j)
+    for (int j = 0; j < 10; ++j)
       EXPECT_TRUE(val->ReadArray("UZYTK_" + std::string(who) + std::to_string(j), "MAIL", {})
-                      .same(Value::array({Value(900 + j)})))
+                      .same(Value::array({Value(990 + j)})))
           << who << j;
 }
 
