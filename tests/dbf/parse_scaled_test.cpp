@@ -135,7 +135,9 @@ TEST(ParseScaled, RandomFieldTextsAnswerAsTheGeneralReading) {
   const std::string junk(" -+.*0123456789a\0/:", 19);
   for (int i = 0; i < 200000; ++i) {
     const int dec = pick(6) == 0 ? pick(20) : pick(5);
-    const size_t len = size_t(1 + pick(24));
+    // Up to 40 bytes: blank runs and digit groups cross every eight-byte
+    // boundary.
+    const size_t len = size_t(1 + pick(40));
     std::string t;
     if (pick(4) == 0) {
       // Anything at all, from the bytes that matter.

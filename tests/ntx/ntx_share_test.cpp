@@ -39,17 +39,20 @@ std::vector<uint32_t> walk_locked(NtxFile& f) {
   return out;
 }
 
+// A new index at `path` holding keys 10, 20, ... for records 1..count.
+void create_index(const std::string& path, const NtxOptions& opt, uint32_t count) {
+  auto f = NtxFile::create(path, NtxHeader::make(6, 0, "NR", "", false, false), opt);
+  ASSERT_TRUE(f.is_ok());
+  ASSERT_TRUE((*f)->lock(true).is_ok());
+  for (uint32_t r = 1; r <= count; ++r) ASSERT_TRUE((*f)->insert(u8(key(r * 10)), r).is_ok());
+  ASSERT_TRUE((*f)->unlock().is_ok());
+}
+
 TEST(NtxShare, UpdateFromAnotherProcessIsSeenAfterLocking) {
   ntx_test::TempDir dir;
   const std::string path = dir.file("S.NTX");
   NtxOptions opt{.shared = true, .key_type = KeyType::Char};
-  {
-    auto f = NtxFile::create(path, NtxHeader::make(6, 0, "NR", "", false, false), opt);
-    ASSERT_TRUE(f.is_ok());
-    ASSERT_TRUE((*f)->lock(true).is_ok());
-    for (uint32_t r = 1; r <= 100; ++r) ASSERT_TRUE((*f)->insert(u8(key(r * 10)), r).is_ok());
-    ASSERT_TRUE((*f)->unlock().is_ok());
-  }
+  ASSERT_NO_FATAL_FAILURE(create_index(path, opt, 100));
   auto f = NtxFile::open(path, opt);
   ASSERT_TRUE(f.is_ok());
   EXPECT_EQ(walk_locked(**f).size(), 100u);  // every page read into the cache
@@ -102,13 +105,7 @@ TEST(NtxShare, KeptUpperLevelsAreDroppedAfterAnotherProcessChangesTheTree) {
   ntx_test::TempDir dir;
   const std::string path = dir.file("S.NTX");
   NtxOptions opt{.shared = true, .key_type = KeyType::Char};
-  {
-    auto f = NtxFile::create(path, NtxHeader::make(6, 0, "NR", "", false, false), opt);
-    ASSERT_TRUE(f.is_ok());
-    ASSERT_TRUE((*f)->lock(true).is_ok());
-    for (uint32_t r = 1; r <= 3000; ++r) ASSERT_TRUE((*f)->insert(u8(key(r * 10)), r).is_ok());
-    ASSERT_TRUE((*f)->unlock().is_ok());
-  }
+  ASSERT_NO_FATAL_FAILURE(create_index(path, opt, 3000));
   NtxOptions small = opt;
   small.cache_pages = 8;
   auto f = NtxFile::open(path, small);
