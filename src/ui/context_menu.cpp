@@ -111,7 +111,8 @@ void register_menu() {
   });
   r::define("HACHOICE", [](Args a) {
     Value helps = xb::arg(a, 6);
-    int answer = HACHOICE(int_arg(a, 0), int_arg(a, 1), int_arg(a, 2, 1), xb::arg(a, 3), int_arg(a, 5, 1), &helps);
+    int answer =
+        HACHOICE(int_arg(a, 0), int_arg(a, 1), int_arg(a, 2, 1), xb::arg(a, 3), int_arg(a, 5, 1), &helps, xb::arg(a, 7));
     internal::set_ref(a, 6, helps);
     return Value(answer);
   });

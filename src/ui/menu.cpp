@@ -1,6 +1,7 @@
 #include "ui/menu.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "ui/alert.h"
 #include "ui/colors.h"
@@ -122,8 +123,8 @@ std::vector<ItemBox> boxes_of(const std::vector<Shown>& shown) {
 // (Esc: no choice).
 class MenuLoop {
  public:
-  MenuLoop(int row, int col, std::vector<Shown>& shown, int start)
-      : c_(console()), row_(row), col_(col), shown_(shown), cur_(start) {}
+  MenuLoop(int row, int col, std::vector<Shown>& shown, int start, Value register_area = {})
+      : c_(console()), row_(row), col_(col), shown_(shown), cur_(start), area_(std::move(register_area)) {}
 
   int run() {
     con::SavedRect bottom_row = c_.save(c_.max_row(), 0, c_.max_row(), c_.max_col());
@@ -199,7 +200,7 @@ class MenuLoop {
     if (k.code == var_code("DODMOUSEBTNREV", con::K_RBUTTONDOWN)) {
       SCANCONTEXT(k.row, k.col);
     } else if (k.code == var_code("DODMOUSEBTN", con::K_LBUTTONDOWN)) {
-      cur_ = item_under(row_, col_, cur_ + 1, boxes, k.wrow, k.wcol) - 1;
+      if (!scroll_register(k)) cur_ = item_under(row_, col_, cur_ + 1, boxes, k.wrow, k.wcol) - 1;
     } else if (k.code == var_code("DODMOUSEDBL", con::K_LDBLCLK)) {
       return in_rectangle(row_, col_, boxes, k.wrow, k.wcol);
     } else if (k.code == var_code("DODMOUSEDBLREV", con::K_RDBLCLK)) {
@@ -210,13 +211,43 @@ class MenuLoop {
     return false;
   }
 
+  // A click over the register this bar belongs to; false when it hit no
+  // record row (or the bar has no register).
+  bool scroll_register(const con::KeyEvent& k) {
+    if (!area_.is_array()) return false;
+    Value row(k.row), col(k.col);
+    int moves;
+    if (call_if_defined("MOUSEINDOWN", {row, col}).bool_or(false)) {
+      moves = 1;
+    } else if (call_if_defined("MOUSEINUP", {row, col}).bool_or(false)) {
+      moves = -1;
+    } else {
+      const Value* pr = xb::memvar::find("PR");
+      const Value* lines = xb::memvar::find("X_LIN");
+      double hit =
+          call_if_defined("HITTEST", {area_, row, col, pr ? *pr : Value(), lines ? *lines : Value()}).num_or(0);
+      moves = std::abs(hit) < kMaxRecordMoves ? int(hit) : 0;
+    }
+    if (moves == 0) return false;
+    for (int i = 0; i < std::abs(moves); ++i) {
+      if (moves > 0 && call_if_defined("EOF").bool_or(false)) break;
+      call_if_defined("ZGAS_REK");
+      call_if_defined(moves > 0 ? "LDOWN" : "LUP");
+      call_if_defined("ZAPL_REK");
+    }
+    return true;
+  }
+
   Shown& current() { return shown_[size_t(cur_)]; }
 
   static constexpr int kNothingKey = 1101;
+  // A hit further away than this is no row of a register screen.
+  static constexpr double kMaxRecordMoves = 10000;
   con::Console& c_;
   int row_, col_;
   std::vector<Shown>& shown_;
   int cur_;
+  Value area_;  // the register area, NIL for none
 };
 
 }  // namespace
@@ -262,7 +293,7 @@ int VACHOICE(int row, int col, const Value& labels, int initial, const Value& ti
   return shown[last].position;
 }
 
-int HACHOICE(int row, int col, int gap, const Value& labels, int initial, Value* helps) {
+int HACHOICE(int row, int col, int gap, const Value& labels, int initial, Value* helps, const Value& register_area) {
   xb::RoutineFrame routine("HACHOICE");
   if (helps && helps->is_array() && labels.is_array()) helps->items().resize(labels.items().size());
   std::vector<Shown> all = shown_items(labels, helps);
@@ -277,7 +308,7 @@ int HACHOICE(int row, int col, int gap, const Value& labels, int initial, Value*
   }
   if (shown.empty()) return 0;
   con::Console& c = console();
-  MenuLoop loop(row, col, shown, start_index(shown, initial));
+  MenuLoop loop(row, col, shown, start_index(shown, initial), register_area);
   {
     con::UpdateBatch batch(c);
     c.clear(row, col, row, std::min(c.max_col(), col + shown.back().col_off), color_attr("C_R1"));

@@ -33,8 +33,15 @@ namespace ui {
 // VACHOICE (row, column, labels, initial position, title, help
 // identifiers).  A help-identifier array is resized to the labels' length.
 int VACHOICE(int row, int col, const xb::Value& labels, int initial, const xb::Value& title, xb::Value* helps);
-// HACHOICE (row, column, gap, labels, -, initial position, help identifiers).
-int HACHOICE(int row, int col, int gap, const xb::Value& labels, int initial, xb::Value* helps);
+// HACHOICE (row, column, gap, labels, -, initial position, help identifiers,
+// register area).  With a register area {top, left, bottom, right} a click
+// of the active button scrolls the register on that screen: its scroll
+// arrows (MOUSEINDOWN/MOUSEINUP) move one record, a click on a record row
+// (HITTEST) moves that many records, stopping at the end of the table, each
+// move between ZGAS_REK and ZAPL_REK; a click elsewhere picks the item
+// under the mouse.
+int HACHOICE(int row, int col, int gap, const xb::Value& labels, int initial, xb::Value* helps,
+             const xb::Value& register_area = {});
 
 // SETKBUFFER: the key queue text (ignored when not a string).
 void SETKBUFFER(const xb::Value& text);

@@ -199,6 +199,61 @@ TEST_F(MenuTest, MouseInTheBar) {
   }
 }
 
+TEST_F(MenuTest, BarScrollsItsRegisterWithTheMouse) {
+  std::string log;
+  int hit = 0;
+  bool down_arrow = false, end_after_one = false;
+  auto record = [&log](const char* what) {
+    return [&log, what](xb::Args) {
+      log += what;
+      return Value();
+    };
+  };
+  xb::routines::define("ZGAS_REK", record("("));
+  xb::routines::define("ZAPL_REK", record(")"));
+  xb::routines::define("LDOWN", record("D"));
+  xb::routines::define("LUP", record("U"));
+  xb::routines::define("MOUSEINDOWN", [&down_arrow](xb::Args) { return Value(down_arrow); });
+  xb::routines::define("MOUSEINUP", [](xb::Args) { return Value(false); });
+  xb::routines::define("EOF", [&log, &end_after_one](xb::Args) { return Value(end_after_one && !log.empty()); });
+  Value seen_area;
+  xb::routines::define("HITTEST", [&hit, &seen_area](xb::Args a) {
+    seen_area = xb::arg(a, 0);
+    EXPECT_EQ(xb::arg(a, 1).num_or(-1), 10);  // screen row and column of the click
+    EXPECT_EQ(xb::arg(a, 2).num_or(-1), 30);
+    EXPECT_EQ(xb::arg(a, 3).num_or(-1), 4);   // PR
+    EXPECT_EQ(xb::arg(a, 4).num_or(-1), 2);   // X_LIN
+    return Value(hit);
+  });
+  xb::memvar::make_public("PR") = Value(4);
+  xb::memvar::make_public("X_LIN") = Value(2);
+  Value area = Value::array({Value(3), Value(0), Value(20), Value(79)});
+  struct Case {
+    int hit;
+    bool down_arrow, end_after_one;
+    const char* log;
+  } cases[] = {
+      {2, false, false, "(D)(D)"},
+      {-1, false, false, "(U)"},
+      {3, false, true, "(D)"},   // stops at the end of the table
+      {0, true, false, "(D)"},   // the scroll-down arrow
+      {0, false, false, ""},     // no record row: the item under the mouse
+  };
+  for (const Case& c : cases) {
+    log.clear();
+    hit = c.hit;
+    down_arrow = c.down_arrow;
+    end_after_one = c.end_after_one;
+    script().mouse(con::K_LBUTTONDOWN, 10, 30);
+    script().key(K_ENTER);
+    EXPECT_EQ(HACHOICE(0, 0, 2, labels({"Plik", "Edycja"}), 1, nullptr, area), 1) << c.hit;
+    EXPECT_EQ(log, c.log) << c.hit;
+  }
+  EXPECT_TRUE(seen_area.same(area));
+  for (const char* n : {"ZGAS_REK", "ZAPL_REK", "LDOWN", "LUP", "MOUSEINDOWN", "MOUSEINUP", "EOF", "HITTEST"})
+    xb::routines::define(n, [](xb::Args) { return Value(); });
+}
+
 TEST_F(MenuTest, ContextMenuFromTheBar) {
   int runs = 0;
   auto block = xb::make_block([&runs](xb::Args) { ++runs; return Value(); });
