@@ -172,7 +172,8 @@ bool SPR_STRONY(int lines_needed, int line) {
   set_engine_int("LS", engine_int("LS") + 1);
   set_engine_int("LW", 1);
   if (!PAPIER()) return false;
-  KOMESC();
+  static internal::Ticker status_ticker;  // the status line on a timer, not per page
+  if (!continuous_paper() || status_ticker.due()) KOMESC();
   std::vector<Value> args = {Value(engine_int("LP")), Value(engine_int("LS")), Value(engine_int("LW")),
                              shared_value()};
   call_report_proc("WNAG", args);

@@ -559,6 +559,7 @@ bool READMODAL(const std::vector<GetPtr>& fields, const ReadOptions& o) {
   const int bottom = c.max_row();
   con::SavedRect bottom_row = c.save(bottom, 0, bottom, c.max_col());
   xb::BlockPtr old22 = c.bindings().bind(con::K_INS, gpaste_block());
+  const int old_mask = c.set_event_mask(con::INKEY_ALL);  // the read handles the mouse
   put_help_texts_once();
 
   ReadState& s = st();
@@ -636,6 +637,7 @@ bool READMODAL(const std::vector<GetPtr>& fields, const ReadOptions& o) {
   c.restore(bottom_row);
   st() = std::move(saved);
   c.bindings().bind(con::K_INS, old22);
+  c.set_event_mask(old_mask);
   return updated;
 }
 

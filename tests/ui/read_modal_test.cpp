@@ -389,3 +389,63 @@ TEST_F(ReadModalTest, BuiltInHelpTexts) {
 
 }  // namespace
 }  // namespace ui
+
+namespace ui {
+namespace {
+
+class ReadModalMouseTest : public testing::UiTest {
+ protected:
+  ReadModalMouseTest() {
+    con::read_settings() = con::ReadSettings{};
+    set_clipboard("");
+  }
+};
+
+TEST_F(ReadModalMouseTest, ClickOnAnotherFieldMovesThereAndF1ShowsTheFieldsHelp) {
+  xb::Value a("    "), b("    ");
+  std::vector<std::string> help_asked;
+  xb::routines::define("GETHELPITEM", [&](xb::Args x) {
+    help_asked.push_back(xb::arg(x, 0).str_or());
+    return xb::Value::array({xb::Value("linia"), xb::Value(1)});
+  });
+  int shown = 0;
+  xb::routines::define("DISPHELPTEXT", [&](xb::Args) {
+    ++shown;
+    return xb::Value(true);
+  });
+  auto fa = GETNEW(1, 10, con::ref_binding(a), "POLEA");
+  auto fb = GETNEW(3, 10, con::ref_binding(b), "POLEB");
+  GETCARGOPREPARE(*fb, xb::Value("POMOCB"), xb::Value(), xb::Value(), xb::Value(), xb::Value());
+  script().mouse(con::K_LBUTTONDOWN, 3, 12);  // on field b
+  script().key(con::K_F1);
+  script().text("z");
+  script().key(con::K_PGDN);
+  READMODAL({fa, fb});
+  EXPECT_EQ(b.str(), "z   ");
+  EXPECT_EQ(shown, 1);
+  ASSERT_FALSE(help_asked.empty());
+  EXPECT_EQ(help_asked.back(), "POMOCB");
+  xb::routines::define("GETHELPITEM", [](xb::Args) { return xb::Value(); });
+  xb::routines::define("DISPHELPTEXT", [](xb::Args) { return xb::Value(); });
+}
+
+TEST_F(ReadModalMouseTest, ContextMenuCopiesTheSelection) {
+  xb::Value a("abcd"), b("    ");
+  auto fa = GETNEW(1, 10, con::ref_binding(a), "A");
+  auto fb = GETNEW(3, 10, con::ref_binding(b), "B");
+  script().key(con::K_RIGHT, con::kModShift);
+  script().key(con::K_RIGHT, con::kModShift);
+  script().mouse(con::K_RBUTTONDOWN, 1, 11);
+  script().text("K");  // to "Kopiuj"
+  script().key(con::K_ENTER);
+  script().key(con::K_DOWN);
+  script().key(con::K_INS, con::kModCtrl);  // paste into the next field
+  script().key(con::K_PGDN);
+  READMODAL({fa, fb});
+  EXPECT_EQ(clipboard(), "ab");
+  EXPECT_EQ(b.str(), "ab  ");
+  EXPECT_EQ(a.str(), "abcd");
+}
+
+}  // namespace
+}  // namespace ui
