@@ -356,14 +356,13 @@ void define_areas() {
 }  // namespace
 
 void register_table_routines() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  define_state();
-  define_movement();
-  define_changes();
-  define_locks();
-  define_areas();
+  xb::routines::register_once([] {
+    define_state();
+    define_movement();
+    define_changes();
+    define_locks();
+    define_areas();
+  });
 }
 
 }  // namespace dbf

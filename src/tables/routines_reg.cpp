@@ -250,12 +250,11 @@ void register_locks() {
 }  // namespace
 
 void register_tables_routines() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  register_catalogue();
-  register_open();
-  register_locks();
+  xb::routines::register_once([] {
+    register_catalogue();
+    register_open();
+    register_locks();
+  });
 }
 
 }  // namespace tables

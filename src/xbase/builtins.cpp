@@ -293,15 +293,14 @@ void define_types() {
 }  // namespace
 
 void register_builtins() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  define_text();
-  define_numbers();
-  define_dates();
-  define_types();
-  builtin::define_arrays();
-  builtin::define_files();
+  routines::register_once([] {
+    define_text();
+    define_numbers();
+    define_dates();
+    define_types();
+    builtin::define_arrays();
+    builtin::define_files();
+  });
 }
 
 }  // namespace xb

@@ -70,6 +70,17 @@ namespace routines {
 
 // Defines or replaces the routine `name`.  Answers its stable entry.
 Routine* define(std::string_view name, RoutineFn fn);
+
+// Runs `define_all` the first time only: a layer's registering routine may
+// be called by every program and test that needs the layer.  Each call site
+// (its own lambda) counts once.
+template <class F>
+void register_once(F&& define_all) {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  define_all();
+}
 // Declares an empty hook answering `empty` (NIL by default).  Leaves an
 // existing definition (hook or real) untouched.
 Routine* define_hook(std::string_view name, Value empty = {});

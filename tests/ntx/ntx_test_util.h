@@ -14,22 +14,11 @@
 
 #include "xbase/collate.h"
 
+#include "common/temp_dir.h"
+
 namespace ntx_test {
 
-// A fresh folder removed with everything in it at the end of the test.
-class TempDir {
- public:
-  TempDir() {
-    std::string t = (std::filesystem::temp_directory_path() / "ntxtestXXXXXX").string();
-    path_ = ::mkdtemp(t.data());
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using zv_test::TempDir;
 
 // Little-endian writers over a byte image, for files laid out by hand from
 // the format description (deliberately not using the codec under test).

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include "common/temp_dir.h"
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,8 +47,8 @@ using zv_test::spawn;
 class TablesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string t = (std::filesystem::temp_directory_path() / "zvtablesXXXXXX").string();
-    root_ = ::mkdtemp(t.data());
+    dir_ = std::make_unique<zv_test::TempDir>("zvtables");
+    root_ = dir_->path();
     std::filesystem::create_directory(root_ + "/DANE");
     plat::set_install_root(root_);
     xb::memvar::clear_all();
@@ -82,7 +83,7 @@ class TablesTest : public ::testing::Test {
     con::set_active_console(prev_console_);
     console_.reset();
     xb::memvar::clear_all();
-    std::filesystem::remove_all(root_);
+    dir_.reset();
   }
 
   // Host path of a file of the data folder.
@@ -163,6 +164,7 @@ class TablesTest : public ::testing::Test {
     return d;
   }
 
+  std::unique_ptr<zv_test::TempDir> dir_;
   std::string root_;
   std::unique_ptr<dbf::WorkAreas> areas_;
   con::HeadlessBackend* backend_ = nullptr;
