@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dbf/intent.h"
 #include "platform/doserr.h"
 #include "xbase/collate.h"
 #include "xbase/cp852.h"
@@ -376,11 +377,16 @@ Status Table::zap() {
   tail_count_ = 0;
   drop_cache();
   count_ = 0;
+  // The header says 0 before the records go: a process killed in between
+  // leaves a table that opens with every record (counted by the file size),
+  // never one whose header counts records the file no longer holds.
+  header_dirty_ = true;
+  DBF_TRY(flush());
+  crash_point();
   char eof = char(kEofMark);
   DBF_TRY(fail(file_.truncate(header_.header_len)));
   DBF_TRY(fail(file_.write_at(header_.header_len, &eof, 1)));
-  header_dirty_ = true;
-  DBF_TRY(flush());
+  crash_point();
   if (memo_) {
     std::string mp = memo_->path();
     memo_.reset();
