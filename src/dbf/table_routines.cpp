@@ -6,6 +6,7 @@
 #include "dbf/work_areas.h"
 #include "platform/paths.h"
 #include "xbase/collate.h"
+#include "xbase/cp852.h"
 #include "xbase/dates.h"
 #include "xbase/error.h"
 #include "xbase/routines.h"
@@ -44,7 +45,7 @@ bool run(const char* name, const std::function<Status()>& op) {
 
 // A failure of a table function called with no table in use.
 Value no_table(const char* name) {
-  (void)run(name, [] { return Status::error(xb::kGenNoTable, "Obszar roboczy nie jest używany"); });
+  (void)run(name, [] { return Status::error(xb::kGenNoTable, xb::pl("Obszar roboczy nie jest używany")); });
   return Value();
 }
 

@@ -1,9 +1,11 @@
-// parse_scaled: the quick reading of the usual number shape must answer
-// exactly what the general reading answers, for every text.
+// parse_scaled: the quick reading of the usual number shape and the general
+// one must answer what each field text means, for every text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -12,50 +14,39 @@
 namespace dbf::test {
 namespace {
 
-// The general reading, byte by byte, as it stood before the quick path:
-// the reference the quick path is held to.
+// What a field text means, worked out independently of the reader: the
+// ends trimmed of blanks and NULs, the shape matched by a regular
+// expression, the kept digits joined without the point and read as one
+// wide integer.  A text with more than 18 significant digits, decimals
+// beyond the field's that are not zeros, or a value beyond 64 bits is no
+// number.
 bool reference_parse(std::string_view t, int dec, int64_t* out) {
-  size_t i = 0, n = t.size();
-  while (i < n && (t[i] == ' ' || t[i] == '\0')) ++i;
-  while (n > i && (t[n - 1] == ' ' || t[n - 1] == '\0')) --n;
-  if (i == n) {
+  dec = std::max(dec, 0);  // no decimals kept below 0
+  std::string s(t);
+  const size_t b = s.find_first_not_of(std::string(" \0", 2));
+  if (b == std::string::npos) {
     *out = 0;
     return true;
   }
-  bool neg = false;
-  if (t[i] == '-' || t[i] == '+') {
-    neg = t[i] == '-';
-    ++i;
-    while (i < n && t[i] == ' ') ++i;
+  s = s.substr(b, s.find_last_not_of(std::string(" \0", 2)) + 1 - b);
+  static const std::regex shape(R"(([+-]?) *([0-9]*)(?:\.([0-9]*))?)");
+  std::smatch m;
+  if (!std::regex_match(s, m, shape)) return false;
+  const std::string ip = m[2].str();
+  std::string fp = m[3].str();
+  if (ip.empty() && fp.empty()) return false;
+  if (int(fp.size()) > dec) {
+    if (fp.find_first_not_of('0', size_t(dec)) != std::string::npos) return false;
+    fp.resize(size_t(dec));
   }
-  int64_t v = 0;
-  int digits = 0, frac = 0;
-  bool seen_dot = false, any = false;
-  for (; i < n; ++i) {
-    char c = t[i];
-    if (c == '.' && !seen_dot) {
-      seen_dot = true;
-      continue;
-    }
-    if (c < '0' || c > '9') return false;
-    any = true;
-    if (seen_dot) {
-      if (frac >= dec) {
-        if (c != '0') return false;
-        continue;
-      }
-      ++frac;
-    }
-    if (v != 0 || c != '0') ++digits;
-    if (digits > 18) return false;
-    v = v * 10 + (c - '0');
-  }
-  if (!any) return false;
-  for (; frac < dec; ++frac) {
-    if (v > INT64_MAX / 10) return false;
-    v *= 10;
-  }
-  *out = neg ? -v : v;
+  std::string digits = ip + fp;
+  const size_t nz = digits.find_first_not_of('0');
+  digits = nz == std::string::npos ? "0" : digits.substr(nz);
+  if (digits.size() > 18) return false;
+  __int128 v = std::stoll(digits);
+  for (size_t i = fp.size(); i < size_t(dec); ++i) v *= 10;
+  if (v > INT64_MAX) return false;
+  *out = int64_t(m[1].str() == "-" ? -v : v);
   return true;
 }
 

@@ -56,11 +56,11 @@ TEST_F(AccountsTest, SettlementAccountFromNearestPrefix) {
       {"201-01", true}, {"202-5", false}, {"300", false}, {"999-1", false}, {"1", false}, {"201", true},
   };
   for (const Case& tc : cases) {
-    areas_.area(5)->go_top();
+    ASSERT_TRUE(areas_.area(5)->go_top().is_ok());
     EXPECT_EQ(ROZRACH(tc.account), tc.settlement) << tc.account;
   }
   // The current record is tried first when it is a prefix.
-  areas_.area(5)->go_bottom();  // 30010, R
+  ASSERT_TRUE(areas_.area(5)->go_bottom().is_ok());  // 30010, R
   EXPECT_TRUE(ROZRACH("30010-7"));
 }
 

@@ -83,7 +83,7 @@ TEST(SettingsFaults, EveryFailedStepIsReportedAndKeepsTheOldFile) {
         break;
       }
       EXPECT_FALSE(saved);
-      if (c.tells_user) EXPECT_EQ(asked, 1);
+      if (c.tells_user) { EXPECT_EQ(asked, 1); }
       std::string now = content(path);
       EXPECT_TRUE(now == old_bytes || now == new_bytes);
       kept_old += now == old_bytes;

@@ -1,6 +1,8 @@
 #include "frame/trace_store.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <unistd.h>
 
 #include <climits>
@@ -37,9 +39,18 @@ TEST(TraceSlots, SetGetExistAndGrowth) {
 
 TEST(TraceSlots, SavedAtEndAndRestoredToFiftySlots) {
   zv_test::TempDir dir;
-  char old[PATH_MAX];
-  ASSERT_NE(::getcwd(old, sizeof old), nullptr);
-  ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+  // The working folder is put back however the test ends.
+  struct InFolder {
+    char old[PATH_MAX] = {};
+    bool moved = false;
+    explicit InFolder(const std::string& to) {
+      moved = ::getcwd(old, sizeof old) != nullptr && ::chdir(to.c_str()) == 0;
+    }
+    ~InFolder() {
+      if (moved && ::chdir(old) != 0) std::abort();
+    }
+  } in_folder(dir.path());
+  ASSERT_TRUE(in_folder.moved);
   trace_startup();
   TRACESET(Value(2), Value("two"));
   TRACESET(Value(70), Value("far"));
@@ -55,7 +66,6 @@ TEST(TraceSlots, SavedAtEndAndRestoredToFiftySlots) {
   trace_restore();
   EXPECT_TRUE(TRACEGET(Value(2)).is_nil());
   EXPECT_TRUE(TRACEGET(Value(50)).is_nil());
-  ASSERT_EQ(::chdir(old), 0);
 }
 
 TEST(KeyedStore, DictionaryOperations) {

@@ -620,7 +620,7 @@ TEST_F(NtxPackTest, NoFailedStepLeavesAnOutOfDateIndex) {
     dbf::Status s = a.pack();
     const bool fired = faults.fired();
     faults.fail_nth(0);
-    if (!fired) EXPECT_TRUE(s.is_ok()) << xb::cp852_to_utf8(s.to_string());
+    if (!fired) { EXPECT_TRUE(s.is_ok()) << xb::cp852_to_utf8(s.to_string()); }
     areas_.close_all();
     ASSERT_OK(areas_.use(1, dir_.file("OBROTY.DBF"), "", dbf::OpenMode{}));
     dbf::WorkArea& b = *areas_.area(1);

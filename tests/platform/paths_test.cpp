@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/fault_fs.h"
 #include "platform/paths.h"
 
 namespace plat {
@@ -135,18 +136,33 @@ TEST_F(RootTest, AtomicReplaceLeavesOldOrNewAndNoTemporary) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);  // permissions kept
   EXPECT_EQ(directory("\\*").size(), 1u);  // no temporary left behind
 
-  // A folder that cannot be written: the old file stays, the error is a value.
+  // Every step that can fail fails in turn (as a full or read-only disk
+  // would, also for root, who ignores folder modes): the old file stays
+  // whole, the error is a value, no temporary is left.
   ASSERT_TRUE(make_dir("\\RO"));
   touch("RO/x.ini", "keep");
-  ::chmod((root_ + "/RO").c_str(), 0555);
-  if (::access((root_ + "/RO").c_str(), W_OK) != 0) {  // root ignores the mode
+  FaultyFs faults;
+  ScopedFs use(faults);
+  int failed = 0;
+  for (int n = 1;; ++n) {
+    faults.fail_nth(n, FaultyFs::kAll);
     Status s = write_file_atomic("\\RO\\X.INI", "lost?");
-    EXPECT_FALSE(s);
-    EXPECT_EQ(s.dos_code(), 5);
+    const bool fired = faults.fired();
+    faults.fail_nth(0);
+    if (!fired) {
+      EXPECT_TRUE(s);
+      break;
+    }
+    ++failed;
+    EXPECT_FALSE(s) << n;
+    EXPECT_NE(s.dos_code(), 0) << n;
+    // Whole, old or (when only the folder's sync after the rename failed) new.
     ASSERT_TRUE(read_file("\\RO\\X.INI", got));
-    EXPECT_EQ(got, "keep");
+    EXPECT_TRUE(got == "keep" || got == "lost?") << n << ": " << got;
+    EXPECT_EQ(directory("\\RO\\*").size(), 1u) << n;
+    touch("RO/x.ini", "keep");
   }
-  ::chmod((root_ + "/RO").c_str(), 0755);
+  EXPECT_GT(failed, 2);
 }
 
 }  // namespace

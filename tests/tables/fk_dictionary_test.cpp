@@ -206,9 +206,9 @@ TEST(FkDictionary, ConstantFills) {
     std::vector<xb::Value> none;
     xb::Value v = f->fill->call(xb::Args(none));
     ASSERT_EQ(v.type(), c.value.type()) << c.no << " " << c.field;
-    if (v.is_str()) EXPECT_EQ(v.str(), c.value.str()) << c.no << " " << c.field;
-    if (v.is_num()) EXPECT_EQ(v.num(), c.value.num()) << c.no << " " << c.field;
-    if (v.is_bool()) EXPECT_EQ(v.boolean(), c.value.boolean()) << c.no << " " << c.field;
+    if (v.is_str()) { EXPECT_EQ(v.str(), c.value.str()) << c.no << " " << c.field; }
+    if (v.is_num()) { EXPECT_EQ(v.num(), c.value.num()) << c.no << " " << c.field; }
+    if (v.is_bool()) { EXPECT_EQ(v.boolean(), c.value.boolean()) << c.no << " " << c.field; }
   }
 }
 

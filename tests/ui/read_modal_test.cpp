@@ -225,7 +225,7 @@ TEST_F(ReadModalTest, CtrlAndShiftModifiers) {
     keys(tc.keys);
     READMODAL(list({field("a", 1, v)}));
     EXPECT_EQ(v.str(), tc.value);
-    if (std::string(tc.what).find("copies") != std::string::npos) EXPECT_EQ(clipboard(), tc.clipboard);
+    if (std::string(tc.what).find("copies") != std::string::npos) { EXPECT_EQ(clipboard(), tc.clipboard); }
     EXPECT_EQ(read_settings().insert, tc.insert_after);
   }
 }

@@ -326,7 +326,7 @@ TEST_F(BrowseTableTest, BrowsesAWorkAreaSkippingDeletedRecords) {
     std::snprintf(buf, sizeof buf, "K%03d", i);
     ASSERT_TRUE(a.put("KONTO", xb::Value(std::string(buf))));
     ASSERT_TRUE(a.put("SALDO", xb::Value::num(i * 10.5, 10, 2)));
-    if (i == 3) ASSERT_TRUE(a.delete_record());
+    if (i == 3) { ASSERT_TRUE(a.delete_record()); }
   }
   ASSERT_TRUE(a.go_top());
   Browse b(con(), 0, 0, 5, 30);
