@@ -10,6 +10,7 @@
 // statements (class code, no variable) wherever the caller puts them.
 #include "tables/fk_dictionary.h"
 
+#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -44,7 +45,11 @@ Fields operator+(Fields a, const Fields& b) {
   return a;
 }
 
-std::string two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+std::string two(int n) {
+  char b[8];
+  std::snprintf(b, sizeof b, "%02d", n);
+  return b;
+}
 
 // Fields `prefix`first .. `prefix`last, each like `like`.
 Fields numbered(const std::string& prefix, int first, int last, const FieldReq& like) {

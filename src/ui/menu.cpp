@@ -24,7 +24,7 @@ using xb::Value;
 // relative to the list's row and column.
 struct Shown {
   std::string label;
-  int position;       // in the caller's array, 1-based
+  int position = 0;   // in the caller's array, 1-based
   std::string help;   // trimmed help identifier
   int row_off = 0, col_off = 0;
   Value record;       // the help record, once loaded
@@ -46,7 +46,11 @@ std::vector<Shown> shown_items(const Value& labels, const Value* helps) {
     if (helps && helps->is_str()) help = helps->str();
     if (helps && helps->is_array() && i < helps->items().size() && helps->items()[i].is_str())
       help = helps->items()[i].str();
-    out.push_back({items[i].str(), int(i) + 1, std::string(xb::alltrim(help))});
+    Shown s;
+    s.label = items[i].str();
+    s.position = int(i) + 1;
+    s.help = std::string(xb::alltrim(help));
+    out.push_back(std::move(s));
   }
   return out;
 }
