@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "frame/handle_ini_file.h"
+#include "platform/fault_fs.h"
 #include "settings_fixture.h"
 #include "xbase/cp852.h"
 #include "xbase/dates.h"
@@ -152,6 +153,40 @@ TEST_F(Ini, HandleFileRefusesAKeyBeforeAnySection) {
                             xb::pl(".;Brak elementu \"sekcja\";linia 1 :orphan=1"));
   EXPECT_EQ(f->Sections(), 1);
   EXPECT_EQ(f->Params(1), 1);
+}
+
+TEST_F(Ini, FailedRewritesAreAnsweredAndKeepTheOldFile) {
+  const std::string old = "[s]\r\nk=v\r\n";
+  plat::FaultyFs faults;
+  plat::ScopedFs use(faults);
+  // Each step of each rewrite fails once: the writer answers false and the
+  // file holds the old content or, when only the flush of the folder after
+  // the rename failed, the whole new one; never a mix.
+  const std::string fresh[] = {"\r\n[s]\r\n\tk = new\r\n", "[s]\r\nk=new\r\n\r\n"};
+  for (int which = 0; which < 2; ++which) {
+    for (int n = 1;; ++n) {
+      spit(instal("K.INI"), old);
+      faults.fail_nth(n);
+      bool ok;
+      if (which == 0) {
+        auto f = INIFILE(Value(instal("K.INI")), Value(1));
+        f->SetValue("s", "k", Value("new"));
+        ok = f->Close();
+      } else {
+        auto ini = TIniFile::New(instal("K.INI"));
+        ini->WriteString("s", "k", "new");
+        ok = ini->UpdateFile();
+      }
+      if (!faults.fired()) {
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(slurp(instal("K.INI")), fresh[which]);
+        break;
+      }
+      EXPECT_FALSE(ok) << which << " " << n;
+      std::string now = slurp(instal("K.INI"));
+      EXPECT_TRUE(now == old || now == fresh[which]) << which << " " << n << ": " << now;
+    }
+  }
 }
 
 TEST_F(Ini, HandleFileWriterExcludesOtherWriters) {
