@@ -95,7 +95,7 @@ DialogFrame::~DialogFrame() {
   c_.set_cursor(shape_);
   c_.set_color(color_);
   c_.set_pos(row_, col_);
-  c_.set_event_mask(con::INKEY_KEYBOARD);
+  c_.set_event_mask(mask_);  // the caller's events (a read in progress keeps its mouse)
 }
 
 void register_dialog_window() {

@@ -447,5 +447,27 @@ TEST_F(ReadModalMouseTest, ContextMenuCopiesTheSelection) {
   EXPECT_EQ(a.str(), "abcd");
 }
 
+// A message box leaves the read's mouse events on: the second field takes
+// its own right click after the menu of the first.
+TEST_F(ReadModalMouseTest, ContextMenuPastesIntoTheNextFieldAfterACopy) {
+  xb::Value a("abcd"), b("    ");
+  auto fa = GETNEW(1, 10, con::ref_binding(a), "A");
+  auto fb = GETNEW(3, 10, con::ref_binding(b), "B");
+  script().key(con::K_RIGHT, con::kModShift);
+  script().key(con::K_RIGHT, con::kModShift);
+  script().mouse(con::K_RBUTTONDOWN, 1, 11);
+  script().text("K");  // to "Kopiuj"
+  script().key(con::K_ENTER);
+  script().key(con::K_DOWN);
+  script().mouse(con::K_RBUTTONDOWN, 3, 11);
+  script().text("W");  // "Wklej", the only label that can be chosen
+  script().key(con::K_ENTER);
+  script().key(con::K_PGDN);
+  READMODAL({fa, fb});
+  EXPECT_EQ(clipboard(), "ab");
+  EXPECT_EQ(b.str(), "ab  ");
+  EXPECT_EQ(a.str(), "abcd");
+}
+
 }  // namespace
 }  // namespace ui
