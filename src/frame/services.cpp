@@ -28,12 +28,7 @@ ScreenKeeper::~ScreenKeeper() {
   c.select_window(was);
 }
 
-int ask_user(const std::string& text, const xb::Value& buttons) {
-  if (!xb::routines::exists("MYALERT")) return 0;
-  xb::Value args[] = {xb::Value(text), buttons};
-  xb::Value answer = xb::routines::call("MYALERT", args);
-  return answer.is_num() ? int(answer.num()) : 0;
-}
+int ask_user(const std::string& text, const xb::Value& buttons) { return xb::routines::alert(text, buttons); }
 
 xb::Value call_hook(std::string_view name, xb::Args args) {
   if (!xb::routines::exists(name)) return {};

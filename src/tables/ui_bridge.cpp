@@ -28,14 +28,8 @@ void on_main_window(F f) {
 }  // namespace
 
 int alert(std::string_view text, const std::vector<std::string>& buttons) {
-  if (!xb::routines::exists("MYALERT")) return 0;
-  std::vector<xb::Value> args{std::string(text)};
-  if (!buttons.empty()) {
-    std::vector<xb::Value> b(buttons.begin(), buttons.end());
-    args.push_back(xb::Value::array(std::move(b)));
-  }
-  xb::Value r = xb::routines::call("MYALERT", args);
-  return r.is_num() ? int(r.num()) : 0;
+  if (buttons.empty()) return xb::routines::alert(text);
+  return xb::routines::alert(text, xb::Value::array(std::vector<xb::Value>(buttons.begin(), buttons.end())));
 }
 
 int alert_button(std::string_view text, std::string_view button) {

@@ -96,5 +96,13 @@ std::vector<std::string> names() {
   return out;
 }
 
+int alert(std::string_view text, const Value& buttons) {
+  if (!exists("MYALERT")) return 0;
+  std::vector<Value> args{Value(std::string(text))};
+  if (!buttons.is_nil()) args.push_back(buttons);
+  Value answer = call("MYALERT", args);
+  return answer.is_num() ? int(answer.num()) : 0;
+}
+
 }  // namespace routines
 }  // namespace xb

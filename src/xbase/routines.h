@@ -90,6 +90,12 @@ bool exists(std::string_view name);
 // Calls by name; an unknown name raises gen code kGenNoFunc (operation =
 // the name) and answers the handler's substitute, or breaks.
 Value call(std::string_view name, Args args = {});
+
+// The message box of the system, reached by its routine name (MYALERT) from
+// layers below the user interface: `text` with `buttons` (an array of
+// texts; NIL for the box's own).  Answers the chosen button, 0 when none was
+// chosen or no message box is registered.
+int alert(std::string_view text, const Value& buttons = {});
 // Names of all routines (upper case), in name order.
 std::vector<std::string> names();
 
