@@ -84,7 +84,14 @@ void register_placeholders() {
     if (first && xb::routines::exists("HASLO")) xb::routines::call("HASLO", a.subspan(0, std::min<size_t>(a.size(), 1)));
     return Value(first);
   });
-  r::define_hook("LOAD_DL_X", Value(false));
+  // Until the books' data layer is there, the start-up says why it ends
+  // instead of leaving the screen without a word.
+  define_default("LOAD_DL_X", [](Args) {
+    ui::alert(xb::pl("Ta wersja programu nie obsługuje jeszcze ksiąg modułu FK;"
+                     "(brak szerokości pól zbiorów danych).;Program kończy pracę."),
+              {"OK"});
+    return Value(false);
+  });
   r::define_hook("SPR_ROKF", Value(true));
   for (const char* name : {"GCFGNS", "GCFGNSS", "GCFGNSSS", "GCFGNSSSS", "GCFGINTERNAL", "GCFGDATETIME"})
     define_identity(name);

@@ -31,7 +31,8 @@
 //   GCFGNS GCFGNSS GCFGNSSS GCFGNSSSS GCFGINTERNAL GCFGDATETIME  get/set
 //                           texts, "" at start
 //   SPRMEM, PODZ_K, MENSTART-side hooks   NIL
-//   LOAD_DL_X (flag, folder) false: no field widths (start-up then ends)
+//   LOAD_DL_X (flag, folder) false after saying the books are not handled
+//             yet: no field widths (start-up then ends)
 //   SPR_ROKF (...)          true: no period guard
 //   FKVARSAVE (file, mask)  VARSAVE of the frame
 //   FKVARLOAD (file)        restore of the file with the mask "chk_*" when

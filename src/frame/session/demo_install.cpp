@@ -1,0 +1,151 @@
+#include "frame/session/demo_install.h"
+
+#include <filesystem>
+#include <utility>
+
+#include "dbf/work_areas.h"
+#include "frame/mem_file.h"
+#include "frame/session/data_set.h"
+#include "frame/session/passwords.h"
+#include "frame/session/users.h"
+#include "platform/files.h"
+#include "tables/areas.h"
+#include "tables/table_open.h"
+#include "xbase/cp852.h"
+#include "xbase/dates.h"
+
+namespace frame::session {
+
+namespace {
+
+using xb::Value;
+using Fields = std::vector<std::pair<const char*, Value>>;
+
+constexpr int kGroup = 1;
+constexpr int kSet = 1;
+
+// Appends one record to catalogue table `number`, creating the table when
+// it is missing, and closes it again.
+bool add(int number, const Fields& fields, std::string* error) {
+  if (!tables::ZEVAOPEN(number, {}, "XAP")) {
+    *error = "cannot create table " + std::to_string(number);
+    return false;
+  }
+  dbf::WorkArea* a = tables::work_areas().area(number);
+  bool ok = a && a->append_blank().is_ok();
+  for (const auto& [name, v] : fields) ok = ok && a->put(name, v).is_ok();
+  ok = ok && a->commit().is_ok();
+  tables::ZEVACLOSE(number);
+  if (!ok) *error = "cannot write table " + std::to_string(number);
+  return ok;
+}
+
+bool create(int number, std::string* error) {
+  if (!tables::ZEVAOPEN(number, {}, "XAP")) {
+    *error = "cannot create table " + std::to_string(number);
+    return false;
+  }
+  tables::ZEVACLOSE(number);
+  return true;
+}
+
+struct DemoClass {
+  int number;
+  const char* type;
+  const char* path;  // from the root
+  const char* name;
+};
+const DemoClass kClasses[] = {
+    {1, "00_FIN", "\\DEMO\\FK\\", "Finanse i księgowość"},
+    {2, "01_BA1", "\\DEMO\\FK\\BAZA\\", "Księgi"},
+    {3, "09_FIN", "\\DEMO\\FK\\ARCH\\", "Archiwum"},
+};
+
+std::string folder_of(const std::string& root, const char* path) {
+  std::string p = path;
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  return root + p;
+}
+
+}  // namespace
+
+const std::vector<DemoUser>& demo_users() {
+  // Rights: one digit per module, 0 the most; 6 no access.  The accountant
+  // works in the finance and accounting module (4) only.
+  static const std::vector<DemoUser> users = {
+      {" 1", "ADMIN", "Administrator", "admin2026", "00000000000000000000"},
+      {" 2", "ANNA", "Anna Nowak", "ksiegi2026", "66616666666666666666"},
+  };
+  return users;
+}
+
+bool demo_installed(const std::string& root) {
+  std::error_code ec;
+  return std::filesystem::exists(root + "/QZ/INSTAL/UZYTK.DBF", ec);
+}
+
+bool write_demo_installation(const std::string& root, std::string* error) {
+  std::string ignored;
+  if (!error) error = &ignored;
+  if (demo_installed(root)) return true;
+  std::error_code ec;
+  for (const char* sub : {"/QZ/INSTAL", "/QZ/FK"}) std::filesystem::create_directories(root + sub, ec);
+  for (const DemoClass& c : kClasses) std::filesystem::create_directories(folder_of(root, c.path), ec);
+  if (ec) {
+    *error = "cannot create folders: " + ec.message();
+    return false;
+  }
+
+  const std::string sets = std::to_string(kSet);
+  const std::string groups = std::to_string(kGroup);
+  for (const DemoUser& u : demo_users()) {
+    if (!add(kUserTable, {{"NR_UZYTK", Value(u.number)},
+                          {"IDENT", Value(u.ident)},
+                          {"NAZWISKO", Value(u.name)},
+                          {"HASLO", Value(H_CHKSUM(u.password, u.number))},
+                          {"UPR", Value(u.rights)},
+                          {"SETS", Value(sets)},
+                          {"GROUPS", Value(groups)},
+                          {"AKTYWNY", Value(true)}},
+             error))
+      return false;
+    if (!add(kPasswordHistory, {{"NR_UZYTK", Value(u.number)},
+                                {"PASSWD", Value(H_CHKSUM(u.password, u.number))},
+                                {"DATA", Value(xb::today())}},
+             error))
+      return false;
+  }
+
+  if (!add(kSetGroups, {{"GROUP", Value(kGroup)}, {"SETGROUP", Value("CENTRALA")}, {"NAME", Value("Centrala")},
+                        {"NAZWA1", Value("Firma Demo Sp. z o.o.")}, {"MIASTO", Value("Warszawa")}},
+           error))
+    return false;
+  if (!add(kSetHeads, {{"SET", Value(kSet)},
+                       {"NAME", Value(xb::pl("Księgi demo"))},
+                       {"SETGROUP", Value("CENTRALA")},
+                       {"SYSTEMS", Value("4")}},
+           error))
+    return false;
+  for (const DemoClass& c : kClasses) {
+    if (!add(kSetClasses, {{"CLASS", Value(c.number)}, {"TYPE", Value(c.type)}, {"PATH", Value(c.path)},
+                           {"NAME", Value(xb::pl(c.name))}},
+             error))
+      return false;
+    if (!add(kSetItems, {{"SET", Value(kSet)}, {"CLASS", Value(c.number)}, {"TYPE", Value(c.type)}}, error))
+      return false;
+  }
+  if (!create(kSetDepts, error)) return false;
+
+  // The module parameter file of the finance class: the first month of
+  // this year is the working month.
+  std::string year = std::to_string(xb::year(xb::today()));
+  std::string mem = encode_mem({{"MEMMC", Value(year + "01")}, {"MEMMM", Value("01")}});
+  if (!plat::write_file_atomic(folder_of(root, kClasses[0].path) + "FKMEM.MEM", mem).is_ok()) {
+    *error = "cannot write the module parameter file";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace frame::session

@@ -1,0 +1,37 @@
+// The demo installation: a small installation written under an empty root
+// so the tool can be tried at once.  Two users (an administrator and an
+// accountant), one branch with one data set enabled for the finance and
+// accounting module, its class folders and the module parameter file the
+// data-set choice restores.
+//
+// Layout under the root:
+//   QZ/INSTAL/   user table, password history and the data-set tables
+//   QZ/FK/       the folder the tool is started from
+//   DEMO/FK/     class 00_FIN (module parameter file FKMEM.MEM)
+//   DEMO/FK/BAZA/  class 01_BA1;  DEMO/FK/ARCH/  class 09_FIN
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace frame::session {
+
+struct DemoUser {
+  const char* number;    // NR_UZYTK
+  const char* ident;     // what is typed at the login
+  const char* name;
+  const char* password;  // what is typed at the login
+  const char* rights;    // UPR
+};
+// The demo's users, the administrator first.
+const std::vector<DemoUser>& demo_users();
+
+// Whether `root` already holds an installation (its user table).
+bool demo_installed(const std::string& root);
+
+// Writes the installation under `root` (the installation root must already
+// be `root` and the table layer ready).  Nothing is written when the user
+// table is already there; `error` gets a reason on failure.
+bool write_demo_installation(const std::string& root, std::string* error);
+
+}  // namespace frame::session

@@ -1,0 +1,83 @@
+// The demo installation written into a fresh root: its users log in with
+// the passwords the script prints, the data-set choice finds the one set
+// enabled for the module and restores its parameter file, and a second
+// run leaves the installation as it is.
+#include <filesystem>
+#include <string>
+
+#include "frame/session/demo_install.h"
+#include "frame/session/set_choice.h"
+#include "session/session_fixture.h"
+#include "xbase/strfun.h"
+
+namespace session_test {
+namespace {
+
+class DemoInstall : public SessionTest {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(fs::write_demo_installation(root_, &error)) << error;
+  }
+  bool login_as(const char* ident, const char* password) {
+    fs::LoginRequest r;
+    r.ident = ident;
+    r.password = password;
+    return fs::H_CHECK(r);
+  }
+};
+
+TEST_F(DemoInstall, UsersLogInWithThePrintedPasswordsOnly) {
+  struct Case {
+    const char* ident;
+    const char* password;
+    bool ok;
+  } cases[] = {{"ADMIN", "admin2026", true}, {"ANNA", "ksiegi2026", true}, {"ANNA", "admin2026", false},
+               {"ANNA", "KSIEGI2026", false}, {"ANNA", "", false},        {"NOBODY", "x", false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(login_as(c.ident, c.password), c.ok) << c.ident << " / " << c.password;
+  }
+  // The accountant works in the finance module only; the administrator
+  // everywhere.
+  ASSERT_TRUE(login_as("ANNA", "ksiegi2026"));
+  EXPECT_EQ(fs::user_level_in(4), 1);
+  EXPECT_EQ(fs::user_level_in(5), 6);
+  ASSERT_TRUE(login_as("ADMIN", "admin2026"));
+  EXPECT_EQ(fs::user_level_in(5), 0);
+}
+
+TEST_F(DemoInstall, TheChoiceTakesTheOneSetAndItsParameterFile) {
+  ASSERT_TRUE(login_as("ANNA", "ksiegi2026"));
+  fs::GetRequest r;
+  r.key = Value("00_FIN");
+  r.quiet = true;
+  ASSERT_TRUE(fs::SETDRVRGET(r));
+  EXPECT_EQ(current_set(), 1);
+  EXPECT_EQ(xb::cp852_to_utf8(std::string(xb::alltrim(fs::SETDRVRPAR(Value(2)).str_or()))), "Księgi demo");
+  std::string year = std::to_string(xb::year(xb::today()));
+  EXPECT_EQ(memvar_text("MEMMC"), year + "01");
+  EXPECT_EQ(memvar_text("MEMMM"), "01");
+  bool found = false;
+  for (const char* key : {"00_FIN", "01_BA1", "09_FIN"}) {
+    std::string folder = fs::SETDRVRPATH(Value(key), &found);
+    EXPECT_TRUE(found) << key;
+    std::string local = folder;
+    for (char& ch : local)
+      if (ch == '\\') ch = '/';
+    EXPECT_TRUE(std::filesystem::is_directory(root_ + local)) << key << " " << folder;
+  }
+}
+
+TEST_F(DemoInstall, ASecondRunChangesNothing) {
+  const std::string users = root_ + "/QZ/INSTAL/UZYTK.DBF";
+  auto size = std::filesystem::file_size(users);
+  auto when = std::filesystem::last_write_time(users);
+  EXPECT_TRUE(fs::demo_installed(root_));
+  std::string error;
+  ASSERT_TRUE(fs::write_demo_installation(root_, &error)) << error;
+  EXPECT_EQ(std::filesystem::file_size(users), size);
+  EXPECT_EQ(std::filesystem::last_write_time(users), when);
+}
+
+}  // namespace
+}  // namespace session_test

@@ -1,0 +1,72 @@
+// ./scripts/demo on a real terminal: the script writes the demo
+// installation into a temporary root and starts the built tool in a tmux
+// pane; keys go in, the screen comes back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "common/temp_dir.h"
+#include "common/tmux.h"
+
+namespace {
+
+using zv_test::Tmux;
+
+class DemoInTmux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!zv_test::have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    // The script is told to skip the machine set-up and the build: the
+    // test build's programs are used.
+    std::string line = "ZV_NO_SETUP=1 ZV_NO_BUILD=1 BUILD_DIR='" + std::string(ZV_BINARY_DIR) +
+                       "' ZV_DEMO_ROOT='" + dir_.path() + "' '" + std::string(ZV_SOURCE_DIR) + "/scripts/demo'";
+    ASSERT_TRUE(t_.start_command(line));
+    ASSERT_TRUE(t_.wait_for("Enter - start the tool")) << t_.capture();
+    std::string screen = t_.capture();
+    EXPECT_NE(screen.find("ADMIN     / admin2026"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("ANNA      / ksiegi2026"), std::string::npos) << screen;
+    t_.keys({"Enter"});
+    ASSERT_TRUE(t_.wait_for("Podaj identyfikator")) << t_.capture();
+  }
+  // One round of the login dialog.
+  void login(const std::string& ident, const std::string& password) {
+    t_.keys({"C-y", ident, "Enter"});
+    ASSERT_TRUE(t_.wait_for(ident + " podaj hasło")) << t_.capture();
+    t_.keys({password, "Enter"});
+  }
+
+  zv_test::TempDir dir_{"zvdemo"};
+  Tmux t_;
+};
+
+TEST_F(DemoInTmux, AccountantLogsInChoosesTheSetAndIsToldWhatIsMissing) {
+  EXPECT_TRUE(std::filesystem::exists(dir_.path() + "/QZ/INSTAL/UZYTK.DBF"));
+  EXPECT_TRUE(std::filesystem::exists(dir_.path() + "/DEMO/FK/FKMEM.MEM"));
+  login("ANNA", "ksiegi2026");
+  ASSERT_TRUE(t_.wait_for("nie obsługuje jeszcze ksiąg")) << t_.capture();
+  std::string screen = t_.capture();
+  EXPECT_NE(screen.find("Zestaw danych:Księgi demo"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Oddział:Centrala"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("/01(bieżący)"), std::string::npos) << screen;
+  t_.keys({"Enter"});
+  ASSERT_TRUE(t_.wait_for("status=")) << t_.capture();
+  EXPECT_NE(t_.capture().find("status=0"), std::string::npos) << t_.capture();
+  // The last login is remembered in the folder the tool runs in.
+  EXPECT_TRUE(std::filesystem::exists(dir_.path() + "/QZ/FK/LAST_ID.CFG"));
+}
+
+TEST_F(DemoInTmux, FiveWrongPasswordsEndWithTheWarningAndAnErrorCode) {
+  for (int round = 0; round < 5; ++round) {
+    login("ANNA", "zle");
+    ASSERT_TRUE(t_.wait_for("Podałeś błędne dane")) << t_.capture();
+    t_.keys({"Enter"});  // "Nie": stay with this user
+    if (round < 4) ASSERT_TRUE(t_.wait_for("Podaj identyfikator")) << t_.capture();
+  }
+  ASSERT_TRUE(t_.wait_for("status=")) << t_.capture();
+  std::string screen = t_.capture();
+  EXPECT_NE(screen.find("status=3"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("osobę nieupoważnioną"), std::string::npos) << screen;
+}
+
+}  // namespace

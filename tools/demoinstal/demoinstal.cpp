@@ -1,0 +1,52 @@
+// demoinstal ROOT: writes the demo installation under ROOT unless one is
+// there, and prints the demo users' identifiers and passwords.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "console/console.h"
+#include "console/headless_backend.h"
+#include "dbf/ntx/ntx_order.h"
+#include "frame/register_values.h"
+#include "frame/session/demo_install.h"
+#include "frame/session/register_session.h"
+#include "platform/paths.h"
+#include "tables/areas.h"
+#include "tables/routines_reg.h"
+#include "xbase/builtins.h"
+#include "xbase/cp852.h"
+#include "xbase/eval/eval_builtins.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: demoinstal ROOT\n");
+    return 2;
+  }
+  std::string root = argv[1];
+  namespace fs = frame::session;
+  if (!fs::demo_installed(root)) {
+    // The table layer draws on a console; nobody sees this one.
+    con::Console console(std::make_unique<con::HeadlessBackend>());
+    con::set_active_console(&console);
+    plat::set_install_root(root);
+    xb::register_builtins();
+    xb::eval::register_eval_builtins();
+    ntx::install_ntx();
+    tables::register_tables_routines();
+    frame::register_frame_values();
+    fs::register_session();
+    std::string error;
+    bool ok = fs::write_demo_installation(root, &error);
+    tables::close_work_areas();
+    con::set_active_console(nullptr);
+    if (!ok) {
+      std::fprintf(stderr, "demoinstal: %s\n", error.c_str());
+      return 1;
+    }
+    std::printf("Demo installation written under %s\n", root.c_str());
+  }
+  std::printf("Demo users (identifier / password):\n");
+  for (const fs::DemoUser& u : fs::demo_users())
+    std::printf("  %-9s / %-11s %s\n", u.ident, u.password, u.name);
+  return 0;
+}
