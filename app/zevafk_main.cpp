@@ -16,6 +16,7 @@
 #include "fk/shell.h"
 #include "frame/register_values.h"
 #include "frame/session/register_session.h"
+#include "frame/session/starter.h"
 #include "tables/areas.h"
 #include "tables/routines_reg.h"
 #include "reports/register_reports.h"
@@ -65,6 +66,12 @@ int main() {
     } catch (const xb::ProgramEnd& e) {
       code = e.code;
       fatal = xb::cp852_to_utf8(e.warning);
+    }
+    // End of work: this run leaves the process register and its logout
+    // goes into the login log (nothing when the run never registered).
+    try {
+      frame::session::ENDREJMOD();
+    } catch (...) {
     }
     tables::close_work_areas();
     con::set_active_console(nullptr);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "common/temp_dir.h"
@@ -36,6 +38,11 @@ class DemoInTmux : public ::testing::Test {
     t_.keys({password, "Enter"});
   }
 
+  static std::string read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
   zv_test::TempDir dir_{"zvdemo"};
   Tmux t_;
 };
@@ -52,8 +59,16 @@ TEST_F(DemoInTmux, AccountantLogsInChoosesTheSetAndIsToldWhatIsMissing) {
   t_.keys({"Enter"});
   ASSERT_TRUE(t_.wait_for("status=")) << t_.capture();
   EXPECT_NE(t_.capture().find("status=0"), std::string::npos) << t_.capture();
-  // The last login is remembered in the folder the tool runs in.
+  // The last login is remembered in the folder the tool runs in; the run
+  // left the process register and logged its login and logout.
   EXPECT_TRUE(std::filesystem::exists(dir_.path() + "/QZ/FK/LAST_ID.CFG"));
+  std::string reg = read(dir_.path() + "/QZ/INSTAL/RejStart.ini");
+  EXPECT_EQ(reg.find("=ANNA"), std::string::npos) << reg;
+  std::string log;
+  for (const auto& e : std::filesystem::directory_iterator(dir_.path() + "/QZ/INSTAL/LOGS")) log += read(e.path());
+  EXPECT_NE(log.find("[ANNA]"), std::string::npos) << log;
+  EXPECT_NE(log.find("=Login-"), std::string::npos) << log;
+  EXPECT_NE(log.find("-Logout-"), std::string::npos) << log;
 }
 
 TEST_F(DemoInTmux, FiveWrongPasswordsEndWithTheWarningAndAnErrorCode) {

@@ -6,6 +6,7 @@
 #include "frame/session/modules.h"
 #include "frame/session/passwords.h"
 #include "frame/session/set_choice.h"
+#include "frame/session/starter.h"
 #include "frame/session/users.h"
 #include "xbase/routines.h"
 
@@ -19,6 +20,7 @@ void register_session() {
   register_passwords();
   register_login();
   register_logged_users();
+  register_starter();
   xb::routines::define_hook("ISUSERLOGGED", xb::Value(false));
 }
 

@@ -1,0 +1,271 @@
+#include "frame/session/starter.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <vector>
+
+#include "console/console.h"
+#include "frame/ini_file.h"
+#include "frame/session/login.h"
+#include "frame/session/modules.h"
+#include "frame/session/table_scope.h"
+#include "frame/session/users.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
+#include "xbase/dates.h"
+#include "xbase/memvar.h"
+#include "xbase/routines.h"
+#include "xbase/collate.h"
+#include "xbase/cp852.h"
+#include "xbase/strfun.h"
+
+namespace frame::session {
+
+namespace {
+
+using xb::Value;
+
+struct StarterState {
+  bool first = true;
+  bool ready = false;
+  std::string options;
+  std::string stamp;
+  Value user;
+  std::string log_file;  // where this run's login went
+  std::string register_section, register_key, log_key, ident;
+};
+StarterState& state() {
+  static StarterState s;
+  return s;
+}
+
+Value call_if_defined(const char* name, std::vector<Value> args = {}) {
+  if (!xb::routines::exists(name)) return {};
+  return xb::routines::call(name, xb::Args(args.data(), args.size()));
+}
+
+std::string two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+std::string now_text() {
+  plat::LocalTime t = plat::local_now();
+  return xb::dtoc(xb::today()) + " " + two(t.hour) + ":" + two(t.minute) + ":" + two(t.second);
+}
+
+std::string this_month() {
+  plat::LocalTime t = plat::local_now();
+  return std::to_string(t.year) + two(t.month);
+}
+
+std::string program_path() {
+  std::error_code ec;
+  std::string p = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+  return ec ? std::string("zevafk") : p;
+}
+
+std::string module_name() {
+  Value v = call_if_defined("GCFGNSS");
+  std::string name = v.is_str() ? std::string(xb::alltrim(v.str())) : std::string();
+  return name.empty() ? SYSNAME() : name;
+}
+
+bool has(const std::string& options, char letter) {
+  for (char c : options)
+    if (std::toupper(static_cast<unsigned char>(c)) == letter) return true;
+  return false;
+}
+
+}  // namespace
+
+std::string install_folder() {
+  const Value* v = xb::memvar::find("DIRINST");
+  if (v && v->is_str()) {
+    std::string f(xb::alltrim(v->str()));
+    if (!f.empty()) {
+      if (f.back() != '\\' && f.back() != '/') f += '\\';
+      return f;
+    }
+  }
+  return "\\QZ\\INSTAL\\";
+}
+
+std::string start_stamp() {
+  if (state().stamp.empty()) state().stamp = now_text();
+  return state().stamp;
+}
+
+std::string process_register_file() { return install_folder() + "RejStart.ini"; }
+
+std::string login_log_file(const std::string& yyyymm) { return install_folder() + "LOGS\\RejLog" + yyyymm + ".ini"; }
+
+bool ADMIPASS() {
+  AreaKeeper keep;
+  TableScope users(kUserTable, "HE", true);
+  if (!users.ok() || !seek(users.area(), kUsersAll, " 0")) return false;
+  Value record = user_record_from_table();
+  const std::string number = record.items()[0].str();
+  if (!no_password(record.items()[3].num_or(-1), number)) return false;
+  record.items()[6] = Value(5);
+  H_SETGET(record);
+  return true;
+}
+
+bool UZYTKOWNIK(bool force, const Value& module, const std::string& options, const std::optional<std::string>& ident,
+                const std::optional<std::string>& password) {
+  if (!OPENUSER()) return false;
+  int number = 0;
+  if (module.is_num()) {
+    number = int(module.num());
+    USER_SYSTEM(number);
+  }
+  bool ok = false;
+  Value launcher_user = force ? Value() : call_if_defined("REGREADUSER");
+  if (launcher_user.is_str() && !launcher_user.str().empty() && call_if_defined("IS_SHELL").bool_or(false)) {
+    // The launcher's session user: taken over, asked for only when the
+    // rights for this module are missing.
+    Value record = call_if_defined("TTOV", {launcher_user});
+    if (record.is_array()) H_SETGET(record);
+    ok = record.is_array() && (user_level_in(number) < 6 || HASLO(module));
+  } else if (number == 9 && ADMIPASS()) {
+    ok = true;
+  } else {
+    LoginRequest r;
+    if (number > 0) r.module = number;
+    r.ident = ident;
+    r.password = password;
+    ok = H_CHECK(r);
+  }
+  (void)options;
+  if (!ok) return false;
+  state().user = H_SETGET();
+  call_if_defined("REGADDLOGGEDUSER", {Value(USER_IDENT())});
+  return true;
+}
+
+int POZIOM_UPR(const Value& module) {
+  const Value& user = state().user.is_array() ? state().user : H_SETGET();
+  if (!module.is_num() || !user.is_array() || user.items().size() < 5) return 6;
+  int n = int(module.num());
+  const std::string rights = user.items()[4].str_or();
+  if (n < 1 || size_t(n) > rights.size()) return 6;
+  char c = rights[size_t(n) - 1];
+  if (c == ' ') return 0;
+  return c >= '0' && c <= '9' ? c - '0' : 6;
+}
+
+Value SETUSERH(const Value& record) {
+  Value previous = state().user;
+  if (record.is_array()) state().user = record.deep_copy();
+  return previous;
+}
+
+std::string GETSTARTERMODE() { return state().options; }
+
+int CHECKREG() { return 1; }
+int GETARCHOS() { return CHECKREG(); }
+
+void KBDSLEEP(const Value& seconds) {
+  if (!seconds.is_num() || !con::has_active_console()) return;
+  con::Console& c = con::active_console();
+  const double until = c.now() + seconds.num();
+  for (double left = seconds.num(); left > 0; left = until - c.now()) c.read_key(left);
+}
+
+bool STARTREJMOD() {
+  StarterState& s = state();
+  const std::string pid = std::to_string(::getpid());
+  s.ident = USER_IDENT();
+  s.register_section = program_path() + "*" + module_name();
+  s.register_key = pid + "-" + start_stamp();
+  s.log_key = s.register_section + "*" + pid;
+  bool ok = true;
+  if (auto reg = TIniFile::New(process_register_file())) {
+    reg->WriteString(s.register_section, s.register_key, s.ident);
+    ok = reg->UpdateFile() && ok;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(plat::resolve(install_folder() + "LOGS"), ec);
+  s.log_file = login_log_file(this_month());
+  if (auto log = TIniFile::New(s.log_file)) {
+    log->WriteString(s.ident, s.log_key, "Login-" + start_stamp());
+    ok = log->UpdateFile() && ok;
+  }
+  return ok;
+}
+
+bool ENDREJMOD() {
+  StarterState& s = state();
+  if (s.register_key.empty()) return false;
+  bool ok = true;
+  if (auto reg = TIniFile::New(process_register_file())) {
+    reg->DeleteKey(s.register_section, s.register_key);
+    ok = reg->UpdateFile() && ok;
+  }
+  if (auto log = TIniFile::New(s.log_file)) {
+    std::string value = log->ReadString(s.ident, s.log_key, "");
+    log->WriteString(s.ident, s.log_key, value + "-Logout-" + now_text());
+    ok = log->UpdateFile() && ok;
+  }
+  s.register_key.clear();
+  return ok;
+}
+
+bool STARTER(const Value& module, const std::string& options, const std::string& keys) {
+  StarterState& s = state();
+  if (s.first) s.options = options;
+  std::error_code ec;
+  std::filesystem::create_directories(plat::resolve(install_folder() + "MSGS"), ec);
+  call_if_defined("SAMBA", {Value(options)});
+  if (con::has_active_console()) con::active_console().set_title(has(options, 'M')
+      ? xb::pl("Win ZEVA Zintegrowany System Zarządzania Firmą") : module_name());
+  bool logged = true;
+  if (s.first) {
+    call_if_defined("SETLOGGEDTIME");
+    call_if_defined("SETRUNTIME");
+    if (!has(options, 'H')) logged = UZYTKOWNIK(false, module, options);
+    if (logged) s.ready = true;
+  }
+  call_if_defined("READMAILPARAMS");
+  call_if_defined("SELDICTINIT");
+  bool answer = s.first && logged;
+  s.first = false;
+  if (answer) {
+    std::string k = keys;
+    if (xb::pl_upper(xb::left(k, 5)) == "KEYB=") call_if_defined("SETKBUFFER", {Value(k.substr(5))});
+    STARTREJMOD();
+    const Value* locks = xb::memvar::find("FLAGLOCKS");
+    if (locks && locks->is_bool() && locks->boolean()) call_if_defined("OPENLOCKS");
+  }
+  return answer;
+}
+
+void starter_reset() { state() = StarterState{}; }
+
+void register_starter() {
+  namespace r = xb::routines;
+  using xb::Args;
+  auto text = [](Args a, size_t i) { return i < a.size() && a[i].is_str() ? a[i].str() : std::string(); };
+  auto opt = [](Args a, size_t i) {
+    return i < a.size() && a[i].is_str() ? std::optional<std::string>(a[i].str()) : std::nullopt;
+  };
+  auto at = [](Args a, size_t i) { return i < a.size() ? a[i] : Value(); };
+  r::define("STARTER", [=](Args a) { return Value(STARTER(at(a, 0), text(a, 1), text(a, 2))); });
+  r::define("UZYTKOWNIK", [=](Args a) {
+    return Value(UZYTKOWNIK(at(a, 0).bool_or(false), at(a, 1), text(a, 2), opt(a, 3), opt(a, 4)));
+  });
+  r::define("ADMIPASS", [](Args) { return Value(ADMIPASS()); });
+  r::define("POZIOM_UPR", [=](Args a) { return Value(POZIOM_UPR(at(a, 0))); });
+  r::define("SETUSERH", [=](Args a) { return SETUSERH(at(a, 0)); });
+  r::define("GETSTARTERMODE", [](Args) { return Value(GETSTARTERMODE()); });
+  r::define("CHECKREG", [](Args) { return Value(CHECKREG()); });
+  r::define("GETARCHOS", [](Args) { return Value(GETARCHOS()); });
+  r::define("KBDSLEEP", [=](Args a) {
+    KBDSLEEP(at(a, 0));
+    return Value();
+  });
+  r::define("STARTREJMOD", [](Args) { return Value(STARTREJMOD()); });
+  r::define("ENDREJMOD", [](Args) { return Value(ENDREJMOD()); });
+}
+
+}  // namespace frame::session

@@ -1,0 +1,63 @@
+// The start-up of a module: the login call, the process register and the
+// monthly login log.
+//
+// STARTER is the test of a module's main loop: it answers true only on its
+// first call and only after a successful login, so the loop body runs once.
+//
+// Process register "\QZ\INSTAL\RejStart.ini" (the installation folder is
+// DIRINST when that is a text): section = program path + "*" + module
+// name, key = process id + "-" + start stamp, value = the user's
+// identifier.  Login log "\QZ\INSTAL\LOGS\RejLog<YYYYMM>.ini": section =
+// user identifier, key = program path + "*" + module name + "*" + process
+// id, value "Login-" + start stamp, extended at the end of work by
+// "-Logout-" + date + " " + time.  The logout goes into the file the login
+// went to, also when the run crosses into another month.  The start stamp
+// is the date (in the date format in force), a blank and the time, taken
+// once per run.  A register or log that cannot be written is skipped.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "xbase/value.h"
+
+namespace frame::session {
+
+// The installation folder with its trailing separator.
+std::string install_folder();
+std::string start_stamp();
+std::string process_register_file();
+// The login log of the month of `stamp` ("YYYYMM").
+std::string login_log_file(const std::string& yyyymm);
+
+// STARTER (module, options, key queue).  Options: W (no window placement),
+// H (no login), M (launcher mode).
+bool STARTER(const xb::Value& module, const std::string& options, const std::string& keys = {});
+// UZYTKOWNIK: logs a user in for `module` (preset identifier and password
+// handed to the login dialog).
+bool UZYTKOWNIK(bool force, const xb::Value& module, const std::string& options,
+                const std::optional<std::string>& ident = std::nullopt,
+                const std::optional<std::string>& password = std::nullopt);
+// ADMIPASS: the administrator (user " 0") without a password becomes the
+// current user; false when the table, the record or an empty password is
+// missing.
+bool ADMIPASS();
+// POZIOM_UPR: the cached user's rights digit for `module`; 6 = none.
+int POZIOM_UPR(const xb::Value& module);
+xb::Value SETUSERH(const xb::Value& record);
+std::string GETSTARTERMODE();
+// Windows word size: no Windows here, so the answer of a 64-bit system (1).
+int CHECKREG();
+int GETARCHOS();
+// KBDSLEEP: waits `seconds`, dropping every key typed meanwhile.
+void KBDSLEEP(const xb::Value& seconds);
+bool STARTREJMOD();
+bool ENDREJMOD();
+
+// A new run: the first-call flag set again (for a second start-up in the
+// same process, as a test does).
+void starter_reset();
+
+void register_starter();
+
+}  // namespace frame::session

@@ -1,0 +1,149 @@
+// The module start-up: STARTER answers true once, after a successful login;
+// the process register and the login log hold this run's entries, also
+// with two processes starting at once; the logout of a run that crosses a
+// month goes next to its login.
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include "frame/ini_file.h"
+#include "frame/session/starter.h"
+#include "platform/clock.h"
+#include "session/session_fixture.h"
+
+namespace session_test {
+namespace {
+
+class Starter : public SessionTest {
+ protected:
+  void SetUp() override {
+    add_user({" 1", "JAN", "Jan", "", "5555", "10", "1"});
+    add_user({" 2", "EWA", "Ewa", "abc", "6655", "10", "1"});
+    create(fs::kPasswordHistory);
+    fs::starter_reset();
+  }
+  void TearDown() override { plat::set_test_clock(0); }
+  void round(const char* ident, const char* password) {
+    script().text(ident);
+    script().key(con::K_ENTER);
+    script().text(password);
+    script().key(con::K_ENTER);
+  }
+  std::string file(const std::string& program_path) { return plat::resolve(program_path); }
+  std::shared_ptr<frame::TIniFile> ini(const std::string& program_path) {
+    return frame::TIniFile::New(program_path);
+  }
+  static std::time_t at(int y, int m, int d, int hh, int mm) {
+    std::tm t{};
+    t.tm_year = y - 1900, t.tm_mon = m - 1, t.tm_mday = d, t.tm_hour = hh, t.tm_min = mm, t.tm_isdst = -1;
+    return std::mktime(&t);
+  }
+};
+
+TEST_F(Starter, TrueOnlyOnTheFirstCallAfterALoginAndTheRunIsRegistered) {
+  round("EWA", "abc");
+  ASSERT_TRUE(fs::STARTER(Value(4), ""));
+  EXPECT_EQ(fs::USER_IDENT(), "EWA");
+  EXPECT_EQ(fs::POZIOM_UPR(Value(4)), 5);
+  EXPECT_EQ(fs::POZIOM_UPR(Value(1)), 6);
+  EXPECT_FALSE(fs::STARTER(Value(4), ""));  // the main loop ends
+  EXPECT_FALSE(fs::STARTER(Value(4), ""));
+
+  auto reg = ini(fs::process_register_file());
+  ASSERT_EQ(reg->ReadSections().size(), 1u);
+  const std::string section = reg->ReadSections()[0];
+  EXPECT_NE(section.find("*"), std::string::npos) << section;
+  const std::string key = std::to_string(::getpid()) + "-" + fs::start_stamp();
+  EXPECT_EQ(reg->ReadString(section, key, "?"), "EWA");
+
+  const std::string month = fs::login_log_file(xb::dtos(xb::today()).substr(0, 6));
+  auto log = ini(month);
+  const std::string log_key = section + "*" + std::to_string(::getpid());
+  EXPECT_EQ(log->ReadString("EWA", log_key, "?"), "Login-" + fs::start_stamp());
+
+  ASSERT_TRUE(fs::ENDREJMOD());
+  EXPECT_EQ(ini(fs::process_register_file())->ReadString(section, key, "?"), "?");
+  std::string value = ini(month)->ReadString("EWA", log_key, "?");
+  EXPECT_EQ(value.rfind("Login-" + fs::start_stamp() + "-Logout-", 0), 0u) << value;
+}
+
+TEST_F(Starter, ARefusedLoginOrEscAnswersFalseAndRegistersNothing) {
+  script().key(con::K_ESC);  // leaves the identifier dialog
+  EXPECT_FALSE(fs::STARTER(Value(4), ""));
+  EXPECT_FALSE(fs::STARTER(Value(4), ""));
+  EXPECT_TRUE(ini(fs::process_register_file())->ReadSections().empty());
+}
+
+TEST_F(Starter, OptionHRunsWithoutALogin) {
+  EXPECT_TRUE(fs::STARTER(Value(4), "H"));
+  EXPECT_EQ(fs::GETSTARTERMODE(), "H");
+  EXPECT_FALSE(fs::STARTER(Value(4), "H"));
+}
+
+TEST_F(Starter, TheLogoutOfARunCrossingAMonthGoesNextToItsLogin) {
+  plat::set_test_clock(at(2026, 1, 31, 23, 58));
+  round("JAN", "");
+  ASSERT_TRUE(fs::STARTER(Value(4), ""));
+  plat::set_test_clock(at(2026, 2, 1, 0, 5));
+  ASSERT_TRUE(fs::ENDREJMOD());
+  EXPECT_FALSE(std::filesystem::exists(file(fs::login_log_file("202602"))));
+  auto log = ini(fs::login_log_file("202601"));
+  ASSERT_EQ(log->ReadSections().size(), 1u);
+  auto keys = log->ReadSection("JAN");
+  ASSERT_EQ(keys.size(), 1u);
+  std::string value = log->ReadString("JAN", keys[0], "");
+  EXPECT_NE(value.find("-Logout-"), std::string::npos) << value;
+  EXPECT_NE(value.find("00:05:00"), std::string::npos) << value;
+}
+
+TEST_F(Starter, TwoProcessesStartingAtOnceAreBothRegistered) {
+  become(" 1");
+  Channel ch;
+  pid_t child = spawn([&] {
+    ch.tell_parent('R');
+    ch.from_parent();
+    return fs::STARTREJMOD() ? 0 : 1;
+  });
+  ASSERT_EQ(ch.from_child(), 'R');
+  ch.tell_child('G');
+  EXPECT_TRUE(fs::STARTREJMOD());
+  EXPECT_EQ(join(child), 0);
+  auto reg = ini(fs::process_register_file());
+  ASSERT_EQ(reg->ReadSections().size(), 1u);
+  EXPECT_EQ(reg->ReadSection(reg->ReadSections()[0]).size(), 2u);
+  auto log = ini(fs::login_log_file(xb::dtos(xb::today()).substr(0, 6)));
+  EXPECT_EQ(log->ReadSection("JAN").size(), 2u);
+}
+
+TEST_F(Starter, AdministratorWithoutPasswordOnlyForModuleNine) {
+  struct Case {
+    const char* password;  // of the administrator " 0"; nullptr: no record
+    bool admipass;
+  } cases[] = {{"", true}, {"tajne", false}, {nullptr, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.password ? c.password : "<none>");
+    tables::ZEVACLOSE(fs::kUserTable);
+    std::filesystem::remove(root_ + "/QZ/INSTAL/UZYTK.DBF");
+    for (const char* ntx : {"UZYTKA.NTX", "UZYTKID.NTX", "UZYTKALL.NTX"})
+      std::filesystem::remove(root_ + "/QZ/INSTAL/" + ntx);
+    add_user({" 1", "JAN", "Jan", "", "5555", "10", "1"});
+    if (c.password) add_user({" 0", "ADMIN", "Admin", c.password, "0000", "10", "1"});
+    fs::H_SETGET(fs::initial_user_record());
+    EXPECT_EQ(fs::ADMIPASS(), c.admipass);
+    EXPECT_EQ(fs::USER_IDENT(), c.admipass ? "ADMIN" : "");
+  }
+}
+
+TEST_F(Starter, KbdsleepDropsTheKeysTypedMeanwhile) {
+  script().key('a');
+  script().pause(0.5);
+  script().key('b');
+  script().pause(2);
+  script().key('c');
+  fs::KBDSLEEP(Value(1));
+  EXPECT_EQ(con().inkey(0), 'c');
+  fs::KBDSLEEP(Value("x"));  // not a number: nothing
+}
+
+}  // namespace
+}  // namespace session_test
