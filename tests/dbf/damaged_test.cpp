@@ -15,6 +15,9 @@ const std::vector<FieldDef> kDefs = {{"A", 'C', 5, 0}, {"N", 'N', 5, 0}, {"M", '
 constexpr size_t kHdr = 32 + 3 * 32 + 2;  // 130
 constexpr size_t kRec = 1 + 5 + 5 + 10;   // 21
 
+// `s` with byte `at` set to `v`.
+void put(std::string& s, size_t at, int v) { s.replace(at, 1, 1, char(v)); }
+
 class DamagedTest : public DbfTest {
  protected:
   // A good table of 3 records (A = "r1".."r3", N = 1..3), as bytes.
@@ -45,20 +48,20 @@ TEST_F(DamagedTest, HeaderFaultsAreClearErrors) {
   } cases[] = {
       {"empty file", [](std::string) { return std::string(); }, "32 bajty"},
       {"short header", [](std::string s) { return s.substr(0, 20); }, "32 bajty"},
-      {"foreign version", [](std::string s) { s[0] = 0x30; return s; }, "wersji"},
-      {"header length too small", [](std::string s) { s[8] = 10; s[9] = 0; return s; }, "nagłówka"},
-      {"header longer than file", [](std::string s) { s[8] = 0; s[9] = 0x40; return s.substr(0, 200); }, "krótszy"},
-      {"record length mismatch", [](std::string s) { s[10] = 30; return s; }, "długość rekordu"},
-      {"date field 5 wide", [](std::string s) { s[64 + 11] = 'D'; return s; }, "daty"},
-      {"unknown field type", [](std::string s) { s[32 + 11] = 'X'; return s; }, "typ pola"},
-      {"empty field name", [](std::string s) { s[32] = 0; return s; }, "nazwa pola"},
-      {"duplicate field name", [](std::string s) { s[64] = 'A'; return s; }, "powtórzona"},
-      {"no field descriptors", [](std::string s) { s[32] = 0x0D; return s; }, "brak opisu"},
-      {"record count of all ones", [](std::string s) { s[4] = s[5] = s[6] = s[7] = char(0xFF); return s; },
+      {"foreign version", [](std::string s) { put(s, 0, 0x30); return s; }, "wersji"},
+      {"header length too small", [](std::string s) { put(s, 8, 10); put(s, 9, 0); return s; }, "nagłówka"},
+      {"header longer than file", [](std::string s) { put(s, 8, 0); put(s, 9, 0x40); return s.substr(0, 200); }, "krótszy"},
+      {"record length mismatch", [](std::string s) { put(s, 10, 30); return s; }, "długość rekordu"},
+      {"date field 5 wide", [](std::string s) { put(s, 64 + 11, 'D'); return s; }, "daty"},
+      {"unknown field type", [](std::string s) { put(s, 32 + 11, 'X'); return s; }, "typ pola"},
+      {"empty field name", [](std::string s) { put(s, 32, 0); return s; }, "nazwa pola"},
+      {"duplicate field name", [](std::string s) { put(s, 64, 'A'); return s; }, "powtórzona"},
+      {"no field descriptors", [](std::string s) { put(s, 32, 0x0D); return s; }, "brak opisu"},
+      {"record count of all ones", [](std::string s) { s.replace(4, 4, 4, char(0xFF)); return s; },
        "liczba rekordów"},
-      {"no header terminator", [](std::string s) { s[kHdr - 2] = 0; return s; }, "znacznika końca"},
-      {"control byte in a field name", [](std::string s) { s[33] = 0x07; return s; }, "znak sterujący"},
-      {"file shorter than its record count", [](std::string s) { s[4] = 9; return s; }, "nagłówek podaje 9"},
+      {"no header terminator", [](std::string s) { put(s, kHdr - 2, 0); return s; }, "znacznika końca"},
+      {"control byte in a field name", [](std::string s) { put(s, 33, 0x07); return s; }, "znak sterujący"},
+      {"file shorter than its record count", [](std::string s) { put(s, 4, 9); return s; }, "nagłówek podaje 9"},
       {"last counted record cut short", [](std::string s) { return s.substr(0, kHdr + 2 * kRec + 7); },
        "plik mieści 2"},
   };

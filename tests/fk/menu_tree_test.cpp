@@ -140,7 +140,7 @@ TEST_F(MenuTreeTest, SubMenuEntriesRunTheirOperations) {
     for (size_t i = 0; i < tc.keys.size(); ++i) script().key(K_ESC);
     OLMAR();
     ASSERT_EQ(calls(tc.routine), 1u);
-    if (tc.arg) EXPECT_EQ(call_args(tc.routine, 0).at(0).str(), tc.arg);
+    if (tc.arg) { EXPECT_EQ(call_args(tc.routine, 0).at(0).str(), tc.arg); }
   }
 }
 

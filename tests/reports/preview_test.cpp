@@ -89,7 +89,7 @@ TEST_F(PreviewTest, PagesMarkersAndWarningsAtBothEnds) {
     SCOPED_TRACE(i);
     EXPECT_EQ(shown(i), expected[i].records);
     EXPECT_EQ(markers(i), expected[i].markers);
-    if (*expected[i].status) EXPECT_NE(status(i).find(expected[i].status), std::string::npos) << status(i);
+    if (*expected[i].status) { EXPECT_NE(status(i).find(expected[i].status), std::string::npos) << status(i); }
   }
   EXPECT_EQ(headings_, 1);
   EXPECT_TRUE(shows("Następny_ekr Poprzedni_ekr 1-szy Ostatni Szukaj Grupa Zakończ_przeglądanie"));

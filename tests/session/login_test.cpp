@@ -187,7 +187,7 @@ TEST_F(Login, PasswordValidity) {
     }
     ASSERT_TRUE(login());
     EXPECT_EQ(script().pending(), 0u);
-    if (c.warning) EXPECT_TRUE(alerted(c.warning));
+    if (c.warning) { EXPECT_TRUE(alerted(c.warning)); }
     EXPECT_EQ(alerted("Uwaga !;Hasło straciło ważność. Bez zmiany hasła dalsza praca będzie niemożliwa."),
               c.expired);
     if (c.expired) {
@@ -231,7 +231,7 @@ TEST_F(Login, RepeatPeriodOfAPassword) {
     alerts_.clear();
     if (r.message) script().key(K_ENTER);
     EXPECT_EQ(fs::CHECKPASSWD(r.password), r.message == nullptr);
-    if (r.message) EXPECT_TRUE(alerted(r.message));
+    if (r.message) { EXPECT_TRUE(alerted(r.message)); }
   }
 }
 
@@ -316,7 +316,7 @@ TEST_F(Login, LoggedInUsersFoundByProbingLocksWithoutWaiting) {
   dbf::WorkArea& users = *areas_->area(fs::kUserTable);
   EXPECT_TRUE(users.record_locked(fs::login_lock()));
   for (uint32_t r = 1; r <= users.reccount(); ++r)
-    if (r != fs::login_lock()) EXPECT_FALSE(users.record_locked(r)) << r;
+    if (r != fs::login_lock()) { EXPECT_FALSE(users.record_locked(r)) << r; }
   capture_on(con::K_F10);
   script().key(con::K_F10);
   script().key(K_ESC);

@@ -121,7 +121,7 @@ TEST_F(PickListTest, RuntimeBlockAsKeyRoutine) {
   std::vector<int> seen;
   list.set_key_block(xb::make_block([&](xb::Args a) -> xb::Value {
     seen.push_back(int(a[1].num()));
-    return a[0].num() == AC_EXCEPT ? xb::Value(int(AC_SELECT)) : xb::Value(int(AC_CONT));
+    return a[0].num() == double(AC_EXCEPT) ? xb::Value(int(AC_SELECT)) : xb::Value(int(AC_CONT));
   }));
   script().key(K_DOWN);
   script().key(K_ENTER);
