@@ -76,7 +76,7 @@ TEST_F(DemoInTmux, FiveWrongPasswordsEndWithTheWarningAndAnErrorCode) {
     login("ANNA", "zle");
     ASSERT_TRUE(t_.wait_for("Podałeś błędne dane")) << t_.capture();
     t_.keys({"Enter"});  // "Nie": stay with this user
-    if (round < 4) ASSERT_TRUE(t_.wait_for("Podaj identyfikator")) << t_.capture();
+    if (round < 4) { ASSERT_TRUE(t_.wait_for("Podaj identyfikator")) << t_.capture(); }
   }
   ASSERT_TRUE(t_.wait_for("status=")) << t_.capture();
   std::string screen = t_.capture();
