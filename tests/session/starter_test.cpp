@@ -3,6 +3,8 @@
 // with two processes starting at once; the logout of a run that crosses a
 // month goes next to its login.
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <string>
 
@@ -143,6 +145,30 @@ TEST_F(Starter, KbdsleepDropsTheKeysTypedMeanwhile) {
   fs::KBDSLEEP(Value(1));
   EXPECT_EQ(con().inkey(0), 'c');
   fs::KBDSLEEP(Value("x"));  // not a number: nothing
+}
+
+}  // namespace
+}  // namespace session_test
+
+namespace session_test {
+namespace {
+
+TEST_F(Starter, LoginLogsBecomeWindows1250Csv) {
+  const std::string log = fs::login_log_file("202601");
+  std::filesystem::create_directories(root_ + "/QZ/INSTAL/LOGS");
+  auto ini = frame::TIniFile::New(log);
+  ini->WriteString("EWA", "/opt/zevafk*FK*12", "Login-26.01.05 08:00:00-Logout-26.01.05 16:30:00");
+  ini->WriteString(xb::pl("ŁUCJA"), "/opt/zevafk*FK*13", "Login-26.01.31 23:58:00");
+  ini->WriteString(xb::pl("ŁUCJA"), "/opt/zevafk*FK*14", "");
+  ASSERT_TRUE(ini->UpdateFile());
+  EXPECT_EQ(fs::REJLOG2CSV(), 1);
+  std::ifstream in(plat::resolve(root_ + "/QZ/INSTAL/LOGS/RejLog202601.CSV"), std::ios::binary);
+  std::string csv((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(csv,
+            "U\xBFytkownik,Exe*Nazwa*PID,LogIn,LogOut\r\n"
+            "EWA,/opt/zevafk*FK*12,26.01.05 08:00:00,26.01.05 16:30:00\r\n"
+            "\xA3UCJA,/opt/zevafk*FK*13,26.01.31 23:58:00,\r\n"
+            "\xA3UCJA,/opt/zevafk*FK*14,,\r\n");
 }
 
 }  // namespace

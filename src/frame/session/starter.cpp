@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "console/console.h"
+#include "frame/cpxchange.h"
 #include "frame/ini_file.h"
 #include "frame/session/login.h"
 #include "frame/session/modules.h"
 #include "frame/session/table_scope.h"
 #include "frame/session/users.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "xbase/dates.h"
 #include "xbase/memvar.h"
@@ -211,6 +213,53 @@ bool ENDREJMOD() {
   return ok;
 }
 
+static bool rejlog_to_csv(const std::string& ini_file) {
+  auto log = TIniFile::New(ini_file);
+  if (!log) return false;
+  auto cells = [](std::vector<std::string> row) {
+    std::string line;
+    for (size_t i = 0; i < row.size(); ++i) line += (i ? "," : "") + CPXCHANGE(row[i], kCp852, kCpWin1250);
+    return line + "\r\n";
+  };
+  std::string out = cells({xb::pl("Użytkownik"), "Exe*Nazwa*PID", "LogIn", "LogOut"});
+  for (const std::string& user : log->ReadSections()) {
+    for (const std::string& key : log->ReadSection(user)) {
+      std::vector<std::string> parts;
+      std::string value = log->ReadString(user, key, "");
+      if (!value.empty())
+        for (size_t from = 0;;) {
+          size_t dash = value.find('-', from);
+          parts.push_back(value.substr(from, dash == std::string::npos ? std::string::npos : dash - from));
+          if (dash == std::string::npos) break;
+          from = dash + 1;
+        }
+      auto part = [&](size_t i) { return i < parts.size() ? parts[i] : std::string(); };
+      out += cells({user, key, part(1), part(3)});
+    }
+  }
+  std::string csv = ini_file;
+  size_t dot = csv.find_last_of('.');
+  size_t sep = csv.find_last_of("\\/");
+  if (dot != std::string::npos && (sep == std::string::npos || dot > sep)) csv.resize(dot);
+  return plat::write_file_atomic(plat::resolve(csv + ".CSV"), out).is_ok();
+}
+
+int REJLOG2CSV(const Value& files) {
+  std::vector<std::string> names;
+  if (files.is_str()) {
+    names.push_back(files.str());
+  } else if (files.is_array()) {
+    for (const Value& v : files.items())
+      if (v.is_str()) names.push_back(v.str());
+  } else {
+    const std::string folder = install_folder() + "LOGS\\";
+    for (const plat::DirEntry& e : plat::directory(folder + "RejLog*.INI")) names.push_back(folder + e.name);
+  }
+  int written = 0;
+  for (const std::string& n : names) written += rejlog_to_csv(n) ? 1 : 0;
+  return written;
+}
+
 bool STARTER(const Value& module, const std::string& options, const std::string& keys) {
   StarterState& s = state();
   if (s.first) s.options = options;
@@ -266,6 +315,7 @@ void register_starter() {
   });
   r::define("STARTREJMOD", [](Args) { return Value(STARTREJMOD()); });
   r::define("ENDREJMOD", [](Args) { return Value(ENDREJMOD()); });
+  r::define("REJLOG2CSV", [=](Args a) { return Value(REJLOG2CSV(at(a, 0))); });
 }
 
 }  // namespace frame::session
