@@ -8,7 +8,6 @@
 
 namespace rpt {
 namespace {
-constexpr size_t kBlock = 1 << 16;
 int fail_after = 0;
 
 // The test hook: true when this write is to fail.
@@ -87,7 +86,8 @@ bool OutputFile::write_out() {
   return true;
 }
 
-void OutputFile::write(std::string_view bytes) {
+void OutputFile::write_slow(std::string_view bytes) {
+  if (buffer_.capacity() < 2 * kBlock) buffer_.reserve(2 * kBlock);
   buffer_.append(bytes);
   if (!failed_ && buffer_.size() >= kBlock) write_out();
 }

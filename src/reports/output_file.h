@@ -25,7 +25,14 @@ class OutputFile {
   void assign(std::string path, Mode mode);
   // Opens it now (exclusive files are created at once); false on failure.
   bool open_now();
-  void write(std::string_view bytes);
+  // Appends to the block buffer; a full block goes out to the file.
+  void write(std::string_view bytes) {
+    if (bytes.size() < kBlock - buffer_.size()) {
+      buffer_.append(bytes);
+      return;
+    }
+    write_slow(bytes);
+  }
   // Writes the buffer out; false when the open or a write failed.
   bool flush();
   // Flushes and closes; answers flush's result.
@@ -45,8 +52,10 @@ class OutputFile {
   const std::string& path() const { return path_; }
 
  private:
+  static constexpr size_t kBlock = size_t(1) << 16;
   bool open_file();
   bool write_out();
+  void write_slow(std::string_view bytes);
 
   std::string path_;
   Mode mode_ = Mode::kAppend;

@@ -14,16 +14,14 @@ PlainPrinter& PlainPrinter::instance() {
 
 void PlainPrinter::set_to_printer(bool on) { printer_ = on; }
 
-void PlainPrinter::emit(std::string_view bytes) {
-  if (!file_.assigned()) {
-    const std::string& name = print_target();
-    if (name.empty()) return;
-    file_.assign(plat::resolve(name), take_fresh_target() ? OutputFile::Mode::kTruncate : OutputFile::Mode::kAppend);
-  }
+void PlainPrinter::emit_first(std::string_view bytes) {
+  const std::string& name = print_target();
+  if (name.empty()) return;
+  file_.assign(plat::resolve(name), take_fresh_target() ? OutputFile::Mode::kTruncate : OutputFile::Mode::kAppend);
   file_.write(bytes);
 }
 
-void PlainPrinter::pos(int row, int col) {
+void PlainPrinter::pos_slow(int row, int col) {
   if (row < row_) page_break();
   if (row > row_) {
     static const std::string eol = control_code(5);
@@ -36,12 +34,6 @@ void PlainPrinter::pos(int row, int col) {
     col_ = col;
     line_open_ = true;
   }
-}
-
-void PlainPrinter::out(std::string_view cp852) {
-  emit(cp852);
-  col_ += int(cp852.size());
-  line_open_ = true;
 }
 
 void PlainPrinter::page_break() {

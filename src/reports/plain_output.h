@@ -35,8 +35,21 @@ class PlainPrinter {
   void set_to_printer(bool on);
   bool to_printer() const { return printer_; }
 
-  void pos(int row, int col);
-  void out(std::string_view cp852);
+  void pos(int row, int col) {
+    if (row == row_ + 1 && col == 0) {  // the next line: the common case of a report
+      emit("\r\n");  // control_code(5)
+      row_ = row;
+      col_ = 0;
+      line_open_ = false;
+      return;
+    }
+    pos_slow(row, col);
+  }
+  void out(std::string_view cp852) {
+    emit(cp852);
+    col_ += int(cp852.size());
+    line_open_ = true;
+  }
   void setprc(int row, int col) {
     row_ = row;
     col_ = col;
@@ -50,7 +63,14 @@ class PlainPrinter {
   bool failed() const { return failed_ || file_.failed(); }
 
  private:
-  void emit(std::string_view bytes);
+  void emit(std::string_view bytes) {
+    if (file_.assigned())
+      file_.write(bytes);
+    else
+      emit_first(bytes);
+  }
+  void emit_first(std::string_view bytes);
+  void pos_slow(int row, int col);
 
   bool printer_ = false;
   int row_ = 0, col_ = 0;

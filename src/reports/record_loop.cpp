@@ -111,6 +111,12 @@ void line_out(std::string_view cp852) {
     *lw = Value(line);
   else
     xb::memvar::assign("LW", Value(line));
+  PlainPrinter& p = PlainPrinter::instance();
+  if (p.to_printer()) {  // the router's printer path without its dispatch
+    p.pos(line, 0);
+    p.out(cp852);
+    return;
+  }
   WINDEVPOS(line, 0);
   WINDEVOUT(cp852);
 }
@@ -254,12 +260,15 @@ bool WYDRUKUJ(const Value& scope, std::string_view document) {
   VarRef lp("LP");
   bool aborted = false;
   internal::Ticker ticker;
+  unsigned stepped = 0;
   const int page_len = active_export() == ExportKind::kNone ? page_length() : INT32_MAX;
   Value scope_arg = scope;
   dbf::WorkArea* area = areas ? &areas->selected_area() : nullptr;
   while (area && !area->eof()) {
     if (in_scope && !in_scope->call(xb::Args(&scope_arg, 1)).bool_or(false)) break;
-    if (ticker.due()) {
+    // The clock is read every 64 records, the Esc poll and the status line
+    // run when a tenth of a second has passed.
+    if ((++stepped & 63) == 1 && ticker.due()) {
       if (esc_requested()) {
         aborted = true;
         break;
