@@ -9,6 +9,7 @@
 #include "frame/duplicate_columns.h"
 #include "frame/expr_services.h"
 #include "frame/mem_file.h"
+#include "frame/module_services.h"
 #include "frame/param_store.h"
 #include "frame/path_services.h"
 #include "frame/registry_services.h"
@@ -174,6 +175,7 @@ void register_code_pages() {
 }  // namespace
 
 void register_frame_values() {
+  register_module_services();
   register_typed_text();
   register_dictionary();
   register_mem_files();

@@ -1,0 +1,59 @@
+// Month names and the numbered copies of the USB print file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "common/current_dir.h"
+#include "common/temp_dir.h"
+#include "frame/module_services.h"
+#include "xbase/cp852.h"
+
+namespace {
+
+using xb::Value;
+
+TEST(Miesiac, NamesForOneToTwelveAndEmptyOtherwise) {
+  struct Case {
+    Value month;
+    const char* name;  // UTF-8
+  } cases[] = {{Value(1), "STYCZEŃ"},  {Value("02"), "LUTY"},         {Value(10), "PAŹDZIERNIK"},
+               {Value(12), "GRUDZIEŃ"}, {Value(" 9"), "WRZESIEŃ"},    {Value(13), ""},
+               {Value(0), ""},          {Value("x"), ""},             {Value(), ""},
+               {Value(-3), ""}};
+  for (const Case& c : cases) EXPECT_EQ(xb::cp852_to_utf8(frame::MIESIAC(c.month)), c.name);
+}
+
+class Dousb : public ::testing::Test {
+ protected:
+  void print(const std::string& text) { std::ofstream("usb.prn", std::ios::binary) << text; }
+  static std::string read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  zv_test::TempDir dir_{"zvdousb"};
+  zv_test::CurrentDir cwd_{dir_.path()};
+};
+
+TEST_F(Dousb, NumbersCopiesAcrossRunsWithoutWritingOverEarlierOnes) {
+  frame::dousb_reset();
+  EXPECT_EQ(frame::DOUSB(), "");  // no print file
+  print("");
+  EXPECT_EQ(frame::DOUSB(), "");  // an empty one stays
+  EXPECT_TRUE(std::filesystem::exists("usb.prn"));
+  print("first");
+  EXPECT_EQ(frame::DOUSB(), "usb/001usb.prn");
+  EXPECT_FALSE(std::filesystem::exists("usb.prn"));
+  print("second");
+  EXPECT_EQ(frame::DOUSB(), "usb/002usb.prn");
+
+  frame::dousb_reset();  // the next run counts from 1 again
+  print("third");
+  EXPECT_EQ(frame::DOUSB(), "usb/003usb.prn");
+  EXPECT_EQ(read("usb/001usb.prn"), "first");
+  EXPECT_EQ(read("usb/002usb.prn"), "second");
+  EXPECT_EQ(read("usb/003usb.prn"), "third");
+}
+
+}  // namespace
