@@ -7,6 +7,7 @@
 #include "frame/cpxchange.h"
 #include "frame/dict.h"
 #include "frame/duplicate_columns.h"
+#include "frame/error_texts.h"
 #include "frame/expr_services.h"
 #include "frame/mem_file.h"
 #include "frame/module_services.h"
@@ -176,6 +177,7 @@ void register_code_pages() {
 
 void register_frame_values() {
   register_module_services();
+  register_error_texts();
   register_typed_text();
   register_dictionary();
   register_mem_files();

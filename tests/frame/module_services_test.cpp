@@ -7,6 +7,7 @@
 
 #include "common/current_dir.h"
 #include "common/temp_dir.h"
+#include "frame/error_texts.h"
 #include "frame/module_services.h"
 #include "xbase/cp852.h"
 
@@ -23,6 +24,26 @@ TEST(Miesiac, NamesForOneToTwelveAndEmptyOtherwise) {
                {Value(0), ""},          {Value("x"), ""},             {Value(), ""},
                {Value(-3), ""}};
   for (const Case& c : cases) EXPECT_EQ(xb::cp852_to_utf8(frame::MIESIAC(c.month)), c.name);
+}
+
+TEST(Errdosdesc, TextsOfTheSystemCodes) {
+  struct Case {
+    Value code;
+    const char* text;  // UTF-8
+  } cases[] = {{Value(0), ""},
+               {Value(), ""},
+               {Value(1), "Niepoprawny numer funkcji."},
+               {Value(2), "Nie znaleziono zbioru."},
+               {Value(14), "; Zarezerwowane."},
+               {Value(32), "Zbiór w użyciu z innego stanowiska (sharing)."},
+               {Value(40), "; Zarezerwowane."},
+               {Value(80), "Zbiór istnieje."},
+               {Value(81), "; Zarezerwowane."},
+               {Value(88), "Błędne dane sieci."},
+               {Value(89), "Nierozpoznany błąd."},
+               {Value(200), "Nierozpoznany błąd."},
+               {Value(-1), "Nierozpoznany błąd."}};
+  for (const Case& c : cases) EXPECT_EQ(xb::cp852_to_utf8(frame::ERRDOSDESC(c.code)), c.text) << c.code.num_or(-99);
 }
 
 class Dousb : public ::testing::Test {
