@@ -1,4 +1,5 @@
-// Reports over a table of a million records, in one run:
+// Reports over a table of a million records, in one run (the record loop
+// and the plain write best of three):
 //   record loop   WYDRUK0 over the table: "WLIN" + suffix prints one line
 //                 per record (name and amount, as stored) through the plain
 //                 print-file device, "WNAG" a header per 66-line page;
@@ -11,6 +12,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -123,20 +125,27 @@ int main(int argc, char** argv) {
   });
 
   // --- record loop -----------------------------------------------------------
-  rpt::set_print_target("REPORT.PRN");
-  auto t1 = Clock::now();
-  {
-    xb::memvar::PrivateFrame frame;
-    xb::memvar::make_private("NT") = Value("B");
-    rpt::WYDRUK0("BENCH");
+  // Each of the two runs three times, the best time counts (the machine
+  // may be busy with other work).
+  double loop_s = 1e9;
+  for (int run = 0; run < 3; ++run) {
+    lines_called = 0;
+    rpt::set_print_target("REPORT.PRN");
+    auto t1 = Clock::now();
+    {
+      xb::memvar::PrivateFrame frame;
+      xb::memvar::make_private("NT") = Value("B");
+      rpt::WYDRUK0("BENCH");
+    }
+    loop_s = std::min(loop_s, since(t1));
   }
-  const double loop_s = since(t1);
   std::string bytes;
   {
     std::ifstream in(dir + "/REPORT.PRN", std::ios::binary);
     bytes.assign(std::istreambuf_iterator<char>(in), {});
   }
-  const double plain_s = plain_write(bytes, dir + "/PLAIN.PRN");
+  double plain_s = 1e9;
+  for (int run = 0; run < 3; ++run) plain_s = std::min(plain_s, plain_write(bytes, dir + "/PLAIN.PRN"));
 
   // --- SQLite: the same lines from a SELECT ---------------------------------
   auto t2 = Clock::now();
