@@ -7,11 +7,6 @@
 #include "xbase/routines.h"
 
 namespace rpt {
-PlainPrinter& PlainPrinter::instance() {
-  static PlainPrinter p;
-  return p;
-}
-
 void PlainPrinter::set_to_printer(bool on) { printer_ = on; }
 
 void PlainPrinter::emit_first(std::string_view bytes) {

@@ -29,7 +29,10 @@ namespace rpt {
 
 class PlainPrinter {
  public:
-  static PlainPrinter& instance();
+  static PlainPrinter& instance() {
+    static PlainPrinter p;
+    return p;
+  }
 
   // SET DEVICE TO PRINTER / SCREEN.
   void set_to_printer(bool on);
