@@ -6,6 +6,7 @@
 #include "dbf/ntx/ntx_order.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -921,20 +922,21 @@ TEST_F(NtxOrderTest, KeysReadFromRecordBytesMatchTheEvaluator) {
 }
 
 TEST_F(NtxPackTest, IndexFilesGetThePermissionsOfAPlainCreate) {
-  const mode_t old_mask = ::umask(002);
-  dbf::WorkArea& a = packable();
-  dbf::Status built = index_on(a, {.file = "K1.NTX", .key = "KONTO"});
+  // Whatever the process umask is, a built or rebuilt index gets what a
+  // plain create of any other file in the folder gets, never 0600.
+  const int fd = ::open(dir_.file("PLAIN.TXT").c_str(), O_CREAT | O_WRONLY | O_EXCL, 0666);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
   struct stat st {};
-  const bool built_stat = ::stat(dir_.file("K1.NTX").c_str(), &st) == 0;
-  const mode_t built_mode = st.st_mode & 0777;
-  dbf::Status packed = a.pack();
-  const bool packed_stat = ::stat(dir_.file("K1.NTX").c_str(), &st) == 0;
-  ::umask(old_mask);
-  ASSERT_OK(built);
-  ASSERT_OK(packed);
-  ASSERT_TRUE(built_stat && packed_stat);
-  EXPECT_EQ(built_mode, 0664u);
-  EXPECT_EQ(st.st_mode & 0777, 0664u);
+  ASSERT_EQ(::stat(dir_.file("PLAIN.TXT").c_str(), &st), 0);
+  const mode_t plain_mode = st.st_mode & 0777;
+  dbf::WorkArea& a = packable();
+  ASSERT_OK(index_on(a, {.file = "K1.NTX", .key = "KONTO"}));
+  ASSERT_EQ(::stat(dir_.file("K1.NTX").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, plain_mode);
+  ASSERT_OK(a.pack());
+  ASSERT_EQ(::stat(dir_.file("K1.NTX").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, plain_mode);
 }
 
 }  // namespace
