@@ -111,12 +111,6 @@ void line_out(std::string_view cp852) {
     *lw = Value(line);
   else
     xb::memvar::assign("LW", Value(line));
-  PlainPrinter& p = PlainPrinter::instance();
-  if (p.to_printer()) {  // the router's printer path without its dispatch
-    p.pos(line, 0);
-    p.out(cp852);
-    return;
-  }
   WINDEVPOS(line, 0);
   WINDEVOUT(cp852);
 }
