@@ -21,3 +21,22 @@ function(zv_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "ZV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
+
+# zv_fuzz(LIBRARY TARGETS...): libFuzzer targets built from fuzz/<target>.cpp
+# beside the calling CMakeLists, with ZV_FUZZ under clang.  The library is
+# instrumented for coverage so the fuzzer can steer into its branches.
+function(zv_fuzz lib)
+  if(NOT ZV_FUZZ)
+    return()
+  endif()
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(WARNING "ZV_FUZZ needs clang: ${ARGN} not built")
+    return()
+  endif()
+  target_compile_options(${lib} PRIVATE -fsanitize=fuzzer-no-link)
+  foreach(t ${ARGN})
+    add_executable(${t} fuzz/${t}.cpp)
+    target_compile_options(${t} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${t} PRIVATE ${lib} -fsanitize=fuzzer)
+  endforeach()
+endfunction()

@@ -17,12 +17,21 @@
 
 namespace bench {
 
+// A new temporary folder named after the benchmark; ends the run when it
+// cannot be made.
+inline std::string temp_dir(const char* name) {
+  std::string t = (std::filesystem::temp_directory_path() / (std::string(name) + "_XXXXXX")).string();
+  if (!::mkdtemp(t.data())) {
+    std::perror(t.c_str());
+    std::exit(1);
+  }
+  return t;
+}
+
 // The folder a benchmark works in: argv[2] when given, else a new temporary
 // folder named after the benchmark.
 inline std::string work_dir(int argc, char** argv, const char* name) {
-  if (argc > 2) return argv[2];
-  std::string t = (std::filesystem::temp_directory_path() / (std::string(name) + "_XXXXXX")).string();
-  return ::mkdtemp(t.data());
+  return argc > 2 ? std::string(argv[2]) : temp_dir(name);
 }
 
 using Clock = std::chrono::steady_clock;

@@ -50,7 +50,7 @@ inline Args parse_args(int argc, char** argv, const char* name, uint32_t records
   }
   a.own_dir = a.dir.empty();
   a.reuse = a.reuse && !a.own_dir;
-  if (a.own_dir) a.dir = work_dir(0, nullptr, name);
+  if (a.own_dir) a.dir = temp_dir(name);
   return a;
 }
 

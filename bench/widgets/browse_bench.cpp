@@ -240,11 +240,7 @@ int main(int argc, char** argv) {
     else rest.push_back(argv[i]);
   }
   bool own_dir = g_dir.empty();
-  if (own_dir) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "widgets_bench_XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) return 1;
-    g_dir = tmpl;
-  }
+  if (own_dir) g_dir = bench::temp_dir("widgets_bench");
   build_files();
   int n = int(rest.size());
   benchmark::Initialize(&n, rest.data());

@@ -11,6 +11,8 @@
 #include "ui/alert.h"
 #include "ui/colors.h"
 #include "ui/status_line.h"
+#include "xbase/args.h"
+#include "xbase/args.h"
 #include "xbase/collate.h"
 #include "xbase/cp852.h"
 #include "xbase/memvar.h"
@@ -231,29 +233,28 @@ void register_info_keys() {
   using xb::Args;
   using xb::arg;
   namespace r = xb::routines;
-  auto i = [](Args a, size_t k, int d) { return arg(a, k).is_num() ? int(arg(a, k).num()) : d; };
   r::define("INST_BAJERY", [](Args) { INST_BAJERY(); return Value(); });
   r::define("DISP_LAY_W", [](Args) { DISP_LAY_W(); return Value(); });
   r::define("DISP_LAY_S", [](Args) { DISP_LAY_S(); return Value(); });
   r::define("DISP_LAY_C", [](Args) { DISP_LAY_C(); return Value(); });
   r::define("SWITCH5025", [](Args) { SWITCH5025(); return Value(); });
-  r::define("BOXC", [i](Args a) { BOXC(i(a, 0, 0), i(a, 1, 0), i(a, 2, 0), i(a, 3, 0)); return Value(); });
+  r::define("BOXC", [](Args a) { BOXC(xb::int_arg(a, 0, 0), xb::int_arg(a, 1, 0), xb::int_arg(a, 2, 0), xb::int_arg(a, 3, 0)); return Value(); });
   r::define("PYT_O_NAZ", [](Args a) {
     return r::exists("PRNSETOUTFILE") ? r::call("PRNSETOUTFILE", a) : Value();
   });
   r::define("INFORM1", [](Args a) { INFORM1(arg(a, 0).str_or(), arg(a, 1).str_or()); return Value(); });
-  r::define("PROMPT", [i](Args a) {
-    PROMPT(arg(a, 0).str_or(), i(a, 1, 1), i(a, 2, 1), i(a, 3, 0));
+  r::define("PROMPT", [](Args a) {
+    PROMPT(xb::str_arg(a, 0), xb::int_arg(a, 1, 1), xb::int_arg(a, 2, 1), xb::int_arg(a, 3, 0));
     return Value();
   });
   r::define("GET_TN", [](Args) { return Value(GET_TN()); });
   r::define("WHERE_CHAR", [](Args a) { return Value(WHERE_CHAR(arg(a, 0).str_or())); });
-  r::define("TB_UWAGA", [i](Args a) {
-    TB_UWAGA(arg(a, 0).str_or(), arg(a, 1).is_num() ? arg(a, 1).num() : -1, i(a, 2, 0));
+  r::define("TB_UWAGA", [](Args a) {
+    TB_UWAGA(xb::str_arg(a, 0), arg(a, 1).is_num() ? arg(a, 1).num() : -1, xb::int_arg(a, 2, 0));
     return Value();
   });
-  r::define("CLEAR24", [i](Args a) { return Value(CLEAR24(arg(a, 0), i(a, 1, -1))); });
-  r::define("LINIA24", [i](Args a) { return Value(LINIA24(arg(a, 0), i(a, 1, -1))); });
+  r::define("CLEAR24", [](Args a) { return Value(CLEAR24(arg(a, 0), xb::int_arg(a, 1, -1))); });
+  r::define("LINIA24", [](Args a) { return Value(LINIA24(arg(a, 0), xb::int_arg(a, 1, -1))); });
   r::define("KOD", [](Args a) { return KOD(arg(a, 0).str_or()); });
   r::define("DEKOD", [](Args a) { return Value(DEKOD(arg(a, 0))); });
 }

@@ -10,6 +10,7 @@
 #include "platform/file.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "xbase/args.h"
 #include "xbase/collate.h"
 #include "xbase/cp852.h"
 #include "xbase/memvar.h"
@@ -236,23 +237,22 @@ void register_path_services() {
   namespace r = xb::routines;
   using xb::Args;
   using xb::arg;
-  auto s = [](Args a, size_t i) { return arg(a, i).str_or(); };
-  r::define("PATHSLASH", [=](Args a) { return Value(PATHSLASH(s(a, 0))); });
-  r::define("SPRSCIEZKA", [=](Args a) { return Value(PATHSLASH(s(a, 0))); });
-  r::define("PATHNOTSLASH", [=](Args a) { return Value(PATHNOTSLASH(s(a, 0))); });
-  r::define("PATHEXIST", [=](Args a) { return Value(PATHEXIST(s(a, 0))); });
-  r::define("PATHACCESIBLE", [=](Args a) { return Value(PATHACCESIBLE(s(a, 0))); });
-  r::define("PATH_EXIST", [=](Args a) { return Value(PATHACCESIBLE(s(a, 0))); });
-  r::define("PATHPREPARE", [=](Args a) { return Value(PATHPREPARE(s(a, 0))); });
+  r::define("PATHSLASH", [=](Args a) { return Value(PATHSLASH(xb::str_arg(a, 0))); });
+  r::define("SPRSCIEZKA", [=](Args a) { return Value(PATHSLASH(xb::str_arg(a, 0))); });
+  r::define("PATHNOTSLASH", [=](Args a) { return Value(PATHNOTSLASH(xb::str_arg(a, 0))); });
+  r::define("PATHEXIST", [=](Args a) { return Value(PATHEXIST(xb::str_arg(a, 0))); });
+  r::define("PATHACCESIBLE", [=](Args a) { return Value(PATHACCESIBLE(xb::str_arg(a, 0))); });
+  r::define("PATH_EXIST", [=](Args a) { return Value(PATHACCESIBLE(xb::str_arg(a, 0))); });
+  r::define("PATHPREPARE", [=](Args a) { return Value(PATHPREPARE(xb::str_arg(a, 0))); });
   r::define("ISWRITEABLE", [](Args) { return Value(true); });
   r::define("ISREADABLE", [](Args a) { return Value(ISREADABLE(arg(a, 0))); });
   r::define("PATHTODIR", [=](Args a) {
     std::vector<Value> items;
-    for (auto& p : PATHTODIR(s(a, 0))) items.emplace_back(p);
+    for (auto& p : PATHTODIR(xb::str_arg(a, 0))) items.emplace_back(p);
     return Value::array(std::move(items));
   });
-  r::define("EXTRACTPATH", [=](Args a) { return Value(EXTRACTPATH(s(a, 0))); });
-  r::define("EXTRACTFILE", [=](Args a) { return Value(EXTRACTFILE(s(a, 0))); });
+  r::define("EXTRACTPATH", [=](Args a) { return Value(EXTRACTPATH(xb::str_arg(a, 0))); });
+  r::define("EXTRACTFILE", [=](Args a) { return Value(EXTRACTFILE(xb::str_arg(a, 0))); });
   r::define("EXTRACTNAME", [](Args a) { return EXTRACTNAME(arg(a, 0)); });
   r::define("EXTRACTEXT", [](Args a) { return EXTRACTEXT(arg(a, 0)); });
   r::define("PATHFILE", [](Args a) { return PATHFILE(arg(a, 0), arg(a, 1), arg(a, 2).bool_or()); });
@@ -264,10 +264,10 @@ void register_path_services() {
   r::define("NEWVALIDFILE", [=](Args a) {
     auto g = active_field();
     std::string name = g ? g->value().str_or() : std::string();
-    return Value(check_file_name(name, s(a, 0), arg(a, 1).bool_or(), int(arg(a, 2).num_or())));
+    return Value(check_file_name(name, xb::str_arg(a, 0), arg(a, 1).bool_or(), int(arg(a, 2).num_or())));
   });
   r::define("VALIDFILE", [=](Args a) {
-    return Value(VALIDFILE(s(a, 0), arg(a, 1).bool_or(), int(arg(a, 2).num_or())));
+    return Value(VALIDFILE(xb::str_arg(a, 0), arg(a, 1).bool_or(), int(arg(a, 2).num_or())));
   });
   r::define("SPR_SC", [](Args a) { return Value(SPR_SC(arg(a, 0).bool_or())); });
 }

@@ -20,6 +20,7 @@
 #include "frame/type_tests.h"
 #include "frame/typed_file.h"
 #include "frame/typed_text.h"
+#include "xbase/args.h"
 #include "xbase/routines.h"
 
 namespace frame {
@@ -27,23 +28,10 @@ namespace {
 
 using xb::Args;
 using xb::arg;
+using xb::int_arg;
+using xb::set_ref;
+using xb::str_arg;
 using xb::Value;
-
-// Writes `v` back into a by-reference argument the caller passed.
-void set_ref(Args a, size_t i, Value v) {
-  if (i < a.size()) a[i] = std::move(v);
-}
-
-int int_arg(Args a, size_t i, int dflt = 0) {
-  const Value& v = arg(a, i);
-  if (!v.is_num() || !std::isfinite(v.num())) return dflt;
-  double d = std::trunc(v.num());
-  if (d > 1e9) return 1000000000;
-  if (d < -1e9) return -1000000000;
-  return int(d);
-}
-
-std::string str_arg(Args a, size_t i) { return arg(a, i).str_or(); }
 
 Value logical(bool b) { return Value(b); }
 Value number(int64_t n) { return Value(static_cast<long long>(n)); }

@@ -12,6 +12,7 @@
 #include "frame/internal/services.h"
 #include "platform/processes.h"
 #include "platform/registry.h"
+#include "xbase/args.h"
 #include "xbase/collate.h"
 #include "xbase/cp852.h"
 #include "xbase/routines.h"
@@ -254,38 +255,36 @@ int SETENVIR(const Value& code) {
 
 void register_system_services() {
   namespace r = xb::routines;
-  auto s = [](Args a, size_t i) { return arg(a, i).str_or(); };
-  auto n = [](Args a, size_t i) { return arg(a, i).is_num() ? int(arg(a, i).num()) : 0; };
-  r::define("WIN_REGKEYEXIST", [=](Args a) { return Value(WIN_REGKEYEXIST(s(a, 0))); });
-  r::define("WIN_REGKEYEMPTY", [=](Args a) { return Value(WIN_REGKEYEMPTY(s(a, 0))); });
-  r::define("WIN_REGCOUNTKEYS", [=](Args a) { return Value(WIN_REGCOUNTKEYS(s(a, 0))); });
-  r::define("WIN_REGCOUNTVALUES", [=](Args a) { return Value(WIN_REGCOUNTVALUES(s(a, 0))); });
+  r::define("WIN_REGKEYEXIST", [=](Args a) { return Value(WIN_REGKEYEXIST(xb::str_arg(a, 0))); });
+  r::define("WIN_REGKEYEMPTY", [=](Args a) { return Value(WIN_REGKEYEMPTY(xb::str_arg(a, 0))); });
+  r::define("WIN_REGCOUNTKEYS", [=](Args a) { return Value(WIN_REGCOUNTKEYS(xb::str_arg(a, 0))); });
+  r::define("WIN_REGCOUNTVALUES", [=](Args a) { return Value(WIN_REGCOUNTVALUES(xb::str_arg(a, 0))); });
   auto enum_fn = [=](int (*fn)(const std::string&, int, std::string&)) {
     return [=](Args a) {
       std::string name;
-      int code = fn(s(a, 0), n(a, 1), name);
+      int code = fn(xb::str_arg(a, 0), xb::int_arg(a, 1), name);
       if (code == kWinSuccess && a.size() > 2) a[2] = Value(name);
       return Value(code);
     };
   };
   r::define("WIN_REGENUMKEY", enum_fn(WIN_REGENUMKEY));
   r::define("WIN_REGENUMVALUE", enum_fn(WIN_REGENUMVALUE));
-  r::define("WIN_REGDELETEKEY", [=](Args a) { return Value(WIN_REGDELETEKEY(s(a, 0))); });
-  r::define("WIN_REGCLEARKEY", [=](Args a) { return Value(WIN_REGCLEARKEY(s(a, 0))); });
-  r::define("WIN_REGDELVALUE", [=](Args a) { return Value(WIN_REGDELVALUE(s(a, 0))); });
+  r::define("WIN_REGDELETEKEY", [=](Args a) { return Value(WIN_REGDELETEKEY(xb::str_arg(a, 0))); });
+  r::define("WIN_REGCLEARKEY", [=](Args a) { return Value(WIN_REGCLEARKEY(xb::str_arg(a, 0))); });
+  r::define("WIN_REGDELVALUE", [=](Args a) { return Value(WIN_REGDELVALUE(xb::str_arg(a, 0))); });
   r::define("WIN_REGCLEARZEVAKEY",
-            [=](Args a) { return Value(WIN_REGCLEARZEVAKEY(s(a, 0), s(a, 1), s(a, 2))); });
+            [=](Args a) { return Value(WIN_REGCLEARZEVAKEY(xb::str_arg(a, 0), xb::str_arg(a, 1), xb::str_arg(a, 2))); });
   r::define("CHKREGRESULT", [](Args a) { CHKREGRESULT(arg(a, 0).bool_or(true)); return Value(); });
-  r::define("SDREGOPENKEY", [=](Args a) { return Value(open_key_handle(s(a, 0))); });
-  r::define("SDREGCLOSEKEY", [=](Args a) { close_key_handle(n(a, 0)); return Value(); });
+  r::define("SDREGOPENKEY", [=](Args a) { return Value(open_key_handle(xb::str_arg(a, 0))); });
+  r::define("SDREGCLOSEKEY", [=](Args a) { close_key_handle(xb::int_arg(a, 0)); return Value(); });
   r::define("SDREGDELETEVALUE", [=](Args a) {
     const KeyHandle* h = handle_of(arg(a, 0));
-    return Value(h && reg::delete_value(h->root, h->key, s(a, 1)).is_ok());
+    return Value(h && reg::delete_value(h->root, h->key, xb::str_arg(a, 1)).is_ok());
   });
   auto del = [=](bool tree) {
     return [=](Args a) {
       const KeyHandle* h = handle_of(arg(a, 0));
-      return Value(h && reg::delete_key(h->root, sub(*h, s(a, 1)), tree).is_ok());
+      return Value(h && reg::delete_key(h->root, sub(*h, xb::str_arg(a, 1)), tree).is_ok());
     };
   };
   r::define("SDREGDELETEKEY", del(false));
@@ -306,7 +305,7 @@ void register_system_services() {
       if (!h) return Value(6);  // invalid handle
       RegPath p{h->root, h->key, "", true};
       std::string name;
-      int code = enumerate(p, n(a, 1), name, keys);
+      int code = enumerate(p, xb::int_arg(a, 1), name, keys);
       if (code == kWinSuccess && a.size() > 2) a[2] = Value(name);
       return Value(code);
     };
@@ -315,10 +314,10 @@ void register_system_services() {
   r::define("SDREGENUMVALUE", henum(false));
 
   r::define("GETPROCESSESNT", [](Args) { return GETPROCESSESNT(); });
-  r::define("GETPID", [=](Args a) { return Value(GETPID(s(a, 0))); });
-  r::define("GETPIDS", [=](Args a) { return GETPIDS(s(a, 0)); });
-  r::define("GETEXENAMEBYPID", [=](Args a) { return Value(GETEXENAMEBYPID(n(a, 0))); });
-  r::define("GETPARENTPID", [=](Args a) { return Value(GETPARENTPID(n(a, 0))); });
+  r::define("GETPID", [=](Args a) { return Value(GETPID(xb::str_arg(a, 0))); });
+  r::define("GETPIDS", [=](Args a) { return GETPIDS(xb::str_arg(a, 0)); });
+  r::define("GETEXENAMEBYPID", [=](Args a) { return Value(GETEXENAMEBYPID(xb::int_arg(a, 0))); });
+  r::define("GETPARENTPID", [=](Args a) { return Value(GETPARENTPID(xb::int_arg(a, 0))); });
   r::define("GETPROCESSLIST", [](Args) {
     std::vector<Value> items;
     for (const auto& p : plat::list_processes()) {
@@ -329,19 +328,19 @@ void register_system_services() {
   });
   auto invalid = [] { error_box("Invalid Process Id!"); };
   r::define("KILLPROCESS", [=](Args a) {
-    int pid = n(a, 0);
+    int pid = xb::int_arg(a, 0);
     if (!plat::process_alive(pid)) { invalid(); return Value(false); }
     return Value(::kill(pid, SIGKILL) == 0);
   });
   r::define("SETPROCESSPRIORITY", [=](Args a) {
     static constexpr int kNice[] = {0, -5, 5, -10, 19, 0, -20};
-    int pid = n(a, 0), code = n(a, 1);
+    int pid = xb::int_arg(a, 0), code = xb::int_arg(a, 1);
     if (!plat::process_alive(pid)) { invalid(); return Value(false); }
     if (code < 1 || code > 6) return Value(false);
     return Value(::setpriority(PRIO_PROCESS, id_t(pid), kNice[code]) == 0);
   });
   r::define("GETPROCESSPRIORITY", [=](Args a) {
-    int pid = n(a, 0);
+    int pid = xb::int_arg(a, 0);
     if (!plat::process_alive(pid)) { invalid(); return Value(0); }
     errno = 0;
     int nice = ::getpriority(PRIO_PROCESS, id_t(pid));
@@ -352,7 +351,7 @@ void register_system_services() {
   });
 
   r::define("FILEVERSINFO", [](Args a) { return FILEVERSINFO(arg(a, 0), arg(a, 1), arg(a, 2)); });
-  r::define("GETKEYSTATE", [=](Args a) { return Value(GETKEYSTATE(n(a, 0))); });
+  r::define("GETKEYSTATE", [=](Args a) { return Value(GETKEYSTATE(xb::int_arg(a, 0))); });
   r::define("INITPLSET", [](Args) { g_code_page = "PL852"; return Value(); });
   r::define("SETENVIR", [](Args a) { return Value(SETENVIR(arg(a, 0))); });
   r::define("SETCONSATTR", [](Args) {

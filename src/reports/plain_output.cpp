@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "platform/paths.h"
 #include "reports/printer.h"
+#include "xbase/args.h"
 #include "xbase/numfmt.h"
 #include "xbase/routines.h"
 
@@ -95,21 +96,20 @@ void ENDPRINTDOC() { PlainPrinter::instance().end_document(); }
 
 void register_plain_output() {
   namespace r = xb::routines;
-  auto num = [](xb::Args a, size_t i) { return int(xb::arg(a, i).num_or(0)); };
-  r::define("WINDEVPOS", [num](xb::Args a) {
-    WINDEVPOS(num(a, 0), num(a, 1));
+  r::define("WINDEVPOS", [](xb::Args a) {
+    WINDEVPOS(xb::int_arg(a, 0), xb::int_arg(a, 1));
     return xb::Value();
   });
   r::define("WINDEVOUT", [](xb::Args a) {
     WINDEVOUT(xb::arg(a, 0));
     return xb::Value();
   });
-  r::define("WINSETPRC", [num](xb::Args a) {
-    WINSETPRC(num(a, 0), num(a, 1));
+  r::define("WINSETPRC", [](xb::Args a) {
+    WINSETPRC(xb::int_arg(a, 0), xb::int_arg(a, 1));
     return xb::Value();
   });
-  r::define("PRNOUTCODE", [num](xb::Args a) {
-    PRNOUTCODE(num(a, 0));
+  r::define("PRNOUTCODE", [](xb::Args a) {
+    PRNOUTCODE(xb::int_arg(a, 0));
     return xb::Value();
   });
   r::define("STARTPRINTDOC", [](xb::Args a) {

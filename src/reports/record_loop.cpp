@@ -13,6 +13,7 @@
 #include "reports/printer.h"
 #include "ui/alert.h"
 #include "ui/status_line.h"
+#include "xbase/args.h"
 #include "xbase/collate.h"
 #include "xbase/cp852.h"
 #include "xbase/dates.h"
@@ -312,8 +313,7 @@ bool WYDRUKUJ(const Value& scope, std::string_view document) {
 
 void register_record_loop() {
   namespace r = xb::routines;
-  auto num = [](xb::Args a, size_t i, int d) { return xb::arg(a, i).is_num() ? int(xb::arg(a, i).num()) : d; };
-  r::define("SPR_STRONY", [num](xb::Args a) { return Value(SPR_STRONY(num(a, 0, 0), num(a, 1, engine_int("LW")))); });
+  r::define("SPR_STRONY", [](xb::Args a) { return Value(SPR_STRONY(xb::int_arg(a, 0, 0), xb::int_arg(a, 1, engine_int("LW")))); });
   r::define("POCZDR", [](xb::Args) { return Value(POCZDR()); });
   r::define("KONDR", [](xb::Args a) {
     KONDR(xb::arg(a, 2));
@@ -325,8 +325,8 @@ void register_record_loop() {
   });
   r::define("PAPIER", [](xb::Args) { return Value(PAPIER()); });
   r::define("PRNREADY", [](xb::Args a) { return Value(PRNREADY(xb::arg(a, 0).str_or())); });
-  r::define("N_POCZ", [num](xb::Args a) {
-    N_POCZ(num(a, 0, 0), xb::arg(a, 1), xb::arg(a, 2), xb::arg(a, 3));
+  r::define("N_POCZ", [](xb::Args a) {
+    N_POCZ(xb::int_arg(a, 0, 0), xb::arg(a, 1), xb::arg(a, 2), xb::arg(a, 3));
     return Value();
   });
   r::define("WYDRUKUJ", [](xb::Args a) { return Value(WYDRUKUJ(xb::arg(a, 0), xb::arg(a, 1).str_or())); });

@@ -12,6 +12,7 @@
 #include "tables/table_open.h"
 #include "tables/table_services.h"
 #include "tables/timed_locks.h"
+#include "xbase/args.h"
 #include "xbase/routines.h"
 
 namespace tables {
@@ -20,13 +21,10 @@ namespace {
 using xb::Args;
 using xb::Value;
 using xb::arg;
-
-int num(Args a, size_t i, int dflt = 0) { return arg(a, i).is_num() ? int(arg(a, i).num()) : dflt; }
-std::string str(Args a, size_t i, std::string_view dflt = {}) { return arg(a, i).str_or(dflt); }
-bool flag(Args a, size_t i, bool dflt = false) { return arg(a, i).bool_or(dflt); }
-std::optional<bool> opt_flag(Args a, size_t i) {
-  return arg(a, i).is_bool() ? std::optional<bool>(arg(a, i).boolean()) : std::nullopt;
-}
+using xb::bool_arg;
+using xb::int_arg;
+using xb::opt_bool_arg;
+using xb::str_arg;
 
 Value desc_or_nil(const std::optional<TableDesc>& d) { return d ? to_value(*d) : Value(); }
 
@@ -70,7 +68,7 @@ Value alias_entry(const std::optional<AliasEntry>& e) {
 }
 
 IndexRequest index_request(Args a) {
-  return {str(a, 0), str(a, 1), str(a, 2), str(a, 3), num(a, 4), flag(a, 5), flag(a, 6), flag(a, 7)};
+  return {str_arg(a, 0), str_arg(a, 1), str_arg(a, 2), str_arg(a, 3), int_arg(a, 4), bool_arg(a, 5), bool_arg(a, 6), bool_arg(a, 7)};
 }
 
 std::map<int, std::unique_ptr<PathLock>>& path_locks() {
@@ -82,9 +80,9 @@ void define(const char* name, xb::RoutineFn fn) { xb::routines::define(name, std
 
 void register_catalogue() {
   define("ZEVAFILE", [](Args a) {
-    int no = num(a, 0);
+    int no = int_arg(a, 0);
     if (no > kLastCatalogueNumber && arg(a, 3).is_str()) {
-      AdHoc h{str(a, 1), str(a, 2), str(a, 3), str(a, 4), str(a, 5), index_list(arg(a, 6)),
+      AdHoc h{str_arg(a, 1), str_arg(a, 2), str_arg(a, 3), str_arg(a, 4), str_arg(a, 5), index_list(arg(a, 6)),
               field_list(arg(a, 7))};
       return desc_or_nil(ZEVAFILE(no, &h));
     }
@@ -94,20 +92,20 @@ void register_catalogue() {
     std::optional<TableDesc> d = from_value(arg(a, 0), false);
     if (!d) return Value();
     std::optional<FileOverride> f = file_override(arg(a, 2));
-    ZEVAPREPARE(*d, str(a, 1), f ? &*f : nullptr, str(a, 3));
+    ZEVAPREPARE(*d, str_arg(a, 1), f ? &*f : nullptr, str_arg(a, 3));
     Value out = to_value(*d);
     if (!a.empty()) a[0] = out;
     return out;
   });
   define("ZEVAOPEN", [](Args a) {
     std::optional<FileOverride> f = file_override(arg(a, 3));
-    return Value(ZEVAOPEN(num(a, 0), str(a, 1), str(a, 2), f ? &*f : nullptr, str(a, 4)));
+    return Value(ZEVAOPEN(int_arg(a, 0), str_arg(a, 1), str_arg(a, 2), f ? &*f : nullptr, str_arg(a, 4)));
   });
   define("ZEVAOPENALL", [](Args a) {
     std::vector<int> nos;
     if (arg(a, 0).is_array())
       for (const Value& v : arg(a, 0).items()) nos.push_back(v.is_num() ? int(v.num()) : 0);
-    return Value(ZEVAOPENALL(nos, str(a, 1)));
+    return Value(ZEVAOPENALL(nos, str_arg(a, 1)));
   });
   define("ZEVACLOSE", [](Args a) {
     ZEVACLOSE(table_ref(arg(a, 0)));
@@ -124,15 +122,15 @@ void register_catalogue() {
     DBCLOSEANY();
     return Value();
   });
-  define("ZEVACLASS", [](Args a) { return Value(ZEVACLASS(num(a, 0))); });
-  define("ZEVADBF", [](Args a) { return Value(ZEVADBF(num(a, 0))); });
-  define("ZEVADBT", [](Args a) { return Value(ZEVADBT(num(a, 0))); });
+  define("ZEVACLASS", [](Args a) { return Value(ZEVACLASS(int_arg(a, 0))); });
+  define("ZEVADBF", [](Args a) { return Value(ZEVADBF(int_arg(a, 0))); });
+  define("ZEVADBT", [](Args a) { return Value(ZEVADBT(int_arg(a, 0))); });
   define("ZEVANTX", [](Args a) {
-    if (!ZEVAFILE(num(a, 0))) return Value();
-    return strings(ZEVANTX(num(a, 0)));
+    if (!ZEVAFILE(int_arg(a, 0))) return Value();
+    return strings(ZEVANTX(int_arg(a, 0)));
   });
-  define("OPUM", [](Args a) { return Value(OPUM(opt_flag(a, 0))); });
-  define("GETOPENMODE", [](Args a) { return Value(GETOPENMODE(opt_flag(a, 0))); });
+  define("OPUM", [](Args a) { return Value(OPUM(opt_bool_arg(a, 0))); });
+  define("GETOPENMODE", [](Args a) { return Value(GETOPENMODE(opt_bool_arg(a, 0))); });
   define("SELDICTINIT", [](Args) {
     SELDICTINIT();
     return Value();
@@ -140,63 +138,63 @@ void register_catalogue() {
   define("SELDICTPUT", [](Args a) {
     std::optional<std::string> file;
     if (arg(a, 2).is_str()) file = arg(a, 2).str();
-    return alias_entry(SELDICTPUT(num(a, 0), num(a, 1), file));
+    return alias_entry(SELDICTPUT(int_arg(a, 0), int_arg(a, 1), file));
   });
-  define("SELDICTREMOVE", [](Args a) { return alias_entry(SELDICTREMOVE(num(a, 0))); });
+  define("SELDICTREMOVE", [](Args a) { return alias_entry(SELDICTREMOVE(int_arg(a, 0))); });
   define("SELDICTSCAN", [](Args a) {
-    int area = SELDICTSCAN(num(a, 0));
+    int area = SELDICTSCAN(int_arg(a, 0));
     return area == 0 ? Value() : Value(area);
   });
-  define("SELDICTSTATSCAN", [](Args a) { return Value(SELDICTSTATSCAN(num(a, 0))); });
-  define("SELDICTTBLSCAN", [](Args a) { return Value(SELDICTTBLSCAN(num(a, 0))); });
+  define("SELDICTSTATSCAN", [](Args a) { return Value(SELDICTSTATSCAN(int_arg(a, 0))); });
+  define("SELDICTTBLSCAN", [](Args a) { return Value(SELDICTTBLSCAN(int_arg(a, 0))); });
   define("FIRSTWORKAREA", [](Args) { return Value(FIRSTWORKAREA()); });
   define("SSS", [](Args a) { return Value(SSS(arg(a, 0).num_or(0))); });
   define("__DATASP", [](Args a) {
     xb::Date dflt = arg(a, 1).is_date() ? arg(a, 1).date() : xb::Date{};
-    return Value(__DATASP(str(a, 0), dflt));
+    return Value(__DATASP(str_arg(a, 0), dflt));
   });
-  define("BO_FINANSE", [](Args a) { return desc_or_nil(BO_FINANSE(num(a, 0))); });
-  define("LAST_DAY", [](Args a) { return Value(LAST_DAY(str(a, 0), str(a, 1))); });
-  define("WEZ_DATA", [](Args a) { return Value(WEZ_DATA(str(a, 0))); });
-  define("WST_DATA", [](Args a) { return Value(WST_DATA(str(a, 0))); });
+  define("BO_FINANSE", [](Args a) { return desc_or_nil(BO_FINANSE(int_arg(a, 0))); });
+  define("LAST_DAY", [](Args a) { return Value(LAST_DAY(str_arg(a, 0), str_arg(a, 1))); });
+  define("WEZ_DATA", [](Args a) { return Value(WEZ_DATA(str_arg(a, 0))); });
+  define("WST_DATA", [](Args a) { return Value(WST_DATA(str_arg(a, 0))); });
 }
 
 void register_open() {
-  define("DBFOPEN", [](Args a) { return Value(DBFOPEN(arg(a, 0), str(a, 1))); });
+  define("DBFOPEN", [](Args a) { return Value(DBFOPEN(arg(a, 0), str_arg(a, 1))); });
   define("DBFOPENALL", [](Args a) {
     std::vector<TableDesc> list;
     if (arg(a, 0).is_array())
       for (const Value& v : arg(a, 0).items())
         if (std::optional<TableDesc> d = from_value(v, true)) list.push_back(std::move(*d));
-    return Value(DBFOPENALL(list, str(a, 1)));
+    return Value(DBFOPENALL(list, str_arg(a, 1)));
   });
-  define("ERRRETFILE", [](Args a) { return Value(ERRRETFILE(num(a, 0))); });
+  define("ERRRETFILE", [](Args a) { return Value(ERRRETFILE(int_arg(a, 0))); });
   define("ERASECHECKED", [](Args) {
     ERASECHECKED();
     return Value();
   });
   define("LOCKPATH", [](Args a) {
-    std::unique_ptr<PathLock> lock = LOCKPATH(str(a, 0));
+    std::unique_ptr<PathLock> lock = LOCKPATH(str_arg(a, 0));
     if (!lock) return Value(false);
     Value out = Value::array({lock->handle(), lock->file_name()});
     if (a.size() > 1) a[1] = out;
     path_locks()[lock->handle()] = std::move(lock);
     return Value(true);
   });
-  define("ISPATHFREE", [](Args a) { return Value(ISPATHFREE(str(a, 0))); });
-  define("DISKFREE", [](Args a) { return Value(double(DISKFREE(str(a, 0)))); });
-  define("CAN_OPEN", [](Args a) { return Value(CAN_OPEN(num(a, 0))); });
+  define("ISPATHFREE", [](Args a) { return Value(ISPATHFREE(str_arg(a, 0))); });
+  define("DISKFREE", [](Args a) { return Value(double(DISKFREE(str_arg(a, 0)))); });
+  define("CAN_OPEN", [](Args a) { return Value(CAN_OPEN(int_arg(a, 0))); });
   define("FILES", [](Args) { return Value(FILES()); });
-  define("CAN_CREATE", [](Args a) { return Value(CAN_CREATE(str(a, 0), flag(a, 1))); });
+  define("CAN_CREATE", [](Args a) { return Value(CAN_CREATE(str_arg(a, 0), bool_arg(a, 1))); });
   define("EXTENSION", [](Args a) {
-    std::string name = str(a, 0);
-    EXTENSION(name, str(a, 1, "DBF"));
+    std::string name = str_arg(a, 0);
+    EXTENSION(name, str_arg(a, 1, "DBF"));
     if (!a.empty()) a[0] = name;
     return Value(name);
   });
   define("IS_FILE", [](Args a) {
-    std::string name = str(a, 0);
-    bool r = IS_FILE(name, str(a, 1, "DBF"));
+    std::string name = str_arg(a, 0);
+    bool r = IS_FILE(name, str_arg(a, 1, "DBF"));
     if (!a.empty()) a[0] = name;
     return Value(r);
   });
@@ -218,15 +216,15 @@ void register_open() {
     return Value(RESTIND(string_list(arg(a, 0))));
   });
   define("DELINDEX", [](Args a) {
-    DELINDEX(str(a, 0));
+    DELINDEX(str_arg(a, 0));
     return Value();
   });
   define("CRTINDEX", [](Args a) { return Value(CRTINDEX(index_request(a))); });
   define("ADDINDEX", [](Args a) { return Value(ADDINDEX(index_request(a))); });
-  define("NRREPL", [](Args a) { return Value(NRREPL(str(a, 0), arg(a, 1).num_or(0), flag(a, 2, true))); });
+  define("NRREPL", [](Args a) { return Value(NRREPL(str_arg(a, 0), arg(a, 1).num_or(0), bool_arg(a, 2, true))); });
   define("GETMED", [](Args) { return Value(GETMED()); });
   define("SQLCRTINDEX", [](Args) { return Value(); });
-  define("GETWINMSG", [](Args a) { return Value(GETWINMSG(opt_flag(a, 0))); });
+  define("GETWINMSG", [](Args a) { return Value(GETWINMSG(opt_bool_arg(a, 0))); });
   define("SETDATA", [](Args) { return Value(SETDATA()); });
 }
 
@@ -234,13 +232,13 @@ void register_locks() {
   define("LOOPTIMEOUTED", [](Args a) {
     xb::BlockPtr b = arg(a, 0).is_block() ? arg(a, 0).block() : nullptr;
     auto attempt = [b]() { return b != nullptr && b->call({}).bool_or(false); };
-    return Value(LOOPTIMEOUTED(attempt, str(a, 1), arg(a, 2).num_or(5), flag(a, 3), str(a, 4)));
+    return Value(LOOPTIMEOUTED(attempt, str_arg(a, 1), arg(a, 2).num_or(5), bool_arg(a, 3), str_arg(a, 4)));
   });
-  define("LOCKFILE", [](Args a) { return Value(LOCKFILE(flag(a, 0))); });
-  define("LOCKREC", [](Args a) { return Value(LOCKREC(flag(a, 0), flag(a, 1), flag(a, 2))); });
-  define("ADDREC", [](Args a) { return Value(ADDREC(flag(a, 0), flag(a, 1))); });
-  define("ADDRECALL", [](Args a) { return Value(ADDRECALL(flag(a, 0), flag(a, 1))); });
-  define("REMOVEREC", [](Args a) { return Value(REMOVEREC(flag(a, 0), flag(a, 1), flag(a, 2))); });
+  define("LOCKFILE", [](Args a) { return Value(LOCKFILE(bool_arg(a, 0))); });
+  define("LOCKREC", [](Args a) { return Value(LOCKREC(bool_arg(a, 0), bool_arg(a, 1), bool_arg(a, 2))); });
+  define("ADDREC", [](Args a) { return Value(ADDREC(bool_arg(a, 0), bool_arg(a, 1))); });
+  define("ADDRECALL", [](Args a) { return Value(ADDRECALL(bool_arg(a, 0), bool_arg(a, 1))); });
+  define("REMOVEREC", [](Args a) { return Value(REMOVEREC(bool_arg(a, 0), bool_arg(a, 1), bool_arg(a, 2))); });
   define("CZYSCREK", [](Args) {
     CZYSCREK();
     return Value();

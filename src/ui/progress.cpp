@@ -116,22 +116,21 @@ void register_progress() {
   using internal::str_arg;
   using xb::Args;
   namespace r = xb::routines;
-  auto num = [](Args a, size_t i) { return xb::arg(a, i).num_or(0); };
   auto spin = [](Args a, size_t i) {
     const Value& v = xb::arg(a, i);
     return !(v.is_nil() || (v.is_str() && v.str().empty()) || (v.is_bool() && !v.boolean()));
   };
   r::define("ODOMETER0", [](Args a) { ODOMETER0(str_arg(a, 0)); return Value(); });
-  r::define("ODOMETER1", [num, spin](Args a) {
-    ODOMETER1(str_arg(a, 0), str_arg(a, 1), num(a, 2), num(a, 3), spin(a, 4));
+  r::define("ODOMETER1", [spin](Args a) {
+    ODOMETER1(str_arg(a, 0), str_arg(a, 1), xb::num_arg(a, 2), xb::num_arg(a, 3), spin(a, 4));
     return Value();
   });
-  r::define("ODOMETER2", [num, spin](Args a) {
-    ODOMETER2(str_arg(a, 0), str_arg(a, 1), num(a, 2), num(a, 3), str_arg(a, 4), num(a, 5), num(a, 6), spin(a, 7));
+  r::define("ODOMETER2", [spin](Args a) {
+    ODOMETER2(str_arg(a, 0), str_arg(a, 1), xb::num_arg(a, 2), xb::num_arg(a, 3), str_arg(a, 4), xb::num_arg(a, 5), xb::num_arg(a, 6), spin(a, 7));
     return Value();
   });
-  r::define("ODOMETERYY", [num](Args a) {
-    ODOMETERYY(int_arg(a, 0), num(a, 1), num(a, 2), str_arg(a, 3));
+  r::define("ODOMETERYY", [](Args a) {
+    ODOMETERYY(int_arg(a, 0), xb::num_arg(a, 1), xb::num_arg(a, 2), str_arg(a, 3));
     return Value();
   });
   r::define("SMIGLO", [](Args a) { SMIGLO(int_arg(a, 0), int_arg(a, 1)); return Value(); });

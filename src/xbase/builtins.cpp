@@ -41,16 +41,16 @@ void define_text() {
   });
   define("SUBSTR", [](Args a) -> Value {
     if (!is_s(a, 0) || !is_n(a, 1) || !opt_n(a, 2)) return bad("SUBSTR", a);
-    return arg(a, 2).is_nil() ? Value(substr(s(a, 0), lng(a, 1)))
-                              : Value(substr(s(a, 0), lng(a, 1), lng(a, 2)));
+    return arg(a, 2).is_nil() ? Value(substr(s(a, 0), long_arg(a, 1)))
+                              : Value(substr(s(a, 0), long_arg(a, 1), long_arg(a, 2)));
   });
   define("LEFT", [](Args a) -> Value {
     if (!is_s(a, 0) || !is_n(a, 1)) return bad("LEFT", a);
-    return Value(left(s(a, 0), lng(a, 1)));
+    return Value(left(s(a, 0), long_arg(a, 1)));
   });
   define("RIGHT", [](Args a) -> Value {
     if (!is_s(a, 0) || !is_n(a, 1)) return bad("RIGHT", a);
-    return Value(right(s(a, 0), lng(a, 1)));
+    return Value(right(s(a, 0), long_arg(a, 1)));
   });
   define("UPPER", [](Args a) -> Value {
     if (!is_s(a, 0)) return bad("UPPER", a);
@@ -81,7 +81,7 @@ void define_text() {
       if (!pad_text(arg(a, 0), text) || !is_n(a, 1) || !(arg(a, 2).is_nil() || is_s(a, 2)))
         return bad(name, a);
       char fill = is_s(a, 2) && !s(a, 2).empty() ? s(a, 2)[0] : ' ';
-      return Value(fn(text, lng(a, 1), fill));
+      return Value(fn(text, long_arg(a, 1), fill));
     });
   };
   pad("PADL", padl);
@@ -90,11 +90,11 @@ void define_text() {
   pad("PADC", padc);
   define("REPLICATE", [](Args a) -> Value {
     if (!is_s(a, 0) || !is_n(a, 1)) return bad("REPLICATE", a);
-    return Value(replicate(s(a, 0), lng(a, 1)));
+    return Value(replicate(s(a, 0), long_arg(a, 1)));
   });
   define("SPACE", [](Args a) -> Value {
     if (!is_n(a, 0)) return bad("SPACE", a);
-    return Value(space(lng(a, 0)));
+    return Value(space(long_arg(a, 0)));
   });
   define("AT", [](Args a) -> Value {
     if (!is_s(a, 0) || !is_s(a, 1)) return bad("AT", a);
@@ -109,7 +109,7 @@ void define_text() {
         !opt_n(a, 4))
       return bad("STRTRAN", a);
     return Value(strtran(s(a, 0), s(a, 1), is_s(a, 2) ? std::string_view(s(a, 2)) : "",
-                         lng(a, 3, 1), lng(a, 4, -1)));
+                         long_arg(a, 3, 1), long_arg(a, 4, -1)));
   });
   define("OCCURS", [](Args a) -> Value {
     if (!is_s(a, 0) || !is_s(a, 1)) return bad("OCCURS", a);
@@ -122,11 +122,11 @@ void define_text() {
   });
   define("STUFF", [](Args a) -> Value {
     if (!is_s(a, 0) || !is_n(a, 1) || !is_n(a, 2) || !is_s(a, 3)) return bad("STUFF", a);
-    return Value(stuff(s(a, 0), lng(a, 1), lng(a, 2), s(a, 3)));
+    return Value(stuff(s(a, 0), long_arg(a, 1), long_arg(a, 2), s(a, 3)));
   });
   define("CHR", [](Args a) -> Value {
     if (!is_n(a, 0)) return bad("CHR", a);
-    return Value(std::string(1, char(uint8_t(lng(a, 0) & 0xFF))));
+    return Value(std::string(1, char(uint8_t(long_arg(a, 0) & 0xFF))));
   });
   define("ASC", [](Args a) -> Value {
     if (!is_s(a, 0)) return bad("ASC", a);
@@ -149,13 +149,13 @@ void define_numbers() {
   define("STR", [](Args a) -> Value {
     if (!is_n(a, 0) || !opt_n(a, 1) || !opt_n(a, 2)) return bad("STR", a);
     if (arg(a, 1).is_nil()) return Value(str(arg(a, 0).number()));
-    return Value(str(arg(a, 0).num(), int(lng(a, 1)), int(lng(a, 2))));
+    return Value(str(arg(a, 0).num(), int(long_arg(a, 1)), int(long_arg(a, 2))));
   });
   define("STRZERO", [](Args a) -> Value {
     if (!is_n(a, 0) || !opt_n(a, 1) || !opt_n(a, 2)) return bad("STRZERO", a);
     const Number& n = arg(a, 0).number();
     if (arg(a, 1).is_nil()) return Value(strzero(n.v, default_width(n), effective_dec(n)));
-    return Value(strzero(n.v, int(lng(a, 1)), int(lng(a, 2))));
+    return Value(strzero(n.v, int(long_arg(a, 1)), int(long_arg(a, 2))));
   });
   define("VAL", [](Args a) -> Value {
     if (!is_s(a, 0)) return bad("VAL", a);
@@ -173,7 +173,7 @@ void define_numbers() {
   });
   define("ROUND", [](Args a) -> Value {
     if (!is_n(a, 0) || !is_n(a, 1)) return bad("ROUND", a);
-    int dec = int(lng(a, 1));
+    int dec = int(long_arg(a, 1));
     return Value::num(round_half(arg(a, 0).num(), dec), 0, std::max(dec, 0));
   });
   define("MOD", [](Args a) -> Value {
@@ -285,7 +285,7 @@ void define_types() {
   define("PROCNAME", [](Args a) -> Value {
     // Level 0 is the routine calling PROCNAME.
     std::vector<std::string> stack = call_stack();
-    size_t level = size_t(std::max(0L, lng(a, 0))) + 1;  // skip PROCNAME's own frame
+    size_t level = size_t(std::max(0L, long_arg(a, 0))) + 1;  // skip PROCNAME's own frame
     return Value(level < stack.size() ? stack[level] : std::string());
   });
 }

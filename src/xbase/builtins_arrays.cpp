@@ -20,8 +20,8 @@ int last_file_error = 0;
 void define_arrays() {
   using routines::define;
   define("ARRAY", [](Args a) -> Value {
-    if (!is_n(a, 0) || lng(a, 0) < 0) return bad("ARRAY", a);
-    return Value::array_of_size(size_t(lng(a, 0)));
+    if (!is_n(a, 0) || long_arg(a, 0) < 0) return bad("ARRAY", a);
+    return Value::array_of_size(size_t(long_arg(a, 0)));
   });
   define("AADD", [](Args a) -> Value {
     if (!arg(a, 0).is_array()) return bad("AADD", a);
@@ -29,8 +29,8 @@ void define_arrays() {
     return arg(a, 1);
   });
   define("ASIZE", [](Args a) -> Value {
-    if (!arg(a, 0).is_array() || !is_n(a, 1) || lng(a, 1) < 0) return bad("ASIZE", a);
-    arg(a, 0).items().resize(size_t(lng(a, 1)));
+    if (!arg(a, 0).is_array() || !is_n(a, 1) || long_arg(a, 1) < 0) return bad("ASIZE", a);
+    arg(a, 0).items().resize(size_t(long_arg(a, 1)));
     return arg(a, 0);
   });
   define("ATAIL", [](Args a) -> Value {
@@ -45,8 +45,8 @@ void define_arrays() {
   define("AFILL", [](Args a) -> Value {
     if (!arg(a, 0).is_array() || !opt_n(a, 2) || !opt_n(a, 3)) return bad("AFILL", a);
     auto& items = arg(a, 0).items();
-    long start = std::max(1L, lng(a, 2, 1));
-    long count = arg(a, 3).is_nil() ? long(items.size()) : lng(a, 3);
+    long start = std::max(1L, long_arg(a, 2, 1));
+    long count = arg(a, 3).is_nil() ? long(items.size()) : long_arg(a, 3);
     for (long i = start - 1; i < long(items.size()) && i < start - 1 + count; ++i)
       items[size_t(i)] = arg(a, 1);
     return arg(a, 0);
@@ -54,7 +54,7 @@ void define_arrays() {
   define("ADEL", [](Args a) -> Value {
     if (!arg(a, 0).is_array() || !is_n(a, 1)) return bad("ADEL", a);
     auto& items = arg(a, 0).items();
-    long pos = lng(a, 1);
+    long pos = long_arg(a, 1);
     if (pos >= 1 && pos <= long(items.size())) {
       items.erase(items.begin() + (pos - 1));
       items.emplace_back();  // the length stays, the last item becomes NIL
@@ -64,7 +64,7 @@ void define_arrays() {
   define("AINS", [](Args a) -> Value {
     if (!arg(a, 0).is_array() || !is_n(a, 1)) return bad("AINS", a);
     auto& items = arg(a, 0).items();
-    long pos = lng(a, 1);
+    long pos = long_arg(a, 1);
     if (pos >= 1 && pos <= long(items.size())) {
       items.insert(items.begin() + (pos - 1), Value());
       items.pop_back();  // the length stays, the last item falls off
@@ -75,8 +75,8 @@ void define_arrays() {
     if (!arg(a, 0).is_array() || !opt_n(a, 2) || !opt_n(a, 3)) return bad("ASCAN", a);
     const auto& items = arg(a, 0).items();
     const Value& what = arg(a, 1);
-    long start = std::max(1L, lng(a, 2, 1));
-    long count = arg(a, 3).is_nil() ? long(items.size()) : lng(a, 3);
+    long start = std::max(1L, long_arg(a, 2, 1));
+    long count = arg(a, 3).is_nil() ? long(items.size()) : long_arg(a, 3);
     for (long i = start - 1; i < long(items.size()) && i < start - 1 + count; ++i) {
       Value item = items[size_t(i)];
       bool hit;
@@ -94,8 +94,8 @@ void define_arrays() {
     if (!arg(a, 0).is_array() || !arg(a, 1).is_block()) return bad("AEVAL", a);
     auto& items = arg(a, 0).items();
     BlockPtr b = arg(a, 1).block();
-    long start = std::max(1L, lng(a, 2, 1));
-    long count = arg(a, 3).is_nil() ? long(items.size()) : lng(a, 3);
+    long start = std::max(1L, long_arg(a, 2, 1));
+    long count = arg(a, 3).is_nil() ? long(items.size()) : long_arg(a, 3);
     for (long i = start - 1; i < long(items.size()) && i < start - 1 + count; ++i) {
       Value call_args[2] = {items[size_t(i)], integer(i + 1)};
       b->call(Args(call_args, 2));
@@ -105,8 +105,8 @@ void define_arrays() {
   define("ASORT", [](Args a) -> Value {
     if (!arg(a, 0).is_array()) return bad("ASORT", a);
     auto& items = arg(a, 0).items();
-    long start = std::max(1L, lng(a, 1, 1));
-    long count = arg(a, 2).is_nil() ? long(items.size()) : lng(a, 2);
+    long start = std::max(1L, long_arg(a, 1, 1));
+    long count = arg(a, 2).is_nil() ? long(items.size()) : long_arg(a, 2);
     if (start > long(items.size())) return arg(a, 0);
     auto first = items.begin() + (start - 1);
     auto last = first + std::min(count, long(items.size()) - (start - 1));
@@ -132,9 +132,9 @@ void define_arrays() {
     if (!arg(a, 0).is_array() || !arg(a, 1).is_array()) return bad("ACOPY", a);
     const auto& src = arg(a, 0).items();
     auto& dst = arg(a, 1).items();
-    long start = std::max(1L, lng(a, 2, 1));
-    long count = arg(a, 3).is_nil() ? long(src.size()) : lng(a, 3);
-    long target = std::max(1L, lng(a, 4, 1));
+    long start = std::max(1L, long_arg(a, 2, 1));
+    long count = arg(a, 3).is_nil() ? long(src.size()) : long_arg(a, 3);
+    long target = std::max(1L, long_arg(a, 4, 1));
     for (long i = start - 1, j = target - 1;
          i < long(src.size()) && i < start - 1 + count && j < long(dst.size()); ++i, ++j)
       dst[size_t(j)] = src[size_t(i)];

@@ -476,7 +476,11 @@ NtxStatus NtxFile::seek(NtxCursor& c, const uint8_t* key, size_t len, bool after
   c.valid = false;
   if (!broken_) return broken_;
   trim_cache();
-  len = std::min(len, size_t(header_.key_size));
+  NTX_TRY(descend_to(c, key, std::min(len, size_t(header_.key_size)), after));
+  return settle_forward(c);
+}
+
+NtxStatus NtxFile::descend_to(NtxCursor& c, const uint8_t* key, size_t len, bool after) {
   c.path.clear();
   uint32_t off = header_.root;
   for (;;) {
@@ -495,10 +499,9 @@ NtxStatus NtxFile::seek(NtxCursor& c, const uint8_t* key, size_t len, bool after
       }
     }
     c.path.push_back({off, lo});
-    if (v.is_leaf()) break;
+    if (v.is_leaf()) return NtxStatus::ok();
     off = v.child(lo);
   }
-  return settle_forward(c);
 }
 
 NtxStatus NtxFile::find(NtxCursor& c, const uint8_t* key, uint32_t recno) {

@@ -145,6 +145,9 @@ class NtxFile {
   NtxStatus free_page(uint32_t offset);
   NtxResult<Node> read_node(uint32_t offset);
   NtxStatus write_node(uint32_t offset, const Node& n);
+  // The path from the root to the leaf position where a seek for the first
+  // `len` bytes of `key` lands (after equal keys with `after`).
+  NtxStatus descend_to(NtxCursor& c, const uint8_t* key, size_t len, bool after);
   NtxStatus descend_left(NtxCursor& c, uint32_t page);
   NtxStatus descend_right(NtxCursor& c, uint32_t page);
   NtxStatus step_forward(NtxCursor& c);
@@ -155,6 +158,8 @@ class NtxFile {
   NtxStatus insert_entry(const uint8_t* key, uint32_t recno);
   NtxStatus erase_at(NtxCursor& c);
   NtxStatus fix_underflow(std::vector<NtxCursor::Frame> path);
+  NtxStatus borrow_right(uint32_t cur, Node& node, uint32_t roff, Node& rs, uint32_t poff,
+                         Node& parent, Item& sep);
   NtxStatus io_error(const char* what, int err);
   NtxStatus loop_error();
   NtxPage view(uint8_t* b) const { return NtxPage(b, header_); }

@@ -27,26 +27,9 @@ NtxStatus NtxFile::insert(const uint8_t* key, uint32_t recno) {
 }
 
 NtxStatus NtxFile::insert_entry(const uint8_t* key, uint32_t recno) {
+  // The new entry goes after every equal key.
   NtxCursor c;
-  uint32_t off = header_.root;
-  for (;;) {
-    if (c.path.size() >= size_t(kMaxDepth)) return loop_error();
-    auto p = page(off);
-    if (!p) return p.status();
-    NtxPage v = view(const_cast<uint8_t*>(*p));
-    int lo = 0, hi = v.count();
-    while (lo < hi) {
-      int mid = (lo + hi) / 2;
-      if (cmp_.compare(v.key(mid), key) > 0) {
-        hi = mid;
-      } else {
-        lo = mid + 1;
-      }
-    }
-    c.path.push_back({off, lo});
-    if (v.is_leaf()) break;
-    off = v.child(lo);
-  }
+  NTX_TRY(descend_to(c, key, header_.key_size, true));
   ++generation_;
   size_t level = c.path.size() - 1;
   auto leaf = read_node(c.path[level].page);
@@ -187,17 +170,8 @@ NtxStatus NtxFile::fix_underflow(std::vector<NtxCursor::Frame> path) {
         auto rr = read_node(roff);
         if (!rr) return rr.status();
         Node rs = std::move(*rr);
-        if (rs.items.size() > header_.half_items) {
-          Item& rsep = parent.items[ci];
-          node.items.push_back(Item{node.right, rsep.recno, rsep.key});
-          node.right = rs.items.front().child;
-          rsep.recno = rs.items.front().recno;
-          rsep.key = rs.items.front().key;
-          rs.items.erase(rs.items.begin());
-          NTX_TRY(write_node(roff, rs));
-          NTX_TRY(write_node(cur, node));
-          return write_node(poff, parent);
-        }
+        if (rs.items.size() > header_.half_items)
+          return borrow_right(cur, node, roff, rs, poff, parent, parent.items[ci]);
       }
       // Merge into the left sibling.
       ls.items.push_back(Item{ls.right, sep.recno, sep.key});
@@ -214,16 +188,7 @@ NtxStatus NtxFile::fix_underflow(std::vector<NtxCursor::Frame> path) {
       if (!rr) return rr.status();
       Node rs = std::move(*rr);
       Item& sep = parent.items[0];
-      if (rs.items.size() > header_.half_items) {
-        node.items.push_back(Item{node.right, sep.recno, sep.key});
-        node.right = rs.items.front().child;
-        sep.recno = rs.items.front().recno;
-        sep.key = rs.items.front().key;
-        rs.items.erase(rs.items.begin());
-        NTX_TRY(write_node(roff, rs));
-        NTX_TRY(write_node(cur, node));
-        return write_node(poff, parent);
-      }
+      if (rs.items.size() > header_.half_items) return borrow_right(cur, node, roff, rs, poff, parent, sep);
       node.items.push_back(Item{node.right, sep.recno, sep.key});
       node.items.insert(node.items.end(), rs.items.begin(), rs.items.end());
       node.right = rs.right;
@@ -236,6 +201,20 @@ NtxStatus NtxFile::fix_underflow(std::vector<NtxCursor::Frame> path) {
     path.pop_back();
   }
   return NtxStatus::ok();
+}
+
+// Moves the separator `sep` of `parent` down to the end of the underfull
+// page and the first entry of its right sibling up in its place.
+NtxStatus NtxFile::borrow_right(uint32_t cur, Node& node, uint32_t roff, Node& rs, uint32_t poff,
+                                Node& parent, Item& sep) {
+  node.items.push_back(Item{node.right, sep.recno, sep.key});
+  node.right = rs.items.front().child;
+  sep.recno = rs.items.front().recno;
+  sep.key = rs.items.front().key;
+  rs.items.erase(rs.items.begin());
+  NTX_TRY(write_node(roff, rs));
+  NTX_TRY(write_node(cur, node));
+  return write_node(poff, parent);
 }
 
 NtxStatus NtxFile::clear() {

@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "xbase/args.h"
 #include "xbase/dates.h"
 #include "xbase/memvar.h"
 #include "xbase/routines.h"
@@ -294,28 +295,26 @@ void starter_reset() { state() = StarterState{}; }
 void register_starter() {
   namespace r = xb::routines;
   using xb::Args;
-  auto text = [](Args a, size_t i) { return i < a.size() && a[i].is_str() ? a[i].str() : std::string(); };
   auto opt = [](Args a, size_t i) {
     return i < a.size() && a[i].is_str() ? std::optional<std::string>(a[i].str()) : std::nullopt;
   };
-  auto at = [](Args a, size_t i) { return i < a.size() ? a[i] : Value(); };
-  r::define("STARTER", [=](Args a) { return Value(STARTER(at(a, 0), text(a, 1), text(a, 2))); });
+  r::define("STARTER", [=](Args a) { return Value(STARTER(xb::arg(a, 0), xb::str_arg(a, 1), xb::str_arg(a, 2))); });
   r::define("UZYTKOWNIK", [=](Args a) {
-    return Value(UZYTKOWNIK(at(a, 0).bool_or(false), at(a, 1), text(a, 2), opt(a, 3), opt(a, 4)));
+    return Value(UZYTKOWNIK(xb::bool_arg(a, 0), xb::arg(a, 1), xb::str_arg(a, 2), opt(a, 3), opt(a, 4)));
   });
   r::define("ADMIPASS", [](Args) { return Value(ADMIPASS()); });
-  r::define("POZIOM_UPR", [=](Args a) { return Value(POZIOM_UPR(at(a, 0))); });
-  r::define("SETUSERH", [=](Args a) { return SETUSERH(at(a, 0)); });
+  r::define("POZIOM_UPR", [=](Args a) { return Value(POZIOM_UPR(xb::arg(a, 0))); });
+  r::define("SETUSERH", [=](Args a) { return SETUSERH(xb::arg(a, 0)); });
   r::define("GETSTARTERMODE", [](Args) { return Value(GETSTARTERMODE()); });
   r::define("CHECKREG", [](Args) { return Value(CHECKREG()); });
   r::define("GETARCHOS", [](Args) { return Value(GETARCHOS()); });
   r::define("KBDSLEEP", [=](Args a) {
-    KBDSLEEP(at(a, 0));
+    KBDSLEEP(xb::arg(a, 0));
     return Value();
   });
   r::define("STARTREJMOD", [](Args) { return Value(STARTREJMOD()); });
   r::define("ENDREJMOD", [](Args) { return Value(ENDREJMOD()); });
-  r::define("REJLOG2CSV", [=](Args a) { return Value(REJLOG2CSV(at(a, 0))); });
+  r::define("REJLOG2CSV", [=](Args a) { return Value(REJLOG2CSV(xb::arg(a, 0))); });
 }
 
 }  // namespace frame::session

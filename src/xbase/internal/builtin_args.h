@@ -1,9 +1,11 @@
-// Argument helpers shared by the files that register built-in functions.
+// Argument checks shared by the files that register built-in functions
+// (the readers with defaults are the runtime's own, xbase/args.h).
 #pragma once
 
 #include <cmath>
 #include <string>
 
+#include "xbase/args.h"
 #include "xbase/error.h"
 #include "xbase/value.h"
 
@@ -25,10 +27,6 @@ inline bool is_n(Args a, size_t i) { return arg(a, i).is_num(); }
 inline bool is_d(Args a, size_t i) { return arg(a, i).is_date(); }
 // An optional numeric argument: absent (NIL) or a number.
 inline bool opt_n(Args a, size_t i) { return arg(a, i).is_nil() || arg(a, i).is_num(); }
-inline long lng(Args a, size_t i, long dflt = 0) {
-  const Value& v = arg(a, i);
-  return v.is_num() ? long(std::trunc(v.num())) : dflt;
-}
 inline const std::string& s(Args a, size_t i) { return arg(a, i).str(); }
 inline Value integer(long v) { return Value(v); }
 
