@@ -20,7 +20,6 @@
 #include "tables/areas.h"
 #include "tables/routines_reg.h"
 #include "reports/register_reports.h"
-#include "ui/colors.h"
 #include "ui/register_ui.h"
 #include "xbase/builtins.h"
 #include "xbase/cp852.h"
@@ -57,7 +56,6 @@ int main() {
     con::Console console(std::move(backend));
     con::set_active_console(&console);
     register_everything();
-    ui::UST_KOLORC();
     try {
       fk::run_tool();
     } catch (const xb::ErrorBreak& e) {

@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "frame/mem_file.h"
+#include "frame/module_identity.h"
 #include "platform/files.h"
 #include "ui/alert.h"
 #include "xbase/collate.h"
@@ -27,15 +28,6 @@ void define_default(const char* name, xb::RoutineFn fn) {
 std::string var_text(const char* name) {
   const Value* v = xb::memvar::find(name);
   return v && v->is_str() ? v->str() : std::string();
-}
-
-// A get/set text held for the whole run.
-void define_identity(const char* name) {
-  auto held = std::make_shared<std::string>();
-  define_default(name, [held](Args a) {
-    if (arg(a, 0).is_str()) *held = arg(a, 0).str();
-    return Value(*held);
-  });
 }
 
 std::string previous_month(std::string_view ym) {
@@ -72,7 +64,7 @@ void register_placeholders() {
 
   static constexpr const char* kOperations[] = {
       "NALKSO", "REPOZABILANS", "OBSL_ZB", "SORT_ZB", "K_STR1", "K_STR2", "K_STR3", "K_SP2", "K_SP3",
-      "DUPKSO", "PRZ_POZ",      "UST_NUM", "PRZ_DZ",  "SPRMEM", "PODZ_K", "INFOPROGRAMU", "GCFGINFO",
+      "DUPKSO", "PRZ_POZ",      "UST_NUM", "PRZ_DZ",  "SPRMEM", "PODZ_K", "INFOPROGRAMU",
   };
   for (const char* name : kOperations) r::define_hook(name);
 
@@ -93,34 +85,10 @@ void register_placeholders() {
     return Value(false);
   });
   r::define_hook("SPR_ROKF", Value(true));
-  for (const char* name : {"GCFGNS", "GCFGNSS", "GCFGNSSS", "GCFGNSSSS", "GCFGINTERNAL", "GCFGDATETIME"})
-    define_identity(name);
+  // The module identity and the menu positions are the frame's own.
+  if (!r::exists("GCFGNS")) frame::register_module_identity();
 
   define_default("KONIECPRACY", [](Args) { return Value(end_of_work_question()); });
-  define_default("MENUDATA", [](Args a) {
-    int level = arg(a, 2).is_num() ? int(arg(a, 2).num()) : -1;
-    if (a.size() < 2) return Value();
-    if (level == -1) {
-      a[0] = Value(3);
-      a[1] = Value(2);
-    } else {
-      a[0] = Value(int(arg(a, 0).num_or(0)) + 1 + level);
-      a[1] = Value(int(arg(a, 1).num_or(0)) + 10);
-    }
-    return Value();
-  });
-  define_default("CHECKMENUPOS", [](Args a) {
-    if (a.size() < 3 || !a[2].is_array()) return Value();
-    int count = 0, longest = 0;
-    for (const Value& v : a[2].items())
-      if (v.is_str() && !v.str().empty()) ++count, longest = std::max(longest, int(v.str().size()));
-    bool screen = con::has_active_console();
-    int rows = screen ? con::active_console().screen_rows() : 25;
-    int cols = screen ? con::active_console().screen_cols() : 80;
-    a[0] = Value(std::min(int(a[0].num_or(0)), rows - count - 3));
-    a[1] = Value(std::min(int(a[1].num_or(0)), cols - longest - 3));
-    return Value();
-  });
   define_default("FKVARSAVE", [](Args a) {
     return Value(frame::VARSAVE(arg(a, 0).str_or(), arg(a, 1).str_or("*")));
   });

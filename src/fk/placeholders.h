@@ -24,12 +24,9 @@
 // registered by the program before this registry.
 //   KONIECPRACY ()          asks "Koniec pracy modułu <name> ?" Tak/Nie,
 //                           true for "Tak"
-//   INFOPROGRAMU, GCFGINFO  NIL (show nothing)
-//   MENUDATA (row, col, level)   by reference: level -1 gives 3, 2; any
-//                           other level moves 1 + level rows down, 10 right
-//   CHECKMENUPOS (row, col, items)  by reference: keeps the menu on screen
-//   GCFGNS GCFGNSS GCFGNSSS GCFGNSSSS GCFGINTERNAL GCFGDATETIME  get/set
-//                           texts, "" at start
+//   INFOPROGRAMU            NIL (show nothing)
+// The module identity (GCFGNS ...), GCFGINFO, MENUDATA and CHECKMENUPOS
+// are the frame's (module_identity.h), registered here when missing.
 //   SPRMEM, PODZ_K, MENSTART-side hooks   NIL
 //   LOAD_DL_X (flag, folder) false after saying the books are not handled
 //             yet: no field widths (start-up then ends)

@@ -154,11 +154,17 @@ std::vector<MemRecord> decode_mem(std::string_view bytes) {
   return out;
 }
 
+bool is_secret_variable(std::string_view name) {
+  for (const char* secret : {"IDOLOG", "IDOPSW"})
+    if (xb::memvar::mask_match(secret, name)) return true;
+  return false;
+}
+
 bool VARSAVE(const std::string& file, std::string_view mask) {
   if (mask.empty()) mask = "*";
   std::vector<MemRecord> vars;
   for (const std::string& name : xb::memvar::names(mask))
-    if (const Value* v = xb::memvar::find(name)) vars.push_back({name, *v});
+    if (const Value* v = xb::memvar::find(name); v && !is_secret_variable(name)) vars.push_back({name, *v});
   std::string image = encode_mem(vars);
   for (;;) {
     plat::Status st = plat::write_file_atomic(file, image);

@@ -50,9 +50,14 @@ std::string encode_mem(const std::vector<MemRecord>& vars,
 // The records of a file image, in file order (see the stopping rules above).
 std::vector<MemRecord> decode_mem(std::string_view bytes);
 
+// The variables holding credentials (the online-shop service's login and
+// password, IDOLOG and IDOPSW): never written to a .MEM file or an error
+// dump.
+bool is_secret_variable(std::string_view name);
+
 // Saves every visible variable matching `mask` ("*" and "?"; empty means "*")
-// of types C, N, D and L to `file` in ascending name order, replacing it
-// atomically.  On failure the user is asked through MYALERT with the buttons
+// of types C, N, D and L, but the secret ones, to `file` in ascending name
+// order, replacing it atomically.  On failure the user is asked through MYALERT with the buttons
 // "Powtórz" and "Zaniechaj"; "Powtórz" tries again, anything else answers
 // false.  After a save, when the change register table exists, one entry
 // "Zapisano parametry" is recorded through ZAPRZ.

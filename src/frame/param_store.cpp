@@ -243,6 +243,19 @@ void READVALPRMS(const Value& ident, const Value& set_number) {
   }
 }
 
+Value system_parameter(const std::string& name, const std::string& rights, const std::string& type,
+                       const Value& dflt) {
+  if (definition(name).is_nil()) {
+    Value def = make_definition("S", rights, type);
+    if (auto ini = TExtIniFile::New(kParValFile))
+      def.items()[kValue] = read_typed(*ini, "SYSTEM", name, type, type_default(type));
+    DICTPUT(g_dict, Value(name), def);
+    (void)WRITEDEFPRM(def, name);
+  }
+  Value v = GETPARVAL(name);
+  return is_empty_value(v) ? dflt : v;
+}
+
 Value GETPARVAL(const std::string& name) {
   Value def = definition(name);
   return def.is_array() && def.items().size() > kValue ? def.items()[kValue].deep_copy() : Value();

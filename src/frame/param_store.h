@@ -35,6 +35,11 @@ void INITVALPRMS(const xb::Value& ident);
 void READVALPRMS(const xb::Value& ident, const xb::Value& set_number);
 
 xb::Value GETPARVAL(const std::string& name);
+// A system-wide parameter the code itself needs: defined (and added to
+// WPARDEF.INI) with `rights` and `type` when the installation lacks it, its
+// value read from WPARVAL.INI.  Answers the value, `dflt` while it is empty.
+xb::Value system_parameter(const std::string& name, const std::string& rights, const std::string& type,
+                           const xb::Value& dflt);
 xb::Value GETPARLEVEL(const std::string& name);
 xb::Value GETPARRIGHT(const std::string& name);
 void SETPARVAL(const std::string& name, const xb::Value& value);

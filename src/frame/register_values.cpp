@@ -10,6 +10,7 @@
 #include "frame/error_texts.h"
 #include "frame/expr_services.h"
 #include "frame/mem_file.h"
+#include "frame/module_identity.h"
 #include "frame/module_services.h"
 #include "frame/param_store.h"
 #include "frame/path_services.h"
@@ -165,6 +166,7 @@ void register_code_pages() {
 
 void register_frame_values() {
   register_module_services();
+  register_module_identity();
   register_error_texts();
   register_typed_text();
   register_dictionary();

@@ -21,4 +21,11 @@ std::optional<std::string> process_exe(int pid);
 std::optional<int> parent_pid(int pid);
 bool process_alive(int pid);
 
+// Runs `program` with the arguments `args`, each handed over as it is (no
+// shell reads them), and waits for it.  A program without "/" is searched
+// on PATH.  Standard input and output are /dev/null, so the program never
+// writes over the screen.  Answers its exit code (128 + signal when a
+// signal ended it), nullopt when it could not be started.
+std::optional<int> run_program(const std::string& program, const std::vector<std::string>& args);
+
 }  // namespace plat

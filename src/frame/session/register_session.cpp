@@ -1,6 +1,8 @@
 #include "frame/session/register_session.h"
 
 #include "frame/session/data_set.h"
+#include "frame/session/end_of_work.h"
+#include "frame/session/frame_setup.h"
 #include "frame/session/logged_users.h"
 #include "frame/session/login.h"
 #include "frame/session/modules.h"
@@ -8,6 +10,7 @@
 #include "frame/session/set_choice.h"
 #include "frame/session/starter.h"
 #include "frame/session/users.h"
+#include "frame/session/where_am_i.h"
 #include "xbase/routines.h"
 
 namespace frame::session {
@@ -21,6 +24,9 @@ void register_session() {
   register_login();
   register_logged_users();
   register_starter();
+  register_frame_setup();
+  register_end_of_work();
+  register_where_am_i();
   xb::routines::define_hook("ISUSERLOGGED", xb::Value(false));
 }
 
