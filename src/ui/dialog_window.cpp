@@ -28,7 +28,7 @@ std::vector<Value>& help_list() {
   return list;
 }
 
-con::WindowId DLGALERTPROLOG(const DialogWindowSpec& spec) {
+con::WindowId open_dialog_window(const DialogWindowSpec& spec, std::string* old_color) {
   con::Console& c = console();
   auto cur = c.window_info(c.current_window());
   int fh = cur && cur->font_height ? cur->font_height : kDefaultFontHeight;
@@ -58,6 +58,21 @@ con::WindowId DLGALERTPROLOG(const DialogWindowSpec& spec) {
   if (!colour.empty()) c.set_color(colour);
   c.clear_window();
   c.set_pos(0, 0);
+  if (old_color) *old_color = old;
+  return id;
+}
+
+void close_dialog_window(con::WindowId id, const std::string* old_color) {
+  con::Console& c = console();
+  con::KeyEvent last = c.last_event();
+  c.close_window(id);
+  if (c.last_key() != last.code) c.set_last_key(last.code, last.mods);
+  if (old_color) c.set_color(*old_color);
+}
+
+con::WindowId DLGALERTPROLOG(const DialogWindowSpec& spec) {
+  std::string old;
+  con::WindowId id = open_dialog_window(spec, &old);
   dialog_stack().push_back({id, old});
   return id;
 }
@@ -65,13 +80,9 @@ con::WindowId DLGALERTPROLOG(const DialogWindowSpec& spec) {
 void DLGALERTEPILOG() {
   auto& stack = dialog_stack();
   if (stack.empty()) return;
-  con::Console& c = console();
-  con::KeyEvent last = c.last_event();
   StackEntry e = stack.back();
   stack.pop_back();
-  c.close_window(e.window);
-  if (c.last_key() != last.code) c.set_last_key(last.code, last.mods);
-  c.set_color(e.old_color);
+  close_dialog_window(e.window, &e.old_color);
 }
 
 size_t dialog_depth() { return dialog_stack().size(); }

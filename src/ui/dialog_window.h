@@ -36,6 +36,14 @@ con::WindowId DLGALERTPROLOG(const DialogWindowSpec& spec);
 void DLGALERTEPILOG();
 size_t dialog_depth();
 
+// The window of DLGALERTPROLOG without the dialog stack, for the other
+// window stacks of the toolkit (drop-down lists, browses): answers the
+// window id and the colour in force before.  close_dialog_window destroys
+// it, makes the key that ended it the last key again and, given one, puts
+// the colour back.
+con::WindowId open_dialog_window(const DialogWindowSpec& spec, std::string* old_color);
+void close_dialog_window(con::WindowId id, const std::string* old_color);
+
 // The help list of the open message box.
 std::vector<xb::Value>& help_list();
 

@@ -201,6 +201,15 @@ bool run_combo_action(GetField& g) {
   return r.is_bool() ? r.boolean() : false;
 }
 
+// The combo's action sees the exit state it is being left with; a refusal
+// keeps the focus.
+bool leave_combo(GetField& g, int to) {
+  g.set_exit_state(to);
+  bool ok = run_combo_action(g);
+  g.set_exit_state(con::GE_NOEXIT);
+  return ok;
+}
+
 void run_action(GetField& g) {
   Value a = ext_slot(g, kAction);
   if (a.is_block()) call_block(a.block(), g);
@@ -265,7 +274,7 @@ void button_reader(GetField& g) {
       } else if (valued && enter_keys) {
         int to = code == con::K_ENTER ? con::GE_ENTER : con::GE_WRITE;
         if (dbl) c.set_last_key(con::K_PGDN);
-        if (!combo || run_combo_action(g)) g.set_exit_state(to);
+        if (!combo || leave_combo(g, to)) g.set_exit_state(to);
       } else if (!valued && (enter_keys || space || click)) {
         if (kind == kCancelButton) {
           g.set_exit_state(con::GE_ESCAPE);
@@ -285,7 +294,7 @@ void button_reader(GetField& g) {
         else if (code == con::K_CTRL_HOME) to = con::GE_TOP;
         else if (code == con::K_CTRL_END) to = con::GE_BOTTOM;
         if (to != con::GE_NOEXIT) {
-          if (!combo || to == con::GE_WRITE || run_combo_action(g)) g.set_exit_state(to);
+          if (!combo || to == con::GE_WRITE || leave_combo(g, to)) g.set_exit_state(to);
         } else if (combo) {
           GETAPPLYKEY(g, k, st().mouse);
         } else if (!(code >= 1001 && code <= 1016)) {
@@ -585,7 +594,6 @@ bool READMODAL(const std::vector<GetPtr>& fields, const ReadOptions& o) {
   }
   std::vector<std::string> stack = xb::call_stack();
   s.proc_name = stack.empty() ? std::string() : stack.front();
-  s.updated = false;
 
   int pos = settle(0);
   while (pos != 0) {
@@ -658,6 +666,8 @@ GetPtr GETFROMLIST(int n) {
 
 void READKILL() { st().killed = true; }
 bool UPDATED() { return st().updated; }
+void set_updated() { st().updated = true; }
+const std::vector<GetPtr>& read_fields() { return st().fields; }
 
 bool READEXIT(std::optional<bool> flag) {
   bool old = con::read_settings().read_exit;

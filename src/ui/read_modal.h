@@ -54,6 +54,10 @@ void SETNEXTPOS(int n);
 con::GetPtr GETFROMLIST(int n);
 void READKILL();
 bool UPDATED();
+// Marks the running read updated (a value stored on the user's behalf).
+void set_updated();
+// The fields of the running read (empty outside a read).
+const std::vector<con::GetPtr>& read_fields();
 // Console settings: Up/Down leave the read; insert mode.  Answer the old value.
 bool READEXIT(std::optional<bool> flag = std::nullopt);
 bool READINSERT(std::optional<bool> flag = std::nullopt);

@@ -1,8 +1,10 @@
 #include "ui/register_ui.h"
 
 #include "ui/alert.h"
+#include "ui/browse.h"
 #include "ui/color_dialog.h"
 #include "ui/colors.h"
+#include "ui/dropdown.h"
 #include "ui/dialog_window.h"
 #include "ui/get_ext.h"
 #include "ui/hooks.h"
@@ -26,6 +28,8 @@ void register_ui() {
   register_menu();
   register_color_dialog();
   register_hooks();
+  register_browse();
+  register_dropdown();
 }
 
 }  // namespace ui

@@ -1,0 +1,245 @@
+// Drop-downs, combo boxes, hints and validators through the headless
+// console: keys in, stored values, messages and screen text out.
+#include "ui/dropdown.h"
+
+#include <gtest/gtest.h>
+
+#include "console/keys.h"
+#include "ui/get_ext.h"
+#include "ui/read_modal.h"
+#include "ui/table_fixture.h"
+#include "xbase/strfun.h"
+
+namespace ui {
+namespace {
+
+using namespace con;  // key codes
+using xb::Value;
+
+class DropdownTest : public testing::TableUiTest {
+ protected:
+  static Value labels(int n) {
+    Value list = DDARNEW();
+    for (int i = 1; i <= n; ++i) {
+      char l[16];
+      std::snprintf(l, sizeof l, "Poz %02d", i);
+      DDARADD(list, Value(l), Value(i));
+    }
+    return list;
+  }
+  // The screen row (of the n-th capture) holding `text`, -1 when none.
+  int row_of(const std::string& text, size_t n = 0) const {
+    const auto& rows = snapshots_.at(n);
+    for (size_t r = 0; r < rows.size(); ++r)
+      if (rows[r].find(text) != std::string::npos) return int(r);
+    return -1;
+  }
+  // A combo over KODY: the code typed, the name as description.
+  TableCombo combo(Value* place) {
+    TableCombo t;
+    t.list.value = con::ref_binding(*place);
+    t.list.key = xb::make_block([](xb::Args) { return Value(std::string(xb::rtrim(field("KOD")))); });
+    t.list.display = xb::make_block([](xb::Args) { return Value(field("KOD")); });
+    t.list.lookup_order = t.list.list_order = 1;
+    t.in_list = true;
+    t.description = xb::make_block([](xb::Args) { return Value(field("NAZWA")); });
+    return t;
+  }
+  static std::string field(const char* name) {
+    Value v;
+    (void)dbf::WorkAreas::installed()->selected_area().get(name, v);
+    return v.str_or();
+  }
+  // The combo field with `typed` in its typed part, being left with Enter.
+  BGetPtr leaving(const TableCombo& t, const std::string& typed) {
+    ButtonSpec s;
+    s.kind = kComboBox;
+    s.label = Value(xb::make_block([t](xb::Args) { return Value(CBDBDISPLAY(t)); }));
+    BGetPtr g = BUTTONNEW(s);
+    g->set_focus();
+    g->home();
+    for (char ch : typed) g->overstrike(uint8_t(ch));
+    g->set_exit_state(GE_ENTER);
+    return g;
+  }
+};
+
+TEST_F(DropdownTest, DisplayStoresTheDefaultAndMarksTheFieldChanged) {
+  Value list = DDARNEW(Value(2));
+  DDARADD(list, Value("Jeden"), Value(1));
+  DDARADD(list, Value("Dwa"), Value(2));
+  Value place(7);
+  BGetPtr g = GETNEW(1, 1, con::ref_binding(place), "X");
+  EXPECT_EQ(DDARDISPLAY(list, con::ref_binding(place), g.get()), "[Dwa  ]v");
+  EXPECT_EQ(place.num(), 2);
+  EXPECT_TRUE(g->changed());
+  EXPECT_EQ(DDARDESC(list, Value(1)), " Jeden  ");
+  // No default: question marks of the widest label, nothing stored.
+  Value bare = DDARNEW();
+  DDARADD(bare, Value("Jeden"), Value(1));
+  Value other(5);
+  EXPECT_EQ(DDARDISPLAY(bare, con::ref_binding(other)), "[?????]v");
+  EXPECT_EQ(other.num(), 5);
+}
+
+TEST_F(DropdownTest, ListOfTwentyFiveLabelsScrollsInTwelveRows) {
+  Value list = labels(25);
+  Value place(1);
+  BGetPtr g = GETNEW(3, 10, con::ref_binding(place), "X");
+  capture_on(K_F10);
+  keys({K_F10});
+  for (int i = 0; i < 12; ++i) keys({K_DOWN});
+  keys({K_F10, K_ENTER});
+  DDAREDIT(*g, list, con::ref_binding(place));
+  EXPECT_EQ(place.num(), 13);
+  EXPECT_EQ(ext_slot(*g, kControlValue).num(), 13);
+  EXPECT_TRUE(g->changed());
+  // Just below the field: 10 labels between the frame rows 4 and 15.
+  EXPECT_EQ(row_of("Poz 01"), 5);
+  EXPECT_EQ(row_of("Poz 10"), 14);
+  EXPECT_EQ(row_of("Poz 11"), -1);
+  EXPECT_EQ(row_of("Poz 13", 1), 14);
+  EXPECT_EQ(row_of("Poz 03", 1), -1);
+  EXPECT_EQ(dropdown_depth(), 0u);
+}
+
+TEST_F(DropdownTest, ListOfALowFieldOpensAboveIt) {
+  Value list = labels(10);
+  Value place(1);
+  BGetPtr g = GETNEW(22, 10, con::ref_binding(place), "X");
+  capture_on(K_F10);
+  keys({K_F10, K_ESC});
+  DDAREDIT(*g, list, con::ref_binding(place));
+  EXPECT_EQ(row_of("Poz 01"), 11);
+  EXPECT_EQ(row_of("Poz 10"), 20);
+  EXPECT_EQ(place.num(), 1);
+}
+
+TEST_F(DropdownTest, EmptyListBeepsAndKeepsTheValue) {
+  Value place(3);
+  BGetPtr g = GETNEW(3, 10, con::ref_binding(place), "X");
+  DDAREDIT(*g, DDARNEW(), con::ref_binding(place));
+  EXPECT_EQ(place.num(), 3);
+}
+
+TEST_F(DropdownTest, TableComboWithTheInListFlag) {
+  dbf::WorkArea& a = table({{"1", "Jeden"}, {"10", "Dziesiec"}, {"20", "Dwadziescia"}});
+  ASSERT_TRUE(a.set_order(0).is_ok());
+  ASSERT_TRUE(a.go_to(2).is_ok());
+  Value place("");
+  TableCombo t = combo(&place);
+
+  // A code that matches no record is refused with the message.
+  capture_on(K_F10);
+  keys({K_F10, K_ENTER});
+  BGetPtr g = leaving(t, "99");
+  EXPECT_FALSE(CBDBEDIT(*g, t));
+  EXPECT_TRUE(shows("Wartość spoza listy"));
+  EXPECT_EQ(place.str(), "");
+
+  // "1" is the code 1, not the first code beginning with it.
+  g = leaving(t, "1");
+  EXPECT_TRUE(CBDBEDIT(*g, t));
+  EXPECT_EQ(place.str(), "1");
+  EXPECT_EQ(ext_slot(*g, kControlValue).str(), "1");
+  EXPECT_NE(g->buffer().find("Jeden"), std::string::npos);
+
+  // The work area's order and record are as they were.
+  EXPECT_EQ(a.order_number(), 0);
+  EXPECT_EQ(a.recno(), 2u);
+}
+
+TEST_F(DropdownTest, ComboDisplayComparesExactly) {
+  table({{"10", "Dziesiec"}});
+  Value place("1");
+  TableCombo t = combo(&place);
+  t.in_list = false;
+  std::string shown = CBDBDISPLAY(t);
+  EXPECT_EQ(shown.find("Dziesiec"), std::string::npos) << shown;
+  EXPECT_EQ(shown.substr(0, 5), "1    ");
+  long pos = 0;
+  Value rows = Value::array({Value::array({Value("10"), Value("Dziesiec")}), Value::array({Value("1"), Value("Jeden")})});
+  EXPECT_TRUE(CBARSEEK(Value("1"), 1, rows, &pos));
+  EXPECT_EQ(pos, 2);
+  EXPECT_FALSE(CBARSEEK(Value("2"), 1, rows, &pos));
+}
+
+TEST_F(DropdownTest, ComboDisplaySubstituteMarksTheFieldChanged) {
+  table({{"A", "Alfa"}, {"B", "Beta"}});
+  Value place("Q");  // a code that has left the dictionary
+  TableCombo t = combo(&place);
+  t.field_name = "KOMBO";
+  ButtonSpec s;
+  s.kind = kComboBox;
+  s.help = "KOMBO";  // the field's name
+  s.label = Value(xb::make_block([t](xb::Args) { return Value(CBDBDISPLAY(t)); }));
+  BGetPtr g = BUTTONNEW(s);
+  keys({K_ESC});
+  EXPECT_TRUE(READMODAL({g}));  // the read answers that a save writes the substitute
+  EXPECT_EQ(place.str(), "A");
+}
+
+TEST_F(DropdownTest, Validators) {
+  dbf::WorkArea& a = table({{"A", "Alfa"}, {"B", "Beta"}});
+  struct Case {
+    const char* what;
+    Value value;
+    std::function<bool(con::GetField&)> check;
+    bool passes;
+    const char* message;
+  } cases[] = {
+      {"NKONTRW empty", Value("   "), [](con::GetField& g) { return NKONTRW(g); }, false,
+       "Pole musi być wypełnione!"},
+      {"NKONTRW filled", Value("x"), [](con::GetField& g) { return NKONTRW(g); }, true, ""},
+      {"NKONTRS apostrophe", Value("O'Neil"), [](con::GetField& g) { return NKONTRS(g); }, false,
+       "Niedozwolony znak: \"'\""},
+      {"NKONTRS extra", Value("a#b"), [](con::GetField& g) { return NKONTRS(g, "#"); }, false,
+       "Niedozwolony znak: \"#\""},
+      {"NKONTRS clean", Value("Abc"), [](con::GetField& g) { return NKONTRS(g); }, true, ""},
+      {"NKONTRD itself", Value("B"), [](con::GetField& g) { return NKONTRD(g, false, Value(1)); }, true, ""},
+      {"NKONTRD new", Value("B"), [](con::GetField& g) { return NKONTRD(g, true, Value(1)); }, false,
+       "Powtórzenie wartości pola!"},
+      {"NKONTRR present", Value("A"), [](con::GetField& g) { return NKONTRR(g, Value(1)); }, true, ""},
+      {"NKONTRR missing", Value("Q"), [](con::GetField& g) { return NKONTRR(g, Value(1)); }, false, "Brak Q"},
+  };
+  capture_on(K_F10);
+  size_t captured = 0;
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(a.go_to(2).is_ok());  // record B
+    Value place = c.value;
+    BGetPtr g = GETNEW(1, 1, con::ref_binding(place), "X");
+    if (!c.passes) keys({K_F10, K_ENTER});
+    EXPECT_EQ(c.check(*g), c.passes);
+    if (!c.passes) EXPECT_TRUE(shows(c.message, captured++));
+  }
+  ASSERT_TRUE(a.go_to(2).is_ok());
+  Value b("B");
+  BGetPtr g = GETNEW(1, 1, con::ref_binding(b), "X");
+  EXPECT_TRUE(NKONTRD(*g, false, Value(1)));
+  EXPECT_EQ(a.recno(), 2u);  // restored
+}
+
+TEST_F(DropdownTest, HintWithOneMatchFillsTheFieldWithoutAList) {
+  dbf::WorkArea& a = table({{"AB1", "Alfa"}, {"AC1", "Beta"}, {"AC2", "Gamma"}});
+  Value place("AB");
+  BGetPtr g = GETNEW(1, 1, con::ref_binding(place), "X");
+  HintList h;
+  h.line = xb::make_block([](xb::Args) { return Value(field("KOD") + " " + field("NAZWA")); });
+  h.order = 1;
+  auto value = xb::make_block([](xb::Args) { return Value(field("KOD")); });
+  EXPECT_TRUE(MYDBDEFAULT(*g, value, h, Value("")));
+  EXPECT_EQ(place.str(), "AB1  ");
+  EXPECT_EQ(a.recno(), 1u);
+  // Two matches: the list, Down, Enter.
+  place = Value("AC");
+  keys({K_DOWN, K_ENTER});
+  EXPECT_TRUE(MYDBDEFAULT(*g, value, h, Value("")));
+  EXPECT_EQ(place.str(), "AC2  ");
+  // None: false.
+  place = Value("Z");
+  EXPECT_FALSE(MYDBDEFAULT(*g, value, h, Value("")));
+}
+
+}  // namespace
+}  // namespace ui
