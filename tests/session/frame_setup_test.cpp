@@ -141,6 +141,28 @@ TEST_F(FrameSetup, ASecondCallOnlyRedrawsTheHeader) {
   EXPECT_NE(con().screen_row(0).find("QZ - F I N A N S E"), std::string::npos);
 }
 
+TEST_F(FrameSetup, TheStationsPrinterBecomesThePrintTargetOrTheProgramEnds) {
+  count("CZYT_PAR_DRUK");
+  count("GETDEFPRINTERNAME", Value("HP LaserJet"));
+  count("USTAW_SETPRN", Value(true));
+  fs::SAMBA("");
+  EXPECT_EQ(calls_["CZYT_PAR_DRUK"], 1);
+  EXPECT_TRUE(args_["USTAW_SETPRN"].at(0).same(Value("HP LaserJet")));
+
+  xb::memvar::clear_all();
+  count("USTAW_SETPRN", Value(false));
+  EXPECT_THROW(fs::SAMBA(""), xb::ProgramEnd);
+
+  // "P" leaves the printer alone; no current printer name sets nothing.
+  xb::memvar::clear_all();
+  count("USTAW_SETPRN", Value(false));
+  fs::SAMBA("P");
+  xb::memvar::clear_all();
+  count("GETDEFPRINTERNAME", Value(""));
+  fs::SAMBA("");
+  EXPECT_EQ(calls_["USTAW_SETPRN"], 0);
+}
+
 TEST_F(FrameSetup, TheStatisticsOfficeKeyIsASettingWithTheDeliveredDefault) {
   fs::SAMBA("P");
   EXPECT_EQ(var("GUSLOG").str(), fs::kGusLogDefault);
@@ -372,6 +394,10 @@ TEST_F(FrameSetup, InformationBoxAndSmallScreenRoutines) {
   for (const std::string& r : rows(16, 21)) box += r + "\n";
   for (const char* line : {"Moduł: FK", "Ewa Nowak ( 7)", "Poziom uprawnień: 3"})
     EXPECT_NE(box.find(line), std::string::npos) << line << "\n" << box;
+  fs::KOMWYB();
+  EXPECT_NE(con().screen_row(24).find("Wybierz funkcję przy pomocy pierwszego znaku lub strzałek i klawisza Enter"),
+            std::string::npos)
+      << con().screen_row(24);
   fs::INVER(10, 5, "INWERS");
   EXPECT_EQ(con().screen_row(10).substr(5, 6), "INWERS");
   EXPECT_EQ(con().screen().at(10, 5).attr, ui::color_attr("C_I"));
