@@ -4,11 +4,9 @@
 #include <string>
 
 #include "console/console.h"
-#include "frame/mem_file.h"
 #include "frame/module_identity.h"
 #include "platform/files.h"
 #include "ui/alert.h"
-#include "xbase/collate.h"
 #include "xbase/cp852.h"
 #include "xbase/memvar.h"
 #include "xbase/routines.h"
@@ -28,16 +26,6 @@ void define_default(const char* name, xb::RoutineFn fn) {
 std::string var_text(const char* name) {
   const Value* v = xb::memvar::find(name);
   return v && v->is_str() ? v->str() : std::string();
-}
-
-std::string previous_month(std::string_view ym) {
-  if (ym.size() < 6) return std::string(ym);
-  int y = std::atoi(std::string(ym.substr(0, 4)).c_str());
-  int m = std::atoi(std::string(ym.substr(4, 2)).c_str());
-  if (--m < 1) m = 12, --y;
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d%02d", y, m);
-  return buf;
 }
 
 std::string with_separator(std::string folder) {
@@ -64,7 +52,7 @@ void register_placeholders() {
 
   static constexpr const char* kOperations[] = {
       "NALKSO", "REPOZABILANS", "OBSL_ZB", "SORT_ZB", "K_STR1", "K_STR2", "K_STR3", "K_SP2", "K_SP3",
-      "DUPKSO", "PRZ_POZ",      "UST_NUM", "PRZ_DZ",  "SPRMEM", "PODZ_K", "INFOPROGRAMU",
+      "DUPKSO", "PRZ_POZ",      "UST_NUM", "PRZ_DZ",  "INFOPROGRAMU",
   };
   for (const char* name : kOperations) r::define_hook(name);
 
@@ -84,21 +72,10 @@ void register_placeholders() {
               {"OK"});
     return Value(false);
   });
-  r::define_hook("SPR_ROKF", Value(true));
   // The module identity and the menu positions are the frame's own.
   if (!r::exists("GCFGNS")) frame::register_module_identity();
 
   define_default("KONIECPRACY", [](Args) { return Value(end_of_work_question()); });
-  define_default("FKVARSAVE", [](Args a) {
-    return Value(frame::VARSAVE(arg(a, 0).str_or(), arg(a, 1).str_or("*")));
-  });
-  define_default("FKVARLOAD", [](Args a) {
-    std::string file = arg(a, 0).str_or();
-    std::string low = xb::pl_lower(file);
-    std::string mask = low.size() >= 8 && low.substr(low.size() - 8) == "mem2.mem" ? "chk_*" : "mem*";
-    return Value(frame::restore_mem(file, mask).read);
-  });
-  define_default("SPRARCH", [](Args) { return Value(var_text("ARCHROK") < var_text("FKMC")); });
   define_default("SETARCH", [](Args a) {
     std::string key = arg(a, 0).str_or();
     const Value* archive = xb::memvar::find("FKARCHIWUM");
@@ -110,24 +87,6 @@ void register_placeholders() {
     }
     std::vector<Value> k = {Value(key)};
     return xb::routines::call("SETDRVRPATH", xb::Args(k.data(), 1));
-  });
-  define_default("POPRZEDNIMC", [](Args a) { return Value(previous_month(arg(a, 0).str_or())); });
-  define_default("MCNUMPRAWD", [](Args a) {
-    const Value& n = arg(a, 0);
-    int month = n.is_num() ? int(n.num()) : std::atoi(n.str_or("0").c_str());
-    std::string start = var_text("MEMMC");
-    if (start.size() < 6) return Value("");
-    int y = std::atoi(start.substr(0, 4).c_str()), m = std::atoi(start.substr(4, 2).c_str());
-    int q = month + m - 1;
-    if (q > 12) ++y;
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%04d/%02d", y, ((q - 1) % 12 + 12) % 12 + 1);
-    return Value(std::string(buf));
-  });
-  auto label = std::make_shared<std::string>();
-  define_default("MC13", [label](Args a) {
-    if (arg(a, 0).is_str() && arg(a, 0).str().size() >= 4) *label = arg(a, 0).str().substr(0, 4) + "/13";
-    return Value(*label);
   });
   define_default("PATH_EXIST", [](Args a) { return Value(plat::dir_exists(arg(a, 0).str_or())); });
 }

@@ -27,19 +27,10 @@
 //   INFOPROGRAMU            NIL (show nothing)
 // The module identity (GCFGNS ...), GCFGINFO, MENUDATA and CHECKMENUPOS
 // are the frame's (module_identity.h), registered here when missing.
-//   SPRMEM, PODZ_K, MENSTART-side hooks   NIL
 //   LOAD_DL_X (flag, folder) false after saying the books are not handled
 //             yet: no field widths (start-up then ends)
-//   SPR_ROKF (...)          true: no period guard
-//   FKVARSAVE (file, mask)  VARSAVE of the frame
-//   FKVARLOAD (file)        restore of the file with the mask "chk_*" when
-//                           its name ends in "mem2.mem", else "mem*"
-//   SPRARCH ()              ARCHROK < FKMC
 //   SETARCH (key)           the archive-year folder for "09_FIN" or while
 //                           FKARCHIWUM, else SETDRVRPATH(key)
-//   POPRZEDNIMC (ym)        the calendar month before, "YYYYMM"
-//   MCNUMPRAWD (n)          "YYYY/MM" of posting month n of MEMMC's year
-//   MC13 (ym)               stores and answers the closing-period label
 //   PATH_EXIST (folder)     whether the folder exists
 //   NALKSO REPOZABILANS OBSL_ZB SORT_ZB K_STR1 K_STR2 K_STR3 K_SP2 K_SP3
 //   DUPKSO PRZ_POZ UST_NUM PRZ_DZ   NIL (the operations of the checks,

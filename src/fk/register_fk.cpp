@@ -3,6 +3,9 @@
 #include "fk/accounts.h"
 #include "fk/info_keys.h"
 #include "fk/menu_tree.h"
+#include "fk/months.h"
+#include "fk/parameters.h"
+#include "fk/period_guard.h"
 #include "fk/placeholders.h"
 #include "fk/shell.h"
 
@@ -13,6 +16,9 @@ void register_fk() {
   register_menu_tree();
   register_info_keys();
   register_accounts();
+  register_months();
+  register_parameters();
+  register_period_guard();
   register_placeholders();
 }
 

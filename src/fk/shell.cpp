@@ -83,11 +83,9 @@ bool UST_ZEST() {
 bool UST3_ZEST() {
   xb::RoutineFrame routine("UST3_ZEST");
   con::active_console().bindings().unbind(con::K_F1);
-  // Only an Esc given to the period guard counts, not one left over from
-  // before the set-up.
-  con::active_console().set_last_key(0);
-  WYB_MEM();
-  if (last_key_esc()) {
+  // A refused period guard (Esc, no rights, a missing parameter file) ends
+  // the set-up: the books are not offered with an unconfirmed period.
+  if (!WYB_MEM()) {
     call("DBCLOSEANY");
     return false;
   }

@@ -5,9 +5,9 @@
 // (SETDRVRGET) → set-up (UST3_ZEST, SPRMEM) → top menu → again.  The
 // program ends when STARTER answers false (its second call), or when the
 // field widths cannot be loaded at start-up.  When the set-up answers false
-// (the user left the period guard with Esc) the tables are closed and no
-// widths are loaded, so the menu is not offered: the loop goes back to the
-// data-set choice, asked afresh (not reusing the day's choice).
+// (the period guard refused: Esc, no rights or a missing file) the tables are
+// closed and no widths are loaded, so the menu is not offered: the loop goes
+// back to the data-set choice, asked afresh (not reusing the day's choice).
 //
 // Period state (public variables): ARCHROK, RMEM, FKMM, FKARCHIWUM,
 // FKPREVIOUS; FKMC is private to OLMAR and seen by everything it calls.

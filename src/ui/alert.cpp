@@ -7,6 +7,7 @@
 #include "console/widgets/prompt_menu.h"
 #include "ui/colors.h"
 #include "ui/dialog_window.h"
+#include "ui/get_ext.h"
 #include "ui/hooks.h"
 #include "ui/internal/alert_forms.h"
 #include "ui/internal/args.h"
@@ -227,11 +228,18 @@ int run_dialog(xb::Args a, const std::vector<Value>& elements) {
   }
   if (!placed)
     for (size_t i = 0; i < fields.size(); ++i) fields[i]->set_pos(int(i), 0);
+  // The read writes a field's prompt at the field's place and moves the
+  // field right by its length, so the prompt counts in the width.
+  auto prompt_width = [](con::GetField& g) {
+    if (!g.cargo().is_array() || g.cargo().items().empty()) return 0;
+    Value p = ext_slot(g, kPrompt);
+    return p.is_str() ? int(p.str().size()) : 0;
+  };
   int k = 0, w = 0;
   for (auto& g : fields) {
     g->set_pos(std::max(0, g->row()), std::max(0, g->col()));
     k = std::max(k, g->row() + 1);
-    w = std::max(w, g->col() + g->width());
+    w = std::max(w, g->col() + prompt_width(*g) + g->width());
   }
   AlertBoxRequest r = request_from(a);
   r.dialog = true;
@@ -242,7 +250,7 @@ int run_dialog(xb::Args a, const std::vector<Value>& elements) {
   int area_cols = box.area_right - box.area_left + 1;
   std::vector<con::GetPtr> shown;
   for (auto& g : fields) {
-    if (g->row() >= area_rows || g->col() + g->width() > area_cols) continue;
+    if (g->row() >= area_rows || g->col() + prompt_width(*g) + g->width() > area_cols) continue;
     g->set_pos(g->row() + box.area_top, g->col() + box.area_left);
     shown.push_back(g);
   }

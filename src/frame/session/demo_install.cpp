@@ -138,10 +138,13 @@ bool write_demo_installation(const std::string& root, std::string* error) {
   if (!create(kSetDepts, error)) return false;
 
   // The module parameter file of the finance class: the first month of
-  // this year is the working month.
+  // this year is the working month; its control copy agrees.
   std::string year = std::to_string(xb::year(xb::today()));
   std::string mem = encode_mem({{"MEMMC", Value(year + "01")}, {"MEMMM", Value("01")}});
-  if (!plat::write_file_atomic(folder_of(root, kClasses[0].path) + "FKMEM.MEM", mem).is_ok()) {
+  std::string control = encode_mem({{"CHK_MC", Value(year + "01")}, {"CHK_MM", Value("01")}});
+  std::string folder = folder_of(root, kClasses[0].path);
+  if (!plat::write_file_atomic(folder + "FKMEM.MEM", mem).is_ok() ||
+      !plat::write_file_atomic(folder + "FKMEM2.MEM", control).is_ok()) {
     *error = "cannot write the module parameter file";
     return false;
   }

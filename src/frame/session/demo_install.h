@@ -7,7 +7,8 @@
 // Layout under the root:
 //   QZ/INSTAL/   user table, password history and the data-set tables
 //   QZ/FK/       the folder the tool is started from
-//   DEMO/FK/     class 00_FIN (module parameter file FKMEM.MEM)
+//   DEMO/FK/     class 00_FIN (module parameter file FKMEM.MEM and its
+//                control copy FKMEM2.MEM)
 //   DEMO/FK/BAZA/  class 01_BA1;  DEMO/FK/ARCH/  class 09_FIN
 #pragma once
 
