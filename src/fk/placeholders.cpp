@@ -23,16 +23,6 @@ void define_default(const char* name, xb::RoutineFn fn) {
   if (!xb::routines::exists(name)) xb::routines::define(name, std::move(fn));
 }
 
-std::string var_text(const char* name) {
-  const Value* v = xb::memvar::find(name);
-  return v && v->is_str() ? v->str() : std::string();
-}
-
-std::string with_separator(std::string folder) {
-  if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '\\';
-  return folder;
-}
-
 }  // namespace
 
 bool end_of_work_question() {
@@ -64,30 +54,10 @@ void register_placeholders() {
     if (first && xb::routines::exists("HASLO")) xb::routines::call("HASLO", a.subspan(0, std::min<size_t>(a.size(), 1)));
     return Value(first);
   });
-  // Until the books' data layer is there, the start-up says why it ends
-  // instead of leaving the screen without a word.
-  define_default("LOAD_DL_X", [](Args) {
-    ui::alert(xb::pl("Ta wersja programu nie obsługuje jeszcze ksiąg modułu FK;"
-                     "(brak szerokości pól zbiorów danych).;Program kończy pracę."),
-              {"OK"});
-    return Value(false);
-  });
   // The module identity and the menu positions are the frame's own.
   if (!r::exists("GCFGNS")) frame::register_module_identity();
 
   define_default("KONIECPRACY", [](Args) { return Value(end_of_work_question()); });
-  define_default("SETARCH", [](Args a) {
-    std::string key = arg(a, 0).str_or();
-    const Value* archive = xb::memvar::find("FKARCHIWUM");
-    bool archived = archive && archive->is_bool() && archive->boolean();
-    if (archived || key == "09_FIN") {
-      std::vector<Value> k = {Value("09_FIN")};
-      return Value(with_separator(xb::routines::call("SETDRVRPATH", xb::Args(k.data(), 1)).str_or()) +
-                   var_text("ARCHROK") + "\\");
-    }
-    std::vector<Value> k = {Value(key)};
-    return xb::routines::call("SETDRVRPATH", xb::Args(k.data(), 1));
-  });
   define_default("PATH_EXIST", [](Args a) { return Value(plat::dir_exists(arg(a, 0).str_or())); });
 }
 

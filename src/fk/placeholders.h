@@ -27,10 +27,6 @@
 //   INFOPROGRAMU            NIL (show nothing)
 // The module identity (GCFGNS ...), GCFGINFO, MENUDATA and CHECKMENUPOS
 // are the frame's (module_identity.h), registered here when missing.
-//   LOAD_DL_X (flag, folder) false after saying the books are not handled
-//             yet: no field widths (start-up then ends)
-//   SETARCH (key)           the archive-year folder for "09_FIN" or while
-//                           FKARCHIWUM, else SETDRVRPATH(key)
 //   PATH_EXIST (folder)     whether the folder exists
 //   NALKSO REPOZABILANS OBSL_ZB SORT_ZB K_STR1 K_STR2 K_STR3 K_SP2 K_SP3
 //   DUPKSO PRZ_POZ UST_NUM PRZ_DZ   NIL (the operations of the checks,

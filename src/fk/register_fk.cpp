@@ -1,6 +1,8 @@
 #include "fk/register_fk.h"
 
 #include "fk/accounts.h"
+#include "fk/fk_open.h"
+#include "fk/fk_tables.h"
 #include "fk/info_keys.h"
 #include "fk/menu_tree.h"
 #include "fk/months.h"
@@ -19,6 +21,8 @@ void register_fk() {
   register_months();
   register_parameters();
   register_period_guard();
+  register_fk_tables();
+  register_fk_open();
   register_placeholders();
 }
 

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "tables/fill_rules.h"
+#include "tables/fk_fields.h"
 #include "tables/vars.h"
 #include "xbase/strfun.h"
 
@@ -72,6 +73,14 @@ Fields monthly(const std::string& prefix, int months) {
 Fields month_pairs(const std::string& a, const std::string& b, int months) {
   Fields v;
   for (int m = 1; m <= months; ++m) v = v + Fields{N(a + two(m), 17, 2), N(b + two(m), 17, 2)};
+  return v;
+}
+
+// The creation list `list` as required fields (for the lists that hold no
+// width variable, the same whatever the year's template).
+Fields creation_list(const char* list) {
+  Fields v;
+  for (const dbf::FieldDef& f : fk_field_list(list, FkWidths{})) v.push_back({f.name, f.type, int(f.len), int(f.dec), nullptr});
   return v;
 }
 
@@ -203,7 +212,7 @@ std::vector<Row> build_rows() {
       {147, "SLOWNIKI", "SLOWNIKI.DBF", "DIR_KSO", "01_BA1",
        {{"SLOWNIK1.NTX", "UPPER(FIELD->IDENT)+FIELD->SUBKONTO"},
         {"SLOWNIK2.NTX", "UPPER(FIELD->IDENT)+UPPER(FIELD->OPIS1)"}},
-       Fields{C("IDENT", 10), C("SUBKONTO", 10)} + numbered("OPIS", 1, 5, C("", 30))},
+       creation_list("STRUC_SLOW")},
       {148, "SLOWDEF", "SLOWDEF.DBF", "DIR_KSO", "01_BA1",
        {{"SLOWDEF1.NTX", "UPPER(FIELD->IDENT)"}, {"SLOWDEF2.NTX", "UPPER(FIELD->SLOWNIK)"}},
        {C("IDENT", 10), C("SLOWNIK", 8), C("NAZWAS", 40), N("DLUG", 2), C("NAZSUB", 30), C("POLE1", 30),
@@ -211,7 +220,7 @@ std::vector<Row> build_rows() {
         C("NAGL4", 15), C("POLE5", 30), C("NAGL5", 15)}},
       {149, "SLOWSPEC", "SLOWSPEC.DBF", "DIR_KSO", "01_BA1",
        {{"SLOWSPE1.NTX", "FIELD->SYNT+STR(FIELD->POZPOCZ,2,0)"}, {"SLOWSPE2.NTX", "UPPER(FIELD->SLOWNIK)"}},
-       {C("SYNT", 4), C("SLOWNIK", 8), N("POZPOCZ", 2), N("DLUG", 2), L("JESTS"), L("KONTROLA")}},
+       creation_list("STRUC_SSPE")},
       {231, "PLANB", "PLANB.DBF", "DIR_PLANB", "01_BA1", {{"PLANB.NTX", "FIELD->KONTO"}},
        {N("WARTOSC", 17, 2), C("KONTO", 13), C("ZADANIE", 3)}},
       // Report statements: each table has index files of its own name (two

@@ -22,14 +22,14 @@ bool ZEVAOPEN(int number, std::string_view alias, std::string_view mode, const F
   return DBFOPEN(*d, mode);
 }
 
-bool ZEVAOPENALL(const std::vector<int>& numbers, std::string_view mode) {
+bool ZEVAOPENALL(const std::vector<int>& numbers, std::string_view mode, std::string_view folder) {
   std::string m = std::string(mode) + "O";
   std::vector<TableDesc> list;
   size_t handles = 0;
   for (int no : numbers) {
     std::optional<TableDesc> d = ZEVAFILE(no);
     if (!d) continue;
-    ZEVAPREPARE(*d);
+    ZEVAPREPARE(*d, {}, nullptr, folder);
     handles += 2 + d->indexes.size();
     list.push_back(std::move(*d));
   }

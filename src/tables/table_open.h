@@ -33,8 +33,9 @@ bool ZEVAOPEN(int number, std::string_view alias = {}, std::string_view mode = {
 // "Niepoprawne otwarcie zbiorów danych!;;Ponowić próbę?" and tries again on
 // "Tak".  When too few file handles are free, the work areas 4-501 that are
 // not in the list are closed first (never 1, 3 or 500).  An empty list
-// answers false without asking.
-bool ZEVAOPENALL(const std::vector<int>& numbers, std::string_view mode = {});
+// answers false without asking.  `folder`, when given, is every table's
+// folder (the FK tables of an archived year).
+bool ZEVAOPENALL(const std::vector<int>& numbers, std::string_view mode = {}, std::string_view folder = {});
 
 // Closes the table of a number (in the alias-dictionary mode: of the work
 // area recorded for it) or of an alias.  The selected area stays selected.

@@ -51,7 +51,8 @@ TEST_F(DemoInTmux, AccountantLogsInChoosesTheSetAndIsToldWhatIsMissing) {
   EXPECT_TRUE(std::filesystem::exists(dir_.path() + "/QZ/INSTAL/UZYTK.DBF"));
   EXPECT_TRUE(std::filesystem::exists(dir_.path() + "/DEMO/FK/FKMEM.MEM"));
   login("ANNA", "ksiegi2026");
-  ASSERT_TRUE(t_.wait_for("nie obsługuje jeszcze ksiąg")) << t_.capture();
+  // The demo set has no width template yet: its open failure ends the run.
+  ASSERT_TRUE(t_.wait_for("FKWZOR.DBF")) << t_.capture();
   std::string screen = t_.capture();
   EXPECT_NE(screen.find("Zestaw danych:Księgi demo"), std::string::npos) << screen;
   EXPECT_NE(screen.find("Oddział:Centrala"), std::string::npos) << screen;
