@@ -1,5 +1,8 @@
 #include "dbf/driver.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "dbf/work_area.h"
 #include "xbase/collate.h"
 #include "xbase/cp852.h"
@@ -12,6 +15,15 @@ IndexHooks g_hooks;
 }
 
 void set_index_hooks(IndexHooks hooks) { g_hooks = hooks; }
+
+bool IndexTexts::matches(std::string_view stored_key, std::string_view stored_for) const {
+  auto same = [](std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+             return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+           });
+  };
+  return same(stored_key, key) && same(stored_for, for_cond);
+}
 const IndexHooks& index_hooks() { return g_hooks; }
 
 // Each operation: the parent's when there is one, else the engine's.
@@ -58,10 +70,11 @@ Status Driver::unlock(WorkArea& area, uint32_t recno) {
   return parent_ ? parent_->unlock(area, recno) : area.engine_unlock(recno);
 }
 
-Status Driver::open_order(WorkArea& area, const std::string& path, std::unique_ptr<Order>* out) {
-  if (parent_) return parent_->open_order(area, path, out);
+Status Driver::open_order(WorkArea& area, const std::string& path, const IndexTexts* expect,
+                          std::unique_ptr<Order>* out) {
+  if (parent_) return parent_->open_order(area, path, expect, out);
   if (!g_hooks.open) return Status::error(xb::kGenUnsupported, xb::pl("Brak obsługi indeksów"), path);
-  return g_hooks.open(area, path, out);
+  return g_hooks.open(area, path, expect, out);
 }
 
 Status Driver::create_order(WorkArea& area, const IndexSpec& spec, std::unique_ptr<Order>* out) {

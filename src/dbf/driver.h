@@ -45,13 +45,25 @@ struct IndexSpec {
   std::function<void(uint64_t done, uint64_t total)> progress;
 };
 
+// The key and FOR texts an opener expects an index file to hold.  An index
+// file is shared and may have been written by anyone: its own texts may be
+// compiled and run only once they are known to be these.
+struct IndexTexts {
+  std::string key;
+  std::string for_cond;
+  // Whether stored texts are these (letter case aside, otherwise exactly: a
+  // FOR condition the caller lacks is a difference too).
+  bool matches(std::string_view stored_key, std::string_view stored_for) const;
+};
+
 struct IndexHooks {
-  Status (*open)(WorkArea& area, const std::string& path, std::unique_ptr<Order>* out) = nullptr;
+  // Opens index file `path`.  With `expect`, the texts stored in the file
+  // are compared with it on the same open handle before anything of them is
+  // compiled; when they differ the open answers ok and no order (`*out`
+  // null), and the file is closed again.
+  Status (*open)(WorkArea& area, const std::string& path, const IndexTexts* expect,
+                 std::unique_ptr<Order>* out) = nullptr;
   Status (*create)(WorkArea& area, const IndexSpec& spec, std::unique_ptr<Order>* out) = nullptr;
-  // The key and FOR texts stored in index file `path`, read without
-  // compiling or evaluating them (an index file is shared and may have been
-  // written by anyone).  Optional: null when the index layer has none.
-  Status (*read_texts)(const std::string& path, std::string* key, std::string* for_cond) = nullptr;
 };
 void set_index_hooks(IndexHooks hooks);
 const IndexHooks& index_hooks();
@@ -83,7 +95,9 @@ class Driver {
   // Record lock (recno != 0) or file lock (recno == 0, `file` true).
   virtual Status lock(WorkArea& area, uint32_t recno, bool file, bool keep_others);
   virtual Status unlock(WorkArea& area, uint32_t recno);
-  virtual Status open_order(WorkArea& area, const std::string& path, std::unique_ptr<Order>* out);
+  // `expect` null: any stored texts; else see IndexHooks::open.
+  virtual Status open_order(WorkArea& area, const std::string& path, const IndexTexts* expect,
+                            std::unique_ptr<Order>* out);
   virtual Status create_order(WorkArea& area, const IndexSpec& spec, std::unique_ptr<Order>* out);
   virtual void init() {
     if (parent_) parent_->init();

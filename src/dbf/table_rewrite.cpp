@@ -142,7 +142,7 @@ Status WorkArea::rebuild_orders() {
       return s;
     }
     std::unique_ptr<Order> o;
-    s = driver_->open_order(*this, specs[i].file, &o);
+    s = driver_->open_order(*this, specs[i].file, nullptr, &o);
     if (!s) {
       drop_scratch(i + 1);
       orders_.clear();

@@ -606,10 +606,13 @@ void WorkArea::clear_filter() {
   filter_text_.clear();
 }
 
-Status WorkArea::add_order_file(const std::string& path) {
+Status WorkArea::add_order_file(const std::string& path, const IndexTexts* expect, bool* matched) {
+  if (matched) *matched = false;
   if (!table_) return no_table();
   std::unique_ptr<Order> o;
-  DBF_TRY(driver_->open_order(*this, path, &o));
+  DBF_TRY(driver_->open_order(*this, path, expect, &o));
+  if (!o) return Status::ok();
+  if (matched) *matched = true;
   add_order(std::move(o));
   return Status::ok();
 }

@@ -63,6 +63,7 @@ namespace dbf {
 class Driver;
 class WorkAreas;
 struct IndexSpec;
+struct IndexTexts;
 
 inline constexpr int kMaxAreas = 1024;
 
@@ -186,8 +187,10 @@ class WorkArea final : public xb::eval::FieldSource {
 
   // ---- orders ----
   // Opens index file `path` through the driver and adds it to the list;
-  // the first order added becomes controlling.
-  Status add_order_file(const std::string& path);
+  // the first order added becomes controlling.  With `expect`, a file whose
+  // stored texts differ is closed unread and not added, and `*matched` (when
+  // given) says which happened.
+  Status add_order_file(const std::string& path, const IndexTexts* expect = nullptr, bool* matched = nullptr);
   // Builds index `spec` through the driver (INDEX ON); with `add` the new
   // order joins the list (and controls movement when it is the first).
   Status create_order(const IndexSpec& spec, bool add = true);

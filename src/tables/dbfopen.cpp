@@ -279,11 +279,9 @@ bool Opener::indexes(bool must_build) {
   if (m_.I || must_build || missing) {
     if (!exclusively(build, xb::pl("Błąd tworzenia indeksów zbioru ") + table_ + ";")) return false;
   }
-  // The stored texts are compared before any file is opened: opening an
-  // index runs its key and FOR texts.
+  // The stored texts are compared before an index's key and FOR texts run.
   bool match = false;
-  dbf::Status checked = stored_keys_match(d_, &match);
-  if (checked && match) checked = open_indexes(area(), d_);
+  dbf::Status checked = open_indexes(area(), d_, &match);
   if (!checked) {
     set_pending(checked);
     return fail(xb::pl("Błąd otwierania indeksów zbioru ") + table_ + ";");

@@ -1,7 +1,6 @@
 #include "tables/index_build.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "dbf/driver.h"
 #include "dbf/os_file.h"
@@ -13,11 +12,6 @@
 
 namespace tables {
 namespace {
-
-std::string upper(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-  return s;
-}
 
 }  // namespace
 
@@ -58,25 +52,21 @@ dbf::Status build_indexes(dbf::WorkArea& area, const TableDesc& d) {
   return dbf::Status::ok();
 }
 
-dbf::Status open_indexes(dbf::WorkArea& area, const TableDesc& d) {
+dbf::Status open_indexes(dbf::WorkArea& area, const TableDesc& d, bool* match) {
   area.clear_orders();
-  for (size_t n = 0; n < d.indexes.size(); ++n) DBF_TRY(area.add_order_file(index_host_path(d, n)));
+  if (match) *match = false;
+  for (size_t n = 0; n < d.indexes.size(); ++n) {
+    const dbf::IndexTexts expect{d.indexes[n].key, d.indexes[n].for_text};
+    bool same = true;
+    DBF_TRY(area.add_order_file(index_host_path(d, n), match ? &expect : nullptr, &same));
+    if (!same) {
+      area.clear_orders();
+      return dbf::Status::ok();
+    }
+  }
+  if (match) *match = true;
   if (!d.indexes.empty()) DBF_TRY(area.set_order(1));
   return area.go_top();
-}
-
-dbf::Status stored_keys_match(const TableDesc& d, bool* match) {
-  *match = false;
-  const auto read_texts = dbf::index_hooks().read_texts;
-  if (read_texts == nullptr) return dbf::Status::ok();
-  for (size_t n = 0; n < d.indexes.size(); ++n) {
-    std::string key, for_cond;
-    DBF_TRY(read_texts(index_host_path(d, n), &key, &for_cond));
-    if (upper(key) != upper(d.indexes[n].key) || upper(for_cond) != upper(d.indexes[n].for_text))
-      return dbf::Status::ok();
-  }
-  *match = true;
-  return dbf::Status::ok();
 }
 
 }  // namespace tables

@@ -1,6 +1,6 @@
 // Index files of a descriptor on its open table: building them all,
 // opening them in the descriptor's order, and the key check that tells an
-// index file written for another key or FOR condition before it is opened.
+// index file written for another key or FOR condition before its texts run.
 #pragma once
 
 #include <string>
@@ -22,18 +22,16 @@ namespace tables {
 dbf::Status build_indexes(dbf::WorkArea& area, const TableDesc& d);
 
 // Closes the area's indexes and opens the descriptor's in order; order 1
-// controls and the table is at its top record.
-dbf::Status open_indexes(dbf::WorkArea& area, const TableDesc& d);
-
-// Whether every index file of `d` holds the key text and the FOR condition
-// of its entry (upper-cased, exactly; a FOR condition the entry lacks is a
-// mismatch too, since it would hide records from every walk).  The texts
-// are read from the files without compiling them: an index file is shared
-// and writable by any station, so its texts may run only once they are
-// known to be the catalogue's.  Without an index layer that can read them
-// the files count as not matching (a rebuild makes them the catalogue's).
-// A file that cannot be read answers its error.
-dbf::Status stored_keys_match(const TableDesc& d, bool* match);
+// controls and the table is at its top record.  With `match`, each file's
+// stored key text and FOR condition are first compared with its entry's
+// (letter case aside, otherwise exactly: a FOR condition the entry lacks
+// would hide records from every walk) on the handle the order is then
+// opened on, before any of them is compiled: an index file is shared and
+// writable by any station, so its texts may run only once they are known
+// to be the catalogue's.  At the first file that differs every order is
+// closed again and `*match` is false.  A file that cannot be opened
+// answers its error.
+dbf::Status open_indexes(dbf::WorkArea& area, const TableDesc& d, bool* match = nullptr);
 
 // The full host path of index n of a prepared descriptor.
 std::string index_host_path(const TableDesc& d, size_t n);

@@ -463,15 +463,36 @@ TEST_F(NtxOrderTest, HiddenRecordsAreSkippedThroughTheOrder) {
 namespace ntx {
 namespace {
 
-TEST_F(NtxOrderTest, TextsAreReadWithoutOpeningTheOrder) {
+// An open that names the texts it expects compares them with the file's on
+// the handle it then compiles them from; other texts leave no order.
+TEST_F(NtxOrderTest, CheckedOpenComparesTheStoredTextsOnItsOwnHandle) {
   dbf::WorkArea& a = table();
   add(a, {"1", 1, "x"});
   ASSERT_OK(index_on(a, {.file = "K.NTX", .key = "KONTO+MM", .for_cond = "WN>0"}));
-  std::string key, cond;
-  ASSERT_OK(read_index_texts(dir_.file("K.NTX"), &key, &cond));
-  EXPECT_EQ(key, "KONTO+MM");
-  EXPECT_EQ(cond, "WN>0");
-  EXPECT_EQ(read_index_texts(dir_.file("BRAK.NTX"), &key, &cond).gen_code(), xb::kGenOpen);
+  struct Case {
+    dbf::IndexTexts expect;
+    bool matched;
+  };
+  const Case cases[] = {
+      {{"konto+mm", "wn>0"}, true},
+      {{"KONTO+MM", ""}, false},
+      {{"KONTO", "WN>0"}, false},
+      {{"KONTO+MM ", "WN>0"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expect.key + " FOR " + c.expect.for_cond);
+    a.clear_orders();
+    bool matched = !c.matched;
+    ASSERT_OK(a.add_order_file(dir_.file("K.NTX"), &c.expect, &matched));
+    EXPECT_EQ(matched, c.matched);
+    ASSERT_EQ(a.order_count(), c.matched ? 1u : 0u);
+    if (c.matched) {
+      EXPECT_EQ(a.order(1)->key_text(), "KONTO+MM");
+    }
+  }
+  a.clear_orders();
+  const dbf::IndexTexts any{"KONTO+MM", ""};
+  EXPECT_EQ(a.add_order_file(dir_.file("BRAK.NTX"), &any).gen_code(), xb::kGenOpen);
 }
 
 }  // namespace

@@ -56,12 +56,16 @@ dbf::Status NtxOrder::compile() {
   return dbf::Status::ok();
 }
 
-dbf::Status NtxOrder::open(dbf::WorkArea& area, const std::string& path,
+dbf::Status NtxOrder::open(dbf::WorkArea& area, const std::string& path, const dbf::IndexTexts* expect,
                            std::unique_ptr<dbf::Order>* out) {
+  out->reset();
   // The key type decides the comparison; it is known only once the key
   // text is compiled and evaluated.
   auto f = NtxFile::open(path, options_for(area, KeyType::Char));
   if (!f) return to_dbf(f.status(), path);
+  // The texts checked are the ones this handle will compile: a file put in
+  // place by another station in between cannot slip past the check.
+  if (expect && !expect->matches((*f)->header().key_expr, (*f)->header().for_expr)) return dbf::Status::ok();
   std::unique_ptr<NtxOrder> o(new NtxOrder(area, std::move(*f)));
   DBF_TRY(o->compile());
   o->file_->set_key_type(o->type_);
@@ -330,21 +334,10 @@ dbf::Status NtxOrder::verify_against_table() {
   return dbf::Status::ok();
 }
 
-dbf::Status read_index_texts(const std::string& path, std::string* key, std::string* for_cond) {
-  NtxOptions o;
-  o.read_only = true;
-  auto f = NtxFile::open(path, o);
-  if (!f) return to_dbf(f.status(), path);
-  if (key) *key = (*f)->header().key_expr;
-  if (for_cond) *for_cond = (*f)->header().for_expr;
-  return dbf::Status::ok();
-}
-
 void install_ntx() {
   dbf::IndexHooks hooks;
   hooks.open = &NtxOrder::open;
   hooks.create = &NtxOrder::create;
-  hooks.read_texts = &read_index_texts;
   dbf::set_index_hooks(hooks);
 }
 

@@ -38,8 +38,9 @@ namespace ntx {
 
 class NtxOrder final : public dbf::Order {
  public:
-  // Opens index file `path` for `area` (shared when the table is shared).
-  static dbf::Status open(dbf::WorkArea& area, const std::string& path,
+  // Opens index file `path` for `area` (shared when the table is shared);
+  // with `expect`, only when its stored texts are those (dbf::IndexHooks).
+  static dbf::Status open(dbf::WorkArea& area, const std::string& path, const dbf::IndexTexts* expect,
                           std::unique_ptr<dbf::Order>* out);
   // Builds index file `spec.file` on the table of `area` and opens it.  The
   // new file is written under a temporary name in the same folder and
@@ -108,11 +109,6 @@ class NtxOrder final : public dbf::Order {
   bool old_in_ = false;
   NtxStatus error_;
 };
-
-// The key and FOR texts kept in index file `path`, read without compiling
-// or evaluating them: the open routine compares them with the catalogue
-// before an order (which runs them) is opened on the file.
-dbf::Status read_index_texts(const std::string& path, std::string* key, std::string* for_cond);
 
 // Installs the index layer into the table engine (the "DBFNTX" driver's
 // index open and create).  Call once at start-up.

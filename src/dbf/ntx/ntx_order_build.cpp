@@ -182,7 +182,7 @@ dbf::Status NtxOrder::create(dbf::WorkArea& area, const dbf::IndexSpec& spec,
     return rs;
   }
   if (spec.progress) spec.progress(total, total);
-  return open(area, spec.file, out);
+  return open(area, spec.file, nullptr, out);
 }
 
 }  // namespace ntx
