@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "console/widgets/browse.h"
+#include "console/widgets/get_field.h"
 #include "xbase/value.h"
 
 namespace dbf {
@@ -146,6 +147,12 @@ long ZEVABROWSE(BrowseRect r, const xb::Value& columns, const TableStart& start,
 // outside the scope, or nothing found, keeps the position with "Brak
 // szukanej wartości.".  Answers whether it moved to a match.
 bool LOOKFOR(con::Browse& b, ScopeSource& s, const std::string& text);
+
+// MYLISTBOX: a record for an entry field: options {title, -, -, -, order
+// or value block, value block, scope key}; the browse starts at the
+// field's trimmed buffer; a choice stays on the record and puts the value
+// block's answer into the field.  Answers whether a record was chosen.
+bool MYLISTBOX(con::GetField& field, BrowseRect r, const xb::Value& columns, const xb::Value& options);
 
 // --- chooser -----------------------------------------------------------------------
 

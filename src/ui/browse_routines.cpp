@@ -113,6 +113,12 @@ void define_browses() {
     return number_list(MYLISTCHOOSE(rect_of(a), xb::arg(a, 4), xb::arg(a, 5), xb::arg(a, 6), int_arg(a, 7),
                                     bool_arg(a, 9, false)));
   });
+  r::define("MYLISTBOX", [](Args a) {
+    con::GetField* g = field_of(a, 0);
+    if (!g) return Value(false);
+    auto n = [&](size_t i) { return xb::arg(a, i).is_num() ? int_arg(a, i) : -1; };
+    return Value(MYLISTBOX(*g, BrowseRect{n(1), n(2), n(3), n(4)}, xb::arg(a, 5), xb::arg(a, 6)));
+  });
   r::define("SETCHECK", [](Args a) {
     std::vector<uint32_t> marks;
     if (xb::arg(a, 0).is_array())
@@ -204,7 +210,12 @@ void define_dropdowns() {
   });
   r::define("CBDBSEEK", [](Args a) { return Value(CBDBSEEK(str_arg(a, 0), int_arg(a, 1), block_of(a, 2))); });
   r::define("CBDBAPPLYKEY", [](Args a) {
-    return with_field(a, 0, [&](con::GetField& g) { CBDBAPPLYKEY(g, int_arg(a, 1)); return Value(); });
+    return with_field(a, 0, [&](con::GetField& g) {
+      con::KeyEvent k;
+      k.code = int_arg(a, 1);
+      CBDBAPPLYKEY(g, k);
+      return Value();
+    });
   });
   auto array_combo = [](Args a, size_t value, size_t rows, size_t key, size_t display) {
     ArrayCombo t;

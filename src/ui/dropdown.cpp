@@ -302,6 +302,11 @@ void DDDBEDIT(con::GetField& g, const TableList& t) {
   while (true) {
     b.stabilize();
     con::KeyEvent k = c.read_key();
+    if (xb::BlockPtr hot = c.bindings().find(k.code)) {
+      std::vector<Value> args = {Value("DDDBEDIT"), Value(0), Value("")};
+      hot->call(xb::Args(args.data(), args.size()));
+      continue;
+    }
     if (k.code == con::K_ESC) break;
     if (k.code == con::K_ENTER) {
       if (!a->eof()) {
@@ -430,15 +435,13 @@ bool CBDBSEEK(const std::string& text, int order, const xb::BlockPtr& display) {
   return false;
 }
 
-void CBDBAPPLYKEY(con::GetField& g, int key) {
+void CBDBAPPLYKEY(con::GetField& g, const con::KeyEvent& k, const xb::BlockPtr& mouse) {
   const auto [typed, rest] = split_combo(g.buffer());
-  con::KeyEvent k;
-  k.code = key;
-  GETAPPLYKEY(g, k);
-  if (rest.empty()) return;
-  std::string b = g.buffer().substr(0, typed.size());
+  GETAPPLYKEY(g, k, mouse);
+  if (rest.empty() || g.exit_state() != con::GE_NOEXIT || !g.has_focus()) return;
+  std::string b = split_combo(g.buffer()).first;
   b.resize(typed.size(), ' ');
-  g.restore_buffer(b + rest, std::min<int>(g.pos(), int(typed.size()) - 1 < 0 ? 0 : int(typed.size()) - 1));
+  g.restore_buffer(b + rest, std::min(g.pos(), std::max(0, int(typed.size()) - 1)));
 }
 
 bool CBDBEDIT(con::GetField& g, const TableCombo& t) {
@@ -561,14 +564,21 @@ bool CBAREDIT(con::GetField& g, const ArrayCombo& t) {
   } else if (state == con::GE_NOEXIT) {
     Value rows = t.rows;
     Value start = Value::array({Value(), Value(typed), Value(1)});
+    // One row below the field, or above it when the window would pass the
+    // screen's last row.
     auto [row, col] = screen_pos(g);
-    std::vector<int> widths;
-    BrowseRect r = UST_WSP({int(g.buffer().size())}, int(std::min<size_t>(10, rows.is_array() ? rows.items().size() : 0)));
-    r.bottom = row + 1 + (r.bottom - r.top);
+    const int n = int(std::min<size_t>(10, rows.is_array() ? rows.items().size() : 0));
+    BrowseRect r = UST_WSP({int(g.buffer().size())}, n);
+    const int height = r.bottom - r.top, width = r.right - r.left;
     r.top = row + 1;
-    r.left = col;
-    r.right = col + std::max(20, int(split_combo(buffer).first.size()) + 4);
-    long chosen = ZEVAABROWSE(r, t.columns, start, Value(""), rows);
+    if (r.top + height > console().max_row()) r.top = std::max(0, row - 1 - height);
+    r.bottom = r.top + height;
+    r.left = std::min(col, std::max(0, console().max_col() - width));
+    r.right = r.left + width;
+    Value columns = t.columns;
+    if (!columns.is_array() || columns.items().empty())
+      columns = Value::array({Value::array({Value(""), Value(std::to_string(std::max(1, t.display_column)))})});
+    long chosen = ZEVAABROWSE(r, columns, start, Value(""), rows);
     if (chosen > 0) {
       Value key = row_key(t, chosen);
       call1(t.value, key);

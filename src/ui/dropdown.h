@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "console/keys.h"
 #include "console/widgets/get_field.h"
 #include "xbase/value.h"
 
@@ -76,7 +77,9 @@ struct TableCombo {
 std::string CBDBDISPLAY(const TableCombo& t);
 bool CBDBEDIT(con::GetField& field, const TableCombo& t);
 bool CBDBSEEK(const std::string& text, int order, const xb::BlockPtr& display);
-void CBDBAPPLYKEY(con::GetField& field, int key);
+// Applies a key to the typed part only; the separator and the description
+// stay as they are (the read loop's key step for combo boxes).
+void CBDBAPPLYKEY(con::GetField& field, const con::KeyEvent& key, const xb::BlockPtr& mouse = {});
 
 struct ArrayCombo {
   xb::BlockPtr value;

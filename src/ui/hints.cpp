@@ -16,6 +16,7 @@
 #include "xbase/memvar.h"
 #include "xbase/numfmt.h"
 #include "xbase/ops.h"
+#include "xbase/routines.h"
 #include "xbase/strfun.h"
 
 namespace ui {
@@ -51,6 +52,20 @@ bool hint_box(const HintList& h, dbf::WorkArea& a, ScopeSource& src, int rows, c
   DLGALERTPROLOG(s);
   c.write_at(0, 1, xb::padr(" " + h.header, width));
   for (size_t i = 0; i < foot.size(); ++i) c.write_at(rows + 1 + int(i), 1, xb::padr(foot[i], width));
+  // The register look-up list, when the register layer is there.
+  if (const xb::Routine* ewid = xb::routines::find("EWIDTAB"); ewid && !ewid->hook) {
+    std::vector<Value> args = {Value(1),           Value(1),
+                               Value(rows),        Value(width),
+                               Value(h.prefix),    Value(""),
+                               Value("SEARCH_"),   Value(""),
+                               Value(1),           Value(false),
+                               Value(xb::padr(" " + h.header, width)), Value(false),
+                               Value(h.search_length > 0), Value(h.search_length),
+                               Value(h.search_column), Value(1)};
+    const bool chosen = ewid->call(xb::Args(args.data(), args.size())).num_or(0) == 1 && !a.eof();
+    DLGALERTEPILOG();
+    return chosen;
+  }
   con::Browse b(c, 1, 1, rows, width);
   con::BrowseColumn col;
   col.width = width;

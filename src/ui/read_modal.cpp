@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "console/widgets/get_reader.h"
 #include "ui/colors.h"
+#include "ui/dropdown.h"
 #include "ui/get_ext.h"
 #include "ui/internal/args.h"
 #include "xbase/cp852.h"
@@ -296,7 +297,7 @@ void button_reader(GetField& g) {
         if (to != con::GE_NOEXIT) {
           if (!combo || to == con::GE_WRITE || leave_combo(g, to)) g.set_exit_state(to);
         } else if (combo) {
-          GETAPPLYKEY(g, k, st().mouse);
+          CBDBAPPLYKEY(g, k, st().mouse);
         } else if (!(code >= 1001 && code <= 1016)) {
           beep();
         }

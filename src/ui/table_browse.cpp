@@ -15,6 +15,7 @@
 #include "xbase/collate.h"
 #include "xbase/cp852.h"
 #include "xbase/numfmt.h"
+#include "xbase/strfun.h"
 
 namespace ui {
 
@@ -298,6 +299,34 @@ long ZEVABROWSE(BrowseRect r, const Value& columns, const TableStart& start, con
   }
   BROWSEEPILOG();
   return answer;
+}
+
+bool MYLISTBOX(con::GetField& g, BrowseRect r, const Value& columns, const Value& options) {
+  xb::RoutineFrame frame("MYLISTBOX");
+  dbf::WorkArea* a = current_area();
+  if (!a) return false;
+  auto option = [&](size_t i) { return options.is_array() && options.items().size() > i ? options.items()[i] : Value(); };
+  const int old_order = a->order_number();
+  if (option(4).is_num()) (void)a->set_order(int(option(4).num()));
+  xb::BlockPtr value = option(5).is_block() ? option(5).block() : option(4).is_block() ? option(4).block() : nullptr;
+  TableStart start;
+  const Value scope = option(6);
+  start.scope = scope.is_block() ? scope.block()->call({}).str_or() : scope.str_or();
+  start.shown = start.scope;
+  const Value v = g.has_focus() ? g.value() : g.var_get();
+  start.start_key = Value(std::string(xb::alltrim(v.is_str() ? v.str() : std::string())));
+  long rec = ZEVABROWSE(r, columns, start, option(0), 0);
+  if (rec > 0) {
+    (void)a->go_to(uint32_t(rec));
+    if (value) {
+      g.var_put(value->call({}));
+      if (g.has_focus()) g.reset();
+    }
+  }
+  const uint32_t here = a->eof() ? 0 : a->recno();
+  (void)a->set_order(old_order);
+  if (here) (void)a->go_to(here);
+  return rec > 0;
 }
 
 // --- chooser -----------------------------------------------------------------------

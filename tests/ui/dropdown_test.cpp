@@ -179,6 +179,97 @@ TEST_F(DropdownTest, ComboDisplaySubstituteMarksTheFieldChanged) {
   EXPECT_EQ(place.str(), "A");
 }
 
+TEST_F(DropdownTest, ComboInAReadRefusesAValueOutsideTheListAndKeepsTheFocus) {
+  table({{"1", "Jeden"}, {"10", "Dziesiec"}});
+  Value place("");
+  TableCombo t = combo(&place);
+  t.field_name = "KOMBO";
+  ButtonSpec s;
+  s.kind = kComboBox;
+  s.help = "KOMBO";
+  s.label = Value(xb::make_block([t](xb::Args) { return Value(CBDBDISPLAY(t)); }));
+  std::vector<std::string> left_with;  // the buffers the field was left with
+  s.action = xb::make_block([t, &left_with](xb::Args a) {
+    auto* g = dynamic_cast<con::GetField*>(a[0].object().get());
+    left_with.push_back(g->buffer());
+    return Value(CBDBEDIT(*g, t));
+  });
+  BGetPtr g = BUTTONNEW(s);
+  capture_on(K_F10);
+  type("99");
+  keys({K_ENTER, K_F10, K_ENTER, K_BS, K_BS});
+  type("10");
+  keys({K_ENTER});
+  EXPECT_TRUE(READMODAL({g}));
+  EXPECT_TRUE(shows("Wartość spoza listy", 0));
+  // Backspace edits the typed part only: the separator stays in place.
+  ASSERT_EQ(left_with.size(), 2u);
+  EXPECT_EQ(left_with[1].substr(0, 6), "10   \xAF");
+  EXPECT_EQ(place.str(), "10");
+}
+
+TEST_F(DropdownTest, TableDropDown) {
+  dbf::WorkArea& a = table({{"A1", "Alfa"}, {"A2", "Beta"}, {"A3", "Gamma"}, {"B1", "Delta"}});
+  Value place("Q");
+  TableList t;
+  t.value = con::ref_binding(place);
+  // The stored value is the code after the prefix.
+  t.key = xb::make_block([](xb::Args) { return Value(std::string(xb::rtrim(field("KOD").substr(1)))); });
+  t.display = xb::make_block([](xb::Args) { return Value(field("NAZWA")); });
+  t.lookup_order = t.list_order = 1;
+  t.prefix = "A";
+  BGetPtr g = GETNEW(3, 10, con::ref_binding(place), "X");
+  // A value outside the dictionary: the first record of the prefix.
+  EXPECT_EQ(DDDBDISPLAY(t, g.get()), "[Alfa        ]v");
+  EXPECT_EQ(place.str(), "1");
+  EXPECT_TRUE(g->changed());
+  // The list holds the prefix only, opens on the current value; Down, Enter.
+  place = Value("2");
+  capture_on(K_F10);
+  keys({K_F10, K_DOWN, K_ENTER});
+  DDDBEDIT(*g, t);
+  EXPECT_EQ(place.str(), "3");
+  EXPECT_TRUE(shows("Beta"));
+  EXPECT_FALSE(shows("Delta"));
+  EXPECT_EQ(row_of("Alfa"), 5);  // below the field, in a window of 3 + 2 rows
+  // Nothing in the prefix: blanks and the end of the table.
+  t.prefix = "Z";
+  EXPECT_EQ(DDDBDISPLAY(t), "[            ]v");
+  EXPECT_TRUE(a.eof());
+}
+
+TEST_F(DropdownTest, ArrayCombo) {
+  Value place("10");
+  ArrayCombo t;
+  t.value = con::ref_binding(place);
+  t.rows = Value::array({Value::array({Value("1"), Value("Jeden")}), Value::array({Value("10"), Value("Dziesiec")})});
+  t.key = Value(1);
+  t.display_column = 2;
+  t.in_list = true;
+  EXPECT_EQ(CBARDISPLAY(t).substr(0, 9), "Dziesiec\xAF");
+  ButtonSpec s;
+  s.kind = kComboBox;
+  s.label = Value(xb::make_block([t](xb::Args) { return Value(CBARDISPLAY(t)); }));
+  BGetPtr g = BUTTONNEW(s);
+  g->set_focus();
+  g->home();
+  for (char ch : std::string("Jeden   ")) g->overstrike(uint8_t(ch));
+  g->set_exit_state(GE_DOWN);
+  EXPECT_TRUE(CBAREDIT(*g, t));
+  EXPECT_EQ(place.str(), "1");
+  // Activation: the rows in a browse below the field; Down, Enter.
+  g->set_exit_state(GE_NOEXIT);
+  keys({K_DOWN, K_ENTER});
+  EXPECT_TRUE(CBAREDIT(*g, t));
+  EXPECT_EQ(place.str(), "10");
+  // Leaving with a text outside the list.
+  keys({K_ENTER});
+  g->home();
+  for (char ch : std::string("Xyz     ")) g->overstrike(uint8_t(ch));
+  g->set_exit_state(GE_DOWN);
+  EXPECT_FALSE(CBAREDIT(*g, t));
+}
+
 TEST_F(DropdownTest, Validators) {
   dbf::WorkArea& a = table({{"A", "Alfa"}, {"B", "Beta"}});
   struct Case {
