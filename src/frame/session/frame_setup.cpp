@@ -213,13 +213,13 @@ void USTMEMO(bool from_key) {
 void FPRNVIEWPRN() {
   xb::RoutineFrame routine("FPRNVIEWPRN");
   if (!con::has_active_console()) return;
-  constexpr int kLow = -50, kHigh = 430;
+  constexpr int kFirstKey = -50, kLastKey = 430;
   con::KeyBindings& keys = con::active_console().bindings();
-  con::KeyBindings::Saved saved = keys.clear_range(kLow, kHigh);
+  con::KeyBindings::Saved saved = keys.clear_range(kFirstKey, kLastKey);
   struct Restore {
     con::KeyBindings& keys;
     con::KeyBindings::Saved& saved;
-    ~Restore() { keys.restore_range(kLow, kHigh, saved); }
+    ~Restore() { keys.restore_range(kFirstKey, kLastKey, saved); }
   } restore{keys, saved};
   call_if_defined("PRNVIEWPRN");
 }
