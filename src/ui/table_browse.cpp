@@ -144,6 +144,15 @@ class TableRun {
   // move, 2 for a double click (Enter), 0 for another key.
   int move_key(const con::KeyEvent& k) {
     if (k.code == con::K_LBUTTONDOWN || k.code == con::K_LDBLCLK) {
+      // The scroll marks right of the top and bottom rows step one row.
+      if (k.wcol == layout_.cols - 1 && k.wrow == layout_.area_bottom) {
+        b_->down();
+        return 1;
+      }
+      if (k.wcol == layout_.cols - 1 && k.wrow == layout_.area_top) {
+        b_->up();
+        return 1;
+      }
       bool in = b_->click(k.wrow, k.wcol);
       return in && k.code == con::K_LDBLCLK ? 2 : 1;
     }

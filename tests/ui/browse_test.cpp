@@ -59,8 +59,11 @@ TEST_F(BrowseUiTest, UstWspKeepsTheWindowOnTheScreen) {
     EXPECT_LE(r.right, 79);
     EXPECT_EQ(wide, c.too_wide);
     EXPECT_EQ(r.right - r.left, width + 1);
-    if (c.rows == 0) EXPECT_EQ(r.bottom - r.top, 5);
-    if (c.rows > 0 && c.rows <= 17) EXPECT_EQ(r.bottom - r.top, c.rows + 4);
+    if (c.rows == 0) {
+      EXPECT_EQ(r.bottom - r.top, 5);
+    } else if (c.rows <= 17) {
+      EXPECT_EQ(r.bottom - r.top, c.rows + 4);
+    }
   }
 }
 

@@ -270,6 +270,33 @@ TEST_F(DropdownTest, ArrayCombo) {
   EXPECT_FALSE(CBAREDIT(*g, t));
 }
 
+TEST_F(DropdownTest, ComboListOpensOnTheTypedTextWithinThePrefix) {
+  dbf::WorkArea& a = table({{"A1", "Alfa"}, {"B1", "Beta"}, {"B2", "Bravo"}, {"B3", "Bis"}, {"C1", "Gamma"}});
+  ASSERT_TRUE(a.go_to(5).is_ok());
+  Value place("");
+  TableCombo t = combo(&place);
+  t.list.key = xb::make_block([](xb::Args) { return Value(std::string(xb::rtrim(field("KOD").substr(1)))); });
+  t.list.display = xb::make_block([](xb::Args) { return Value(field("NAZWA")); });
+  t.list.prefix = "B";
+  ButtonSpec s;
+  s.kind = kComboBox;
+  s.label = Value(xb::make_block([t](xb::Args) { return Value(CBDBDISPLAY(t)); }));
+  BGetPtr g = BUTTONNEW(s);
+  g->set_focus();
+  g->home();
+  for (char ch : std::string("2")) g->overstrike(uint8_t(ch));
+  g->set_exit_state(GE_NOEXIT);
+  capture_on(K_F10);
+  keys({K_F10, K_DOWN, K_ENTER});
+  EXPECT_TRUE(CBDBEDIT(*g, t));
+  EXPECT_EQ(place.str(), "3");
+  EXPECT_TRUE(shows("Bravo"));
+  EXPECT_FALSE(shows("Alfa"));
+  EXPECT_FALSE(shows("Gamma"));
+  EXPECT_EQ(g->buffer().substr(0, 3), "Bis");
+  EXPECT_EQ(a.recno(), 5u);  // the work area as it was
+}
+
 TEST_F(DropdownTest, Validators) {
   dbf::WorkArea& a = table({{"A", "Alfa"}, {"B", "Beta"}});
   struct Case {
@@ -302,7 +329,9 @@ TEST_F(DropdownTest, Validators) {
     BGetPtr g = GETNEW(1, 1, con::ref_binding(place), "X");
     if (!c.passes) keys({K_F10, K_ENTER});
     EXPECT_EQ(c.check(*g), c.passes);
-    if (!c.passes) EXPECT_TRUE(shows(c.message, captured++));
+    if (!c.passes) {
+      EXPECT_TRUE(shows(c.message, captured++));
+    }
   }
   ASSERT_TRUE(a.go_to(2).is_ok());
   Value b("B");

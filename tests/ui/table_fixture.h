@@ -56,11 +56,11 @@ class TableUiTest : public UiTest {
     return a;
   }
   // n records with codes "00001".. and names "Nazwa 1"..
-  dbf::WorkArea& numbered(int n, const char* prefix = "") {
+  dbf::WorkArea& numbered(int n) {
     std::vector<std::pair<std::string, std::string>> rows;
     for (int i = 1; i <= n; ++i) {
-      char kod[16];
-      std::snprintf(kod, sizeof kod, "%s%0*d", prefix, 5 - int(std::string(prefix).size()), i);
+      std::string kod = std::to_string(i);
+      kod.insert(0, kod.size() < 5 ? 5 - kod.size() : 0, '0');
       rows.push_back({kod, "Nazwa " + std::to_string(i)});
     }
     return table(rows);
