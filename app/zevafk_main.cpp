@@ -10,38 +10,12 @@
 
 #include "console/console.h"
 #include "console/terminal_backend.h"
-#include "dbf/ntx/ntx_order.h"
-#include "dbf/table_routines.h"
-#include "fk/register_fk.h"
+#include "fk/register_all.h"
 #include "fk/shell.h"
-#include "frame/register_values.h"
-#include "frame/session/register_session.h"
 #include "frame/session/starter.h"
 #include "tables/areas.h"
-#include "tables/routines_reg.h"
-#include "reports/register_reports.h"
-#include "ui/register_ui.h"
-#include "xbase/builtins.h"
 #include "xbase/cp852.h"
 #include "xbase/error.h"
-#include "xbase/eval/eval_builtins.h"
-
-namespace {
-
-void register_everything() {
-  xb::register_builtins();
-  xb::eval::register_eval_builtins();
-  ntx::install_ntx();
-  dbf::register_table_routines();
-  tables::register_tables_routines();
-  frame::register_frame_values();
-  ui::register_ui();
-  frame::session::register_session();
-  rpt::register_reports();
-  fk::register_fk();
-}
-
-}  // namespace
 
 int main() {
   std::string error;
@@ -55,7 +29,7 @@ int main() {
   {
     con::Console console(std::move(backend));
     con::set_active_console(&console);
-    register_everything();
+    fk::register_everything();
     try {
       fk::run_tool();
     } catch (const xb::ErrorBreak& e) {

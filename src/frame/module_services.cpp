@@ -36,6 +36,7 @@ std::string MIESIAC(const xb::Value& month) {
 }
 
 std::string DOUSB() {
+  if (xb::routines::exists("ENDPRINTDOC")) xb::routines::call("ENDPRINTDOC");
   std::string bytes;
   if (!plat::read_file("usb.prn", bytes).is_ok() || bytes.empty()) return {};
   if (!plat::dir_exists("usb") && !plat::make_dir("usb").is_ok()) return {};

@@ -87,10 +87,10 @@ std::string control_code(int n) {
 
 const std::string& print_target() { return target().name; }
 
-bool set_print_target(std::string name) {
+bool set_print_target(std::string name, bool fresh) {
   if (name.empty()) return false;
   target().name = std::move(name);
-  target().fresh = true;
+  target().fresh = fresh;
   return true;
 }
 
@@ -126,6 +126,14 @@ bool is_placeholder(std::string_view name) {
   return placeholders().count(upper) > 0 && r->hook;
 }
 
+void define_placeholder(std::string_view name, xb::RoutineFn fn) {
+  if (xb::routines::exists(name)) return;
+  std::string upper(name);
+  for (char& ch : upper) ch = char(std::toupper(uint8_t(ch)));
+  placeholders().insert(upper);
+  xb::routines::define(name, std::move(fn))->hook = true;
+}
+
 void register_printer() {
   namespace r = xb::routines;
   // Not built yet: each tells the user and answers false (0 for choices).
@@ -139,14 +147,11 @@ void register_printer() {
       {"PRNVIEWPRN", Value(false)},
   };
   for (const Stub& s : stubs) {
-    if (r::exists(s.name)) continue;
-    placeholders().insert(s.name);
     Value answer = s.answer;
-    xb::Routine* rt = r::define(s.name, [answer](xb::Args) {
+    define_placeholder(s.name, [answer](xb::Args) {
       ui::alert(xb::pl("Ta funkcja nie jest jeszcze dostępna."));
       return answer;
     });
-    rt->hook = true;
   }
   // No per-report printer is stored until the printer records land.
   if (!r::exists("WINPRNGETFROMRAP")) r::define_hook("WINPRNGETFROMRAP", Value(false));

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "xbase/routines.h"
 #include "xbase/value.h"
 
 namespace rpt {
@@ -52,8 +53,9 @@ std::string control_code(int n);
 
 // The print target and whether it was set afresh.
 const std::string& print_target();
-// USTAW_SETPRN for a print file: sets the target; false for an empty name.
-bool set_print_target(std::string name);
+// Sets the target; false for an empty name.  A target set `fresh` is
+// emptied by the first run that writes to it, else every run appends.
+bool set_print_target(std::string name, bool fresh = true);
 // Restores a target remembered by print_target() without emptying it again.
 void restore_print_target(std::string name);
 // The first writer of a run asks whether to empty the file; answers the
@@ -68,6 +70,9 @@ bool SETCHOICESCRN(const xb::Value& flag);
 
 // Whether a routine of the printer subsystem is only the placeholder.
 bool is_placeholder(std::string_view name);
+// Registers a placeholder of the printer subsystem under `name` unless a
+// routine of that name exists; the routine that lands replaces it by name.
+void define_placeholder(std::string_view name, xb::RoutineFn fn);
 
 void register_printer();
 

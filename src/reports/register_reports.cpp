@@ -6,6 +6,7 @@
 #include "reports/plain_output.h"
 #include "reports/preview.h"
 #include "reports/print_file.h"
+#include "reports/print_target.h"
 #include "reports/printer.h"
 #include "reports/record_loop.h"
 #include "reports/wydruk.h"
@@ -16,6 +17,7 @@ void register_reports() {
   register_printer();
   register_plain_output();
   register_print_file();
+  register_print_target();
   register_outline();
   register_record_loop();
   register_wydruk();

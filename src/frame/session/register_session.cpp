@@ -3,14 +3,17 @@
 #include "frame/session/data_set.h"
 #include "frame/session/end_of_work.h"
 #include "frame/session/frame_setup.h"
+#include "frame/session/handover.h"
 #include "frame/session/logged_users.h"
 #include "frame/session/login.h"
 #include "frame/session/modules.h"
 #include "frame/session/passwords.h"
 #include "frame/session/set_choice.h"
 #include "frame/session/starter.h"
+#include "frame/session/station_params.h"
 #include "frame/session/users.h"
 #include "frame/session/where_am_i.h"
+#include "frame/session/window_placement.h"
 #include "xbase/routines.h"
 
 namespace frame::session {
@@ -27,6 +30,9 @@ void register_session() {
   register_frame_setup();
   register_end_of_work();
   register_where_am_i();
+  register_handover();
+  register_window_placement();
+  register_station_params();
   xb::routines::define_hook("ISUSERLOGGED", xb::Value(false));
 }
 

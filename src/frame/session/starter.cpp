@@ -9,10 +9,12 @@
 #include "console/console.h"
 #include "frame/cpxchange.h"
 #include "frame/ini_file.h"
+#include "frame/session/handover.h"
 #include "frame/session/login.h"
 #include "frame/session/modules.h"
 #include "frame/session/table_scope.h"
 #include "frame/session/users.h"
+#include "frame/session/window_placement.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -67,16 +69,16 @@ std::string program_path() {
   return ec ? std::string("zevafk") : p;
 }
 
-std::string module_name() {
-  Value v = call_if_defined("GCFGNSS");
-  std::string name = v.is_str() ? std::string(xb::alltrim(v.str())) : std::string();
-  return name.empty() ? SYSNAME() : name;
-}
-
 bool has(const std::string& options, char letter) {
   for (char c : options)
     if (std::toupper(static_cast<unsigned char>(c)) == letter) return true;
   return false;
+}
+
+std::string module_name() {
+  Value v = call_if_defined("GCFGNSS");
+  std::string name = v.is_str() ? std::string(xb::alltrim(v.str())) : std::string();
+  return name.empty() ? SYSNAME() : name;
 }
 
 }  // namespace
@@ -264,6 +266,7 @@ int REJLOG2CSV(const Value& files) {
 bool STARTER(const Value& module, const std::string& options, const std::string& keys) {
   StarterState& s = state();
   if (s.first) s.options = options;
+  if (!has(options, 'W')) GETWINPROPERTY(module_name());
   std::error_code ec;
   std::filesystem::create_directories(plat::resolve(install_folder() + "MSGS"), ec);
   call_if_defined("SAMBA", {Value(options)});
@@ -271,9 +274,14 @@ bool STARTER(const Value& module, const std::string& options, const std::string&
       ? xb::pl("Win ZEVA Zintegrowany System Zarządzania Firmą") : module_name());
   bool logged = true;
   if (s.first) {
+    // A hand-over that did not come while the launcher's window is open:
+    // the launcher's user is not taken over.
+    bool force = false;
+    if (!call_if_defined("IAMSHELL").bool_or(false))
+      force = READMSGFROMPRNT() != 0 && call_if_defined("IS_SHELL").bool_or(false);
     call_if_defined("SETLOGGEDTIME");
     call_if_defined("SETRUNTIME");
-    if (!has(options, 'H')) logged = UZYTKOWNIK(false, module, options);
+    if (!has(options, 'H')) logged = UZYTKOWNIK(force, module, options);
     if (logged) s.ready = true;
   }
   call_if_defined("READMAILPARAMS");

@@ -31,7 +31,10 @@ std::string process_register_file();
 std::string login_log_file(const std::string& yyyymm);
 
 // STARTER (module, options, key queue).  Options: W (no window placement),
-// H (no login), M (launcher mode).
+// H (no login), M (launcher mode).  On the first call a module that is not
+// the launcher itself (IAMSHELL) reads the launcher's hand-over
+// (handover.h); when that failed while the launcher's window is open
+// (IS_SHELL), the launcher's user is not taken over.
 bool STARTER(const xb::Value& module, const std::string& options, const std::string& keys = {});
 // UZYTKOWNIK: logs a user in for `module` (preset identifier and password
 // handed to the login dialog).
