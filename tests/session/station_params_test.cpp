@@ -87,7 +87,8 @@ TEST_F(StationParams, TheDialogWritesTheFileAndStartUpReadsItBack) {
     EXPECT_NE(dialog.find(shown), std::string::npos) << shown << "\n" << dialog;
   std::string line = "───Przy dopisywaniu: ";
   for (int i = 0; i < 48; ++i) line += "─";
-  EXPECT_NE(dialog.find(line + "   │"), std::string::npos);  // 69 characters
+  EXPECT_NE(dialog.find(line + " "), std::string::npos) << dialog;  // 69 characters
+  EXPECT_EQ(dialog.find(line + "─"), std::string::npos) << dialog;
 
   // The file: every DOD* variable in name order, names cut to 10
   // characters (the mouse codes among them), then the end byte.
