@@ -218,10 +218,10 @@ void DDAREDIT(con::GetField& g, const Value& list, const xb::BlockPtr& value) {
   con::Console& c = console();
   const std::string color = c.color();
   const int rows = std::min<int>(10, int(labels.size()));
-  const int cols = widest(labels) + 2;
+  const int cols = std::max(1, widest(labels));
   open_list_window(g, rows, cols);
   std::vector<std::string> items;
-  for (const Value& l : labels) items.push_back(" " + l.str_or());
+  for (const Value& l : labels) items.push_back(l.str_or());
   con::PickList p(c, 0, 0, rows - 1, cols - 1, items);
   int start = std::max(1, DDARPOSITION(call0(value), list));
   int chosen = p.run(start, std::min(start - 1, rows - 1));
@@ -285,7 +285,7 @@ void DDDBEDIT(con::GetField& g, const TableList& t) {
   (void)a->set_order(t.list_order);
   if (!found || !key_in_scope(*a, {}, t.prefix)) {
     beep();
-    src.top();
+    return;
   }
   con::Console& c = console();
   const std::string color = c.color();

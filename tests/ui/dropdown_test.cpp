@@ -96,6 +96,7 @@ TEST_F(DropdownTest, ListOfTwentyFiveLabelsScrollsInTwelveRows) {
   EXPECT_TRUE(g->changed());
   // Just below the field: 10 labels between the frame rows 4 and 15.
   EXPECT_EQ(row_of("Poz 01"), 5);
+  EXPECT_EQ(snapshots_[0][5], std::string(10, ' ') + "│Poz 01│");  // as wide as the widest label
   EXPECT_EQ(row_of("Poz 10"), 14);
   EXPECT_EQ(row_of("Poz 11"), -1);
   EXPECT_EQ(row_of("Poz 13", 1), 14);
