@@ -1,5 +1,6 @@
 #include "dbf/field_codec.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -66,34 +67,96 @@ bool format_scaled(int64_t v, int len, int dec, char* dst) {
   return place({p, size_t(buf + sizeof buf - p)}, len, dst);
 }
 
+namespace {
+
+// Eight bytes at `p`, the first in the lowest byte.
+inline uint64_t load8(const char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  return v;
+}
+
+// Whether all eight bytes of `w` are the digits '0'..'9'.
+inline bool eight_digits(uint64_t w) {
+  return ((w & 0xF0F0F0F0F0F0F0F0ull) | (((w + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) ==
+         0x3333333333333333ull;
+}
+
+// The number eight digit bytes spell (the first the most significant),
+// combined pairwise in three multiplications.
+inline uint64_t eight_value(uint64_t w) {
+  w -= 0x3030303030303030ull;
+  w = w * 10 + (w >> 8);
+  w = (((w & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+       (((w >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+      32;
+  return w;
+}
+
+// The value of the up to 8 digits [b, e); `lo` <= b is the first byte that
+// may be read (the digits are taken in one load ending at `e` when there is
+// room before them).  False at a byte that is not a digit.
+inline bool up_to_8_digits(const char* lo, const char* b, const char* e, uint64_t* out) {
+  const size_t n = size_t(e - b);
+  if (e - lo >= 8) {
+    uint64_t w = load8(e - 8);
+    if (n < 8) {  // the bytes before `b` read as '0'
+      const uint64_t keep = n == 0 ? 0 : ~uint64_t(0) << (8 * (8 - n));
+      w = (w & keep) | (0x3030303030303030ull & ~keep);
+    }
+    if (!eight_digits(w)) return false;
+    *out = eight_value(w);
+    return true;
+  }
+  uint64_t v = 0;
+  for (const char* q = b; q < e; ++q) {
+    unsigned d = unsigned(*q - '0');
+    if (d > 9) return false;
+    v = v * 10 + d;
+  }
+  *out = v;
+  return true;
+}
+
+constexpr uint64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
 // The common shape, as this engine and the family write it: blanks, an
 // optional minus, digits, and (with decimals) a point and exactly `dec`
-// digits at the end.  Answers false to let the general parser decide.
-static bool parse_scaled_fast(std::string_view t, int dec, int64_t* out) {
-  const char* p = t.data();
+// digits at the end.  Answers false to let the general parser decide.  The
+// leading blanks are passed eight at a time and the digits read eight at a
+// time: a scan parses an amount in every record.
+bool parse_scaled_fast(std::string_view t, int dec, int64_t* out) {
+  const char* lo = t.data();
+  const char* p = lo;
   const char* end = p + t.size();
+  while (end - p >= 8) {
+    const uint64_t w = load8(p) ^ 0x2020202020202020ull;
+    if (w != 0) {
+      p += std::countr_zero(w) / 8;
+      break;
+    }
+    p += 8;
+  }
   while (p < end && *p == ' ') ++p;
-  bool neg = p < end && *p == '-';
+  const bool neg = p < end && *p == '-';
   if (neg) ++p;
   // Out of range scales go to the general parser (no pointer before the
   // text, no more than 18 digits whatever the scale).
-  if (dec < 0 || dec > 17 || end - p < dec + 1) return false;
+  if (dec < 0 || dec > 8 || end - p < dec + 1) return false;
   const char* point = dec > 0 ? end - dec - 1 : end;
   if (p >= point || point - p > 18 - dec || (dec > 0 && *point != '.')) return false;
-  int64_t v = 0;
-  for (const char* q = p; q < point; ++q) {
-    unsigned d = unsigned(*q - '0');
-    if (d > 9) return false;
-    v = v * 10 + d;
-  }
-  for (const char* q = point + 1; q < end; ++q) {
-    unsigned d = unsigned(*q - '0');
-    if (d > 9) return false;
-    v = v * 10 + d;
-  }
-  *out = neg ? -v : v;
+  uint64_t whole, frac = 0, high = 0;
+  const char* mid = point - p > 8 ? point - 8 : p;
+  if (mid - p > 8) return false;
+  if (!up_to_8_digits(lo, mid, point, &whole) || !up_to_8_digits(lo, p, mid, &high)) return false;
+  if (dec > 0 && !up_to_8_digits(lo, point + 1, end, &frac)) return false;
+  const uint64_t v = ((high * 100000000ull + whole) * kPow10[dec]) + frac;
+  *out = neg ? -int64_t(v) : int64_t(v);
   return true;
 }
+
+}  // namespace
 
 bool parse_scaled(std::string_view t, int dec, int64_t* out) {
   if (parse_scaled_fast(t, dec, out)) return true;

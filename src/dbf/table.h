@@ -30,6 +30,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -117,6 +118,19 @@ class Table {
     std::memcpy(buf, rec, header_.record_len);
     return Status::ok();
   }
+  // A visitor of whole records as stored (deletion mark first): `count`
+  // records from number `first`, record_len bytes each, valid during the
+  // call only.
+  using BlockVisitor = std::function<void(uint32_t first, uint32_t count, const char* records)>;
+  // Hands records `first`..`last` to `visit` in blocks read straight from
+  // the file (past the read window and the block cache, which it leaves as
+  // they are), and the appends an exclusive table has not written yet from
+  // memory.  With `threads` > 1 that many threads each read a block and
+  // visit it, so blocks come in any order and at once: `visit` must be safe
+  // to call from several threads.  Memory: one block (1 MiB) a thread, in
+  // any table size.  A record the file no longer holds (truncated since the
+  // count) is a damage error; the first failure stops the scan.
+  Status scan(uint32_t first, uint32_t last, unsigned threads, const BlockVisitor& visit) const;
   // Writes record `recno`; in shared mode the caller holds its lock.
   Status write_record(uint32_t recno, const char* buf);
   // Adds `buf` as record record_count()+1 (the caller holds the append

@@ -606,6 +606,13 @@ void WorkArea::clear_filter() {
   filter_text_.clear();
 }
 
+Status WorkArea::scan(unsigned threads, const Table::BlockVisitor& visit) {
+  if (!table_) return no_table();
+  DBF_TRY(flush());
+  DBF_TRY(table_->refresh());
+  return table_->scan(1, table_->record_count(), threads, visit);
+}
+
 Status WorkArea::add_order_file(const std::string& path, const IndexTexts* expect, bool* matched) {
   if (matched) *matched = false;
   if (!table_) return no_table();

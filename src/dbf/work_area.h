@@ -146,6 +146,12 @@ class WorkArea final : public xb::eval::FieldSource {
   std::string_view record_raw() const { return {buf_.data(), buf_.size()}; }
 
   // ---- whole table ----
+  // Every record of the table, in blocks as stored, to `visit` on up to
+  // `threads` threads at once (Table::scan), after a changed buffer is
+  // written; a shared table's count is read afresh first.  The position
+  // does not move.  For sums and checks that read every record: they
+  // apply the deletion mark themselves, no filter or order is used.
+  Status scan(unsigned threads, const Table::BlockVisitor& visit);
   // Writes the record and the header, syncs, and commits every open order;
   // answers the first failure, an order's pending one included.
   Status commit();

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <filesystem>
 #include <random>
 #include <string>
 
@@ -160,6 +162,69 @@ TEST_F(ReadCacheTest, SharedReadsSeeAnotherProcessesWrites) {
   ASSERT_OK(a.go_bottom());
   ASSERT_OK(a.skip(-1));
   EXPECT_EQ(nr(a), 201);
+}
+
+
+// The block scan hands every record once, as the record loop reads it, on
+// any number of threads: a changed buffer and appends still in memory
+// included, what another station wrote seen, a file cut short a damage
+// error.
+TEST_F(ReadCacheTest, BlockScanHandsEveryRecordOnce) {
+  const uint32_t n = 100000;  // several scan blocks
+  WorkArea& a = fill(n, false);
+  ASSERT_OK(a.go_to(50));
+  ASSERT_OK(a.put(1, xb::Value(txt(50, 1))));  // still in the buffer
+  for (uint32_t r = n + 1; r <= n + 3; ++r) {   // still in the write-behind tail
+    ASSERT_OK(a.append_blank());
+    ASSERT_OK(a.put(0, xb::Value::num(r, 7, 0)));
+    ASSERT_OK(a.put(1, xb::Value(txt(r, 0))));
+  }
+  const uint32_t rl = a.table()->record_len();
+  auto scan = [&](WorkArea& w, unsigned threads, uint32_t total) {
+    std::vector<std::atomic<int>> seen(total + 1);
+    std::atomic<int> wrong{0};
+    Status st = w.scan(threads, [&](uint32_t first, uint32_t count, const char* recs) {
+      for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t r = first + i;
+        const std::string_view rec(recs + size_t(i) * rl, rl);
+        const int version = r == 50 ? 1 : 0;
+        if (r > total || std::stoul(std::string(rec.substr(1, 7))) != r || rec.substr(8, 20) != txt(r, version))
+          ++wrong;
+        else
+          ++seen[r];
+      }
+    });
+    EXPECT_OK(st);
+    EXPECT_EQ(wrong.load(), 0);
+    for (uint32_t r = 1; r <= total; ++r) ASSERT_EQ(seen[r].load(), 1) << "record " << r << ", " << threads << " threads";
+  };
+  for (unsigned threads : {1u, 3u, 8u}) {
+    SCOPED_TRACE(threads);
+    scan(a, threads, n + 3);
+  }
+  ASSERT_OK(a.go_to(3));
+  EXPECT_EQ(a.recno(), 3u);
+  ASSERT_OK(a.commit());
+
+  // Shared: records another process appended since the open.
+  const std::string path = dir_.file("t.dbf");
+  ASSERT_OK(areas_.use(1, path, "", OpenMode{true, false}));
+  WorkArea& s = *areas_.area(1);
+  ASSERT_EQ(in_other_process([&](WorkAreas& other) {
+              if (!other.use(1, path, "", OpenMode{true, false})) return false;
+              WorkArea& b = *other.area(1);
+              return b.append_blank() && b.put(0, xb::Value::num(n + 4, 7, 0)) &&
+                     b.put(1, xb::Value(txt(n + 4, 0))) && b.unlock();
+            }),
+            0);
+  scan(s, 4, n + 4);
+
+  // Exclusive, the file cut short behind the table's back.
+  ASSERT_OK(areas_.use(1, path, "", OpenMode{false, false}));
+  WorkArea& x = *areas_.area(1);
+  ASSERT_EQ(::truncate(path.c_str(), std::filesystem::file_size(path) - 10 * rl), 0);
+  for (unsigned threads : {1u, 4u})
+    EXPECT_EQ(x.scan(threads, [](uint32_t, uint32_t, const char*) {}).gen_code(), xb::kGenCorruption);
 }
 
 }  // namespace
