@@ -136,6 +136,22 @@ TEST_F(Starter, AdministratorWithoutPasswordOnlyForModuleNine) {
   }
 }
 
+TEST_F(Starter, WithoutTheHandOverTheLaunchersUserIsNotTakenOver) {
+  // The launcher's window is open and its session holds a user, but this
+  // process was not started by the launcher: the login dialog runs.
+  int asked = 0;
+  xb::routines::define("IS_SHELL", [](xb::Args) { return Value(true); });
+  xb::routines::define("REGREADUSER", [&asked](xb::Args) {
+    ++asked;
+    return Value("A2 C2  1C3 JAN");
+  });
+  round("EWA", "abc");
+  EXPECT_TRUE(fs::STARTER(Value(4), ""));
+  EXPECT_EQ(fs::USER_IDENT(), "EWA");
+  EXPECT_EQ(asked, 0);
+  for (const char* n : {"IS_SHELL", "REGREADUSER"}) xb::routines::define(n, [](xb::Args) { return Value(); });
+}
+
 TEST_F(Starter, KbdsleepDropsTheKeysTypedMeanwhile) {
   script().key('a');
   script().pause(0.5);

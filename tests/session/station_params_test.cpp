@@ -189,6 +189,9 @@ TEST_F(StationParams, MouseDialogSetsTheCodesForTheRun) {
   EXPECT_EQ(global("DODMOUSEDBLREV").num_or(0), 1006);
   EXPECT_FALSE(global("DODMOUSEMOVE").bool_or(true));
   EXPECT_EQ(stored_names().size(), 18u);  // the station file is written
+  keys({K_F10, K_ESC});  // the dialog again shows the choice of the run
+  EXPECT_FALSE(fs::SETMOUSEPAR());
+  EXPECT_TRUE(shows(" Lewy: ( )  Prawy: (*)", 1)) << snapshot(1);
 
   // The file keeps 10 characters of a name: the next start begins with
   // the start-up codes again.
