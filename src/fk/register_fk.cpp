@@ -1,8 +1,10 @@
 #include "fk/register_fk.h"
 
+#include "fk/account_kinds.h"
 #include "fk/accounts.h"
 #include "fk/fk_open.h"
 #include "fk/fk_tables.h"
+#include "fk/balances.h"
 #include "fk/info_keys.h"
 #include "fk/menu_tree.h"
 #include "fk/months.h"
@@ -23,6 +25,8 @@ void register_fk() {
   register_period_guard();
   register_fk_tables();
   register_fk_open();
+  register_balances();
+  register_account_kinds();
   register_placeholders();
 }
 

@@ -1,0 +1,155 @@
+#include "fk/account_kinds.h"
+
+#include "dbf/work_area.h"
+#include "dbf/work_areas.h"
+#include "fk/fk_vars.h"
+#include "tables/table_open.h"
+#include "xbase/settings.h"
+#include "xbase/strfun.h"
+
+namespace fk {
+namespace {
+
+constexpr int kChartNumber = 122;
+
+ChartScope*& active_scope() {
+  static ChartScope* scope = nullptr;
+  return scope;
+}
+
+std::string_view trimmed(std::string_view s) { return xb::alltrim(s); }
+
+// The field's stored text (no conversion), "" when the table has no such
+// field.
+std::string_view raw_text(dbf::WorkArea& a, int pos) { return pos < 0 ? std::string_view() : a.field_raw(pos); }
+
+// Reads every visible record of the open chart in record order.
+void read_chart(dbf::WorkArea& a, ChartKinds& kinds) {
+  uint32_t recno = a.recno();
+  int konto = a.field_pos("KONTO"), off = a.field_pos("POZABILANS"), cost = a.field_pos("KOSZT");
+  bool hide_deleted = xb::settings().deleted;
+  uint32_t count = a.reccount();
+  for (uint32_t r = 1; r <= count; ++r) {
+    if (!a.go_to(r)) break;
+    if (hide_deleted && a.deleted()) continue;
+    kinds.add(raw_text(a, konto), raw_text(a, off), raw_text(a, cost));
+  }
+  (void)a.go_to(recno);
+}
+
+}  // namespace
+
+void ChartKinds::add(std::string_view konto, std::string_view off_balance, std::string_view cost) {
+  std::string key(trimmed(konto));
+  if (key.empty()) return;
+  Flags f{trimmed(off_balance) == "T", trimmed(cost) == "T"};
+  if (kinds_.emplace(key, f).second) longest_ = std::max(longest_, key.size());
+}
+
+bool ChartKinds::load() {
+  kinds_.clear();
+  longest_ = 0;
+  dbf::WorkAreas* areas = dbf::WorkAreas::installed();
+  if (!areas) return false;
+  int n = areas->find_alias("DEFPLK");
+  if (n > 0) {
+    read_chart(*areas->area(n), *this);
+    return true;
+  }
+  int selected = areas->selected();
+  bool opened = tables::ZEVAOPEN(kChartNumber, "DEFPLK", "", nullptr, year_folder("01_BA1"));
+  if (opened) {
+    n = areas->find_alias("DEFPLK");
+    if (n > 0) read_chart(*areas->area(n), *this);
+    tables::ZEVACLOSE(std::string("DEFPLK"));
+  }
+  areas->select_number(selected);
+  return opened;
+}
+
+const ChartKinds::Flags* ChartKinds::longest_prefix(std::string_view account) const {
+  std::string acc(trimmed(account));
+  for (size_t len = std::min(acc.size(), longest_); len > 0; --len) {
+    auto it = kinds_.find(acc.substr(0, len));
+    if (it != kinds_.end()) return &it->second;
+  }
+  return nullptr;
+}
+
+bool ChartKinds::off_balance(std::string_view account) const {
+  const Flags* f = longest_prefix(account);
+  return f && f->off_balance;
+}
+
+bool ChartKinds::cost(std::string_view account) const {
+  const Flags* f = longest_prefix(account);
+  return f && f->cost;
+}
+
+ChartScope::ChartScope() : outer_(active_scope()) {
+  kinds_.load();
+  active_scope() = this;
+}
+
+ChartScope::~ChartScope() { active_scope() = outer_; }
+
+namespace {
+
+// The flag field of the longest defined prefix of `account` in the open
+// chart, through exact seeks on its account order; the chart's record and
+// order are put back.
+bool seek_flag(dbf::WorkArea& a, std::string_view account, const char* flag) {
+  int konto = a.field_pos("KONTO");
+  int pos = a.field_pos(flag);
+  const dbf::Field* f = konto >= 0 ? a.field(konto) : nullptr;
+  if (!f || a.order_count() == 0) return false;
+  uint32_t recno = a.recno();
+  int order = a.order_number();
+  (void)a.set_order(1);
+  std::string acc(trimmed(account));
+  bool answer = false;
+  for (size_t len = std::min(acc.size(), size_t(f->len())); len > 0; --len) {
+    std::string prefix = acc.substr(0, len);
+    if (a.seek(xb::Value(xb::padr(prefix, long(f->len()))), false) && a.found() && !a.eof() &&
+        trimmed(raw_text(a, konto)) == prefix) {
+      answer = trimmed(raw_text(a, pos)) == "T";
+      break;
+    }
+  }
+  (void)a.set_order(order);
+  (void)a.go_to(recno);
+  return answer;
+}
+
+// From the operation's map when a scope is open; else from the open chart,
+// or the chart opened for the call.
+bool look_up(std::string_view account, bool off_balance) {
+  if (ChartScope* scope = active_scope())
+    return off_balance ? scope->kinds().off_balance(account) : scope->kinds().cost(account);
+  dbf::WorkAreas* areas = dbf::WorkAreas::installed();
+  int n = areas ? areas->find_alias("DEFPLK") : 0;
+  if (n > 0) return seek_flag(*areas->area(n), account, off_balance ? "POZABILANS" : "KOSZT");
+  ChartKinds kinds;
+  if (!kinds.load()) return false;
+  return off_balance ? kinds.off_balance(account) : kinds.cost(account);
+}
+
+}  // namespace
+
+bool POZABILANS(std::string_view account) {
+  return look_up(account, true);
+}
+
+bool KONTOKOSZT(std::string_view account) {
+  return look_up(account, false);
+}
+
+void register_account_kinds() {
+  namespace r = xb::routines;
+  using xb::Args;
+  using xb::arg;
+  r::define("POZABILANS", [](Args a) { return xb::Value(POZABILANS(arg(a, 0).str_or())); });
+  r::define("KONTOKOSZT", [](Args a) { return xb::Value(KONTOKOSZT(arg(a, 0).str_or())); });
+}
+
+}  // namespace fk
