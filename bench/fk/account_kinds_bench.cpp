@@ -50,7 +50,7 @@ std::vector<ChartRow> chart() {
 }
 
 std::string account(long i) {
-  char b[16];
+  char b[32];
   std::snprintf(b, sizeof b, "%03ld%07ld", i % 1000, i / 1000);
   return b;
 }

@@ -2,15 +2,14 @@
 
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
-#include "fk/fk_vars.h"
+#include "fk/fk_open.h"
 #include "tables/table_open.h"
+#include "xbase/routines.h"
 #include "xbase/settings.h"
 #include "xbase/strfun.h"
 
 namespace fk {
 namespace {
-
-constexpr int kChartNumber = 122;
 
 ChartScope*& active_scope() {
   static ChartScope* scope = nullptr;
@@ -57,7 +56,7 @@ bool ChartKinds::load() {
     return true;
   }
   int selected = areas->selected();
-  bool opened = tables::ZEVAOPEN(kChartNumber, "DEFPLK", "", nullptr, year_folder("01_BA1"));
+  bool opened = OPENDEFP();
   if (opened) {
     n = areas->find_alias("DEFPLK");
     if (n > 0) read_chart(*areas->area(n), *this);

@@ -6,6 +6,7 @@
 
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
+#include "fk/fk_open.h"
 #include "fk/fk_vars.h"
 #include "tables/table_open.h"
 #include "ui/alert.h"
@@ -187,13 +188,6 @@ Value SUMYKSO(const std::string& from, const std::string& to_arg, const Value& n
 
 namespace {
 
-// The KSO table for a screen of its own: the opener of the balance card
-// when it is there, else the catalogue's entry in the year's ledger folder.
-bool open_kso() {
-  if (xb::routines::exists("OPENKSO")) return call("OPENKSO").bool_or(false);
-  return tables::ZEVAOPEN(131, "KSO", "", nullptr, year_folder("01_BA1"));
-}
-
 ui::BGetPtr testsum_field(Value& place, const char* name, const char* prompt, int row, const char* picture,
                           std::function<bool(const Value&)> accept) {
   ui::AlertGetSpec s;
@@ -214,7 +208,7 @@ ui::BGetPtr testsum_field(Value& place, const char* name, const char* prompt, in
 
 void TESTSUM() {
   xb::RoutineFrame routine("TESTSUM");
-  if (!open_kso()) return;
+  if (!OPENKSO()) return;
   int width = 0;
   if (dbf::WorkArea* a = kso_area()) {
     int pos = a->field_pos("KONTO");
