@@ -67,6 +67,30 @@ TEST_F(BrowseUiTest, UstWspKeepsTheWindowOnTheScreen) {
   }
 }
 
+TEST_F(BrowseUiTest, RoutinesByNameAnswerThroughTheirReferences) {
+  // UST_WSP (columns, rows, @width, @too wide).
+  Value args[5] = {Value::array({Value::array({Value("Kod"), Value("\"12345\""), Value(""), Value(false), Value(),
+                                               Value(30)})}),
+                   Value(40), Value(), Value(), Value()};
+  Value rect = xb::routines::call("UST_WSP", xb::Args(args, 5));
+  ASSERT_TRUE(rect.is_array());
+  EXPECT_EQ(args[2].num(), 31);
+  EXPECT_FALSE(args[3].boolean());
+  EXPECT_LE(rect.items()[2].num(), 24);
+  // CBARSEEK (value, column, rows, @position).
+  Value seek[4] = {Value("1"), Value(1),
+                   Value::array({Value::array({Value("10")}), Value::array({Value("1")})}), Value()};
+  EXPECT_TRUE(xb::routines::call("CBARSEEK", xb::Args(seek, 4)).boolean());
+  EXPECT_EQ(seek[3].num(), 2);
+  // BROWSER (top, left, rows, cols, items, @item, @row): Esc.
+  Value browser[7] = {Value(1), Value(1), Value(5), Value(20), Value::array({Value("a"), Value("b")}), Value(2),
+                      Value(1)};
+  keys({K_ESC});
+  EXPECT_TRUE(xb::routines::call("BROWSER", xb::Args(browser, 7)).items().empty());
+  EXPECT_EQ(browser[5].num(), 2);
+  EXPECT_EQ(browser[6].num(), 1);
+}
+
 TEST_F(BrowseUiTest, ScopeWithNoRecordAnswersZeroWithoutABrowse) {
   numbered(20);
   capture_on(K_F10);
@@ -154,6 +178,23 @@ TEST_F(BrowseUiTest, ChooserMarksUpToTheLimit) {
     keys(c.keys);
     EXPECT_EQ(MYLISTCHOOSE(kAuto, columns(), start, Value("Wybierz")), c.marks);
   }
+}
+
+TEST_F(BrowseUiTest, MarkAllStopsAtTheLimitWithoutReadingTheRest) {
+  // The key of every record stepped onto is computed once: the key
+  // routine counts them.
+  long keys_computed = 0;
+  xb::routines::define("KCOUNT", [&keys_computed](xb::Args a) {
+    ++keys_computed;
+    return xb::arg(a, 0);
+  });
+  numbered(8000, "KCOUNT(KOD)");
+  keys_computed = 0;
+  Value start = Value::array({Value("0"), Value(""), Value(1), Value(1), Value("0")});
+  keys({'+', K_ENTER, K_ENTER});
+  EXPECT_EQ(MYLISTCHOOSE(kAuto, columns(), start, Value("Wybierz")).size(), kMaxMarks);
+  EXPECT_GE(keys_computed, long(kMaxMarks));
+  EXPECT_LT(keys_computed, long(kMaxMarks) + 200);
 }
 
 TEST_F(BrowseUiTest, ChooserShowsMarksAndTheFooter) {

@@ -34,8 +34,8 @@ class TableUiTest : public UiTest {
   }
   ~TableUiTest() override { areas_.close_all(); }
 
-  // KODY.DBF with the given (code, name) records, indexed on KOD.
-  dbf::WorkArea& table(const std::vector<std::pair<std::string, std::string>>& rows) {
+  // KODY.DBF with the given (code, name) records, indexed on `key`.
+  dbf::WorkArea& table(const std::vector<std::pair<std::string, std::string>>& rows, const char* key = "KOD") {
     const std::vector<dbf::FieldDef> fields = {{"KOD", 'C', 5, 0}, {"NAZWA", 'C', 12, 0}};
     EXPECT_TRUE(dbf::Table::create(dir_.file("KODY.DBF"), fields).is_ok());
     EXPECT_TRUE(areas_.use(1, dir_.file("KODY.DBF"), "", dbf::OpenMode{false, false}).is_ok());
@@ -47,7 +47,7 @@ class TableUiTest : public UiTest {
     }
     dbf::IndexSpec spec;
     spec.file = dir_.file("KODY.NTX");
-    spec.key = "KOD";
+    spec.key = key;
     std::unique_ptr<dbf::Order> o;
     EXPECT_TRUE(a.driver()->create_order(a, spec, &o).is_ok());
     a.add_order(std::move(o));
@@ -56,14 +56,14 @@ class TableUiTest : public UiTest {
     return a;
   }
   // n records with codes "00001".. and names "Nazwa 1"..
-  dbf::WorkArea& numbered(int n) {
+  dbf::WorkArea& numbered(int n, const char* key = "KOD") {
     std::vector<std::pair<std::string, std::string>> rows;
     for (int i = 1; i <= n; ++i) {
       std::string kod = std::to_string(i);
       kod.insert(0, kod.size() < 5 ? 5 - kod.size() : 0, '0');
       rows.push_back({kod, "Nazwa " + std::to_string(i)});
     }
-    return table(rows);
+    return table(rows, key);
   }
   static std::string field_text(dbf::WorkArea& a, const char* name) {
     xb::Value v;
