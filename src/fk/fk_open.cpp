@@ -120,7 +120,14 @@ bool repair(dbf::WorkArea& a, const TableDesc& d, const char* trigger, const std
   const int order = a.order_number();
   const uint32_t count = a.reccount();
   a.clear_orders();
-  bool indexes_gone = true;
+  // Every index file must be free (no other station has it open) before
+  // the first one goes; otherwise the repair waits for another open.
+  bool indexes_free = true;
+  for (size_t i = 0; i < d.indexes.size() && indexes_free; ++i) {
+    std::unique_ptr<tables::FileGuard> guard;
+    indexes_free = bool(tables::FileGuard::take(tables::index_host_path(d, i), 0, &guard));
+  }
+  bool indexes_gone = indexes_free;
   for (size_t i = 0; i < d.indexes.size() && indexes_gone; ++i)
     indexes_gone = bool(tables::erase_unused(tables::index_host_path(d, i)));
   if (indexes_gone) {
@@ -130,7 +137,11 @@ bool repair(dbf::WorkArea& a, const TableDesc& d, const char* trigger, const std
       if (r % every == 0) ui::ODOMETER1(title, "", count, r, true);
     }
     (void)a.commit();
-    (void)tables::build_indexes(a, d);
+  }
+  // Built anew also when only some of the files went: a missing index is
+  // never left behind while the table stays open.
+  if (indexes_free) {
+    if (dbf::Status s = tables::build_indexes(a, d); !s) message_box(s.description());
   }
   (void)tables::open_indexes(a, d);
   (void)a.set_order(order);
@@ -325,8 +336,9 @@ std::string SETARCH(std::string_view key) {
   bool archived = archive && archive->is_bool() && archive->boolean();
   if (archived || key == "09_FIN") {
     std::string year = text_var("ARCHROK");
-    if (!six_digit_year(year)) return "";
-    return with_separator(drvr_path("09_FIN")) + year + "\\";
+    std::string root = with_separator(drvr_path("09_FIN"));
+    if (!six_digit_year(year) || root.empty()) return "";
+    return root + year + "\\";
   }
   return drvr_path(key);
 }

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "fk/fk_fixture.h"
+#include "platform/files.h"
 #include "tables/table_open.h"
 #include "xbase/dates.h"
 
@@ -115,6 +116,37 @@ TEST_F(FkOpen, FoldersOfTheCurrentAndTheArchivedYear) {
     xb::memvar::assign("ARCHROK", Value(c.year));
     EXPECT_EQ(fk::SETARCH(c.key), c.folder);
   }
+}
+
+TEST_F(FkOpen, NoArchiveRootGivesNoFolder) {
+  xb::routines::define("SETDRVRPATH", [](xb::Args) -> xb::Value { return ""; });
+  EXPECT_EQ(fk::SETARCH("09_FIN"), "");
+}
+
+TEST_F(FkOpen, SecondCopiesAndNamedTables) {
+  load_catalogue_widths();
+  answers_ = {1};  // the name lines widened at the first open
+  ASSERT_TRUE(fk::CREATE_KSO());
+  xb::memvar::make_public("DIR_KSO") = Value(kData);
+  // The balance card under a second alias through its second entry.
+  ASSERT_TRUE(fk::OPENKSO(Value(), "NOWA"));
+  EXPECT_EQ(areas_->find_alias("NOWA"), 145);
+  // The settlements' second copy in area 502.
+  xb::memvar::make_public("DIR_ROZL") = Value(kData);
+  ASSERT_TRUE(fk::CREATE_ROZL());
+  answers_ = {1};
+  ASSERT_TRUE(fk::OPENROZL(Value(), Value(false))) << ::testing::PrintToString(alerts_);
+  EXPECT_EQ(areas_->find_alias("NOWEROZL"), 502);
+  ASSERT_TRUE(areas_->close(502).is_ok());
+  // A posting error table by name, with its own two index files.
+  ASSERT_TRUE(fk::CREATE_BLPOL(kData, "BL7"));
+  ASSERT_TRUE(fk::OPENBLPOL(Value(), kData, "BL7")) << ::testing::PrintToString(alerts_);
+  EXPECT_EQ(areas_->find_alias("BL7"), 502);
+  EXPECT_TRUE(plat::file_exists("\\DANE\\BL7.NTX"));
+  EXPECT_TRUE(plat::file_exists("\\DANE\\BL71.NTX"));
+  // The code table has no catalogue entry: its opener never succeeds.
+  ASSERT_TRUE(fk::CREATE_KODY());
+  EXPECT_FALSE(fk::OPENKODY());
 }
 
 TEST_F(FkOpen, AnArchivedYearWithoutAValidYearOpensNothing) {
