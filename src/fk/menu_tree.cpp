@@ -108,7 +108,7 @@ int MENUSPR(bool show_info, int parent, int row, int col) {
         r5("1 Kontrole bazy danych", "OLM_KO_BD", sub_menu(KOBD, row, col)),
         r5("2 Funkcje techniczne zbiorów", "OLM_FECHZB", sub_menu(FTECHZB, row, col)),
         r5("3 Zmiany instalacyjne", "OLM_DODM", sub_menu(ZM_INST, row, col)),
-        r5("4 Wybór oddziału/zestawu danych", "AD_WYB_ZDA", [](bool&, std::string&, int) { WYB_ZEST(); }),
+        r5("4 Wybór oddziału/zestawu danych", "AD_WYB_ZDA", [](bool& exit, std::string&, int) { WYB_ZEST(&exit); }),
         r5("5 Wybór roku-bieżący/archiwalny", "PC_WYB_ROK", [](bool&, std::string&, int) { WYBROK(); }),
         r5("6 Naliczanie KSO", nullptr, run_routine("NALKSO")),
         r5("7 Odtwarzanie definicji rodzaju konta", nullptr, run_routine("REPOZABILANS")),

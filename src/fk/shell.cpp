@@ -97,7 +97,6 @@ bool UST3_ZEST() {
     end_requested() = true;
     return false;
   }
-  call("PODZ_K");
   close_template();
   return true;
 }
@@ -160,19 +159,41 @@ void OLMAR() {
     }
     if (!ready) continue;
     call("SPRMEM");
+    // The split is checked after the last load of the parameters, so its
+    // correction holds for the run.
+    call("PODZ_K");
     set_var("FKMC", Value(text_var("MEMMC")));
     MENUSPR(true, -1, 0, 0);
   }
 }
 
-bool WYB_ZEST() {
+bool WYB_ZEST(bool* end_of_work) {
   xb::RoutineFrame routine("WYB_ZEST");
-  if (!call("SETDRVRGET", {Value("00_FIN")}).bool_or(false)) return false;
-  if (!call("LOAD_DL_X").bool_or(false)) return false;
-  call("PODZ_K");
-  WYB_MEM();
-  close_template();
-  return true;
+  if (end_of_work) *end_of_work = false;
+  bool refused = false;
+  for (;;) {
+    bool chosen = call("SETDRVRGET", {Value("00_FIN")}).bool_or(false) && call("LOAD_DL_X").bool_or(false);
+    if (chosen) {
+      bool confirmed = WYB_MEM();
+      close_template();
+      if (confirmed) {
+        call("PODZ_K");
+        return true;
+      }
+      // The new set's period was not confirmed: its books are not
+      // worked on; another set is asked for.
+      call("DBCLOSEANY");
+      refused = true;
+      continue;
+    }
+    if (!refused) return false;
+    // No set with a confirmed period: the work ends, when the user
+    // confirms it.
+    if (call("KONIECPRACY").bool_or(false)) {
+      if (end_of_work) *end_of_work = true;
+      return false;
+    }
+  }
 }
 
 bool WYB_MEM() {
@@ -213,6 +234,41 @@ bool WEZ_MEM() {
   return true;
 }
 
+namespace {
+
+// The year being worked on, as a failed switch puts it back.
+struct YearInUse {
+  Value archrok, archived, previous, closing_label;
+
+  static YearInUse now() {
+    return {Value(text_var("ARCHROK")), xb::memvar::exists("FKARCHIWUM") ? *xb::memvar::find("FKARCHIWUM") : Value(false),
+            xb::memvar::exists("FKPREVIOUS") ? *xb::memvar::find("FKPREVIOUS") : Value(false), call("MC13")};
+  }
+
+  // Back to this year: its folders, its widths and both its parameter
+  // files, and the header that names it.
+  void restore() const {
+    set_var("ARCHROK", archrok);
+    set_var("FKARCHIWUM", archived);
+    set_var("FKPREVIOUS", previous);
+    if (closing_label.is_str() && closing_label.str().size() >= 4)
+      call("MC13", {Value(closing_label.str().substr(0, 4) + "01")});
+    std::string parameters = folder("SETARCH", "00_FIN");
+    if (call("LOAD_DL_X", {Value(), Value(parameters)}).bool_or(false)) close_template();
+    call("FKVARLOAD", {Value(parameters + symbol() + "mem.mem")});
+    call("FKVARLOAD", {Value(parameters + symbol() + "mem2.mem")});
+    RAMKA(title());
+  }
+};
+
+bool period_confirmed() {
+  return call("SPR_ROKF", {Value(text_var("MEMMC")), Value(text_var("CHK_MC")), Value(text_var("MEMMM")),
+                           Value(text_var("CHK_MM"))})
+      .bool_or(false);
+}
+
+}  // namespace
+
 bool WYBROK() {
   xb::RoutineFrame routine("WYBROK");
   xb::memvar::PrivateFrame frame;
@@ -220,6 +276,7 @@ bool WYBROK() {
   xb::memvar::make_private("WSK") = Value(true);
   xb::memvar::make_private("L");
   std::string old_start = text_var("MEMMC");
+  const YearInUse before = YearInUse::now();
   xb::memvar::make_private("R_ROK") = Value(text_var("ARCHROK"));
   xb::memvar::make_private("R_RRMM") = Value(text_var("MEMMM"));
   SPRKAT(true);
@@ -231,10 +288,11 @@ bool WYBROK() {
   set_var("ARCHROK", Value(chosen));
   std::string p = folder("SETDRVRPATH", "00_FIN") + symbol() + "mem.mem";
   std::string q = folder("SETDRVRPATH", "00_FIN") + symbol() + "mem2.mem";
-  auto guard = [] {
-    return call("SPR_ROKF", {Value(text_var("MEMMC")), Value(text_var("CHK_MC")), Value(text_var("MEMMM")),
-                             Value(text_var("CHK_MM"))})
-        .bool_or(false);
+  // A switch that fails leaves the year it started from in force whole:
+  // never the header of one year over the folders of another.
+  auto refused = [&before] {
+    before.restore();
+    return false;
   };
   if (chosen != old_start) {
     set_var("FKARCHIWUM", Value(call("SPRARCH").bool_or(false)));
@@ -252,21 +310,15 @@ bool WYBROK() {
       std::string b = folder("SETARCH", "00_FIN") + symbol() + "mem2.mem";
       if (!plat::file_exists(b)) {
         ui::alert("Brak zbioru " + b + " ! ; Brak archiwum !");
-        return false;
+        return refused();
       }
       call("FKVARLOAD", {Value(b)});
-      if (!guard()) {
-        call("FKVARLOAD", {Value(p)});
-        return false;
-      }
+      if (!period_confirmed()) return refused();
     } else {
-      call("LOAD_DL_X", {Value(), Value(folder("SETARCH", "00_FIN"))});
+      if (call("LOAD_DL_X", {Value(), Value(folder("SETARCH", "00_FIN"))}).bool_or(false)) close_template();
       call("FKVARLOAD", {Value(p)});
       call("FKVARLOAD", {Value(q)});
-      if (!guard()) {
-        call("FKVARLOAD", {Value(p)});
-        return false;
-      }
+      if (!period_confirmed()) return refused();
     }
   }
   call("SETDRVRPATH", {Value("01_BA1")});

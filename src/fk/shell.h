@@ -27,7 +27,10 @@ void run_tool();
 void OLMAR();
 bool UST_ZEST();
 bool UST3_ZEST();
-bool WYB_ZEST();
+// The data-set change.  When the chosen set's period guard refuses, the
+// set is asked for again; giving that up ends the work (after KONIECPRACY
+// confirms it), reported through `end_of_work`.
+bool WYB_ZEST(bool* end_of_work = nullptr);
 bool WYB_MEM();
 bool WEZ_MEM();
 bool WYBROK();

@@ -12,6 +12,10 @@
 #include "frame/typed_file.h"
 #include "xbase/error.h"
 #include "xbase/memvar.h"
+#include "fk/parameters.h"
+#include "fk/period_guard.h"
+#include "frame/mem_file.h"
+#include "platform/files.h"
 
 namespace fk {
 namespace {
@@ -127,6 +131,21 @@ TEST_F(ShellSetupTest, DataSetChangeNeedsChoiceAndWidths) {
   }
 }
 
+TEST_F(ShellSetupTest, DataSetWhosePeriodIsRefusedIsNotWorkedOn) {
+  // The first set's guard refuses: the set is asked again; the second
+  // choice is given up, and the work ends once confirmed.
+  answer("SETDRVRGET", {Value(true), Value(false)});
+  answer("LOAD_DL_X", {Value(true)});
+  answer("SPR_ROKF", {Value(false)});
+  answer("KONIECPRACY", {Value(true)});
+  bool end = false;
+  EXPECT_FALSE(WYB_ZEST(&end));
+  EXPECT_TRUE(end);
+  EXPECT_EQ(calls("SETDRVRGET"), 2u);
+  EXPECT_EQ(calls("DBCLOSEANY"), 1u);
+  EXPECT_EQ(calls("PODZ_K"), 0u);
+}
+
 class YearListTest : public testing::ShellTest {
  protected:
   YearListTest() {
@@ -167,6 +186,78 @@ TEST_F(YearListTest, ListsCurrentAndArchivedYears) {
   EXPECT_EQ(xb::memvar::find("R_ROK")->str(), "202301");
   EXPECT_TRUE(xb::memvar::find("FKPREVIOUS")->boolean());
   EXPECT_EQ(xb::routines::call("MC13").str(), "2023/13");
+}
+
+// The year switch on real parameter files: the current year in FIN/, the
+// archived years in ARCH/<start>/.
+class YearSwitchTest : public testing::ShellTest {
+ protected:
+  YearSwitchTest() {
+    std::string root = dir_.path() + "/";
+    xb::routines::define("SETDRVRPATH", [root](xb::Args a) {
+      return Value(root + (xb::arg(a, 0).str_or() == "09_FIN" ? "ARCH/" : "FIN/"));
+    });
+    answer("GCFGNS", {Value("FK")});
+    register_parameters();
+    register_period_guard();
+    for (const char* d : {"FIN", "ARCH/202301", "ARCH/202201"}) std::filesystem::create_directories(root + d);
+    write(root + "FIN/FKmem.mem", {{"MEMMC", Value("202401")}, {"MEMMM", Value("03")}});
+    write(root + "FIN/FKmem2.mem", {{"CHK_MC", Value("202401")}, {"CHK_MM", Value("03")}});
+    write(root + "ARCH/202301/FKmem.mem", {{"MEMMC", Value("202301")}, {"MEMMM", Value("13")}});
+    write(root + "ARCH/202301/FKmem2.mem", {{"CHK_MC", Value("202301")}, {"CHK_MM", Value("13")}});
+    write(root + "ARCH/202201/FKmem.mem", {{"MEMMC", Value("202201")}, {"MEMMM", Value("13")}});
+    for (auto [name, v] : {std::pair{"MEMMC", "202401"}, {"MEMMM", "03"}, {"FKMC", "202401"}, {"ARCHROK", "202401"},
+                           {"CHK_MC", "202401"}, {"CHK_MM", "03"}})
+      xb::memvar::make_public(name) = Value(v);
+    xb::memvar::make_public("FKARCHIWUM") = Value(false);
+    xb::memvar::make_public("FKPREVIOUS") = Value(false);
+  }
+  static void write(const std::string& path, const std::vector<frame::MemRecord>& vars) {
+    ASSERT_TRUE(plat::write_file_atomic(path, frame::encode_mem(vars)));
+  }
+  static std::string header() { return xb::cp852_to_utf8(xb::routines::call("GCFGNSSSS").str_or()); }
+  static std::string var(const char* name) { return xb::memvar::find(name)->str_or(); }
+  zv_test::TempDir dir_{"fk_years"};
+};
+
+TEST_F(YearSwitchTest, HeaderNamesTheYearWorkedOn) {
+  script().key(con::K_DOWN);  // the year before the current one
+  script().key(K_ENTER);
+  ASSERT_TRUE(WYBROK());
+  EXPECT_EQ(header(), "2023/01/13(archiw.)");
+  EXPECT_EQ(var("ARCHROK"), "202301");
+  EXPECT_TRUE(xb::memvar::find("FKARCHIWUM")->boolean());
+  EXPECT_TRUE(xb::memvar::find("FKPREVIOUS")->boolean());
+  EXPECT_TRUE(std::filesystem::exists(dir_.path() + "/ARCH/202301/FKmem2.mem"));
+
+  script().key(con::K_UP);  // back to the current year
+  script().key(K_ENTER);
+  ASSERT_TRUE(WYBROK());
+  EXPECT_EQ(header(), "2024/03(bieżący)");
+  EXPECT_EQ(var("MEMMC"), "202401");
+  EXPECT_FALSE(xb::memvar::find("FKARCHIWUM")->boolean());
+}
+
+TEST_F(YearSwitchTest, FailedSwitchLeavesTheYearItStartedFrom) {
+  // 2022 has no control copy: the switch is refused and everything of the
+  // current year is back, the header included.
+  capture_on(con::K_F12);
+  script().key(con::K_DOWN);
+  script().key(con::K_DOWN);
+  script().key(K_ENTER);
+  script().key(con::K_F12);
+  script().key(K_ENTER);
+  EXPECT_FALSE(WYBROK());
+  EXPECT_TRUE(shows("Brak archiwum !")) << snapshot();
+  EXPECT_EQ(var("ARCHROK"), "202401");
+  EXPECT_FALSE(xb::memvar::find("FKARCHIWUM")->boolean());
+  EXPECT_EQ(var("MEMMC"), "202401");
+  EXPECT_EQ(var("MEMMM"), "03");
+  EXPECT_EQ(var("CHK_MC"), "202401");
+  EXPECT_EQ(header(), "2024/03(bieżący)");
+  // The LOAD_DL_X calls: the archived year's widths, then the current ones.
+  ASSERT_GE(calls("LOAD_DL_X"), 2u);
+  EXPECT_NE(call_args("LOAD_DL_X", calls("LOAD_DL_X") - 1)[1].str_or().find("/FIN/"), std::string::npos);
 }
 
 }  // namespace
