@@ -50,17 +50,25 @@ class DropdownTest : public testing::TableUiTest {
     (void)dbf::WorkAreas::installed()->selected_area().get(name, v);
     return v.str_or();
   }
-  // The combo field with `typed` in its typed part, being left with Enter.
-  BGetPtr leaving(const TableCombo& t, const std::string& typed) {
+  // A combo box showing `display`'s text, focused, with `typed` over the
+  // start of its buffer and exit state `state`.
+  static BGetPtr combo_field(xb::BlockPtr display, const std::string& typed, int state) {
     ButtonSpec s;
     s.kind = kComboBox;
-    s.label = Value(xb::make_block([t](xb::Args) { return Value(CBDBDISPLAY(t)); }));
+    s.label = Value(std::move(display));
     BGetPtr g = BUTTONNEW(s);
     g->set_focus();
-    g->home();
-    for (char ch : typed) g->overstrike(uint8_t(ch));
-    g->set_exit_state(GE_ENTER);
+    retype(*g, typed, state);
     return g;
+  }
+  static void retype(con::GetField& g, const std::string& typed, int state) {
+    g.home();
+    for (char ch : typed) g.overstrike(uint8_t(ch));
+    g.set_exit_state(state);
+  }
+  // The combo field with `typed` in its typed part, being left with Enter.
+  static BGetPtr leaving(const TableCombo& t, const std::string& typed) {
+    return combo_field(xb::make_block([t](xb::Args) { return Value(CBDBDISPLAY(t)); }), typed, GE_ENTER);
   }
 };
 
@@ -248,14 +256,7 @@ TEST_F(DropdownTest, ArrayCombo) {
   t.display_column = 2;
   t.in_list = true;
   EXPECT_EQ(CBARDISPLAY(t).substr(0, 9), "Dziesiec\xAF");
-  ButtonSpec s;
-  s.kind = kComboBox;
-  s.label = Value(xb::make_block([t](xb::Args) { return Value(CBARDISPLAY(t)); }));
-  BGetPtr g = BUTTONNEW(s);
-  g->set_focus();
-  g->home();
-  for (char ch : std::string("Jeden   ")) g->overstrike(uint8_t(ch));
-  g->set_exit_state(GE_DOWN);
+  BGetPtr g = combo_field(xb::make_block([t](xb::Args) { return Value(CBARDISPLAY(t)); }), "Jeden   ", GE_DOWN);
   EXPECT_TRUE(CBAREDIT(*g, t));
   EXPECT_EQ(place.str(), "1");
   // Activation: the rows in a browse below the field; Down, Enter.
@@ -265,9 +266,7 @@ TEST_F(DropdownTest, ArrayCombo) {
   EXPECT_EQ(place.str(), "10");
   // Leaving with a text outside the list.
   keys({K_ENTER});
-  g->home();
-  for (char ch : std::string("Xyz     ")) g->overstrike(uint8_t(ch));
-  g->set_exit_state(GE_DOWN);
+  retype(*g, "Xyz     ", GE_DOWN);
   EXPECT_FALSE(CBAREDIT(*g, t));
 }
 
@@ -279,14 +278,7 @@ TEST_F(DropdownTest, ComboListOpensOnTheTypedTextWithinThePrefix) {
   t.list.key = xb::make_block([](xb::Args) { return Value(std::string(xb::rtrim(field("KOD").substr(1)))); });
   t.list.display = xb::make_block([](xb::Args) { return Value(field("NAZWA")); });
   t.list.prefix = "B";
-  ButtonSpec s;
-  s.kind = kComboBox;
-  s.label = Value(xb::make_block([t](xb::Args) { return Value(CBDBDISPLAY(t)); }));
-  BGetPtr g = BUTTONNEW(s);
-  g->set_focus();
-  g->home();
-  for (char ch : std::string("2")) g->overstrike(uint8_t(ch));
-  g->set_exit_state(GE_NOEXIT);
+  BGetPtr g = combo_field(xb::make_block([t](xb::Args) { return Value(CBDBDISPLAY(t)); }), "2", GE_NOEXIT);
   capture_on(K_F10);
   keys({K_F10, K_DOWN, K_ENTER});
   EXPECT_TRUE(CBDBEDIT(*g, t));
