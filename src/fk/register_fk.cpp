@@ -1,6 +1,7 @@
 #include "fk/register_fk.h"
 
 #include "fk/account_kinds.h"
+#include "fk/account_structure.h"
 #include "fk/accounts.h"
 #include "fk/fk_open.h"
 #include "fk/fk_tables.h"
@@ -20,6 +21,7 @@ void register_fk() {
   register_menu_tree();
   register_info_keys();
   register_accounts();
+  register_account_structure();
   register_months();
   register_parameters();
   register_period_guard();
