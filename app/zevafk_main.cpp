@@ -2,8 +2,16 @@
 // terminal console.  Every routine of the system is registered by name
 // first, so the tool reaches the parts it calls through the registry.
 //
+// The program's error handler (ERRORSYS) is installed before anything
+// runs; however the run ends, its end of work follows (process-register
+// entry, logged-user mark, tables committed and closed, terminal restored).
+// SIGTERM and SIGHUP end the run through that same end of work at the next
+// key read or failed operation (console/signals.h).
+//
 // Exit codes: 0 after a normal end of work, 1 when there is no usable
-// terminal, 2 after a fatal runtime error, 3 when the login was refused.
+// terminal, 2 after a fatal runtime error (logged in ERRORLOG.DBF) or when
+// the user leaves after a printer error, 3 when the login was refused,
+// 128 + signal when ended by a signal (143 SIGTERM, 129 SIGHUP).
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -12,10 +20,8 @@
 #include "console/terminal_backend.h"
 #include "fk/register_all.h"
 #include "fk/shell.h"
-#include "frame/session/starter.h"
-#include "tables/areas.h"
+#include "frame/session/error_system.h"
 #include "xbase/cp852.h"
-#include "xbase/error.h"
 
 int main() {
   std::string error;
@@ -25,30 +31,16 @@ int main() {
     return 1;
   }
   int code = 0;
-  std::string fatal;
+  std::string warning;
   {
     con::Console console(std::move(backend));
     con::set_active_console(&console);
     fk::register_everything();
-    try {
-      fk::run_tool();
-    } catch (const xb::ErrorBreak& e) {
-      code = 2;
-      fatal = e.what();
-    } catch (const xb::ProgramEnd& e) {
-      code = e.code;
-      fatal = xb::cp852_to_utf8(e.warning);
-    }
-    // End of work: this run leaves the process register and its logout
-    // goes into the login log (nothing when the run never registered).
-    try {
-      frame::session::ENDREJMOD();
-    } catch (...) {
-    }
-    tables::close_work_areas();
+    frame::session::ERRORSYS();
+    code = frame::session::run_program(fk::run_tool, &warning);
     con::set_active_console(nullptr);
   }
   // The terminal is restored once the console is gone.
-  if (!fatal.empty()) std::fprintf(stderr, "zevafk: %s\n", fatal.c_str());
+  if (!warning.empty()) std::fprintf(stderr, "zevafk: %s\n", xb::cp852_to_utf8(warning).c_str());
   return code;
 }

@@ -29,7 +29,9 @@
 // Input: read_key takes the keyboard buffer first (keys the program pushed
 // and keys already peeked by next_key), then the back end.  Events outside
 // the event mask, and mouse events outside the topmost modal window, are
-// dropped.  Key bindings are NOT applied here; see key_bindings.h.
+// dropped.  Key bindings are NOT applied here; see key_bindings.h.  Every
+// read and poll is a safe point for a requested end of the run
+// (signals.h): the end handler runs there, and afterwards reads answer Esc.
 #pragma once
 
 #include <deque>
@@ -240,6 +242,7 @@ class Console {
   void touch();
   void present_if_dirty();
   KeyEvent with_window_pos(KeyEvent e) const;
+  std::optional<KeyEvent> end_requested();
   bool accepted(const KeyEvent& e) const;
 
   std::unique_ptr<Backend> backend_;

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "console/internal/window.h"
+#include "console/signals.h"
+#include "platform/end_request.h"
 
 namespace con {
 
@@ -34,17 +36,31 @@ bool Console::accepted(const KeyEvent& e) const {
   return true;
 }
 
+// A key read while an end of the run is pending: the end handler leaves
+// (signals.h); once it has run, every read answers Esc so that whatever
+// still reads keys on the way out closes.
+std::optional<KeyEvent> Console::end_requested() {
+  if (plat::end_request() == 0) return std::nullopt;
+  check_end_request();
+  KeyEvent e;
+  e.code = K_ESC;
+  last_ = with_window_pos(e);
+  return last_;
+}
+
 KeyEvent Console::read_key(std::optional<double> timeout) {
   present_if_dirty();
   std::optional<double> deadline;
   if (timeout) deadline = backend_->now() + std::max(*timeout, 0.0);
   for (;;) {
+    if (auto end = end_requested()) return *end;
     KeyEvent e;
     if (!buffer_.empty()) {
       e = buffer_.front();
       buffer_.pop_front();
     } else {
       e = backend_->wait_event(deadline);
+      if (auto end = end_requested()) return *end;
       if (e.none()) return e;
     }
     if (e.is_mouse()) {
@@ -65,6 +81,7 @@ int Console::inkey(std::optional<double> seconds) {
 
 KeyEvent Console::next_key() {
   for (;;) {
+    if (auto end = end_requested()) return *end;
     if (buffer_.empty()) {
       KeyEvent e = backend_->wait_event(backend_->now());
       if (e.none()) return e;

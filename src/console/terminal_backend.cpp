@@ -11,7 +11,9 @@
 #include <cstring>
 #include <ctime>
 
+#include "console/signals.h"
 #include "console/terminal_keys.h"
+#include "platform/end_request.h"
 #include "xbase/cp852.h"
 
 namespace con {
@@ -23,7 +25,8 @@ std::atomic<bool> g_active{false};
 std::atomic<bool> g_mouse_on{false};
 std::atomic<bool> g_title_pushed{false};
 
-constexpr int kSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTERM, SIGHUP};
+// Longest stretch of a key wait between two looks at a requested end.
+constexpr int kEndPollMs = 200;
 
 // PC colour order (N B G BG R RB GR W) to curses colour numbers.
 constexpr short kCursesColor[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
@@ -49,38 +52,13 @@ void write_all(const char* s, size_t n) {
 }
 
 // Puts the terminal back as it was: leaves curses mode and stops the
-// any-motion mouse reports.  Used on close, at exit and on fatal signals.
+// any-motion mouse reports.  Used on close, at exit, on fatal signals and
+// when a requested end cannot wait for the end of work (signals.h).
 void restore_terminal() {
   if (!g_active.exchange(false)) return;
   if (g_mouse_on.exchange(false)) write_all(kMouseOff, sizeof kMouseOff - 1);
   endwin();
   if (g_title_pushed.exchange(false)) write_all(kTitlePop, sizeof kTitlePop - 1);
-}
-
-struct sigaction g_previous[NSIG];
-
-// Restores the terminal and lets the signal take its course.  A fault
-// happens again when the handler returns and goes to the handler that was
-// there before (the default, or a sanitizer's report); SIGABRT is raised
-// again by abort().  SIGTERM and SIGHUP end the process by the signal (not
-// through ncurses' own handler, which would exit with status 1).
-void on_fatal_signal(int sig) {
-  restore_terminal();
-  if (sig == SIGTERM || sig == SIGHUP) {
-    signal(sig, SIG_DFL);
-    raise(sig);
-    return;
-  }
-  sigaction(sig, &g_previous[sig], nullptr);
-}
-
-void install_signal_handlers() {
-  for (int sig : kSignals) {
-    struct sigaction sa {};
-    sa.sa_handler = on_fatal_signal;
-    sigemptyset(&sa.sa_mask);
-    sigaction(sig, &sa, &g_previous[sig]);
-  }
 }
 
 bool xterm_like() {
@@ -232,6 +210,7 @@ std::unique_ptr<TerminalBackend> TerminalBackend::open(std::string* error) {
   if (!handlers) {
     handlers = true;
     std::atexit(restore_terminal);
+    set_terminal_restorer(restore_terminal);
     install_signal_handlers();
   }
   raw();
@@ -298,17 +277,20 @@ void TerminalBackend::present(const CellGrid& screen, const CursorState& cursor)
 KeyEvent TerminalBackend::wait_event(std::optional<double> deadline) {
   Impl& im = *impl_;
   for (;;) {
-    int ms = -1;
+    // The wait is cut into short slices, so a requested end (signals.h) is
+    // seen soon even where the terminal library restarts an interrupted read.
+    if (plat::end_request() != 0) return KeyEvent{};
+    int ms = kEndPollMs;
     if (deadline) {
       double left = *deadline - clock_.now();
-      ms = left <= 0 ? 0 : int(left * 1000 + 0.999);
+      ms = left <= 0 ? 0 : std::min(kEndPollMs, int(left * 1000 + 0.999));
     }
     wtimeout(stdscr, ms);
     wint_t wch = 0;
     int rc = wget_wch(stdscr, &wch);
     if (rc == ERR) {
       if (deadline && clock_.now() >= *deadline) return KeyEvent{};
-      continue;  // interrupted
+      continue;  // a slice ended, or the wait was interrupted
     }
     KeyEvent e;
     if (rc == KEY_CODE_YES) {

@@ -12,9 +12,10 @@
 // terminal's title (xterm OSC 2); the previous title is put back at the end.
 //
 // The terminal is restored when the back end is destroyed, at exit, and on
-// a fatal signal (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTERM, SIGHUP),
-// after which the signal takes its normal course.  Only one may exist at a
-// time.
+// a fatal signal (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL), after which the
+// signal takes its normal course.  SIGTERM and SIGHUP request the end of the
+// run, which a key wait notices within a fraction of a second (signals.h).
+// Only one may exist at a time.
 #pragma once
 
 #include <memory>

@@ -1,6 +1,7 @@
 #include "frame/expr_services.h"
 
 #include "console/console.h"
+#include "frame/error_texts.h"
 #include "frame/internal/services.h"
 #include "xbase/cp852.h"
 #include "xbase/error.h"
@@ -42,7 +43,7 @@ char XTYPE(const xb::Value& expression, bool tell, bool restricted) {
   } catch (const std::exception&) {
     return 'U';
   }
-  if (failure) return tell_failure(tell, error_description(*failure));
+  if (failure) return tell_failure(tell, ERRDESC(*failure));
   return letter;
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "frame/error_texts.h"
 #include "frame/internal/services.h"
 #include "frame/run_log.h"
 #include "platform/files.h"
@@ -61,7 +62,7 @@ void put_header(std::string& out, std::string_view name, char type, uint8_t b16,
 std::string save_error_text(const std::string& file, const plat::Status& st) {
   xb::Error e = xb::to_error(st.as(xb::kGenCreate, xb::pl("Błąd zapisu")), "VARSAVE", "BASE");
   e.filename = file;
-  return error_description(e) + error_dos_text(e);
+  return ERRDESC(e) + ERRDOS(e);
 }
 
 void record_save(const std::string& file) {

@@ -35,18 +35,4 @@ xb::Value call_hook(std::string_view name, xb::Args args) {
   return xb::routines::call(name, args);
 }
 
-std::string error_description(const xb::Error& e) {
-  std::string out = e.description;
-  if (!e.filename.empty()) out += " " + e.filename;
-  if (!e.operation.empty()) out += " " + e.operation;
-  return out;
-}
-
-std::string error_dos_text(const xb::Error& e) {
-  if (e.os_code == 0) return {};
-  xb::Value code(e.os_code);
-  xb::Value text = call_hook("ERRDOSDESC", xb::Args(&code, 1));
-  return ";" + text.str_or() + " (DOS " + std::to_string(e.os_code) + ")";
-}
-
 }  // namespace frame

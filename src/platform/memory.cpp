@@ -11,7 +11,8 @@
 namespace plat {
 namespace {
 
-// "Name:   1234 kB" lines; other lines and malformed numbers are left out.
+// "Name:   1234 kB" lines (blanks or tabs after the colon); other lines and
+// malformed numbers are left out.
 std::map<std::string, int64_t, std::less<>> fields_of(std::string_view text) {
   std::map<std::string, int64_t, std::less<>> out;
   while (!text.empty()) {
@@ -21,7 +22,7 @@ std::map<std::string, int64_t, std::less<>> fields_of(std::string_view text) {
     size_t colon = line.find(':');
     if (colon == std::string_view::npos) continue;
     std::string_view rest = line.substr(colon + 1);
-    size_t digits = rest.find_first_not_of(' ');
+    size_t digits = rest.find_first_not_of(" \t");
     if (digits == std::string_view::npos) continue;
     rest.remove_prefix(digits);
     int64_t v = 0;
@@ -43,6 +44,21 @@ int64_t process_limit_kb() {
     limit = limit < 0 ? kb : std::min(limit, kb);
   }
   return limit;
+}
+
+// A file of /proc, which reports no size: read until a short read.
+std::optional<std::string> read_proc_file(const std::string& path) {
+  std::unique_ptr<File> file;
+  if (!fs().open(path, OpenMode::kRead, &file)) return std::nullopt;
+  std::string text;
+  char buf[4096];
+  for (int64_t off = 0;; off += int64_t(sizeof buf)) {
+    size_t got = 0;
+    if (!file->read_at(off, buf, sizeof buf, &got)) return std::nullopt;
+    text.append(buf, got);
+    if (got < sizeof buf || text.size() > (1u << 20)) break;
+  }
+  return text;
 }
 
 }  // namespace
@@ -67,18 +83,18 @@ std::optional<MemoryFigures> parse_meminfo(std::string_view text, int64_t limit_
 }
 
 std::optional<MemoryFigures> memory_figures(const std::string& meminfo) {
-  std::unique_ptr<File> file;
-  if (!fs().open(meminfo, OpenMode::kRead, &file)) return std::nullopt;
-  // /proc files report no size: read until a short read.
-  std::string text;
-  char buf[4096];
-  for (int64_t off = 0;; off += int64_t(sizeof buf)) {
-    size_t got = 0;
-    if (!file->read_at(off, buf, sizeof buf, &got)) return std::nullopt;
-    text.append(buf, got);
-    if (got < sizeof buf || text.size() > (1u << 20)) break;
-  }
-  return parse_meminfo(text, process_limit_kb());
+  std::optional<std::string> text = read_proc_file(meminfo);
+  if (!text) return std::nullopt;
+  return parse_meminfo(*text, process_limit_kb());
+}
+
+std::optional<ProcessMemory> process_memory(const std::string& status) {
+  std::optional<std::string> text = read_proc_file(status);
+  if (!text) return std::nullopt;
+  auto f = fields_of(*text);
+  auto size = f.find("VmSize"), resident = f.find("VmRSS"), peak = f.find("VmHWM");
+  if (size == f.end() || resident == f.end() || peak == f.end()) return std::nullopt;
+  return ProcessMemory{size->second, resident->second, peak->second};
 }
 
 }  // namespace plat

@@ -23,6 +23,15 @@ struct MemoryFigures {
 
 std::optional<MemoryFigures> memory_figures(const std::string& meminfo = "/proc/meminfo");
 
+// This process's own figures from /proc/self/status (VmSize, VmRSS, VmHWM);
+// nothing when the file is missing or lacks one of them.
+struct ProcessMemory {
+  int64_t size_kb = 0;      // address space in use
+  int64_t resident_kb = 0;  // in memory now
+  int64_t peak_kb = 0;      // most ever in memory
+};
+std::optional<ProcessMemory> process_memory(const std::string& status = "/proc/self/status");
+
 // The figures from the text of a meminfo file, the block capped at
 // `limit_kb` (negative: no limit).
 std::optional<MemoryFigures> parse_meminfo(std::string_view text, int64_t limit_kb);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "platform/end_request.h"
 #include "platform/file.h"
 
 namespace plat {
@@ -97,8 +98,10 @@ class PosixFile final : public File {
     fl.l_start = off_t(off);
     fl.l_len = off_t(len);
     fl.l_pid = 0;  // required for OFD locks
+    // A wait interrupted by a request to end the run gives up, so the
+    // program reaches its end of work instead of waiting on.
     while (::fcntl(fd_, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) != 0)
-      if (errno != EINTR) return fail(errno);
+      if (errno != EINTR || end_request() != 0) return fail(errno);
     return Status::ok();
   }
 

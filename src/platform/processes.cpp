@@ -5,10 +5,12 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -98,6 +100,16 @@ std::optional<int> run_program(const std::string& program, const std::vector<std
     if (errno != EINTR) return std::nullopt;
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+KernelVersion kernel_version() {
+  KernelVersion v;
+  struct utsname u {};
+  if (::uname(&u) != 0) return v;
+  v.name = u.sysname;
+  v.release = u.release;
+  std::sscanf(u.release, "%d.%d", &v.major, &v.minor);
+  return v;
 }
 
 }  // namespace plat

@@ -1,4 +1,5 @@
-// The process table of the machine, read from /proc.
+// The process table of the machine, read from /proc, and the kernel's
+// version.
 #pragma once
 
 #include <optional>
@@ -27,5 +28,12 @@ bool process_alive(int pid);
 // writes over the screen.  Answers its exit code (128 + signal when a
 // signal ended it), nullopt when it could not be started.
 std::optional<int> run_program(const std::string& program, const std::vector<std::string>& args);
+// The running kernel: its name ("Linux"), release text and the first two
+// numbers of the release.
+struct KernelVersion {
+  std::string name, release;
+  int major = 0, minor = 0;
+};
+KernelVersion kernel_version();
 
 }  // namespace plat

@@ -8,6 +8,7 @@
 #include "reports/print_file.h"
 #include "reports/print_target.h"
 #include "reports/printer.h"
+#include "reports/prn_redirect.h"
 #include "reports/record_loop.h"
 #include "reports/wydruk.h"
 
@@ -18,6 +19,7 @@ void register_reports() {
   register_plain_output();
   register_print_file();
   register_print_target();
+  register_prn_redirect();
   register_outline();
   register_record_loop();
   register_wydruk();

@@ -4,6 +4,9 @@
 #include <memory>
 
 #include "dbf/driver.h"
+#include "dbf/table.h"
+#include "tables/dbfopen.h"
+#include "xbase/strfun.h"
 
 namespace tables {
 namespace {
@@ -31,6 +34,18 @@ dbf::WorkAreas& work_areas() {
 void close_work_areas() {
   if (dbf::WorkAreas* w = dbf::WorkAreas::installed()) w->close_all();
   owned().reset();
+}
+
+std::string area_line(int area) {
+  dbf::WorkAreas& areas = work_areas();
+  dbf::WorkArea* a = areas.area(area);
+  if (!a || !a->in_use()) return {};
+  std::string state = std::string(a->alias()) + " " + std::to_string(a->recno()) + "/" +
+                      std::to_string(a->reccount()) + "[" + std::to_string(a->order_number()) + "]";
+  std::string file = ERRRETFILE(area);
+  if (file.empty()) file = a->table()->path();
+  return (areas.selected() == area ? "-->" : "   ") + xb::padl(std::to_string(area), 3) + ". " +
+         xb::padr(state, 25) + file;
 }
 
 }  // namespace tables

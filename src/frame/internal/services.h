@@ -35,11 +35,4 @@ int ask_user(const std::string& text, const xb::Value& buttons = {});
 // Calls the routine `name` when one is registered; NIL otherwise.
 xb::Value call_hook(std::string_view name, xb::Args args = {});
 
-// The error's description, then " " + file name and " " + operation when
-// present.
-std::string error_description(const xb::Error& e);
-// ";" + the Polish text of the error's operating-system code + " (DOS n)";
-// "" when there is no code.
-std::string error_dos_text(const xb::Error& e);
-
 }  // namespace frame

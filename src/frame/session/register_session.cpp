@@ -4,6 +4,7 @@
 #include "frame/session/end_of_work.h"
 #include "frame/session/frame_setup.h"
 #include "frame/session/handover.h"
+#include "frame/session/error_system.h"
 #include "frame/session/logged_users.h"
 #include "frame/session/login.h"
 #include "frame/session/modules.h"
@@ -33,6 +34,7 @@ void register_session() {
   register_handover();
   register_window_placement();
   register_station_params();
+  register_error_system();
   xb::routines::define_hook("ISUSERLOGGED", xb::Value(false));
 }
 

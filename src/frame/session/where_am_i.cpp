@@ -30,15 +30,10 @@ std::string screen_rows_text() {
 }
 
 std::string areas_text() {
-  dbf::WorkAreas& areas = tables::work_areas();
   std::string out;
   for (int n = 1; n <= kDumpAreas; ++n) {
-    dbf::WorkArea* a = areas.area(n);
-    if (!a || !a->in_use()) continue;
-    std::string where = std::string(a->alias()) + " " + std::to_string(a->recno()) + "/" +
-                        std::to_string(a->reccount()) + "[" + std::to_string(a->order_number()) + "]";
-    out += (n == areas.selected() ? "-->" : "   ") + xb::padl(std::to_string(n), 3) + ". " + xb::padr(where, 25) +
-           tables::ERRRETFILE(n) + "\r\n";
+    std::string line = tables::area_line(n);
+    if (!line.empty()) out += line + "\r\n";
   }
   return out;
 }
