@@ -10,6 +10,7 @@
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
 #include "fk/fk_tables.h"
+#include "platform/file.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "tables/areas.h"
@@ -102,16 +103,39 @@ int month_number(std::string_view text) {
 
 // ---- one-time repairs ----
 
+// The mark file of a repair pass: the table's name with "$R" and the first
+// letter of the field it fills ("OBRMC.$RK" for DATA_K).
+std::string mark_path(const dbf::WorkArea& a, const char* trigger) {
+  std::string path = a.table()->path();
+  size_t dot = path.rfind('.');
+  if (dot != std::string::npos && path.find('/', dot) == std::string::npos) path.resize(dot);
+  const char* letter = std::string_view(trigger) == "DATA_K" ? "K" : std::string_view(trigger) == "DATA_DOW" ? "W" : "J";
+  return path + ".$R" + letter;
+}
+
+bool write_mark(const std::string& path) {
+  std::unique_ptr<plat::File> file;
+  if (!plat::fs().open(path, plat::OpenMode::kTruncate, &file)) return false;
+  return bool(file->sync());
+}
+
 // One pass of a repair over every record of the table in `a`, in natural
-// order with the indexes closed; `fix` changes the loaded record.  Runs only
-// when the field `trigger` of the record the open left current is empty and
-// the whole table can be locked.  The index files are deleted before the
-// walk (a run killed midway leaves them missing, so the next open builds
-// them) and built in bulk after it.  True when it ran.
+// order with the indexes closed; `fix` changes the loaded record.  Runs
+// when the field `trigger` of the record the open left current is empty, or
+// when an earlier run of the pass was cut short (its mark file beside the
+// table), and the whole table can be locked.  The index files are deleted
+// before the walk (a run killed midway leaves them missing, so the next
+// open builds them) and built in bulk after it; the mark file lives from
+// before the first change until the indexes are whole again.  True when it
+// ran.
 bool repair(dbf::WorkArea& a, const TableDesc& d, const char* trigger, const std::string& title, uint32_t every,
             const std::function<void(dbf::WorkArea&)>& fix) {
   int pos = a.field_pos(trigger);
-  if (pos < 0 || a.eof() || a.reccount() == 0 || !blank(a.field_raw(pos))) return false;
+  if (pos < 0 || a.reccount() == 0) return false;
+  const std::string mark = mark_path(a, trigger);
+  plat::FileInfo info;
+  const bool unfinished = bool(plat::fs().stat(mark, &info));
+  if (!unfinished && (a.eof() || !blank(a.field_raw(pos)))) return false;
   dbf::WorkAreas& wa = tables::work_areas();
   wa.select(a.number());
   if (!tables::LOCKFILE()) return false;
@@ -130,6 +154,7 @@ bool repair(dbf::WorkArea& a, const TableDesc& d, const char* trigger, const std
   bool indexes_gone = indexes_free;
   for (size_t i = 0; i < d.indexes.size() && indexes_gone; ++i)
     indexes_gone = bool(tables::erase_unused(tables::index_host_path(d, i)));
+  if (indexes_gone && !write_mark(mark)) indexes_gone = false;
   if (indexes_gone) {
     for (uint32_t r = 1; r <= count; ++r) {
       if (!a.go_to(r)) break;
@@ -141,7 +166,10 @@ bool repair(dbf::WorkArea& a, const TableDesc& d, const char* trigger, const std
   // Built anew also when only some of the files went: a missing index is
   // never left behind while the table stays open.
   if (indexes_free) {
-    if (dbf::Status s = tables::build_indexes(a, d); !s) message_box(s.description());
+    if (dbf::Status s = tables::build_indexes(a, d); !s)
+      message_box(s.description());
+    else if (indexes_gone)
+      (void)plat::fs().remove(mark);
   }
   (void)tables::open_indexes(a, d);
   (void)a.set_order(order);

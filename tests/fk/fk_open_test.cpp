@@ -215,6 +215,7 @@ TEST_F(FkOpen, TurnoversAreDatedByTheirPostingMonthsOnce) {
             (std::vector<std::string>{date(2023, 4, 30), date(2023, 12, 31), date(2024, 1, 31), date(2024, 2, 29),
                                       date(2024, 3, 31), date(2024, 3, 31), date(2024, 3, 31), date(2023, 8, 31),
                                       "20230615"}));
+  EXPECT_FALSE(exists("OBRMC.$RK"));  // finished: no mark left
   EXPECT_EQ(column(om, "DATA_DOW"),
             (std::vector<std::string>{date(2023, 4, 30), date(2023, 12, 31), date(2024, 1, 31), date(2024, 2, 29),
                                       "20240301", date(2024, 3, 31), date(2024, 3, 31), date(2023, 8, 31),
@@ -236,6 +237,16 @@ TEST_F(FkOpen, TurnoversAreDatedByTheirPostingMonthsOnce) {
   EXPECT_EQ(text(133, "KONTO").substr(0, 6), "201-1 ");
   ASSERT_TRUE(area(133).go_to(3).is_ok());
   EXPECT_EQ(text(133, "DATA_K"), "");
+}
+
+TEST_F(FkOpen, ARepairCutShortRunsAgainAtTheNextOpen) {
+  // A run killed after dating the first record: its mark is still there.
+  turnovers({{"01", "20230430", "20230430"}, {"02", "", ""}});
+  std::ofstream(host("OBRMC.$RK")).flush();
+  ASSERT_TRUE(fk::OPENOM());
+  EXPECT_EQ(column(133, "DATA_K"), (std::vector<std::string>{"20230430", date(2023, 5, 31)}));
+  EXPECT_FALSE(exists("OBRMC.$RK"));
+  EXPECT_EQ(walked(133), 2u);
 }
 
 TEST_F(FkOpen, TurnoversWhoseFirstRecordIsDatedAreLeftAlone) {
