@@ -1,0 +1,508 @@
+// The consistency check of the books: what the checks of the maintenance
+// menu would report (their rules: off-balance accounts by the longest
+// prefix defined in the chart, deleted records hidden, the balance card
+// walked in account order), what recomputing the balance card or its
+// off-balance flags would change, and the generator's own invariants.
+// Tables are read record by record; memory grows with the accounts and
+// journals, not with the postings (the per-posting check walks the
+// month-and-document index).
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+
+#include "dbf/field_codec.h"
+#include "dbf/table.h"
+#include "dbf/work_areas.h"
+#include "frame/mem_file.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "tables/areas.h"
+#include "tools/fkbooks/books.h"
+#include "tools/fkbooks/texts.h"
+#include "xbase/cp852.h"
+#include "xbase/strfun.h"
+
+namespace fkbooks {
+
+namespace {
+
+constexpr int kMonths = 14;  // turnovers and the register hold months 1..14; the card 1..13
+
+using Months = std::array<int64_t, kMonths + 1>;
+
+std::string trim(std::string_view s) {
+  size_t a = 0, b = s.size();
+  while (a < b && s[a] == ' ') ++a;
+  while (b > a && s[b - 1] == ' ') --b;
+  return std::string(s.substr(a, b - a));
+}
+
+class TableIn {
+ public:
+  bool open(const std::string& path, std::string* error) {
+    dbf::Status s = dbf::Table::open(plat::resolve(path), dbf::OpenMode{false, true}, &t_);
+    if (!s) *error = path + ": " + xb::cp852_to_utf8(s.to_string());
+    return bool(s);
+  }
+  uint32_t count() const { return t_->record_count(); }
+  // Record n; false when it is deleted (hidden).
+  bool load(uint32_t n, std::string* error) {
+    dbf::Status s = t_->view_record(n, &rec_);
+    if (!s) {
+      *error = t_->path() + ": " + xb::cp852_to_utf8(s.to_string());
+      rec_ = nullptr;
+      return false;
+    }
+    return rec_[0] != '*';
+  }
+  bool failed() const { return rec_ == nullptr; }
+  int pos(std::string_view name) const { return t_->field_pos(name); }
+  std::string_view raw(int pos) const {
+    if (pos < 0) return {};
+    const dbf::Field& f = t_->fields()[size_t(pos)];
+    return {rec_ + f.offset, f.len()};
+  }
+  std::string text(int pos) const { return trim(raw(pos)); }
+  int64_t cents(int pos) const { return cents_of(raw(pos), pos < 0 ? 2 : t_->fields()[size_t(pos)].dec()); }
+  static int64_t cents_of(std::string_view raw, int dec) {
+    int64_t v = 0;
+    if (!dbf::parse_scaled(raw, dec, &v)) return 0;
+    for (; dec < 2; ++dec) v *= 10;
+    for (; dec > 2; --dec) v /= 10;
+    return v;
+  }
+
+ private:
+  std::unique_ptr<dbf::Table> t_;
+  const char* rec_ = nullptr;
+};
+
+struct Card {
+  std::string konto, raw;  // trimmed and as stored
+  uint32_t recno = 0;
+  int64_t bown = 0, boma = 0;
+  Months wn{}, ma{};
+  bool off = false;
+};
+
+struct Turnovers {
+  Months wn{}, ma{};
+  bool in_or = false;             // has records in the annual table
+  int64_t or_wn = 0, or_ma = 0;  // annual table only
+  int64_t mc_wn = 0, mc_ma = 0;  // monthly table, open month only
+  int64_t cost_debit = 0;         // debits outside the closing journal
+};
+
+struct Chart {
+  std::unordered_map<std::string, std::pair<bool, bool>> prefixes;  // off-balance, settlement
+  // The flags of the longest prefix defined.
+  std::pair<bool, bool> of(std::string account) const {
+    while (!account.empty()) {
+      auto it = prefixes.find(account);
+      if (it != prefixes.end()) return it->second;
+      account.pop_back();
+    }
+    return {false, false};
+  }
+};
+
+class YearCheck {
+ public:
+  YearCheck(std::string fin, std::string ledger, std::string prefix, std::vector<Finding>* out)
+      : fin_(std::move(fin)), ledger_(std::move(ledger)), prefix_(std::move(prefix)), out_(out) {}
+  bool run(std::string* error);
+  const std::vector<Card>& cards() const { return cards_; }
+
+ private:
+  void add(const char* check, std::string text) { out_->push_back({check, prefix_ + text}); }
+  bool params(std::string* error);
+  bool chart(std::string* error);
+  bool card(std::string* error);
+  bool turnovers(const char* file, bool annual, std::string* error);
+  bool postings(const char* table, const char* index, std::string* error);
+  bool journal_register(std::string* error);
+  bool settlements_and_costs(std::string* error);
+  void compare();
+
+  std::string fin_, ledger_, prefix_;
+  std::vector<Finding>* out_;
+  int open_ = 1;  // MEMMM
+  Chart chart_;
+  std::vector<Card> cards_;  // account order, then record number
+  std::map<std::string, Turnovers> turn_;
+  std::set<int> or_months_;
+  std::map<std::string, std::array<std::array<int64_t, 2>, kMonths + 1>> journal_turn_, journal_reg_;
+  int64_t obrmc_w_ = 0, obrmc_m_ = 0;
+  std::array<std::array<int64_t, 2>, kMonths + 1> or_month_{};
+  std::map<std::string, int64_t> settled_, cost_sheet_;
+};
+
+bool read_mem(const std::string& path, std::map<std::string, xb::Value>* vars, std::string* error) {
+  std::string bytes;
+  if (!plat::read_file(plat::resolve(path), bytes).is_ok()) {
+    *error = "cannot read " + path;
+    return false;
+  }
+  for (const frame::MemRecord& r : frame::decode_mem(bytes)) (*vars)[r.name] = r.value;
+  return true;
+}
+
+bool YearCheck::params(std::string* error) {
+  std::map<std::string, xb::Value> mem, chk;
+  if (!read_mem(fin_ + "fkmem.mem", &mem, error) || !read_mem(fin_ + "fkmem2.mem", &chk, error)) return false;
+  auto text = [](const std::map<std::string, xb::Value>& m, const char* name) {
+    auto it = m.find(name);
+    return it != m.end() && it->second.is_str() ? it->second.str() : std::string();
+  };
+  const std::string mc = text(mem, "MEMMC"), mm = text(mem, "MEMMM");
+  if (mc != text(chk, "CHK_MC") || mm != text(chk, "CHK_MM"))
+    add("PARAM", "MEMMC " + mc + " MEMMM " + mm + ", kopia kontrolna " + text(chk, "CHK_MC") + " " +
+                     text(chk, "CHK_MM"));
+  open_ = std::atoi(mm.c_str());
+  if (open_ < 1 || open_ > 13) {
+    *error = "MEMMM " + mm + " is not a posting month";
+    return false;
+  }
+  return true;
+}
+
+bool YearCheck::chart(std::string* error) {
+  TableIn t;
+  if (!t.open(ledger_ + "DEFPLK.DBF", error)) return false;
+  const int konto = t.pos("KONTO"), poza = t.pos("POZABILANS"), typ = t.pos("TYP_K");
+  for (uint32_t n = 1; n <= t.count(); ++n) {
+    if (!t.load(n, error)) {
+      if (t.failed()) return false;
+      continue;
+    }
+    chart_.prefixes[t.text(konto)] = {t.text(poza) == "T", t.text(typ) == "R"};
+  }
+  return true;
+}
+
+bool YearCheck::card(std::string* error) {
+  TableIn t;
+  if (!t.open(ledger_ + "KSO.DBF", error)) return false;
+  const int konto = t.pos("KONTO"), bown = t.pos("BOWN"), boma = t.pos("BOMA"), poza = t.pos("POZABILANS");
+  std::array<int, kMonths + 1> wn{}, ma{};
+  for (int m = 1; m <= 13; ++m) {
+    wn[size_t(m)] = t.pos("WN" + texts::two(m));
+    ma[size_t(m)] = t.pos("MA" + texts::two(m));
+  }
+  for (uint32_t n = 1; n <= t.count(); ++n) {
+    if (!t.load(n, error)) {
+      if (t.failed()) return false;
+      continue;
+    }
+    Card c;
+    c.raw = std::string(t.raw(konto));
+    c.konto = trim(c.raw);
+    c.recno = n;
+    c.bown = t.cents(bown);
+    c.boma = t.cents(boma);
+    for (int m = 1; m <= 13; ++m) {
+      c.wn[size_t(m)] = t.cents(wn[size_t(m)]);
+      c.ma[size_t(m)] = t.cents(ma[size_t(m)]);
+    }
+    c.off = t.text(poza) == "T";
+    cards_.push_back(std::move(c));
+  }
+  std::sort(cards_.begin(), cards_.end(),
+            [](const Card& a, const Card& b) { return a.konto != b.konto ? a.konto < b.konto : a.recno < b.recno; });
+  return true;
+}
+
+bool YearCheck::turnovers(const char* file, bool annual, std::string* error) {
+  TableIn t;
+  if (!t.open(ledger_ + file, error)) return false;
+  const int konto = t.pos("KONTO"), mm = t.pos("MM"), str = t.pos("STR"), wartosc = t.pos("WARTOSC"),
+            dziennik = t.pos("DZIENNIK"), trans = t.pos("TRANS");
+  std::string last_account;
+  Turnovers* tv = nullptr;
+  bool off = false;
+  for (uint32_t n = 1; n <= t.count(); ++n) {
+    if (!t.load(n, error)) {
+      if (t.failed()) return false;
+      continue;
+    }
+    std::string account = t.text(konto);
+    if (!tv || account != last_account) {
+      tv = &turn_[account];
+      off = chart_.of(account).first;
+      last_account = std::move(account);
+    }
+    const int m = std::atoi(std::string(t.raw(mm)).c_str());
+    const bool debit = !t.raw(str).empty() && t.raw(str)[0] == 'W';
+    const int64_t v = t.cents(wartosc);
+    const std::string journal(t.raw(dziennik));
+    if (m < 1 || m > kMonths) {
+      add("K_STR3", xb::pl("UWAGA! Nieprawidłowo wypełniony miesiąc w rek. nr ") + std::to_string(n));
+      continue;
+    }
+    (debit ? tv->wn : tv->ma)[size_t(m)] += v;
+    if (debit && journal != "ZAM") tv->cost_debit += v;
+    if (!annual && m == open_) (debit ? tv->mc_wn : tv->mc_ma) += v;
+    if (annual) {
+      tv->in_or = true;
+      (debit ? tv->or_wn : tv->or_ma) += v;
+      or_months_.insert(m);
+      if (!off) or_month_[size_t(m)][debit ? 0 : 1] += v;
+    } else if (!off) {
+      (debit ? obrmc_w_ : obrmc_m_) += v;
+    }
+    if (t.text(trans) != "0") journal_turn_[journal][size_t(m)][debit ? 0 : 1] += v;
+  }
+  return true;
+}
+
+// Every posting (month, document, item) in the month-and-document order:
+// its debit and credit records are of equal value.
+bool YearCheck::postings(const char* table, const char* index, std::string* error) {
+  dbf::WorkAreas& areas = tables::work_areas();
+  dbf::WorkArea* a = areas.area(areas.free_area(600));
+  dbf::Status s = a->use(plat::resolve(ledger_ + table), "FKBOOKSCHK", dbf::OpenMode{false, true});
+  if (s) s = a->add_order_file(plat::resolve(ledger_ + index));
+  if (s) s = a->set_order(1);
+  if (s) s = a->go_top();
+  const int mm = a->field_pos("MM"), nrdow = a->field_pos("NRDOW"), poz = a->field_pos("NR_POZ"),
+            str = a->field_pos("STR"), wartosc = a->field_pos("WARTOSC");
+  const int dec = mm < 0 || wartosc < 0 ? 2 : a->field(wartosc)->dec();
+  std::string key, doc;
+  int month = 0, item = 0;
+  int64_t w = 0, m = 0;
+  auto flush = [&] {
+    if (!key.empty() && w != m) add("POSTING", texts::posting(doc, item, month, w, m));
+  };
+  while (s && !a->eof()) {
+    if (!a->deleted()) {
+      std::string k = std::string(a->field_raw(mm)) + std::string(a->field_raw(nrdow)) + std::string(a->field_raw(poz));
+      if (k != key) {
+        flush();
+        key = std::move(k);
+        doc = trim(a->field_raw(nrdow));
+        month = std::atoi(std::string(a->field_raw(mm)).c_str());
+        item = std::atoi(trim(a->field_raw(poz)).c_str());
+        w = m = 0;
+      }
+      const int64_t v = TableIn::cents_of(a->field_raw(wartosc), dec);
+      (a->field_raw(str).substr(0, 1) == "W" ? w : m) += v;
+    }
+    s = a->skip(1);
+  }
+  flush();
+  dbf::Status c = a->close();
+  if (!s || !c) {
+    *error = std::string(table) + ": " + xb::cp852_to_utf8((!s ? s : c).to_string());
+    return false;
+  }
+  return true;
+}
+
+bool YearCheck::journal_register(std::string* error) {
+  TableIn t;
+  if (!t.open(ledger_ + "RDZIENN.DBF", error)) return false;
+  const int dz = t.pos("DZIENNIK");
+  for (uint32_t n = 1; n <= t.count(); ++n) {
+    if (!t.load(n, error)) {
+      if (t.failed()) return false;
+      continue;
+    }
+    auto& sums = journal_reg_[std::string(t.raw(dz))];
+    for (int m = 1; m <= kMonths; ++m) {
+      sums[size_t(m)][0] += t.cents(t.pos("MIESWN" + texts::two(m)));
+      sums[size_t(m)][1] += t.cents(t.pos("MIESMA" + texts::two(m)));
+    }
+  }
+  return true;
+}
+
+bool YearCheck::settlements_and_costs(std::string* error) {
+  TableIn r;
+  if (!r.open(ledger_ + "ROZLICZ.DBF", error)) return false;
+  const int konto = r.pos("KONTO"), str = r.pos("STR"), wartosc = r.pos("WARTOSC");
+  for (uint32_t n = 1; n <= r.count(); ++n) {
+    if (!r.load(n, error)) {
+      if (r.failed()) return false;
+      continue;
+    }
+    const int64_t v = r.cents(wartosc);
+    settled_[r.text(konto)] += r.text(str) == "W" ? v : -v;
+  }
+  TableIn k;
+  if (!k.open(ledger_ + "KOSZTY.DBF", error)) return false;
+  const int konto4 = k.pos("KONTO4"), kw = k.pos("WARTOSC");
+  for (uint32_t n = 1; n <= k.count(); ++n) {
+    if (!k.load(n, error)) {
+      if (k.failed()) return false;
+      continue;
+    }
+    cost_sheet_[k.text(konto4)] += k.cents(kw);
+  }
+  return true;
+}
+
+void YearCheck::compare() {
+  // K_STR1: the balance card's sums over the balance accounts.
+  int64_t d_bo = 0, d_month = 0, d_cum = 0;
+  for (const Card& c : cards_) {
+    if (chart_.of(c.konto).first) continue;
+    d_bo += c.bown - c.boma;
+    if (open_ <= 13) d_month += c.wn[size_t(open_)] - c.ma[size_t(open_)];
+    for (int m = 1; m < open_; ++m) d_cum += c.wn[size_t(m)] - c.ma[size_t(m)];
+  }
+  if (std::string v = texts::kstr1(d_bo, d_month, d_cum); !v.empty()) add("K_STR1", v);
+  if (obrmc_w_ != obrmc_m_) add("K_STR2", texts::kstr2());
+  for (int m = 1; m <= kMonths; ++m)
+    if (or_month_[size_t(m)][0] != or_month_[size_t(m)][1])
+      add("K_STR3", texts::kstr3_month(m, or_month_[size_t(m)][1] - or_month_[size_t(m)][0]));
+
+  // K_SP2: the balance card against the annual turnovers (and the open
+  // month's when the annual table already holds that month).
+  const bool counted = or_months_.count(open_) > 0;
+  auto card_sums = [&](const Card& c) {
+    std::pair<int64_t, int64_t> s{0, 0};
+    for (int m = 1; m < open_ && m <= 13; ++m) {
+      s.first += c.wn[size_t(m)];
+      s.second += c.ma[size_t(m)];
+    }
+    if (counted && open_ <= 13) {
+      s.first += c.wn[size_t(open_)];
+      s.second += c.ma[size_t(open_)];
+    }
+    return s;
+  };
+  size_t k = 0;
+  for (const auto& [account, tv] : turn_) {
+    if (!tv.in_or) continue;
+    std::pair<int64_t, int64_t> t{tv.or_wn, tv.or_ma};
+    if (counted) {
+      t.first += tv.mc_wn;
+      t.second += tv.mc_ma;
+    }
+    while (k < cards_.size() && cards_[k].konto < account) {
+      auto s = card_sums(cards_[k]);
+      if (s.first != 0 || s.second != 0) add("K_SP2", texts::ksp2_no_turnovers(cards_[k].konto));
+      ++k;
+    }
+    if (k < cards_.size() && cards_[k].konto > account) add("K_SP2", texts::ksp2_no_card(account));
+    auto f = std::lower_bound(cards_.begin(), cards_.end(), account,
+                              [](const Card& c, const std::string& a) { return c.konto < a; });
+    if (f != cards_.end() && f->konto == account) {
+      if (card_sums(*f) != t) add("K_SP2", texts::ksp2_differs(account));
+      k = size_t(f - cards_.begin()) + 1;
+    } else {
+      k = cards_.size();
+    }
+  }
+
+  // K_SP3: the journal register against the turnovers, months 1..MEMMM.
+  for (const auto& [journal, sums] : journal_turn_) {
+    auto reg = journal_reg_.find(journal);
+    for (int m = 1; m <= std::min(open_, kMonths); ++m) {
+      if (sums[size_t(m)][0] == 0 && sums[size_t(m)][1] == 0) continue;
+      if (reg == journal_reg_.end()) {
+        add("K_SP3", texts::ksp3_no_journal(journal, m));
+        continue;
+      }
+      for (int side = 0; side < 2; ++side) {
+        const int64_t d = sums[size_t(m)][size_t(side)] - reg->second[size_t(m)][size_t(side)];
+        if (d != 0) add("K_SP3", texts::ksp3_difference(journal, m, side == 0, d));
+      }
+    }
+  }
+
+  // DUPKSO, REPOZABILANS, NALKSO, settlements and costs, per account.
+  for (size_t i = 0; i < cards_.size(); ++i) {
+    const Card& c = cards_[i];
+    if (i > 0 && cards_[i - 1].konto == c.konto) add("DUPKSO", texts::dupkso(c.raw, c.recno));
+    const auto [off, settlement] = chart_.of(c.konto);
+    if (c.off != off) add("REPOZABILANS", texts::off_balance(c.konto, c.off, off));
+    if (i > 0 && cards_[i - 1].konto == c.konto) continue;
+    auto it = turn_.find(c.konto);
+    const Turnovers none;
+    const Turnovers& tv = it == turn_.end() ? none : it->second;
+    int64_t balance = c.bown - c.boma;
+    for (int m = 1; m <= 13; ++m) {
+      const size_t u = size_t(m);
+      balance += tv.wn[u] - tv.ma[u];
+      if (c.wn[u] != tv.wn[u] || c.ma[u] != tv.ma[u])
+        add("NALKSO", texts::nalkso_month(c.konto, m, c.wn[u], c.ma[u], tv.wn[u], tv.ma[u]));
+    }
+    if (settlement) {
+      auto s = settled_.find(c.konto);
+      const int64_t settled = s == settled_.end() ? 0 : s->second;
+      if (settled != balance) add("ROZLICZ", texts::settlement(c.konto, settled, balance));
+    }
+  }
+  for (const auto& [account, tv] : turn_) {
+    auto f = std::lower_bound(cards_.begin(), cards_.end(), account,
+                              [](const Card& c, const std::string& a) { return c.konto < a; });
+    if (f == cards_.end() || f->konto != account) add("NALKSO", texts::nalkso_missing(account));
+    if (!account.empty() && account[0] == '4') {
+      auto s = cost_sheet_.find(account);
+      const int64_t sheet = s == cost_sheet_.end() ? 0 : s->second;
+      if (sheet != tv.cost_debit) add("KOSZTY", texts::costs(account, sheet, tv.cost_debit));
+    }
+  }
+  for (const auto& [account, sheet] : cost_sheet_)
+    if (!turn_.count(account)) add("KOSZTY", texts::costs(account, sheet, 0));
+}
+
+bool YearCheck::run(std::string* error) {
+  if (!params(error) || !chart(error) || !card(error) || !turnovers("OBRROCZ.DBF", true, error) ||
+      !turnovers("OBRMC.DBF", false, error) || !postings("OBRROCZ.DBF", "OBRROCZ1.NTX", error) ||
+      !postings("OBRMC.DBF", "OBRMC1.NTX", error) || !journal_register(error) || !settlements_and_costs(error))
+    return false;
+  compare();
+  return true;
+}
+
+}  // namespace
+
+bool check_books(const Folders& folders, std::vector<Finding>* findings, std::string* error) {
+  std::string ignored;
+  if (!error) error = &ignored;
+  findings->clear();
+  // Archived years: sub-folders of the archive root named YYYYMM.
+  std::vector<std::string> years;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(folders.archive, ec)) {
+    const std::string name = e.path().filename().string();
+    if (e.is_directory() && name.size() == 6 &&
+        std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      years.push_back(name);
+  }
+  std::sort(years.begin(), years.end());
+  std::vector<Card> previous;
+  for (const std::string& y : years) {
+    const std::string dir = folders.archive + y + "/";
+    YearCheck c(dir, dir, "[" + y + "] ", findings);
+    if (!c.run(error)) return false;
+    previous = c.cards();
+  }
+  YearCheck current(folders.fin, folders.ledger, "", findings);
+  if (!current.run(error)) return false;
+  // The newest archived year's closing balances open the current year.
+  if (!previous.empty()) {
+    const auto& cards = current.cards();
+    for (size_t i = 0; i < previous.size(); ++i) {
+      const Card& p = previous[i];
+      if (i > 0 && previous[i - 1].konto == p.konto) continue;
+      int64_t closing = p.bown - p.boma;
+      for (int m = 1; m <= 13; ++m) closing += p.wn[size_t(m)] - p.ma[size_t(m)];
+      auto f = std::lower_bound(cards.begin(), cards.end(), p.konto,
+                                [](const Card& c, const std::string& a) { return c.konto < a; });
+      if (f == cards.end() || f->konto != p.konto) continue;
+      if (f->bown - f->boma != closing) findings->push_back({"BO", texts::opening(p.konto, f->bown - f->boma, closing)});
+    }
+  }
+  std::sort(findings->begin(), findings->end());
+  return true;
+}
+
+}  // namespace fkbooks
