@@ -112,6 +112,10 @@ class Year {
   }
 
  private:
+  bool closed(TableOut& t, const char* what, std::string* error) {
+    summary_->records += t.added();
+    return !fail(t.close(), what, error);
+  }
   bool fail(const Status& s, const char* what, std::string* error) {
     if (s) return false;
     *error = std::string(what) + ": " + fail_text(s);
@@ -228,7 +232,7 @@ bool Year::write_template(const std::string& fin, std::string* error) {
   }
   TableOut t;
   if (fail(t.create(fin + catalogue_file(kTemplate), fields.fields), "template", error)) return false;
-  return !fail(t.close(), "template", error);
+  return closed(t, "template", error);
 }
 
 bool Year::write_params(const std::string& fin, std::string* error) {
@@ -284,7 +288,7 @@ bool Year::write_chart(const std::string& ledger, std::string* error) {
       if (fail(t.add(), "DEFPLK", error)) return false;
     }
   }
-  return !fail(t.close(), "DEFPLK", error);
+  return closed(t, "DEFPLK", error);
 }
 
 // The entry texts of the templates in CP852.
@@ -508,8 +512,8 @@ bool Year::write_turnovers(const std::string& ledger, std::string* error) {
     }
   }
 
-  return !fail(obrmc_.close(), "OBRMC", error) && !fail(obrrocz_.close(), "OBRROCZ", error) &&
-         !fail(rozlicz_.close(), "ROZLICZ", error) && !fail(koszty_.close(), "KOSZTY", error);
+  return closed(obrmc_, "OBRMC", error) && closed(obrrocz_, "OBRROCZ", error) &&
+         closed(rozlicz_, "ROZLICZ", error) && closed(koszty_, "KOSZTY", error);
 }
 
 void Year::leaf_text(uint32_t k, TableOut& t) const {
@@ -649,7 +653,7 @@ bool Year::write_card(const std::string& ledger, std::string* error) {
     std::string v = texts::kstr1(d_bo, d_month, d_cum);
     if (!v.empty()) summary_->expected.push_back({names, {"K_STR1", v}});
   }
-  return !fail(t.close(), "KSO", error);
+  return closed(t, "KSO", error);
 }
 
 bool Year::write_register(const std::string& ledger, std::string* error) {
@@ -682,7 +686,7 @@ bool Year::write_register(const std::string& ledger, std::string* error) {
     }
     if (fail(t.add(), "RDZIENN", error)) return false;
   }
-  return !fail(t.close(), "RDZIENN", error);
+  return closed(t, "RDZIENN", error);
 }
 
 }  // namespace

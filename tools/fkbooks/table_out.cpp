@@ -113,6 +113,7 @@ void TableOut::raw(int pos, std::string_view bytes) {
 dbf::Status TableOut::add(uint32_t* recno) {
   uint32_t n = 0;
   DBF_TRY(table_->add_record(rec_.data(), &n));
+  ++added_;
   if (recno) *recno = n;
   return dbf::Status::ok();
 }

@@ -48,10 +48,12 @@ class TableOut {
   const std::string& record() const { return rec_; }
   void record(const std::string& r) { rec_ = r; }
   const std::vector<dbf::Field>& fields() const { return table_->fields(); }
+  uint64_t added() const { return added_; }
 
  private:
   std::unique_ptr<dbf::Table> table_;
   std::string rec_;
+  uint64_t added_ = 0;
 };
 
 }  // namespace fkbooks
