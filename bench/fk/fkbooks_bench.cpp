@@ -27,7 +27,6 @@
 #include <string>
 
 #include "common/bench_util.h"
-#include "common/temp_dir.h"
 #include "console/console.h"
 #include "console/headless_backend.h"
 #include "tables/areas.h"
@@ -133,8 +132,8 @@ double sqlite_insert(uint64_t postings, uint32_t accounts, const std::string& pa
 
 int main(int argc, char** argv) {
   const uint64_t postings = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000;
-  zv_test::TempDir temp("fkbooks_bench");
-  const std::string dir = argc > 2 ? std::string(argv[2]) : temp.path();
+  const bool own_dir = argc <= 2;
+  const std::string dir = bench::work_dir(argc, argv, "fkbooks_bench");
   con::Console console(std::make_unique<con::HeadlessBackend>());
   con::set_active_console(&console);
   fkbooks::prepare_engine();
@@ -182,5 +181,6 @@ int main(int argc, char** argv) {
   std::printf("consistency check: %zu findings, %.2f s\n", findings.size(), check);
   tables::close_work_areas();
   con::set_active_console(nullptr);
+  if (own_dir) std::filesystem::remove_all(dir);
   return findings.empty() ? 0 : 1;
 }

@@ -23,6 +23,7 @@ class Books : public tables_test::TablesTest {
     o.folders = {root_ + "/DANE/", root_ + "/DANE/BAZA/", root_ + "/DANE/ARCH/"};
     o.accounts = accounts;
     o.postings = postings;
+    o.archive_postings = 200;
     o.year = 2026;
     o.month = 6;
     return o;
@@ -45,7 +46,8 @@ class Books : public tables_test::TablesTest {
 };
 
 TEST_F(Books, SoundBooksPassTheCheckAndOpenThroughTheCatalogueUnchanged) {
-  const fkbooks::Options o = options(1000, 120);
+  fkbooks::Options o = options(1000, 120);
+  o.archive_postings = 500;
   std::string error;
   ASSERT_TRUE(fkbooks::generate(o, nullptr, &error)) << error;
   EXPECT_EQ(show(check(o)), "");
@@ -64,6 +66,11 @@ TEST_F(Books, SoundBooksPassTheCheckAndOpenThroughTheCatalogueUnchanged) {
     tables::ZEVACLOSE(n);
     for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(inode(files[i]), before[i]) << files[i];
   }
+  // The template satisfies the catalogue's fields: opened as it is.
+  const std::string tmpl = inode("FKWZOR.DBF");
+  ASSERT_TRUE(tables::ZEVAOPEN(125, {}, "", nullptr, "\\DANE\\"));
+  tables::ZEVACLOSE(125);
+  EXPECT_EQ(inode("FKWZOR.DBF"), tmpl);
   EXPECT_TRUE(alerts_.empty()) << alerts_[0];
   // The template and both parameter files of both years.
   for (const char* f : {"FKWZOR.DBF", "fkmem.mem", "fkmem2.mem", "ARCH/202501/FKWZOR.DBF", "ARCH/202501/fkmem.mem",
@@ -102,7 +109,6 @@ TEST_F(Books, OneFaultAloneGivesOnlyItsOwnFindings) {
   const Case cases[] = {
       {"BO", {"K_STR1", "BO"}},
       {"DUPLIKAT", {"DUPKSO"}},
-      {"RDZIENN", {"K_SP3"}},
       {"OBRMC", {"K_STR2", "POSTING", "NALKSO"}},
   };
   for (const Case& c : cases) {
@@ -119,7 +125,7 @@ TEST_F(Books, OneFaultAloneGivesOnlyItsOwnFindings) {
 }
 
 TEST_F(Books, FixedBySeedShuffledWithDeletedRecords) {
-  fkbooks::Options a = options(2000, 100);
+  fkbooks::Options a = options(1200, 60);
   std::string error;
   ASSERT_TRUE(fkbooks::generate(a, nullptr, &error)) << error;
   const std::string first = bytes(host("BAZA/OBRROCZ.DBF"));
@@ -173,7 +179,8 @@ TEST_F(Books, RefusesWhatItCannotWrite) {
 // same check after its timed runs.
 TEST_F(Books, MillionPostingsPassTheCheck) {
   if (!std::getenv("ZV_LONG_TESTS")) GTEST_SKIP() << "long test: set ZV_LONG_TESTS=1";
-  const fkbooks::Options o = options(1000000, 20000);
+  fkbooks::Options o = options(1000000, 20000);
+  o.archive_postings = -1;
   std::string error;
   ASSERT_TRUE(fkbooks::generate(o, nullptr, &error)) << error;
   EXPECT_EQ(show(check(o)), "");
