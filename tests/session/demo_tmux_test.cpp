@@ -1,8 +1,9 @@
 // ./scripts/demo on a real terminal: the script writes the demo
-// installation into a temporary root and starts the built tool in a tmux
+// installation and its demo books into a temporary root and starts the built tool in a tmux
 // pane; keys go in, the screen comes back.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -47,16 +48,32 @@ class DemoInTmux : public ::testing::Test {
   Tmux t_;
 };
 
-TEST_F(DemoInTmux, AccountantLogsInChoosesTheSetAndIsToldWhatIsMissing) {
+TEST_F(DemoInTmux, AccountantWorksOnTheDemoBooksInTheCurrentAndTheArchivedYear) {
   EXPECT_TRUE(std::filesystem::exists(dir_.path() + "/QZ/INSTAL/UZYTK.DBF"));
   EXPECT_TRUE(std::filesystem::exists(dir_.path() + "/DEMO/FK/FKMEM.MEM"));
+  EXPECT_TRUE(std::filesystem::exists(dir_.path() + "/DEMO/FK/FKWZOR.DBF"));
+  EXPECT_TRUE(std::filesystem::exists(dir_.path() + "/DEMO/FK/BAZA/KSO.DBF"));
+  // The demo books are this year's up to this month, last year closed.
+  const std::time_t now = std::time(nullptr);
+  const std::tm today = *std::localtime(&now);
+  const std::string year = std::to_string(today.tm_year + 1900), last = std::to_string(today.tm_year + 1899);
   login("ANNA", "ksiegi2026");
-  // The demo set has no width template yet: its open failure ends the run.
-  ASSERT_TRUE(t_.wait_for("FKWZOR.DBF")) << t_.capture();
+  ASSERT_TRUE(t_.wait_for("0 Zakończenie pracy modułu")) << t_.capture();
   std::string screen = t_.capture();
   EXPECT_NE(screen.find("Zestaw danych:Księgi demo"), std::string::npos) << screen;
   EXPECT_NE(screen.find("Oddział:Centrala"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("/01(bieżący)"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("(bieżący)"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("7 Odtwarzanie definicji rodzaju konta"), std::string::npos) << screen;
+  // The year choice lists the current and the archived year; the archived
+  // one is closed ("*").
+  t_.keys({"5"});
+  ASSERT_TRUE(t_.wait_for("od " + last + "/01 do " + last + "/12")) << t_.capture();
+  EXPECT_NE(t_.capture().find("od " + year + "/01"), std::string::npos) << t_.capture();
+  t_.keys({"Down", "Enter"});
+  ASSERT_TRUE(t_.wait_for(last + "/01/13*(archiw.)")) << t_.capture();
+  // End of work.
+  t_.keys({"0"});
+  ASSERT_TRUE(t_.wait_for("Koniec pracy modułu")) << t_.capture();
   t_.keys({"Enter"});
   ASSERT_TRUE(t_.wait_for("status=")) << t_.capture();
   EXPECT_NE(t_.capture().find("status=0"), std::string::npos) << t_.capture();
