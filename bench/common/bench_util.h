@@ -6,7 +6,9 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -82,6 +84,25 @@ struct Query {
   Query(const Query&) = delete;
   Query& operator=(const Query&) = delete;
 };
+
+// Seconds to write `bytes` to a new file `path` with buffered 64 KiB writes
+// (with `sync`, flushed to the disk before the clock stops): the physical
+// floor of writing the same bytes.
+inline double plain_write(const std::string& bytes, const std::string& path, bool sync = false) {
+  auto t = Clock::now();
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    std::perror(path.c_str());
+    std::exit(1);
+  }
+  std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
+  for (size_t at = 0; at < bytes.size(); at += 1 << 16)
+    std::fwrite(bytes.data() + at, 1, std::min<size_t>(1 << 16, bytes.size() - at), f);
+  std::fflush(f);
+  if (sync) ::fsync(fileno(f));
+  std::fclose(f);
+  return since(t);
+}
 
 // Seconds to read the whole file sequentially in 1 MiB blocks, touching
 // one byte in 64 so that the reads cannot be optimised away.

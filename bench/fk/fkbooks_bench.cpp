@@ -47,18 +47,6 @@ std::string read_all(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-double plain_write(const std::string& bytes, const std::string& path) {
-  auto t = Clock::now();
-  FILE* f = std::fopen(path.c_str(), "wb");
-  std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
-  for (size_t at = 0; at < bytes.size(); at += 1 << 16)
-    std::fwrite(bytes.data() + at, 1, std::min<size_t>(1 << 16, bytes.size() - at), f);
-  std::fflush(f);
-  ::fsync(fileno(f));
-  std::fclose(f);
-  return since(t);
-}
-
 // The turnover records of the same postings into SQLite.
 double sqlite_insert(uint64_t postings, uint32_t accounts, const std::string& path) {
   std::filesystem::remove(path);
@@ -66,8 +54,10 @@ double sqlite_insert(uint64_t postings, uint32_t accounts, const std::string& pa
   sqlite3* db = nullptr;
   sqlite3_open(path.c_str(), &db);
   sq(db,
-     "CREATE TABLE obroty(faktura TEXT, dostawa TEXT, konto TEXT, mm TEXT, nrdow TEXT, str TEXT, trans TEXT,"
-     " tresc TEXT, wartosc INTEGER, data_k TEXT, nr_uzytk TEXT, nr_poz INTEGER, kol_poz INTEGER, data_dow TEXT,"
+     "CREATE TABLE obroty(faktura TEXT, dostawa TEXT, konto TEXT, mm TEXT, "
+     "nrdow TEXT, str TEXT, trans TEXT,"
+     " tresc TEXT, wartosc INTEGER, data_k TEXT, nr_uzytk TEXT, nr_poz "
+     "INTEGER, kol_poz INTEGER, data_dow TEXT,"
      " dziennik TEXT, lp TEXT, data_op TEXT, kontop TEXT, dat_zmiana TEXT)");
   sq(db, "BEGIN");
   sqlite3_stmt* st = nullptr;
@@ -87,7 +77,8 @@ double sqlite_insert(uint64_t postings, uint32_t accounts, const std::string& pa
   };
   for (uint64_t j = 0; j < postings; ++j) {
     const fkbooks::Posting p = fkbooks::posting(plan, chart, perm(j));
-    const std::string text = xb::pl(fkbooks::templates()[size_t(p.tmpl)].text) + (p.invoice.empty() ? "" : " " + p.invoice);
+    const std::string text =
+        xb::pl(fkbooks::templates()[size_t(p.tmpl)].text) + (p.invoice.empty() ? "" : " " + p.invoice);
     const std::string doc = fkbooks::document_number(p.journal, p.month, p.doc), dk = date(p.month, p.day_k),
                       dd = date(p.month, p.day_dow);
     char mm[4], lp[8];
@@ -156,7 +147,7 @@ int main(int argc, char** argv) {
   const long rss_generate = bench::peak_rss_mb();
 
   const std::string turnovers = read_all(o.folders.ledger + "OBRROCZ.DBF") + read_all(o.folders.ledger + "OBRMC.DBF");
-  const double plain = plain_write(turnovers, dir + "/plain.bin");
+  const double plain = bench::plain_write(turnovers, dir + "/plain.bin", true);
   std::filesystem::remove(dir + "/plain.bin");
   const double sqlite = sqlite_insert(postings, o.accounts, dir + "/obroty.sqlite");
   std::filesystem::remove(dir + "/obroty.sqlite");
@@ -166,8 +157,10 @@ int main(int argc, char** argv) {
   const bool checked = fkbooks::check_books(o.folders, &findings, &error);
   const double check = since(t);
 
-  std::printf("fkbooks: %llu postings, %u accounts, %llu records written (all tables, both years)\n",
-              static_cast<unsigned long long>(postings), o.accounts, static_cast<unsigned long long>(summary.records));
+  std::printf(
+      "fkbooks: %llu postings, %u accounts, %llu records written (all "
+      "tables, both years)\n",
+      static_cast<unsigned long long>(postings), o.accounts, static_cast<unsigned long long>(summary.records));
   std::printf("%-44s %9s %14s\n", "step", "seconds", "records/s");
   std::printf("%-44s %9.2f %14.0f\n", "generator (tables, indexes, commits)", engine, summary.records / engine);
   std::printf("%-44s %9.2f %14.0f\n", "SQLite: 2M turnover records + 3 indexes", sqlite, 2.0 * postings / sqlite);

@@ -44,16 +44,6 @@ using bench::since;
 using bench::sq;
 using xb::Value;
 
-double plain_write(const std::string& bytes, const std::string& path) {
-  auto t = Clock::now();
-  FILE* f = std::fopen(path.c_str(), "wb");
-  std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
-  for (size_t at = 0; at < bytes.size(); at += 1 << 16)
-    std::fwrite(bytes.data() + at, 1, std::min<size_t>(1 << 16, bytes.size() - at), f);
-  std::fclose(f);
-  return since(t);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -145,7 +135,7 @@ int main(int argc, char** argv) {
     bytes.assign(std::istreambuf_iterator<char>(in), {});
   }
   double plain_s = 1e9;
-  for (int run = 0; run < 3; ++run) plain_s = std::min(plain_s, plain_write(bytes, dir + "/PLAIN.PRN"));
+  for (int run = 0; run < 3; ++run) plain_s = std::min(plain_s, bench::plain_write(bytes, dir + "/PLAIN.PRN"));
 
   // --- SQLite: the same lines from a SELECT ---------------------------------
   auto t2 = Clock::now();

@@ -2,6 +2,8 @@
 // open through the catalogue without a change; every named fault is found by
 // the check named for it, and the check reports exactly the listed
 // findings; the output is fixed by the seed, shuffled and ~1 % deleted.
+#include "tools/fkbooks/books.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -10,7 +12,6 @@
 #include "tables/fk_dictionary.h"
 #include "tables/table_fixture.h"
 #include "tables/table_open.h"
-#include "tools/fkbooks/books.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // ./scripts/demo on a real terminal: the script writes the demo
-// installation and its demo books into a temporary root and starts the built tool in a tmux
-// pane; keys go in, the screen comes back.
+// installation and its demo books into a temporary root and starts the built
+// tool in a tmux pane; keys go in, the screen comes back.
 #include <gtest/gtest.h>
 
 #include <ctime>

@@ -30,9 +30,9 @@ namespace {
 
 using dbf::Status;
 
-constexpr int kDefplk = 122, kKso = 131, kObrmc = 133, kObrrocz = 134, kRdzienn = 117, kRozlicz = 138,
-              kKoszty = 130, kTemplate = 125;
-constexpr int kMonths = 13;   // the balance card's month pairs
+constexpr int kDefplk = 122, kKso = 131, kObrmc = 133, kObrrocz = 134, kRdzienn = 117, kRozlicz = 138, kKoszty = 130,
+              kTemplate = 125;
+constexpr int kMonths = 13;     // the balance card's month pairs
 constexpr int kRegMonths = 14;  // the journal register's
 constexpr int64_t kFaultCents = 100;
 
@@ -46,20 +46,20 @@ std::vector<dbf::FieldDef> template_widths() {
           {"TRANS", 'C', 1, 0},   {"ZBIOR", 'C', 8, 0},    {"ROZ", 'C', 1, 0}};
 }
 
-const char* const kSurnames[] = {"Kowalski", "Nowak",    "Wiśniewski", "Wójcik",   "Kamiński",  "Lewandowski",
-                                 "Zieliński", "Szymański", "Woźniak",   "Dąbrowski", "Kozłowski", "Jankowski"};
-const char* const kFirms[] = {"Przedsiębiorstwo Handlowe", "Zakład Usługowy", "Hurtownia", "Spółdzielnia Pracy",
-                              "Biuro Rachunkowe", "Firma Transportowa", "Piekarnia", "Drukarnia"};
-const char* const kFirstNames[] = {"Anna", "Piotr", "Katarzyna", "Tomasz", "Małgorzata",
-                                   "Paweł", "Agnieszka", "Michał", "Ewa", "Krzysztof"};
+const char* const kSurnames[] = {"Kowalski",  "Nowak",     "Wiśniewski", "Wójcik",    "Kamiński",  "Lewandowski",
+                                 "Zieliński", "Szymański", "Woźniak",    "Dąbrowski", "Kozłowski", "Jankowski"};
+const char* const kFirms[] = {"Przedsiębiorstwo Handlowe", "Zakład Usługowy",    "Hurtownia", "Spółdzielnia Pracy",
+                              "Biuro Rachunkowe",          "Firma Transportowa", "Piekarnia", "Drukarnia"};
+const char* const kFirstNames[] = {"Anna",  "Piotr",     "Katarzyna", "Tomasz", "Małgorzata",
+                                   "Paweł", "Agnieszka", "Michał",    "Ewa",    "Krzysztof"};
 struct City {
   const char* name;
   const char* code;
 };
-const City kCities[] = {{"Warszawa", "00-950"}, {"Kraków", "31-001"},   {"Łódź", "90-001"},   {"Wrocław", "50-001"},
-                        {"Poznań", "60-001"},   {"Gdańsk", "80-001"},   {"Szczecin", "70-001"}, {"Lublin", "20-001"},
+const City kCities[] = {{"Warszawa", "00-950"},  {"Kraków", "31-001"},  {"Łódź", "90-001"},     {"Wrocław", "50-001"},
+                        {"Poznań", "60-001"},    {"Gdańsk", "80-001"},  {"Szczecin", "70-001"}, {"Lublin", "20-001"},
                         {"Białystok", "15-001"}, {"Katowice", "40-001"}};
-const char* const kStreets[] = {"ul. Długa", "ul. Krótka", "ul. Polna", "ul. Leśna",
+const char* const kStreets[] = {"ul. Długa",     "ul. Krótka",     "ul. Polna",       "ul. Leśna",
                                 "ul. Słoneczna", "ul. Kościuszki", "ul. Mickiewicza", "ul. Piłsudskiego"};
 
 template <size_t N>
@@ -205,7 +205,9 @@ bool Year::write(int year, int open_month, uint64_t postings, const std::string&
   if (!archived) {
     const bool closed = open_month > 1;
     if ((faulty("OBRROCZ") || faulty("NARASTAJACE") || faulty("BRAKKONTA")) && !closed) {
-      *error = "the faults OBRROCZ, NARASTAJACE and BRAKKONTA need a closed month (month 2 or later)";
+      *error =
+          "the faults OBRROCZ, NARASTAJACE and BRAKKONTA need a closed "
+          "month (month 2 or later)";
       return false;
     }
     if (faulty("OBRMC") && !find_posting(open_month, "130", &fault_obrmc_)) {
@@ -241,9 +243,9 @@ bool Year::write_params(const std::string& fin, std::string* error) {
   std::snprintf(start, sizeof start, "%04d01", plan_.year);
   std::snprintf(month, sizeof month, "%02d", archived_ ? 13 : plan_.open_month);
   std::vector<frame::MemRecord> mem = {
-      {"MEMMC", Value(start)},   {"MEMMM", Value(month)},    {"MEMSYNT", Value(3)},      {"MEMK1", Value(3)},
-      {"MEMK2", Value(5)},       {"MEMK3", Value(8)},        {"MEMK4", Value(13)},       {"MEMK5", Value(13)},
-      {"MEMNUMDZ", Value("M")},  {"MEMDZDAT", Value(false)}, {"MEMM14", Value(archived_)}, {"MEMBO", Value(true)}};
+      {"MEMMC", Value(start)},  {"MEMMM", Value(month)},    {"MEMSYNT", Value(3)},        {"MEMK1", Value(3)},
+      {"MEMK2", Value(5)},      {"MEMK3", Value(8)},        {"MEMK4", Value(13)},         {"MEMK5", Value(13)},
+      {"MEMNUMDZ", Value("M")}, {"MEMDZDAT", Value(false)}, {"MEMM14", Value(archived_)}, {"MEMBO", Value(true)}};
   std::vector<frame::MemRecord> chk = {{"CHK_MC", Value(start)}, {"CHK_MM", Value(month)}};
   return write_mem(fin + "fkmem.mem", mem, error) && write_mem(fin + "fkmem2.mem", chk, error);
 }
@@ -512,8 +514,8 @@ bool Year::write_turnovers(const std::string& ledger, std::string* error) {
     }
   }
 
-  return closed(obrmc_, "OBRMC", error) && closed(obrrocz_, "OBRROCZ", error) &&
-         closed(rozlicz_, "ROZLICZ", error) && closed(koszty_, "KOSZTY", error);
+  return closed(obrmc_, "OBRMC", error) && closed(obrrocz_, "OBRROCZ", error) && closed(rozlicz_, "ROZLICZ", error) &&
+         closed(koszty_, "KOSZTY", error);
 }
 
 void Year::leaf_text(uint32_t k, TableOut& t) const {

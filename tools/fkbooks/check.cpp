@@ -61,6 +61,19 @@ class TableIn {
     return rec_[0] != '*';
   }
   bool failed() const { return rec_ == nullptr; }
+  // Calls `f` (n) on every visible record in file order; false when a
+  // record cannot be read.
+  template <class F>
+  bool each(std::string* error, F f) {
+    for (uint32_t n = 1; n <= count(); ++n) {
+      if (load(n, error)) {
+        f(n);
+      } else if (failed()) {
+        return false;
+      }
+    }
+    return true;
+  }
   int pos(std::string_view name) const { return t_->field_pos(name); }
   std::string_view raw(int pos) const {
     if (pos < 0) return {};
@@ -92,10 +105,10 @@ struct Card {
 
 struct Turnovers {
   Months wn{}, ma{};
-  bool in_or = false;             // has records in the annual table
+  bool in_or = false;            // has records in the annual table
   int64_t or_wn = 0, or_ma = 0;  // annual table only
   int64_t mc_wn = 0, mc_ma = 0;  // monthly table, open month only
-  int64_t cost_debit = 0;         // debits outside the closing journal
+  int64_t cost_debit = 0;        // debits outside the closing journal
 };
 
 struct Chart {
@@ -161,8 +174,8 @@ bool YearCheck::params(std::string* error) {
   };
   const std::string mc = text(mem, "MEMMC"), mm = text(mem, "MEMMM");
   if (mc != text(chk, "CHK_MC") || mm != text(chk, "CHK_MM"))
-    add("PARAM", "MEMMC " + mc + " MEMMM " + mm + ", kopia kontrolna " + text(chk, "CHK_MC") + " " +
-                     text(chk, "CHK_MM"));
+    add("PARAM",
+        "MEMMC " + mc + " MEMMM " + mm + ", kopia kontrolna " + text(chk, "CHK_MC") + " " + text(chk, "CHK_MM"));
   open_ = std::atoi(mm.c_str());
   if (open_ < 1 || open_ > 13) {
     *error = "MEMMM " + mm + " is not a posting month";
@@ -175,13 +188,8 @@ bool YearCheck::chart(std::string* error) {
   TableIn t;
   if (!t.open(ledger_ + "DEFPLK.DBF", error)) return false;
   const int konto = t.pos("KONTO"), poza = t.pos("POZABILANS"), typ = t.pos("TYP_K");
-  for (uint32_t n = 1; n <= t.count(); ++n) {
-    if (!t.load(n, error)) {
-      if (t.failed()) return false;
-      continue;
-    }
-    chart_.prefixes[t.text(konto)] = {t.text(poza) == "T", t.text(typ) == "R"};
-  }
+  if (!t.each(error, [&](uint32_t n) { chart_.prefixes[t.text(konto)] = {t.text(poza) == "T", t.text(typ) == "R"}; }))
+    return false;
   return true;
 }
 
@@ -194,24 +202,21 @@ bool YearCheck::card(std::string* error) {
     wn[size_t(m)] = t.pos("WN" + texts::two(m));
     ma[size_t(m)] = t.pos("MA" + texts::two(m));
   }
-  for (uint32_t n = 1; n <= t.count(); ++n) {
-    if (!t.load(n, error)) {
-      if (t.failed()) return false;
-      continue;
-    }
-    Card c;
-    c.raw = std::string(t.raw(konto));
-    c.konto = trim(c.raw);
-    c.recno = n;
-    c.bown = t.cents(bown);
-    c.boma = t.cents(boma);
-    for (int m = 1; m <= 13; ++m) {
-      c.wn[size_t(m)] = t.cents(wn[size_t(m)]);
-      c.ma[size_t(m)] = t.cents(ma[size_t(m)]);
-    }
-    c.off = t.text(poza) == "T";
-    cards_.push_back(std::move(c));
-  }
+  if (!t.each(error, [&](uint32_t n) {
+        Card c;
+        c.raw = std::string(t.raw(konto));
+        c.konto = trim(c.raw);
+        c.recno = n;
+        c.bown = t.cents(bown);
+        c.boma = t.cents(boma);
+        for (int m = 1; m <= 13; ++m) {
+          c.wn[size_t(m)] = t.cents(wn[size_t(m)]);
+          c.ma[size_t(m)] = t.cents(ma[size_t(m)]);
+        }
+        c.off = t.text(poza) == "T";
+        cards_.push_back(std::move(c));
+      }))
+    return false;
   std::sort(cards_.begin(), cards_.end(),
             [](const Card& a, const Card& b) { return a.konto != b.konto ? a.konto < b.konto : a.recno < b.recno; });
   return true;
@@ -225,38 +230,35 @@ bool YearCheck::turnovers(const char* file, bool annual, std::string* error) {
   std::string last_account;
   Turnovers* tv = nullptr;
   bool off = false;
-  for (uint32_t n = 1; n <= t.count(); ++n) {
-    if (!t.load(n, error)) {
-      if (t.failed()) return false;
-      continue;
-    }
-    std::string account = t.text(konto);
-    if (!tv || account != last_account) {
-      tv = &turn_[account];
-      off = chart_.of(account).first;
-      last_account = std::move(account);
-    }
-    const int m = std::atoi(std::string(t.raw(mm)).c_str());
-    const bool debit = !t.raw(str).empty() && t.raw(str)[0] == 'W';
-    const int64_t v = t.cents(wartosc);
-    const std::string journal(t.raw(dziennik));
-    if (m < 1 || m > kMonths) {
-      add("K_STR3", xb::pl("UWAGA! Nieprawidłowo wypełniony miesiąc w rek. nr ") + std::to_string(n));
-      continue;
-    }
-    (debit ? tv->wn : tv->ma)[size_t(m)] += v;
-    if (debit && journal != "ZAM") tv->cost_debit += v;
-    if (!annual && m == open_) (debit ? tv->mc_wn : tv->mc_ma) += v;
-    if (annual) {
-      tv->in_or = true;
-      (debit ? tv->or_wn : tv->or_ma) += v;
-      or_months_.insert(m);
-      if (!off) or_month_[size_t(m)][debit ? 0 : 1] += v;
-    } else if (!off) {
-      (debit ? obrmc_w_ : obrmc_m_) += v;
-    }
-    if (t.text(trans) != "0") journal_turn_[journal][size_t(m)][debit ? 0 : 1] += v;
-  }
+  if (!t.each(error, [&](uint32_t n) {
+        std::string account = t.text(konto);
+        if (!tv || account != last_account) {
+          tv = &turn_[account];
+          off = chart_.of(account).first;
+          last_account = std::move(account);
+        }
+        const int m = std::atoi(std::string(t.raw(mm)).c_str());
+        const bool debit = !t.raw(str).empty() && t.raw(str)[0] == 'W';
+        const int64_t v = t.cents(wartosc);
+        const std::string journal(t.raw(dziennik));
+        if (m < 1 || m > kMonths) {
+          add("K_STR3", xb::pl("UWAGA! Nieprawidłowo wypełniony miesiąc w rek. nr ") + std::to_string(n));
+          return;
+        }
+        (debit ? tv->wn : tv->ma)[size_t(m)] += v;
+        if (debit && journal != "ZAM") tv->cost_debit += v;
+        if (!annual && m == open_) (debit ? tv->mc_wn : tv->mc_ma) += v;
+        if (annual) {
+          tv->in_or = true;
+          (debit ? tv->or_wn : tv->or_ma) += v;
+          or_months_.insert(m);
+          if (!off) or_month_[size_t(m)][debit ? 0 : 1] += v;
+        } else if (!off) {
+          (debit ? obrmc_w_ : obrmc_m_) += v;
+        }
+        if (t.text(trans) != "0") journal_turn_[journal][size_t(m)][debit ? 0 : 1] += v;
+      }))
+    return false;
   return true;
 }
 
@@ -307,17 +309,14 @@ bool YearCheck::journal_register(std::string* error) {
   TableIn t;
   if (!t.open(ledger_ + "RDZIENN.DBF", error)) return false;
   const int dz = t.pos("DZIENNIK");
-  for (uint32_t n = 1; n <= t.count(); ++n) {
-    if (!t.load(n, error)) {
-      if (t.failed()) return false;
-      continue;
-    }
-    auto& sums = journal_reg_[std::string(t.raw(dz))];
-    for (int m = 1; m <= kMonths; ++m) {
-      sums[size_t(m)][0] += t.cents(t.pos("MIESWN" + texts::two(m)));
-      sums[size_t(m)][1] += t.cents(t.pos("MIESMA" + texts::two(m)));
-    }
-  }
+  if (!t.each(error, [&](uint32_t n) {
+        auto& sums = journal_reg_[std::string(t.raw(dz))];
+        for (int m = 1; m <= kMonths; ++m) {
+          sums[size_t(m)][0] += t.cents(t.pos("MIESWN" + texts::two(m)));
+          sums[size_t(m)][1] += t.cents(t.pos("MIESMA" + texts::two(m)));
+        }
+      }))
+    return false;
   return true;
 }
 
@@ -325,24 +324,15 @@ bool YearCheck::settlements_and_costs(std::string* error) {
   TableIn r;
   if (!r.open(ledger_ + "ROZLICZ.DBF", error)) return false;
   const int konto = r.pos("KONTO"), str = r.pos("STR"), wartosc = r.pos("WARTOSC");
-  for (uint32_t n = 1; n <= r.count(); ++n) {
-    if (!r.load(n, error)) {
-      if (r.failed()) return false;
-      continue;
-    }
-    const int64_t v = r.cents(wartosc);
-    settled_[r.text(konto)] += r.text(str) == "W" ? v : -v;
-  }
+  if (!r.each(error, [&](uint32_t n) {
+        const int64_t v = r.cents(wartosc);
+        settled_[r.text(konto)] += r.text(str) == "W" ? v : -v;
+      }))
+    return false;
   TableIn k;
   if (!k.open(ledger_ + "KOSZTY.DBF", error)) return false;
   const int konto4 = k.pos("KONTO4"), kw = k.pos("WARTOSC");
-  for (uint32_t n = 1; n <= k.count(); ++n) {
-    if (!k.load(n, error)) {
-      if (k.failed()) return false;
-      continue;
-    }
-    cost_sheet_[k.text(konto4)] += k.cents(kw);
-  }
+  if (!k.each(error, [&](uint32_t n) { cost_sheet_[k.text(konto4)] += k.cents(kw); })) return false;
   return true;
 }
 
@@ -498,7 +488,8 @@ bool check_books(const Folders& folders, std::vector<Finding>* findings, std::st
       auto f = std::lower_bound(cards.begin(), cards.end(), p.konto,
                                 [](const Card& c, const std::string& a) { return c.konto < a; });
       if (f == cards.end() || f->konto != p.konto) continue;
-      if (f->bown - f->boma != closing) findings->push_back({"BO", texts::opening(p.konto, f->bown - f->boma, closing)});
+      if (f->bown - f->boma != closing)
+        findings->push_back({"BO", texts::opening(p.konto, f->bown - f->boma, closing)});
     }
   }
   std::sort(findings->begin(), findings->end());

@@ -32,9 +32,12 @@ namespace {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: fkbooks --fin DIR --ledger DIR --archive DIR [--accounts N] [--postings M]\n"
-               "               [--archive-postings K] [--seed S] [--year Y] [--month MM]\n"
-               "               [--faults A,B,...|all] [--expect FILE] [--if-missing] [--check]\n"
+               "usage: fkbooks --fin DIR --ledger DIR --archive DIR "
+               "[--accounts N] [--postings M]\n"
+               "               [--archive-postings K] [--seed S] "
+               "[--year Y] [--month MM]\n"
+               "               [--faults A,B,...|all] [--expect FILE] "
+               "[--if-missing] [--check]\n"
                "faults:\n");
   for (const fkbooks::FaultInfo& f : fkbooks::fault_catalogue())
     std::fprintf(stderr, "  %-14s %-13s %s\n", f.name, f.check, f.what);
@@ -65,18 +68,30 @@ int main(int argc, char** argv) {
       }
       return argv[++i];
     };
-    if (a == "--fin") o.folders.fin = folder(value());
-    else if (a == "--ledger") o.folders.ledger = folder(value());
-    else if (a == "--archive") o.folders.archive = folder(value());
-    else if (a == "--accounts") o.accounts = uint32_t(std::strtoul(value().c_str(), nullptr, 10));
-    else if (a == "--postings") o.postings = std::strtoull(value().c_str(), nullptr, 10);
-    else if (a == "--archive-postings") o.archive_postings = std::strtoll(value().c_str(), nullptr, 10);
-    else if (a == "--seed") o.seed = std::strtoull(value().c_str(), nullptr, 10);
-    else if (a == "--year") o.year = std::atoi(value().c_str());
-    else if (a == "--month") o.month = std::atoi(value().c_str());
-    else if (a == "--expect") expect_file = value();
-    else if (a == "--if-missing") if_missing = true;
-    else if (a == "--check") check = true;
+    if (a == "--fin")
+      o.folders.fin = folder(value());
+    else if (a == "--ledger")
+      o.folders.ledger = folder(value());
+    else if (a == "--archive")
+      o.folders.archive = folder(value());
+    else if (a == "--accounts")
+      o.accounts = uint32_t(std::strtoul(value().c_str(), nullptr, 10));
+    else if (a == "--postings")
+      o.postings = std::strtoull(value().c_str(), nullptr, 10);
+    else if (a == "--archive-postings")
+      o.archive_postings = std::strtoll(value().c_str(), nullptr, 10);
+    else if (a == "--seed")
+      o.seed = std::strtoull(value().c_str(), nullptr, 10);
+    else if (a == "--year")
+      o.year = std::atoi(value().c_str());
+    else if (a == "--month")
+      o.month = std::atoi(value().c_str());
+    else if (a == "--expect")
+      expect_file = value();
+    else if (a == "--if-missing")
+      if_missing = true;
+    else if (a == "--check")
+      check = true;
     else if (a == "--faults") {
       std::string list = value();
       if (list == "all") {

@@ -129,9 +129,8 @@ bool Chart::result(uint32_t k) const {
 
 const std::vector<Journal>& journals() {
   static const std::vector<Journal> list = {
-      {"DZ ", "DZ", "DZIENNIK GLOBALNY", 0}, {"BK ", "BK", "Bank", 25},
-      {"KS ", "KS", "Kasa", 10},             {"SPR", "SP", "Sprzedaż", 25},
-      {"ZAK", "ZA", "Zakupy", 25},           {"PK ", "PK", "Polecenia księgowania", 15},
+      {"DZ ", "DZ", "DZIENNIK GLOBALNY", 0}, {"BK ", "BK", "Bank", 25},   {"KS ", "KS", "Kasa", 10},
+      {"SPR", "SP", "Sprzedaż", 25},         {"ZAK", "ZA", "Zakupy", 25}, {"PK ", "PK", "Polecenia księgowania", 15},
       {"ZAM", "ZM", "Zamknięcie roku", 0},
   };
   return list;
@@ -261,7 +260,8 @@ Posting core(const YearPlan& plan, const Chart& chart, uint64_t i) {
   const uint64_t doc_off = q * kCycleSum + uint64_t(at);
   const uint64_t h = mix(plan.seed, uint64_t(plan.year), i);
   p.day_dow = 1 + int(doc_off * uint64_t(days) / std::max<uint64_t>(len, 1));
-  p.day_k = std::min(days, p.day_dow + int(mix(plan.seed, uint64_t(p.doc), uint64_t(p.month) * 8 + uint64_t(p.journal)) % 3));
+  p.day_k =
+      std::min(days, p.day_dow + int(mix(plan.seed, uint64_t(p.doc), uint64_t(p.month) * 8 + uint64_t(p.journal)) % 3));
 
   int total = 0;
   for (const Template& t : templates())

@@ -42,7 +42,8 @@ class Permutation {
 struct Synthetic {
   const char* code;  // three characters
   const char* name;  // UTF-8 (made CP852 where it is stored)
-  char side;         // 'A' debit-balance, 'P' credit-balance, 'K' cost, 'R' revenue, 'W' result, 'X' off-balance
+  char side;         // 'A' debit-balance, 'P' credit-balance, 'K' cost, 'R' revenue,
+                     // 'W' result, 'X' off-balance
   bool settlement;   // TYP_K "R"
   int weight;        // share of the leaves
 };
@@ -119,12 +120,12 @@ struct Posting {
 
 struct Template {
   int journal;
-  const char* debit;   // synthetic codes
+  const char* debit;  // synthetic codes
   const char* credit;
   int weight;
-  const char* text;    // UTF-8 entry text (TRESC)
-  int invoice;         // 0 none, 1 sales invoice, 2 purchase invoice, 3 pays a sales invoice,
-                       // 4 pays a purchase invoice, 5 payroll list
+  const char* text;  // UTF-8 entry text (TRESC)
+  int invoice;       // 0 none, 1 sales invoice, 2 purchase invoice, 3 pays a sales
+                     // invoice, 4 pays a purchase invoice, 5 payroll list
 };
 const std::vector<Template>& templates();
 
@@ -134,7 +135,8 @@ Posting posting(const YearPlan& plan, const Chart& chart, uint64_t i);
 // The calendar month of posting month m (13 and 14: December) and its days.
 int calendar_month(int m);
 int days_in_month(int year, int month);
-// Document number text (10 characters) of document `doc` of journal j in month m.
+// Document number text (10 characters) of document `doc` of journal j in month
+// m.
 std::string document_number(int j, int m, uint32_t doc);
 // `v` in `width` decimal digits (the last ones when it is longer), with
 // leading zeros or blanks.

@@ -87,7 +87,8 @@ void TableOut::number(int pos, int64_t scaled) {
   if (pos < 0) return;
   const dbf::Field& f = table_->fields()[size_t(pos)];
   if (!dbf::format_scaled(scaled, f.len(), f.dec(), rec_.data() + f.offset))
-    std::memset(rec_.data() + f.offset, '*', f.len());  // never happens with the demo widths
+    std::memset(rec_.data() + f.offset, '*',
+                f.len());  // never happens with the demo widths
 }
 
 void TableOut::date(int pos, int y, int m, int d) {

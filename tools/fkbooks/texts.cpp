@@ -54,14 +54,14 @@ std::string dupkso(const std::string& account, uint32_t recno) {
 }
 
 std::string posting(const std::string& document, int item, int month, int64_t debit, int64_t credit) {
-  return xb::pl("dowód ") + document + " poz. " + std::to_string(item) + xb::pl(" miesiąc ") + two(month) +
-         ": Wn " + money(debit) + " Ma " + money(credit);
+  return xb::pl("dowód ") + document + " poz. " + std::to_string(item) + xb::pl(" miesiąc ") + two(month) + ": Wn " +
+         money(debit) + " Ma " + money(credit);
 }
 
-std::string nalkso_month(const std::string& account, int month, int64_t card_debit, int64_t card_credit,
-                         int64_t debit, int64_t credit) {
-  return account + xb::pl(" miesiąc ") + two(month) + ": KSO Wn " + money(card_debit) + " Ma " +
-         money(card_credit) + ", obroty Wn " + money(debit) + " Ma " + money(credit);
+std::string nalkso_month(const std::string& account, int month, int64_t card_debit, int64_t card_credit, int64_t debit,
+                         int64_t credit) {
+  return account + xb::pl(" miesiąc ") + two(month) + ": KSO Wn " + money(card_debit) + " Ma " + money(card_credit) +
+         ", obroty Wn " + money(debit) + " Ma " + money(credit);
 }
 
 std::string nalkso_missing(const std::string& account) { return account + " z obrotami, brak w KSO"; }

@@ -16,7 +16,8 @@ std::string two(int n);
 // balance, the month's and the cumulative sums; "" when all are 0.
 std::string kstr1(int64_t bo, int64_t month, int64_t cumulative);
 std::string kstr2();
-std::string kstr3_month(int month, int64_t balance);  // balance: credit minus debit
+std::string kstr3_month(int month,
+                        int64_t balance);  // balance: credit minus debit
 std::string ksp2_no_turnovers(const std::string& account);
 std::string ksp2_no_card(const std::string& account);
 std::string ksp2_differs(const std::string& account);
@@ -24,8 +25,8 @@ std::string ksp3_difference(const std::string& journal, int month, bool debit, i
 std::string ksp3_no_journal(const std::string& journal, int month);
 std::string dupkso(const std::string& account, uint32_t recno);
 std::string posting(const std::string& document, int item, int month, int64_t debit, int64_t credit);
-std::string nalkso_month(const std::string& account, int month, int64_t card_debit, int64_t card_credit,
-                         int64_t debit, int64_t credit);
+std::string nalkso_month(const std::string& account, int month, int64_t card_debit, int64_t card_credit, int64_t debit,
+                         int64_t credit);
 std::string nalkso_missing(const std::string& account);
 std::string off_balance(const std::string& account, bool card, bool chart);
 std::string settlement(const std::string& account, int64_t settled, int64_t balance);
