@@ -193,13 +193,7 @@ long ZEVAABROWSE(BrowseRect r, const Value& columns, Value& start, const Value& 
           action = &e.items()[1];
           break;
         }
-    if (!action) {
-      if (xb::BlockPtr hot = c.bindings().find(code)) {
-        std::vector<Value> args = {Value("ZEVAABROWSE"), Value(0), Value("")};
-        hot->call(xb::Args(args.data(), args.size()));
-        continue;
-      }
-    }
+    if (!action && internal::run_bound_key(code, "ZEVAABROWSE")) continue;
     if (action && action->is_block()) {
       typed.clear();
       Value args[3] = {Value(cur), Value(false), Value(true)};
@@ -293,11 +287,7 @@ std::vector<long> BROWSER(int top, int left, int rows, int cols, const Value& it
     con::KeyEvent k = c.read_key();
     int action = 0;
     const bool listed = std::any_of(table.begin(), table.end(), [&](const Entry& e) { return e.key == k.code; });
-    if (xb::BlockPtr hot = c.bindings().find(k.code); hot && !listed) {
-      std::vector<Value> args = {Value("BROWSER"), Value(0), Value("")};
-      hot->call(xb::Args(args.data(), args.size()));
-      continue;
-    }
+    if (!listed && internal::run_bound_key(k.code, "BROWSER")) continue;
     for (const Entry& e : table) {
       if (e.key != k.code) continue;
       if (e.block.is_block()) {

@@ -302,11 +302,7 @@ void DDDBEDIT(con::GetField& g, const TableList& t) {
   while (true) {
     b.stabilize();
     con::KeyEvent k = c.read_key();
-    if (xb::BlockPtr hot = c.bindings().find(k.code)) {
-      std::vector<Value> args = {Value("DDDBEDIT"), Value(0), Value("")};
-      hot->call(xb::Args(args.data(), args.size()));
-      continue;
-    }
+    if (internal::run_bound_key(k.code, "DDDBEDIT")) continue;
     if (k.code == con::K_ESC) break;
     if (k.code == con::K_ENTER) {
       if (!a->eof()) {

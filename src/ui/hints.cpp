@@ -82,6 +82,7 @@ bool hint_box(const HintList& h, dbf::WorkArea& a, ScopeSource& src, int rows, c
   while (true) {
     b.stabilize();
     con::KeyEvent k = c.read_key();
+    if (internal::run_bound_key(k.code, "MYDBLIST")) continue;
     if (k.code == con::K_ESC) break;
     if (k.code == con::K_ENTER) {
       chosen = !a.eof();

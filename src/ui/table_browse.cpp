@@ -160,10 +160,7 @@ class TableRun {
   }
 
   bool run_hot_key(int code) {
-    xb::BlockPtr hot = console().bindings().find(code);
-    if (!hot) return false;
-    std::vector<Value> args = {Value("ZEVABROWSE"), Value(0), Value("")};
-    hot->call(xb::Args(args.data(), args.size()));
+    if (!internal::run_bound_key(code, "ZEVABROWSE")) return false;
     b_->refresh_all();
     return true;
   }

@@ -290,6 +290,39 @@ TEST_F(DropdownTest, ComboListOpensOnTheTypedTextWithinThePrefix) {
   EXPECT_EQ(a.recno(), 5u);  // the work area as it was
 }
 
+TEST_F(DropdownTest, HintSearchAndChoose) {
+  dbf::WorkArea& a = table({{"AB1", "Alfa"}, {"AC1", "Beta"}, {"AC2", "Gamma"}});
+  HintList h;
+  h.line = xb::make_block([](xb::Args) { return Value(field("KOD") + " " + field("NAZWA")); });
+  h.order = 1;
+  h.prefix = "AC";
+  // MYDBCHOOSE: the list of the prefix, Down, Enter: the record number.
+  capture_on(K_F10);
+  keys({K_F10, K_DOWN, K_ENTER});
+  EXPECT_EQ(MYDBCHOOSE(h), 3);
+  EXPECT_TRUE(shows("AC1   Beta"));
+  EXPECT_FALSE(shows("Alfa"));
+  h.prefix = "";
+  // MYDBSEARCH acts only for a field left with Enter; nothing found shows
+  // the message and keeps the dialog open.
+  Value place("Z");
+  BGetPtr g = GETNEW(1, 1, con::ref_binding(place), "X");
+  g->set_exit_state(GE_ENTER);
+  con().set_last_key(K_TAB);
+  EXPECT_TRUE(MYDBSEARCH(*g, h, Value("")));
+  EXPECT_EQ(g->exit_state(), GE_ENTER);
+  con().set_last_key(K_ENTER);
+  keys({K_F10, K_ENTER});
+  EXPECT_TRUE(MYDBSEARCH(*g, h, Value("")));
+  EXPECT_EQ(g->exit_state(), GE_NOEXIT);
+  EXPECT_TRUE(shows("Brak danych dla podanego zakresu", 1));
+  // One match ends the dialog, the table on the record.
+  place = Value("AB");
+  EXPECT_TRUE(MYDBSEARCH(*g, h, Value("")));
+  EXPECT_EQ(g->exit_state(), GE_ESCAPE);
+  EXPECT_EQ(a.recno(), 1u);
+}
+
 TEST_F(DropdownTest, Validators) {
   dbf::WorkArea& a = table({{"A", "Alfa"}, {"B", "Beta"}});
   struct Case {

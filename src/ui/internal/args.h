@@ -3,8 +3,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "console/console.h"
+#include "console/key_bindings.h"
 #include "xbase/args.h"
 #include "xbase/routines.h"
 #include "xbase/value.h"
@@ -24,5 +26,15 @@ inline xb::Value call_if_defined(std::string_view name, std::vector<xb::Value> a
 }
 
 inline con::Console& console() { return con::active_console(); }
+
+// A key bound in the console's key bindings (SET KEY) runs its block with
+// the name of the list it was pressed in; answers whether one ran.
+inline bool run_bound_key(int code, const char* proc) {
+  xb::BlockPtr hot = console().bindings().find(code);
+  if (!hot) return false;
+  std::vector<xb::Value> args = {xb::Value(proc), xb::Value(0), xb::Value("")};
+  hot->call(xb::Args(args.data(), args.size()));
+  return true;
+}
 
 }  // namespace ui::internal
