@@ -7,7 +7,6 @@
 #include "platform/file.h"
 #include "platform/files.h"
 #include "platform/paths.h"
-#include "reports/plain_output.h"
 #include "reports/printer.h"
 #include "ui/alert.h"
 #include "xbase/collate.h"

@@ -49,7 +49,9 @@ TEST_F(PrintTargetTest, NamesOfPrintFilesAndPrinters) {
   for (const Case& tc : cases) {
     SCOPED_TRACE(tc.target);
     ASSERT_TRUE(set(tc.target));
-    if (*tc.file) EXPECT_TRUE(exists(tc.file));
+    if (*tc.file) {
+      EXPECT_TRUE(exists(tc.file));
+    }
     EXPECT_EQ(item1(), tc.item1);
     EXPECT_EQ(print_target(), tc.printed);
   }

@@ -63,7 +63,7 @@ TEST_F(WindowPlacement, OnlyValidPartsAreTaken) {
   };
   for (const Case& tc : cases) {
     SCOPED_TRACE(tc.what);
-    reg::delete_value(reg::Root::kCurrentUser, fs::kWindowsKey, "VAZODID");
+    (void)reg::delete_value(reg::Root::kCurrentUser, fs::kWindowsKey, "VAZODID");
     if (tc.typed) store("VAZODID", tc.typed);
     fs::window_placement() = {1, 1, "x", 1, 1, 1, 1};
     Value record = fs::GETWINPROPERTY("VAZODID");
