@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "dbf/status.h"
@@ -42,6 +43,10 @@ class Order {
   virtual uint32_t go_top() = 0;
   virtual uint32_t go_bottom() = 0;
   virtual uint32_t skip(int direction) = 0;  // +1 or -1 from the cursor
+  // The record numbers of the entries after the cursor in `direction`
+  // (+1 or -1), nearest first, as many as fit `out`, without moving it:
+  // what a walk will read next.  An order may answer none.
+  virtual size_t upcoming(int direction, std::span<uint32_t> out) { return 0; }
   // The work area moved to `recno` by other means (GOTO, append, natural
   // skip); the order places its cursor on that record's key (lazily is fine).
   virtual void sync(uint32_t recno) = 0;

@@ -107,6 +107,9 @@ Status Table::adopt(OsFile file, const std::string& path, Table* memo_of, std::u
       t->retired_.push_back(std::move(memo_of->window_));
       t->retired_.push_back(std::move(memo_of->block_mem_));
     }
+    t->retired_.push_back(std::move(memo_of->ahead_mem_));
+    memo_of->clear_ahead();
+    memo_of->ahead_cap_ = 0;
     for (auto& r : memo_of->retired_) t->retired_.push_back(std::move(r));
     memo_of->window_count_ = 0;
     memo_of->blocks_.clear();
@@ -256,6 +259,11 @@ Status Table::view_record_slow(uint32_t recno, const char** rec) {
   if (recno > count_ && mode_.shared) DBF_TRY(refresh());
   if (recno < 1 || recno > count_)
     return Status::error(xb::kGenRead, xb::pl("Numer rekordu poza zbiorem: ") + std::to_string(recno), path_);
+  if (const char* r = ahead_order_.empty() ? nullptr : ahead_record(recno)) {
+    *rec = r;
+    last_read_ = recno;
+    return Status::ok();
+  }
   if (tail_count_ && recno >= tail_first_) {
     tail_view_.assign(tail_.data() + size_t(recno - tail_first_) * rl,
                       tail_.data() + size_t(recno - tail_first_ + 1) * rl);
@@ -279,6 +287,8 @@ Status Table::view_record_slow(uint32_t recno, const char** rec) {
 
 void Table::update_cached(uint32_t recno, const char* buf) {
   const uint32_t rl = header_.record_len;
+  if (!ahead_order_.empty())
+    if (uint32_t slot = ahead_sorted_slot(recno); slot != kNoSlot) std::memcpy(ahead_mem_.get() + size_t(slot) * rl, buf, rl);
   if (recno - window_first_ < window_count_)
     std::memcpy(window_.get() + size_t(recno - window_first_) * rl, buf, rl);
   for (size_t i = 0; i < blocks_.size(); ++i)

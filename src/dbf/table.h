@@ -28,6 +28,7 @@
 // exclusive); a conflict fails with general code 21 and OS code 32.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -98,6 +99,22 @@ class Table {
   void drop_cache() {
     window_count_ = 0;
     for (Block& b : blocks_) b.count = 0;
+    clear_ahead();
+  }
+  // Read-ahead for a walk in index order, whose records lie all over the
+  // file: the records it will visit next, given in visiting order, are
+  // read in record-number order into a store that view_record reads from
+  // until drop_cache() or the next read_ahead (a write through this table
+  // updates it).  Records close together in the file are read in one go
+  // (a gap up to a few KB costs less to copy than a read of its own).
+  // Records not yet written to the file or past it are left to the plain
+  // reads, as is any read that fails.  The store has room for
+  // read_ahead_room() records (4 MiB).
+  void read_ahead(std::span<const uint32_t> recnos);
+  uint32_t read_ahead_room() const;
+  bool read_ahead_has(uint32_t recno) const {
+    if (ahead_next_ < ahead_order_.size() && ahead_order_[ahead_next_] == recno) return true;
+    return ahead_sorted_slot(recno) != kNoSlot;
   }
   // Record `recno` (1..record_count) in place: `*rec` points at its
   // record_len bytes until the next view_record or read_record of this
@@ -208,6 +225,27 @@ class Table {
   uint32_t block_cap_ = 0;
   uint64_t tick_ = 0;
   uint32_t misses_ = 0;  // block misses in a row
+  // Records read ahead: slot i of ahead_mem_ (i * record_len; room for
+  // ahead_cap_, allocated once) holds record ahead_sorted_[i].first, the
+  // numbers ascending; ahead_order_ lists them as the walk will ask for
+  // them, with their slots in ahead_order_slot_, and ahead_next_ is where
+  // the walk is (the usual request costs one comparison).
+  static constexpr uint32_t kNoSlot = UINT32_MAX;
+  std::vector<uint32_t> ahead_order_;
+  std::vector<uint32_t> ahead_order_slot_;
+  std::vector<std::pair<uint32_t, uint32_t>> ahead_sorted_;  // (recno, visiting index)
+  size_t ahead_next_ = 0;
+  std::unique_ptr<char[]> ahead_mem_;
+  std::unique_ptr<char[]> ahead_span_;  // one stretch of the file read in one go
+  uint32_t ahead_cap_ = 0;
+  uint32_t ahead_sorted_slot(uint32_t recno) const;
+  const char* ahead_record(uint32_t recno);
+  void clear_ahead() {
+    ahead_order_.clear();
+    ahead_order_slot_.clear();
+    ahead_sorted_.clear();
+    ahead_next_ = 0;
+  }
   // One tail record viewed (exclusive mode, appended and not yet written).
   std::vector<char> tail_view_;
   // Window and block memory of a table whose record length differed, kept

@@ -1,9 +1,12 @@
-// Reading a whole range of records in blocks, on several threads: the
-// sums and checks over a table parse every record, and a thread reading
-// its own block and parsing it keeps both the copy out of the kernel and
-// the parsing spread over the cores.
+// Reading many records at once on several threads: a whole range in
+// blocks (the sums and checks over a table parse every record, and a
+// thread reading its own block and parsing it keeps both the copy out of
+// the kernel and the parsing spread over the cores), and the records a walk
+// in index order will visit next (one read each, all over the file: the
+// reads are what such a walk costs).
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -17,7 +20,22 @@ namespace dbf {
 
 namespace {
 constexpr size_t kScanBlockBytes = 1024 * 1024;
+constexpr size_t kAheadBytes = 4 * 1024 * 1024;
+constexpr uint32_t kAheadMaxRecords = 65536;
+constexpr size_t kAheadGapBytes = 4096;        // about what one more read costs to copy
+constexpr size_t kAheadSpanBytes = 256 * 1024;
+
+// Runs `work(t)` for t in 0..threads-1, on the calling thread and threads-1
+// others.
+template <class F>
+void on_threads(unsigned threads, F work) {
+  std::vector<std::thread> pool;
+  pool.reserve(threads - 1);
+  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work, t);
+  work(0u);
+  for (std::thread& t : pool) t.join();
 }
+}  // namespace
 
 Status Table::scan(uint32_t first, uint32_t last, unsigned threads, const BlockVisitor& visit) const {
   const uint32_t rl = header_.record_len;
@@ -52,21 +70,89 @@ Status Table::scan(uint32_t first, uint32_t last, unsigned threads, const BlockV
       visit(from, n, buf.get());
     }
   };
-  if (threads == 1) {
-    work();
-  } else {
-    std::vector<std::thread> pool;
-    pool.reserve(threads - 1);
-    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool) t.join();
-  }
+  on_threads(threads, [&](unsigned) { work(); });
   if (!failure) return failure;
   if (tail_count_ && last >= tail_first_) {
     const uint32_t from = std::max(first, tail_first_);
     visit(from, last - from + 1, tail_.data() + size_t(from - tail_first_) * rl);
   }
   return Status::ok();
+}
+
+uint32_t Table::read_ahead_room() const {
+  return uint32_t(std::clamp<size_t>(kAheadBytes / std::max<uint32_t>(header_.record_len, 1), 1, kAheadMaxRecords));
+}
+
+uint32_t Table::ahead_sorted_slot(uint32_t recno) const {
+  auto it = std::lower_bound(ahead_sorted_.begin(), ahead_sorted_.end(), std::pair<uint32_t, uint32_t>(recno, 0));
+  if (it == ahead_sorted_.end() || it->first != recno || it->second == kNoSlot) return kNoSlot;
+  return uint32_t(it - ahead_sorted_.begin());
+}
+
+const char* Table::ahead_record(uint32_t recno) {
+  uint32_t slot;
+  if (ahead_next_ < ahead_order_.size() && ahead_order_[ahead_next_] == recno) {
+    slot = ahead_order_slot_[ahead_next_++];
+  } else {
+    slot = ahead_sorted_slot(recno);
+  }
+  return slot == kNoSlot ? nullptr : ahead_mem_.get() + size_t(slot) * header_.record_len;
+}
+
+void Table::read_ahead(std::span<const uint32_t> recnos) {
+  const uint32_t rl = header_.record_len;
+  const uint32_t on_disk = tail_count_ ? tail_first_ - 1 : count_;
+  if (!ahead_mem_) {
+    ahead_cap_ = read_ahead_room();
+    ahead_mem_.reset(new char[size_t(ahead_cap_) * rl]);
+    ahead_span_.reset(new char[kAheadSpanBytes]);
+  }
+  clear_ahead();
+  for (uint32_t r : recnos) {
+    if (ahead_sorted_.size() == ahead_cap_) break;
+    if (r >= 1 && r <= on_disk) ahead_sorted_.emplace_back(r, uint32_t(ahead_sorted_.size()));
+  }
+  std::sort(ahead_sorted_.begin(), ahead_sorted_.end());
+  // A number listed twice (a damaged index) is read once.
+  ahead_sorted_.erase(std::unique(ahead_sorted_.begin(), ahead_sorted_.end(),
+                                  [](const auto& a, const auto& b) { return a.first == b.first; }),
+                      ahead_sorted_.end());
+  const size_t n = ahead_sorted_.size();
+  // Stretches of records whose gaps are cheaper to copy than to skip with
+  // a read of their own; a lone record is read straight into its slot.  A
+  // record whose read fails is marked kNoSlot and left to the plain reads.
+  const uint32_t max_gap = uint32_t(std::max<size_t>(1, kAheadGapBytes / rl));
+  const uint32_t max_span = uint32_t(std::max<size_t>(1, kAheadSpanBytes / rl));
+  for (size_t i = 0; i < n;) {
+    const uint32_t from = ahead_sorted_[i].first;
+    size_t j = i + 1;
+    while (j < n && ahead_sorted_[j].first - ahead_sorted_[j - 1].first <= max_gap &&
+           ahead_sorted_[j].first - from < max_span)
+      ++j;
+    const uint32_t count = ahead_sorted_[j - 1].first - from + 1;
+    char* into = j == i + 1 ? ahead_mem_.get() + i * rl : ahead_span_.get();
+    size_t got = 0;
+    Status s = file_.read_at(header_.header_len + int64_t(from - 1) * rl, into, size_t(count) * rl, &got);
+    for (size_t k = i; k < j; ++k) {
+      const size_t at = size_t(ahead_sorted_[k].first - from) * rl;
+      if (!s || got < at + rl) {
+        ahead_sorted_[k].second = kNoSlot;
+      } else if (into == ahead_span_.get()) {
+        std::memcpy(ahead_mem_.get() + k * rl, into + at, rl);
+      }
+    }
+    i = j;
+  }
+  // The visiting list: the numbers in the order given, less those left
+  // out (beyond the end, listed twice, failed).
+  std::vector<uint32_t> slot_of(recnos.size(), kNoSlot);
+  for (size_t k = 0; k < n; ++k)
+    if (ahead_sorted_[k].second != kNoSlot) slot_of[ahead_sorted_[k].second] = uint32_t(k);
+  for (size_t v = 0; v < slot_of.size(); ++v) {
+    if (slot_of[v] == kNoSlot) continue;
+    ahead_order_.push_back(ahead_sorted_[slot_of[v]].first);
+    ahead_order_slot_.push_back(slot_of[v]);
+  }
 }
 
 }  // namespace dbf

@@ -1,5 +1,6 @@
 #include "dbf/work_area.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "dbf/driver.h"
@@ -198,6 +199,8 @@ Status WorkArea::step(int direction, bool* moved) {
   uint32_t next = 0;
   if (Order* o = controlling()) {
     next = o->skip(direction);
+    ++order_steps_;
+    if (next != 0 && !table_->read_ahead_has(next)) read_ahead(*o, direction, next);
   } else if (direction > 0) {
     next = recno_ < table_->record_count() ? recno_ + 1 : 0;
   } else {
@@ -207,6 +210,20 @@ Status WorkArea::step(int direction, bool* moved) {
   DBF_TRY(load(next));
   *moved = true;
   return Status::ok();
+}
+
+// A walk along an order reads records all over the file, one read each:
+// once it has gone on for a while, the records of the next entries are read
+// ahead together (Table::read_ahead), more of them the longer it goes on.
+// A few steps (a browse moving a line) read nothing ahead.
+void WorkArea::read_ahead(Order& o, int direction, uint32_t next) {
+  constexpr uint32_t kStepsBeforeReadAhead = 16;
+  if (order_steps_ < kStepsBeforeReadAhead) return;
+  const size_t want = std::min<size_t>(size_t(order_steps_) * 4, table_->read_ahead_room());
+  upcoming_.resize(want);
+  upcoming_[0] = next;
+  const size_t n = 1 + o.upcoming(direction, std::span<uint32_t>(upcoming_).subspan(1));
+  if (n > 1) table_->read_ahead(std::span<const uint32_t>(upcoming_.data(), n));
 }
 
 Status WorkArea::skip_hidden(int direction) {
@@ -229,6 +246,7 @@ Status WorkArea::go_bottom() { return go_end(-1); }
 // controlling order, then on to the first visible one in that direction.
 Status WorkArea::go_end(int direction) {
   if (!table_) return no_table();
+  order_steps_ = 0;
   DBF_TRY(flush());
   found_ = false;
   DBF_TRY(table_->refresh());
@@ -253,6 +271,7 @@ Status WorkArea::go_end(int direction) {
 
 Status WorkArea::go_to(uint32_t recno) {
   if (!table_) return no_table();
+  order_steps_ = 0;
   DBF_TRY(flush());
   found_ = false;
   if (recno > table_->record_count()) DBF_TRY(table_->refresh());
@@ -340,6 +359,7 @@ Status WorkArea::seek(const xb::Value& key, bool soft, bool last) {
   Order* o = controlling();
   if (!o) return Status::error(xb::kGenNoOrder, xb::pl("Brak aktywnego indeksu"), table_->path());
   DBF_TRY(flush());
+  order_steps_ = 0;
   DBF_TRY(table_->refresh());
   found_ = false;
   bof_ = false;

@@ -287,6 +287,10 @@ class WorkArea final : public xb::eval::FieldSource {
 
   RecordBuffer buf_;  // the current record; read in place until changed
   uint32_t recno_ = 0;
+  // Steps in a row along the controlling order (read-ahead grows with it).
+  uint32_t order_steps_ = 0;
+  std::vector<uint32_t> upcoming_;
+  void read_ahead(Order& o, int direction, uint32_t next);
   bool eof_ = true;
   bool bof_ = true;
   bool found_ = false;

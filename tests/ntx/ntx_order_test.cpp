@@ -23,6 +23,7 @@
 
 #include "dbf/ntx/internal/key_plan.h"
 #include "dbf/ntx/ntx_verify.h"
+#include "dbf/field_codec.h"
 #include "dbf/os_file.h"
 #include "dbf/table.h"
 #include "dbf/table_routines.h"
@@ -958,6 +959,85 @@ TEST_F(NtxPackTest, IndexFilesGetThePermissionsOfAPlainCreate) {
   ASSERT_OK(a.pack());
   ASSERT_EQ(::stat(dir_.file("K1.NTX").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, plain_mode);
+}
+
+
+// A walk along an order reads the records of the next entries ahead.  What
+// it shows is always what the file holds or what this handle changed: a
+// change made during the walk shows on the next walk, appends still in
+// memory and records of every stretch of the file show as written, and a
+// record lock reads the record afresh after another station changed it.
+TEST_F(NtxOrderTest, WalkWithReadAheadShowsTheRecordsAsWritten) {
+  dbf::WorkArea& a = table();
+  std::mt19937 rng(12);
+  const uint32_t n = 12000;
+  std::vector<std::pair<std::string, uint32_t>> want;
+  for (uint32_t r = 1; r <= n; ++r) {
+    // Keys all over the table, and a run of neighbours (read in one go).
+    const std::string k = r > 3000 && r <= 3400 ? "M" + std::to_string(100000 + r) : "K" + std::to_string(rng() % 1000000);
+    add(a, {k, double(r), "x"});
+    want.emplace_back(k, r);
+    if (r == n - 40) ASSERT_OK(a.commit());  // the last 40 stay in memory
+  }
+  ASSERT_OK(index_on(a, {.file = "K.NTX", .key = "KONTO"}));
+  std::sort(want.begin(), want.end());
+  auto wn = [&](dbf::WorkArea& w) {
+    int64_t v = 0;
+    EXPECT_TRUE(dbf::parse_scaled(w.field_raw(2), 2, &v));
+    return uint32_t(v / 100);
+  };
+  ASSERT_OK(a.go_top());
+  for (size_t i = 0; i < want.size(); ++i) {
+    ASSERT_FALSE(a.eof());
+    ASSERT_EQ(a.recno(), want[i].second);
+    ASSERT_EQ(wn(a), want[i].second);
+    if (i % 97 == 0) ASSERT_OK(a.put("NAZWA", xb::Value("z" + std::to_string(a.recno()))));
+    ASSERT_OK(a.skip(1));
+  }
+  EXPECT_TRUE(a.eof());
+  ASSERT_OK(a.go_bottom());
+  for (size_t i = want.size(); i-- > 0;) {
+    ASSERT_EQ(a.recno(), want[i].second);
+    ASSERT_EQ(wn(a), want[i].second);
+    std::string nazwa(a.field_raw(5));
+    nazwa.erase(nazwa.find_last_not_of(' ') + 1);
+    ASSERT_EQ(nazwa, i % 97 == 0 ? "z" + std::to_string(want[i].second) : "x") << "record " << want[i].second;
+    ASSERT_OK(a.skip(-1));
+  }
+  ASSERT_OK(a.commit());
+
+  // Shared: another station changes a record the walk has read ahead.
+  ASSERT_OK(areas_.use(1, dir_.file("OBROTY.DBF"), "", dbf::OpenMode{true, false}));
+  dbf::WorkArea& s = *areas_.area(1);
+  ASSERT_OK(s.add_order_file(dir_.file("K.NTX")));
+  ASSERT_OK(s.go_top());
+  for (int i = 0; i < 200; ++i) ASSERT_OK(s.skip(1));
+  const uint32_t target = want[260].second;
+  pid_t pid = fork();
+  if (pid == 0) {
+    bool ok;
+    {
+      dbf::WorkAreas other;
+      other.install();
+      ok = other.use(1, dir_.file("OBROTY.DBF"), "", dbf::OpenMode{true, false}).is_ok();
+      dbf::WorkArea& b = *other.area(1);
+      ok = ok && b.go_to(target).is_ok() && b.lock_record().is_ok() &&
+           b.put("NAZWA", xb::Value(std::string("inna"))).is_ok() && b.unlock().is_ok();
+      other.close_all();
+    }
+    _exit(ok ? 0 : 1);
+  }
+  int st = 0;
+  ASSERT_EQ(waitpid(pid, &st, 0), pid);
+  ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+  for (int i = 200; i < 260; ++i) ASSERT_OK(s.skip(1));
+  ASSERT_EQ(s.recno(), target);
+  ASSERT_OK(s.lock_record());
+  EXPECT_EQ(s.field_raw(5).substr(0, 4), "inna");
+  ASSERT_OK(s.unlock());
+  ASSERT_OK(s.go_to(want[300].second));
+  ASSERT_OK(s.go_to(target));
+  EXPECT_EQ(s.field_raw(5).substr(0, 4), "inna");
 }
 
 }  // namespace

@@ -165,6 +165,22 @@ uint32_t NtxOrder::skip(int direction) {
   return s ? at_cursor() : 0;
 }
 
+// A copy of the cursor walks on through the cached pages; a cursor not
+// settled on an entry (a sync pending, a failure) answers none.
+size_t NtxOrder::upcoming(int direction, std::span<uint32_t> out) {
+  if (pending_sync_ != 0 || !cursor_.valid || out.empty()) return 0;
+  Locked l(*file_, false);
+  if (!l.status()) return 0;
+  NtxCursor c = cursor_;
+  size_t n = 0;
+  while (n < out.size()) {
+    NtxStatus s = direction > 0 ? file_->next(c) : file_->prev(c);
+    if (!s || !c.valid) break;
+    out[n++] = c.recno;
+  }
+  return n;
+}
+
 dbf::Order::SeekResult NtxOrder::seek(const xb::Value& key, bool last) {
   SeekResult r;
   std::string bytes;

@@ -61,6 +61,7 @@ class NtxOrder final : public dbf::Order {
   uint32_t go_top() override;
   uint32_t go_bottom() override;
   uint32_t skip(int direction) override;
+  size_t upcoming(int direction, std::span<uint32_t> out) override;
   void sync(uint32_t recno) override;
   SeekResult seek(const xb::Value& key, bool last) override;
   xb::Value key_value() override;
