@@ -13,6 +13,15 @@ namespace fk {
 // selected work area is not changed.
 bool ROZRACH(std::string_view account);
 
+// PRZEP_KSO: appends to DEFPLK every synthetic account (the first MEMSYNT
+// characters) of the balance card KSO that the chart lacks, with the
+// balance card's name where the rest of the account is zeros, one short
+// name for all, and the account pattern (from the dictionary structures
+// when `with_structures` and the user agrees, else the module's default).
+// False when a table does not open or the user declines; true when KSO is
+// empty or the walk is done.  An append that fails leaves the account out.
+bool PRZEP_KSO(bool with_structures);
+
 void register_accounts();
 
 }  // namespace fk

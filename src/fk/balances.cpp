@@ -7,6 +7,7 @@
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
 #include "fk/fk_open.h"
+#include "fk/fk_areas.h"
 #include "fk/fk_vars.h"
 #include "tables/table_open.h"
 #include "ui/alert.h"
@@ -59,12 +60,7 @@ Amount amount_of(const Value& v) {
 
 }  // namespace
 
-dbf::WorkArea* kso_area() {
-  dbf::WorkAreas* areas = dbf::WorkAreas::installed();
-  if (!areas) return nullptr;
-  int n = areas->find_alias("KSO");
-  return n > 0 ? areas->area(n) : nullptr;
-}
+dbf::WorkArea* kso_area() { return area_of("KSO"); }
 
 Amount amount_field(dbf::WorkArea& a, std::string_view name) {
   Amount out = Amount::from_units(0, 2);

@@ -12,6 +12,7 @@
 #include "fk/parameters.h"
 #include "fk/period_guard.h"
 #include "fk/placeholders.h"
+#include "fk/posting.h"
 #include "fk/shell.h"
 
 namespace fk {
@@ -29,6 +30,7 @@ void register_fk() {
   register_fk_open();
   register_balances();
   register_account_kinds();
+  register_posting();
   register_placeholders();
 }
 

@@ -1,0 +1,158 @@
+// The account list's start and end around the balance card, the
+// trial-posting folder check and journal ordinals, on real files.
+#include <filesystem>
+
+#include "fk/accounts.h"
+#include "fk/fk_fixture.h"
+#include "fk/months.h"
+#include "fk/parameters.h"
+#include "fk/posting.h"
+#include "frame/mem_file.h"
+#include "platform/files.h"
+#include "tables/table_open.h"
+#include "xbase/strfun.h"
+
+namespace fk_test {
+namespace {
+
+using xb::Value;
+
+class Posting : public FkTablesTest {
+ protected:
+  void SetUp() override {
+    FkTablesTest::SetUp();
+    fk::register_parameters();
+    fk::register_posting();
+    xb::routines::define("GCFGNS", [](xb::Args) { return Value("FK"); });
+    xb::memvar::make_public("FKARCHIWUM") = Value(false);
+    xb::memvar::make_public("ARCHROK") = Value("202304");
+    xb::memvar::make_public("MEMMC") = Value("202304");
+    xb::memvar::make_public("MEMMM") = Value("05");
+    xb::memvar::make_public("MEMWAR") = Value("@E 9,999.99");
+    xb::memvar::make_public("MEMSYNT") = Value(3);
+  }
+  void write_mem(const std::string& name, const std::vector<frame::MemRecord>& vars) {
+    ASSERT_TRUE(plat::write_file_atomic(host(name), frame::encode_mem(vars)).is_ok());
+  }
+  std::string text(const char* name) { return xb::memvar::find(name)->str_or(); }
+  // The widths of a template with catalogue amounts, and an empty KSO.
+  void balance_card() {
+    std::vector<dbf::FieldDef> f = template_fields();
+    for (dbf::FieldDef& d : f)
+      if (d.name == "WARTOSC") d.len = 17;
+    make_table("FKWZOR.DBF", f);
+    ASSERT_TRUE(fk::LOAD_DL_X(Value(), Value(kData)));
+    ASSERT_TRUE(areas_->close(125).is_ok());
+    ASSERT_TRUE(fk::CREATE_KSO());
+  }
+  static std::string text_of(dbf::WorkArea& a, const char* f) {
+    Value v;
+    EXPECT_TRUE(a.get(f, v).is_ok());
+    return std::string(xb::rtrim(v.str_or()));
+  }
+};
+
+TEST_F(Posting, StartfkReadsTheYearsFileAndPutsTheSettingsBack) {
+  balance_card();
+  answers_.push_back(1);  // the catalogue's wider name fields: upgrade
+  // No parameter file: KSO opens but the answer is false.
+  EXPECT_FALSE(fk::STARTFK());
+  EXPECT_GT(areas_->find_alias("KSO"), 0);
+  fk::ENDFK();
+  write_mem("FKmem.mem", {{"MEMWAR", Value("999,999.99")}, {"MEMMM", Value("07")}, {"MEMSYNT", Value(5)},
+                          {"MEMNOWA", Value(true)}});
+  ASSERT_TRUE(fk::STARTFK());
+  EXPECT_GT(areas_->find_alias("KSO"), 0);
+  EXPECT_EQ(text("MEMWAR"), "@E 9,999.99");
+  EXPECT_EQ(text("MEMMM"), "05");
+  EXPECT_EQ(num("MEMSYNT"), 3);
+  EXPECT_FALSE(xb::memvar::exists("MEMNOWA"));
+  fk::ENDFK();
+  EXPECT_EQ(areas_->find_alias("KSO"), 0);
+  EXPECT_EQ(text("MEMMM"), "05");
+}
+
+TEST_F(Posting, TrialFolderMustBeCompleteAndOfTheSameMonth) {
+  std::filesystem::create_directory(host("PROBA"));
+  backend_->key(con::K_ENTER);
+  EXPECT_FALSE(fk::PROBAOK());
+  for (const char* f : {"RDZIENN.DBF", "KOSZTY.DBF", "OBRMC.DBF", "KSO.DBF"}) make_table("PROBA/" + std::string(f), {{"X", 'C', 1, 0}});
+  write_mem("PROBA/PRO.MEM", {{"PROMM", Value("05")}, {"MEMMM", Value("09")}});
+  EXPECT_TRUE(fk::PROBAOK());
+  EXPECT_EQ(text("MEMMM"), "05");  // only the PRO* names are taken
+  write_mem("PROBA/PRO.MEM", {{"PROMM", Value("04")}});
+  backend_->key(con::K_ENTER);  // "Rezygnacja"
+  EXPECT_FALSE(fk::PROBAOK());
+  backend_->key(con::K_RIGHT);
+  backend_->key(con::K_ENTER);  // "Kontynuacja"
+  EXPECT_TRUE(fk::PROBAOK());
+  EXPECT_EQ(backend_->pending(), 0u);
+}
+
+TEST_F(Posting, LastOrdinalOfAJournal) {
+  std::string path = host("OBRROCZ.DBF");
+  std::vector<dbf::FieldDef> f = {{"DZIENNIK", 'C', 3, 0}, {"MM", 'C', 2, 0}, {"LP", 'C', 6, 0}, {"KOL_POZ", 'N', 4, 0}};
+  ASSERT_TRUE(dbf::Table::create(path, f).is_ok());
+  ASSERT_TRUE(areas_->use(134, path, "OBRROCZ", dbf::OpenMode{}).is_ok());
+  dbf::WorkArea& a = area(134);
+  for (auto [dz, mm, lp] : {std::tuple{"DZ ", "03", "    12"}, {"DZ ", "03", "     4"}, {"DZ ", "05", "    20"},
+                            {"KA ", "05", "     7"}, {"DZ ", "06", "    21"}}) {
+    ASSERT_TRUE(a.append_blank().is_ok());
+    ASSERT_TRUE(a.put("DZIENNIK", Value(dz)).is_ok());
+    ASSERT_TRUE(a.put("MM", Value(mm)).is_ok());
+    ASSERT_TRUE(a.put("LP", Value(lp)).is_ok());
+  }
+  ASSERT_TRUE(a.commit().is_ok());
+  for (const char* key : {"DZIENNIK", "MM", "LP", "DZIENNIK+MM+LP+STR(KOL_POZ,4)"}) {
+    dbf::IndexSpec spec;
+    spec.file = host(std::string("OR") + std::to_string(a.order_count()) + ".NTX");
+    spec.key = key;
+    ASSERT_TRUE(a.create_order(spec).is_ok());
+  }
+  struct Case {
+    const char* journal;
+    const char* month;
+    bool annual;
+    int last;
+  } cases[] = {
+      {"DZ ", "03", false, 12}, {"DZ ", "05", false, 20}, {"KA ", "05", true, 7},
+      {"DZ ", "04", false, 0},  {"DZ ", "04", true, 12},  // annual numbering: the month before
+      {"KA ", "03", true, 0},   {"XX ", "05", true, 0},   {"DZ ", "01", true, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fk::POB_OSTP(c.journal, c.month, c.annual), c.last) << c.journal << c.month;
+}
+
+TEST_F(Posting, SyntheticAccountsOfTheBalanceCardGoToTheChart) {
+  balance_card();
+  ASSERT_TRUE(fk::CREATE_DEFP());
+  answers_ = {1, 1};  // the catalogue's structures of both tables
+  ASSERT_TRUE(fk::OPENKSO());
+  dbf::WorkArea& kso = area(areas_->find_alias("KSO"));
+  for (auto [konto, nazwa] : {std::pair{"2010000", "Kasa"}, {"2010100", "Kasa walutowa"}, {"3010001", "Materialy"},
+                              {"4000000", "Koszty"}, {"4000100", "Koszty biura"}}) {
+    ASSERT_TRUE(kso.append_blank().is_ok());
+    ASSERT_TRUE(kso.put("KONTO", Value(konto)).is_ok());
+    ASSERT_TRUE(kso.put("NAZWA", Value(nazwa)).is_ok());
+  }
+  ASSERT_TRUE(kso.commit().is_ok());
+  tables::ZEVACLOSE(std::string("KSO"));
+  ASSERT_TRUE(fk::OPENDEFP());
+  dbf::WorkArea& chart = area(areas_->find_alias("DEFPLK"));
+  ASSERT_TRUE(chart.append_blank().is_ok());
+  ASSERT_TRUE(chart.put("KONTO", Value("201")).is_ok());
+  ASSERT_TRUE(chart.put("NAZWA", Value("srodki pieniezne")).is_ok());
+  ASSERT_TRUE(chart.commit().is_ok());
+
+  ASSERT_TRUE(fk::PRZEP_KSO(false));
+  EXPECT_EQ(areas_->find_alias("KSO"), 0);
+  ASSERT_EQ(chart.reccount(), 3u);
+  std::vector<std::string> got;
+  for (uint32_t r = 2; r <= 3; ++r) {
+    ASSERT_TRUE(chart.go_to(r).is_ok());
+    got.push_back(text_of(chart, "KONTO") + "|" + text_of(chart, "NAZWA") + "|" + text_of(chart, "SKROT"));
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{"301||SRODK002", "400|Koszty|SRODK002"}));
+}
+
+}  // namespace
+}  // namespace fk_test
