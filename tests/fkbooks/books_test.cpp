@@ -111,6 +111,7 @@ TEST_F(Books, OneFaultAloneGivesOnlyItsOwnFindings) {
       {"BO", {"K_STR1", "BO"}},
       {"DUPLIKAT", {"DUPKSO"}},
       {"OBRMC", {"K_STR2", "POSTING", "NALKSO"}},
+      {"NUMERACJA", {"PRZ_DZ"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);

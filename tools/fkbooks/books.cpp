@@ -154,7 +154,7 @@ class Year {
         data_op, kontop, dat_zmiana;
   } tf_{}, tfr_{};
   // Faults on postings.
-  uint64_t fault_obrmc_ = UINT64_MAX, fault_obrrocz_ = UINT64_MAX;
+  uint64_t fault_obrmc_ = UINT64_MAX, fault_obrrocz_ = UINT64_MAX, fault_lp_ = UINT64_MAX;
 };
 
 void set_turnover_fields(const TableOut& t, auto* f) {
@@ -217,6 +217,18 @@ bool Year::write(int year, int open_month, uint64_t postings, const std::string&
     if (faulty("OBRROCZ") && !find_posting(1, "100", &fault_obrrocz_)) {
       *error = "too few postings for the fault OBRROCZ";
       return false;
+    }
+    if (faulty("NUMERACJA")) {
+      // The second item of the general journal in month 1 repeats the
+      // ordinal of the first.
+      uint64_t a = 0, b = 0;
+      plan_.chunk(1, journal_index("PK "), &a, &b);
+      if (b < a + 2) {
+        *error = "too few postings for the fault NUMERACJA";
+        return false;
+      }
+      fault_lp_ = a + 1;
+      expect("NUMERACJA", "PRZ_DZ", texts::journal_ordinals("PK ", 1));
     }
   }
   std::error_code ec;
@@ -459,6 +471,7 @@ bool Year::write_turnovers(const std::string& ledger, std::string* error) {
   for (uint64_t j = 0; j < plan_.postings; ++j) {
     const uint64_t i = perm(j);
     Posting p = posting(plan_, chart_, i);
+    if (i == fault_lp_) p.lp = 1;
     // A fault's posting: its debit record stored 1.00 higher than the
     // balance card has it; the journal register follows the stored records.
     const int64_t extra = i == fault_obrmc_ || i == fault_obrrocz_ ? kFaultCents : 0;
@@ -705,6 +718,7 @@ const std::vector<FaultInfo>& fault_catalogue() {
       {"RDZIENN", "K_SP3", "obroty Wn dziennika SPR miesiąca 01 w RDZIENN zwiększone"},
       {"BRAKDZIENNIKA", "K_SP3", "brak dziennika KS w RDZIENN"},
       {"POZABILANS", "REPOZABILANS", "konto 800 oznaczone w KSO jako pozabilansowe"},
+      {"NUMERACJA", "PRZ_DZ", "druga pozycja dziennika PK miesiąca 01 z liczbą porządkową pierwszej"},
   };
   return list;
 }

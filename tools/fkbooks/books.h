@@ -52,8 +52,9 @@ struct Options {
 
 // One finding of a check.  `check` names the menu routine that reports it
 // ("K_STR1", "K_STR2", "K_STR3", "K_SP2", "K_SP3", "DUPKSO"), the repair
-// that would change it ("NALKSO" recomputation, "REPOZABILANS") or a check
-// of the generator's own ("POSTING", "ROZLICZ", "KOSZTY", "BO", "PARAM").
+// that would change it ("NALKSO" recomputation, "REPOZABILANS", "PRZ_DZ"
+// journal renumbering) or a check of the generator's own ("POSTING",
+// "ROZLICZ", "KOSZTY", "BO", "PARAM").
 // `text` is CP852.
 struct Finding {
   std::string check;

@@ -272,13 +272,29 @@ bool YearCheck::postings(const char* table, const char* index, std::string* erro
   if (s) s = a->set_order(1);
   if (s) s = a->go_top();
   const int mm = a->field_pos("MM"), nrdow = a->field_pos("NRDOW"), poz = a->field_pos("NR_POZ"),
-            str = a->field_pos("STR"), wartosc = a->field_pos("WARTOSC");
+            str = a->field_pos("STR"), wartosc = a->field_pos("WARTOSC"), lp = a->field_pos("LP"),
+            dziennik = a->field_pos("DZIENNIK"), trans = a->field_pos("TRANS");
   const int dec = mm < 0 || wartosc < 0 ? 2 : a->field(wartosc)->dec();
-  std::string key, doc;
+  std::string key, doc, item_lp, journal;
   int month = 0, item = 0;
   int64_t w = 0, m = 0;
+  bool one_lp = true, numbered = true;
+  // The ordinals of the items of each journal and month must be 1 .. n:
+  // compared through their count, sum and sum of squares.
+  struct Ordinals {
+    __int128 count = 0, sum = 0, squares = 0;
+  };
+  std::map<std::pair<int, std::string>, Ordinals> ordinals;
   auto flush = [&] {
-    if (!key.empty() && w != m) add("POSTING", texts::posting(doc, item, month, w, m));
+    if (key.empty()) return;
+    if (w != m) add("POSTING", texts::posting(doc, item, month, w, m));
+    if (!one_lp) add("PRZ_DZ", texts::item_ordinals(doc, item, month));
+    if (!numbered) return;
+    const __int128 v = std::atoi(trim(item_lp).c_str());
+    Ordinals& o = ordinals[{month, journal}];
+    ++o.count;
+    o.sum += v;
+    o.squares += v * v;
   };
   while (s && !a->eof()) {
     if (!a->deleted()) {
@@ -289,14 +305,24 @@ bool YearCheck::postings(const char* table, const char* index, std::string* erro
         doc = trim(a->field_raw(nrdow));
         month = std::atoi(std::string(a->field_raw(mm)).c_str());
         item = std::atoi(trim(a->field_raw(poz)).c_str());
+        item_lp = std::string(a->field_raw(lp));
+        journal = std::string(a->field_raw(dziennik));
+        numbered = trim(a->field_raw(trans)) != "0";
+        one_lp = true;
         w = m = 0;
       }
+      one_lp = one_lp && a->field_raw(lp) == item_lp;
       const int64_t v = TableIn::cents_of(a->field_raw(wartosc), dec);
       (a->field_raw(str).substr(0, 1) == "W" ? w : m) += v;
     }
     s = a->skip(1);
   }
   flush();
+  for (const auto& [chunk, o] : ordinals) {
+    const __int128 n = o.count;
+    if (o.sum != n * (n + 1) / 2 || o.squares != n * (n + 1) * (2 * n + 1) / 6)
+      add("PRZ_DZ", texts::journal_ordinals(chunk.second, chunk.first));
+  }
   dbf::Status c = a->close();
   if (!s || !c) {
     *error = std::string(table) + ": " + xb::cp852_to_utf8((!s ? s : c).to_string());

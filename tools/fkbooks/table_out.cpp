@@ -70,7 +70,10 @@ dbf::Status TableOut::create(const std::string& path, const std::vector<dbf::Fie
   return dbf::Status::ok();
 }
 
-void TableOut::blank() { std::memset(rec_.data(), ' ', rec_.size()); }
+void TableOut::blank() {
+  std::memset(rec_.data(), ' ', rec_.size());
+  too_wide_.clear();
+}
 
 int TableOut::pos(std::string_view name) const { return table_->field_pos(name); }
 
@@ -112,6 +115,9 @@ void TableOut::raw(int pos, std::string_view bytes) {
 }
 
 dbf::Status TableOut::add(uint32_t* recno) {
+  // A number that does not fit its field is refused, never cut.
+  if (!too_wide_.empty())
+    return dbf::Status::error(xb::kGenDataWidth, "number too wide for field " + too_wide_, table_->path());
   uint32_t n = 0;
   DBF_TRY(table_->add_record(rec_.data(), &n));
   ++added_;

@@ -54,6 +54,7 @@ class TableOut {
   std::unique_ptr<dbf::Table> table_;
   std::string rec_;
   uint64_t added_ = 0;
+  std::string too_wide_;  // a number of the record that did not fit this field
 };
 
 }  // namespace fkbooks

@@ -58,6 +58,15 @@ std::string posting(const std::string& document, int item, int month, int64_t de
          money(debit) + " Ma " + money(credit);
 }
 
+std::string item_ordinals(const std::string& document, int item, int month) {
+  return xb::pl("dowód ") + document + " poz. " + std::to_string(item) + xb::pl(" miesiąc ") + two(month) +
+         xb::pl(": różne liczby porządkowe kolumn");
+}
+
+std::string journal_ordinals(const std::string& journal, int month) {
+  return "dziennik " + journal + xb::pl(" miesiąc ") + two(month) + xb::pl(": liczby porządkowe nie są kolejne");
+}
+
 std::string nalkso_month(const std::string& account, int month, int64_t card_debit, int64_t card_credit, int64_t debit,
                          int64_t credit) {
   return account + xb::pl(" miesiąc ") + two(month) + ": KSO Wn " + money(card_debit) + " Ma " + money(card_credit) +

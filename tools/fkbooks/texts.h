@@ -24,6 +24,8 @@ std::string ksp2_differs(const std::string& account);
 std::string ksp3_difference(const std::string& journal, int month, bool debit, int64_t difference);
 std::string ksp3_no_journal(const std::string& journal, int month);
 std::string dupkso(const std::string& account, uint32_t recno);
+std::string item_ordinals(const std::string& document, int item, int month);
+std::string journal_ordinals(const std::string& journal, int month);
 std::string posting(const std::string& document, int item, int month, int64_t debit, int64_t credit);
 std::string nalkso_month(const std::string& account, int month, int64_t card_debit, int64_t card_credit, int64_t debit,
                          int64_t credit);
