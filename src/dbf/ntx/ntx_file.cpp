@@ -182,7 +182,7 @@ void NtxFile::trim_cache() {
   if (!opt_.shared && !opt_.read_only && !flush(false)) return;
   for (bool inner : {false, true}) {
     for (auto it = cache_.begin(); it != cache_.end() && cache_.size() > opt_.cache_pages / 2;) {
-      const Cached& c = *it->second;
+      const Cached& c = it->second;
       if (!c.dirty && (inner || view(const_cast<uint8_t*>(c.bytes.data())).is_leaf())) {
         it = cache_.erase(it);
       } else {
@@ -197,12 +197,12 @@ NtxStatus NtxFile::flush(bool sync) {
   std::vector<uint32_t> dirty;
   if (any_dirty_) {
     for (auto& [off, c] : cache_) {
-      if (c->dirty) dirty.push_back(off);
+      if (c.dirty) dirty.push_back(off);
     }
   }
   std::sort(dirty.begin(), dirty.end());
   for (uint32_t off : dirty) {
-    Cached& c = *cache_[off];
+    Cached& c = cache_[off];
     if (!pwrite_all(*file_, c.bytes.data(), kPageSize, off)) {
       broken_ = os_error(xb::kGenWrite, xb::pl("Błąd zapisu zbioru indeksowego ") + path_, errno);
       return broken_;
@@ -227,22 +227,27 @@ NtxStatus NtxFile::flush(bool sync) {
 
 NtxResult<const uint8_t*> NtxFile::page(uint32_t offset) {
   auto it = cache_.find(offset);
-  if (it != cache_.end()) return static_cast<const uint8_t*>(it->second->bytes.data());
+  if (it != cache_.end()) return static_cast<const uint8_t*>(it->second.bytes.data());
   if (offset < kPageSize || offset % kPageSize != 0 || offset + uint64_t(kPageSize) > file_size_)
     return damaged(path_, xb::pl("strona poza zbiorem ") + std::to_string(offset));
-  auto c = std::make_unique<Cached>();
-  if (!pread_all(*file_, c->bytes.data(), kPageSize, offset))
-    return os_error(xb::kGenRead, xb::pl("Błąd odczytu zbioru indeksowego ") + path_, errno);
-  NTX_TRY(view(c->bytes.data()).check(offset, file_size_, path_));
-  const uint8_t* p = c->bytes.data();
-  cache_.emplace(offset, std::move(c));
-  return p;
+  auto slot = cache_.try_emplace(offset).first;
+  uint8_t* p = slot->second.bytes.data();
+  if (!pread_all(*file_, p, kPageSize, offset)) {
+    const int err = errno;
+    cache_.erase(slot);
+    return os_error(xb::kGenRead, xb::pl("Błąd odczytu zbioru indeksowego ") + path_, err);
+  }
+  if (NtxStatus s = view(p).check(offset, file_size_, path_); !s) {
+    cache_.erase(slot);
+    return s;
+  }
+  return static_cast<const uint8_t*>(p);
 }
 
 NtxResult<uint8_t*> NtxFile::page_mut(uint32_t offset) {
   auto p = page(offset);
   if (!p) return p.status();
-  auto& c = *cache_[offset];
+  auto& c = cache_[offset];
   c.dirty = true;
   any_dirty_ = true;
   return c.bytes.data();
@@ -256,7 +261,7 @@ NtxResult<uint32_t> NtxFile::alloc_page() {
     PageBytes raw;
     auto it = cache_.find(off);
     if (it != cache_.end()) {
-      raw = it->second->bytes;
+      raw = it->second.bytes;
     } else if (!pread_all(*file_, raw.data(), kPageSize, off)) {
       return os_error(xb::kGenRead, xb::pl("Błąd odczytu zbioru indeksowego ") + path_, errno);
     }
@@ -276,11 +281,10 @@ NtxResult<uint32_t> NtxFile::alloc_page() {
     file_size_ += kPageSize;
   }
   header_dirty_ = true;
-  auto c = std::make_unique<Cached>();
-  view(c->bytes.data()).init_empty();
-  c->dirty = true;
+  Cached& c = cache_[off];
+  view(c.bytes.data()).init_empty();
+  c.dirty = true;
   any_dirty_ = true;
-  cache_[off] = std::move(c);
   return off;
 }
 

@@ -171,7 +171,7 @@ class NtxFile {
   KeyCompare cmp_;
   uint64_t file_size_ = 0;
   uint64_t generation_ = 1;
-  std::unordered_map<uint32_t, std::unique_ptr<Cached>> cache_;
+  std::unordered_map<uint32_t, Cached> cache_;  // pages in the nodes: one lookup reaches the bytes
   bool header_dirty_ = false;
   bool unsynced_ = false;  // written since the last sync
   bool any_dirty_ = false;  // a cached page may be dirty (flush looks only then)

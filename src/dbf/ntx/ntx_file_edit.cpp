@@ -230,11 +230,10 @@ NtxStatus NtxFile::clear() {
   header_.root = kPageSize;
   header_.free_page = 0;
   header_dirty_ = true;
-  auto c = std::make_unique<Cached>();
-  view(c->bytes.data()).init_empty();
-  c->dirty = true;
+  Cached& c = cache_[kPageSize];
+  view(c.bytes.data()).init_empty();
+  c.dirty = true;
   any_dirty_ = true;
-  cache_[kPageSize] = std::move(c);
   return NtxStatus::ok();
 }
 
