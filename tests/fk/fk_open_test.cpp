@@ -64,8 +64,12 @@ class FkOpen : public FkTablesTest {
       ASSERT_TRUE(a.append_blank().is_ok());
       ASSERT_TRUE(a.put("KONTO", Value("201-" + std::to_string(++n))).is_ok());
       ASSERT_TRUE(a.put("MM", Value(r[0])).is_ok());
-      if (*r[1]) ASSERT_TRUE(a.put("DATA_K", Value(xb::date_from_dtos(r[1]))).is_ok());
-      if (*r[2]) ASSERT_TRUE(a.put("DATA_DOW", Value(xb::date_from_dtos(r[2]))).is_ok());
+      if (*r[1]) {
+        ASSERT_TRUE(a.put("DATA_K", Value(xb::date_from_dtos(r[1]))).is_ok());
+      }
+      if (*r[2]) {
+        ASSERT_TRUE(a.put("DATA_DOW", Value(xb::date_from_dtos(r[2]))).is_ok());
+      }
     }
     ASSERT_TRUE(a.commit().is_ok());
     ASSERT_TRUE(areas_->close(900).is_ok());

@@ -235,7 +235,7 @@ TEST_F(ErrorSystem, TextsOfTheErrorObject) {
   EXPECT_EQ(xb::cp852_to_utf8(frame::ERRDOS(e)), ";Zbiór w użyciu z innego stanowiska (sharing). (DOS 32)");
   e.severity = 9;
   e.subsystem.clear();
-  EXPECT_EQ(frame::ERRTYPE(e), "Sytuacja ?" "??/1001");
+  EXPECT_EQ(frame::ERRTYPE(e), "Sytuacja ?" "?" "?/1001");
   e.os_code = 0;
   EXPECT_EQ(frame::ERRDOS(e), "");
 }

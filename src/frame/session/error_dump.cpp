@@ -284,7 +284,7 @@ void block(Dump& d, const std::function<void(Dump&)>& build) {
 bool secret_routine(std::string_view name) {
   std::string u = upper(name);
   if (contains_any(u, {"PASS", "PASWD", "PSW", "HASL", "MAIL", "CHKSUM"})) return true;
-  static constexpr std::string_view kNamed[] = {"H_CHECK", "H_SETGET", "UZYTKOWNIK", "SETUSERH", "TTOV",
+  static constexpr std::string_view kNamed[] = {"H_CHECK", "H_SETGET", "UZYTKOWNIK", "SETUSERH", "S2A",
                                                 "SETADRESS", "SETSERVEROUT", "SETOUT", "SETPORT", "SETTRACE",
                                                 "REGADDUSER", "REGREADUSER"};
   return std::find(std::begin(kNamed), std::end(kNamed), u) != std::end(kNamed);

@@ -15,6 +15,7 @@
 #include "frame/session/table_scope.h"
 #include "frame/session/users.h"
 #include "frame/session/window_placement.h"
+#include "frame/typed_text.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -129,7 +130,7 @@ bool UZYTKOWNIK(bool force, const Value& module, const std::string& options, con
   if (launcher_user.is_str() && !launcher_user.str().empty() && call_if_defined("IS_SHELL").bool_or(false)) {
     // The launcher's session user: taken over, asked for only when the
     // rights for this module are missing.
-    Value record = call_if_defined("TTOV", {launcher_user});
+    Value record = S2A(launcher_user.str());
     if (record.is_array()) H_SETGET(record);
     ok = record.is_array() && (user_level_in(number) < 6 || HASLO(module));
   } else if (number == 9 && ADMIPASS()) {
