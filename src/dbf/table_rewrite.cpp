@@ -181,6 +181,10 @@ Status WorkArea::swap_in_rewritten(OsFile file, const std::string& tmp) {
 }
 
 Status WorkArea::pack(const Progress& progress) {
+  return rewrite([](uint32_t, char* rec) { return rec[0] != kDeletedFlag; }, "PACK", progress);
+}
+
+Status WorkArea::rewrite(const RecordEdit& edit, const char* op, const Progress& progress) {
   if (!table_) return no_table_status();
   DBF_TRY(need_exclusive(*table_));
   DBF_TRY(flush());
@@ -188,7 +192,7 @@ Status WorkArea::pack(const Progress& progress) {
   IntentLog& log = intent_log();
   const Intent before = log.current();
   Intent in;
-  in.op = "PACK";
+  in.op = op;
   in.indexes = order_files();
   DBF_TRY(log.record(in));
   OsFile out;
@@ -210,7 +214,7 @@ Status WorkArea::pack(const Progress& progress) {
   for (uint32_t r = 1; r <= total && s; ++r) {
     s = table_->read_record(r, rec.data());
     if (!s) break;
-    if (rec[0] != kDeletedFlag) {
+    if (edit(r, rec.data())) {
       chunk.insert(chunk.end(), rec.begin(), rec.end());
       ++kept;
     }

@@ -162,6 +162,13 @@ class WorkArea final : public xb::eval::FieldSource {
   // after a failed rebuild the old index files that were not replaced are
   // removed (they describe the old record numbers) and the area has none.
   Status pack(const Progress& progress = {});
+  // The rewrite PACK is made of: every record passes through `edit` (its
+  // number and bytes, deletion flag first, changed in place; false leaves
+  // it out) into a new file that is synced and swapped in under the intent
+  // record `op`, so a run killed at any moment leaves the old file or the
+  // new one; open orders are then rebuilt in bulk (exclusive use).
+  using RecordEdit = std::function<bool(uint32_t recno, char* rec)>;
+  Status rewrite(const RecordEdit& edit, const char* op = "REWRITE", const Progress& progress = {});
   // COPY TO: a new table `path` with the fields named in `fields` (all when
   // empty) holding the visible records from the top of the current order.
   // `copied` receives the count.

@@ -13,6 +13,7 @@
 #include "fk/period_guard.h"
 #include "fk/placeholders.h"
 #include "fk/posting.h"
+#include "fk/renumber.h"
 #include "fk/shell.h"
 
 namespace fk {
@@ -23,6 +24,7 @@ void register_fk() {
   register_info_keys();
   register_accounts();
   register_account_structure();
+  register_renumber();
   register_months();
   register_parameters();
   register_period_guard();

@@ -1,0 +1,476 @@
+#include "fk/renumber.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+#include "console/console.h"
+#include "dbf/table.h"
+#include "dbf/work_area.h"
+#include "dbf/work_areas.h"
+#include "fk/fk_open.h"
+#include "fk/fk_tables.h"
+#include "fk/fk_vars.h"
+#include "fk/months.h"
+#include "fk/parameters.h"
+#include "platform/files.h"
+#include "tables/table_open.h"
+#include "xbase/args.h"
+#include "xbase/collate.h"
+#include "xbase/cp852.h"
+#include "xbase/error.h"
+#include "xbase/numfmt.h"
+#include "xbase/strfun.h"
+
+namespace fk {
+namespace {
+
+using xb::Value;
+
+constexpr int kOrdinalLimit = 999999;
+
+// ------------------------------------------------------------------ chunks
+
+bool in_chunk(const TurnoverCursor& t, int month, const std::string& journal) {
+  return !t.eof() && t.row().month == month && t.row().journal == journal;
+}
+
+bool in_month(const TurnoverCursor& t, int month) { return !t.eof() && t.row().month == month; }
+bool in_journal(const TurnoverCursor& t, const std::string& journal) {
+  return !t.eof() && t.row().journal == journal;
+}
+
+}  // namespace
+
+bool NUM_LP(TurnoverCursor& t, int month, const std::string& journal, int mode, int& counter) {
+  bool first = true, numbered = false, renumber = true;
+  std::string prev_doc;
+  int prev_item = 0, items = 0;
+  for (; in_chunk(t, month, journal); ++t.pos) {
+    const TurnoverRow& r = t.row();
+    if (r.passed_over) continue;
+    TurnoverChange& c = t.changes[r.recno];
+    const bool same_doc = first || r.document == prev_doc;
+    const bool same_item = first || (same_doc && r.item == prev_item);
+    switch (mode) {
+      case kItems:
+        if (same_doc) {
+          if (r.item > 1 && renumber) {
+            c.item = ++items;
+            c.column = 1;
+          } else if (r.item == 1) {
+            renumber = false;
+          }
+        } else if (r.item > 1) {
+          renumber = true;
+          items = 1;
+          c.item = 1;
+          c.column = 1;
+        } else {
+          renumber = false;
+          items = 0;
+        }
+        break;
+      case kInstallation:
+        // The columns of one original item keep one item number and one
+        // ordinal.
+        if (first || !same_doc) {
+          items = 1;
+          if (!first) ++counter;
+        } else if (!same_item) {
+          ++items;
+          ++counter;
+        }
+        c.item = items;
+        c.lp = counter;
+        numbered = true;
+        break;
+      default:  // ordinals
+        if (!same_item) ++counter;
+        c.lp = counter;
+        numbered = true;
+        break;
+    }
+    prev_doc = r.document;
+    prev_item = r.item;
+    first = false;
+  }
+  return numbered;
+}
+
+void WG_MIES(TurnoverCursor& year, TurnoverCursor& open, int month, int last, int mode) {
+  for (; month <= last && !(year.eof() && open.eof()); ++month) {
+    while (in_month(year, month) || in_month(open, month)) {
+      int counter = 1;
+      if (in_month(year, month) && in_month(open, month)) {
+        // The closed-month part of a journal first; the open-month part of
+        // the same journal continues its numbering.
+        std::string last_numbered;
+        bool numbered = false;
+        while (in_month(year, month) && in_month(open, month) &&
+               xb::pl_compare(year.row().journal, open.row().journal) <= 0) {
+          const std::string j = year.row().journal;
+          counter = 1;
+          numbered = NUM_LP(year, month, j, mode, counter);
+          last_numbered = j;
+        }
+        const std::string j = open.row().journal;
+        if (!last_numbered.empty() && j == last_numbered)
+          counter = numbered ? counter + 1 : 1;
+        else
+          counter = 1;
+        NUM_LP(open, month, j, mode, counter);
+      } else {
+        TurnoverCursor& t = in_month(year, month) ? year : open;
+        const std::string j = t.row().journal;
+        NUM_LP(t, month, j, mode, counter);
+      }
+    }
+  }
+}
+
+void WG_ROKU(TurnoverCursor& year, TurnoverCursor& open) {
+  while (!(year.eof() && open.eof())) {
+    std::string j;
+    if (year.eof())
+      j = open.row().journal;
+    else if (open.eof())
+      j = year.row().journal;
+    else
+      j = xb::pl_compare(year.row().journal, open.row().journal) <= 0 ? year.row().journal : open.row().journal;
+    int counter = 1;
+    auto chunk = [&](TurnoverCursor& t) {
+      int c = counter;
+      if (NUM_LP(t, t.row().month, j, kYearOrdinals, c)) counter = c + 1;
+    };
+    while (in_journal(year, j) || in_journal(open, j)) {
+      if (in_journal(year, j) && in_journal(open, j)) {
+        while (in_journal(year, j) && year.row().month <= open.row().month) chunk(year);
+        if (in_journal(open, j)) chunk(open);
+      } else {
+        chunk(in_journal(year, j) ? year : open);
+      }
+    }
+  }
+}
+
+namespace {
+
+// ---------------------------------------------------------------- snapshot
+
+struct FieldAt {
+  int pos = -1;
+  uint32_t off = 0;
+  uint16_t len = 0;
+  std::string_view in(const char* rec) const { return pos < 0 ? std::string_view() : std::string_view(rec + off, len); }
+};
+
+struct Layout {
+  FieldAt mm, journal, date, document, item, column, trans, lp;
+  bool complete() const {
+    return mm.pos >= 0 && journal.pos >= 0 && date.pos >= 0 && document.pos >= 0 && item.pos >= 0 &&
+           column.pos >= 0 && lp.pos >= 0;
+  }
+};
+
+Layout layout_of(const dbf::Table& t, bool entry_date) {
+  auto at = [&](const char* name) {
+    FieldAt f;
+    f.pos = t.field_pos(name);
+    if (f.pos >= 0) {
+      f.off = t.fields()[size_t(f.pos)].offset;
+      f.len = t.fields()[size_t(f.pos)].len();
+    }
+    return f;
+  };
+  Layout l;
+  l.mm = at("MM");
+  l.journal = at("DZIENNIK");
+  l.date = at(entry_date ? "DATA_K" : "DATA_DOW");
+  l.document = at("NRDOW");
+  l.item = at("NR_POZ");
+  l.column = at("KOL_POZ");
+  l.trans = at("TRANS");
+  l.lp = at("LP");
+  return l;
+}
+
+int int_of(std::string_view s) { return int(xb::val(xb::alltrim(s)).v); }
+
+std::string number_text(int v, int width) { return xb::str(double(v), width, 0); }
+
+// The snapshot of one table in the run's key order.
+dbf::Status take_snapshot(dbf::WorkArea& a, const Layout& l, int mode, bool installation, TurnoverCursor* out) {
+  dbf::Table& t = *a.table();
+  const uint32_t n = t.record_count();
+  out->rows.clear();
+  out->rows.reserve(n);
+  out->changes.assign(size_t(n) + 1, TurnoverChange{});
+  out->pos = 0;
+  const bool with_items = !installation && mode != kInstallation;
+  for (uint32_t r = 1; r <= n; ++r) {
+    const char* rec = nullptr;
+    DBF_TRY(t.view_record(r, &rec));
+    TurnoverRow row;
+    row.recno = r;
+    std::string mm(l.mm.in(rec));
+    row.month = int_of(mm);
+    row.journal = std::string(l.journal.in(rec));
+    row.document = std::string(l.document.in(rec));
+    row.item = int_of(l.item.in(rec));
+    int column = int_of(l.column.in(rec));
+    row.passed_over = xb::alltrim(l.trans.in(rec)) == "0";
+    if (xb::blank_text(row.journal) && !row.passed_over) {
+      row.journal = "DZ ";
+      row.item = kOrdinalLimit;
+      column = 1;
+      TurnoverChange& c = out->changes[r];
+      c.journal_filled = true;
+      c.item = kOrdinalLimit;
+      c.column = 1;
+    }
+    std::string key = mode == kYearOrdinals ? row.journal + mm : mm + row.journal;
+    key += l.date.in(rec);
+    key += row.document;
+    if (with_items) key += number_text(row.item, 6) + number_text(column, 4);
+    row.key = xb::pl_sort_key(key);
+    out->rows.push_back(std::move(row));
+  }
+  std::stable_sort(out->rows.begin(), out->rows.end(),
+                   [](const TurnoverRow& x, const TurnoverRow& y) { return x.key < y.key; });
+  return dbf::Status::ok();
+}
+
+// Puts the cursor on the first row at or after posting month `month`
+// (snapshots ordered month first).
+void seek_month(TurnoverCursor& t, int month) {
+  const std::string k = xb::pl_sort_key(STRMCFIN(month));
+  t.pos = size_t(std::lower_bound(t.rows.begin(), t.rows.end(), k,
+                                  [](const TurnoverRow& r, const std::string& key) { return r.key < key; }) -
+                 t.rows.begin());
+}
+
+bool any_change(const TurnoverCursor& t) {
+  return std::any_of(t.changes.begin(), t.changes.end(), [](const TurnoverChange& c) {
+    return c.lp >= 0 || c.item >= 0 || c.column >= 0 || c.journal_filled;
+  });
+}
+
+int largest_ordinal(const TurnoverCursor& t) {
+  int m = 0;
+  for (const TurnoverChange& c : t.changes) m = std::max({m, int(c.lp), int(c.item)});
+  return m;
+}
+
+void patch(char* rec, const FieldAt& f, const std::string& text) {
+  if (f.pos < 0) return;
+  std::string v = text.size() > f.len ? text.substr(text.size() - f.len) : xb::padl(text, f.len);
+  std::memcpy(rec + f.off, v.data(), f.len);
+}
+
+// The one rewrite of a table with its changes.
+dbf::Status write_changes(dbf::WorkArea& a, const Layout& l, const TurnoverCursor& t) {
+  return a.rewrite(
+      [&](uint32_t r, char* rec) {
+        if (r < t.changes.size()) {
+          const TurnoverChange& c = t.changes[r];
+          if (c.journal_filled) std::memcpy(rec + l.journal.off, "DZ ", std::min<size_t>(3, l.journal.len));
+          if (c.lp >= 0) patch(rec, l.lp, number_text(c.lp, 6));
+          if (c.item >= 0) patch(rec, l.item, number_text(c.item, l.item.len));
+          if (c.column >= 0) patch(rec, l.column, number_text(c.column, l.column.len));
+        }
+        return true;
+      },
+      "RENUMBER");
+}
+
+const std::vector<std::string> kOpenIndexes = {"OBRMC.NTX", "OBRMC1.NTX", "OBRMC2.NTX"};
+const std::vector<std::string> kYearIndexes = {"OBRROCZ.NTX", "OBRROCZ1.NTX", "OBRROCZ2.NTX", "OBRROCZ3.NTX"};
+
+// Deletes index files one after another; false at the first that stays.
+bool delete_indexes(const std::string& folder, const std::vector<std::string>& names) {
+  for (const std::string& n : names)
+    if (!KILL_FILE(folder + n)) return false;
+  return true;
+}
+
+dbf::WorkArea* area_of(std::string_view alias) {
+  dbf::WorkAreas* areas = dbf::WorkAreas::installed();
+  int n = areas ? areas->find_alias(alias) : 0;
+  return n > 0 ? areas->area(n) : nullptr;
+}
+
+void close_table(int number) { tables::ZEVACLOSE(number); }
+
+// The run's frame on rows 18-23.
+class RunFrame {
+ public:
+  RunFrame(int mode, uint32_t total) : c_(con::active_console()), saved_(c_.save(18, 46, 23, 79)) {
+    c_.box(18, 46, 23, 78, con::kFrameDouble);
+    c_.say(19, 47, mode == 4   ? xb::pl("Przeliczany miesiąc:      ")
+                   : mode == 5 ? xb::pl("Sprawdzany miesiąc:      ")
+                               : xb::pl("Przenumerowywany miesiąc: "));
+    c_.say(20, 47, "Dziennik: ");
+    c_.say(21, 47, "Nr pozycji dziennika:");
+    c_.say(22, 47, "rekord:");
+    c_.say(22, 69, "/");
+    c_.say(22, 70, std::to_string(total));
+  }
+  ~RunFrame() { c_.restore(saved_); }
+  RunFrame(const RunFrame&) = delete;
+  RunFrame& operator=(const RunFrame&) = delete;
+
+ private:
+  con::Console& c_;
+  con::SavedRect saved_;
+};
+
+}  // namespace
+
+bool PRZEN_DZ(const std::string& folder_in, bool installation, int mode, int from, int to) {
+  xb::RoutineFrame routine("PRZEN_DZ");
+  const std::string folder = with_separator(folder_in);
+  dbf::WorkAreas* areas = dbf::WorkAreas::installed();
+  if (!areas || folder.empty()) return false;
+  const int selected = areas->selected();
+  auto back = [&] { areas->select_number(selected); };
+  if (from <= 0) from = MCFIN(MCNUMPRAWD(Value(1)));
+  if (from <= 0) from = 1;
+  if (to <= 0) to = MCFIN(MCNUMPRAWD(Value(int(xb::val(var_text("MEMMM")).v))));
+  if (to <= 0) to = int(xb::val(var_text("MEMMM")).v);
+  // Leftovers of the temporary indexes of earlier runs.
+  if (!KILL_FILE(folder + "OBRR.NTX") || !KILL_FILE(folder + "OBRM.NTX")) {
+    back();
+    return false;
+  }
+  const std::string letters = installation ? "XNE" : "XN";
+  if (!tables::ZEVAOPEN(134, "OBRROCZ", letters, nullptr, folder)) {
+    back();
+    return false;
+  }
+  if (!tables::ZEVAOPEN(133, "OBRMC", letters, nullptr, folder)) {
+    close_table(134);
+    back();
+    return false;
+  }
+  auto close_both = [&] {
+    close_table(134);
+    close_table(133);
+    back();
+  };
+  dbf::WorkArea* year_area = area_of("OBRROCZ");
+  dbf::WorkArea* open_area = area_of("OBRMC");
+  const bool entry_date = var_true("MEMDZDAT");
+  const Layout ly = year_area ? layout_of(*year_area->table(), entry_date) : Layout{};
+  const Layout lo = open_area ? layout_of(*open_area->table(), entry_date) : Layout{};
+  if (!year_area || !open_area || !ly.complete() || !lo.complete()) {
+    close_both();
+    return false;
+  }
+  TurnoverCursor year, open;
+  RunFrame frame(mode, year_area->reccount());
+  if (!take_snapshot(*year_area, ly, mode, installation, &year) ||
+      !take_snapshot(*open_area, lo, mode, installation, &open)) {
+    close_both();
+    return false;
+  }
+  if (!installation && !year.eof()) {
+    const char* rec = nullptr;
+    if (year_area->table()->view_record(year.row().recno, &rec).is_ok() && !xb::blank_text(ly.lp.in(rec)) &&
+        message_box(xb::pl("Dzienniki były już naliczane. Czy ponownie numerować i naliczać dzienniki ?"),
+                    {"TAK", "NIE"}) != 1) {
+      close_both();
+      return true;
+    }
+  }
+  if (mode == kYearOrdinals) {
+    year.pos = open.pos = 0;
+  } else {
+    seek_month(year, from);
+    seek_month(open, from);
+  }
+  int first = to;
+  if (!year.eof() && !open.eof())
+    first = std::min(year.row().month, open.row().month);
+  else if (!year.eof())
+    first = year.row().month;
+  else if (!open.eof())
+    first = open.row().month;
+  const bool empty = year.eof() && open.eof();
+  if ((empty || first > to) && mode != kInstallation) {
+    message_box(xb::pl("Brak obrotów dla wybranych miesięcy."));
+    close_both();
+    return true;
+  }
+  if (mode == kYearOrdinals)
+    WG_ROKU(year, open);
+  else
+    WG_MIES(year, open, first, to, mode);
+  if (std::max(largest_ordinal(year), largest_ordinal(open)) > kOrdinalLimit) {
+    message_box(xb::pl("Liczba porządkowa nie mieści się w sześciu pozycjach.;Nic nie zostało zmienione."));
+    close_both();
+    return false;
+  }
+  bool ok = true;
+  auto rewrite = [&](dbf::WorkArea& a, const Layout& l, const TurnoverCursor& t,
+                     const std::vector<std::string>& indexes) {
+    if (!ok || !any_change(t)) return;
+    // The regular indexes go first: a run ended from here on leaves a table
+    // whose next open indexes it anew.
+    if (!delete_indexes(folder, indexes)) {
+      ok = false;
+      return;
+    }
+    if (dbf::Status s = write_changes(a, l, t); !s) {
+      message_box(xb::pl("Nie udało się zapisać zbioru ") + std::string(a.alias()) + ";" + s.to_string());
+      ok = false;
+    }
+  };
+  rewrite(*year_area, ly, year, kYearIndexes);
+  rewrite(*open_area, lo, open, kOpenIndexes);
+  close_table(134);
+  close_table(133);
+  if (mode == kInstallation || installation) {
+    tables::ZEVAOPEN(134, "OBRROCZ", "XIEC", nullptr, folder);
+    tables::ZEVAOPEN(133, "OBRMC", "XIEC", nullptr, folder);
+  } else if (message_box("Wybierz:", {xb::pl("Przeindeksować zbiory obrotów"), xb::pl("Skasować zbiory indeksowe")}) ==
+             1) {
+    tables::ZEVAOPEN(134, "OBRROCZ", "XIC", nullptr, folder);
+    tables::ZEVAOPEN(133, "OBRMC", "XIC", nullptr, folder);
+  } else {
+    if (!delete_indexes(folder, kOpenIndexes))
+      message_box(xb::pl("UWAGA! Nie udało się skasować zbiorów indeksowych do OBRMC!"));
+    if (!delete_indexes(folder, kYearIndexes))
+      message_box(xb::pl("UWAGA! Nie udało się skasować zbiorów indeksowych do OBRROCZ!"));
+  }
+  (void)KILL_FILE(folder + "OBRR.NTX");
+  (void)KILL_FILE(folder + "OBRM.NTX");
+  back();
+  return ok;
+}
+
+bool PRZ_POZ() { return PRZEN_DZ(SETARCH("01_BA1"), false, kItems); }
+
+bool PRZ_DZ() {
+  const std::string path = year_folder("00_FIN") + module_symbol() + "mem.mem";
+  if (!FKVARLOAD(path)) {
+    message_box(xb::pl("Brak zbioru ") + path + xb::pl(" !; Prawdopodobnie błędnie ustawiony rok !"));
+    return true;
+  }
+  const std::string kind = var_text("MEMNUMDZ");
+  PRZEN_DZ(SETARCH("01_BA1"), false, !kind.empty() && kind[0] == 'R' ? kYearOrdinals : kMonthOrdinals);
+  return true;
+}
+
+bool UST_NUM() { return var_text("MEMNUMDZ") == "R"; }
+
+void register_renumber() {
+  namespace r = xb::routines;
+  r::define("PRZEN_DZ", [](xb::Args a) {
+    return Value(PRZEN_DZ(xb::str_arg(a, 0), xb::bool_arg(a, 1), xb::int_arg(a, 2)));
+  });
+  r::define("PRZ_POZ", [](xb::Args) { return Value(PRZ_POZ()); });
+  r::define("PRZ_DZ", [](xb::Args) { return Value(PRZ_DZ()); });
+}
+
+}  // namespace fk

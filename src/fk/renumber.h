@@ -1,0 +1,84 @@
+// Document and journal renumbering of the turnover tables OBRROCZ (closed
+// months) and OBRMC (open months): item numbers (NR_POZ, KOL_POZ) and
+// journal ordinals (LP) within the month or within the year.
+//
+// A run never walks an index whose key fields it writes.  It reads each
+// table once in record order into a snapshot of its record numbers and the
+// key fields, sorts the snapshot in the run's key order (PL852, record
+// number on equal keys), walks both snapshots together computing the new
+// values, and only then writes: each changed table is rewritten in one
+// exclusive rewrite (WorkArea::rewrite), so a run killed at any moment
+// leaves every table with all its old values or all its new ones.  The
+// table's regular index files are deleted just before its rewrite (a run
+// killed afterwards leaves a table that the next open indexes anew) and are
+// rebuilt or left deleted at the user's choice at the end.
+//
+// Records whose TRANS is "0" are passed over: left unchanged, not counted,
+// not summed, and never the previous record of a comparison.  An empty
+// DZIENNIK becomes "DZ " with item 999999, column 1, before the numbering,
+// in the same rewrite.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fk {
+
+// Modes of a run.
+enum RenumberMode : int {
+  kYearOrdinals = 0,    // LP within the year, journal by journal
+  kItems = 1,           // NR_POZ/KOL_POZ of documents whose items do not start at 1
+  kMonthOrdinals = 2,   // LP within the month
+  kInstallation = 3,    // NR_POZ and LP together
+};
+
+// One turnover record of the snapshot.
+struct TurnoverRow {
+  uint32_t recno = 0;
+  int month = 0;         // VAL(MM)
+  std::string journal;   // DZIENNIK, three characters
+  std::string document;  // NRDOW
+  int item = 0;          // NR_POZ
+  bool passed_over = false;  // TRANS "0"
+  std::string key;       // sort key of the run
+};
+
+// The new values of one record (-1: unchanged).
+struct TurnoverChange {
+  int32_t lp = -1;
+  int32_t item = -1;
+  int16_t column = -1;
+  bool journal_filled = false;
+};
+
+// One turnover table as the walk sees it: its rows in key order and the
+// changes by record number.
+struct TurnoverCursor {
+  std::vector<TurnoverRow> rows;
+  std::vector<TurnoverChange> changes;  // index: record number
+  size_t pos = 0;
+  bool eof() const { return pos >= rows.size(); }
+  const TurnoverRow& row() const { return rows[pos]; }
+};
+
+// NUM_LP: numbers the chunk of `month` and `journal` starting at the
+// cursor; `counter` is the value of the first numbered record and comes
+// back as the last one given.  True when some record was numbered.
+bool NUM_LP(TurnoverCursor& t, int month, const std::string& journal, int mode, int& counter);
+// WG_MIES: the monthly walk of modes 1-3 from `month` to `last`.
+void WG_MIES(TurnoverCursor& year, TurnoverCursor& open, int month, int last, int mode);
+// WG_ROKU: the annual walk of mode 0 (snapshots ordered journal first).
+void WG_ROKU(TurnoverCursor& year, TurnoverCursor& open);
+
+// PRZEN_DZ: the engine (see the file comment); `from`/`to` posting months
+// (0: the year's start and the current month MEMMM).  False when abandoned
+// or a table cannot be prepared.
+bool PRZEN_DZ(const std::string& folder, bool installation, int mode, int from = 0, int to = 0);
+bool PRZ_POZ();
+bool PRZ_DZ();
+bool UST_NUM();
+
+void register_renumber();
+
+}  // namespace fk

@@ -1,0 +1,182 @@
+// Document and journal renumbering on real turnover tables in a temporary
+// data folder.
+#include "fk/renumber.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "dbf/work_area.h"
+#include "fk/fk_vars.h"
+#include "fk_fixture.h"
+#include "tables/table_open.h"
+#include "xbase/dates.h"
+#include "xbase/numfmt.h"
+#include "xbase/strfun.h"
+
+namespace fk {
+namespace {
+
+using xb::Value;
+
+struct Turnover {
+  const char* mm;
+  const char* journal;
+  const char* doc;
+  int item;
+  int column;
+  const char* trans = "";
+  const char* lp = "";
+  const char* date = "20240110";
+};
+
+class RenumberTest : public fk_test::FkTablesTest {
+ protected:
+  void SetUp() override {
+    FkTablesTest::SetUp();
+    load_widths();
+    register_renumber();
+    set_var("MEMMC", Value("202401"));
+    set_var("MEMMM", Value("03"));
+    set_var("MEMDZDAT", Value(false));
+    ASSERT_TRUE(CREATE_OM());
+    ASSERT_TRUE(CREATE_OR());
+    // The catalogue adds fields the creation lists leave out.
+    for (int n : {133, 134}) {
+      ASSERT_TRUE(tables::ZEVAOPEN(n, {}, "P", nullptr, kData));
+      ASSERT_TRUE(areas_->close(n).is_ok());
+    }
+  }
+
+  void fill(const char* file, const std::vector<Turnover>& rows) {
+    ASSERT_TRUE(areas_->use(900, host(file), "FILL", dbf::OpenMode{false, false}).is_ok());
+    dbf::WorkArea& a = *areas_->area(900);
+    for (const Turnover& t : rows) {
+      ASSERT_TRUE(a.append_blank().is_ok());
+      ASSERT_TRUE(a.put("MM", Value(t.mm)).is_ok());
+      ASSERT_TRUE(a.put("DZIENNIK", Value(xb::pl(t.journal))).is_ok());
+      ASSERT_TRUE(a.put("NRDOW", Value(t.doc)).is_ok());
+      ASSERT_TRUE(a.put("NR_POZ", Value(t.item)).is_ok());
+      ASSERT_TRUE(a.put("KOL_POZ", Value(t.column)).is_ok());
+      ASSERT_TRUE(a.put("TRANS", Value(t.trans)).is_ok());
+      ASSERT_TRUE(a.put("LP", Value(t.lp)).is_ok());
+      ASSERT_TRUE(a.put("DATA_DOW", Value(xb::date_from_dtos(t.date))).is_ok());
+      ASSERT_TRUE(a.put("WARTOSC", Value(10.0)).is_ok());
+    }
+    ASSERT_TRUE(areas_->close(900).is_ok());
+  }
+
+  // "LP/NR_POZ/KOL_POZ" of every record, in record order.
+  std::string numbers(const char* file, bool with_journal = false) {
+    EXPECT_TRUE(areas_->use(900, host(file), "READ", dbf::OpenMode{false, false}).is_ok());
+    dbf::WorkArea& a = *areas_->area(900);
+    std::string out;
+    for (uint32_t r = 1; r <= a.reccount(); ++r) {
+      EXPECT_TRUE(a.go_to(r).is_ok());
+      Value lp, item, col, j;
+      (void)a.get("LP", lp);
+      (void)a.get("NR_POZ", item);
+      (void)a.get("KOL_POZ", col);
+      (void)a.get("DZIENNIK", j);
+      if (with_journal) out += std::string(j.str()) + ":";
+      out += std::string(xb::alltrim(lp.str())) + "/" + std::to_string(int(item.num())) + "/" +
+             std::to_string(int(col.num())) + " ";
+    }
+    EXPECT_TRUE(areas_->close(900).is_ok());
+    return out;
+  }
+};
+
+TEST_F(RenumberTest, MonthlyOrdinalsStartAgainInEveryMonthAndJournal) {
+  fill("OBRROCZ.DBF", {{"01", "DZ ", "X2", 1, 1, "", "", "20240112"},
+                       {"01", "DZ ", "X1", 1, 1, "", "", "20240111"},
+                       {"02", "DZ ", "Z1", 1, 1},
+                       {"02", "KA ", "K9", 1, 1}});
+  fill("OBRMC.DBF", {{"03", "DZ ", "A1", 1, 2},
+                     {"03", "DZ ", "A1", 1, 1},
+                     {"03", "DZ ", "A1", 2, 1},
+                     {"03", "KA ", "C1", 1, 1},
+                     {"03", "DZ ", "B1", 1, 1},
+                     {"02", "DZ ", "W1", 1, 1, "", "", "20240220"},
+                     {"03", "DZ ", "T0", 1, 1, "0", "  77"}});
+  answers_ = {2};  // delete the index files
+  EXPECT_TRUE(PRZEN_DZ(SETARCH("01_BA1"), false, kMonthOrdinals, 1, 3));
+  EXPECT_EQ(numbers("OBRROCZ.DBF"), "2/1/1 1/1/1 1/1/1 1/1/1 ");
+  // W1 continues the closed-month part of DZ in month 2; the two columns of
+  // item 1 of A1 share one ordinal; TRANS "0" keeps its ordinal.
+  EXPECT_EQ(numbers("OBRMC.DBF"), "1/1/2 1/1/1 2/2/1 1/1/1 3/1/1 2/1/1 77/1/1 ");
+  EXPECT_FALSE(exists("OBRMC.NTX"));
+  EXPECT_FALSE(exists("OBRROCZ.NTX"));
+  EXPECT_FALSE(exists("OBRM.NTX"));
+}
+
+TEST_F(RenumberTest, AnnualOrdinalsRunOnAcrossBothTables) {
+  fill("OBRROCZ.DBF", {{"02", "DZ ", "B", 1, 1}, {"01", "DZ ", "A", 1, 1}, {"01", "KA ", "K", 1, 1},
+                       {"01", "DZ ", "Q", 1, 1, "0", "   555"}});
+  fill("OBRMC.DBF", {{"03", "DZ ", "C", 1, 1}, {"03", "DZ ", "C", 2, 1}, {"03", "KA ", "L", 1, 1},
+                     {"03", "Ż  ", "M", 1, 1}, {"03", "AB ", "N", 1, 1}});
+  answers_ = {1};  // rebuild the indexes
+  EXPECT_TRUE(PRZEN_DZ(SETARCH("01_BA1"), false, kYearOrdinals));
+  EXPECT_EQ(numbers("OBRROCZ.DBF"), "2/1/1 1/1/1 1/1/1 555/1/1 ");
+  EXPECT_EQ(numbers("OBRMC.DBF"), "3/1/1 4/2/1 2/1/1 1/1/1 1/1/1 ");
+  EXPECT_TRUE(exists("OBRMC.NTX"));
+  EXPECT_TRUE(exists("OBRROCZ3.NTX"));
+}
+
+TEST_F(RenumberTest, ItemRenumbering) {
+  fill("OBRROCZ.DBF", {});
+  fill("OBRMC.DBF", {{"02", "DZ ", "D1", 3, 1},
+                     {"02", "DZ ", "D1", 3, 2},
+                     {"02", "DZ ", "D1", 5, 1},
+                     {"02", "DZ ", "D2", 1, 1},
+                     {"02", "DZ ", "D2", 2, 1},
+                     {"02", "DZ ", "D3", 2, 1},  // four columns of one item: 2,2,2,2 -> 1,2,3,4
+                     {"02", "DZ ", "D3", 2, 2},
+                     {"02", "DZ ", "D3", 2, 3},
+                     {"02", "DZ ", "D3", 2, 4}});
+  answers_ = {2};
+  EXPECT_TRUE(PRZEN_DZ(SETARCH("01_BA1"), false, kItems, 1, 3));
+  EXPECT_EQ(numbers("OBRMC.DBF"), "/1/1 /2/1 /3/1 /1/1 /2/1 /1/1 /2/1 /3/1 /4/1 ");
+}
+
+TEST_F(RenumberTest, EmptyJournalsAreFilledBeforeTheNumbering) {
+  fill("OBRROCZ.DBF", {{"01", "DZ ", "A", 1, 1}, {"01", "   ", "B", 4, 2}});
+  fill("OBRMC.DBF", {{"03", "   ", "C", 1, 1}});
+  answers_ = {2};
+  EXPECT_TRUE(PRZEN_DZ(SETARCH("01_BA1"), false, kMonthOrdinals, 1, 3));
+  EXPECT_EQ(numbers("OBRROCZ.DBF", true), "DZ :1/1/1 DZ :2/999999/1 ");
+  EXPECT_EQ(numbers("OBRMC.DBF", true), "DZ :1/999999/1 ");
+}
+
+TEST_F(RenumberTest, DecliningTheQuestionChangesNothing) {
+  fill("OBRROCZ.DBF", {{"01", "DZ ", "A", 1, 1, "", "     9"}});
+  fill("OBRMC.DBF", {{"03", "DZ ", "C", 1, 1, "", "     7"}});
+  ASSERT_TRUE(tables::ZEVAOPEN(133, "OBRMC", "XC", nullptr, kData));
+  ASSERT_TRUE(exists("OBRMC.NTX"));
+  const std::string before = inode("OBRMC.DBF");
+  answers_ = {2};  // "NIE"
+  EXPECT_TRUE(PRZEN_DZ(SETARCH("01_BA1"), false, kMonthOrdinals, 1, 3));
+  EXPECT_EQ(alerts_.size(), 1u);
+  EXPECT_EQ(numbers("OBRROCZ.DBF"), "9/1/1 ");
+  EXPECT_EQ(numbers("OBRMC.DBF"), "7/1/1 ");
+  EXPECT_EQ(inode("OBRMC.DBF"), before);
+  EXPECT_TRUE(exists("OBRMC.NTX"));
+}
+
+TEST_F(RenumberTest, EmptyRangeChangesNothing) {
+  fill("OBRROCZ.DBF", {});
+  fill("OBRMC.DBF", {{"05", "DZ ", "C", 1, 1, "", "     7"}});
+  const std::string before = inode("OBRMC.DBF");
+  EXPECT_TRUE(PRZEN_DZ(SETARCH("01_BA1"), false, kMonthOrdinals, 1, 3));
+  ASSERT_EQ(alerts_.size(), 1u);
+  EXPECT_EQ(alerts_[0], "Brak obrotów dla wybranych miesięcy.");
+  EXPECT_EQ(inode("OBRMC.DBF"), before);
+  fill("OBRMC.DBF", {});
+  alerts_.clear();
+  EXPECT_TRUE(PRZEN_DZ(SETARCH("01_BA1"), false, kYearOrdinals));
+  ASSERT_EQ(alerts_.size(), 1u);
+  EXPECT_EQ(alerts_[0], "Brak obrotów dla wybranych miesięcy.");
+}
+
+}  // namespace
+}  // namespace fk
