@@ -14,6 +14,7 @@
 #include "reports/internal/ticker.h"
 #include "reports/outline.h"
 #include "reports/plain_output.h"
+#include "reports/router.h"
 #include "reports/print_file.h"
 #include "reports/printer.h"
 #include "reports/record_loop.h"

@@ -1,6 +1,5 @@
 #include "reports/plain_output.h"
 
-#include "console/console.h"
 #include "platform/paths.h"
 #include "reports/printer.h"
 #include "xbase/args.h"
@@ -49,75 +48,34 @@ bool PlainPrinter::end_document() {
   return ok;
 }
 
-void WINDEVPOS(int row, int col) {
-  PlainPrinter& p = PlainPrinter::instance();
-  if (p.to_printer()) {
-    p.pos(row, col);
-    return;
-  }
-  if (con::has_active_console()) con::active_console().set_pos(row, col);
+void set_printer_to(std::string name, bool additive) {
+  PlainPrinter::instance().end_document();
+  if (name.empty())
+    restore_print_target("");
+  else
+    set_print_target(std::move(name), !additive);
 }
-
-void WINDEVOUT(std::string_view cp852) {
-  PlainPrinter& p = PlainPrinter::instance();
-  if (p.to_printer())
-    p.out(cp852);
-  else if (con::has_active_console())
-    con::active_console().out(cp852);
-}
-
-void WINDEVOUT(const xb::Value& v) {
-  if (v.is_str()) {
-    WINDEVOUT(std::string_view(v.str()));
-    return;
-  }
-  WINDEVOUT(std::string_view(v.is_nil() ? std::string() : xb::transform(v, "")));
-}
-
-void WINSETPRC(int row, int col) { PlainPrinter::instance().setprc(row, col); }
-
-void PRNOUTCODE(int n) {
-  PlainPrinter& p = PlainPrinter::instance();
-  if (n == 6) {
-    p.page_break();
-    return;
-  }
-  if (n == 5) {
-    p.pos(p.prow() + 1, 0);
-    return;
-  }
-  std::string code = control_code(n);
-  if (!code.empty()) p.out(code);
-}
-
-void STARTPRINTDOC(std::string_view) {}
-
-void ENDPRINTDOC() { PlainPrinter::instance().end_document(); }
 
 void register_plain_output() {
   namespace r = xb::routines;
-  r::define("WINDEVPOS", [](xb::Args a) {
-    WINDEVPOS(xb::int_arg(a, 0), xb::int_arg(a, 1));
+  PlainPrinter& d = PlainPrinter::instance();
+  r::define("DEVPOS", [&d](xb::Args a) {
+    d.pos(xb::int_arg(a, 0), xb::int_arg(a, 1));
     return xb::Value();
   });
-  r::define("WINDEVOUT", [](xb::Args a) {
-    WINDEVOUT(xb::arg(a, 0));
+  r::define("DEVOUT", [&d](xb::Args a) {
+    const xb::Value& v = xb::arg(a, 0);
+    d.out(v.is_str() ? v.str() : v.is_nil() ? std::string() : xb::transform(v, ""));
     return xb::Value();
   });
-  r::define("WINSETPRC", [](xb::Args a) {
-    WINSETPRC(xb::int_arg(a, 0), xb::int_arg(a, 1));
+  r::define("SETPRC", [&d](xb::Args a) {
+    d.setprc(xb::int_arg(a, 0), xb::int_arg(a, 1));
     return xb::Value();
   });
-  r::define("PRNOUTCODE", [](xb::Args a) {
-    PRNOUTCODE(xb::int_arg(a, 0));
-    return xb::Value();
-  });
-  r::define("STARTPRINTDOC", [](xb::Args a) {
-    STARTPRINTDOC(xb::arg(a, 0).str_or());
-    return xb::Value();
-  });
-  r::define("ENDPRINTDOC", [](xb::Args) {
-    ENDPRINTDOC();
+  r::define("PROW", [&d](xb::Args) { return xb::Value(d.prow()); });
+  r::define("PCOL", [&d](xb::Args) { return xb::Value(d.pcol()); });
+  r::define("EJECT", [&d](xb::Args) {
+    d.eject();
     return xb::Value();
   });
 }

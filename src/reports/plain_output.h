@@ -1,21 +1,19 @@
-// The plain output device: where report text goes while no printer object
-// or export takes it.  This file is the one place the output router of the
-// report subsystem replaces: WINDEVOUT, WINDEVPOS, WINSETPRC, PRNOUTCODE,
-// STARTPRINTDOC and ENDPRINTDOC are defined here under their names, and the
-// report engines reach the device only through them (or through the C++
-// forms below, which do the same).
+// The xBase printer device: where report text goes while no printer object
+// or export takes it (the output router, router.h, decides).  The device
+// is the screen, or the printer: the print file that the print target names
+// (printer.h).  The rules, byte for byte, are in docs/printer-device.md:
+// plain CP852 text, lines ending CR LF, a page ending FF CR.
 //
-// Device: the screen, or the printer.  "Printer" is the print file that the
-// print target names (printer.h): plain text in CP852, lines ending CR LF,
-// pages separated by FF CR.  The file is opened on the first output of a run
-// (emptied when the target was set afresh, else appended to) and closed at
-// the end of the printer document or when the device goes back to the
-// screen; output is buffered and written in large blocks.
+// The file is opened on the first output of a run (emptied when the target
+// was set afresh, else appended to: SET PRINTER TO name [ADDITIVE]) and
+// closed at the end of the printer document or when the target changes;
+// output is buffered and written in large blocks.
 //
-// Print position: (row, column) of the printer.  Positioning to a later row
-// ends the open line and adds line ends; to a later column adds blanks; to
-// an earlier row breaks the page first.  A page break ends the open line
-// and writes FF CR.
+// Print position: (row, column) of the printer (PROW/PCOL).  DEVPOS to a
+// later row ends the open line and adds line ends; to a later column adds
+// blanks; to an earlier row breaks the page first (EJECT), then moves down
+// from row 0.  EJECT ends the open line and writes FF CR.  SETPRC only sets
+// the position.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +56,7 @@ class PlainPrinter {
     col_ = col;
   }
   void page_break();
+  void eject() { page_break(); }
   // Ends the open line and writes everything out; closes the file.  Answers
   // false when a write failed during the run.
   bool end_document();
@@ -82,15 +81,9 @@ class PlainPrinter {
   bool failed_ = false;
 };
 
-// The router's entry points (the same as the routines of those names); the
-// report engines of this layer call these directly.
-void WINDEVPOS(int row, int col);
-void WINDEVOUT(const xb::Value& v);
-void WINDEVOUT(std::string_view cp852);
-void WINSETPRC(int row, int col);
-void PRNOUTCODE(int n);
-void STARTPRINTDOC(std::string_view name);
-void ENDPRINTDOC();
+// SET PRINTER TO name [ADDITIVE]: ends the open document; the next output
+// empties the file unless `additive`.  An empty name: no print file.
+void set_printer_to(std::string name, bool additive);
 
 void register_plain_output();
 

@@ -10,6 +10,7 @@
 #include "reports/internal/ticker.h"
 #include "reports/outline.h"
 #include "reports/plain_output.h"
+#include "reports/router.h"
 #include "reports/printer.h"
 #include "ui/alert.h"
 #include "ui/status_line.h"

@@ -8,6 +8,7 @@
 #include "reports/print_file.h"
 #include "reports/print_target.h"
 #include "reports/printer.h"
+#include "reports/router.h"
 #include "reports/prn_redirect.h"
 #include "reports/record_loop.h"
 #include "reports/wydruk.h"
@@ -17,6 +18,7 @@ namespace rpt {
 void register_reports() {
   register_printer();
   register_plain_output();
+  register_router();
   register_print_file();
   register_print_target();
   register_prn_redirect();

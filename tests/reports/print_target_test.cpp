@@ -6,6 +6,7 @@
 
 #include "frame/module_services.h"
 #include "reports/plain_output.h"
+#include "reports/router.h"
 #include "reports/report_fixture.h"
 
 namespace rpt {

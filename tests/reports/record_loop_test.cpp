@@ -4,6 +4,7 @@
 
 #include "reports/outline.h"
 #include "reports/plain_output.h"
+#include "reports/router.h"
 #include "reports/report_fixture.h"
 #include "reports/wydruk.h"
 

@@ -19,6 +19,7 @@
 #include "reports/printer.h"
 #include "reports/record_loop.h"
 #include "reports/register_reports.h"
+#include "reports/router.h"
 #include "ui/ui_fixture.h"
 #include "xbase/builtins.h"
 #include "xbase/cp852.h"
@@ -43,6 +44,8 @@ class ReportTest : public ui::testing::UiTest {
     xb::settings().deleted = false;
     PRNSGETDEFAULT();
     restore_print_target("");
+    SETLOCALPRINTER(nullptr);
+    WINCHNG2FILE();
     report_clock().date = [] { return std::string("26.12.14"); };
     report_clock().time = [] { return std::string("12:34:56"); };
     // Module title and data-set texts: none unless a test gives them.

@@ -1,0 +1,66 @@
+// PrinterObject: what the output router writes to when a report goes to a
+// printer: a device-context printer, a raw (spooler) printer or the PDF
+// writer.  The device classes derive from it; the router drives it through
+// text output and the markup-token actions below.
+//
+// Print position: row and column counted from 0; `last_row` is the last row
+// of the page.  A raw printer understands only new line and new page (its
+// driver's control codes reach it as text); the attribute calls do nothing
+// unless a class overrides them.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rpt {
+
+class PrinterObject {
+ public:
+  enum class Kind { kDeviceContext = 0, kRaw = 1, kPdf = 2 };
+  virtual ~PrinterObject() = default;
+
+  virtual Kind kind() const = 0;
+  // The printer's name (reuse in one-document mode needs the same name).
+  virtual const std::string& name() const = 0;
+  // Character set of the text it receives (item 14 of the printer record).
+  virtual int charset() const = 0;
+
+  virtual void text(std::string_view bytes) = 0;
+  virtual void new_line() = 0;
+  virtual void new_page() = 0;
+  virtual void set_pos(int row, int col) = 0;
+  virtual int row() const = 0;
+  virtual int col() const = 0;
+  virtual int last_row() const = 0;
+  virtual void eject() { new_page(); }
+
+  virtual void start_doc(std::string_view /*name*/) {}
+  virtual void end_doc() {}
+  virtual void set_one_document(bool /*on*/) {}
+
+  // Markup-token actions.
+  virtual void font_width(int /*cpi*/) {}
+  virtual void bold(bool /*on*/) {}
+  virtual void double_width(bool /*on*/) {}
+  virtual void underline(bool /*on*/) {}
+  virtual void italic(bool /*on*/) {}
+  virtual void superscript(bool /*on*/) {}
+  virtual void subscript(bool /*on*/) {}
+  virtual void quality(int /*dpi*/) {}
+  // PDF writer only.
+  virtual void font_size(int /*size*/, int /*width*/) {}
+  virtual void fill_colour(double /*r*/, double /*g*/, double /*b*/) {}
+  virtual void draw_bitmap(const std::string& /*file*/, int /*col*/, int /*row*/, int /*w*/, int /*h*/) {}
+
+  // The width control text that makes `width` characters fit.
+  virtual std::string width_text(int /*width*/) { return {}; }
+  // The control-code table this printer puts in force while it prints:
+  // empty means the token table (a raw printer gives its driver row).
+  virtual std::vector<std::string> code_table() const { return {}; }
+};
+
+using PrinterObjectPtr = std::shared_ptr<PrinterObject>;
+
+}  // namespace rpt
