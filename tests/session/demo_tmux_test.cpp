@@ -11,6 +11,8 @@
 
 #include "common/temp_dir.h"
 #include "common/tmux.h"
+#include "frame/mem_file.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -87,6 +89,33 @@ TEST_F(DemoInTmux, AccountantWorksOnTheDemoBooksInTheCurrentAndTheArchivedYear) 
   EXPECT_NE(log.find("[ANNA]"), std::string::npos) << log;
   EXPECT_NE(log.find("=Login-"), std::string::npos) << log;
   EXPECT_NE(log.find("-Logout-"), std::string::npos) << log;
+}
+
+TEST_F(DemoInTmux, ArchivedYearWithoutItsControlCopyIsRefused) {
+  // An older archived year whose control copy is missing: the switch is
+  // refused and the current year stays in force, header included.
+  const std::time_t now = std::time(nullptr);
+  const std::string older = std::to_string(std::localtime(&now)->tm_year + 1898);
+  const std::string folder = dir_.path() + "/DEMO/FK/ARCH/" + older + "01";
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(dir_.path() + "/DEMO/FK/FKWZOR.DBF", folder + "/FKWZOR.DBF");
+  ASSERT_TRUE(plat::write_file_atomic(folder + "/fkmem.mem", frame::encode_mem({{"MEMMC", xb::Value(older + "01")},
+                                                                                {"MEMMM", xb::Value("13")}})));
+  login("ANNA", "ksiegi2026");
+  ASSERT_TRUE(t_.wait_for("0 Zakończenie pracy modułu")) << t_.capture();
+  t_.keys({"5"});
+  ASSERT_TRUE(t_.wait_for("od " + older + "/01 do " + older + "/12")) << t_.capture();
+  t_.keys({"Down", "Down", "Enter"});
+  ASSERT_TRUE(t_.wait_for("Brak archiwum !")) << t_.capture();
+  EXPECT_NE(t_.capture().find("FKmem2.mem"), std::string::npos) << t_.capture();
+  t_.keys({"Enter"});
+  ASSERT_TRUE(t_.wait_for("0 Zakończenie pracy modułu")) << t_.capture();
+  std::string header = t_.capture().substr(0, t_.capture().find('\n'));
+  EXPECT_NE(header.find("(bieżący)"), std::string::npos) << header;
+  t_.keys({"0"});
+  ASSERT_TRUE(t_.wait_for("Koniec pracy modułu")) << t_.capture();
+  t_.keys({"Enter"});
+  ASSERT_TRUE(t_.wait_for("status=0")) << t_.capture();
 }
 
 TEST_F(DemoInTmux, FiveWrongPasswordsEndWithTheWarningAndAnErrorCode) {
