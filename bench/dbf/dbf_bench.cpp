@@ -212,8 +212,7 @@ void BM_ScanEngine(benchmark::State& state) {
 }
 
 // The same sums through the engine's block scan: whole blocks of records
-// read and parsed on up to four threads, the deletion mark checked as the
-// record loop's SET DELETED OFF does not.
+// read and parsed on as many threads as the machine has cores (up to 8).
 void BM_ScanEngineBlocks(benchmark::State& state) {
   dbf::WorkAreas areas;
   check(areas.use(1, g_table, "OBROTY", dbf::OpenMode{}), "use");
@@ -222,7 +221,7 @@ void BM_ScanEngineBlocks(benchmark::State& state) {
   const uint32_t rl = t.record_len();
   const uint32_t off_str = t.fields()[2].offset, off_val = t.fields()[3].offset;
   const size_t len_val = t.fields()[3].len();
-  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
   for (auto _ : state) {
     std::atomic<int64_t> sum_w{0}, sum_m{0};
     std::atomic<bool> bad{false};
@@ -244,6 +243,7 @@ void BM_ScanEngineBlocks(benchmark::State& state) {
       break;
     }
   }
+  state.SetLabel(std::to_string(threads) + " threads");
   state.SetItemsProcessed(int64_t(state.iterations()) * g_n);
 }
 
