@@ -67,7 +67,7 @@ bool ChartKinds::load() {
 }
 
 const ChartKinds::Flags* ChartKinds::longest_prefix(std::string_view account) const {
-  std::string acc(trimmed(account));
+  std::string_view acc = trimmed(account);
   for (size_t len = std::min(acc.size(), longest_); len > 0; --len) {
     auto it = kinds_.find(acc.substr(0, len));
     if (it != kinds_.end()) return &it->second;

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <functional>
 #include <unordered_map>
 
 namespace fk {
@@ -39,7 +40,12 @@ class ChartKinds {
   // The flags of the longest defined prefix of the trimmed account.
   const Flags* longest_prefix(std::string_view account) const;
 
-  std::unordered_map<std::string, Flags> kinds_;
+  // Looked up by string_view: no text is built per look-up.
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, Flags, Hash, std::equal_to<>> kinds_;
   size_t longest_ = 0;
 };
 
