@@ -15,6 +15,9 @@
 #include "fk/parameters.h"
 #include "platform/files.h"
 #include "tables/table_open.h"
+#include "ui/alert.h"
+#include "ui/get_ext.h"
+#include "console/widgets/get_field.h"
 #include "xbase/args.h"
 #include "xbase/collate.h"
 #include "xbase/cp852.h"
@@ -325,6 +328,34 @@ class RunFrame {
   con::SavedRect saved_;
 };
 
+// The month range dialog of modes 1 and 2: "YYYY/MM" texts, each checked
+// by OK_MC (strict); false on Esc.
+bool ask_month_range(int mode, std::string* from, std::string* to) {
+  std::string text = mode == kItems ? xb::pl("Przenumerowanie numerów dowodów.;UWAGA. Przenumerowane zostaną "
+                                             "tylko dowody,; których nr-y pozycji zaczynają się; od liczby "
+                                             "większej od 1.;")
+                                    : xb::pl("Przenumerowanie liczb porządkowych w dziennikach.;");
+  text += xb::pl("Podaj zakres miesięcy :");
+  Value v_from(*from), v_to(*to);
+  const Value current(var_text("MEMMM"));
+  auto field = [&](Value& v, const char* name, const char* prompt, int row, int which) {
+    ui::AlertGetSpec s;
+    s.binding = con::ref_binding(v);
+    s.name = name;
+    s.picture = "9999/99";
+    s.prompt = prompt;
+    s.row = row;
+    s.valid = xb::make_block([&, which](xb::Args) { return Value(OK_MC(v_from, v_to, which, current, true)); });
+    return Value(xb::ObjectPtr(ui::ALERTGET(s)));
+  };
+  std::vector<Value> args = {Value(text), Value::array({field(v_from, "mclicz", "Od rok/miesiąc: ", 0, 1),
+                                                        field(v_to, "mclicz_do", "Do rok/miesiąc: ", 1, 2)})};
+  if (xb::routines::call("MYALERT", xb::Args(args.data(), args.size())).num_or(0) != 1) return false;
+  *from = v_from.str_or();
+  *to = v_to.str_or();
+  return true;
+}
+
 }  // namespace
 
 bool PRZEN_DZ(const std::string& folder_in, bool installation, int mode, int from, int to) {
@@ -334,6 +365,15 @@ bool PRZEN_DZ(const std::string& folder_in, bool installation, int mode, int fro
   if (!areas || folder.empty()) return false;
   const int selected = areas->selected();
   auto back = [&] { areas->select_number(selected); };
+  if (from <= 0 && !installation && (mode == kItems || mode == kMonthOrdinals)) {
+    std::string f = MCNUMPRAWD(Value(1), true), t = MCNUMPRAWD(Value(int(xb::val(var_text("MEMMM")).v)), true);
+    if (!ask_month_range(mode, &f, &t)) {
+      back();
+      return false;
+    }
+    from = MCFIN(f);
+    to = MCFIN(t);
+  }
   if (from <= 0) from = MCFIN(MCNUMPRAWD(Value(1)));
   if (from <= 0) from = 1;
   if (to <= 0) to = MCFIN(MCNUMPRAWD(Value(int(xb::val(var_text("MEMMM")).v))));
@@ -462,7 +502,30 @@ bool PRZ_DZ() {
   return true;
 }
 
-bool UST_NUM() { return var_text("MEMNUMDZ") == "R"; }
+bool UST_NUM() {
+  const std::string path = year_folder("00_FIN") + module_symbol() + "mem.mem";
+  if (!FKVARLOAD(path)) {
+    message_box(xb::pl("Brak zbioru ") + path + xb::pl(" !; Prawdopodobnie błędnie ustawiony rok !"));
+    return true;
+  }
+  bool annual = var_text("MEMNUMDZ") == "R";
+  con::Console& c = con::active_console();
+  const con::SavedRect saved = c.save(0, 0, 24, 79);
+  if (xb::routines::exists("RAMKA")) call("RAMKA", {Value(xb::pl("ZMIANA SPOSOBU NUMERACJI DZIENNIKÓW"))});
+  // The two kinds as a choice whose start is the kind in force; the third
+  // button leaves it.
+  const int chosen = message_box(
+      xb::pl("   Sposób numeracji dzienników:;") + (annual ? "( ) " : "(\xFE) ") +
+          xb::pl("Numeracja w ramach miesiąca;") + (annual ? "(\xFE) " : "( ) ") + xb::pl("Numeracja w ramach roku"),
+      {xb::pl("Numeracja w ramach miesiąca"), xb::pl("Numeracja w ramach roku"), "Rezygnacja"});
+  if (chosen == 1 || chosen == 2) {
+    annual = chosen == 2;
+    set_var("MEMNUMDZ", Value(annual ? "R" : "M"));
+    FKVARSAVE(path, "mem*");
+  }
+  c.restore(saved);
+  return annual;
+}
 
 void register_renumber() {
   namespace r = xb::routines;
@@ -471,6 +534,7 @@ void register_renumber() {
   });
   r::define("PRZ_POZ", [](xb::Args) { return Value(PRZ_POZ()); });
   r::define("PRZ_DZ", [](xb::Args) { return Value(PRZ_DZ()); });
+  r::define("UST_NUM", [](xb::Args) { return Value(UST_NUM()); });
 }
 
 }  // namespace fk

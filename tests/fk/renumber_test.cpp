@@ -8,7 +8,9 @@
 
 #include "dbf/work_area.h"
 #include "fk/fk_vars.h"
-#include "fk_fixture.h"
+#include "fk/months.h"
+#include "fk/parameters.h"
+#include "renumber_fixture.h"
 #include "tables/table_open.h"
 #include "xbase/dates.h"
 #include "xbase/numfmt.h"
@@ -30,24 +32,8 @@ struct Turnover {
   const char* date = "20240110";
 };
 
-class RenumberTest : public fk_test::FkTablesTest {
+class RenumberTest : public fk_test::RenumberFixture {
  protected:
-  void SetUp() override {
-    FkTablesTest::SetUp();
-    load_widths();
-    register_renumber();
-    set_var("MEMMC", Value("202401"));
-    set_var("MEMMM", Value("03"));
-    set_var("MEMDZDAT", Value(false));
-    ASSERT_TRUE(CREATE_OM());
-    ASSERT_TRUE(CREATE_OR());
-    // The catalogue adds fields the creation lists leave out.
-    for (int n : {133, 134}) {
-      ASSERT_TRUE(tables::ZEVAOPEN(n, {}, "P", nullptr, kData));
-      ASSERT_TRUE(areas_->close(n).is_ok());
-    }
-  }
-
   void fill(const char* file, const std::vector<Turnover>& rows) {
     ASSERT_TRUE(areas_->use(900, host(file), "FILL", dbf::OpenMode{false, false}).is_ok());
     dbf::WorkArea& a = *areas_->area(900);
@@ -176,6 +162,52 @@ TEST_F(RenumberTest, EmptyRangeChangesNothing) {
   EXPECT_TRUE(PRZEN_DZ(SETARCH("01_BA1"), false, kYearOrdinals));
   ASSERT_EQ(alerts_.size(), 1u);
   EXPECT_EQ(alerts_[0], "Brak obrotów dla wybranych miesięcy.");
+}
+
+TEST_F(RenumberTest, NumberingKindStoredInTheParameterFile) {
+  xb::routines::define("GCFGNS", [](xb::Args) -> Value { return "FK"; });
+  alerts_.clear();
+  EXPECT_TRUE(UST_NUM());  // no parameter file
+  ASSERT_EQ(alerts_.size(), 1u);
+  EXPECT_NE(alerts_[0].find("Brak zbioru"), std::string::npos);
+  FKSTART();
+  set_var("MEMNUMDZ", Value("M"));
+  const std::string path = std::string(kData) + "FKmem.mem";
+  ASSERT_TRUE(FKVARSAVE(path, "mem*"));
+  struct Step {
+    int answer;
+    bool annual;
+    const char* stored;
+  } steps[] = {{2, true, "R"}, {3, true, "R"}, {1, false, "M"}, {0, false, "M"}};
+  for (const Step& st : steps) {
+    answers_ = {st.answer};
+    EXPECT_EQ(UST_NUM(), st.annual) << st.answer;
+    set_var("MEMNUMDZ", Value("?"));
+    ASSERT_TRUE(FKVARLOAD(path));
+    EXPECT_EQ(var_text("MEMNUMDZ"), st.stored) << st.answer;
+  }
+  // The journal renumbering follows the stored kind.
+  set_var("MEMNUMDZ", Value("R"));
+  ASSERT_TRUE(FKVARSAVE(path, "mem*"));
+  fill("OBRROCZ.DBF", {{"01", "DZ ", "A", 1, 1}});
+  fill("OBRMC.DBF", {{"03", "DZ ", "C", 1, 1}});
+  answers_ = {2};
+  EXPECT_TRUE(PRZ_DZ());
+  EXPECT_EQ(numbers("OBRMC.DBF"), "2/1/1 ");
+}
+
+TEST_F(RenumberTest, MonthRangeDialog) {
+  fill("OBRROCZ.DBF", {{"01", "DZ ", "A", 1, 1}});
+  fill("OBRMC.DBF", {{"03", "DZ ", "C", 1, 1}, {"04", "DZ ", "E", 1, 1}});
+  answers_ = {0};  // Esc
+  EXPECT_FALSE(PRZEN_DZ(SETARCH("01_BA1"), false, kMonthOrdinals));
+  EXPECT_EQ(numbers("OBRMC.DBF"), "/1/1 /1/1 ");
+  ASSERT_EQ(alerts_.size(), 1u);
+  EXPECT_NE(alerts_[0].find("Podaj zakres miesięcy :"), std::string::npos);
+  answers_ = {1, 2};  // the year's start to the current month; delete the indexes
+  EXPECT_TRUE(PRZEN_DZ(SETARCH("01_BA1"), false, kMonthOrdinals));
+  EXPECT_EQ(numbers("OBRROCZ.DBF"), "1/1/1 ");
+  EXPECT_EQ(numbers("OBRMC.DBF"), "1/1/1 /1/1 ");  // month 4 is after the current month
 }
 
 }  // namespace
