@@ -1,5 +1,7 @@
 #include "tables/regenerate.h"
 
+#include "xbase/routines.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -138,7 +140,29 @@ dbf::Status swap_files(dbf::IntentLog& log, const std::string& dir, const std::s
 
 void fail_rename_for_test(int first, int count) { dbf::fail_swap_rename_for_test(first, count); }
 
+// The lock register records nothing while a rebuild copies (the scratch
+// table and its locks are nobody's business); its switch is restored after.
+class RegisterPaused {
+ public:
+  RegisterPaused() : known_(xb::routines::exists("SETONLOCK")) {
+    if (known_) {
+      xb::Value off(false);
+      was_ = xb::routines::call("SETONLOCK", xb::Args(&off, 1));
+    }
+  }
+  ~RegisterPaused() {
+    if (known_) xb::routines::call("SETONLOCK", xb::Args(&was_, 1));
+  }
+  RegisterPaused(const RegisterPaused&) = delete;
+  RegisterPaused& operator=(const RegisterPaused&) = delete;
+
+ private:
+  bool known_;
+  xb::Value was_;
+};
+
 dbf::Status regenerate(dbf::WorkAreas& areas, const Regeneration& r) {
+  RegisterPaused paused;
   dbf::WorkArea& from = *areas.area(r.area);
   const std::string dir(plat::dir_part(r.table_host));
   dbf::IntentLog log(r.table_host);

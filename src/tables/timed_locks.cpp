@@ -19,11 +19,25 @@ constexpr double kTone = 0.28;  // the 200 Hz tone between attempts
 
 dbf::WorkArea& current() { return work_areas().selected_area(); }
 
+int g_attempt_depth = 0;
+
+// The countdown names the holder when the lock register knows it.
 std::string countdown(const std::string& wait_text, double remaining) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.1f", remaining);
-  return wait_text + " (" + buf + " s., ESC-rezygnacja)";
+  std::string holder;
+  if (xb::routines::exists("GETLOCKHOLDER")) holder = xb::routines::call("GETLOCKHOLDER").str_or();
+  std::string text = wait_text;
+  if (!holder.empty()) text += xb::pl(", blokuje ") + holder;
+  return text + " (" + buf + " s., ESC-rezygnacja)";
 }
+
+struct AttemptScope {
+  AttemptScope() { ++g_attempt_depth; }
+  ~AttemptScope() { --g_attempt_depth; }
+  AttemptScope(const AttemptScope&) = delete;
+  AttemptScope& operator=(const AttemptScope&) = delete;
+};
 
 // A waiting Esc in the keyboard buffer; other waiting keys are dropped.
 bool esc_waiting() {
@@ -39,8 +53,11 @@ std::string lock_holder_text() {
   return xb::routines::call("GETLOCKMESSAGE").str_or();
 }
 
+bool in_timed_attempt() { return g_attempt_depth > 0; }
+
 bool LOOPTIMEOUTED(const std::function<bool()>& attempt, const std::string& wait_text, double timeout,
                    bool ask, const std::string& give_up_text) {
+  AttemptScope scope;
   BottomRow bottom;
   double remaining = timeout;
   bool esc = false;

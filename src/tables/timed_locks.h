@@ -35,4 +35,8 @@ bool CZYSCREK();
 // by name; "" when the register is not present).
 std::string lock_holder_text();
 
+// Whether a timed attempt (LOOPTIMEOUTED) is running: a refused lock inside
+// it keeps the holder text for the loop instead of showing it at once.
+bool in_timed_attempt();
+
 }  // namespace tables

@@ -4,6 +4,7 @@
 #include "frame/session/end_of_work.h"
 #include "frame/session/frame_setup.h"
 #include "frame/session/handover.h"
+#include "frame/session/lock_register.h"
 #include "frame/session/error_system.h"
 #include "frame/session/logged_users.h"
 #include "frame/session/login.h"
@@ -35,6 +36,7 @@ void register_session() {
   register_window_placement();
   register_station_params();
   register_error_system();
+  register_lock_register();
   xb::routines::define_hook("ISUSERLOGGED", xb::Value(false));
 }
 

@@ -1,0 +1,533 @@
+#include "frame/session/lock_register.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "dbf/driver.h"
+#include "dbf/lock_scheme.h"
+#include "dbf/work_areas.h"
+#include "frame/param_store.h"
+#include "frame/session/users.h"
+#include "platform/file.h"
+#include "platform/files.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
+#include "tables/areas.h"
+#include "tables/catalogue.h"
+#include "tables/table_open.h"
+#include "tables/timed_locks.h"
+#include "tables/ui_bridge.h"
+#include "ui/alert.h"
+#include "ui/get_ext.h"
+#include "xbase/args.h"
+#include "xbase/cp852.h"
+#include "xbase/dates.h"
+#include "xbase/memvar.h"
+#include "xbase/routines.h"
+#include "xbase/settings.h"
+#include "xbase/strfun.h"
+
+namespace frame::session {
+namespace {
+
+using xb::Value;
+
+constexpr const char* kRegisterFile = "\\QZ\\INSTAL\\LOCKS.DBF";
+constexpr int kByTable = 1, kByProcess = 2, kByUser = 3;
+
+struct State {
+  bool open = false;
+  int64_t pid = 0;
+  std::string pid_text;  // 12 characters, right-aligned
+  std::string user;      // padded to 8
+  std::string previous_driver;
+  bool recording = true;
+  std::string message;
+  std::string holder_user;
+  std::vector<std::string> tables;       // the driver's table-name stack
+  std::unique_ptr<plat::File> live;      // holds this process's byte
+};
+
+State& st() {
+  static State s;
+  return s;
+}
+
+std::string num12(int64_t n) { return xb::padl(std::to_string(n), 12); }
+std::string table128(const std::string& t) { return xb::padr(t, 128); }
+
+dbf::WorkAreas& areas() { return tables::work_areas(); }
+dbf::WorkArea& reg() { return *areas().area(kLockRegister); }
+
+// Selects the register for the scope.
+class OnRegister {
+ public:
+  OnRegister() : prev_(areas().select(kLockRegister)) {}
+  ~OnRegister() { areas().select(prev_); }
+  OnRegister(const OnRegister&) = delete;
+  OnRegister& operator=(const OnRegister&) = delete;
+
+ private:
+  int prev_;
+};
+
+bool register_ready() {
+  State& s = st();
+  return s.open && reg().in_use() && reg().alias() == "LOCKS";
+}
+
+std::string field_text(const char* name) {
+  Value v;
+  (void)reg().get(name, v);
+  return v.str_or();
+}
+int64_t field_num(const char* name) {
+  Value v;
+  (void)reg().get(name, v);
+  return int64_t(v.num_or());
+}
+
+std::string time_now() {
+  plat::LocalTime t = plat::local_now();
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hour, t.minute, t.second);
+  return buf;
+}
+
+bool add_entry(const std::string& table, int64_t record) {
+  State& s = st();
+  OnRegister on;
+  if (!BDBAPPE(false)) return false;
+  dbf::WorkArea& r = reg();
+  bool ok = r.put("PROC_ID", Value(double(s.pid))).is_ok() && r.put("TABLE", Value(table)).is_ok() &&
+            r.put("RECORD", Value(double(record))).is_ok() && r.put("USER_ID", Value(s.user)).is_ok() &&
+            r.put("DATE_L", Value(xb::today())).is_ok() && r.put("TIME_L", Value(time_now())).is_ok();
+  BSDBENDREC();
+  return ok;
+}
+
+// Removes every entry of the order `order` whose key begins with `key`;
+// with `only_stale`, only entries of processes that are gone (the others
+// are stepped over).
+void remove_matching(int order, const std::string& key, bool only_stale) {
+  OnRegister on;
+  dbf::WorkArea& r = reg();
+  if (!r.set_order(order).is_ok()) return;
+  xb::SettingsScope keep;
+  xb::settings().exact = false;
+  if (!r.seek(Value(key), false).is_ok()) return;
+  while (r.found() && !r.eof()) {
+    if (only_stale && process_alive(field_num("PROC_ID"))) {
+      // Step to the next entry with the same key prefix.
+      if (!r.skip(1).is_ok() || r.eof()) return;
+      std::string t = table128(field_text("TABLE")) + num12(field_num("RECORD"));
+      if (t.compare(0, key.size(), key) != 0) return;
+      continue;
+    }
+    if (!BDBDELE()) return;  // an entry that cannot be taken stays
+    if (!r.seek(Value(key), false).is_ok()) return;
+  }
+}
+
+// The path of the table of an area, "" when none.
+std::string table_of(dbf::WorkArea& a) { return a.in_use() ? a.table()->path() : std::string(); }
+
+// ---- the driver ----
+
+class LogDriver final : public dbf::Driver {
+ public:
+  explicit LogDriver(dbf::Driver* parent) : dbf::Driver("LOGRDD", parent) {}
+
+  dbf::Status append(dbf::WorkArea& area, bool keep_locks) override {
+    Push p(table_of(area));
+    return Driver::append(area, keep_locks);
+  }
+  dbf::Status lock(dbf::WorkArea& area, uint32_t recno, bool file, bool keep_others) override {
+    Push p(table_of(area));
+    return Driver::lock(area, recno, file, keep_others);
+  }
+  dbf::Status unlock(dbf::WorkArea& area, uint32_t recno) override {
+    Push p(table_of(area));
+    return Driver::unlock(area, recno);
+  }
+
+  dbf::Status close(dbf::WorkArea& area) override {
+    const std::string path = table_of(area);
+    const int no = area.number();
+    dbf::Status s = Driver::close(area);
+    if (s && !path.empty()) BUNSETLOCKS(no, path, std::nullopt);
+    return s;
+  }
+
+  dbf::Status open(dbf::WorkArea& area, const std::string& path, std::string alias,
+                   dbf::OpenMode mode) override {
+    const bool tracked = register_ready() && st().recording && TOLOCKS(area.number());
+    if (tracked) {
+      std::string file = path;
+      if (plat::ext_part(plat::name_part(file)).empty()) file += ".DBF";
+      if (!share_free(file, mode.shared)) BSETLOCKS(true, area.number(), file, std::nullopt);
+    }
+    dbf::Status s = Driver::open(area, path, std::move(alias), mode);
+    if (s && tracked && !mode.shared) BSETLOCKS(false, area.number(), table_of(area), std::nullopt);
+    return s;
+  }
+
+  dbf::Status raw_lock(dbf::WorkArea& area, int action, uint32_t recno) override {
+    dbf::Status s = Driver::raw_lock(area, action, recno);
+    State& g = st();
+    if (g.tables.empty() || !TOLOCKS(area.number()) || !g.recording || !g.open) return s;
+    const std::string table = g.tables.back();  // the stack grows while the register is written
+    using A = dbf::LockAction;
+    if (!s) {
+      if (action == int(A::kRecordLock) || action == int(A::kFileLock) || action == int(A::kAppendLock)) {
+        g.message.clear();
+        g.holder_user.clear();
+        std::optional<uint32_t> rec;
+        if (action == int(A::kRecordLock)) rec = recno;
+        if (tables::in_timed_attempt()) {
+          std::string text;
+          BSETLOCKS(true, area.number(), table, rec, &text);
+        } else {
+          BSETLOCKS(true, area.number(), table, rec);
+        }
+      }
+      return s;
+    }
+    // Exclusive use: every lock is granted and nothing is shared.
+    if (!area.table()->shared() || area.table()->readonly()) return s;
+    switch (A(action)) {
+      case A::kRecordLock:
+      case A::kAppendLock: BSETLOCKS(false, area.number(), table, recno); break;
+      case A::kRecordUnlock:
+      case A::kAppendUnlock: BUNSETLOCKS(area.number(), table, recno); break;
+      case A::kFileLock: BSETLOCKS(false, area.number(), table, std::nullopt); break;
+      case A::kFileUnlock: BUNSETLOCKS(area.number(), table, std::nullopt); break;
+      default: break;
+    }
+    return s;
+  }
+
+ private:
+  struct Push {
+    explicit Push(std::string t) { st().tables.push_back(std::move(t)); }
+    ~Push() { st().tables.pop_back(); }
+    Push(const Push&) = delete;
+    Push& operator=(const Push&) = delete;
+  };
+
+  // Whether the file could be opened now with the sharing asked for (the
+  // share byte of every open, dbf/lock_scheme.h).
+  static bool share_free(const std::string& file, bool shared) {
+    std::unique_ptr<plat::File> f;
+    if (!plat::fs().open(file, plat::OpenMode::kRead, &f)) return true;  // the open itself reports
+    plat::LockKind kind = shared ? plat::LockKind::kShared : plat::LockKind::kExclusive;
+    if (!f->lock(dbf::kShareLockOffset, 1, kind, false)) return false;
+    (void)f->unlock(dbf::kShareLockOffset, 1);
+    return true;
+  }
+};
+
+void ensure_driver() {
+  if (dbf::drivers().find("LOGRDD")) return;
+  dbf::Driver* parent = dbf::drivers().find(dbf::kDefaultDriverName);
+  dbf::drivers().add(std::make_unique<LogDriver>(parent));
+}
+
+// Takes this process's byte of the register file (shared: stations on
+// other machines may have the same process id).
+void hold_live_byte() {
+  State& s = st();
+  s.live.reset();
+  std::unique_ptr<plat::File> f;
+  if (!plat::fs().open(plat::resolve(kRegisterFile), plat::OpenMode::kReadWrite, &f)) return;
+  if (!f->lock(kLiveLockBase + s.pid, 1, plat::LockKind::kShared, false)) return;
+  s.live = std::move(f);
+}
+
+}  // namespace
+
+bool process_alive(int64_t pid) {
+  if (pid <= 0) return false;
+  if (pid == st().pid && st().live) return true;
+  std::unique_ptr<plat::File> f;
+  if (!plat::fs().open(plat::resolve(kRegisterFile), plat::OpenMode::kReadWrite, &f)) return true;
+  if (!f->lock(kLiveLockBase + pid, 1, plat::LockKind::kExclusive, false)) return true;
+  (void)f->unlock(kLiveLockBase + pid, 1);
+  return false;
+}
+
+void INITLOCKSDBF() {
+  Value p = GETPARVAL("LOGLOCKS");
+  bool on = p.is_str() && !p.str_or().empty() && std::string("T;t").find(p.str_or()) != std::string::npos;
+  xb::memvar::make_public("FLAGLOCKS") = Value(on);
+}
+
+bool OPENLOCKS(const std::string& mode) {
+  State& s = st();
+  if (s.open) return false;
+  ensure_driver();
+  s.previous_driver = dbf::drivers().set_default("LOGRDD");
+  if (!plat::file_exists(plat::resolve(kRegisterFile))) {
+    bool dict = tables::GETOPENMODE();
+    tables::GETOPENMODE(true);
+    if (!tables::ZEVAOPEN(kLockRegister, {}, "AP"))
+      tables::alert(xb::pl("Brak rejestru blokowań - LOCKS.DBF"));
+    else
+      tables::ZEVACLOSE(kLockRegister);
+    tables::GETOPENMODE(dict);
+  }
+  // The register is shared by every station unless the caller asks otherwise.
+  const bool exclusive = mode.find_first_of("XxRrIi") != std::string::npos;
+  if (plat::file_exists(plat::resolve(kRegisterFile)))
+    (void)tables::ZEVAOPEN(kLockRegister, {}, exclusive ? mode : mode + "H");
+  if (areas().selected_area().alias() != "LOCKS") {
+    tables::alert(xb::pl("Błąd otwarcia rejestru blokad."));
+    return false;
+  }
+  s.open = true;
+  s.pid = int64_t(::getpid());
+  s.pid_text = num12(s.pid);
+  s.user = xb::padr(USER_IDENT(), 8);
+  hold_live_byte();
+  return true;
+}
+
+void CLOSELOCKS() {
+  State& s = st();
+  if (!s.open) return;
+  remove_matching(kByProcess, s.pid_text, false);
+  s.open = false;
+  tables::ZEVACLOSE(kLockRegister);
+  s.live.reset();
+  if (!s.previous_driver.empty()) dbf::drivers().set_default(s.previous_driver);
+  s.previous_driver.clear();
+}
+
+void CLEARLOCKS(bool pack) {
+  const bool was = st().open;
+  std::string mode;
+  CLOSELOCKS();
+  if (pack) {
+    if (!tables::ZEVAOPEN(kLockRegister, {}, "X")) {
+      tables::alert(xb::pl("Błąd podczas czyszczenia tabeli blokad"));
+      return;
+    }
+    (void)reg().zap();
+    tables::ZEVACLOSE(kLockRegister);
+    tables::alert(xb::pl("Czyszczenie wykonane."));
+  }
+  if (tables::ZEVAOPEN(kLockRegister, {}, "R")) {
+    tables::ZEVACLOSE(kLockRegister);
+    tables::alert(xb::pl("Reorganizacja wykonana."));
+  } else {
+    tables::alert(xb::pl("Błąd podczas reorganizacji tabeli blokad"));
+  }
+  if (was) (void)OPENLOCKS();
+}
+
+bool ISOPENLOCKS() { return st().open; }
+
+bool SETONLOCK(std::optional<bool> on) {
+  bool prev = st().recording;
+  if (on) st().recording = *on;
+  return prev;
+}
+
+bool TOLOCKS(int area) {
+  switch (area) {
+    case 3: case 4: case 9: case 1: case 20: case 21: case 22: case 23: case 24: case 13: case 500:
+      return false;
+    default:
+      return true;
+  }
+}
+
+std::string GETLOCKMESSAGE() { return st().message; }
+void CLEARLOCKMESSAGE() {
+  st().message.clear();
+  st().holder_user.clear();
+}
+std::string lock_holder_user() { return st().holder_user; }
+
+void BSETLOCKS(bool failed, int area, const std::string& table, std::optional<uint32_t> record,
+               std::string* text) {
+  State& s = st();
+  if (!s.recording || !TOLOCKS(area) || !register_ready()) return;
+  const int64_t rec = record ? int64_t(*record) : 0;
+  if (!failed) {
+    // This station holds the lock now: entries of gone stations for it are stale.
+    remove_matching(kByTable, table128(table) + num12(rec), true);
+    (void)add_entry(table, rec);
+    return;
+  }
+  std::string user;
+  {
+    // The exact entry first, then any of the table; stale ones are removed on the way.
+    for (const std::string& key : {table128(table) + num12(rec), table128(table)}) {
+      remove_matching(kByTable, key, true);
+      OnRegister on;
+      xb::SettingsScope keep;
+      xb::settings().exact = false;
+      if (reg().set_order(kByTable).is_ok() && reg().seek(Value(key), false).is_ok() && reg().found()) {
+        user = std::string(xb::alltrim(field_text("USER_ID")));
+        if (user.empty()) user = "?";
+        break;
+      }
+    }
+  }
+  if (user.empty()) return;
+  std::string msg = record ? xb::pl("Rekord ") + std::to_string(rec) + " w tabeli " + std::string(xb::alltrim(table)) +
+                                 xb::pl(";jest blokowany przez ") + user
+                           : xb::pl("Tabela ") + std::string(xb::alltrim(table)) + xb::pl(";jest blokowana przez ") + user;
+  if (!text) {
+    tables::alert(msg);
+    return;
+  }
+  *text = msg;
+  s.message = msg;
+  s.holder_user = user;
+}
+
+void BUNSETLOCKS(int area, const std::string& table, std::optional<uint32_t> record, bool all) {
+  State& s = st();
+  if (!TOLOCKS(area) || !s.recording || !register_ready()) return;
+  if (all) {
+    remove_matching(kByProcess, s.pid_text, false);
+    return;
+  }
+  std::string path = table.empty() ? table_of(areas().selected_area()) : table;
+  std::string rec = record ? num12(*record) : std::string(11, ' ') + "0";
+  std::string key = s.user + s.pid_text + table128(path) + rec;
+  remove_matching(kByUser, std::string(xb::alltrim(key)), false);
+}
+
+bool BDBAPPE(bool release_others) {
+  dbf::WorkAreas& wa = areas();
+  dbf::WorkArea& a = wa.selected_area();
+  if (!a.in_use()) return false;
+  // A removed entry at the top of the order is reused first.
+  {
+    xb::SettingsScope keep;
+    xb::settings().deleted = false;
+    bool moved = a.go_top().is_ok();
+    while (moved && !a.eof() && a.deleted()) {
+      const uint32_t rec = a.recno();
+      if (a.lock_record(rec, !release_others).is_ok()) {
+        if (a.table()->shared()) (void)a.table()->refresh();
+        if (a.go_to(rec).is_ok() && a.deleted() && a.recall().is_ok()) return !wa.neterr();
+        (void)a.unlock(rec);
+        break;
+      }
+      moved = a.skip(1).is_ok();
+    }
+  }
+  return a.append_blank(!release_others).is_ok() && !wa.neterr();
+}
+
+bool BDBDELE() {
+  dbf::WorkArea& a = areas().selected_area();
+  if (!a.in_use() || a.eof()) return false;
+  const uint32_t rec = a.recno();
+  if (!a.lock_record(rec, false).is_ok()) return false;
+  bool ok = tables::CZYSCREK() && a.delete_record().is_ok();
+  ok = a.commit().is_ok() && ok;
+  (void)a.unlock(rec);
+  return ok;
+}
+
+void BSDBENDREC() {
+  dbf::WorkArea& a = areas().selected_area();
+  if (!a.in_use()) return;
+  (void)a.commit();
+  (void)a.unlock(a.recno());
+}
+
+void ZEVAPARSFL() {
+  const Value* f = xb::memvar::find("FLAGLOCKS");
+  bool on = f && f->is_bool() && f->boolean();
+  int choice;
+  for (;;) {
+    std::string label = xb::pl("            Śledzenie blokowań tabel i rekordów ") + (on ? "[X]" : "[ ]");
+    choice = tables::alert(xb::pl("Śledzenie blokad"), {label, "OK"});
+    if (choice != 1) break;
+    on = !on;
+  }
+  if (choice != 2) {
+    tables::alert("Rezygnacja");
+    return;
+  }
+  xb::memvar::make_public("FLAGLOCKS") = Value(on);
+  SETPARVAL("LOGLOCKS", Value(std::string(on ? "T" : "F")));
+  if (on)
+    (void)OPENLOCKS();
+  else
+    CLOSELOCKS();
+}
+
+void register_lock_register() {
+  ensure_driver();
+  namespace r = xb::routines;
+  using xb::Args;
+  using xb::arg;
+  auto opt_rec = [](const Value& v) -> std::optional<uint32_t> {
+    if (v.is_num() && v.num_or() > 0) return uint32_t(v.num_or());
+    return std::nullopt;
+  };
+  r::define("LOGRDD", [](Args) { return Value(); });
+  r::define("QOR_LOGRDDINHERIT", [](Args) { return Value(std::string(dbf::kDefaultDriverName)); });
+  r::define("INITLOCKSDBF", [](Args) {
+    INITLOCKSDBF();
+    return Value();
+  });
+  r::define("OPENLOCKS", [](Args a) { return Value(OPENLOCKS(arg(a, 0).str_or())); });
+  r::define("CLOSELOCKS", [](Args) {
+    CLOSELOCKS();
+    return Value();
+  });
+  r::define("CLEARLOCKS", [](Args a) {
+    CLEARLOCKS(arg(a, 0).bool_or());
+    return Value();
+  });
+  r::define("ISOPENLOCKS", [](Args) { return Value(ISOPENLOCKS()); });
+  r::define("SETONLOCK", [](Args a) {
+    return Value(SETONLOCK(arg(a, 0).is_bool() ? std::optional<bool>(arg(a, 0).boolean()) : std::nullopt));
+  });
+  r::define("TOLOCKS", [](Args a) { return Value(TOLOCKS(int(arg(a, 0).num_or()))); });
+  r::define("GETLOCKMESSAGE", [](Args) { return Value(GETLOCKMESSAGE()); });
+  r::define("GETLOCKHOLDER", [](Args) { return Value(lock_holder_user()); });
+  r::define("CLEARLOCKMESSAGE", [](Args) {
+    CLEARLOCKMESSAGE();
+    return Value();
+  });
+  r::define("BSETLOCKS", [opt_rec](Args a) {
+    if (a.size() > 4 && !arg(a, 4).is_nil()) {
+      std::string text;
+      BSETLOCKS(arg(a, 0).bool_or(), int(arg(a, 1).num_or()), arg(a, 2).str_or(), opt_rec(arg(a, 3)), &text);
+      a[4] = Value(text);
+    } else {
+      BSETLOCKS(arg(a, 0).bool_or(), int(arg(a, 1).num_or()), arg(a, 2).str_or(), opt_rec(arg(a, 3)));
+    }
+    return Value();
+  });
+  r::define("BUNSETLOCKS", [opt_rec](Args a) {
+    int area = arg(a, 0).is_num() ? int(arg(a, 0).num_or()) : areas().selected();
+    BUNSETLOCKS(area, arg(a, 1).str_or(), opt_rec(arg(a, 2)), arg(a, 3).bool_or());
+    return Value();
+  });
+  r::define("BDBAPPE", [](Args a) { return Value(BDBAPPE(arg(a, 0).bool_or())); });
+  r::define("BDBDELE", [](Args) { return Value(BDBDELE()); });
+  r::define("BSDBENDREC", [](Args) {
+    BSDBENDREC();
+    return Value();
+  });
+  r::define("ZEVAPARSFL", [](Args) {
+    ZEVAPARSFL();
+    return Value();
+  });
+}
+
+}  // namespace frame::session
