@@ -35,6 +35,19 @@ void on_threads(unsigned threads, F work) {
   work(0u);
   for (std::thread& t : pool) t.join();
 }
+// Sorts (record number, visiting index) pairs by record number, equal
+// numbers kept in visiting order: three passes of a counting sort, linear
+// in the up to 65,536 numbers of a read-ahead.
+void sort_by_recno(std::vector<std::pair<uint32_t, uint32_t>>& v) {
+  std::vector<std::pair<uint32_t, uint32_t>> out(v.size());
+  for (int shift : {0, 11, 22}) {
+    std::vector<uint32_t> at(2049, 0);
+    for (const auto& e : v) ++at[((e.first >> shift) & 2047) + 1];
+    for (size_t i = 1; i < at.size(); ++i) at[i] += at[i - 1];
+    for (const auto& e : v) out[at[(e.first >> shift) & 2047]++] = e;
+    v.swap(out);
+  }
+}
 }  // namespace
 
 Status Table::scan(uint32_t first, uint32_t last, unsigned threads, const BlockVisitor& visit) const {
@@ -112,7 +125,7 @@ void Table::read_ahead(std::span<const uint32_t> recnos) {
     if (ahead_sorted_.size() == ahead_cap_) break;
     if (r >= 1 && r <= on_disk) ahead_sorted_.emplace_back(r, uint32_t(ahead_sorted_.size()));
   }
-  std::sort(ahead_sorted_.begin(), ahead_sorted_.end());
+  sort_by_recno(ahead_sorted_);
   // A number listed twice (a damaged index) is read once.
   ahead_sorted_.erase(std::unique(ahead_sorted_.begin(), ahead_sorted_.end(),
                                   [](const auto& a, const auto& b) { return a.first == b.first; }),
