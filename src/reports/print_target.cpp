@@ -94,18 +94,10 @@ bool USTAW_SETPRN(const Value& target, bool append) {
 
 void register_print_target() {
   namespace r = xb::routines;
-  define_placeholder("PRNGETCONFIG", [](xb::Args) {
-    SETCHANGEPRN(Value(true));
-    SETCHOICESCRN(Value(false));
-    PRNSGETDEFAULT();
-    return Value();
-  });
   define_placeholder("PRNSETCONFIG", [](xb::Args) {
     if (printer_flag("FLAGPRNDFLT", true)) ui::alert(xb::pl("Nie zdefiniowano drukarki domyślnej dla systemu QZ-ZEVA"));
     return Value(false);
   });
-  define_placeholder("WINPRNSSCAN", [](xb::Args) { return Value(0); });
-  define_placeholder("GETDEFPRINTERNAME", [](xb::Args) { return Value(""); });
 
   r::define("CZYT_PAR_DRUK", [](xb::Args) { return call_if_defined("PRNGETCONFIG"); });
   r::define("SETUP", [](xb::Args) { return call_if_defined("PRNSETCONFIG"); });

@@ -20,11 +20,8 @@
 // SETUPD = PRNSETCONFIG (1), NORMAL / ELITE / KONDENS = PRNOUTCODE with the
 // pitch codes 7, 8 and 9.
 //
-// Until the printer records land, their routines are placeholders that
-// answer as a station without printers does: PRNGETCONFIG sets the
-// destination flags and loads the default (print-file) printer record,
-// GETDEFPRINTERNAME answers "", WINPRNSSCAN 0, and PRNSETCONFIG says
-// "Nie zdefiniowano drukarki domyślnej dla systemu QZ-ZEVA" (while
+// Until the printer setup dialogs land, PRNSETCONFIG is a placeholder that
+// says "Nie zdefiniowano drukarki domyślnej dla systemu QZ-ZEVA" (while
 // FLAGPRNDFLT is on) and answers false.
 #pragma once
 

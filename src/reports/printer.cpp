@@ -11,15 +11,14 @@ namespace {
 
 using xb::Value;
 
+// The defaults of the 29 items (a new record, and the missing items of a
+// shorter stored one).
 Value default_record() {
-  Value r = Value::array_of_size(kPrinterItems);
-  std::vector<Value>& it = r.items();
-  it[0] = Value("");
-  it[2] = Value(66);
-  it[3] = Value(80);
-  it[4] = Value(true);
-  it[16] = Value(false);
-  return r;
+  const Value font(std::string("Courier New CE"));
+  return Value::array({Value(""), Value(""), Value(66), Value(80), Value(true), Value(true), Value(true), Value(),
+                       Value(), Value(), Value(""), Value(true), font, Value(238), Value(14), Value(10), Value(false),
+                       Value(9), Value(false), Value(300), Value("Courier New"), Value(0), Value(0), Value(0),
+                       Value(0), Value(0), font, font, Value("")});
 }
 
 struct TargetState {
@@ -63,7 +62,6 @@ Value PRNCONFSET(size_t n, Value v) {
   return old;
 }
 
-void PRNSGETDEFAULT() { current_printer() = default_printer().deep_copy(); }
 
 int page_length() {
   Value v = PRNCONFGET(3);
@@ -71,13 +69,6 @@ int page_length() {
 }
 bool continuous_paper() { return PRNCONFGET(5).bool_or(true); }
 bool direct_printing() { return PRNCONFGET(17).bool_or(false); }
-
-int PRNWIDMAX() {
-  Value v = PRNCONFGET(4);
-  return v.is_num() && v.num() >= 1 ? int(v.num()) : 80;
-}
-
-std::string PRNWIDTH(int) { return {}; }
 
 std::string control_code(int n) {
   if (n == 5) return "\r\n";
@@ -141,10 +132,8 @@ void register_printer() {
     const char* name;
     Value answer;
   } stubs[] = {
-      {"PRNSCHOICE", Value(0)},        {"WININITPRN", Value(false)},   {"WINCHOICEPRNPROPERTY", Value(false)},
-      {"WINPRNSETTORAP", Value(false)}, {"PRNSSETPRN", Value(false)},  {"PRNTOEXCEL", Value(false)},
-      {"PRNTOXML", Value(false)},      {"PRNTOCSV", Value(false)},     {"PRNTOPDF", Value(false)},
-      {"PRNVIEWPRN", Value(false)},
+      {"WINCHOICEPRNPROPERTY", Value(false)}, {"PRNTOEXCEL", Value(false)}, {"PRNTOXML", Value(false)},
+      {"PRNTOCSV", Value(false)},             {"PRNTOPDF", Value(false)},
   };
   for (const Stub& s : stubs) {
     Value answer = s.answer;
@@ -153,12 +142,6 @@ void register_printer() {
       return answer;
     });
   }
-  // No per-report printer is stored until the printer records land.
-  if (!r::exists("WINPRNGETFROMRAP")) r::define_hook("WINPRNGETFROMRAP", Value(false));
-  r::define("PRNSGETDEFAULT", [](xb::Args) {
-    PRNSGETDEFAULT();
-    return Value(true);
-  });
   r::define("PRNCONFGET", [](xb::Args a) {
     size_t n = xb::arg(a, 0).is_num() ? size_t(xb::arg(a, 0).num()) : 0;
     if (a.size() > 1) return PRNCONFSET(n, a[1]);

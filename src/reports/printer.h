@@ -36,8 +36,11 @@ xb::Value PRNCONFGET(size_t n);
 xb::Value PRNCONFSET(size_t n, xb::Value v);
 // The default record (what PRNSGETDEFAULT reloads); tests adjust it.
 xb::Value& default_printer();
-// PRNSGETDEFAULT: the default record becomes the current one.
-void PRNSGETDEFAULT();
+// PRNSGETDEFAULT: the default printer of the list (printer_records.h)
+// becomes the current record (completed to 29 items) and its list name the
+// current name; without one the current record gets the defaults.  Answers
+// its position, 0 for none.
+int PRNSGETDEFAULT();
 int page_length();          // item 3
 bool continuous_paper();    // item 5
 bool direct_printing();     // item 17

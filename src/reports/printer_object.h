@@ -34,6 +34,7 @@ class PrinterObject {
   virtual int row() const = 0;
   virtual int col() const = 0;
   virtual int last_row() const = 0;
+  virtual int last_col() const { return 79; }
   virtual void eject() { new_page(); }
 
   virtual void start_doc(std::string_view /*name*/) {}

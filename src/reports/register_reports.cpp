@@ -8,6 +8,7 @@
 #include "reports/print_file.h"
 #include "reports/print_target.h"
 #include "reports/printer.h"
+#include "reports/printer_records.h"
 #include "reports/router.h"
 #include "reports/prn_redirect.h"
 #include "reports/record_loop.h"
@@ -19,6 +20,7 @@ void register_reports() {
   register_printer();
   register_plain_output();
   register_router();
+  register_printer_records();
   register_print_file();
   register_print_target();
   register_prn_redirect();

@@ -19,6 +19,7 @@
 #include "reports/printer.h"
 #include "reports/record_loop.h"
 #include "reports/register_reports.h"
+#include "reports/printer_records.h"
 #include "reports/router.h"
 #include "ui/ui_fixture.h"
 #include "xbase/builtins.h"
@@ -46,6 +47,8 @@ class ReportTest : public ui::testing::UiTest {
     restore_print_target("");
     SETLOCALPRINTER(nullptr);
     WINCHNG2FILE();
+    install_printer_system(fixed_printer_system({}, {}));
+    printer_list().clear();
     report_clock().date = [] { return std::string("26.12.14"); };
     report_clock().time = [] { return std::string("12:34:56"); };
     // Module title and data-set texts: none unless a test gives them.

@@ -98,16 +98,16 @@ TEST_F(WydrukTest, EscPutsBackAreaOrderFilterAndRecord) {
   EXPECT_TRUE(a.eof());
 }
 
-TEST_F(WydrukTest, PlaceholderDestinationsSayTheyAreNotAvailable) {
+TEST_F(WydrukTest, PrinterWithoutDefinedPrintersSaysSo) {
   table(1);
   snapshots_.clear();
   capture_on(con::K_F10);
-  script().text("D");  // "Drukarka": no printer can be chosen yet
+  script().text("D");  // "Drukarka": no printer is defined
   script().key(con::K_F10);
   script().key(con::K_ENTER);
   script().key(con::K_ESC);
   EXPECT_TRUE(WYDRUK(Value(), Value(), "TEST"));
-  EXPECT_TRUE(shows("Ta funkcja nie jest jeszcze dostępna."));
+  EXPECT_TRUE(shows("Brak drukarki."));
 }
 
 }  // namespace

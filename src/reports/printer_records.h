@@ -1,0 +1,91 @@
+// Printer records: the user's defined printers, the current record, the
+// default printer, the installed printers (CUPS on this platform), the
+// dot-matrix drivers of PRINTERS.CFG and the printer object of a document.
+//
+// A printer record is a 29-item array (printer.h, items in the .cpp); a
+// stored record with fewer items is completed from the defaults whenever it
+// is loaded or made current.  The current record is always a copy, never the
+// list entry itself.  The list is the parameter PRINTERS of the current user.
+//
+// Installed printers: a PrinterSystem (CUPS through libcups; tests install
+// a fake).  The list of installed names always ends with
+// "Emulator drukarki PDF" and the list names of defined PDF emulators.
+//
+// Printer objects are made by the factory the device classes install
+// (printer_factory); without one, preparing a printer fails with the
+// message of a printer that cannot be prepared.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "reports/printer_object.h"
+#include "xbase/value.h"
+
+namespace rpt {
+
+class PrinterSystem {
+ public:
+  virtual ~PrinterSystem() = default;
+  // Installed printer names; `ok` false when the print system cannot be asked.
+  virtual std::vector<std::string> names(bool* ok) = 0;
+  virtual std::string default_name() = 0;
+  virtual bool set_default(const std::string& name) = 0;
+};
+// The CUPS printers of this machine (libcups).
+std::shared_ptr<PrinterSystem> cups_printer_system();
+// A fixed list of printers (tests, and stations without a print server).
+std::shared_ptr<PrinterSystem> fixed_printer_system(std::vector<std::string> names, std::string dflt);
+void install_printer_system(std::shared_ptr<PrinterSystem> s);
+PrinterSystem& printer_system();
+
+// Makes the printer object for a record: type 0 device context, 1 raw
+// (`driver` = the driver row in force), 2 the PDF writer.  Answers nullptr
+// when the printer cannot be prepared.
+using PrinterFactory =
+    std::function<PrinterObjectPtr(const xb::Value& record, const std::string& name, const std::vector<std::string>& driver)>;
+PrinterFactory& printer_factory();
+
+xb::Value complete_record(const xb::Value& r);
+std::vector<xb::Value>& printer_list();
+std::string& current_printer_name();
+std::vector<std::string>& installed_printers();
+void save_printer_list();
+void load_printer_list();
+
+// S2C: the bytes of a code field; a value above 255 is refused with a
+// message and `ok` false.
+std::string S2C(std::string_view field, bool* ok = nullptr);
+std::string printers_cfg_path();
+bool PRNGETDOTDRIVER(const std::string& name);
+// Driver rows of PRINTERS.CFG: {description, name}.
+std::vector<std::pair<std::string, std::string>> driver_choices();
+
+void PRNGETCONFIG();
+int PRNSSETDEFAULT(int n);
+bool PRNSSETPRN(const xb::Value& n_or_name);
+int PRNSLIST(bool mark_default, bool configure, bool clear_entry);
+int PRNSCHOICE();
+bool WININITPRN(const std::string& document);
+void WINENDPRN();
+bool FRMWININITPRN(const std::string& document);
+PrinterObjectPtr GETDEFPRINTER();
+double GETLENPAGEINCH();
+bool WINCHKPRINTER(const std::string& name);
+int WINPRNSSCAN(const std::string& name);
+bool same_printer_name(std::string_view a, std::string_view b);
+// Name reconciliation of network printers; answers whether any was found.
+bool reconcile_printer_names();
+bool WINPRNGETFROMRAP(const std::string& report);
+bool WINPRNSETTORAP(const std::string& report);
+
+int ISPRNDEVICE(std::string_view name);
+bool ISVIRTUAL(std::string_view name);
+bool ISPRNPDF(std::string_view name);
+
+void register_printer_records();
+
+}  // namespace rpt
