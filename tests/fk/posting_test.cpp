@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "fk/accounts.h"
+#include "fk/balances.h"
 #include "fk/fk_fixture.h"
 #include "fk/months.h"
 #include "fk/parameters.h"
@@ -10,6 +11,7 @@
 #include "frame/mem_file.h"
 #include "platform/files.h"
 #include "tables/table_open.h"
+#include "ui/read_modal.h"
 #include "xbase/strfun.h"
 
 namespace fk_test {
@@ -152,6 +154,54 @@ TEST_F(Posting, SyntheticAccountsOfTheBalanceCardGoToTheChart) {
     got.push_back(text_of(chart, "KONTO") + "|" + text_of(chart, "NAZWA") + "|" + text_of(chart, "SKROT"));
   }
   EXPECT_EQ(got, (std::vector<std::string>{"301||SRODK002", "400|Koszty|SRODK002"}));
+}
+
+TEST_F(Posting, TestScreenSumsTheCallbacksOverARange) {
+  balance_card();
+  answers_ = {1};  // the catalogue's structure of KSO
+  ASSERT_TRUE(fk::OPENKSO());
+  dbf::WorkArea& kso = area(areas_->find_alias("KSO"));
+  for (auto [konto, wn13] : {std::pair{"2010000", 1.25}, {"2010100", 2.5}, {"3010000", 100.0}}) {
+    ASSERT_TRUE(kso.append_blank().is_ok());
+    ASSERT_TRUE(kso.put("KONTO", Value(konto)).is_ok());
+    ASSERT_TRUE(kso.put("BOWN", Value(10.0)).is_ok());
+    ASSERT_TRUE(kso.put("WN13", Value(wn13)).is_ok());
+  }
+  ASSERT_TRUE(kso.commit().is_ok());
+  tables::ZEVACLOSE(std::string("KSO"));
+  ui::register_read_modal();
+  std::vector<std::string> screens;
+  console_->bindings().bind(con::K_F12, xb::make_block([&](xb::Args) {
+    std::string all;
+    for (int r = 0; r < 25; ++r) all += console_->screen_row(r) + "\n";
+    screens.push_back(all);
+    return Value();
+  }));
+  // Month 14 builds no field name: refused, the dialog comes back.
+  backend_->text("201");
+  backend_->key(con::K_ENTER);
+  backend_->key(con::K_ENTER);
+  backend_->text("14");
+  backend_->key(con::K_ENTER);  // the read lets the refused field go on a second try
+  backend_->key(con::K_F12);
+  backend_->key(con::K_ENTER);
+  backend_->text("201");
+  backend_->key(con::K_ENTER);
+  backend_->key(con::K_ENTER);  // the end account starts as the start one
+  backend_->text("13");  // a full field ends the dialog
+  backend_->key(con::K_F12);
+  backend_->key(con::K_ENTER);
+  backend_->key(con::K_ESC);
+  fk::TESTSUM();
+  ASSERT_EQ(screens.size(), 2u);
+  EXPECT_NE(screens[0].find("1-13"), std::string::npos) << screens[0];
+  screens.erase(screens.begin());
+  EXPECT_NE(screens[0].find("wynik:"), std::string::npos) << screens[0];
+  // Each line: the callback's name and the sum over 201..., 17 wide.
+  for (auto [label, sum] : {std::pair{"daj_saldo  ", "23.75"}, {"daj_narWN  ", "0.00"}, {"daj_miesWN ", "3.75"},
+                            {"daj_BOWN   ", "20.00"}, {"daj_BOMA   ", "0.00"}})
+    EXPECT_NE(screens[0].find(label + xb::padl(sum, 17)), std::string::npos) << label << "\n" << screens[0];
+  EXPECT_EQ(areas_->find_alias("KSO"), 0);
 }
 
 }  // namespace
