@@ -4,6 +4,7 @@
 #include "frame/session/handover.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,7 +44,15 @@ std::string run(const std::vector<std::string>& argv, const std::string& input, 
   ::close(in[0]);
   ::close(out[1]);
   if (rc != 0) return "spawn";
-  if (!input.empty()) (void)!::write(in[1], input.data(), input.size());
+  if (!input.empty()) {
+    // The child may already have ended without reading: the write then
+    // fails with EPIPE instead of killing the test with SIGPIPE.
+    struct sigaction ignore {}, before {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &before);
+    (void)!::write(in[1], input.data(), input.size());
+    ::sigaction(SIGPIPE, &before, nullptr);
+  }
   if (!keep_open) ::close(in[1]);
   std::string text;
   char buf[256];
