@@ -13,6 +13,7 @@
 #include "fk/fk_vars.h"
 #include "fk/months.h"
 #include "fk/parameters.h"
+#include "platform/file.h"
 #include "platform/files.h"
 #include "tables/table_open.h"
 #include "ui/alert.h"
@@ -527,7 +528,94 @@ bool UST_NUM() {
   return annual;
 }
 
+Value POB_POZ(const std::string& month, bool annual) {
+  Value list = Value::array();
+  dbf::WorkArea* a = area_of("OBRROCZ");
+  if (!a || !xb::routines::exists("POB_OSTP")) return list;
+  const int pos = a->field_pos("DZIENNIK");
+  if (pos < 0) return list;
+  std::vector<std::string> seen;
+  for (uint32_t r = 1; r <= a->reccount(); ++r) {
+    const char* rec = nullptr;
+    if (!a->table()->view_record(r, &rec)) break;
+    const dbf::Field* f = &a->table()->fields()[size_t(pos)];
+    std::string j(rec + f->offset, f->len());
+    if (std::find(seen.begin(), seen.end(), j) != seen.end()) continue;
+    seen.push_back(j);
+    Value last = call("POB_OSTP", {Value(j), Value(month), Value(annual)});
+    list.items().push_back(Value::array({Value(j), Value(int(last.num_or(0)))}));
+  }
+  return list;
+}
+
+bool PRZ_DZN(bool annual, const Value& list, const std::string& month) {
+  (void)annual;
+  dbf::WorkArea* a = area_of("OBRMC");
+  const Layout l = a ? layout_of(*a->table(), var_true("MEMDZDAT")) : Layout{};
+  TurnoverCursor t;
+  if (!a || !l.complete() || !take_snapshot(*a, l, kMonthOrdinals, false, &t)) return false;
+  const int m = int(xb::val(month).v);
+  seek_month(t, m);
+  if (!in_month(t, m)) {
+    message_box(xb::pl("Brak obrotów w zbiorze OBRMC dla bieżącego miesiąca."));
+    return false;
+  }
+  while (in_month(t, m)) {
+    const std::string j = t.row().journal;
+    int start = 1;
+    if (list.is_array())
+      for (const Value& e : list.items())
+        if (e.is_array() && e.items().size() > 1 && e.items()[0].str_or() == j) start = int(e.items()[1].num_or(0)) + 1;
+    NUM_LP(t, m, j, kMonthOrdinals, start);
+  }
+  if (largest_ordinal(t) > kOrdinalLimit) {
+    message_box(xb::pl("Liczba porządkowa nie mieści się w sześciu pozycjach.;Nic nie zostało zmienione."));
+    return false;
+  }
+  if (!any_change(t)) return true;
+  const std::string folder = a->table()->path().substr(0, a->table()->path().rfind('/') + 1);
+  a->clear_orders();
+  for (const std::string& n : kOpenIndexes) (void)plat::fs().remove(folder + n);
+  return write_changes(*a, l, t).is_ok();
+}
+
+bool PRZ_DZ_MIES(const Value& ask) {
+  if ((ask.is_nil() || (ask.is_bool() && ask.boolean())) &&
+      message_box(xb::pl("Przenumerowanie dzienników działa na zbiorze; obrotów miesięcznych.; Funkcja powoduje "
+                         "indeksowanie zbiorów."),
+                  {"Rezygnacja", "Przenumerowanie"}) != 2)
+    return false;
+  const std::string params = year_folder("00_FIN") + module_symbol() + "mem.mem";
+  (void)FKVARLOAD(params);
+  const std::string folder = SETARCH("01_BA1");
+  const bool open_here = !area_of("OBRMC"), year_here = !area_of("OBRROCZ");
+  if (open_here && !tables::ZEVAOPEN(133, "OBRMC", "NX", nullptr, folder)) return false;
+  if (year_here && !tables::ZEVAOPEN(134, "OBRROCZ", "X", nullptr, folder)) {
+    if (open_here) close_table(133);
+    return false;
+  }
+  const std::string mm = var_text("MEMMM"), month = mm.size() >= 2 ? mm.substr(mm.size() - 2) : mm;
+  const bool annual = var_text("MEMNUMDZ") == "R";
+  const Value list = POB_POZ(month, annual);
+  if (xb::routines::exists("RAMKA")) call("RAMKA", {Value(xb::pl("Przenumerowanie dzienników obr. miesięcznych"))});
+  const bool ok = PRZ_DZN(annual, list, month);
+  close_table(133);
+  if (!tables::ZEVAOPEN(133, "OBRMC", "XIC", nullptr, folder))
+    message_box(xb::pl("UWAGA! Nie udało się skasować zbiorów indeksowych do OBRMC!"));
+  if (!open_here) tables::ZEVAOPEN(133, "OBRMC", "", nullptr, folder);
+  if (year_here) close_table(134);
+  (void)ok;
+  return true;
+}
+
 void register_renumber() {
+  xb::routines::define("PRZ_DZ_MIES", [](xb::Args a) { return Value(PRZ_DZ_MIES(xb::arg(a, 0))); });
+  xb::routines::define("POB_POZ", [](xb::Args a) {
+    return POB_POZ(xb::str_arg(a, 0), xb::bool_arg(a, 1));
+  });
+  xb::routines::define("PRZ_DZN", [](xb::Args a) {
+    return Value(PRZ_DZN(xb::bool_arg(a, 0), xb::arg(a, 1), xb::str_arg(a, 2)));
+  });
   namespace r = xb::routines;
   r::define("PRZEN_DZ", [](xb::Args a) {
     return Value(PRZEN_DZ(xb::str_arg(a, 0), xb::bool_arg(a, 1), xb::int_arg(a, 2)));

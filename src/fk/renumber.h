@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "xbase/value.h"
+
 namespace fk {
 
 // Modes of a run.
@@ -78,6 +80,12 @@ bool PRZEN_DZ(const std::string& folder, bool installation, int mode, int from =
 bool PRZ_POZ();
 bool PRZ_DZ();
 bool UST_NUM();
+// The journal renumbering of the open month for the posting: each journal
+// of OBRMC's current month runs on from the last ordinal POB_POZ lists for
+// it (POB_OSTP of the closed months), in one rewrite of OBRMC.
+bool PRZ_DZ_MIES(const xb::Value& ask);
+xb::Value POB_POZ(const std::string& month, bool annual);
+bool PRZ_DZN(bool annual, const xb::Value& list, const std::string& month);
 
 void register_renumber();
 

@@ -10,6 +10,7 @@
 #include "fk/fk_vars.h"
 #include "fk/months.h"
 #include "fk/parameters.h"
+#include "fk/posting.h"
 #include "renumber_fixture.h"
 #include "tables/table_open.h"
 #include "xbase/dates.h"
@@ -50,6 +51,9 @@ class RenumberTest : public fk_test::RenumberFixture {
       ASSERT_TRUE(a.put("WARTOSC", Value(10.0)).is_ok());
     }
     ASSERT_TRUE(areas_->close(900).is_ok());
+    // Written past the indexes: their files go, the next open builds them.
+    for (const auto& e : std::filesystem::directory_iterator(root_ + "/DANE"))
+      if (e.path().extension() == ".NTX") std::filesystem::remove(e.path());
   }
 
   // "LP/NR_POZ/KOL_POZ" of every record, in record order.
@@ -208,6 +212,25 @@ TEST_F(RenumberTest, MonthRangeDialog) {
   EXPECT_TRUE(PRZEN_DZ(SETARCH("01_BA1"), false, kMonthOrdinals));
   EXPECT_EQ(numbers("OBRROCZ.DBF"), "1/1/1 ");
   EXPECT_EQ(numbers("OBRMC.DBF"), "1/1/1 /1/1 ");  // month 4 is after the current month
+}
+
+TEST_F(RenumberTest, OpenMonthContinuesTheClosedMonthsOrdinals) {
+  register_posting();
+  xb::routines::define("GCFGNS", [](xb::Args) -> Value { return "FK"; });
+  fill("OBRROCZ.DBF", {{"01", "DZ ", "A", 1, 1, "", "     1"}, {"02", "DZ ", "B", 1, 1, "", "     2"}});
+  fill("OBRMC.DBF", {{"03", "DZ ", "D", 1, 1}, {"03", "KA ", "K", 1, 1}, {"03", "DZ ", "C", 1, 1},
+                     {"03", "DZ ", "C", 1, 2}});
+  set_var("MEMNUMDZ", Value("R"));
+  answers_ = {1};  // "Rezygnacja"
+  EXPECT_FALSE(PRZ_DZ_MIES(Value()));
+  EXPECT_EQ(numbers("OBRMC.DBF"), "/1/1 /1/1 /1/1 /1/2 ");
+  answers_ = {2};
+  EXPECT_TRUE(PRZ_DZ_MIES(Value()));
+  EXPECT_EQ(numbers("OBRMC.DBF"), "4/1/1 1/1/1 3/1/1 3/1/2 ");
+  EXPECT_TRUE(exists("OBRMC.NTX"));
+  set_var("MEMNUMDZ", Value("M"));
+  EXPECT_TRUE(PRZ_DZ_MIES(Value(false)));
+  EXPECT_EQ(numbers("OBRMC.DBF"), "2/1/1 1/1/1 1/1/1 1/1/2 ");
 }
 
 }  // namespace
