@@ -1,5 +1,6 @@
 #include "frame/session/register_session.h"
 
+#include "frame/session/change_register.h"
 #include "frame/session/data_set.h"
 #include "frame/session/end_of_work.h"
 #include "frame/session/frame_setup.h"
@@ -37,6 +38,7 @@ void register_session() {
   register_station_params();
   register_error_system();
   register_lock_register();
+  register_change_register();
   xb::routines::define_hook("ISUSERLOGGED", xb::Value(false));
 }
 

@@ -1,0 +1,180 @@
+// Record locks and releases of 8 processes on one shared table, with lock
+// tracking off and on, in one run:
+//   tracking off  each process locks and releases its share of the records
+//                 (byte-range locks only);
+//   tracking on   the same with the lock register open: every lock adds an
+//                 entry to LOCKS.DBF (three indexes) and every release
+//                 removes it;
+//   SQLite        the same two kinds of work on one database shared by the
+//                 processes: a write transaction taken and ended per lock,
+//                 and with an entry inserted and deleted in a locks table;
+//   plain file    one OFD lock and unlock of a byte per lock.
+// Usage: lock_register_bench [locks] [folder]
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/bench_util.h"
+#include "console/console.h"
+#include "console/headless_backend.h"
+#include "dbf/ntx/ntx_order.h"
+#include "dbf/table.h"
+#include "dbf/work_areas.h"
+#include "frame/register_values.h"
+#include "frame/session/lock_register.h"
+#include "frame/session/register_session.h"
+#include "platform/paths.h"
+#include "tables/areas.h"
+#include "tables/routines_reg.h"
+#include "ui/register_ui.h"
+#include "xbase/builtins.h"
+#include "xbase/eval/eval_builtins.h"
+#include "xbase/routines.h"
+
+namespace {
+
+using bench::check;
+using bench::Clock;
+using bench::since;
+using bench::sq;
+
+constexpr int kProcesses = 8;
+constexpr int kArea = 40;
+
+// Runs `body(p)` in 8 processes at once; answers the wall time.
+double in_processes(const std::function<int(int)>& body) {
+  auto t = Clock::now();
+  std::vector<pid_t> pids;
+  for (int p = 0; p < kProcesses; ++p) {
+    pid_t pid = ::fork();
+    if (pid == 0) ::_exit(body(p));
+    pids.push_back(pid);
+  }
+  for (pid_t pid : pids) {
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) {
+      std::fprintf(stderr, "a process failed (%d)\n", st);
+      std::exit(1);
+    }
+  }
+  return since(t);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const long locks = argc > 1 ? std::atol(argv[1]) : 10000;
+  const long each = locks / kProcesses;
+  const std::string dir = bench::work_dir(argc, argv, "lock_register_bench");
+  std::filesystem::create_directories(dir + "/QZ/INSTAL");
+  plat::set_install_root(dir);
+  std::filesystem::current_path(dir);
+
+  auto backend = std::make_unique<con::HeadlessBackend>();
+  con::Console console(std::move(backend));
+  con::set_active_console(&console);
+  xb::register_builtins();
+  xb::eval::register_eval_builtins();
+  tables::register_tables_routines();
+  ntx::install_ntx();
+  ui::register_ui();
+  frame::register_frame_values();
+  frame::session::register_session();
+  dbf::WorkAreas& areas = tables::work_areas();
+
+  const std::string table = dir + "/T.DBF";
+  check(dbf::Table::create(table, std::vector<dbf::FieldDef>{{"KONTO", 'C', 10, 0}}), "create");
+  check(areas.use(kArea, table, "T", dbf::OpenMode{}), "use");
+  for (long i = 0; i < locks; ++i) check(areas.area(kArea)->append_blank(), "append");
+  check(areas.close(kArea), "close");
+  // The register exists before the stations start.
+  if (!frame::session::OPENLOCKS()) return 1;
+  frame::session::CLOSELOCKS();
+
+  auto run = [&](bool tracked) {
+    return in_processes([&, tracked](int p) {
+      if (tracked && !frame::session::OPENLOCKS()) return 2;
+      if (!areas.use(kArea, table, "T", dbf::OpenMode{true, false})) return 3;
+      dbf::WorkArea& a = *areas.area(kArea);
+      for (long i = 1; i <= each; ++i) {
+        const uint32_t rec = uint32_t(p * each + i);
+        if (!a.lock_record(rec, true) || !a.unlock(rec)) return 4;
+      }
+      (void)areas.close(kArea);
+      if (tracked) frame::session::CLOSELOCKS();
+      return 0;
+    });
+  };
+  const double off = run(false);
+  const double on = run(true);
+
+  // SQLite: one database, WAL, each lock a write transaction.
+  const std::string db_path = dir + "/locks.sqlite";
+  {
+    sqlite3* db = nullptr;
+    sqlite3_open(db_path.c_str(), &db);
+    sq(db, "PRAGMA journal_mode=WAL");
+    sq(db, "CREATE TABLE locks(proc INTEGER, tbl TEXT, rec INTEGER, usr TEXT, PRIMARY KEY(tbl, rec, usr))");
+    sqlite3_close(db);
+  }
+  auto sqlite_run = [&](bool tracked) {
+    return in_processes([&, tracked](int p) {
+      sqlite3* db = nullptr;
+      if (sqlite3_open(db_path.c_str(), &db) != SQLITE_OK) return 5;
+      sqlite3_busy_timeout(db, 60000);
+      sq(db, "PRAGMA synchronous=NORMAL");
+      char sql[256];
+      for (long i = 1; i <= each; ++i) {
+        const long rec = p * each + i;
+        if (tracked) {
+          std::snprintf(sql, sizeof sql, "INSERT INTO locks VALUES(%d,'T.DBF',%ld,'U')", int(::getpid()), rec);
+          sq(db, sql);
+          std::snprintf(sql, sizeof sql, "DELETE FROM locks WHERE tbl='T.DBF' AND rec=%ld AND usr='U'", rec);
+          sq(db, sql);
+        } else {
+          sq(db, "BEGIN IMMEDIATE");
+          sq(db, "COMMIT");
+        }
+      }
+      sqlite3_close(db);
+      return 0;
+    });
+  };
+  const double sql_off = sqlite_run(false);
+  const double sql_on = sqlite_run(true);
+
+  // Plain file: one OFD byte lock and unlock per lock.
+  const double plain = in_processes([&](int p) {
+    int fd = ::open(table.c_str(), O_RDWR);
+    if (fd < 0) return 6;
+    for (long i = 1; i <= each; ++i) {
+      struct flock fl {};
+      fl.l_type = F_WRLCK;
+      fl.l_whence = SEEK_SET;
+      fl.l_start = 1'000'000'000 + p * each + i;
+      fl.l_len = 1;
+      if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) return 7;
+      fl.l_type = F_UNLCK;
+      if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) return 7;
+    }
+    ::close(fd);
+    return 0;
+  });
+
+  std::printf("%ld record locks and releases by %d processes on one table\n", each * kProcesses, kProcesses);
+  std::printf("  tracking off         %8.3f s\n", off);
+  std::printf("  tracking on          %8.3f s   (%.1fx of off)\n", on, on / off);
+  std::printf("  SQLite transactions  %8.3f s\n", sql_off);
+  std::printf("  SQLite with entries  %8.3f s   (%.1fx of transactions)\n", sql_on, sql_on / sql_off);
+  std::printf("  plain OFD locks      %8.3f s\n", plain);
+  std::printf("  peak memory          %8ld MiB\n", bench::peak_rss_mb());
+  return 0;
+}

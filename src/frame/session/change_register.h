@@ -1,0 +1,57 @@
+// The change register: an audit trail of the family's tables.
+//
+// When \QZ\INSTAL\REJZMIA.dbf exists at start-up (ZMIAINI), every change of
+// a field, every appended and every deleted record of the monitored tables
+// becomes one line of that shared table: date, time, user, table, a readable
+// key of the record (WSTAWRZ), field and the values before and after.  The
+// lists \QZ\INSTAL\listaZbA.txt, listaZbD.txt and listaZbK.txt name the
+// tables monitored for changes, appends and deletes (a missing or empty list:
+// every table).  The register is opened and closed around every write (in
+// the first free work area from 5 up, silently: a register that cannot be
+// written never stops the operation it records) and every browse.
+//
+// The callers' pattern: REJZMIA_START (snapshot), change and commit,
+// REJZMIA_END (differences), REJZMIA_ZAP with letter A; appends REJZMIA_ZAP
+// with D after the record is written, deletes with K while it is current.
+//
+// Secrets never reach the register: the values of password, checksum and
+// mail-setting fields are written masked.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "xbase/value.h"
+
+namespace frame::session {
+
+struct Change {
+  std::string field;
+  xb::Value before;
+  xb::Value after;
+};
+using ChangeList = std::vector<Change>;
+using Snapshot = std::vector<xb::Value>;
+
+bool ZMIAINI();
+bool REJZMIA_START(Snapshot& snapshot, char letter);
+bool REJZMIA_END(const Snapshot& snapshot, ChangeList& changes);
+void REJZMIA_ZAP(ChangeList changes, char letter);
+void REJMEMO(int area, const std::string& text);
+void REJZMIA_NOWY();
+void ZAPRZ(const ChangeList& changes, const std::string& table, const std::string& symbol, const std::string& mag,
+           const std::string& item, const std::string& info, int64_t recno);
+std::string KONW(const xb::Value& v);
+bool WYBRANY(const std::string& table, char letter);
+struct RecordKey {
+  std::string symbol, mag, item, extra, info;
+};
+RecordKey WSTAWRZ(const std::string& table);
+void POKAZZMIA();
+int DAJSELROB();
+// Whether a field's value is a secret (written masked).
+bool secret_field(const std::string& field);
+
+void register_change_register();
+
+}  // namespace frame::session
