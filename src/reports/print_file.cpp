@@ -1,10 +1,20 @@
 #include "reports/print_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "reports/output_file.h"
 #include "reports/printer.h"
+#include "reports/printer_records.h"
+#include "reports/router.h"
 #include "ui/alert.h"
 #include "ui/get_ext.h"
+#include "xbase/args.h"
 #include "xbase/cp852.h"
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
@@ -20,6 +30,11 @@ std::string with_prn_extension(std::string name) {
   size_t dot = name.rfind('.');
   if (dot == std::string::npos || name.size() - dot - 1 > 3) name += ".PRN";
   return name;
+}
+
+Value call_by_name(const char* name) {
+  if (!xb::routines::exists(name)) return {};
+  return xb::routines::call(name, {});
 }
 
 }  // namespace
@@ -42,6 +57,72 @@ bool VALIDDEVICE(con::GetField& g) {
   return true;
 }
 
+bool ask_page_range(const std::string& file, Value* from, Value* to) {
+  auto field = [](Value& v, const char* name, const char* prompt) {
+    ui::AlertGetSpec s;
+    s.binding = con::ref_binding(v);
+    s.name = name;
+    s.picture = "9999";
+    s.prompt = prompt;
+    return Value(xb::ObjectPtr(ui::ALERTGET(s)));
+  };
+  std::vector<Value> args = {Value(xb::pl("Wydruk stron zbioru: ") + file),
+                             Value::array({field(*from, "NOD", "od strony "), field(*to, "NDO", "do strony ")})};
+  return ui::MYALERT(xb::Args(args.data(), args.size())).num_or(0) == 1;
+}
+
+int OPENPRNFILE(const std::string& prefix) {
+  for (;;) {
+    const std::string name(xb::alltrim(PRNCONFGET(1).str_or()));
+    const std::string path = plat::resolve(name);
+    if (ISPRNDEVICE(name) == 0 && plat::file_exists(name)) {
+      switch (ui::alert(prefix + xb::pl("Zbiór ") + name + " istnieje.",
+                        {xb::pl("Skasować"), xb::pl("Dopisać"), "Inny", xb::pl("Zaniechać")})) {
+        case 1:
+          (void)plat::erase_file(name);
+          break;
+        case 2:
+          break;
+        case 3:
+          call_by_name("PRNSETCONFIG");
+          continue;
+        default:
+          return -1;
+      }
+    }
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd >= 0) return fd;
+    const std::string error = std::strerror(errno);
+    const int k = ui::alert(prefix + xb::pl("Brak dostępu do: ") + name + ";" + error,
+                            {xb::pl("Powtórzyć"), "Inny", xb::pl("Zaniechać")});
+    if (k == 1) continue;
+    if (k == 2 && call_by_name("PRNSETCONFIG").bool_or(false)) continue;
+    return -1;
+  }
+}
+
+bool WRITETO(int* fd, std::string_view text, const std::string& prefix) {
+  while (!text.empty()) {
+    ssize_t n = *fd >= 0 ? ::write(*fd, text.data(), text.size()) : -1;
+    if (n < 0 && errno == EINTR) continue;
+    if (n > 0) {
+      text.remove_prefix(size_t(n));
+      continue;
+    }
+    const int k = ui::alert(prefix + xb::pl("Błąd zapisu do: ") + PRNCONFGET(1).str_or(),
+                            {xb::pl("Powtórzyć"), "Inny", xb::pl("Zaniechać")});
+    if (k == 1) continue;
+    if (k != 2) return false;
+    // "Inny": the rest goes to the target chosen now.
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
+    if (!call_by_name("PRNSETCONFIG").bool_or(false)) return false;
+    *fd = OPENPRNFILE(prefix);
+    if (*fd < 0) return false;
+  }
+  return true;
+}
+
 bool PRNSETOUTFILE() {
   Value name("WYDRUK  ");
   ui::AlertGetSpec s;
@@ -61,6 +142,7 @@ bool PRNSETOUTFILE() {
   if (chosen.empty()) return false;
   chosen = with_prn_extension(chosen);
   if (!set_print_target(chosen)) return false;
+  WINCHNG2FILE();
   PRNCONFSET(1, Value(chosen));
   return true;
 }
@@ -68,6 +150,13 @@ bool PRNSETOUTFILE() {
 void register_print_file() {
   namespace r = xb::routines;
   r::define("PRNSETOUTFILE", [](xb::Args) { return Value(PRNSETOUTFILE()); });
+  r::define("OPENPRNFILE", [](xb::Args a) { return Value(OPENPRNFILE(xb::arg(a, 0).str_or())); });
+  r::define("WRITETO", [](xb::Args a) {
+    int fd = xb::int_arg(a, 0);
+    bool ok = WRITETO(&fd, xb::arg(a, 1).str_or(), xb::arg(a, 2).str_or());
+    if (!a.empty()) a[0] = Value(fd);  // "Inny" moves the output to a new handle
+    return Value(ok);
+  });
   r::define("VALIDDEVICE", [](xb::Args a) {
     const Value& f = xb::arg(a, 0);
     auto g = f.is_object() ? std::dynamic_pointer_cast<con::GetField>(f.object()) : nullptr;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "console/widgets/get_field.h"
 
@@ -13,6 +14,16 @@ bool VALIDDEVICE(con::GetField& g);
 // PRNSETOUTFILE: the dialog; on OK the name becomes the print target and
 // item 1 of the current printer record.
 bool PRNSETOUTFILE();
+
+// OPENPRNFILE: opens the file of item 1 of the current printer record for
+// appending; asks about an existing file and about a file that cannot be
+// opened.  Answers the handle or -1.
+int OPENPRNFILE(const std::string& prefix);
+// WRITETO: writes the whole text; after a failed write asks "Powtórzyć"
+// (the rest again), "Inny" (the handle is closed, the printer setup chooses
+// another target, the rest of the output goes to it: `fd` is the new
+// handle) or "Zaniechać" (false).
+bool WRITETO(int* fd, std::string_view text, const std::string& prefix);
 
 void register_print_file();
 

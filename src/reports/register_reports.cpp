@@ -6,6 +6,7 @@
 #include "reports/plain_output.h"
 #include "reports/preview.h"
 #include "reports/print_file.h"
+#include "reports/print_pages.h"
 #include "reports/print_target.h"
 #include "reports/printer.h"
 #include "reports/printer_records.h"
@@ -22,6 +23,7 @@ void register_reports() {
   register_router();
   register_printer_records();
   register_print_file();
+  register_print_pages();
   register_print_target();
   register_prn_redirect();
   register_outline();

@@ -1,0 +1,294 @@
+#include "reports/print_pages.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "frame/cpxchange.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "reports/plain_output.h"
+#include "reports/printer.h"
+#include "reports/printer_records.h"
+#include "reports/router.h"
+#include "ui/alert.h"
+#include "ui/status_line.h"
+#include "xbase/args.h"
+#include "xbase/collate.h"
+#include "xbase/cp852.h"
+#include "xbase/memvar.h"
+#include "xbase/routines.h"
+#include "xbase/strfun.h"
+
+namespace rpt {
+namespace {
+
+using xb::Value;
+
+Value call_if_defined(const char* name, std::vector<Value> args = {}) {
+  if (!xb::routines::exists(name)) return {};
+  return xb::routines::call(name, xb::Args(args.data(), args.size()));
+}
+
+// Lines of a print file: split on LF only, one CR before it dropped.
+std::vector<std::string> file_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t lf = text.find('\n', start);
+    std::string line = text.substr(start, lf == std::string::npos ? std::string::npos : lf - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    if (lf == std::string::npos) break;
+    start = lf + 1;
+  }
+  return lines;
+}
+
+// The parts of a line between page separators (FF, with a CR after it).
+std::vector<std::string> page_parts(const std::string& line) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (;;) {
+    size_t ff = line.find('\f', start);
+    parts.push_back(line.substr(start, ff == std::string::npos ? std::string::npos : ff - start));
+    if (ff == std::string::npos) return parts;
+    start = ff + 1;
+    if (start < line.size() && line[start] == '\r') ++start;
+  }
+}
+
+bool blank(const std::string& s) { return s.find_first_not_of(" \f\r") == std::string::npos; }
+
+void status(const std::string& text) {
+  if (con::has_active_console()) ui::KOMENT(text);
+}
+
+}  // namespace
+
+void print_pages(const std::string& text, const PageOptions& o) {
+  const std::vector<std::string> lines = file_lines(text);
+  if (o.measure_widest) {
+    size_t widest = 0;
+    for (const std::string& l : lines) {
+      for (const std::string& p : page_parts(l)) widest = std::max(widest, p.size());
+      if (!o.keep_empty && !blank(l)) break;
+    }
+    if (std::string w = PRNWIDTH(int(widest)); !w.empty()) WINDEVOUT(std::string_view(w));
+  }
+  int page = 1;
+  bool started = o.measure_widest;
+  for (const std::string& line : lines) {
+    if (!started && !blank(line)) {
+      started = true;
+      WINSETPRC(1, 0);
+      for (const std::string& p : page_parts(line))
+        if (!p.empty()) {
+          if (std::string w = PRNWIDTH(int(p.size())); !w.empty()) WINDEVOUT(std::string_view(w));
+          break;
+        }
+    }
+    const std::vector<std::string> parts = page_parts(line);
+    for (size_t i = 0; i < parts.size(); ++i) {
+      if (i > 0) ++page;
+      std::string part = parts[i];
+      const bool head_of_split = parts.size() > 1 && i + 1 < parts.size();
+      if (part.empty() && (head_of_split || !o.keep_empty)) continue;
+      const bool inside = (o.from <= 0 || page >= o.from) && (o.to <= 0 || page <= o.to);
+      if (!inside) {
+        status(xb::pl("Przeglądana strona: ") + std::to_string(page) + ", Esc-przerwanie");
+        continue;
+      }
+      status("Drukowana strona: " + std::to_string(page) + ", Esc-przerwanie");
+      if (o.code_page == "MAZOVIA")
+        part = apply_table(part, byte_table(frame::kCp852, frame::kCpMazovia));
+      else if (!o.code_page.empty())
+        part = apply_table(part, byte_table(frame::kCpWin1250, frame::kCp852));
+      print_plain_text(part + "\r\n");
+    }
+  }
+}
+
+bool PRNPAGES(const std::string& file, bool no_dialog) {
+  std::string text;
+  plat::Status s = plat::read_file(plat::resolve(file), text);
+  if (!s.is_ok()) {
+    ui::alert(xb::pl("Brak dostępu do zbioru: ") + file + ";" + s.message());
+    return false;
+  }
+  PageOptions o;
+  o.from = 1;
+  o.to = 9999;
+  if (!no_dialog) {
+    Value from(1), to(9999);
+    if (!ask_page_range(file, &from, &to)) return false;
+    o.from = int(from.num_or(1));
+    o.to = int(to.num_or(9999));
+  }
+  xb::memvar::make_private("NIEDRUKKOM") = Value(true);
+  if (!call_if_defined("POCZDR").bool_or(false)) {
+    xb::memvar::release("NIEDRUKKOM");
+    return false;
+  }
+  bool ok = WININITPRN(file);
+  if (!ok) {
+    ui::alert(xb::pl("Błąd podczas przygotowania drukarki do wydruku."));
+  } else {
+    STARTPRINTDOC(file.empty() ? "Plik wydrukowy" : file);
+    print_pages(text, o);
+    ENDPRINTDOC();
+    WINENDPRN();
+  }
+  PlainPrinter::instance().set_to_printer(false);
+  xb::memvar::release("NIEDRUKKOM");
+  return ok;
+}
+
+bool PRNPAGESP1(int fd, const Value& from, const Value& to, const std::string& code_page, bool keep_empty) {
+  std::string text;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ui::alert(xb::pl("Błąd odczytu: ") + std::strerror(errno));
+      return false;
+    }
+    if (n == 0) break;
+    text.append(buf, size_t(n));
+  }
+  PageOptions o;
+  o.from = from.is_num() ? int(from.num()) : 0;
+  o.to = to.is_num() ? int(to.num()) : 0;
+  o.code_page = xb::pl_upper(code_page);
+  o.keep_empty = keep_empty;
+  o.measure_widest = true;
+  print_pages(text, o);
+  return true;
+}
+
+std::string file_size_text(int64_t bytes) {
+  std::string n, unit;
+  if (bytes >= 1048576) {
+    n = std::to_string(bytes / 1048576);
+    unit = "MB";
+  } else if (bytes >= 1024) {
+    n = std::to_string(bytes / 1024);
+    unit = "kB";
+  } else {
+    n = std::to_string(bytes);
+    unit = "B ";
+  }
+  return xb::padl(n + unit, 6);
+}
+
+std::string file_list_line(const std::string& name, int64_t size, std::time_t mtime) {
+  char date[16], time[16];
+  std::tm tm{};
+  localtime_r(&mtime, &tm);
+  std::strftime(date, sizeof date, "%d.%m.%Y", &tm);
+  std::strftime(time, sizeof time, "%H:%M:%S", &tm);
+  return xb::padr(name, 12) + " " + file_size_text(size) + " " + date + " " + time;
+}
+
+void PRNVIEWPRN(const std::string& mask_in) {
+  const std::string mask = mask_in.empty() ? "*.prn" : mask_in;
+  const size_t slash = mask.find_last_of("\\/");
+  const std::string folder = slash == std::string::npos ? std::string() : mask.substr(0, slash + 1);
+  bool first = true;
+  for (;;) {
+    std::vector<plat::DirEntry> files = plat::directory(plat::resolve(mask));
+    if (files.empty()) {
+      if (first) ui::alert(xb::pl("Brak zbiorów: ") + mask);
+      return;
+    }
+    first = false;
+    std::sort(files.begin(), files.end(), [](const plat::DirEntry& a, const plat::DirEntry& b) { return a.name < b.name; });
+    std::vector<std::string> lines;
+    for (const plat::DirEntry& f : files) lines.push_back(file_list_line(f.name, f.size, f.mtime));
+    const int k = ui::alert_choice(xb::pl("Wybierz zbiór:"), lines);
+    if (k < 1 || k > int(files.size())) return;
+    const plat::DirEntry& f = files[size_t(k - 1)];
+    const std::string line = lines[size_t(k - 1)];
+    const std::string name = folder + f.name;
+    const std::string when = line.substr(20);
+    const int what = ui::alert(xb::pl("Wybrany zbiór: ") + f.name + ";rozmiar: " + std::to_string(f.size) +
+                                   ";data: " + when,
+                               {xb::pl("Przeglądaj"), xb::pl("Usuń"), "Drukuj strony", "Przerwij"});
+    if (what == 1) {
+      if (xb::routines::exists("VIEWTXT"))
+        call_if_defined("VIEWTXT", {Value(name)});
+      else
+        ui::alert(xb::pl("Ta funkcja nie jest jeszcze dostępna."));
+    } else if (what == 2) {
+      plat::Status s = plat::erase_file(name);
+      if (!s.is_ok()) ui::alert(xb::pl("Nieudane usunięcie zbioru: ") + name + ";" + s.message());
+    } else if (what == 3) {
+      PRNPAGES(name, false);
+    }
+  }
+}
+
+bool PRINTFILE(const std::string& file) {
+  if (!plat::file_exists(file)) {
+    ui::alert("Brak zbioru: " + file);
+    return false;
+  }
+  std::vector<std::string> names;
+  for (const std::string& n : installed_printers())
+    if (!ISPRNPDF(n)) names.push_back(n);
+  if (names.empty()) {
+    ui::alert(xb::pl("Brak możliwości wykonania wydruku - brak zainstalowanych drukarek."));
+    return false;
+  }
+  int start = 1;
+  const std::string dflt = printer_system().default_name();
+  for (size_t i = 0; i < names.size(); ++i)
+    if (names[i] == dflt) start = int(i + 1);
+  const int k = ui::alert_choice(xb::pl("Wybór drukarki;Drukarka: "), names, start);
+  if (k < 1) {
+    ui::alert(xb::pl("Rezygnacja z wydruku."));
+    return false;
+  }
+  std::string text;
+  if (!plat::read_file(plat::resolve(file), text).is_ok()) {
+    ui::alert(xb::pl("Błąd podczas przygotowania wydruku pliku: ") + file);
+    return false;
+  }
+  current_printer() = default_printer().deep_copy();
+  current_printer().items()[0] = Value(names[size_t(k - 1)]);
+  current_printer().items()[10] = Value(names[size_t(k - 1)]);
+  current_printer_name() = names[size_t(k - 1)];
+  if (!WININITPRN(file)) {
+    ui::alert(xb::pl("Błąd podczas przygotowania drukarki do wydruku."));
+    return false;
+  }
+  PlainPrinter::instance().set_to_printer(true);
+  STARTPRINTDOC(file);
+  print_plain_text(text);
+  ENDPRINTDOC();
+  WINENDPRN();
+  PlainPrinter::instance().set_to_printer(false);
+  PRNSGETDEFAULT();
+  return true;
+}
+
+void register_print_pages() {
+  namespace r = xb::routines;
+  using xb::arg;
+  r::define("PRNPAGES", [](xb::Args a) { return Value(PRNPAGES(arg(a, 0).str_or(), arg(a, 1).bool_or(false))); });
+  r::define("PRNPAGESP1", [](xb::Args a) {
+    return Value(PRNPAGESP1(xb::int_arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3).str_or(), arg(a, 4).bool_or(false)));
+  });
+  r::define("PRNVIEWPRN", [](xb::Args a) {
+    PRNVIEWPRN(arg(a, 0).str_or());
+    return Value();
+  });
+  r::define("PRINTFILE", [](xb::Args a) { return Value(PRINTFILE(arg(a, 0).str_or())); });
+}
+
+}  // namespace rpt

@@ -1,0 +1,39 @@
+// Print files on a printer: page ranges (PRNPAGES, PRNPAGESP1), the
+// print-file manager (PRNVIEWPRN) and a whole text file on a printer
+// (PRINTFILE).
+//
+// A print file is split into lines on LF only (a CR before it dropped) and
+// into pages on FF (a CR after it dropped); page numbers start at 1.  Parts
+// of pages inside the range are printed as plain text with CR LF appended
+// (print_plain_text); the empty part before a separator is not a line.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+#include "xbase/value.h"
+
+namespace rpt {
+
+struct PageOptions {
+  int from = 0, to = 0;   // 0: open end
+  std::string code_page;  // "MAZOVIA": CP852 -> Mazovia; other non-empty: Windows-1250 -> CP852
+  bool keep_empty = true;
+  bool measure_widest = false;  // width text of the widest line first
+};
+void print_pages(const std::string& text, const PageOptions& o);
+
+bool PRNPAGES(const std::string& file, bool no_dialog);
+bool PRNPAGESP1(int fd, const xb::Value& from, const xb::Value& to, const std::string& code_page, bool keep_empty);
+// The manager's size column: whole MB, kB or bytes, padded left to 6.
+std::string file_size_text(int64_t bytes);
+std::string file_list_line(const std::string& name, int64_t size, std::time_t mtime);
+void PRNVIEWPRN(const std::string& mask);
+bool PRINTFILE(const std::string& file);
+// The page-range dialog "Wydruk stron zbioru: " (print_file.cpp).
+bool ask_page_range(const std::string& file, xb::Value* from, xb::Value* to);
+
+void register_print_pages();
+
+}  // namespace rpt

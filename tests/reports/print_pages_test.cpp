@@ -1,0 +1,112 @@
+// Print files: page ranges on a printer object, the manager's size column,
+// and writes that move to another target.
+#include "reports/print_pages.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "reports/plain_output.h"
+#include "reports/print_file.h"
+#include "reports/printer_records.h"
+#include "reports/recording_printer.h"
+#include "reports/report_fixture.h"
+#include "reports/router.h"
+
+namespace rpt {
+namespace {
+
+using testing::RecordingPrinter;
+using xb::Value;
+using Log = std::vector<std::string>;
+
+class PrintPagesTest : public testing::ReportTest {
+ protected:
+  PrintPagesTest() {
+    printer_factory() = [this](const Value&, const std::string& name, const std::vector<std::string>&) {
+      printer_ = std::make_shared<RecordingPrinter>(PrinterObject::Kind::kDeviceContext, 255, name);
+      return printer_;
+    };
+    Value r = complete_record(Value::array({Value("HP")}));
+    r.items()[10] = Value("HP");
+    r.items()[13] = Value(255);
+    printer_list() = {r};
+    PRNSGETDEFAULT();
+    dbf::test::write_bytes(dir_.file("TRZY.PRN"), "strona 1\r\n\f\rstrona 2\r\ndalej 2\r\n\f\rstrona 3\r\n");
+    capture_on(con::K_F10);
+  }
+  ~PrintPagesTest() override {
+    printer_factory() = nullptr;
+    printer_list().clear();
+    SETLOCALPRINTER(nullptr);
+    PlainPrinter::instance().set_to_printer(false);
+  }
+  std::shared_ptr<RecordingPrinter> printer_;
+};
+
+TEST_F(PrintPagesTest, PageTwoOfThreeGoesToThePrinter) {
+  script().text("2");
+  script().key(con::K_ENTER);
+  script().text("2");
+  script().key(con::K_ENTER);
+  script().key(con::K_ENTER);
+  ASSERT_TRUE(PRNPAGES("TRZY.PRN", false));
+  ASSERT_TRUE(printer_);
+  EXPECT_EQ(printer_->log, (Log{"DOC TRZY.PRN", "POS 1,0", "T:strona 2", "NL", "T:dalej 2", "NL", "END"}));
+  EXPECT_EQ(GETLOCALPRINTER(), nullptr);  // released
+  EXPECT_FALSE(xb::memvar::exists("NIEDRUKKOM"));
+}
+
+TEST_F(PrintPagesTest, WholeFileWithoutTheDialog) {
+  ASSERT_TRUE(PRNPAGES("TRZY.PRN", true));
+  EXPECT_EQ(printer_->log, (Log{"DOC TRZY.PRN", "POS 1,0", "T:strona 1", "NL", "T:strona 2", "NL", "T:dalej 2", "NL",
+                                "T:strona 3", "NL", "END"}));
+}
+
+TEST_F(PrintPagesTest, MissingFileIsReported) {
+  script().key(con::K_F10);
+  script().key(con::K_ENTER);
+  EXPECT_FALSE(PRNPAGES("BRAK.PRN", true));
+  EXPECT_TRUE(shows("Brak dostępu do zbioru: BRAK.PRN"));
+}
+
+TEST_F(PrintPagesTest, PagesOnAPreparedPrinterWithConversion) {
+  ASSERT_TRUE(WININITPRN("X"));
+  PlainPrinter::instance().set_to_printer(true);
+  dbf::test::write_bytes(dir_.file("P.TXT"), "a\xB9\r\n\r\n\f\rb\r\n");
+  int fd = ::open(dir_.file("P.TXT").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(PRNPAGESP1(fd, Value(), Value(), "WIN1250", false));
+  ::close(fd);
+  EXPECT_EQ(printer_->log, (Log{"T:a\xA5", "NL", "T:b", "NL"}));  // the empty line skipped
+}
+
+TEST(ManagerSizes, WholeUnitsPaddedToSix) {
+  struct Case {
+    int64_t bytes;
+    const char* text;
+  } cases[] = {{0, "   0B "},    {500, " 500B "},   {1023, "1023B "},
+               {1024, "   1kB"},  {2048, "   2kB"}, {1048575, "1023kB"},
+               {1048576, "   1MB"}, {5 * 1048576 + 7, "   5MB"}};
+  for (const Case& tc : cases) EXPECT_EQ(file_size_text(tc.bytes), tc.text) << tc.bytes;
+  EXPECT_EQ(file_list_line("WYDRUK.PRN", 2048, 0).substr(0, 20), "WYDRUK.PRN      2kB ");
+}
+
+TEST_F(PrintPagesTest, TheRestOfAFailedWriteGoesToTheOtherTarget) {
+  xb::routines::define("PRNSETCONFIG", [](xb::Args) {
+    PRNCONFSET(1, Value("INNY.PRN"));
+    return Value(true);
+  });
+  PRNCONFSET(1, Value("PIERWSZY.PRN"));
+  int fd = -1;  // a handle that cannot be written
+  script().key(con::K_F10);
+  script().key(con::K_RIGHT);
+  script().key(con::K_ENTER);
+  EXPECT_TRUE(WRITETO(&fd, "reszta wydruku\r\n", ""));
+  EXPECT_TRUE(shows("Błąd zapisu do: PIERWSZY.PRN"));
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  EXPECT_EQ(file_bytes("INNY.PRN"), "reszta wydruku\r\n");
+}
+
+}  // namespace
+}  // namespace rpt
