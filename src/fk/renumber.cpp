@@ -363,7 +363,9 @@ bool PRZEN_DZ(const std::string& folder_in, bool installation, int mode, int fro
   xb::RoutineFrame routine("PRZEN_DZ");
   const std::string folder = with_separator(folder_in);
   dbf::WorkAreas* areas = dbf::WorkAreas::installed();
-  if (!areas || folder.empty()) return false;
+  // The register recount and check (modes 4 and 5) are not made here: they
+  // never renumber, so they are refused rather than run as a numbering.
+  if (!areas || folder.empty() || mode < kYearOrdinals || mode > kInstallation) return false;
   const int selected = areas->selected();
   auto back = [&] { areas->select_number(selected); };
   if (from <= 0 && !installation && (mode == kItems || mode == kMonthOrdinals)) {

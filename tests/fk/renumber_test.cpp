@@ -161,6 +161,8 @@ TEST_F(RenumberTest, EmptyRangeChangesNothing) {
   ASSERT_EQ(alerts_.size(), 1u);
   EXPECT_EQ(alerts_[0], "Brak obrotów dla wybranych miesięcy.");
   EXPECT_EQ(inode("OBRMC.DBF"), before);
+  for (int mode : {4, 5, -1}) EXPECT_FALSE(PRZEN_DZ(SETARCH("01_BA1"), false, mode, 1, 3)) << mode;
+  EXPECT_EQ(inode("OBRMC.DBF"), before);
   fill("OBRMC.DBF", {});
   alerts_.clear();
   EXPECT_TRUE(PRZEN_DZ(SETARCH("01_BA1"), false, kYearOrdinals));
