@@ -5,6 +5,8 @@
 #include <functional>
 
 #include "console/headless_fixture.h"
+#include "console/signals.h"
+#include "platform/end_request.h"
 
 namespace con {
 namespace {
@@ -34,6 +36,28 @@ TEST_F(Input, ScriptedKeysReachTheReaderWithTheirModifiers) {
     EXPECT_EQ(e.mods, c.mods) << key_name(c.code, c.mods);
     EXPECT_EQ(con().last_key(), c.code);
   }
+}
+
+TEST_F(Input, ARequestedEndRunsTheEndHandlerAtTheNextReadThenReadsAnswerEsc) {
+  struct Ended {
+    int signal;
+  };
+  script().key(K_ENTER);
+  script().key(K_ENTER);
+  set_end_handler([](int sig) { throw Ended{sig}; });
+  EXPECT_EQ(con().read_key().code, K_ENTER);  // nothing pending
+  ASSERT_TRUE(plat::request_end(15));
+  EXPECT_FALSE(plat::request_end(1));  // the first request stays
+  try {
+    (void)con().inkey(0.0);
+    ADD_FAILURE() << "the end handler did not run";
+  } catch (const Ended& e) {
+    EXPECT_EQ(e.signal, 15);
+  }
+  EXPECT_EQ(con().read_key().code, K_ESC);  // the handler runs once
+  EXPECT_EQ(con().next_key().code, K_ESC);
+  plat::clear_end_request();
+  EXPECT_EQ(con().read_key().code, K_ENTER);
 }
 
 TEST_F(Input, FunctionKeyCodesFollowTheRuntime) {

@@ -2,6 +2,7 @@
 // installation and its demo books into a temporary root and starts the built
 // tool in a tmux pane; keys go in, the screen comes back.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <ctime>
 #include <filesystem>
@@ -116,6 +117,22 @@ TEST_F(DemoInTmux, ArchivedYearWithoutItsControlCopyIsRefused) {
   ASSERT_TRUE(t_.wait_for("Koniec pracy modułu")) << t_.capture();
   t_.keys({"Enter"});
   ASSERT_TRUE(t_.wait_for("status=0")) << t_.capture();
+}
+
+TEST_F(DemoInTmux, SigtermAtTheMenuEndsTheWorkAndLeavesTheRegister) {
+  login("ANNA", "ksiegi2026");
+  ASSERT_TRUE(t_.wait_for("0 Zakończenie pracy modułu")) << t_.capture();
+  EXPECT_NE(read(dir_.path() + "/QZ/INSTAL/RejStart.ini").find("=ANNA"), std::string::npos);
+  int pid = t_.program_pid();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  ASSERT_TRUE(t_.wait_for("status=")) << t_.capture();
+  EXPECT_NE(t_.capture().find("status=143"), std::string::npos) << t_.capture();
+  std::string reg = read(dir_.path() + "/QZ/INSTAL/RejStart.ini");
+  EXPECT_EQ(reg.find("=ANNA"), std::string::npos) << reg;
+  std::string log;
+  for (const auto& e : std::filesystem::directory_iterator(dir_.path() + "/QZ/INSTAL/LOGS")) log += read(e.path());
+  EXPECT_NE(log.find("-Logout-"), std::string::npos) << log;
 }
 
 TEST_F(DemoInTmux, FiveWrongPasswordsEndWithTheWarningAndAnErrorCode) {

@@ -1,0 +1,100 @@
+// SIGTERM and SIGHUP end a run on a real terminal through its end of work:
+// at a menu with 700 records buffered for an exclusive table, every record
+// reaches the file, the process-register entry is gone and the exit code is
+// 128 + signal; a run blocked outside the key read ends within the bound
+// with the terminal restored; the tool itself leaves the register when
+// ended at its first box after the login.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "common/temp_dir.h"
+#include "common/tmux.h"
+#include "dbf/table.h"
+
+namespace {
+
+using zv_test::Tmux;
+
+const std::string kChild = std::string(ZV_BINARY_DIR) + "/tests/session/end_signal_child";
+
+std::string read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class EndSignal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!zv_test::have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    std::filesystem::create_directories(dir_.path() + "/QZ/INSTAL");
+    ASSERT_TRUE(dbf::Table::create(table(), std::vector<dbf::FieldDef>{{"N", 'N', 6, 0}}));
+  }
+  std::string table() const { return dir_.path() + "/T.DBF"; }
+  std::string register_file() const { return dir_.path() + "/QZ/INSTAL/RejStart.ini"; }
+  uint32_t records() {
+    std::unique_ptr<dbf::Table> t;
+    if (!dbf::Table::open(table(), dbf::OpenMode{true, true}, &t)) return 0;
+    return t->record_count();
+  }
+  // Starts the child in `mode` on terminal `t`, waits until it is ready,
+  // answers its pid.
+  int start(Tmux& t, const std::string& mode) {
+    if (!t.start_command("'" + kChild + "' '" + dir_.path() + "' " + mode)) return 0;
+    if (!t.wait_for("GOTOWY")) return 0;
+    return t.program_pid();
+  }
+  static int status(Tmux& t) {
+    if (!t.wait_for("status=")) return -1;
+    std::string screen = t.capture();
+    return std::atoi(screen.c_str() + screen.find("status=") + 7);
+  }
+
+  zv_test::TempDir dir_{"zvendsig"};
+};
+
+TEST_F(EndSignal, AtAMenuEveryBufferedRecordIsWrittenAndTheRegisterEntryRemoved) {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    Tmux t;
+    int pid = start(t, "menu");
+    ASSERT_GT(pid, 0) << t.capture();
+    ASSERT_TRUE(t.wait_for("Jeden")) << t.capture();
+    EXPECT_NE(read(register_file()).find(std::to_string(pid) + "-"), std::string::npos);
+    ASSERT_EQ(::kill(pid, sig), 0);
+    EXPECT_EQ(status(t), 128 + sig) << t.capture();
+    EXPECT_EQ(t.capture().find("Jeden"), std::string::npos) << t.capture();  // the terminal is back
+    EXPECT_EQ(read(register_file()).find(std::to_string(pid) + "-"), std::string::npos) << read(register_file());
+  }
+  EXPECT_EQ(records(), 1400u);
+}
+
+TEST_F(EndSignal, ARunBlockedOutsideTheKeyReadEndsWithinTheBound) {
+  Tmux t;
+  int pid = start(t, "blocked");
+  ASSERT_GT(pid, 0) << t.capture();
+  auto sent = std::chrono::steady_clock::now();
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  EXPECT_EQ(status(t), 128 + SIGTERM) << t.capture();
+  EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(15));
+  EXPECT_EQ(t.capture().find("GOTOWY"), std::string::npos) << t.capture();
+}
+
+TEST_F(EndSignal, ASecondSignalEndsAtOnce) {
+  Tmux t;
+  int pid = start(t, "blocked");
+  ASSERT_GT(pid, 0) << t.capture();
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // two signals, not one pending twice
+  auto sent = std::chrono::steady_clock::now();
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  EXPECT_EQ(status(t), 128 + SIGTERM) << t.capture();
+  EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(4));
+}
+
+}  // namespace
