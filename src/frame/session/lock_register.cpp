@@ -98,6 +98,27 @@ std::string time_now() {
   return buf;
 }
 
+// Blanks, deletes and releases the current record of the selected area.
+// The register's own entries need not survive a power loss (a lost entry
+// names nobody, a stale one is found by its process byte): without
+// `durable` they are written out by the unlock, without waiting for the disk.
+bool delete_entry(bool durable) {
+  dbf::WorkArea& a = areas().selected_area();
+  if (!a.in_use() || a.eof()) return false;
+  const uint32_t rec = a.recno();
+  if (!a.lock_record(rec, false).is_ok()) return false;
+  bool ok = tables::CZYSCREK() && a.delete_record().is_ok();
+  if (durable) ok = a.commit().is_ok() && ok;
+  return a.unlock(rec).is_ok() && ok;
+}
+
+void end_entry(bool durable) {
+  dbf::WorkArea& a = areas().selected_area();
+  if (!a.in_use()) return;
+  if (durable) (void)a.commit();
+  (void)a.unlock(a.recno());
+}
+
 bool add_entry(const std::string& table, int64_t record) {
   State& s = st();
   OnRegister on;
@@ -106,7 +127,7 @@ bool add_entry(const std::string& table, int64_t record) {
   bool ok = r.put("PROC_ID", Value(double(s.pid))).is_ok() && r.put("TABLE", Value(table)).is_ok() &&
             r.put("RECORD", Value(double(record))).is_ok() && r.put("USER_ID", Value(s.user)).is_ok() &&
             r.put("DATE_L", Value(xb::today())).is_ok() && r.put("TIME_L", Value(time_now())).is_ok();
-  BSDBENDREC();
+  end_entry(false);
   return ok;
 }
 
@@ -128,7 +149,7 @@ void remove_matching(int order, const std::string& key, bool only_stale) {
       if (t.compare(0, key.size(), key) != 0) return;
       continue;
     }
-    if (!BDBDELE()) return;  // an entry that cannot be taken stays
+    if (!delete_entry(false)) return;  // an entry that cannot be taken stays
     if (!r.seek(Value(key), false).is_ok()) return;
   }
 }
@@ -428,23 +449,9 @@ bool BDBAPPE(bool release_others) {
   return a.append_blank(!release_others).is_ok() && !wa.neterr();
 }
 
-bool BDBDELE() {
-  dbf::WorkArea& a = areas().selected_area();
-  if (!a.in_use() || a.eof()) return false;
-  const uint32_t rec = a.recno();
-  if (!a.lock_record(rec, false).is_ok()) return false;
-  bool ok = tables::CZYSCREK() && a.delete_record().is_ok();
-  ok = a.commit().is_ok() && ok;
-  (void)a.unlock(rec);
-  return ok;
-}
+bool BDBDELE() { return delete_entry(true); }
 
-void BSDBENDREC() {
-  dbf::WorkArea& a = areas().selected_area();
-  if (!a.in_use()) return;
-  (void)a.commit();
-  (void)a.unlock(a.recno());
-}
+void BSDBENDREC() { end_entry(true); }
 
 void ZEVAPARSFL() {
   const Value* f = xb::memvar::find("FLAGLOCKS");
