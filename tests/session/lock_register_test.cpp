@@ -192,6 +192,32 @@ TEST_F(LockRegister, LogLocksParameterSetsTheFlag) {
   }
 }
 
+TEST_F(LockRegister, DialogSwitchesTrackingAndTheParameter) {
+  set_ident("JAN");
+  xb::memvar::make_public("FLAGLOCKS") = Value(false);
+  capture_on(con::K_F10);
+  for (int k : {con::K_F10, con::K_SPACE, con::K_PGDN}) script().key(k);  // look, switch on, confirm
+  fs::ZEVAPARSFL();
+  ASSERT_EQ(snapshots_.size(), 1u);
+  EXPECT_TRUE(shows("Śledzenie blokad"));
+  EXPECT_TRUE(shows("Śledzenie blokowań tabel i rekordów [ ]"));
+  EXPECT_TRUE(xb::memvar::find("FLAGLOCKS")->bool_or());
+  EXPECT_EQ(frame::GETPARVAL("LOGLOCKS").str_or(), "T");
+  EXPECT_TRUE(fs::ISOPENLOCKS());
+
+  for (int k : {con::K_SPACE, con::K_ESC}) script().key(k);  // switched off, but left with Esc
+  script().key(con::K_ENTER);                                 // the "Rezygnacja" box
+  fs::ZEVAPARSFL();
+  EXPECT_TRUE(alerted("Rezygnacja"));
+  EXPECT_TRUE(fs::ISOPENLOCKS());
+
+  for (int k : {con::K_SPACE, con::K_PGDN}) script().key(k);
+  fs::ZEVAPARSFL();
+  EXPECT_FALSE(xb::memvar::find("FLAGLOCKS")->bool_or(true));
+  EXPECT_EQ(frame::GETPARVAL("LOGLOCKS").str_or(), "F");
+  EXPECT_FALSE(fs::ISOPENLOCKS());
+}
+
 TEST_F(LockRegister, EightStationsLockingAtOnceLoseNoEntry) {
   constexpr int kStations = 8, kEach = 25;
   ASSERT_TRUE(fs::OPENLOCKS());  // the register exists before the stations start

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "console/widgets/get_field.h"
+#include "ui/get_ext.h"
+#include "xbase/value.h"
 
 namespace frame::session {
 
@@ -29,5 +31,15 @@ struct FormRow {
   std::shared_ptr<con::GetField> field;
 };
 bool field_form(const std::string& title, const std::vector<FormRow>& rows);
+
+// The value a dialog control edits in place.
+using DialogState = std::shared_ptr<xb::Value>;
+// A check box "[X]"/"[ ]" after `prompt` (row and column in the dialog);
+// Space or a click toggles `state`.
+ui::BGetPtr check_box(int row, int col, const char* name, std::string prompt, const DialogState& state,
+                      xb::BlockPtr when = {});
+// MYALERT's dialog form titled `title` over `fields` with OK and Cancel on
+// the row after the last one (`ok_col`); true when confirmed.
+bool run_dialog(const std::string& title, std::vector<ui::BGetPtr> fields, int last_row, int ok_col);
 
 }  // namespace frame::session

@@ -11,6 +11,7 @@
 #include "dbf/lock_scheme.h"
 #include "dbf/work_areas.h"
 #include "frame/param_store.h"
+#include "frame/session/dialogs.h"
 #include "frame/session/users.h"
 #include "platform/file.h"
 #include "platform/files.h"
@@ -455,21 +456,17 @@ void BSDBENDREC() { end_entry(true); }
 
 void ZEVAPARSFL() {
   const Value* f = xb::memvar::find("FLAGLOCKS");
-  bool on = f && f->is_bool() && f->boolean();
-  int choice;
-  for (;;) {
-    std::string label = xb::pl("            Śledzenie blokowań tabel i rekordów ") + (on ? "[X]" : "[ ]");
-    choice = tables::alert(xb::pl("Śledzenie blokad"), {label, "OK"});
-    if (choice != 1) break;
-    on = !on;
-  }
-  if (choice != 2) {
+  DialogState on = std::make_shared<Value>(Value(f && f->is_bool() && f->boolean()));
+  std::vector<ui::BGetPtr> fields = {
+      check_box(1, 0, "lLocks", xb::pl("            Śledzenie blokowań tabel i rekordów "), on)};
+  if (!run_dialog(xb::pl("Śledzenie blokad"), std::move(fields), 1, 14)) {
     tables::alert("Rezygnacja");
     return;
   }
-  xb::memvar::make_public("FLAGLOCKS") = Value(on);
-  SETPARVAL("LOGLOCKS", Value(std::string(on ? "T" : "F")));
-  if (on)
+  const bool flag = on->bool_or(false);
+  xb::memvar::make_public("FLAGLOCKS") = Value(flag);
+  SETPARVAL("LOGLOCKS", Value(std::string(flag ? "T" : "F")));
+  if (flag)
     (void)OPENLOCKS();
   else
     CLOSELOCKS();

@@ -7,6 +7,7 @@
 #include "console/keys.h"
 #include "frame/mem_file.h"
 #include "frame/run_log.h"
+#include "frame/session/dialogs.h"
 #include "frame/session/users.h"
 #include "platform/files.h"
 #include "ui/alert.h"
@@ -97,30 +98,6 @@ ui::BGetPtr static_text(int row, int col, std::string text) {
   return ui::BUTTONNEW(s);
 }
 
-// A check box "[X]"/"[ ]" after `prompt`; Space or a click toggles `state`.
-ui::BGetPtr check_box(int row, int col, const char* name, std::string prompt, const State& state,
-                      xb::BlockPtr when = {}) {
-  ui::ButtonSpec s;
-  s.kind = ui::kCheckBox;
-  s.row = row;
-  s.col = col;
-  s.help = name;
-  s.when = std::move(when);
-  s.value = *state;
-  s.label = Value(xb::BlockPtr(xb::make_block([state](xb::Args) {
-    return Value(state->bool_or(false) ? "[X]" : "[ ]");
-  })));
-  s.action = xb::make_block([state](xb::Args a) {
-    *state = Value(!state->bool_or(false));
-    if (!a.empty() && a[0].is_object())
-      if (auto g = std::dynamic_pointer_cast<con::GetField>(a[0].object())) ui::ext_slot(*g, ui::kControlValue, *state);
-    return Value();
-  });
-  ui::BGetPtr g = ui::BUTTONNEW(s);
-  ui::ext_slot(*g, ui::kPrompt, Value(std::move(prompt)));
-  return g;
-}
-
 // The radio buttons of one choice, redrawn together when one is chosen.
 using RadioGroup = std::shared_ptr<std::vector<std::weak_ptr<con::GetField>>>;
 
@@ -159,17 +136,6 @@ ui::BGetPtr number_field(int row, const char* name, const char* prompt, const ch
   s.descript = descript;
   s.row = row;
   return ui::ALERTGET(s);
-}
-
-// MYALERT's dialog form over `fields` with OK and Cancel on the row after
-// the last one; true when confirmed.
-bool run_dialog(const std::string& title, std::vector<ui::BGetPtr> fields, int last_row, int ok_col) {
-  fields.push_back(ui::BUTTONOK({}, "", last_row + 2, ok_col));
-  fields.push_back(ui::BUTTONCANCEL({}, "", last_row + 2, ok_col + 8));
-  Value list = Value::array();
-  for (const ui::BGetPtr& g : fields) list.items().push_back(Value(xb::ObjectPtr(g)));
-  std::vector<Value> args = {Value(title), list};
-  return ui::MYALERT(xb::Args(args.data(), args.size())).num_or(0) == 1;
 }
 
 State state_of(const char* global, bool dflt) { return std::make_shared<Value>(Value(global_flag(global, dflt))); }
