@@ -142,12 +142,8 @@ tables::TableDesc register_desc(int area, bool with_fields) {
   return d;
 }
 
-std::string time_now() {
-  plat::LocalTime t = plat::local_now();
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hour, t.minute, t.second);
-  return buf;
-}
+// "hh:mm:ss" of the runtime's clock.
+std::string time_now() { return xb::routines::call("TIME").str_or(); }
 
 }  // namespace
 

@@ -92,12 +92,8 @@ int64_t field_num(const char* name) {
   return int64_t(v.num_or());
 }
 
-std::string time_now() {
-  plat::LocalTime t = plat::local_now();
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hour, t.minute, t.second);
-  return buf;
-}
+// "hh:mm:ss" of the runtime's clock.
+std::string time_now() { return xb::routines::call("TIME").str_or(); }
 
 // Blanks, deletes and releases the current record of the selected area.
 // The register's own entries need not survive a power loss (a lost entry
