@@ -132,8 +132,8 @@ void register_printer() {
     const char* name;
     Value answer;
   } stubs[] = {
-      {"WINCHOICEPRNPROPERTY", Value(false)}, {"PRNTOEXCEL", Value(false)}, {"PRNTOXML", Value(false)},
-      {"PRNTOCSV", Value(false)},             {"PRNTOPDF", Value(false)},
+      {"PRNTOEXCEL", Value(false)}, {"PRNTOXML", Value(false)}, {"PRNTOCSV", Value(false)},
+      {"PRNTOPDF", Value(false)},
   };
   for (const Stub& s : stubs) {
     Value answer = s.answer;

@@ -584,6 +584,26 @@ std::string PRNWIDTH(int width) {
   return PRNPARGET(7);
 }
 
+int PRNGETCODE(int current) {
+  const std::vector<std::string>& labels = code_labels();
+  if (labels.empty()) {
+    ui::alert(xb::pl("Nie zainicjowany sterownik drukarki"));
+    return 0;
+  }
+  int start = 1;
+  for (size_t i = 0; i < code_numbers().size(); ++i)
+    if (code_numbers()[i] == current) start = int(i + 1);
+  const int k = ui::alert_choice(xb::pl("Wybierz kod sterujący"), labels, start);
+  return k >= 1 && k <= int(code_numbers().size()) ? code_numbers()[size_t(k - 1)] : 0;
+}
+
+int WINCHOICEPRNPROPERTY() {
+  const int k = ui::alert_choice("", {xb::pl("Wybór drukarki"), xb::pl("Zmiana właściwości")});
+  if (k == 1) return PRNSLIST(true, false, false);
+  if (k == 2) call_if_defined("PRNSETCONFIG");
+  return 0;
+}
+
 void register_printer_records() {
   namespace r = xb::routines;
   using xb::arg;
@@ -598,6 +618,8 @@ void register_printer_records() {
     return Value(PRNSLIST(arg(a, 0).bool_or(false), arg(a, 1).bool_or(false), arg(a, 2).bool_or(false)));
   });
   r::define("PRNSCHOICE", [](xb::Args) { return Value(PRNSCHOICE()); });
+  r::define("PRNGETCODE", [](xb::Args a) { return Value(PRNGETCODE(xb::int_arg(a, 0))); });
+  r::define("WINCHOICEPRNPROPERTY", [](xb::Args) { return Value(WINCHOICEPRNPROPERTY()); });
   r::define("PRNCONFSG", [](xb::Args a) {
     Value old = current_printer().deep_copy();
     if (arg(a, 0).is_array()) current_printer() = complete_record(a[0].deep_copy());

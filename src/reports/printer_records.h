@@ -69,6 +69,11 @@ int PRNSSETDEFAULT(int n);
 bool PRNSSETPRN(const xb::Value& n_or_name);
 int PRNSLIST(bool mark_default, bool configure, bool clear_entry);
 int PRNSCHOICE();
+// PRNGETCODE: pick list of the code labels; the chosen code number, 0 on Esc.
+int PRNGETCODE(int current);
+// WINCHOICEPRNPROPERTY: "Wybór drukarki" (the printer list, its answer) or
+// "Zmiana właściwości" (the setup dialog; 0).
+int WINCHOICEPRNPROPERTY();
 bool WININITPRN(const std::string& document);
 void WINENDPRN();
 bool FRMWININITPRN(const std::string& document);

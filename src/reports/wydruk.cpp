@@ -229,7 +229,7 @@ bool WYDRUK(const Value& export_block, const Value& export_label, std::string_vi
         }
         break;
       case 8:
-        if (call_if_defined("WINCHOICEPRNPROPERTY").bool_or(false)) chosen = true;
+        if (call_if_defined("WINCHOICEPRNPROPERTY").num_or(0) > 0) chosen = true;
         break;
       case 3:
         if (PRNSETOUTFILE()) {

@@ -108,5 +108,34 @@ TEST_F(PrintPagesTest, TheRestOfAFailedWriteGoesToTheOtherTarget) {
   EXPECT_EQ(file_bytes("INNY.PRN"), "reszta wydruku\r\n");
 }
 
+TEST_F(PrintPagesTest, PrintFileNamesAreValidated) {
+  struct Case {
+    const char* typed;
+    bool ok;
+    const char* after;    // the field afterwards
+    const char* message;  // "" none
+  } cases[] = {
+      {"   ", false, "   ", "Zbiór wyjściowy musi zostać podany !"},
+      {"WYDRUK", true, "WYDRUK.PRN  ", ""},
+      {"RAP.TXT", true, "RAP.TXT     ", ""},
+      {"A.LISTA", true, "A.LISTA.PRN ", ""},
+      {"BRAK/X", false, "BRAK/X", "Brak dostępu do zbioru: BRAK/X.PRN"},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.typed);
+    Value v(tc.typed);
+    auto g = con::GetField::make(5, 10, con::ref_binding(v), "CPLIK", "@! NNNNNNNN");
+    snapshots_.clear();
+    if (*tc.message) {
+      script().key(con::K_F10);
+      script().key(con::K_ENTER);
+    }
+    EXPECT_EQ(VALIDDEVICE(*g), tc.ok);
+    EXPECT_EQ(v.str(), tc.after);
+    if (*tc.message) EXPECT_TRUE(shows(tc.message)) << snapshot(0);
+  }
+  EXPECT_TRUE(exists("WYDRUK.PRN") == false);  // the test file is removed again
+}
+
 }  // namespace
 }  // namespace rpt

@@ -104,6 +104,23 @@ TEST_F(PrinterRecordsTest, DriverCodesAndWidths) {
   EXPECT_EQ(PRNPARGET(5), "");
 }
 
+TEST_F(PrinterRecordsTest, CodePickListOfTheDriverLabels) {
+  snapshots_.clear();
+  script().key(con::K_F10);
+  script().key(con::K_ENTER);
+  set_code_table(std::vector<std::string>(30));
+  EXPECT_EQ(PRNGETCODE(5), 0);
+  EXPECT_TRUE(shows("Nie zainicjowany sterownik drukarki"));
+  driver_file();
+  ASSERT_TRUE(PRNGETDOTDRIVER("EPSON"));
+  snapshots_.clear();
+  script().key(con::K_F10);
+  script().key(con::K_DOWN);
+  script().key(con::K_ENTER);
+  EXPECT_EQ(PRNGETCODE(3), 4);  // "10 CPI" preselected, one down: "12 CPI"
+  EXPECT_TRUE(shows("Wybierz kod sterujący"));
+}
+
 TEST_F(PrinterRecordsTest, DriverFileFaults) {
   struct Case {
     bool file;
