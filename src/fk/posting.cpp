@@ -226,6 +226,15 @@ bool KSOKONTO(con::GetField& field, bool with_balance) {
   h.order = 1;
   h.title = xb::pl("»Konto«");
   h.footer = xb::make_block([](xb::Args) { return Value(xb::pl("Tab zmiana uporządkowania;»Konto«")); });
+  // Tab: the account order (1) and the name order (2) in turn.
+  h.keys = Value::array({Value::array({Value(con::K_TAB), Value(xb::make_block([](xb::Args a) {
+                                         bool by_name = a.size() > 0 && a[0].num_or(1) != 2;
+                                         if (a.size() > 1) {
+                                           a[0] = Value(by_name ? 2 : 1);
+                                           a[1] = Value(xb::pl(by_name ? "»Nazwa«" : "»Konto«"));
+                                         }
+                                         return Value();
+                                       }))})});
   auto value = xb::make_block([](xb::Args) {
     dbf::WorkArea* kso = kso_area();
     return Value(kso ? raw_field(*kso, "KONTO") : std::string());

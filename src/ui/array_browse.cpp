@@ -186,13 +186,7 @@ long ZEVAABROWSE(BrowseRect r, const Value& columns, Value& start, const Value& 
       typed.clear();
       continue;
     }
-    const Value* action = nullptr;
-    if (actions.is_array())
-      for (const Value& e : actions.items())
-        if (e.is_array() && e.items().size() >= 2 && e.items()[0].is_num() && int(e.items()[0].num()) == code) {
-          action = &e.items()[1];
-          break;
-        }
+    const Value* action = internal::key_action(actions, code);
     if (!action && internal::run_bound_key(code, "ZEVAABROWSE")) continue;
     if (action && action->is_block()) {
       typed.clear();

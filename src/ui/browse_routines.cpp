@@ -62,6 +62,7 @@ HintList hint_list(Args a, size_t first) {
   h.search_column = int_arg(a, first + 8);
   h.search_prefix = block_of(a, first + 9);
   h.always_list = bool_arg(a, first + 10, false);
+  h.keys = xb::arg(a, first + 11);
   return h;
 }
 

@@ -114,6 +114,10 @@ struct HintList {
   int search_length = 0, search_column = 0;
   xb::BlockPtr search_prefix;
   bool always_list = false;
+  // Key actions of the list: {key code, block} pairs, blocks called with
+  // (order, title, continue flag) by reference; a changed order or title
+  // redraws the list, a false continue flag closes it as Esc does.
+  xb::Value keys;
 };
 // Result codes of MYDBLIST.
 enum HintResult : int { kHintCancelled = 0, kHintChosen = 1, kHintOne = 2, kHintNone = 3 };

@@ -40,7 +40,7 @@ std::string line_text() {
 // The list of a hint: a message box over the scope with one line per
 // record (DS_SEARCH_), the header above, the footer below and incremental
 // search of `length` characters.  Answers whether a record was chosen.
-bool hint_box(const HintList& h, dbf::WorkArea& a, ScopeSource& src, int rows, const std::vector<std::string>& foot) {
+bool hint_box(HintList& h, dbf::WorkArea& a, ScopeSource& src, int rows, const std::vector<std::string>& foot) {
   con::Console& c = console();
   const int width = std::max({int(line_text().size()), int(h.header.size()) + 1, int(h.title.size()), 10});
   xb::memvar::assign("DS_LEFT", Value(1));
@@ -48,10 +48,13 @@ bool hint_box(const HintList& h, dbf::WorkArea& a, ScopeSource& src, int rows, c
   DialogWindowSpec s;
   s.height = rows + 1 + int(foot.size());
   s.width = width + 1;
-  s.title = h.title.empty() ? "Win ZEVA" : h.title;
-  DLGALERTPROLOG(s);
-  c.write_at(0, 1, xb::padr(" " + h.header, width));
-  for (size_t i = 0; i < foot.size(); ++i) c.write_at(rows + 1 + int(i), 1, xb::padr(foot[i], width));
+  auto draw_window = [&] {
+    s.title = h.title.empty() ? "Win ZEVA" : h.title;
+    DLGALERTPROLOG(s);
+    c.write_at(0, 1, xb::padr(" " + h.header, width));
+    for (size_t i = 0; i < foot.size(); ++i) c.write_at(rows + 1 + int(i), 1, xb::padr(foot[i], width));
+  };
+  draw_window();
   // The register look-up list, when the register layer is there.
   if (const xb::Routine* ewid = xb::routines::find("EWIDTAB"); ewid && !ewid->hook) {
     std::vector<Value> args = {Value(1),           Value(1),
@@ -82,6 +85,21 @@ bool hint_box(const HintList& h, dbf::WorkArea& a, ScopeSource& src, int rows, c
   while (true) {
     b.stabilize();
     con::KeyEvent k = c.read_key();
+    if (const Value* action = internal::key_action(h.keys, k.code); action && action->is_block()) {
+      typed.clear();
+      Value args[3] = {Value(h.order), Value(h.title), Value(true)};
+      action->block()->call(xb::Args(args, 3));
+      if (!args[2].bool_or(true)) break;
+      const int order = int(args[0].num_or(h.order));
+      if (order != h.order && a.set_order(order)) h.order = order;
+      if (args[1].is_str() && args[1].str() != h.title) {
+        h.title = args[1].str();
+        DLGALERTEPILOG();
+        draw_window();
+      }
+      b.refresh_all();
+      continue;
+    }
     if (internal::run_bound_key(k.code, "MYDBLIST")) continue;
     if (k.code == con::K_ESC) break;
     if (k.code == con::K_ENTER) {
@@ -151,6 +169,9 @@ int MYDBLIST(const HintList& h) {
     if (f.is_str()) foot.push_back(f.str());
   } else {
     count = 1 + src.skip(18);
+    // A footer without a sum: fixed lines split at ";".
+    if (h.footer)
+      if (Value f = call1(h.footer, Value()); f.is_str()) foot = FRMHEAD(f.str());
   }
   (void)a->go_to(was_in_scope ? remembered : first);
   int result = kHintCancelled;
@@ -161,7 +182,8 @@ int MYDBLIST(const HintList& h) {
     xb::memvar::assign("C_S", Value(color_var("C_K")));
     xb::memvar::assign("C_1", Value(color_var("C_I")));
     const int rows = int(std::min(17L, count));
-    if (hint_box(h, *a, src, rows, foot)) {
+    HintList shown = h;
+    if (hint_box(shown, *a, src, rows, foot)) {
       result = kHintChosen;
     } else {
       (void)a->go_to(remembered ? remembered : a->reccount() + 1);

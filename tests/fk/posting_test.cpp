@@ -11,7 +11,9 @@
 #include "frame/mem_file.h"
 #include "platform/files.h"
 #include "tables/table_open.h"
+#include "ui/get_ext.h"
 #include "ui/read_modal.h"
+#include "xbase/cp852.h"
 #include "xbase/strfun.h"
 
 namespace fk_test {
@@ -46,6 +48,27 @@ class Posting : public FkTablesTest {
     ASSERT_TRUE(fk::LOAD_DL_X(Value(), Value(kData)));
     ASSERT_TRUE(areas_->close(125).is_ok());
     ASSERT_TRUE(fk::CREATE_KSO());
+  }
+  // A table of `fields` at `area` with orders on `keys`, filled with `rows`.
+  dbf::WorkArea& ordinal_table(int area, const char* alias,
+                               const std::vector<dbf::FieldDef>& fields, const std::vector<const char*>& keys,
+                               const std::vector<std::vector<Value>>& rows) {
+    std::string path = host(std::string(alias) + ".DBF");
+    EXPECT_TRUE(dbf::Table::create(path, fields).is_ok());
+    EXPECT_TRUE(areas_->use(area, path, alias, dbf::OpenMode{}).is_ok());
+    dbf::WorkArea& a = *areas_->area(area);
+    for (const std::vector<Value>& row : rows) {
+      EXPECT_TRUE(a.append_blank().is_ok());
+      for (size_t i = 0; i < row.size(); ++i) EXPECT_TRUE(a.put(fields[i].name, row[i]).is_ok());
+    }
+    EXPECT_TRUE(a.commit().is_ok());
+    for (const char* key : keys) {
+      dbf::IndexSpec spec;
+      spec.file = host(std::string(alias) + std::to_string(a.order_count()) + ".NTX");
+      spec.key = key;
+      EXPECT_TRUE(a.create_order(spec).is_ok());
+    }
+    return a;
   }
   static std::string text_of(dbf::WorkArea& a, const char* f) {
     Value v;
@@ -202,6 +225,132 @@ TEST_F(Posting, TestScreenSumsTheCallbacksOverARange) {
                             {"daj_BOWN   ", "20.00"}, {"daj_BOMA   ", "0.00"}})
     EXPECT_NE(screens[0].find(label + xb::padl(sum, 17)), std::string::npos) << label << "\n" << screens[0];
   EXPECT_EQ(areas_->find_alias("KSO"), 0);
+}
+
+TEST_F(Posting, NextJournalOrdinalOfThePostedRecord) {
+  const std::vector<dbf::FieldDef> turnover = {{"MM", 'C', 2, 0}, {"DZIENNIK", 'C', 3, 0}, {"LP", 'C', 6, 0},
+                                               {"KOL_POZ", 'N', 4, 0}};
+  const char* by_month = "MM+DZIENNIK+LP+STR(KOL_POZ,4)";
+  ordinal_table(133, "OBRMC", turnover, {"MM", "MM", by_month},
+                {{Value("05"), Value("DZ "), Value("    10")}, {Value("05"), Value("DZ "), Value("     3")},
+                 {Value("05"), Value("XX "), Value("     5")}});
+  ordinal_table(134, "OBRROCZ", turnover,
+                {"MM", "MM", by_month, "DZIENNIK+MM+LP+STR(KOL_POZ,4)"},
+                {{Value("05"), Value("DZ "), Value("    12")}, {Value("04"), Value("KA "), Value("     7")}});
+  dbf::WorkArea& work = ordinal_table(137, "ROBMC",
+                                      {{"DZIENNIK", 'C', 3, 0}, {"NRDOW", 'C', 10, 0}, {"NR_POZ", 'N', 6, 0}}, {},
+                                      {{Value("DZ "), Value("D1"), Value(1.0)}, {Value("DZ "), Value("D2"), Value(2.0)},
+                                       {Value("KA "), Value("D3"), Value(3.0)}, {Value("XX "), Value("D4"), Value(2.0)},
+                                       {Value("BK "), Value("D5"), Value(9.0)}});
+  struct Step {
+    uint32_t record;
+    bool annual;
+    bool fresh_list;
+    const char* ordinal;
+  } steps[] = {
+      {1, false, false, "    13"},  // the larger of the month's last (10) and the year's last (12), plus one
+      {1, false, false, "    13"},  // the same item again: the same ordinal
+      {2, false, false, "    14"},  // the next item of the listed journal
+      {4, false, false, "     5"},  // an item already listed (under DZ): the group's last, not plus one
+      {3, true, false, "     8"},   // no group in the month: annual numbering from April's last (7)
+      {3, false, true, "     1"},   // without annual numbering: the first
+      {5, true, true, "     1"},    // a journal with no record anywhere
+  };
+  Value list;
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.record);
+    if (st.fresh_list) list = Value();
+    ASSERT_TRUE(work.go_to(st.record).is_ok());
+    EXPECT_EQ(fk::WEZ_LP(list, "05", st.annual), st.ordinal);
+  }
+  // The list holds {journal, document, item, ordinal} of the last item per journal.
+  ASSERT_TRUE(list.is_array());
+  ASSERT_EQ(list.items().size(), 1u);
+  EXPECT_EQ(list.items()[0].items()[0].str_or(), "BK ");
+  EXPECT_EQ(list.items()[0].items()[3].num_or(0), 1);
+}
+
+TEST_F(Posting, AccountHintListsAccountsAndSwitchesOrderOnTab) {
+  balance_card();
+  answers_ = {1};  // the catalogue's structure of KSO
+  ASSERT_TRUE(fk::OPENKSO());
+  dbf::WorkArea& kso = area(areas_->find_alias("KSO"));
+  const int account_width = int(kso.field(kso.field_pos("KONTO"))->len());
+  const std::string picture = "@E 9,999.99";
+  const int name_width = 63 - account_width - int(picture.size());
+  const std::string long_name(size_t(name_width + 5), 'Z');
+  struct Account {
+    const char* konto;
+    std::string name;
+    double opening;
+  } accounts[] = {{"2010000", long_name, 10.0}, {"1300000", "Rachunek bankowy", 0.0}, {"4000000", "Amortyzacja", 0.0}};
+  for (const Account& acc : accounts) {
+    ASSERT_TRUE(kso.append_blank().is_ok());
+    ASSERT_TRUE(kso.put("KONTO", Value(acc.konto)).is_ok());
+    ASSERT_TRUE(kso.put("NAZWA", Value(acc.name)).is_ok());
+    ASSERT_TRUE(kso.put("BOWN", Value(acc.opening)).is_ok());
+  }
+  ASSERT_TRUE(kso.commit().is_ok());
+  tables::ZEVACLOSE(std::string("KSO"));
+  write_mem("FKmem.mem", {{"MEMWAR", Value(picture)}, {"MEMMM", Value("05")}});
+  std::vector<std::string> screens;
+  console_->bindings().bind(con::K_F12, xb::make_block([&](xb::Args) {
+    std::string all;
+    for (int r = 0; r < 25; ++r) all += console_->screen_row(r) + "\n";
+    screens.push_back(all);
+    return Value();
+  }));
+  auto account = [&](const char* konto) { return xb::padr(konto, size_t(account_width)); };
+  // The screen shows the CP852 texts in UTF-8.
+  auto at = [&](const std::string& screen, const std::string& what) {
+    return screen.find(xb::cp852_to_utf8(what));
+  };
+
+  // With balances: the account order, then Tab to the name order; the
+  // first by name is taken into the field.
+  Value place(std::string(size_t(account_width), ' '));
+  ui::BGetPtr g = ui::GETNEW(1, 1, con::ref_binding(place), "KONTO");
+  for (int k : {con::K_F12, con::K_TAB, con::K_CTRL_PGUP, con::K_F12, con::K_ENTER}) backend_->key(k);
+  EXPECT_TRUE(fk::KSOKONTO(*g, true));
+  EXPECT_EQ(place.str_or(), account("4000000"));
+  ASSERT_EQ(screens.size(), 2u);
+  const std::string& by_account = screens[0];
+  EXPECT_NE(at(by_account, xb::pl("»Konto«")), std::string::npos) << by_account;
+  EXPECT_NE(at(by_account, xb::pl("Tab zmiana uporządkowania")), std::string::npos) << by_account;
+  EXPECT_NE(at(by_account, xb::padr("Kolumna", size_t(std::max(account_width, 7))) + " " +
+                               xb::padr("Nazwa", size_t(name_width)) + " " + xb::padl("Saldo", 8)),
+            std::string::npos)
+      << by_account;
+  // The long name cut with "...", the balance through May in the picture.
+  EXPECT_NE(at(by_account, account("2010000") + " " + std::string(size_t(name_width - 3), 'Z') + "... " +
+                               xb::padl("10,00", 8)),
+            std::string::npos)
+      << by_account;
+  EXPECT_NE(at(by_account, account("1300000") + " " + xb::padr("Rachunek bankowy", size_t(name_width)) + " " +
+                               xb::padl("0,00", 8)),
+            std::string::npos)
+      << by_account;
+  EXPECT_LT(at(by_account, account("1300000")), at(by_account, account("2010000")));
+  EXPECT_LT(at(by_account, account("2010000")), at(by_account, account("4000000")));
+  const std::string& by_name = screens[1];
+  EXPECT_NE(at(by_name, xb::pl("»Nazwa«")), std::string::npos) << by_name;
+  EXPECT_LT(at(by_name, account("4000000")), at(by_name, account("1300000")));
+  EXPECT_LT(at(by_name, account("1300000")), at(by_name, account("2010000")));
+  EXPECT_EQ(areas_->find_alias("KSO"), 0);  // opened for the list only
+
+  // Without balances: no amount column; Esc leaves the field as it was.
+  screens.clear();
+  for (int k : {con::K_F12, con::K_ESC}) backend_->key(k);
+  place = Value(std::string(size_t(account_width), ' '));
+  EXPECT_FALSE(fk::KSOKONTO(*g, false));
+  EXPECT_EQ(place.str_or(), std::string(size_t(account_width), ' '));
+  ASSERT_EQ(screens.size(), 1u);
+  EXPECT_NE(at(screens[0], account("1300000") + " " + xb::padr("Rachunek bankowy", size_t(name_width)) + " "),
+            std::string::npos)
+      << screens[0];
+  EXPECT_EQ(at(screens[0], "Saldo"), std::string::npos) << screens[0];
+  EXPECT_EQ(at(screens[0], "0,00"), std::string::npos) << screens[0];
+  EXPECT_EQ(backend_->pending(), 0u);
 }
 
 }  // namespace

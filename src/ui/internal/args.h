@@ -37,4 +37,14 @@ inline bool run_bound_key(int code, const char* proc) {
   return true;
 }
 
+// The block of the caller's key actions ({key code, block} pairs) for
+// `code`, or null when the key has none.
+inline const xb::Value* key_action(const xb::Value& actions, int code) {
+  if (!actions.is_array()) return nullptr;
+  for (const xb::Value& e : actions.items())
+    if (e.is_array() && e.items().size() >= 2 && e.items()[0].is_num() && int(e.items()[0].num()) == code)
+      return &e.items()[1];
+  return nullptr;
+}
+
 }  // namespace ui::internal
