@@ -70,6 +70,15 @@ class Posting : public FkTablesTest {
     }
     return a;
   }
+  // F12 pressed in a screen appends the whole screen's text to `screens`.
+  void capture_screens(std::vector<std::string>& screens) {
+    console_->bindings().bind(con::K_F12, xb::make_block([this, &screens](xb::Args) {
+      std::string all;
+      for (int r = 0; r < 25; ++r) all += console_->screen_row(r) + "\n";
+      screens.push_back(all);
+      return Value();
+    }));
+  }
   static std::string text_of(dbf::WorkArea& a, const char* f) {
     Value v;
     EXPECT_TRUE(a.get(f, v).is_ok());
@@ -194,12 +203,7 @@ TEST_F(Posting, TestScreenSumsTheCallbacksOverARange) {
   tables::ZEVACLOSE(std::string("KSO"));
   ui::register_read_modal();
   std::vector<std::string> screens;
-  console_->bindings().bind(con::K_F12, xb::make_block([&](xb::Args) {
-    std::string all;
-    for (int r = 0; r < 25; ++r) all += console_->screen_row(r) + "\n";
-    screens.push_back(all);
-    return Value();
-  }));
+  capture_screens(screens);
   // Month 14 builds no field name: refused, the dialog comes back.
   backend_->text("201");
   backend_->key(con::K_ENTER);
@@ -294,12 +298,7 @@ TEST_F(Posting, AccountHintListsAccountsAndSwitchesOrderOnTab) {
   tables::ZEVACLOSE(std::string("KSO"));
   write_mem("FKmem.mem", {{"MEMWAR", Value(picture)}, {"MEMMM", Value("05")}});
   std::vector<std::string> screens;
-  console_->bindings().bind(con::K_F12, xb::make_block([&](xb::Args) {
-    std::string all;
-    for (int r = 0; r < 25; ++r) all += console_->screen_row(r) + "\n";
-    screens.push_back(all);
-    return Value();
-  }));
+  capture_screens(screens);
   auto account = [&](const char* konto) { return xb::padr(konto, size_t(account_width)); };
   // The screen shows the CP852 texts in UTF-8.
   auto at = [&](const std::string& screen, const std::string& what) {
