@@ -51,6 +51,33 @@ VarRef& lw_ref() {
   return r;
 }
 
+// The engine variables of the page check, found again only when variables
+// were created or removed.
+int var_int(VarRef& ref) {
+  const Value* v = ref.get();
+  return v && v->is_num() ? int(v->num()) : 0;
+}
+
+void set_var_int(VarRef& ref, std::string_view name, int n) {
+  if (Value* v = ref.get())
+    *v = Value(n);
+  else
+    xb::memvar::assign(name, Value(n));
+}
+
+// The header procedure "WNAG" + suffix, looked up again only when the
+// suffix changes (routine entries never move; a later definition replaces
+// the body in place).
+const xb::Routine* header_proc(const std::string& suffix) {
+  static std::string cached_suffix;
+  static const xb::Routine* cached = nullptr;
+  if (!cached || suffix != cached_suffix) {
+    cached = xb::routines::find("WNAG" + suffix);
+    cached_suffix = suffix;
+  }
+  return cached;
+}
+
 Value call_if_defined(std::string_view name, std::vector<Value> args = {}) {
   if (!xb::routines::exists(name)) return {};
   return xb::routines::call(name, xb::Args(args.data(), args.size()));
@@ -169,16 +196,19 @@ void KONDR(const Value& completed) {
 bool SPR_STRONY(int lines_needed, int line) {
   if (active_export() != ExportKind::kNone) return true;
   if (line + lines_needed <= page_length()) return true;
+  static VarRef ls("LS"), lp("LP");
   PRNOUTCODE(6);
   WINSETPRC(1, 0);
-  set_engine_int("LS", engine_int("LS") + 1);
-  set_engine_int("LW", 1);
+  set_var_int(ls, "LS", var_int(ls) + 1);
+  set_var_int(lw_ref(), "LW", 1);
   if (!PAPIER()) return false;
   static internal::Ticker status_ticker;  // the status line on a timer, not per page
   if (!continuous_paper() || status_ticker.due()) KOMESC();
-  std::vector<Value> args = {Value(engine_int("LP")), Value(engine_int("LS")), Value(engine_int("LW")),
-                             shared_value()};
-  call_report_proc("WNAG", args);
+  Value args[] = {Value(var_int(lp)), Value(var_int(ls)), Value(var_int(lw_ref())), shared_value()};
+  if (const xb::Routine* wnag = header_proc(report_suffix()))
+    wnag->call(xb::Args(args, 4));
+  else
+    xb::routines::call("WNAG" + report_suffix(), xb::Args(args, 4));
   shared_value() = args[3];
   return true;
 }

@@ -80,6 +80,35 @@ TEST_F(RecordLoopTest, TwoPagesWithHeadersTotalsAndTheClosingLine) {
   EXPECT_FALSE(PlainPrinter::instance().to_printer());
 }
 
+// The page header of later pages follows the report's suffix and a header
+// procedure defined again between runs.
+TEST_F(RecordLoopTest, LaterPageHeadersFollowTheSuffixAndARedefinedProcedure) {
+  table(10);
+  run("A.PRN");
+  r::define("WNAGT1", [](xb::Args) {
+    line_out("NOWY " + std::to_string(engine_int("LS")));
+    return Value();
+  });
+  run("B.PRN");
+  for (const char* p : {"GLO", "LIN", "KON"}) r::define(std::string("W") + p + "T2", r::find(std::string("W") + p + "T1")->fn);
+  r::define("WNAGT2", [](xb::Args) {
+    line_out("DRUGI " + std::to_string(engine_int("LS")));
+    return Value();
+  });
+  ASSERT_TRUE(set_print_target("C.PRN"));
+  {
+    mv::PrivateFrame frame;
+    mv::make_private("NT") = Value("T2");
+    WYDRUK0("TEST");
+  }
+  const std::string a = file_bytes("A.PRN"), b = file_bytes("B.PRN"), c = file_bytes("C.PRN");
+  EXPECT_NE(a.find("NAGLOWEK 2"), std::string::npos);
+  EXPECT_EQ(b.find("NAGLOWEK"), std::string::npos);
+  EXPECT_NE(b.find("NOWY 2"), std::string::npos);
+  EXPECT_EQ(c.find("NOWY"), std::string::npos);
+  EXPECT_NE(c.find("DRUGI 2"), std::string::npos);
+}
+
 TEST_F(RecordLoopTest, EmptySharedValueNeverCallsTheFooterAndNiedrukkomDropsTheClosingLine) {
   table(2);
   r::define("WGLOT1", [](xb::Args) { return Value(); });
