@@ -130,6 +130,27 @@ TEST_F(LockRegister, WaiterNamesTheHolderAndAKilledHoldersEntryIsStale) {
   EXPECT_TRUE(entries().empty());
 }
 
+TEST_F(LockRegister, OpenRefusedByAnExclusiveHolderNamesIt) {
+  Channel ch;
+  pid_t holder = spawn([&] {
+    set_ident("ANNA");
+    if (!fs::OPENLOCKS()) return 1;
+    if (!areas_->use(kArea, path_, "ROB", dbf::OpenMode{false, false})) return 2;
+    ch.tell_parent('r');
+    (void)ch.from_parent();
+    return 0;
+  });
+  ASSERT_EQ(ch.from_child(), 'r');
+  set_ident("JAN");
+  ASSERT_TRUE(fs::OPENLOCKS());
+  EXPECT_EQ(entries(), std::vector<std::string>{"ANNA:0"});
+  script().key(con::K_ENTER);  // the holder's box
+  EXPECT_FALSE(areas_->use(kArea, path_, "ROB", dbf::OpenMode{true, false}).is_ok());
+  EXPECT_TRUE(alerted("Tabela " + path_ + ";jest blokowana przez ANNA"));
+  ch.tell_child('q');
+  EXPECT_EQ(join(holder), 0);
+}
+
 TEST_F(LockRegister, EntriesFollowOpensLocksAndCloses) {
   ASSERT_TRUE(start("JAN"));
   EXPECT_FALSE(fs::OPENLOCKS());  // already open: nothing changes
