@@ -108,6 +108,32 @@ TEST_F(PrintPagesTest, TheRestOfAFailedWriteGoesToTheOtherTarget) {
   EXPECT_EQ(file_bytes("INNY.PRN"), "reszta wydruku\r\n");
 }
 
+TEST_F(PrintPagesTest, ManagerListsAndDeletesPrintFiles) {
+  dbf::test::write_bytes(dir_.file("A.PRN"), std::string(2048, 'x'));
+  script().key(con::K_F10);  // the list
+  script().key(con::K_DOWN);
+  script().key(con::K_ENTER);  // TRZY.PRN
+  script().key(con::K_F10);    // its box
+  script().key(con::K_RIGHT);
+  script().key(con::K_ENTER);  // "Usuń"
+  script().key(con::K_F10);    // the list again
+  script().key(con::K_ESC);
+  PRNVIEWPRN("*.PRN");
+  EXPECT_TRUE(shows("Wybierz zbiór:", 0));
+  EXPECT_TRUE(shows("A.PRN           2kB", 0)) << snapshot(0);
+  EXPECT_TRUE(shows("TRZY.PRN", 0));
+  EXPECT_TRUE(shows("Wybrany zbiór: TRZY.PRN", 1)) << snapshot(1);
+  EXPECT_TRUE(shows("rozmiar: 43", 1));
+  EXPECT_FALSE(exists("TRZY.PRN"));
+  EXPECT_FALSE(shows("TRZY.PRN", 2));
+  EXPECT_EQ(script().pending(), 0u);
+  // No file left to match.
+  script().key(con::K_F10);
+  script().key(con::K_ENTER);
+  PRNVIEWPRN("*.LST");
+  EXPECT_TRUE(shows("Brak zbiorów: *.LST", 3));
+}
+
 TEST_F(PrintPagesTest, PrintFileNamesAreValidated) {
   struct Case {
     const char* typed;
