@@ -368,6 +368,7 @@ ModeLetters ModeLetters::parse(std::string_view mode) {
 bool DBFOPEN(const TableDesc& desc, std::string_view mode) {
   Opener op(desc, ModeLetters::parse(mode));
   try {  // nothing of the engine's runtime errors reaches the caller
+    xb::ScopedErrorHandler handler(xb::default_error_handler);
     return op.run();
   } catch (const xb::ErrorBreak& e) {
     return op.fail_with(e.error);

@@ -194,6 +194,7 @@ dbf::Status regenerate(dbf::WorkAreas& areas, const Regeneration& r) {
     return fail(s);
   dbf::Status copied;
   try {  // a fill rule may raise a runtime error: it fails the rebuild like any other
+    xb::ScopedErrorHandler handler(xb::default_error_handler);
     copied = copy_records(areas, from, *areas.area(kScratchArea), r);
   } catch (const xb::ErrorBreak& e) {
     copied = dbf::Status::error(e.error.gen_code ? e.error.gen_code : xb::kGenWrite, e.error.description,

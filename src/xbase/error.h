@@ -108,6 +108,21 @@ const ErrorHandler& error_handler();
 // breaks out.
 ErrorAnswer default_error_handler(Error& e);
 
+// Puts `h` in force for the length of a scope and the previous handler
+// back at its end.  Code that catches ErrorBreak itself (the open protocol,
+// a table rebuild) runs under the runtime's default handler this way, so
+// the program's handler does not end the program before the catch.
+class ScopedErrorHandler {
+ public:
+  explicit ScopedErrorHandler(ErrorHandler h) : previous_(set_error_handler(std::move(h))) {}
+  ~ScopedErrorHandler() { set_error_handler(std::move(previous_)); }
+  ScopedErrorHandler(const ScopedErrorHandler&) = delete;
+  ScopedErrorHandler& operator=(const ScopedErrorHandler&) = delete;
+
+ private:
+  ErrorHandler previous_;
+};
+
 // Runs `f` under a handler that breaks out on any error.  Answers the error
 // object when one was raised (the previous handler is restored either way).
 // Inside it no error reaches the outer handler.

@@ -104,6 +104,14 @@ TEST_F(ErrorSystem, TableHeldByAnotherStationSetsNeterrAndGuardedOpenAnswersTheE
   EXPECT_EQ(join(holder), 0);
 }
 
+TEST_F(ErrorSystem, TheOpenProtocolStillAnswersADamagedTableItself) {
+  std::ofstream(root_ + "/QZ/INSTAL/MODULY.DBF", std::ios::binary) << "to nie jest tabela";
+  bool opened = true;
+  EXPECT_NO_THROW(opened = tables::ZEVAOPEN(7, {}, "HEP"));
+  EXPECT_FALSE(opened);
+  EXPECT_FALSE(std::filesystem::exists(log_path()));  // not a fatal error of the program
+}
+
 TEST_F(ErrorSystem, GuardedEvaluationAndCompiledTexts) {
   Value r;
   Value two(2);
