@@ -17,9 +17,7 @@
 #include <vector>
 
 #include "common/bench_util.h"
-#include "console/console.h"
-#include "console/headless_backend.h"
-#include "dbf/ntx/ntx_order.h"
+#include "common/fk_session.h"
 #include "dbf/table.h"
 #include "dbf/work_areas.h"
 #include "fk/fk_open.h"
@@ -27,12 +25,8 @@
 #include "platform/paths.h"
 #include "tables/areas.h"
 #include "tables/index_build.h"
-#include "tables/routines_reg.h"
 #include "tables/table_open.h"
-#include "ui/register_ui.h"
-#include "xbase/builtins.h"
 #include "xbase/dates.h"
-#include "xbase/eval/eval_builtins.h"
 #include "xbase/memvar.h"
 #include "xbase/routines.h"
 
@@ -66,20 +60,7 @@ std::string two(long n) {
 int main(int argc, char** argv) {
   const long records = argc > 1 ? std::atol(argv[1]) : 1000000;
   const std::string dir = bench::work_dir(argc, argv, "fk_open_bench");
-  fs::create_directories(dir + "/DANE");
-  plat::set_install_root(dir);
-  fs::current_path(dir);
-
-  auto backend = std::make_unique<con::HeadlessBackend>();
-  con::Console console(std::move(backend));
-  con::set_active_console(&console);
-  xb::register_builtins();
-  xb::eval::register_eval_builtins();
-  tables::register_tables_routines();
-  ntx::install_ntx();
-  ui::register_ui();
-  fk::register_fk_tables();
-  fk::register_fk_open();
+  bench::FkSession session(dir);
   dbf::WorkAreas& areas = tables::work_areas();
   xb::routines::define("SETDRVRPATH", [](xb::Args) { return Value("\\DANE\\"); });
   xb::memvar::make_public("FKARCHIWUM") = Value(false);
@@ -223,7 +204,6 @@ int main(int argc, char** argv) {
   std::printf("%-44s %10.3f %11.2fx\n", "SQLite UPDATE with the same indexes", sqlite_s, sqlite_s / plain_s);
   std::printf("%-44s %10.3f %11.2fx\n", "plain read of the table file", plain_s, 1.0);
   std::printf("repair / SQLite: %.2fx; peak memory: %ld MiB\n", repair_s / sqlite_s, bench::peak_rss_mb());
-  con::set_active_console(nullptr);
   if (argc <= 2) {
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(dir);

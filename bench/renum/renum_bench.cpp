@@ -18,9 +18,7 @@
 #include <vector>
 
 #include "common/bench_util.h"
-#include "console/console.h"
-#include "console/headless_backend.h"
-#include "dbf/ntx/ntx_order.h"
+#include "common/fk_session.h"
 #include "dbf/table.h"
 #include "dbf/work_areas.h"
 #include "fk/fk_open.h"
@@ -29,12 +27,8 @@
 #include "platform/paths.h"
 #include "tables/areas.h"
 #include "tables/index_build.h"
-#include "tables/routines_reg.h"
 #include "tables/table_open.h"
-#include "ui/register_ui.h"
-#include "xbase/builtins.h"
 #include "xbase/dates.h"
-#include "xbase/eval/eval_builtins.h"
 #include "xbase/memvar.h"
 #include "xbase/routines.h"
 
@@ -80,21 +74,7 @@ Row row(long i, int first_month) {
 int main(int argc, char** argv) {
   const long records = argc > 1 ? std::atol(argv[1]) : 1000000;
   const std::string dir = bench::work_dir(argc, argv, "renum_bench");
-  fs::create_directories(dir + "/DANE");
-  plat::set_install_root(dir);
-  fs::current_path(dir);
-
-  auto backend = std::make_unique<con::HeadlessBackend>();
-  con::Console console(std::move(backend));
-  con::set_active_console(&console);
-  xb::register_builtins();
-  xb::eval::register_eval_builtins();
-  tables::register_tables_routines();
-  ntx::install_ntx();
-  ui::register_ui();
-  fk::register_fk_tables();
-  fk::register_fk_open();
-  fk::register_renumber();
+  bench::FkSession session(dir);
   // "TAK" to renumbering again, then "rebuild the indexes".
   xb::routines::define("MYALERT", [](xb::Args) { return Value(1); });
   dbf::WorkAreas& areas = tables::work_areas();
@@ -204,7 +184,6 @@ int main(int argc, char** argv) {
               sqlite_s / plain_s);
   std::printf("%-52s %10.3f %11.2fx\n", "plain read of both table files", plain_s, 1.0);
   std::printf("monthly / SQLite: %.2fx (goal below 1); peak memory: %ld MiB\n", monthly_s / sqlite_s, peak);
-  con::set_active_console(nullptr);
   if (argc <= 2) {
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(dir);
