@@ -158,7 +158,9 @@ TEST_F(PrintPagesTest, PrintFileNamesAreValidated) {
     }
     EXPECT_EQ(VALIDDEVICE(*g), tc.ok);
     EXPECT_EQ(v.str(), tc.after);
-    if (*tc.message) EXPECT_TRUE(shows(tc.message)) << snapshot(0);
+    if (*tc.message) {
+      EXPECT_TRUE(shows(tc.message)) << snapshot(0);
+    }
   }
   EXPECT_TRUE(exists("WYDRUK.PRN") == false);  // the test file is removed again
 }
