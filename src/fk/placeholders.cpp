@@ -44,7 +44,15 @@ void register_placeholders() {
       "NALKSO", "REPOZABILANS", "OBSL_ZB", "SORT_ZB", "K_STR1", "K_STR2", "K_STR3", "K_SP2", "K_SP3",
       "DUPKSO", "PRZ_POZ",      "UST_NUM", "PRZ_DZ",  "INFOPROGRAMU",
   };
-  for (const char* name : kOperations) r::define_hook(name);
+  // An operation not built yet says so when its menu entry is chosen; the
+  // real routine replaces the placeholder when it is registered.
+  for (const char* name : kOperations) {
+    if (r::exists(name)) continue;
+    r::define(name, [](Args) {
+      ui::alert(xb::pl("Ta funkcja nie jest jeszcze dostępna."));
+      return Value();
+    })->hook = true;
+  }
 
   auto started = std::make_shared<bool>(false);
   define_default("STARTER", [started](Args a) {

@@ -177,7 +177,7 @@ std::string numbered(const char* pattern, int i) {
   std::string s = pattern;
   size_t at = s.find('#');
   if (at == std::string::npos) return s;
-  char digits[8];
+  char digits[12];
   bool two = at + 1 < s.size() && s[at + 1] == '#';
   std::snprintf(digits, sizeof digits, two ? "%02d" : "%d", i);
   return s.replace(at, two ? 2 : 1, digits);
