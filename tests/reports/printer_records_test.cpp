@@ -36,7 +36,11 @@ class PrinterRecordsTest : public testing::ReportTest {
     WINENDPRN();
     SETONEDOCUMENT(false);
     SETLOCALPRINTER(nullptr);
+    // The list a test stored stays in the parameter store of this process:
+    // the next test starts from an empty one.
     printer_list().clear();
+    save_printer_list();
+    installed_printers().clear();
     current_printer_name().clear();
     xb::memvar::release("DIRINST");
     PlainPrinter::instance().set_to_printer(false);
