@@ -88,7 +88,7 @@ struct ScopeSource {
 
 // --- layout ------------------------------------------------------------------------
 
-// Title specification: a text, or {title, header text, footer text}.
+// What a title is given as: a text, or {title, header text, footer text}.
 struct BrowseTitle {
   std::string title, header, footer;
 };
