@@ -9,10 +9,12 @@
 #include "ui/get_ext.h"
 #include "ui/hooks.h"
 #include "ui/menu.h"
+#include "ui/picker.h"
 #include "ui/progress.h"
 #include "ui/read_modal.h"
 #include "ui/screen.h"
 #include "ui/status_line.h"
+#include "ui/viewer.h"
 
 namespace ui {
 
@@ -30,6 +32,8 @@ void register_ui() {
   register_hooks();
   register_browse();
   register_dropdown();
+  register_picker();
+  register_viewer();
 }
 
 }  // namespace ui

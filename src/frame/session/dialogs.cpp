@@ -9,6 +9,7 @@
 #include "ui/alert.h"
 #include "ui/get_ext.h"
 #include "ui/colors.h"
+#include "ui/dialog_controls.h"
 #include "ui/dialog_window.h"
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
@@ -110,39 +111,13 @@ bool field_form(const std::string& title, const std::vector<FormRow>& rows) {
   return confirmed;
 }
 
-// A check box "[X]"/"[ ]" after `prompt`; Space or a click toggles `state`.
 ui::BGetPtr check_box(int row, int col, const char* name, std::string prompt, const DialogState& state,
                       xb::BlockPtr when) {
-  ui::ButtonSpec s;
-  s.kind = ui::kCheckBox;
-  s.row = row;
-  s.col = col;
-  s.help = name;
-  s.when = std::move(when);
-  s.value = *state;
-  s.label = Value(xb::BlockPtr(xb::make_block([state](xb::Args) {
-    return Value(state->bool_or(false) ? "[X]" : "[ ]");
-  })));
-  s.action = xb::make_block([state](xb::Args a) {
-    *state = Value(!state->bool_or(false));
-    if (!a.empty() && a[0].is_object())
-      if (auto g = std::dynamic_pointer_cast<con::GetField>(a[0].object())) ui::ext_slot(*g, ui::kControlValue, *state);
-    return Value();
-  });
-  ui::BGetPtr g = ui::BUTTONNEW(s);
-  ui::ext_slot(*g, ui::kPrompt, Value(std::move(prompt)));
-  return g;
+  return ui::check_box(row, col, name, std::move(prompt), state, std::move(when));
 }
 
-// MYALERT's dialog form over `fields` with OK and Cancel on the row after
-// the last one; true when confirmed.
 bool run_dialog(const std::string& title, std::vector<ui::BGetPtr> fields, int last_row, int ok_col) {
-  fields.push_back(ui::BUTTONOK({}, "", last_row + 2, ok_col));
-  fields.push_back(ui::BUTTONCANCEL({}, "", last_row + 2, ok_col + 8));
-  Value list = Value::array();
-  for (const ui::BGetPtr& g : fields) list.items().push_back(Value(xb::ObjectPtr(g)));
-  std::vector<Value> args = {Value(title), list};
-  return ui::MYALERT(xb::Args(args.data(), args.size())).num_or(0) == 1;
+  return ui::run_ok_cancel_dialog(title, std::move(fields), last_row, ok_col);
 }
 
 }  // namespace frame::session

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/widgets/get_field.h"
+#include "ui/dialog_controls.h"
 #include "ui/get_ext.h"
 #include "xbase/value.h"
 
@@ -33,7 +34,7 @@ struct FormRow {
 bool field_form(const std::string& title, const std::vector<FormRow>& rows);
 
 // The value a dialog control edits in place.
-using DialogState = std::shared_ptr<xb::Value>;
+using DialogState = ui::DialogState;
 // A check box "[X]"/"[ ]" after `prompt` (row and column in the dialog);
 // Space or a click toggles `state`.
 ui::BGetPtr check_box(int row, int col, const char* name, std::string prompt, const DialogState& state,

@@ -1,0 +1,27 @@
+// Small builders of dialog controls for the toolkit's own dialogs and the
+// layers above: a check box over a shared state value and MYALERT's dialog
+// form with OK and Cancel under the fields.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/get_ext.h"
+#include "xbase/value.h"
+
+namespace ui {
+
+// The value a dialog control edits in place.
+using DialogState = std::shared_ptr<xb::Value>;
+
+// A check box "[X]"/"[ ]" after `prompt` (row and column in the dialog,
+// help key `name`); Space or a click toggles `state`.
+BGetPtr check_box(int row, int col, const char* name, std::string prompt, const DialogState& state,
+                  xb::BlockPtr when = {});
+
+// MYALERT's dialog form titled `title` over `fields` with OK and Cancel on
+// the row two below `last_row` (OK at `ok_col`); true when confirmed.
+bool run_ok_cancel_dialog(const std::string& title, std::vector<BGetPtr> fields, int last_row, int ok_col);
+
+}  // namespace ui

@@ -1,0 +1,51 @@
+// SZPERACZ: the folder-and-file picker of the toolkit.
+//
+// Calling convention (by name, from any layer: xb::routines::call
+// ("SZPERACZ", ...), or ui::SZPERACZ from C++):
+//   SZPERACZ(mask, start folder, use last folder) -> text
+//     mask          file mask of the files offered ("*", "?"; NIL or "":
+//                   "*.*", every file); folders are always offered;
+//     start folder  a program path ("\QZ\FK\", "C:\DANE", "DANE") or a host
+//                   path ("/home/x"); NIL or "": the current folder;
+//     use last      .T.: start in the folder of the last file chosen in
+//                   this run (when there is one).
+//   Answers the chosen file as a host path (folder + name, "/" separators,
+//   e.g. "/srv/qz/QZ/FK/KSO.DBF"), which every file routine of the system
+//   takes as it is; "" on Esc or when the folder lists nothing.
+//
+// Folders on Linux: "/" is the root (no ".." offered there); a drive letter
+// or a "\"-path of the program names the folder it maps onto under the
+// installation root (platform/paths.h), and is shown and answered as that
+// host folder.  A folder that does not exist starts the list in the
+// current folder.
+//
+// The list ("Katalog : " + folder) holds the sub-folders (shown with a
+// trailing "/") and the files matching the mask, sorted by name together,
+// ".." first where there is a parent; "." is never listed.  Choosing ".."
+// goes up, a folder goes in, a file is the answer and its folder is
+// remembered for the next call with `use last`.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ui {
+
+std::string SZPERACZ(std::string_view mask, std::string_view start, bool use_last);
+
+// One entry of a folder as the picker lists it (for tests and the other
+// file dialogs): the name and whether it is a folder.
+struct PickerEntry {
+  std::string name;
+  bool is_dir = false;
+};
+// The entries of host folder `folder` (ending in "/") under `mask`, in the
+// picker's order, ".." included where there is a parent.
+std::vector<PickerEntry> picker_entries(const std::string& folder, std::string_view mask);
+// The host folder a start folder names, ending in "/".
+std::string picker_folder(std::string_view start);
+
+void register_picker();
+
+}  // namespace ui
