@@ -4,6 +4,9 @@
 // object of a document.
 #include "reports/printer_records.h"
 
+#include <cups/cups.h>
+
+#include "common/cups_server.h"
 #include "reports/plain_output.h"
 #include "reports/printer.h"
 #include "reports/recording_printer.h"
@@ -218,12 +221,57 @@ TEST_F(PrinterRecordsTest, StartUpFromTheInstalledPrinters) {
   EXPECT_EQ(PRNSGETDEFAULT(), 1);
 }
 
-TEST(CupsPrinters, ListFromTheServer) {
-  if (std::system("command -v cupsd >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "cupsd is not installed: the printer list is tested through the fixed printer system";
+// The installed printers read from a CUPS server of the test's own.
+TEST_F(PrinterRecordsTest, PrinterListFromARealCupsServer) {
+  zv_test::CupsServer cups;
+  if (!cups.ok()) GTEST_SKIP() << cups.reason() << " (the list is tested through the fixed printer system)";
+  ASSERT_TRUE(cups.add_queue("Laser", true)) << cups.reason();
+  ASSERT_TRUE(cups.add_queue("Igla")) << cups.reason();
+  std::shared_ptr<PrinterSystem> system = cups_printer_system();
   bool ok = false;
-  (void)cups_printer_system()->names(&ok);
-  SUCCEED();
+  EXPECT_EQ(system->names(&ok), (std::vector<std::string>{"Igla", "Laser"}));
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(system->default_name(), "Laser");
+
+  install_printer_system(system);
+  xb::memvar::make_public("FLAGPRNDFLT") = Value(true);
+  PRNGETCONFIG();
+  EXPECT_EQ(installed_printers(), (std::vector<std::string>{"Igla", "Laser", "Emulator drukarki PDF"}));
+  ASSERT_EQ(printer_list().size(), 2u);
+  EXPECT_EQ(current_printer_name(), "Laser");
+  script().key(con::K_F10);
+  script().key(con::K_ESC);
+  EXPECT_EQ(PRNSLIST(true, false, false), 0);
+  EXPECT_TRUE(shows("■ Laser")) << snapshot(0);
+
+  // The user's own default (never the server's) moves; the list is read again.
+  Value igla("Igla");
+  xb::routines::call("SETDEFPRINTER", xb::Args(&igla, 1));
+  EXPECT_EQ(system->default_name(), "Igla");
+  EXPECT_FALSE(system->set_default("Brak"));
+}
+
+TEST(CupsServer, RawJobArrivesAsSentAndAStoppedServerIsReported) {
+  std::string socket;
+  {
+    zv_test::CupsServer cups;
+    if (!cups.ok()) GTEST_SKIP() << cups.reason();
+    ASSERT_TRUE(cups.add_queue("Igla"));
+    const std::string bytes("ab\x1b" "E\r\n\x0c\r\x00\xff", 10);
+    const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, "Igla", "test", 0, nullptr);
+    ASSERT_GT(job, 0) << cupsLastErrorString();
+    ASSERT_EQ(cupsStartDocument(CUPS_HTTP_DEFAULT, "Igla", job, "test", CUPS_FORMAT_RAW, 1), HTTP_STATUS_CONTINUE);
+    ASSERT_EQ(cupsWriteRequestData(CUPS_HTTP_DEFAULT, bytes.data(), bytes.size()), HTTP_STATUS_CONTINUE);
+    ASSERT_EQ(cupsFinishDocument(CUPS_HTTP_DEFAULT, "Igla"), IPP_STATUS_OK);
+    EXPECT_EQ(cups.wait_for_jobs("Igla", 1), std::vector<std::string>{bytes}) << cups.log_tail();
+    socket = cups.socket();
+  }
+  // The server is gone: the printer system says it cannot be asked.
+  cupsSetServer(socket.c_str());
+  bool ok = true;
+  EXPECT_TRUE(cups_printer_system()->names(&ok).empty());
+  EXPECT_FALSE(ok);
+  cupsSetServer(nullptr);
 }
 
 TEST_F(PrinterRecordsTest, PrinterObjectOfADocument) {
