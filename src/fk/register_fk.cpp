@@ -7,6 +7,7 @@
 #include "fk/fk_tables.h"
 #include "fk/balances.h"
 #include "fk/info_keys.h"
+#include "fk/maintenance.h"
 #include "fk/menu_tree.h"
 #include "fk/months.h"
 #include "fk/parameters.h"
@@ -25,6 +26,7 @@ void register_fk() {
   register_accounts();
   register_account_structure();
   register_renumber();
+  register_maintenance();
   register_months();
   register_parameters();
   register_period_guard();
