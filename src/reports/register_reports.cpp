@@ -1,6 +1,7 @@
 #include "reports/register_reports.h"
 
 #include "reports/chunked_lines.h"
+#include "reports/devices/register_devices.h"
 #include "reports/nprint.h"
 #include "reports/outline.h"
 #include "reports/plain_output.h"
@@ -32,6 +33,7 @@ void register_reports() {
   register_preview();
   register_chunked_lines();
   register_nprint();
+  register_devices();
 }
 
 }  // namespace rpt

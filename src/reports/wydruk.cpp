@@ -223,9 +223,13 @@ bool WYDRUK(const Value& export_block, const Value& export_label, std::string_vi
       case 2:
         if (!chosen && call_if_defined("PRNSCHOICE").num_or(0) <= 0) break;
         if (call_if_defined("WININITPRN").bool_or(false)) {
+          // The printer is released however the report ends (an error
+          // inside it too), so its document is always ended.
+          struct Release {
+            ~Release() { call_if_defined("WINENDPRN"); }
+          } release;
           PRNCONFSET(17, Value(true));
           WYDRUK0(key);
-          call_if_defined("WINRELEASEPRN");
         }
         break;
       case 8:

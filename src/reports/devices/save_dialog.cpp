@@ -1,0 +1,74 @@
+#include "reports/devices/save_dialog.h"
+
+#include <filesystem>
+#include <vector>
+
+#include "platform/paths.h"
+#include "reports/output_file.h"
+#include "ui/alert.h"
+#include "ui/get_ext.h"
+#include "xbase/cp852.h"
+#include "xbase/routines.h"
+#include "xbase/strfun.h"
+
+namespace rpt {
+namespace {
+
+using xb::Value;
+
+Value call_if_defined(const char* name, std::vector<Value> args = {}) {
+  if (!xb::routines::exists(name)) return {};
+  return xb::routines::call(name, xb::Args(args.data(), args.size()));
+}
+
+std::string field_dialog(const SaveFileRequest& r) {
+  std::string start = r.folder;
+  if (!start.empty() && start.back() != '\\' && start.back() != '/') start += '\\';
+  start += r.default_name;
+  if (!r.default_ext.empty() && plat::ext_part(start).empty()) start += "." + r.default_ext;
+  Value name(xb::padr(start, 60));
+  ui::AlertGetSpec s;
+  s.binding = con::ref_binding(name);
+  s.name = "CPLIK";
+  s.picture = "@S40";
+  std::vector<Value> args = {Value(r.title + ";" + r.filter_name + " (" + r.filter_mask + ")"),
+                             Value::array({Value(xb::ObjectPtr(ui::ALERTGET(s)))})};
+  if (ui::MYALERT(xb::Args(args.data(), args.size())).num_or(0) != 1) return {};
+  return std::string(xb::alltrim(name.str_or()));
+}
+
+std::string default_dialog(const SaveFileRequest& r) {
+  if (!xb::routines::exists("WIN_GETSAVEFILENAME")) return field_dialog(r);
+  Value filters = Value::array({Value::array({Value(r.filter_name), Value(r.filter_mask)})});
+  return call_if_defined("WIN_GETSAVEFILENAME", {Value(r.default_name), Value(r.title), filters, Value(524290),
+                                                  Value(r.folder), Value(r.default_ext), Value(1)})
+      .str_or();
+}
+
+}  // namespace
+
+SaveFileDialog& save_file_dialog() {
+  static SaveFileDialog d;
+  return d;
+}
+
+std::string ask_save_file(const SaveFileRequest& r) {
+  std::error_code ec;
+  const std::filesystem::path cwd = std::filesystem::current_path(ec);
+  for (;;) {
+    std::string name = save_file_dialog() ? save_file_dialog()(r) : default_dialog(r);
+    if (!cwd.empty()) std::filesystem::current_path(cwd, ec);
+    name = std::string(xb::alltrim(name));
+    if (name.empty()) return {};
+    if (!r.default_ext.empty() && plat::ext_part(plat::name_part(name)).empty()) name += "." + r.default_ext;
+    std::string error;
+    if (OutputFile::can_write(plat::resolve(name), &error)) return name;
+    ui::alert(xb::pl("Brak dostępu do zbioru: ") + name + ";" + error);
+    // A test dialog that keeps answering the same refused name would loop.
+    if (save_file_dialog()) return {};
+  }
+}
+
+std::string default_report_file_name() { return call_if_defined("GCFGNS").str_or() + "_raport"; }
+
+}  // namespace rpt
