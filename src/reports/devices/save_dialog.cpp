@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "frame/session/call_by_name.h"
 #include "platform/paths.h"
 #include "reports/output_file.h"
 #include "ui/alert.h"
@@ -14,12 +15,8 @@
 namespace rpt {
 namespace {
 
+using frame::session::call_if_defined;
 using xb::Value;
-
-Value call_if_defined(const char* name, std::vector<Value> args = {}) {
-  if (!xb::routines::exists(name)) return {};
-  return xb::routines::call(name, xb::Args(args.data(), args.size()));
-}
 
 std::string field_dialog(const SaveFileRequest& r) {
   std::string start = r.folder;
