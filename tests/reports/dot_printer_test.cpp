@@ -4,6 +4,7 @@
 // overstrike column count, failed writes and documents left open.
 #include "reports/devices/dot_printer.h"
 
+#include "common/cups_server.h"
 #include "reports/devices/save_dialog.h"
 #include "reports/plain_output.h"
 #include "reports/printer.h"
@@ -212,6 +213,27 @@ TEST_F(DotPrinterTest, UnknownPrinterOrNoFileChosenIsNotPrepared) {
     EXPECT_FALSE(WININITPRN("RAPORT"));
     EXPECT_TRUE(shows("Błąd podczas próby przygotowania do wydruku drukarki:")) << snapshot(0);
   }
+}
+
+TEST_F(DotPrinterTest, RawJobThroughARealCupsServer) {
+  zv_test::CupsServer cups;
+  if (!cups.ok()) GTEST_SKIP() << cups.reason() << " (the raw job is tested through the recording spooler)";
+  ASSERT_TRUE(cups.add_queue("EPSON-LQ", true)) << cups.reason();
+  spooler_factory() = nullptr;  // libcups
+  use_printer("EPSON-LQ");
+  capture_on(con::K_F10);
+  script().key(con::K_F10);
+  script().key(con::K_ENTER);
+  report();
+  ASSERT_TRUE(snapshots_.empty()) << snapshot(0);
+  const std::vector<std::string> jobs = cups.wait_for_jobs("EPSON-LQ", 1);
+  ASSERT_EQ(jobs.size(), 1u) << cups.log_tail();
+  EXPECT_EQ(jobs[0], "\x1b@Za\xbf\xf3\xb3\xe6\r\n\r\n    x\x12\x1b@\f\r");
+  // A queue the server does not know cannot be prepared.
+  script().key(con::K_F10);
+  script().key(con::K_ENTER);
+  use_printer("BRAK");
+  EXPECT_FALSE(WININITPRN("RAPORT"));
 }
 
 }  // namespace

@@ -13,8 +13,13 @@ class CupsSpooler : public Spooler {
     close();
     dest_ = cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer.c_str(), nullptr);
     if (!dest_) return false;
-    http_ = cupsConnectDest(dest_, CUPS_DEST_FLAGS_NONE, 30000, nullptr, nullptr, 0, nullptr, nullptr);
-    if (!http_) return close(), false;
+    // A queue of the CUPS server is reached through the server's own
+    // connection (a local socket too); other destinations directly.
+    if (!cupsGetOption("printer-uri-supported", dest_->num_options, dest_->options)) {
+      http_ = cupsConnectDest(dest_, CUPS_DEST_FLAGS_NONE, 30000, nullptr, nullptr, 0, nullptr, nullptr);
+      if (!http_) return close(), false;
+      own_http_ = true;
+    }
     info_ = cupsCopyDestInfo(http_, dest_);
     if (!info_) return close(), false;
     return true;
@@ -70,7 +75,8 @@ class CupsSpooler : public Spooler {
   void close() override {
     if (job_ > 0) cancel_job();
     if (info_) cupsFreeDestInfo(info_);
-    if (http_) httpClose(http_);
+    if (http_ && own_http_) httpClose(http_);
+    own_http_ = false;
     if (dest_) cupsFreeDests(1, dest_);
     info_ = nullptr;
     http_ = nullptr;
@@ -91,6 +97,7 @@ class CupsSpooler : public Spooler {
   cups_dest_t* dest_ = nullptr;
   http_t* http_ = nullptr;
   cups_dinfo_t* info_ = nullptr;
+  bool own_http_ = false;
   int job_ = 0;
   bool failed_ = false;
   std::string buffer_;
