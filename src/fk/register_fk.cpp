@@ -6,6 +6,7 @@
 #include "fk/fk_open.h"
 #include "fk/fk_tables.h"
 #include "fk/balances.h"
+#include "fk/checks.h"
 #include "fk/info_keys.h"
 #include "fk/maintenance.h"
 #include "fk/menu_tree.h"
@@ -35,6 +36,7 @@ void register_fk() {
   register_balances();
   register_account_kinds();
   register_posting();
+  register_checks();
   register_placeholders();
 }
 

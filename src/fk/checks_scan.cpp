@@ -1,0 +1,91 @@
+#include "fk/checks_scan.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "console/console.h"
+#include "console/keys.h"
+#include "dbf/field_codec.h"
+#include "dbf/work_area.h"
+#include "xbase/settings.h"
+
+namespace fk::checks {
+
+namespace {
+// About 32 MiB of records between two looks at the console.
+constexpr size_t kChunkBytes = size_t(32) << 20;
+}  // namespace
+
+int64_t RawField::units(const char* rec) const {
+  int64_t v = 0;
+  if (!present || !dbf::parse_scaled({rec + off, len}, dec, &v)) return 0;
+  return v;
+}
+
+RawField raw_field(const dbf::Table& t, std::string_view name) {
+  const int pos = t.field_pos(name);
+  if (pos < 0) return {};
+  const dbf::Field& f = t.fields()[size_t(pos)];
+  return {f.offset, f.len(), f.dec(), true};
+}
+
+bool hidden(const char* rec) { return rec[0] == '*' && xb::settings().deleted; }
+
+xb::Amount amount_of(__int128 units, int dec) { return xb::Amount::from_units(units, dec); }
+
+bool same_at_2(const xb::Amount& a, const xb::Amount& b) {
+  return a.rescaled_half_away(2) == b.rescaled_half_away(2);
+}
+
+bool zero_at_2(const xb::Amount& a) { return a.rescaled_half_away(2).is_zero(); }
+
+bool Pacer::due() {
+  const auto now = std::chrono::steady_clock::now();
+  if (started_ && now < next_) return false;
+  started_ = true;
+  next_ = now + std::chrono::milliseconds(100);
+  return true;
+}
+
+bool esc_waiting() {
+  if (!con::has_active_console()) return false;
+  con::Console& c = con::active_console();
+  if (c.next_key().code != con::K_ESC) return false;
+  (void)c.read_key(0.0);
+  return true;
+}
+
+unsigned scan_threads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 4u); }
+
+ScanOutcome scan_table(dbf::WorkArea& a, const dbf::Table::BlockVisitor& visit,
+                       const std::function<bool(uint32_t)>& between) {
+  ScanOutcome out;
+  dbf::Table* t = a.table();
+  if (!t) {
+    out.status = dbf::Status::error(plat::kGenNoTable, "no table");
+    return out;
+  }
+  out.status = t->refresh();
+  if (!out.status) return out;
+  const uint32_t count = t->record_count();
+  const uint32_t per_chunk = uint32_t(std::max<size_t>(1, kChunkBytes / std::max<uint32_t>(t->record_len(), 1)));
+  const unsigned threads = scan_threads();
+  if (between && !between(0)) {
+    out.stopped = true;
+    return out;
+  }
+  for (uint32_t first = 1; first <= count;) {
+    const uint32_t last = count - first + 1 > per_chunk ? first + per_chunk - 1 : count;
+    out.status = t->scan(first, last, threads, visit);
+    if (!out.status) return out;
+    out.last = last;
+    if (between && !between(last)) {
+      out.stopped = last < count;
+      if (out.stopped) return out;
+    }
+    first = last + 1;
+  }
+  return out;
+}
+
+}  // namespace fk::checks

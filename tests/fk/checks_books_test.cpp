@@ -1,0 +1,121 @@
+// The checks on the demo generator's books: on books with every seeded
+// fault each check reports exactly what the generator lists for it, and on
+// clean books nothing.  The findings are put in the generator's words
+// (tools/fkbooks/texts.h) from what each check answers.
+#include <algorithm>
+
+#include "dbf/work_area.h"
+#include "fk/account_kinds.h"
+#include "fk/balances.h"
+#include "fk/checks.h"
+#include "fk/checks_sums.h"
+#include "fk/fk_areas.h"
+#include "fk/fk_vars.h"
+#include "fk_fixture.h"
+#include "tables/table_open.h"
+#include "tools/fkbooks/books.h"
+#include "tools/fkbooks/texts.h"
+#include "xbase/settings.h"
+
+namespace fk_test {
+namespace {
+
+using fkbooks::Finding;
+using xb::Value;
+
+int64_t cents(const xb::Amount& a) { return int64_t(a.rescaled_half_away(2).units()); }
+
+const char* const kChecks[] = {"K_STR1", "K_STR2", "K_STR3"};
+
+class BooksChecks : public FkTablesTest {
+ protected:
+  void SetUp() override {
+    FkTablesTest::SetUp();
+    fk::register_account_kinds();
+    fk::register_balances();
+    fk::register_checks();
+    xb::settings().deleted = true;  // as the tool's start-up sets it
+  }
+
+  // Writes the books (2026, open month 06) into the data folder, the
+  // archived year under \ARCH\, and loads the year's widths.
+  std::vector<fkbooks::Expected> books(std::vector<std::string> faults) {
+    fkbooks::Options o;
+    o.folders = {root_ + "/DANE/", root_ + "/DANE/", root_ + "/ARCH/"};
+    o.accounts = 150;
+    o.postings = 3000;
+    o.archive_postings = 100;
+    o.faults = std::move(faults);
+    fkbooks::Summary summary;
+    std::string error;
+    EXPECT_TRUE(fkbooks::generate(o, &summary, &error)) << error;
+    EXPECT_TRUE(fk::LOAD_DL_X(Value(), Value(kData)));
+    tables::DBCLOSEANY();
+    fk::set_var("FKARCHIWUM", Value(false));
+    fk::set_var("MEMMC", Value("202601"));
+    fk::set_var("MEMMM", Value("06"));
+    return summary.expected;
+  }
+
+  std::vector<Finding> run_checks() {
+    std::vector<Finding> out;
+    fk::ChartKinds chart;
+    EXPECT_TRUE(chart.load());
+    namespace c = fk::checks;
+    EXPECT_TRUE(fk::OPENKSO());
+    c::CardSums card;
+    EXPECT_TRUE(c::card_sums(*fk::kso_area(), chart, 6, &card).status.is_ok());
+    if (c::card_verdict(card) != xb::pl("Sumy w KSO są POPRAWNE.")) out.push_back({"K_STR1", c::card_verdict(card)});
+    tables::DBCLOSEANY();
+
+    EXPECT_TRUE(fk::OPENOM());
+    c::SideSums open;
+    EXPECT_TRUE(c::turnover_sums(*fk::area_of("OBRMC"), chart, &open).status.is_ok());
+    if (c::turnover_verdict(open) != "OBROTY POPRAWNE.") out.push_back({"K_STR2", c::turnover_verdict(open)});
+    tables::DBCLOSEANY();
+
+    EXPECT_TRUE(fk::OPENOR());
+    c::YearSums year;
+    EXPECT_TRUE(c::year_sums(*fk::area_of("OBRROCZ"), chart, &year).status.is_ok());
+    EXPECT_EQ(year.bad_record, 0u);
+    for (int m = 1; m <= c::kYearMonths; ++m) {
+      const c::SideSums& s = year.month[size_t(m - 1)];
+      if (cents(s.ma) != cents(s.wn)) out.push_back({"K_STR3", fkbooks::texts::kstr3_month(m, cents(s.ma - s.wn))});
+    }
+    tables::DBCLOSEANY();
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  static std::vector<Finding> of_checks(const std::vector<fkbooks::Expected>& expected) {
+    std::vector<Finding> out;
+    for (const fkbooks::Expected& e : expected)
+      if (std::find_if(std::begin(kChecks), std::end(kChecks),
+                       [&](const char* c) { return e.finding.check == c; }) != std::end(kChecks))
+        out.push_back(e.finding);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  static std::string show(const std::vector<Finding>& list) {
+    std::string s;
+    for (const Finding& f : list) s += f.check + " " + xb::cp852_to_utf8(f.text) + "\n";
+    return s;
+  }
+};
+
+TEST_F(BooksChecks, CleanBooksGiveNoFinding) {
+  books({});
+  EXPECT_EQ(show(run_checks()), "");
+}
+
+TEST_F(BooksChecks, EverySeededFaultIsReportedByItsCheckAndNothingElse) {
+  std::vector<std::string> faults;
+  for (const fkbooks::FaultInfo& f : fkbooks::fault_catalogue()) faults.push_back(f.name);
+  const std::vector<Finding> expected = of_checks(books(faults));
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(show(run_checks()), show(expected));
+}
+
+}  // namespace
+}  // namespace fk_test
