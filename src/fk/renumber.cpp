@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include "console/console.h"
 #include "dbf/table.h"
@@ -11,6 +12,8 @@
 #include "fk/fk_open.h"
 #include "fk/fk_tables.h"
 #include "fk/fk_vars.h"
+#include "fk/journal_register.h"
+#include "fk/run_frame.h"
 #include "fk/months.h"
 #include "fk/parameters.h"
 #include "platform/file.h"
@@ -23,6 +26,7 @@
 #include "xbase/collate.h"
 #include "xbase/cp852.h"
 #include "xbase/error.h"
+#include "xbase/memvar.h"
 #include "xbase/numfmt.h"
 #include "xbase/strfun.h"
 
@@ -306,36 +310,14 @@ dbf::WorkArea* area_of(std::string_view alias) {
 
 void close_table(int number) { tables::ZEVACLOSE(number); }
 
-// The run's frame on rows 18-23.
-class RunFrame {
- public:
-  RunFrame(int mode, uint32_t total) : c_(con::active_console()), saved_(c_.save(18, 46, 23, 79)) {
-    c_.box(18, 46, 23, 78, con::kFrameDouble);
-    c_.say(19, 47, mode == 4   ? xb::pl("Przeliczany miesiąc:      ")
-                   : mode == 5 ? xb::pl("Sprawdzany miesiąc:      ")
-                               : xb::pl("Przenumerowywany miesiąc: "));
-    c_.say(20, 47, "Dziennik: ");
-    c_.say(21, 47, "Nr pozycji dziennika:");
-    c_.say(22, 47, "rekord:");
-    c_.say(22, 69, "/");
-    c_.say(22, 70, std::to_string(total));
-  }
-  ~RunFrame() { c_.restore(saved_); }
-  RunFrame(const RunFrame&) = delete;
-  RunFrame& operator=(const RunFrame&) = delete;
-
- private:
-  con::Console& c_;
-  con::SavedRect saved_;
-};
-
 // The month range dialog of modes 1 and 2: "YYYY/MM" texts, each checked
 // by OK_MC (strict); false on Esc.
 bool ask_month_range(int mode, std::string* from, std::string* to) {
   std::string text = mode == kItems ? xb::pl("Przenumerowanie numerów dowodów.;UWAGA. Przenumerowane zostaną "
                                              "tylko dowody,; których nr-y pozycji zaczynają się; od liczby "
                                              "większej od 1.;")
-                                    : xb::pl("Przenumerowanie liczb porządkowych w dziennikach.;");
+                     : mode == kRegisterRecount ? xb::pl("Przeliczenie obrotów dzienników.;")
+                                                : xb::pl("Przenumerowanie liczb porządkowych w dziennikach.;");
   text += xb::pl("Podaj zakres miesięcy :");
   Value v_from(*from), v_to(*to);
   const Value current(var_text("MEMMM"));
@@ -357,18 +339,30 @@ bool ask_month_range(int mode, std::string* from, std::string* to) {
   return true;
 }
 
+// Mode 5: the check rows into the caller's TDZ (when it has one) as
+// {display text, sort key, difference text}.
+bool register_check(const std::string& folder) {
+  JournalCheck check;
+  if (!check_journal_register(folder, &check)) return false;
+  if (!check.turnovers && check.rows.empty()) message_box(xb::pl("Brak obrotów dla wybranych miesięcy."));
+  if (Value* tdz = xb::memvar::find("TDZ"); tdz && tdz->is_array())
+    for (const JournalCheckRow& r : check.rows)
+      tdz->items().push_back(Value::array({Value(r.display()), Value(r.key()), Value(r.difference_text())}));
+  return true;
+}
+
 }  // namespace
 
 bool PRZEN_DZ(const std::string& folder_in, bool installation, int mode, int from, int to) {
   xb::RoutineFrame routine("PRZEN_DZ");
   const std::string folder = with_separator(folder_in);
   dbf::WorkAreas* areas = dbf::WorkAreas::installed();
-  // The register recount and check (modes 4 and 5) are not made here: they
-  // never renumber, so they are refused rather than run as a numbering.
-  if (!areas || folder.empty() || mode < kYearOrdinals || mode > kInstallation) return false;
+  if (!areas || folder.empty() || mode < kYearOrdinals || mode > kRegisterCheck) return false;
+  // The register recount and check renumber nothing and ask no question.
+  if (mode == kRegisterCheck) return register_check(folder);
   const int selected = areas->selected();
   auto back = [&] { areas->select_number(selected); };
-  if (from <= 0 && !installation && (mode == kItems || mode == kMonthOrdinals)) {
+  if (from <= 0 && !installation && (mode == kItems || mode == kMonthOrdinals || mode == kRegisterRecount)) {
     std::string f = MCNUMPRAWD(Value(1), true), t = MCNUMPRAWD(Value(int(xb::val(var_text("MEMMM")).v)), true);
     if (!ask_month_range(mode, &f, &t)) {
       back();
@@ -377,10 +371,20 @@ bool PRZEN_DZ(const std::string& folder_in, bool installation, int mode, int fro
     from = MCFIN(f);
     to = MCFIN(t);
   }
-  if (from <= 0) from = MCFIN(MCNUMPRAWD(Value(1)));
-  if (from <= 0) from = 1;
-  if (to <= 0) to = MCFIN(MCNUMPRAWD(Value(int(xb::val(var_text("MEMMM")).v))));
-  if (to <= 0) to = int(xb::val(var_text("MEMMM")).v);
+  {
+    int f = 0, t = 0;
+    default_month_range(&f, &t);
+    if (from <= 0) from = f;
+    if (to <= 0) to = t;
+  }
+  if (mode == kRegisterRecount) return recount_journal_register(folder, installation, from, to);
+  // Mode 3 holds the register from before the turnover tables open to the
+  // end of the run.
+  std::optional<RegisterLock> reg;
+  if (mode == kInstallation) {
+    reg.emplace(folder, installation, true);
+    if (!reg->locked()) return false;
+  }
   // Leftovers of the temporary indexes of earlier runs.
   if (!KILL_FILE(folder + "OBRR.NTX") || !KILL_FILE(folder + "OBRM.NTX")) {
     back();
@@ -454,6 +458,19 @@ bool PRZEN_DZ(const std::string& folder_in, bool installation, int mode, int fro
     close_both();
     return false;
   }
+  // Mode 3's register totals, summed before anything is written (a filled
+  // journal counts as "DZ ").
+  JournalSums sums;
+  if (reg) {
+    std::vector<std::string> messages;
+    dbf::Status s = sum_turnovers(*year_area->table(), from, to, true, &sums, &messages);
+    if (s) s = sum_turnovers(*open_area->table(), from, to, true, &sums, &messages);
+    if (!s || !messages.empty()) {
+      message_box((s ? messages.front() : s.to_string()) + xb::pl(";Nic nie zostało zmienione."));
+      close_both();
+      return false;
+    }
+  }
   bool ok = true;
   auto rewrite = [&](dbf::WorkArea& a, const Layout& l, const TurnoverCursor& t,
                      const std::vector<std::string>& indexes) {
@@ -471,6 +488,11 @@ bool PRZEN_DZ(const std::string& folder_in, bool installation, int mode, int fro
   };
   rewrite(*year_area, ly, year, kYearIndexes);
   rewrite(*open_area, lo, open, kOpenIndexes);
+  if (ok && reg)
+    if (dbf::Status s = write_register_totals(*reg->area(), sums, from, to); !s) {
+      message_box(xb::pl("Nie udało się zapisać zbioru RDZIENN;") + s.to_string());
+      ok = false;
+    }
   close_table(134);
   close_table(133);
   if (mode == kInstallation || installation) {
@@ -493,6 +515,17 @@ bool PRZEN_DZ(const std::string& folder_in, bool installation, int mode, int fro
 }
 
 bool PRZ_POZ() { return PRZEN_DZ(SETARCH("01_BA1"), false, kItems); }
+
+bool PRZ_OBR() {
+  const bool ok = PRZEN_DZ(SETARCH("01_BA1"), false, kRegisterRecount);
+  if (dbf::WorkAreas* areas = dbf::WorkAreas::installed(); areas && areas->find_alias("RDZN") > 0)
+    areas->select_number(areas->find_alias("RDZN"));
+  return ok;
+}
+
+bool PRZ_INST() {
+  return PRZEN_DZ(with_separator(call("SETDRVRPATH", {Value("01_BA1")}).str_or()), true, kInstallation);
+}
 
 bool PRZ_DZ() {
   const std::string path = year_folder("00_FIN") + module_symbol() + "mem.mem";
@@ -623,6 +656,8 @@ void register_renumber() {
     return Value(PRZEN_DZ(xb::str_arg(a, 0), xb::bool_arg(a, 1), xb::int_arg(a, 2)));
   });
   r::define("PRZ_POZ", [](xb::Args) { return Value(PRZ_POZ()); });
+  r::define("PRZ_OBR", [](xb::Args) { return Value(PRZ_OBR()); });
+  r::define("PRZ_INST", [](xb::Args) { return Value(PRZ_INST()); });
   r::define("PRZ_DZ", [](xb::Args) { return Value(PRZ_DZ()); });
   r::define("UST_NUM", [](xb::Args) { return Value(UST_NUM()); });
 }

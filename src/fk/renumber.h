@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "fk/journal_register.h"
 #include "xbase/value.h"
 
 namespace fk {
@@ -32,7 +33,9 @@ enum RenumberMode : int {
   kYearOrdinals = 0,    // LP within the year, journal by journal
   kItems = 1,           // NR_POZ/KOL_POZ of documents whose items do not start at 1
   kMonthOrdinals = 2,   // LP within the month
-  kInstallation = 3,    // NR_POZ and LP together
+  kInstallation = 3,    // NR_POZ and LP together, and the register totals
+  kRegisterRecount = 4, // the register totals from the turnovers
+  kRegisterCheck = 5,   // the register against the turnovers (check rows)
 };
 
 // One turnover record of the snapshot.
@@ -73,11 +76,18 @@ void WG_MIES(TurnoverCursor& year, TurnoverCursor& open, int month, int last, in
 // WG_ROKU: the annual walk of mode 0 (snapshots ordered journal first).
 void WG_ROKU(TurnoverCursor& year, TurnoverCursor& open);
 
-// PRZEN_DZ: the engine (see the file comment); `from`/`to` posting months
+// PRZEN_DZ: the engine (see the file comment); modes 4 and 5 are
+// recount_journal_register and check_journal_register (journal_register.h),
+// mode 5 handing its rows to the caller's array TDZ. `from`/`to` posting months
 // (0: the year's start and the current month MEMMM).  False when abandoned
 // or a table cannot be prepared.
 bool PRZEN_DZ(const std::string& folder, bool installation, int mode, int from = 0, int to = 0);
 bool PRZ_POZ();
+// The register recount of the year's ledger folder, leaving the register
+// selected.
+bool PRZ_OBR();
+// Mode 3 with installation in the data set's ledger folder.
+bool PRZ_INST();
 bool PRZ_DZ();
 bool UST_NUM();
 // The journal renumbering of the open month for the posting: each journal

@@ -22,60 +22,8 @@ namespace {
 
 using xb::Value;
 
-struct Turnover {
-  const char* mm;
-  const char* journal;
-  const char* doc;
-  int item;
-  int column;
-  const char* trans = "";
-  const char* lp = "";
-  const char* date = "20240110";
-};
-
-class RenumberTest : public fk_test::RenumberFixture {
- protected:
-  void fill(const char* file, const std::vector<Turnover>& rows) {
-    ASSERT_TRUE(areas_->use(900, host(file), "FILL", dbf::OpenMode{false, false}).is_ok());
-    dbf::WorkArea& a = *areas_->area(900);
-    for (const Turnover& t : rows) {
-      ASSERT_TRUE(a.append_blank().is_ok());
-      ASSERT_TRUE(a.put("MM", Value(t.mm)).is_ok());
-      ASSERT_TRUE(a.put("DZIENNIK", Value(xb::pl(t.journal))).is_ok());
-      ASSERT_TRUE(a.put("NRDOW", Value(t.doc)).is_ok());
-      ASSERT_TRUE(a.put("NR_POZ", Value(t.item)).is_ok());
-      ASSERT_TRUE(a.put("KOL_POZ", Value(t.column)).is_ok());
-      ASSERT_TRUE(a.put("TRANS", Value(t.trans)).is_ok());
-      ASSERT_TRUE(a.put("LP", Value(t.lp)).is_ok());
-      ASSERT_TRUE(a.put("DATA_DOW", Value(xb::date_from_dtos(t.date))).is_ok());
-      ASSERT_TRUE(a.put("WARTOSC", Value(10.0)).is_ok());
-    }
-    ASSERT_TRUE(areas_->close(900).is_ok());
-    // Written past the indexes: their files go, the next open builds them.
-    for (const auto& e : std::filesystem::directory_iterator(root_ + "/DANE"))
-      if (e.path().extension() == ".NTX") std::filesystem::remove(e.path());
-  }
-
-  // "LP/NR_POZ/KOL_POZ" of every record, in record order.
-  std::string numbers(const char* file, bool with_journal = false) {
-    EXPECT_TRUE(areas_->use(900, host(file), "READ", dbf::OpenMode{false, false}).is_ok());
-    dbf::WorkArea& a = *areas_->area(900);
-    std::string out;
-    for (uint32_t r = 1; r <= a.reccount(); ++r) {
-      EXPECT_TRUE(a.go_to(r).is_ok());
-      Value lp, item, col, j;
-      (void)a.get("LP", lp);
-      (void)a.get("NR_POZ", item);
-      (void)a.get("KOL_POZ", col);
-      (void)a.get("DZIENNIK", j);
-      if (with_journal) out += std::string(j.str()) + ":";
-      out += std::string(xb::alltrim(lp.str())) + "/" + std::to_string(int(item.num())) + "/" +
-             std::to_string(int(col.num())) + " ";
-    }
-    EXPECT_TRUE(areas_->close(900).is_ok());
-    return out;
-  }
-};
+using fk_test::Turnover;
+using RenumberTest = fk_test::RenumberFixture;
 
 TEST_F(RenumberTest, MonthlyOrdinalsStartAgainInEveryMonthAndJournal) {
   fill("OBRROCZ.DBF", {{"01", "DZ ", "X2", 1, 1, "", "", "20240112"},
