@@ -179,7 +179,7 @@ void default_month_range(int* from, int* to) {
 dbf::Status sum_turnovers(const dbf::Table& t, int from, int to, bool fill_journal, JournalSums* sums,
                           std::vector<std::string>* messages, const std::function<void(uint64_t)>& tick) {
   const SumFields f = sum_fields(t);
-  if (!f.complete()) return dbf::Status::error(33, t.path() + ": brak pól obrotów");
+  if (!f.complete()) return dbf::Status::error(33, t.path() + xb::pl(": brak pól obrotów"));
   const bool hide_deleted = xb::settings().deleted;
   const int scale = f.value->dec();
   const uint32_t len = t.record_len();
