@@ -133,7 +133,6 @@ void register_printer() {
     Value answer;
   } stubs[] = {
       {"PRNTOEXCEL", Value(false)}, {"PRNTOXML", Value(false)}, {"PRNTOCSV", Value(false)},
-      {"PRNTOPDF", Value(false)},
   };
   for (const Stub& s : stubs) {
     Value answer = s.answer;

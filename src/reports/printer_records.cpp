@@ -33,6 +33,7 @@ struct RecordState {
   std::vector<std::string> installed;
   std::string windows_default;
   PrinterObjectPtr object;
+  std::string document;
   double page_inch = 8.0;
   std::shared_ptr<PrinterSystem> system;
   PrinterFactory factory;
@@ -153,6 +154,7 @@ PrinterSystem& printer_system() {
 }
 
 PrinterFactory& printer_factory() { return st().factory; }
+const std::string& document_being_prepared() { return st().document; }
 
 Value complete_record(const Value& r) {
   Value out = default_printer().deep_copy();
@@ -471,7 +473,7 @@ PrinterObjectPtr GETDEFPRINTER() { return st().object; }
 double GETLENPAGEINCH() { return st().page_inch; }
 
 bool WININITPRN(const std::string& document) {
-  (void)document;
+  st().document = document;
   if (st().name.empty()) PRNSLIST(false, false, false);
   if (st().name.empty()) {
     ui::alert(xb::pl("Brak drukarki."));
@@ -512,7 +514,10 @@ void WINENDPRN() {
   if (!st().object) return;
   const int type = int(PRNCONFGET(22).num_or(0));
   if (type == 2) {
+    // The PDF writer is saved and the former printer put back.
     st().object->end_doc();
+    st().object = nullptr;
+    call_if_defined("ENDTOPDF");
     return;
   }
   if (one_document() && type == 0) return;

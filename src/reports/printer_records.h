@@ -48,6 +48,9 @@ PrinterSystem& printer_system();
 using PrinterFactory =
     std::function<PrinterObjectPtr(const xb::Value& record, const std::string& name, const std::vector<std::string>& driver)>;
 PrinterFactory& printer_factory();
+// The document name WININITPRN is preparing a printer for (the PDF writer
+// of a PDF emulator record names its file after it).
+const std::string& document_being_prepared();
 
 xb::Value complete_record(const xb::Value& r);
 std::vector<xb::Value>& printer_list();

@@ -1,6 +1,7 @@
 #include "reports/devices/register_devices.h"
 
 #include "reports/devices/dot_printer.h"
+#include "reports/devices/pdf_driver.h"
 #include "reports/printer_records.h"
 
 namespace rpt {
@@ -17,11 +18,15 @@ PrinterObjectPtr make_printer(const Value& record, const std::string& name, cons
     if (!p->Create()) return nullptr;
     return p;
   }
+  if (type == 2 && STARTTOPDF(document_being_prepared())) return GETPRNPDF();
   return nullptr;
 }
 
 }  // namespace
 
-void register_devices() { printer_factory() = make_printer; }
+void register_devices() {
+  printer_factory() = make_printer;
+  register_pdf_driver();
+}
 
 }  // namespace rpt

@@ -1,0 +1,183 @@
+#include "reports/devices/pdf_doc.h"
+
+#include <fontconfig/fontconfig.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "xbase/strfun.h"
+
+#ifndef ZV_DRAWBOX_FONT
+#define ZV_DRAWBOX_FONT ""
+#endif
+
+namespace rpt {
+namespace {
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = char(std::tolower(uint8_t(c)));
+  return out;
+}
+
+bool contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
+
+bool is_ttf(const std::string& path) {
+  const std::string l = lower(path);
+  return l.size() > 4 && l.compare(l.size() - 4, 4, ".ttf") == 0;
+}
+
+// The font configuration of this program, loaded once and freed at exit.
+class FontConfig {
+ public:
+  FontConfig() : config_(FcInitLoadConfigAndFonts()) {}
+  ~FontConfig() {
+    if (config_) FcConfigDestroy(config_);
+  }
+  FcConfig* get() const { return config_; }
+
+ private:
+  FcConfig* config_;
+};
+
+std::string fontconfig_match(const std::string& family, bool bold, bool italic, bool mono) {
+  static const FontConfig config;
+  if (!config.get()) return {};
+  FcPattern* p = FcPatternCreate();
+  FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcPatternAddInteger(p, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(p, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  if (mono) FcPatternAddInteger(p, FC_SPACING, FC_MONO);
+  FcPatternAddString(p, FC_FONTFORMAT, reinterpret_cast<const FcChar8*>("TrueType"));
+  FcConfigSubstitute(config.get(), p, FcMatchPattern);
+  FcDefaultSubstitute(p);
+  FcResult r = FcResultNoMatch;
+  FcPattern* m = FcFontMatch(config.get(), p, &r);
+  std::string out;
+  FcChar8* file = nullptr;
+  if (m && r == FcResultMatch && FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch)
+    out = reinterpret_cast<const char*>(file);
+  if (m) FcPatternDestroy(m);
+  FcPatternDestroy(p);
+  // libharu reads TrueType outlines only.
+  return is_ttf(out) ? out : std::string();
+}
+
+}  // namespace
+
+std::string font_file(std::string_view name, bool fixed_pitch) {
+  const std::string trimmed(xb::alltrim(name));
+  if (is_ttf(trimmed)) return plat::file_exists(trimmed) ? plat::resolve(trimmed) : std::string();
+  const std::string l = lower(trimmed);
+  const bool bold = contains(l, "bold");
+  const bool italic = contains(l, "oblique") || contains(l, "italic");
+  std::string family;
+  if (l.rfind("courier", 0) == 0)
+    family = "Liberation Mono";
+  else if (l.rfind("helvetica", 0) == 0 || l.rfind("arial", 0) == 0)
+    family = "Liberation Sans";
+  else if (l.rfind("times", 0) == 0)
+    family = "Liberation Serif";
+  else
+    family = trimmed.substr(0, trimmed.find_first_of("-,"));
+  const bool mono = fixed_pitch || family == "Liberation Mono";
+  std::string file = fontconfig_match(family, bold, italic, mono);
+  if (file.empty() && mono) file = fontconfig_match("Liberation Mono", bold, italic, true);
+  return file;
+}
+
+std::string box_font_file() {
+  if (plat::file_exists("\\QZ\\BIN\\DrawBox.ttf")) return plat::resolve("\\QZ\\BIN\\DrawBox.ttf");
+  const std::string shipped = ZV_DRAWBOX_FONT;
+  std::error_code ec;
+  return !shipped.empty() && std::filesystem::exists(shipped, ec) ? shipped : std::string();
+}
+
+HpdfDoc::HpdfDoc() {
+  pdf_ = HPDF_New(&HpdfDoc::on_error, this);
+  if (pdf_) HPDF_SetCompressionMode(pdf_, HPDF_COMP_ALL);
+}
+
+HpdfDoc::~HpdfDoc() {
+  if (pdf_) HPDF_Free(pdf_);
+}
+
+void HpdfDoc::on_error(HPDF_STATUS error, HPDF_STATUS /*detail*/, void* self) {
+  auto* d = static_cast<HpdfDoc*>(self);
+  if (!d->error_) d->error_ = int(error);
+}
+
+int HpdfDoc::take_error() {
+  const int e = error_;
+  error_ = 0;
+  if (e && pdf_) HPDF_ResetError(pdf_);
+  return e;
+}
+
+HPDF_Font HpdfDoc::ttf(const std::string& host_path, const char* encoding) {
+  if (!pdf_ || host_path.empty()) return nullptr;
+  auto it = ttf_names_.find(host_path);
+  if (it == ttf_names_.end()) {
+    const char* name = HPDF_LoadTTFontFromFile(pdf_, host_path.c_str(), HPDF_TRUE);
+    if (!name) {
+      take_error();
+      return nullptr;
+    }
+    it = ttf_names_.emplace(host_path, name).first;
+  }
+  HPDF_Font f = HPDF_GetFont(pdf_, it->second.c_str(), encoding);
+  if (!f) take_error();
+  return f;
+}
+
+HPDF_Font HpdfDoc::base_font(const std::string& name) {
+  if (!pdf_) return nullptr;
+  HPDF_Font f = HPDF_GetFont(pdf_, name.c_str(), nullptr);
+  if (!f) take_error();
+  return f;
+}
+
+HPDF_Image HpdfDoc::image(const std::string& host_path) {
+  if (!pdf_) return nullptr;
+  auto it = images_.find(host_path);
+  if (it != images_.end()) return it->second;
+  const std::string ext = lower(std::filesystem::path(host_path).extension().string());
+  HPDF_Image img = nullptr;
+  if (ext == ".png")
+    img = HPDF_LoadPngImageFromFile(pdf_, host_path.c_str());
+  else if (ext == ".jpg" || ext == ".jpeg")
+    img = HPDF_LoadJpegImageFromFile(pdf_, host_path.c_str());
+  if (img) images_.emplace(host_path, img);
+  return img;
+}
+
+bool HpdfDoc::save(const std::string& host_path, std::string* error) {
+  if (!pdf_) return false;
+  // Written beside the target under a name of its own, then renamed over
+  // it: a failed save leaves the former file as it was.
+  std::string tmp = host_path + ".XXXXXX";
+  const int fd = mkstemp(tmp.data());
+  if (fd < 0) {
+    if (error) *error = std::strerror(errno);
+    return false;
+  }
+  close(fd);
+  errno = 0;
+  const bool written = HPDF_SaveToFile(pdf_, tmp.c_str()) == HPDF_OK;
+  const int saved_errno = errno;
+  const int code = take_error();
+  if (written && std::rename(tmp.c_str(), host_path.c_str()) == 0) return true;
+  const int e = written ? errno : saved_errno;
+  unlink(tmp.c_str());
+  if (error) *error = e ? std::strerror(e) : "libharu " + std::to_string(code);
+  return false;
+}
+
+}  // namespace rpt
