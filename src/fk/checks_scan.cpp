@@ -1,6 +1,7 @@
 #include "fk/checks_scan.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <thread>
 
 #include "console/console.h"
@@ -27,6 +28,31 @@ RawField raw_field(const dbf::Table& t, std::string_view name) {
   if (pos < 0) return {};
   const dbf::Field& f = t.fields()[size_t(pos)];
   return {f.offset, f.len(), f.dec(), true};
+}
+
+std::vector<ScaledField> scaled_fields(const dbf::Table& t, const std::vector<std::string>& names, int* scale) {
+  std::vector<ScaledField> out;
+  for (const std::string& n : names) {
+    out.push_back({raw_field(t, n), 1});
+    *scale = std::max(*scale, out.back().f.dec);
+  }
+  for (ScaledField& f : out)
+    for (int d = f.f.dec; d < *scale; ++d) f.mul *= 10;
+  return out;
+}
+
+const std::vector<std::string>& card_amount_fields() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> n = {"BOWN", "BOMA"};
+    char b[8];
+    for (int m = 1; m <= 13; ++m) {
+      std::snprintf(b, sizeof b, "%02d", m);
+      n.push_back(std::string("WN") + b);
+      n.push_back(std::string("MA") + b);
+    }
+    return n;
+  }();
+  return names;
 }
 
 bool hidden(const char* rec) { return rec[0] == '*' && xb::settings().deleted; }
@@ -58,7 +84,7 @@ bool esc_waiting() {
 unsigned scan_threads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 4u); }
 
 ScanOutcome scan_table(dbf::WorkArea& a, const dbf::Table::BlockVisitor& visit,
-                       const std::function<bool(uint32_t)>& between) {
+                       const std::function<bool(uint32_t)>& between, unsigned threads) {
   ScanOutcome out;
   dbf::Table* t = a.table();
   if (!t) {
@@ -69,7 +95,7 @@ ScanOutcome scan_table(dbf::WorkArea& a, const dbf::Table::BlockVisitor& visit,
   if (!out.status) return out;
   const uint32_t count = t->record_count();
   const uint32_t per_chunk = uint32_t(std::max<size_t>(1, kChunkBytes / std::max<uint32_t>(t->record_len(), 1)));
-  const unsigned threads = scan_threads();
+  if (threads == 0) threads = scan_threads();
   if (between && !between(0)) {
     out.stopped = true;
     return out;

@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dbf/status.h"
 #include "dbf/table.h"
@@ -43,6 +44,20 @@ struct RawField {
   char first(const char* rec) const { return present && len > 0 ? rec[off] : ' '; }
 };
 RawField raw_field(const dbf::Table& t, std::string_view name);
+
+// An N field read at the common scale of a check: its units times
+// 10^(scale - its decimals).
+struct ScaledField {
+  RawField f;
+  int64_t mul = 1;
+  __int128 at(const char* rec) const { return __int128(f.units(rec)) * mul; }
+};
+// The fields `names` of `t` at the largest of their decimals and `*scale`
+// (which comes back as that scale).
+std::vector<ScaledField> scaled_fields(const dbf::Table& t, const std::vector<std::string>& names, int* scale);
+// The amount fields of the balance card in the order BOWN, BOMA, WN01,
+// MA01 ... WN13, MA13: month m's debit at 2m, its credit at 2m + 1.
+const std::vector<std::string>& card_amount_fields();
 
 // Whether a record is left out as deleted (its mark and the run's setting).
 bool hidden(const char* rec);
@@ -77,8 +92,10 @@ struct ScanOutcome {
 // written) in chunks; each chunk's blocks go to `visit` on up to a few
 // threads; after each chunk `between(last record number read)` runs on
 // the calling thread and answers false to stop.  `between` may be empty.
+// `threads` 1 hands the blocks over in record order on the calling thread;
+// 0 takes scan_threads().
 ScanOutcome scan_table(dbf::WorkArea& a, const dbf::Table::BlockVisitor& visit,
-                       const std::function<bool(uint32_t last)>& between);
+                       const std::function<bool(uint32_t last)>& between, unsigned threads = 0);
 
 // The threads a scan parses on.
 unsigned scan_threads();

@@ -33,37 +33,6 @@ namespace {
 using xb::Amount;
 using xb::Value;
 
-// An amount field read at the common scale of a check.
-struct Num {
-  RawField f;
-  int64_t mul = 1;
-  __int128 at(const char* rec) const { return __int128(f.units(rec)) * mul; }
-};
-
-int64_t pow10(int n) {
-  int64_t v = 1;
-  while (n-- > 0) v *= 10;
-  return v;
-}
-
-// The fields `names` of `t` at the largest of their decimals.
-std::vector<Num> numbers(const dbf::Table& t, const std::vector<std::string>& names, int* scale) {
-  std::vector<Num> out;
-  *scale = 0;
-  for (const std::string& n : names) {
-    out.push_back({raw_field(t, n), 1});
-    *scale = std::max(*scale, out.back().f.dec);
-  }
-  for (Num& n : out) n.mul = pow10(*scale - n.f.dec);
-  return out;
-}
-
-std::string two_digits(int m) {
-  char b[8];
-  std::snprintf(b, sizeof b, "%02d", m);
-  return b;
-}
-
 // The off-balance answer of the last account met in a block.
 class OffBalance {
  public:
@@ -127,13 +96,8 @@ class WalkFrame {
 ScanOutcome card_sums(dbf::WorkArea& kso, const ChartKinds& chart, int month, CardSums* out,
                       const Progress& progress) {
   const dbf::Table& t = *kso.table();
-  std::vector<std::string> names = {"BOWN", "BOMA"};
-  for (int m = 1; m <= 13; ++m) {
-    names.push_back("WN" + two_digits(m));
-    names.push_back("MA" + two_digits(m));
-  }
   int scale = 0;
-  const std::vector<Num> f = numbers(t, names, &scale);
+  const std::vector<ScaledField> f = scaled_fields(t, card_amount_fields(), &scale);
   const RawField konto = raw_field(t, "KONTO");
   // Accumulators: BO debit, credit, the month's, the months before it.
   __int128 sum[6] = {};
@@ -187,7 +151,7 @@ std::string card_box(const CardSums& s) {
 ScanOutcome turnover_sums(dbf::WorkArea& a, const ChartKinds& chart, SideSums* out, const Progress& progress) {
   const dbf::Table& t = *a.table();
   int scale = 0;
-  const std::vector<Num> f = numbers(t, {"WARTOSC"}, &scale);
+  const std::vector<ScaledField> f = scaled_fields(t, {"WARTOSC"}, &scale);
   const RawField konto = raw_field(t, "KONTO"), str = raw_field(t, "STR");
   __int128 wn = 0, ma = 0;
   std::mutex m;
@@ -223,7 +187,7 @@ std::string turnover_box(const SideSums& s) {
 ScanOutcome year_sums(dbf::WorkArea& a, const ChartKinds& chart, YearSums* out, const Progress& progress) {
   const dbf::Table& t = *a.table();
   int scale = 0;
-  const std::vector<Num> f = numbers(t, {"WARTOSC"}, &scale);
+  const std::vector<ScaledField> f = scaled_fields(t, {"WARTOSC"}, &scale);
   const RawField konto = raw_field(t, "KONTO"), str = raw_field(t, "STR"), mm = raw_field(t, "MM");
   // Each block's sums up to its first bad record, folded in record order
   // after every chunk so that a bad record stops the sums exactly there.

@@ -102,6 +102,12 @@ constexpr Row kRows[] = {
     Nw("STRUC_GKSO", "STBOMA", W, fixed(2)), Nw("STRUC_GKSO", "BOWN", W, fixed(2)),
     Nw("STRUC_GKSO", "BOMA", W, fixed(2)),
 
+    C("STRUC_KR", "KONTO", K), C("STRUC_KR", "NAZWA", NAM), Nw("STRUC_KR", "BOWN", fixed(17), fixed(2)),
+    Nw("STRUC_KR", "BOMA", fixed(17), fixed(2)), Nw("STRUC_KR", "NARWN", fixed(17), fixed(2)),
+    Nw("STRUC_KR", "NARMA", fixed(17), fixed(2)), Nw("STRUC_KR", "MIESWN", fixed(17), fixed(2)),
+    Nw("STRUC_KR", "MIESMA", fixed(17), fixed(2)), Nw("STRUC_KR", "OBRWN", fixed(17), fixed(2)),
+    Nw("STRUC_KR", "OBRMA", fixed(17), fixed(2)),
+
     C("STRUC_GROZ", "FAKTURA", F), C("STRUC_GROZ", "KONTO", K), C("STRUC_GROZ", "NRDOW", DOC),
     C("STRUC_GROZ", "RRMM", RM), C("STRUC_GROZ", "STR", ST), C("STRUC_GROZ", "TRESC", T),
     Nw("STRUC_GROZ", "STWARTOSC", W, fixed(2)), Nw("STRUC_GROZ", "WARTOSC", W, fixed(2)),

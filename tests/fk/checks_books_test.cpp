@@ -8,6 +8,7 @@
 #include "fk/account_kinds.h"
 #include "fk/balances.h"
 #include "fk/checks.h"
+#include "fk/checks_merge.h"
 #include "fk/checks_sums.h"
 #include "fk/fk_areas.h"
 #include "fk/fk_vars.h"
@@ -25,7 +26,7 @@ using xb::Value;
 
 int64_t cents(const xb::Amount& a) { return int64_t(a.rescaled_half_away(2).units()); }
 
-const char* const kChecks[] = {"K_STR1", "K_STR2", "K_STR3"};
+const char* const kChecks[] = {"K_STR1", "K_STR2", "K_STR3", "K_SP2"};
 
 class BooksChecks : public FkTablesTest {
  protected:
@@ -82,6 +83,16 @@ class BooksChecks : public FkTablesTest {
       const c::SideSums& s = year.month[size_t(m - 1)];
       if (cents(s.ma) != cents(s.wn)) out.push_back({"K_STR3", fkbooks::texts::kstr3_month(m, cents(s.ma - s.wn))});
     }
+    tables::DBCLOSEANY();
+
+    EXPECT_TRUE(fk::OPENKSO() && fk::OPENOR() && fk::OPENOM());
+    c::MergeResult merged =
+        c::merge_card_turnovers(*fk::kso_area(), *fk::area_of("OBRROCZ"), *fk::area_of("OBRMC"), "06");
+    EXPECT_TRUE(merged.status.is_ok());
+    for (const c::MergeRow& r : merged.rows)
+      out.push_back({"K_SP2", r.nazwa == c::no_card_name()        ? fkbooks::texts::ksp2_no_card(r.konto)
+                              : r.nazwa == c::no_turnovers_name() ? fkbooks::texts::ksp2_no_turnovers(r.konto)
+                                                                  : fkbooks::texts::ksp2_differs(r.konto)});
     tables::DBCLOSEANY();
     std::sort(out.begin(), out.end());
     return out;
