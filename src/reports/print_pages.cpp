@@ -8,6 +8,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "console/console.h"
+#include "console/keys.h"
 #include "frame/cpxchange.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -68,9 +70,14 @@ void status(const std::string& text) {
   if (con::has_active_console()) ui::KOMENT(text);
 }
 
+// Esc waiting at the keyboard interrupts the printing (keys are only looked at).
+bool interrupted() {
+  return con::has_active_console() && con::active_console().inkey(std::nullopt) == con::K_ESC;
+}
+
 }  // namespace
 
-void print_pages(const std::string& text, const PageOptions& o) {
+bool print_pages(const std::string& text, const PageOptions& o) {
   const std::vector<std::string> lines = file_lines(text);
   if (o.measure_widest) {
     size_t widest = 0;
@@ -83,6 +90,7 @@ void print_pages(const std::string& text, const PageOptions& o) {
   int page = 1;
   bool started = o.measure_widest;
   for (const std::string& line : lines) {
+    if (interrupted()) return false;
     if (!started && !blank(line)) {
       started = true;
       WINSETPRC(1, 0);
@@ -111,6 +119,7 @@ void print_pages(const std::string& text, const PageOptions& o) {
       print_plain_text(part + "\r\n");
     }
   }
+  return true;
 }
 
 bool PRNPAGES(const std::string& file, bool no_dialog) {
@@ -139,7 +148,7 @@ bool PRNPAGES(const std::string& file, bool no_dialog) {
     ui::alert(xb::pl("Błąd podczas przygotowania drukarki do wydruku."));
   } else {
     STARTPRINTDOC(file.empty() ? "Plik wydrukowy" : file);
-    print_pages(text, o);
+    ok = print_pages(text, o);
     ENDPRINTDOC();
     WINENDPRN();
   }
@@ -167,8 +176,7 @@ bool PRNPAGESP1(int fd, const Value& from, const Value& to, const std::string& c
   o.code_page = xb::pl_upper(code_page);
   o.keep_empty = keep_empty;
   o.measure_widest = true;
-  print_pages(text, o);
-  return true;
+  return print_pages(text, o);
 }
 
 std::string file_size_text(int64_t bytes) {

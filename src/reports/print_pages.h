@@ -6,6 +6,8 @@
 // into pages on FF (a CR after it dropped); page numbers start at 1.  Parts
 // of pages inside the range are printed as plain text with CR LF appended
 // (print_plain_text); the empty part before a separator is not a line.
+// Esc interrupts the printing between two lines: what was printed ends as
+// a document, PRNPAGES and PRNPAGESP1 answer false.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +24,8 @@ struct PageOptions {
   bool keep_empty = true;
   bool measure_widest = false;  // width text of the widest line first
 };
-void print_pages(const std::string& text, const PageOptions& o);
+// Esc at the keyboard interrupts it (false); the caller ends the document.
+bool print_pages(const std::string& text, const PageOptions& o);
 
 bool PRNPAGES(const std::string& file, bool no_dialog);
 bool PRNPAGESP1(int fd, const xb::Value& from, const xb::Value& to, const std::string& code_page, bool keep_empty);

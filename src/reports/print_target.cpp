@@ -56,11 +56,6 @@ bool prepare_file(const std::string& name, bool append) {
   return false;
 }
 
-bool printer_flag(const char* name, bool dflt) {
-  const Value* v = xb::memvar::find(name);
-  return v && v->is_bool() ? v->boolean() : dflt;
-}
-
 }  // namespace
 
 bool USTAW_SETPRN(const Value& target, bool append) {
@@ -94,11 +89,6 @@ bool USTAW_SETPRN(const Value& target, bool append) {
 
 void register_print_target() {
   namespace r = xb::routines;
-  define_placeholder("PRNSETCONFIG", [](xb::Args) {
-    if (printer_flag("FLAGPRNDFLT", true)) ui::alert(xb::pl("Nie zdefiniowano drukarki domyślnej dla systemu QZ-ZEVA"));
-    return Value(false);
-  });
-
   r::define("CZYT_PAR_DRUK", [](xb::Args) { return call_if_defined("PRNGETCONFIG"); });
   r::define("SETUP", [](xb::Args) { return call_if_defined("PRNSETCONFIG"); });
   r::define("SETUPD", [](xb::Args) { return call_if_defined("PRNSETCONFIG", {Value(1)}); });

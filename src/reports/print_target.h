@@ -19,10 +19,6 @@
 // name): CZYT_PAR_DRUK = PRNGETCONFIG, SETUP = PRNSETCONFIG (),
 // SETUPD = PRNSETCONFIG (1), NORMAL / ELITE / KONDENS = PRNOUTCODE with the
 // pitch codes 7, 8 and 9.
-//
-// Until the printer setup dialogs land, PRNSETCONFIG is a placeholder that
-// says "Nie zdefiniowano drukarki domyślnej dla systemu QZ-ZEVA" (while
-// FLAGPRNDFLT is on) and answers false.
 #pragma once
 
 #include <string>

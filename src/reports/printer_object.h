@@ -6,10 +6,13 @@
 // Print position: row and column counted from 0; `last_row` is the last row
 // of the page.  A raw printer understands only new line and new page (its
 // driver's control codes reach it as text); the attribute calls do nothing
-// unless a class overrides them.
+// unless a class overrides them.  The page's computed size for the font in
+// force is last_row() + 1 lines and last_col() + 1 columns.
 #pragma once
 
+#include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +57,36 @@ class PrinterObject {
   virtual void font_size(int /*size*/, int /*width*/) {}
   virtual void fill_colour(double /*r*/, double /*g*/, double /*b*/) {}
   virtual void draw_bitmap(const std::string& /*file*/, int /*col*/, int /*row*/, int /*w*/, int /*h*/) {}
+
+  // Device settings of a device-context printer.  The getters answer
+  // nothing where the object has no such setting (a raw printer, a test
+  // object), so callers keep the record's own values.
+  struct Font {
+    std::string name;
+    int charset = 238;
+    int size = 14;   // points
+    int width = 10;  // characters per inch
+    bool operator==(const Font&) const = default;
+  };
+  struct Document {
+    int paper = 9;  // paper code (9 A4)
+    bool landscape = false;
+    int quality = 300;  // dots per inch
+    bool operator==(const Document&) const = default;
+  };
+  using Margins = std::array<double, 4>;  // left, right, top, bottom in millimetres
+  virtual std::optional<Font> font() const { return std::nullopt; }
+  virtual void set_font(const Font& /*f*/) {}
+  virtual std::optional<Document> document() const { return std::nullopt; }
+  virtual void set_document(const Document& /*d*/) {}
+  virtual std::optional<Margins> margins_mm() const { return std::nullopt; }
+  virtual void set_margins_mm(const Margins& /*m*/) {}
+  // The fixed-pitch fonts the printer offers for a character set; `ok`
+  // false when the list cannot be read.
+  virtual std::vector<std::string> fonts(int /*charset*/, bool* ok) const {
+    if (ok) *ok = false;
+    return {};
+  }
 
   // The width control text that makes `width` characters fit.
   virtual std::string width_text(int /*width*/) { return {}; }

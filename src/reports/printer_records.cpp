@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <sstream>
 
 #include "frame/param_store.h"
@@ -11,7 +12,13 @@
 #include "reports/plain_output.h"
 #include "reports/printer.h"
 #include "reports/router.h"
+#include "console/console.h"
+#include "console/widgets/get_field.h"
 #include "ui/alert.h"
+#include "ui/get_ext.h"
+#include "ui/progress.h"
+#include "ui/status_line.h"
+#include "xbase/error.h"
 #include "xbase/args.h"
 #include "xbase/collate.h"
 #include "xbase/cp852.h"
@@ -35,6 +42,9 @@ struct RecordState {
   PrinterObjectPtr object;
   std::string document;
   double page_inch = 8.0;
+  // SYSTEMPRNSTORE's copy of the printer object's settings.
+  std::optional<PrinterObject::Document> saved_document;
+  std::optional<PrinterObject::Font> saved_font;
   std::shared_ptr<PrinterSystem> system;
   PrinterFactory factory;
 };
@@ -112,6 +122,11 @@ void set_target_to_current() {
   if (!target.empty()) call_if_defined("USTAW_SETPRN", {Value(target), Value(true)});
 }
 
+// Items 23-26 of a record: a device's margins in whole millimetres.
+void take_margins(std::vector<Value>& items, const PrinterObject::Margins& m) {
+  for (size_t i = 0; i < 4; ++i) items[22 + i] = Value(std::round(m[i]));
+}
+
 void make_current(const Value& record) {
   current_printer() = complete_record(record.deep_copy());
   st().name = item_text(current_printer(), 11);
@@ -123,7 +138,8 @@ void make_current(const Value& record) {
 namespace {
 class FixedPrinters : public PrinterSystem {
  public:
-  FixedPrinters(std::vector<std::string> names, std::string dflt) : names_(std::move(names)), dflt_(std::move(dflt)) {}
+  FixedPrinters(std::vector<std::string> names, std::string dflt, PrinterObject::Document doc)
+      : names_(std::move(names)), dflt_(std::move(dflt)), doc_(doc) {}
   std::vector<std::string> names(bool* ok) override {
     if (ok) *ok = true;
     return names_;
@@ -134,15 +150,22 @@ class FixedPrinters : public PrinterSystem {
     dflt_ = name;
     return true;
   }
+  PrinterObject::Document document(const std::string& name, bool* ok) override {
+    const bool known = std::find(names_.begin(), names_.end(), name) != names_.end();
+    if (ok) *ok = known;
+    return known ? doc_ : PrinterObject::Document{};
+  }
 
  private:
   std::vector<std::string> names_;
   std::string dflt_;
+  PrinterObject::Document doc_;
 };
 }  // namespace
 
-std::shared_ptr<PrinterSystem> fixed_printer_system(std::vector<std::string> names, std::string dflt) {
-  return std::make_shared<FixedPrinters>(std::move(names), std::move(dflt));
+std::shared_ptr<PrinterSystem> fixed_printer_system(std::vector<std::string> names, std::string dflt,
+                                                    PrinterObject::Document document) {
+  return std::make_shared<FixedPrinters>(std::move(names), std::move(dflt), document);
 }
 
 void install_printer_system(std::shared_ptr<PrinterSystem> s) { st().system = std::move(s); }
@@ -319,6 +342,172 @@ bool reconcile_printer_names() {
   return any;
 }
 
+namespace {
+
+constexpr int kTunedSize = 80;  // lines and columns a tuned font aims at
+
+// The page's lines and columns with a font.
+std::pair<int, int> page_with(PrinterObject& p, const PrinterObject::Font& f) {
+  p.set_font(f);
+  return {p.last_row() + 1, p.last_col() + 1};
+}
+
+// Size and width that put about 80 lines and 80 columns on the page.
+void tune_font(PrinterObject& p, PrinterObject::Font& f) {
+  int lines = page_with(p, f).first;
+  if (lines < kTunedSize) {
+    while (lines < kTunedSize && f.size > 3) lines = page_with(p, f = {f.name, f.charset, f.size - 1, f.width}).first;
+  } else {
+    while (lines > kTunedSize && f.size < 200) lines = page_with(p, f = {f.name, f.charset, f.size + 1, f.width}).first;
+    if (lines < kTunedSize) --f.size;
+  }
+  int cols = page_with(p, f).second;
+  if (cols < kTunedSize) {
+    while (cols < kTunedSize && f.width < 20) cols = page_with(p, f = {f.name, f.charset, f.size, f.width + 1}).second;
+  } else {
+    while (cols > kTunedSize && f.width > 1) cols = page_with(p, f = {f.name, f.charset, f.size, f.width - 1}).second;
+    if (cols < kTunedSize) ++f.width;
+  }
+  p.set_font(f);
+}
+
+// "Identyfikator emulatora: " of a new PDF emulator; false on Esc.
+bool ask_emulator_id(std::string* id) {
+  Value v(std::string(10, ' '));
+  ui::AlertGetSpec f;
+  f.binding = con::ref_binding(v);
+  f.name = "IDPDF";
+  f.prompt = "Identyfikator emulatora: ";
+  std::vector<Value> args = {Value(std::string(kPdfEmulator)), Value::array({Value(xb::ObjectPtr(ui::ALERTGET(f)))})};
+  if (ui::MYALERT(xb::Args(args.data(), args.size())).num_or(0) != 1) return false;
+  *id = std::string(xb::alltrim(v.str_or()));
+  return true;
+}
+
+// A device-context printer record for `name`: the printer's own settings,
+// the font tuned on its printer object when one can be made.
+Value device_record(const std::string& name) {
+  Value r = default_printer().deep_copy();
+  std::vector<Value>& it = r.items();
+  it[0] = Value(name);
+  it[10] = Value(name);
+  it[21] = Value(0);
+  bool ok = true;
+  PrinterObject::Document doc = printer_system().document(name, &ok);
+  if (doc.quality != 300 && doc.quality != 600 && doc.quality != 720 && doc.quality != 1200) doc.quality = 600;
+  it[17] = Value(doc.paper);
+  it[18] = Value(doc.landscape);
+  it[19] = Value(doc.quality);
+  it[5] = Value(false);
+  it[11] = Value(st().name.empty() && name == printer_system().default_name());
+  it[13] = Value(238);
+  it[14] = Value(14);
+  it[15] = Value(10);
+  PrinterObjectPtr p = st().factory ? st().factory(r, name, {}) : nullptr;
+  if (!p) return r;  // no device to ask: the defaults stand
+  p->set_document(doc);
+  bool fonts_ok = false;
+  PrinterObject::Font font{"Courier New CE", 238, 14, 10};
+  bool courier = false;
+  for (const std::string& f : p->fonts(238, &fonts_ok))
+    if (begins_with(upper(f), "COURIER NEW CE")) courier = true;
+  if (!courier)
+    if (std::optional<PrinterObject::Font> now = p->font(); now && !now->name.empty()) font.name = now->name;
+  tune_font(*p, font);
+  it[12] = Value(font.name);
+  it[14] = Value(font.size);
+  it[15] = Value(font.width);
+  if (std::optional<PrinterObject::Margins> m = p->margins_mm())
+    take_margins(it, *m);
+  return r;
+}
+
+// Progress of reading the installed printers.
+void progress_line(const std::string& text) {
+  if (con::has_active_console()) ui::KOMENT(text, std::nullopt, false, 6);
+}
+
+}  // namespace
+
+bool WINPRNINITCONFIG(const std::string& name, Value* record) {
+  bool ok = false;
+  std::optional<xb::Error> e = xb::guarded([&] {
+    if (ISVIRTUAL(name)) {
+      Value r = default_printer().deep_copy();
+      r.items()[0] = Value(name);
+      r.items()[10] = Value(name);
+      r.items()[21] = Value(1);
+      *record = r;
+      ok = true;
+    } else if (ISPRNPDF(name)) {
+      std::string id;
+      if (!ask_emulator_id(&id)) return;
+      Value r = default_printer().deep_copy();
+      r.items()[0] = Value(name);
+      r.items()[10] = Value(name + "-" + id);
+      r.items()[21] = Value(2);
+      r.items()[14] = Value(10);
+      r.items()[11] = Value(false);
+      *record = r;
+      ok = true;
+    } else {
+      *record = device_record(name);
+      ok = true;
+    }
+  });
+  if (e) {
+    ui::alert(xb::pl("Błąd w trakcie odczytu danych z drukarki"));
+    return false;
+  }
+  return ok;
+}
+
+bool read_installed_printers() {
+  con::SavedRect screen;
+  const bool shown = con::has_active_console();
+  if (shown) screen = con::active_console().save(0, 0, con::active_console().max_row(), con::active_console().max_col());
+  progress_line("Trwa odczytywanie danych o zainstalowanych drukarkach...");
+  st().list.clear();
+  // The installed printers and the one emulator entry (not the list names
+  // of emulators already defined).
+  std::vector<std::string> names;
+  for (const std::string& n : st().installed)
+    if (!ISPRNPDF(n) || n == kPdfEmulator) names.push_back(n);
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (shown) ui::ODOMETER1("", names[i], double(names.size()), double(i), false);
+    Value r;
+    if (WINPRNINITCONFIG(names[i], &r)) st().list.push_back(r);
+  }
+  progress_line("Zapis danych o zainstalowanych drukarkach...");
+  save_printer_list();
+  progress_line("Koniec instalacji drukarkach systemowych.");
+  if (shown) con::active_console().restore(screen);
+  return !st().list.empty();
+}
+
+bool replace_with_installed_printers() {
+  if (ui::alert(xb::pl("Uwaga, wykonanie operacji może spowodować utratę dotychczas zdefiniowanych drukarek."),
+                {"Rezygnacja", "Kontynuacja"}) != 2)
+    return false;
+  st().list = {default_printer().deep_copy()};
+  read_installed_printers();
+  return true;
+}
+
+int append_installed_printers() {
+  int added = 0;
+  for (const std::string& n : st().installed) {
+    bool defined = false;
+    for (const Value& r : st().list) defined = defined || item_text(r, 1) == n || item_text(r, 11) == n;
+    Value r;
+    if (!defined && WINPRNINITCONFIG(n, &r)) {
+      st().list.push_back(r);
+      ++added;
+    }
+  }
+  return added;
+}
+
 int PRNSGETDEFAULT() {
   std::vector<Value>& l = st().list;
   for (size_t i = 0; i < l.size(); ++i) {
@@ -421,22 +610,15 @@ void PRNGETCONFIG() {
   st().installed.push_back(kPdfEmulator);
   WINCHNG2PRN();
   load_printer_list();
-  if (st().list.empty()) {
-    // Seed the list from the installed printers.
-    for (const std::string& n : st().installed) {
-      if (ISPRNPDF(n)) continue;
-      Value r = default_printer().deep_copy();
-      r.items()[0] = Value(n);
-      r.items()[10] = Value(n);
-      r.items()[11] = Value(n == st().windows_default);
-      r.items()[5] = Value(false);
-      if (ISVIRTUAL(n)) r.items()[21] = Value(1);
-      st().list.push_back(r);
-    }
-    if (!st().list.empty()) save_printer_list();
+  // A station whose print system cannot be asked (no CUPS server) prints
+  // to files: nothing is read and nothing asked at start-up (the printer
+  // choice says "Brak drukarki." when one is wanted).
+  if (st().list.empty() && ok) {
+    read_installed_printers();
+    load_printer_list();
+    if (st().list.empty())
+      ui::alert(xb::pl("Brak drukarek zainstalowanych w systemie.;Wydruki z systemu nie będą możliwe do uzyskania."));
   }
-  // A station without printers prints to files: no question at start-up
-  // (the printer choice says "Brak drukarki." when one is wanted).
   if (flag("FLAGPRNSNCHR", false)) reconcile_printer_names();
   for (const Value& r : st().list)
     if (item_text(r, 1) == kPdfEmulator) st().installed.push_back(item_text(r, 11));
@@ -457,9 +639,11 @@ void PRNGETCONFIG() {
       case 3:
         call_if_defined("PRNSETCONFIG");
         break;
-      case 4:
-        make_current(st().list[size_t(win - 1)]);
+      case 4: {
+        Value r;
+        if (WINPRNINITCONFIG(st().windows_default, &r)) make_current(r);
         break;
+      }
       default:
         current_printer() = default_printer().deep_copy();
         st().name.clear();
@@ -467,6 +651,44 @@ void PRNGETCONFIG() {
         st().object = nullptr;
     }
   }
+}
+
+bool PRNSETCONFIG(const Value& mode) {
+  for (;;) {
+    Value m = mode;
+    const int k = xb::routines::exists("WINPRNSET") ? int(xb::routines::call("WINPRNSET", xb::Args(&m, 1)).num_or(2)) : 2;
+    if (k == 1 || k == 2) break;
+  }
+  save_printer_list();
+  if (PRNSGETDEFAULT() > 0) return true;
+  if (flag("FLAGPRNDFLT", true)) ui::alert(xb::pl("Nie zdefiniowano drukarki domyślnej dla systemu QZ-ZEVA"));
+  st().name.clear();
+  return false;
+}
+
+bool WINCHKOPRN(const std::string& name) {
+  if (name.empty() || !st().factory) return false;
+  Value r = default_printer().deep_copy();
+  r.items()[0] = Value(name);
+  r.items()[10] = Value(name);
+  r.items()[21] = Value(0);
+  PrinterObjectPtr p = st().factory(r, name, {});
+  if (!p) return false;
+  bool ok = false;
+  const std::vector<std::string> fonts = p->fonts(int(r.items()[13].num_or(238)), &ok);
+  return ok && !fonts.empty();
+}
+
+void SYSTEMPRNSTORE() {
+  if (!st().object) return;
+  st().saved_document = st().object->document();
+  st().saved_font = st().object->font();
+}
+
+void SYSTEMPRNRESTORE() {
+  if (!st().object) return;
+  if (st().saved_document) st().object->set_document(*st().saved_document);
+  if (st().saved_font) st().object->set_font(*st().saved_font);
 }
 
 PrinterObjectPtr GETDEFPRINTER() { return st().object; }
@@ -499,8 +721,24 @@ bool WININITPRN(const std::string& document) {
   }
   PrinterObject& p = *st().object;
   if (type == 0) {
+    std::vector<Value>& it = r.items();
     p.set_one_document(one_document());
-    r.items()[10] = Value(st().name);
+    p.set_document({int(it[17].num_or(9)), it[18].bool_or(false), int(it[19].num_or(300))});
+    p.set_font({it[12].str_or(), int(it[13].num_or(238)), int(it[14].num_or(14)), int(it[15].num_or(10))});
+    p.set_margins_mm({it[22].num_or(0), it[23].num_or(0), it[24].num_or(0), it[25].num_or(0)});
+    // The record takes back what the device made of it.
+    it[10] = Value(st().name);
+    if (std::optional<PrinterObject::Font> f = p.font()) {
+      it[12] = Value(f->name);
+      it[14] = Value(f->size);
+      it[15] = Value(f->width);
+    }
+    if (std::optional<PrinterObject::Document> d = p.document()) {
+      it[17] = Value(d->paper);
+      it[18] = Value(d->landscape);
+      it[19] = Value(d->quality);
+    }
+    if (std::optional<PrinterObject::Margins> m = p.margins_mm()) take_margins(it, *m);
     r.items()[3] = Value(p.last_col());
     r.items()[2] = Value(p.last_row());
     const double width = r.items()[15].num_or(10);
@@ -623,6 +861,29 @@ void register_printer_records() {
     return Value(PRNSLIST(arg(a, 0).bool_or(false), arg(a, 1).bool_or(false), arg(a, 2).bool_or(false)));
   });
   r::define("PRNSCHOICE", [](xb::Args) { return Value(PRNSCHOICE()); });
+  r::define("PRNSETCONFIG", [](xb::Args a) { return Value(PRNSETCONFIG(arg(a, 0))); });
+  // The main setup dialog is not built yet: it says so and answers "left
+  // with Esc", which ends PRNSETCONFIG's loop.
+  define_placeholder("WINPRNSET", [](xb::Args) {
+    ui::alert(xb::pl("Ta funkcja nie jest jeszcze dostępna."));
+    return Value(2);
+  });
+  r::define("WINPRNINITCONFIG", [](xb::Args a) {
+    Value r;
+    if (!WINPRNINITCONFIG(arg(a, 0).str_or(), &r)) return Value(false);
+    // An array passed in takes the record's items.
+    if (a.size() > 1 && a[1].is_array()) a[1].items() = r.items();
+    return Value(true);
+  });
+  r::define("WINCHKOPRN", [](xb::Args a) { return Value(WINCHKOPRN(arg(a, 0).str_or())); });
+  r::define("SYSTEMPRNSTORE", [](xb::Args) {
+    SYSTEMPRNSTORE();
+    return Value();
+  });
+  r::define("SYSTEMPRNRESTORE", [](xb::Args) {
+    SYSTEMPRNRESTORE();
+    return Value();
+  });
   r::define("PRNGETCODE", [](xb::Args a) { return Value(PRNGETCODE(xb::int_arg(a, 0))); });
   r::define("WINCHOICEPRNPROPERTY", [](xb::Args) { return Value(WINCHOICEPRNPROPERTY()); });
   r::define("PRNCONFSG", [](xb::Args a) {

@@ -34,11 +34,15 @@ class PrinterSystem {
   virtual std::vector<std::string> names(bool* ok) = 0;
   virtual std::string default_name() = 0;
   virtual bool set_default(const std::string& name) = 0;
+  // The printer's document properties (paper, orientation, quality; a
+  // quality of 0 when it gives none); `ok` false when it cannot be asked.
+  virtual PrinterObject::Document document(const std::string& name, bool* ok) = 0;
 };
 // The CUPS printers of this machine (libcups).
 std::shared_ptr<PrinterSystem> cups_printer_system();
 // A fixed list of printers (tests, and stations without a print server).
-std::shared_ptr<PrinterSystem> fixed_printer_system(std::vector<std::string> names, std::string dflt);
+std::shared_ptr<PrinterSystem> fixed_printer_system(std::vector<std::string> names, std::string dflt,
+                                                    PrinterObject::Document document = {});
 void install_printer_system(std::shared_ptr<PrinterSystem> s);
 PrinterSystem& printer_system();
 
@@ -72,6 +76,34 @@ int PRNSSETDEFAULT(int n);
 bool PRNSSETPRN(const xb::Value& n_or_name);
 int PRNSLIST(bool mark_default, bool configure, bool clear_entry);
 int PRNSCHOICE();
+// PRNSETCONFIG: the main setup dialog (WINPRNSET, by name) until it is
+// saved or left, then the list is saved and the default reloaded; false
+// (with a message while FLAGPRNDFLT is on) when there is no default.
+bool PRNSETCONFIG(const xb::Value& mode);
+// WINPRNINITCONFIG: a printer record set up from an installed printer:
+// the virtual printer, a PDF emulator (asks its identifier; false on Esc)
+// or a device-context printer with the printer's paper, orientation and
+// quality and a font tuned to about 80 lines and 80 columns on its printer
+// object (the defaults where no object can be made).  A run-time error
+// shows "Błąd w trakcie odczytu danych z drukarki" and answers false.
+bool WINPRNINITCONFIG(const std::string& name, xb::Value* record);
+// The list becomes every installed printer (and the PDF emulator entry)
+// set up by WINPRNINITCONFIG, with its progress screen, and is saved;
+// answers whether any printer was set up.
+bool read_installed_printers();
+// "Zastąp systemowymi": asks first, then reads the installed printers;
+// false when the user gave up.
+bool replace_with_installed_printers();
+// Appends a set-up record for every installed printer not yet defined;
+// answers how many.
+int append_installed_printers();
+// WINCHKOPRN: whether a device-context printer object for the name can be
+// made and lists its fonts.
+bool WINCHKOPRN(const std::string& name);
+// SYSTEMPRNSTORE / SYSTEMPRNRESTORE: the printer object's document
+// properties and font, remembered and put back.
+void SYSTEMPRNSTORE();
+void SYSTEMPRNRESTORE();
 // PRNGETCODE: pick list of the code labels; the chosen code number, 0 on Esc.
 int PRNGETCODE(int current);
 // WINCHOICEPRNPROPERTY: "Wybór drukarki" (the printer list, its answer) or

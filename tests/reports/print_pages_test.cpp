@@ -62,6 +62,25 @@ TEST_F(PrintPagesTest, WholeFileWithoutTheDialog) {
                                 "T:strona 3", "NL", "END"}));
 }
 
+TEST_F(PrintPagesTest, EscInterruptsBetweenLinesAndTheDocumentEnds) {
+  // The user presses Esc while the second page prints.
+  struct EscOnPageTwo : RecordingPrinter {
+    using RecordingPrinter::RecordingPrinter;
+    void text(std::string_view b) override {
+      RecordingPrinter::text(b);
+      if (b == "strona 2") con::active_console().push_key(con::K_ESC);
+    }
+  };
+  printer_factory() = [this](const Value&, const std::string& name, const std::vector<std::string>&) {
+    printer_ = std::make_shared<EscOnPageTwo>(PrinterObject::Kind::kDeviceContext, 255, name);
+    return printer_;
+  };
+  EXPECT_FALSE(PRNPAGES("TRZY.PRN", true));
+  EXPECT_EQ(printer_->log, (Log{"DOC TRZY.PRN", "POS 1,0", "T:strona 1", "NL", "T:strona 2", "NL", "END"}));
+  EXPECT_EQ(GETLOCALPRINTER(), nullptr);  // released
+  EXPECT_FALSE(PlainPrinter::instance().to_printer());
+}
+
 TEST_F(PrintPagesTest, MissingFileIsReported) {
   script().key(con::K_F10);
   script().key(con::K_ENTER);

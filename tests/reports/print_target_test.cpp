@@ -120,28 +120,39 @@ TEST_F(PrintTargetTest, ARuntimeErrorOnTheWayIsCaught) {
   EXPECT_EQ(print_target(), "");
 }
 
-TEST_F(PrintTargetTest, EntryPointsWithoutPrinterRoutines) {
+TEST_F(PrintTargetTest, EntryPointsOnAStationWithoutPrinters) {
   namespace r = xb::routines;
   xb::memvar::make_public("FLAGPRNDFLT") = Value(true);
   PRNCONFSET(3, Value(12));
   SETCHANGEPRN(Value(false));
   SETCHOICESCRN(Value(true));
+  // The print system answers without printers: the emulator's identifier
+  // is asked (Esc), then there is no printer at all.
+  answer({con::K_ESC});
+  answer({con::K_ENTER});
   r::call("CZYT_PAR_DRUK");
+  EXPECT_TRUE(shows("Identyfikator emulatora:", 0)) << snapshot(0);
+  EXPECT_TRUE(shows("Brak drukarek zainstalowanych w systemie.", 1)) << snapshot(1);
   EXPECT_EQ(PRNCONFGET(3).num_or(0), 66);  // the default print-file printer
   EXPECT_TRUE(GETCHANGEPRN());
   EXPECT_FALSE(GETCHOICESCRN());
   EXPECT_EQ(r::call("GETDEFPRINTERNAME").str_or("?"), "");
   EXPECT_EQ(r::call("WINPRNSSCAN").num_or(-1), 0);
 
+  // The setup dialog is not built yet: it says so, and without a default
+  // printer the setup answers false.
   for (const char* setup : {"SETUP", "SETUPD"}) {
     SCOPED_TRACE(setup);
     snapshots_.clear();
     answer({con::K_ENTER});
+    answer({con::K_ENTER});
     EXPECT_FALSE(r::call(setup).bool_or(true));
-    EXPECT_TRUE(shows("Nie zdefiniowano drukarki domyślnej dla systemu QZ-ZEVA"));
+    EXPECT_TRUE(shows("Ta funkcja nie jest jeszcze dostępna.", 0));
+    EXPECT_TRUE(shows("Nie zdefiniowano drukarki domyślnej dla systemu QZ-ZEVA", 1));
   }
   *xb::memvar::find("FLAGPRNDFLT") = Value(false);
-  EXPECT_FALSE(r::call("SETUP").bool_or(true));  // no box: no key was queued for it
+  answer({con::K_ENTER});
+  EXPECT_FALSE(r::call("SETUP").bool_or(true));  // no second box: no key was queued for it
   EXPECT_EQ(script().pending(), 0u);
 
   // The pitch codes give nothing in a print file.

@@ -211,7 +211,11 @@ TEST_F(PrinterRecordsTest, ListWithTheDefaultMark) {
 TEST_F(PrinterRecordsTest, StartUpFromTheInstalledPrinters) {
   install_printer_system(fixed_printer_system({"HP on Ne01", "Laser"}, "Laser"));
   xb::memvar::make_public("FLAGPRNDFLT") = Value(true);
+  script().key(con::K_F10);
+  script().key(con::K_ESC);  // no identifier for the PDF emulator: not defined
   PRNGETCONFIG();
+  EXPECT_TRUE(shows("Trwa odczytywanie danych o zainstalowanych drukarkach...")) << snapshot(0);
+  EXPECT_TRUE(shows("Identyfikator emulatora:"));
   EXPECT_EQ(installed_printers(), (std::vector<std::string>{"HP on Ne01", "Laser", "Emulator drukarki PDF"}));
   ASSERT_EQ(printer_list().size(), 2u);
   EXPECT_EQ(current_printer_name(), "Laser");
@@ -219,6 +223,238 @@ TEST_F(PrinterRecordsTest, StartUpFromTheInstalledPrinters) {
   EXPECT_EQ(PRNSSETDEFAULT(1), 2);
   EXPECT_EQ(current_printer_name(), "HP on Ne01");
   EXPECT_EQ(PRNSGETDEFAULT(), 1);
+}
+
+// A device-context printer whose page holds `height` / size lines and
+// `inches` x width columns, with a font list and margins.
+class DevicePrinter : public RecordingPrinter {
+ public:
+  DevicePrinter(std::string name, int height, int inches, std::vector<std::string> fonts)
+      : RecordingPrinter(Kind::kDeviceContext, 238, std::move(name)), height_(height), inches_(inches),
+        fonts_(std::move(fonts)) {}
+  int last_row() const override { return height_ / font_.size - 1; }
+  int last_col() const override { return inches_ * font_.width - 1; }
+  std::optional<Font> font() const override { return font_; }
+  void set_font(const Font& f) override { font_ = f; }
+  std::optional<Document> document() const override { return doc_; }
+  void set_document(const Document& d) override { doc_ = d; }
+  std::optional<Margins> margins_mm() const override { return margins_; }
+  void set_margins_mm(const Margins& m) override { margins_ = m; }
+  std::vector<std::string> fonts(int, bool* ok) const override {
+    if (ok) *ok = readable;
+    return readable ? fonts_ : std::vector<std::string>{};
+  }
+  bool readable = true;
+  Font font_{"Lucida Console", 238, 12, 10};
+  Document doc_;
+  Margins margins_{4.2, 5.0, 6.6, 7.0};
+
+ private:
+  int height_, inches_;
+  std::vector<std::string> fonts_;
+};
+
+TEST_F(PrinterRecordsTest, RecordSetUpFromAPrinterWithItsFontTuned) {
+  install_printer_system(fixed_printer_system({"Laser", "Kyocera"}, "Laser", {8, true, 1000}));
+  struct Case {
+    const char* name;
+    int height, inches;
+    std::vector<std::string> fonts;
+    const char* font;
+    int size, width;
+    bool dflt;
+  } cases[] = {
+      // 1100/14 = 78 lines: smaller until 80 fit (13: 84); 7 x 10 = 70 columns: wider (12: 84).
+      {"Laser", 1100, 7, {"Arial", "Courier New CE Bold"}, "Courier New CE", 13, 12, true},
+      // 1300/14 = 92 lines: larger until fewer than 80 (17: 76), then one back; 9 x 10 = 90 columns likewise.
+      {"Kyocera", 1300, 9, {"Arial"}, "Lucida Console", 16, 9, false},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    printer_factory() = [&](const Value& r, const std::string& name, const std::vector<std::string>&) {
+      EXPECT_EQ(r.items()[21].num(), 0);
+      return std::make_shared<DevicePrinter>(name, tc.height, tc.inches, tc.fonts);
+    };
+    Value r;
+    ASSERT_TRUE(WINPRNINITCONFIG(tc.name, &r));
+    const std::vector<Value>& it = r.items();
+    ASSERT_EQ(it.size(), 29u);
+    EXPECT_EQ(it[0].str(), tc.name);
+    EXPECT_EQ(it[10].str(), tc.name);
+    EXPECT_EQ(it[12].str(), tc.font);
+    EXPECT_EQ(it[13].num(), 238);
+    EXPECT_EQ(it[14].num(), tc.size);
+    EXPECT_EQ(it[15].num(), tc.width);
+    EXPECT_EQ(it[17].num(), 8);          // paper of the printer
+    EXPECT_TRUE(it[18].boolean());       // landscape
+    EXPECT_EQ(it[19].num(), 600);        // 1000 is no quality of the list
+    EXPECT_FALSE(it[5].boolean());       // no eject after printing
+    EXPECT_EQ(it[11].boolean(), tc.dflt);  // the system's default while none is current
+    EXPECT_EQ(it[21].num(), 0);
+    EXPECT_EQ(it[22].num(), 4);  // margins of the device in whole millimetres
+    EXPECT_EQ(it[24].num(), 7);
+  }
+  // A printer is current: no new record is the default.
+  current_printer_name() = "Kyocera";
+  Value r;
+  ASSERT_TRUE(WINPRNINITCONFIG("Laser", &r));
+  EXPECT_FALSE(r.items()[11].boolean());
+}
+
+TEST_F(PrinterRecordsTest, RecordSetUpOfTheVirtualPrinterAndThePdfEmulator) {
+  Value r;
+  ASSERT_TRUE(WINPRNINITCONFIG("Drukarka wirtualna HTML", &r));
+  EXPECT_EQ(r.items()[10].str(), "Drukarka wirtualna HTML");
+  EXPECT_EQ(r.items()[21].num(), 1);
+
+  script().key(con::K_F10);
+  con().push_text("FAKTURY");
+  script().key(con::K_ENTER);
+  ASSERT_TRUE(WINPRNINITCONFIG("Emulator drukarki PDF", &r)) << snapshot(0);
+  EXPECT_TRUE(shows("Identyfikator emulatora:"));
+  EXPECT_EQ(r.items()[0].str(), "Emulator drukarki PDF");
+  EXPECT_EQ(r.items()[10].str(), "Emulator drukarki PDF-FAKTURY");
+  EXPECT_EQ(r.items()[21].num(), 2);
+  EXPECT_EQ(r.items()[14].num(), 10);
+  EXPECT_FALSE(r.items()[11].boolean());
+  script().key(con::K_ESC);
+  EXPECT_FALSE(WINPRNINITCONFIG("Emulator drukarki PDF", &r));
+
+  // A run-time error inside the set-up is reported, never raised further.
+  install_printer_system(fixed_printer_system({"Laser"}, "Laser"));
+  printer_factory() = [](const Value&, const std::string&, const std::vector<std::string>&) -> PrinterObjectPtr {
+    xb::Error e;
+    e.description = "awaria sterownika";
+    xb::raise_or_break(e);
+    return nullptr;
+  };
+  snapshots_.clear();
+  script().key(con::K_F10);
+  script().key(con::K_ENTER);
+  EXPECT_FALSE(WINPRNINITCONFIG("Laser", &r));
+  EXPECT_TRUE(shows("Błąd w trakcie odczytu danych z drukarki"));
+  EXPECT_EQ(script().pending(), 0u);
+}
+
+TEST_F(PrinterRecordsTest, ReplacingAndAppendingInstalledPrinters) {
+  install_printer_system(fixed_printer_system({"HP", "Laser"}, "Laser"));
+  bool ok = false;
+  installed_printers() = printer_system().names(&ok);
+  installed_printers().push_back("Emulator drukarki PDF");
+  Value pdf = record("Emulator drukarki PDF", false, 2);
+  pdf.items()[10] = Value("Emulator drukarki PDF-A");
+  printer_list() = {record("HP", true), pdf};
+  installed_printers().push_back("Emulator drukarki PDF-A");
+  EXPECT_EQ(append_installed_printers(), 1);  // Laser: the emulator and HP are defined
+  ASSERT_EQ(printer_list().size(), 3u);
+  EXPECT_EQ(printer_list()[2].items()[10].str(), "Laser");
+
+  script().key(con::K_F10);
+  script().key(con::K_ENTER);  // "Rezygnacja"
+  EXPECT_FALSE(replace_with_installed_printers());
+  EXPECT_TRUE(shows("Uwaga, wykonanie operacji może spowodować utratę")) << snapshot(0);
+  EXPECT_EQ(printer_list().size(), 3u);
+  script().key(con::K_RIGHT);
+  script().key(con::K_ENTER);  // "Kontynuacja"
+  script().key(con::K_ESC);    // the emulator entry: no identifier
+  EXPECT_TRUE(replace_with_installed_printers());
+  ASSERT_EQ(printer_list().size(), 2u);
+  EXPECT_EQ(printer_list()[0].items()[10].str(), "HP");
+  EXPECT_EQ(printer_list()[1].items()[10].str(), "Laser");
+  printer_list().clear();
+  load_printer_list();  // and saved
+  EXPECT_EQ(printer_list().size(), 2u);
+  EXPECT_EQ(script().pending(), 0u);
+}
+
+TEST_F(PrinterRecordsTest, SetupRunsUntilTheDialogIsClosed) {
+  std::vector<int> answers = {0, 0, 1};
+  size_t calls = 0;
+  std::vector<Value> modes;
+  xb::routines::define("WINPRNSET", [&](xb::Args a) {
+    modes.push_back(xb::arg(a, 0));
+    if (calls == 1) printer_list() = {record("HP", false), record("Laser", true)};
+    return Value(answers[calls++]);
+  });
+  EXPECT_TRUE(xb::routines::call("SETUPD").bool_or(false));
+  EXPECT_EQ(calls, 3u);
+  EXPECT_EQ(modes[2].num_or(0), 1);  // the full dialog
+  EXPECT_EQ(current_printer_name(), "Laser");
+  printer_list().clear();
+  load_printer_list();
+  EXPECT_EQ(printer_list().size(), 2u);  // saved
+
+  // Left with Esc and no default: a message, no current printer.
+  answers = {2};
+  calls = 0;
+  printer_list() = {record("HP", false), record("Laser", false)};
+  xb::memvar::make_public("FLAGPRNDFLT") = Value(true);
+  script().key(con::K_F10);
+  script().key(con::K_ENTER);
+  EXPECT_FALSE(PRNSETCONFIG(Value()));
+  EXPECT_TRUE(shows("Nie zdefiniowano drukarki domyślnej dla systemu QZ-ZEVA"));
+  EXPECT_EQ(current_printer_name(), "");
+  xb::memvar::release("FLAGPRNDFLT");
+}
+
+TEST_F(PrinterRecordsTest, DefaultCheckTakesTheWindowsDefaultSetUpAnew) {
+  install_printer_system(fixed_printer_system({"HP", "Laser"}, "Laser", {11, false, 600}));
+  printer_factory() = [](const Value&, const std::string& name, const std::vector<std::string>&) {
+    return std::make_shared<DevicePrinter>(name, 1100, 8, std::vector<std::string>{"Courier New CE"});
+  };
+  printer_list() = {record("HP", false), record("Laser", false)};
+  save_printer_list();
+  xb::memvar::make_public("FLAGPRNDFLT") = Value(true);
+  script().key(con::K_F10);
+  for (int i = 0; i < 3; ++i) script().key(con::K_RIGHT);
+  script().key(con::K_ENTER);  // "Z Windows"
+  PRNGETCONFIG();
+  EXPECT_TRUE(shows("Przyjąć domyślną drukarkę z systemu Windows ?")) << snapshot(0);
+  EXPECT_EQ(current_printer_name(), "Laser");
+  EXPECT_EQ(PRNCONFGET(18).num(), 11);  // set up from the printer, not the stored record
+  EXPECT_EQ(PRNCONFGET(15).num(), 13);
+  xb::memvar::release("FLAGPRNDFLT");
+}
+
+TEST_F(PrinterRecordsTest, DeviceChecksAndStoredDeviceSettings) {
+  EXPECT_FALSE(WINCHKOPRN("Laser"));  // no device classes
+  std::shared_ptr<DevicePrinter> made;
+  bool readable = true;
+  printer_factory() = [&](const Value& r, const std::string& name, const std::vector<std::string>&) {
+    made = std::make_shared<DevicePrinter>(name, 1100, 8, std::vector<std::string>{"Courier New CE"});
+    made->readable = readable;
+    (void)r;
+    return made;
+  };
+  EXPECT_TRUE(WINCHKOPRN("Laser"));
+  EXPECT_FALSE(WINCHKOPRN(""));
+  readable = false;
+  EXPECT_FALSE(WINCHKOPRN("Laser"));
+  readable = true;
+
+  // The printer object takes the record's settings and the record takes
+  // back what the device made of them.
+  Value r = record("Laser", true);
+  r.items()[12] = Value("Courier New CE");
+  r.items()[14] = Value(11);
+  r.items()[17] = Value(8);
+  r.items()[22] = Value(10);
+  printer_list() = {r};
+  PRNSGETDEFAULT();
+  ASSERT_TRUE(WININITPRN("A"));
+  EXPECT_EQ(made->font_, (PrinterObject::Font{"Courier New CE", 238, 11, 10}));
+  EXPECT_EQ(made->doc_, (PrinterObject::Document{8, false, 300}));
+  EXPECT_EQ(made->margins_, (PrinterObject::Margins{10, 0, 0, 0}));
+  EXPECT_EQ(PRNCONFGET(3).num(), 1100 / 11 - 1);
+  EXPECT_EQ(PRNCONFGET(4).num(), 79);
+
+  SYSTEMPRNSTORE();
+  made->set_font({"Arial", 2, 30, 5});
+  made->set_document({9, true, 1200});
+  SYSTEMPRNRESTORE();
+  EXPECT_EQ(made->font_, (PrinterObject::Font{"Courier New CE", 238, 11, 10}));
+  EXPECT_EQ(made->doc_, (PrinterObject::Document{8, false, 300}));
+  WINENDPRN();
 }
 
 // The installed printers read from a CUPS server of the test's own.
@@ -232,13 +468,21 @@ TEST_F(PrinterRecordsTest, PrinterListFromARealCupsServer) {
   EXPECT_EQ(system->names(&ok), (std::vector<std::string>{"Igla", "Laser"}));
   EXPECT_TRUE(ok);
   EXPECT_EQ(system->default_name(), "Laser");
+  const PrinterObject::Document doc = system->document("Laser", &ok);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(doc.paper, 9);  // a raw queue: A4 unless the user chose a paper
+  EXPECT_FALSE(doc.landscape);
+  (void)system->document("Brak", &ok);
+  EXPECT_FALSE(ok);
 
   install_printer_system(system);
   xb::memvar::make_public("FLAGPRNDFLT") = Value(true);
+  script().key(con::K_ESC);  // the PDF emulator's identifier
   PRNGETCONFIG();
   EXPECT_EQ(installed_printers(), (std::vector<std::string>{"Igla", "Laser", "Emulator drukarki PDF"}));
   ASSERT_EQ(printer_list().size(), 2u);
   EXPECT_EQ(current_printer_name(), "Laser");
+  EXPECT_EQ(PRNCONFGET(20).num(), 600);  // the queue gives no resolution
   script().key(con::K_F10);
   script().key(con::K_ESC);
   EXPECT_EQ(PRNSLIST(true, false, false), 0);
