@@ -368,14 +368,10 @@ bool group_matches(std::string_view group, std::string_view value) {
   return true;
 }
 
-namespace {
-
-// The value of the filtered field ("konto", "OBROTY->NRDOW") in the current
-// record, as text.
-std::string filtered_value() {
+std::string field_text(std::string_view field) {
   dbf::WorkAreas* areas = dbf::WorkAreas::installed();
   if (!areas) return {};
-  std::string name(xb::alltrim(var_text("S_NAZPOL")));
+  std::string name(xb::alltrim(field));
   dbf::WorkArea* a = &areas->selected_area();
   if (size_t arrow = name.find("->"); arrow != std::string::npos) {
     std::string alias(xb::alltrim(name.substr(0, arrow)));
@@ -387,6 +383,10 @@ std::string filtered_value() {
   }
   return a->in_use() ? text_of(*a, name) : std::string();
 }
+
+namespace {
+
+std::string filtered_value() { return field_text(var_text("S_NAZPOL")); }
 
 dbf::WorkArea& current_area() { return dbf::WorkAreas::installed()->selected_area(); }
 

@@ -76,6 +76,10 @@ struct GroupKey {
 GroupKey group_key_rule(std::string_view key, std::string_view field, bool compact);
 // P_GRUP: the condition ("" when no fixed character); `group` receives the group.
 std::string P_GRUP(std::string_view key, std::string_view field, std::string* group);
+// The value of field `field` ("konto", "OBROTY->NRDOW") in the current
+// record of the selected (or the named) work area, as text; "" when there
+// is none.
+std::string field_text(std::string_view field);
 // Whether `value` matches the group (fixed runs of `group` at their places).
 bool group_matches(std::string_view group, std::string_view value);
 bool TOP_GRUP();

@@ -5,6 +5,7 @@
 #include "fk/accounts.h"
 #include "fk/fk_open.h"
 #include "fk/fk_tables.h"
+#include "fk/group_dialogs.h"
 #include "fk/balances.h"
 #include "fk/checks.h"
 #include "fk/info_keys.h"
@@ -26,6 +27,7 @@ void register_fk() {
   register_info_keys();
   register_accounts();
   register_account_structure();
+  register_group_dialogs();
   register_renumber();
   register_maintenance();
   register_months();
