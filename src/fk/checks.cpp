@@ -1,5 +1,6 @@
 #include "fk/checks.h"
 
+#include "fk/checks_dup.h"
 #include "fk/checks_merge.h"
 #include "fk/checks_sums.h"
 #include "xbase/routines.h"
@@ -15,6 +16,7 @@ void register_checks() {
   using xb::Value;
   register_checks_sums();
   register_checks_merge();
+  register_checks_dup();
   // Checks of the full accounting program that this tool does not offer.
   for (const char* name : {"K_SP1", "K_SP4", "K_SP5", "ST_WYS", "ZM_DLKS", "ZM_RRMM", "COF_PM", "COF_POPM",
                            "WYK_DOW", "KAS_DOW"})

@@ -42,7 +42,7 @@ void register_placeholders() {
 
   static constexpr const char* kOperations[] = {
       "NALKSO", "REPOZABILANS", "SORT_ZB", "K_SP3",
-      "DUPKSO", "PRZ_POZ",      "UST_NUM", "PRZ_DZ",  "INFOPROGRAMU",
+      "PRZ_POZ", "UST_NUM", "PRZ_DZ",  "INFOPROGRAMU",
   };
   // An operation not built yet says so when its menu entry is chosen; the
   // real routine replaces the placeholder when it is registered.

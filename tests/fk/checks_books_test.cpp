@@ -8,6 +8,7 @@
 #include "fk/account_kinds.h"
 #include "fk/balances.h"
 #include "fk/checks.h"
+#include "fk/checks_dup.h"
 #include "fk/checks_merge.h"
 #include "fk/checks_sums.h"
 #include "fk/fk_areas.h"
@@ -26,7 +27,7 @@ using xb::Value;
 
 int64_t cents(const xb::Amount& a) { return int64_t(a.rescaled_half_away(2).units()); }
 
-const char* const kChecks[] = {"K_STR1", "K_STR2", "K_STR3", "K_SP2"};
+const char* const kChecks[] = {"K_STR1", "K_STR2", "K_STR3", "K_SP2", "DUPKSO"};
 
 class BooksChecks : public FkTablesTest {
  protected:
@@ -93,6 +94,12 @@ class BooksChecks : public FkTablesTest {
       out.push_back({"K_SP2", r.nazwa == c::no_card_name()        ? fkbooks::texts::ksp2_no_card(r.konto)
                               : r.nazwa == c::no_turnovers_name() ? fkbooks::texts::ksp2_no_turnovers(r.konto)
                                                                   : fkbooks::texts::ksp2_differs(r.konto)});
+    tables::DBCLOSEANY();
+
+    EXPECT_TRUE(fk::OPENKSO());
+    std::vector<c::Duplicate> dups;
+    EXPECT_TRUE(c::find_duplicates(*fk::kso_area(), &dups).status.is_ok());
+    for (const c::Duplicate& d : dups) out.push_back({"DUPKSO", fkbooks::texts::dupkso(d.konto, d.recno)});
     tables::DBCLOSEANY();
     std::sort(out.begin(), out.end());
     return out;
