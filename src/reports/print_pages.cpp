@@ -19,6 +19,7 @@
 #include "reports/router.h"
 #include "ui/alert.h"
 #include "ui/status_line.h"
+#include "ui/viewer.h"
 #include "xbase/args.h"
 #include "xbase/collate.h"
 #include "xbase/cp852.h"
@@ -228,10 +229,7 @@ void PRNVIEWPRN(const std::string& mask_in) {
                                    ";data: " + when,
                                {xb::pl("Przeglądaj"), xb::pl("Usuń"), "Drukuj strony", "Przerwij"});
     if (what == 1) {
-      if (xb::routines::exists("VIEWTXT"))
-        call_if_defined("VIEWTXT", {Value(name)});
-      else
-        ui::alert(xb::pl("Ta funkcja nie jest jeszcze dostępna."));
+      ui::VIEWFILE(name);
     } else if (what == 2) {
       plat::Status s = plat::erase_file(name);
       if (!s.is_ok()) ui::alert(xb::pl("Nieudane usunięcie zbioru: ") + name + ";" + s.message());

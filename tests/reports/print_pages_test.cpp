@@ -81,6 +81,31 @@ TEST_F(PrintPagesTest, EscInterruptsBetweenLinesAndTheDocumentEnds) {
   EXPECT_FALSE(PlainPrinter::instance().to_printer());
 }
 
+TEST_F(PrintPagesTest, PagesSplitOnFormFeedAndLinesOnLineFeedOnly) {
+  struct Case {
+    std::string text;
+    int from, to;
+    Log log;
+  } cases[] = {
+      // Bare LF and bare FF separate as well as CR LF and FF CR.
+      {"a\nb\fc\nd\fe\n", 2, 2, {"POS 1,0", "T:c", "NL", "T:d", "NL"}},
+      // A CR alone is part of the line.
+      {"x\ry\r\n\f\rz\r\n", 1, 1, {"POS 1,0", "T:x\ry", "NL"}},
+      {"x\r\n\f\rz\r\n\f\rw\r\n", 2, 2, {"POS 1,0", "T:z", "NL"}},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.text);
+    ASSERT_TRUE(WININITPRN("X"));
+    PlainPrinter::instance().set_to_printer(true);
+    PageOptions o;
+    o.from = tc.from;
+    o.to = tc.to;
+    EXPECT_TRUE(print_pages(tc.text, o));
+    EXPECT_EQ(printer_->log, tc.log);
+    WINENDPRN();
+  }
+}
+
 TEST_F(PrintPagesTest, MissingFileIsReported) {
   script().key(con::K_F10);
   script().key(con::K_ENTER);
@@ -151,6 +176,19 @@ TEST_F(PrintPagesTest, ManagerListsAndDeletesPrintFiles) {
   script().key(con::K_ENTER);
   PRNVIEWPRN("*.LST");
   EXPECT_TRUE(shows("Brak zbiorów: *.LST", 3));
+}
+
+TEST_F(PrintPagesTest, ManagerShowsAFileInTheTextViewer) {
+  script().key(con::K_ENTER);  // TRZY.PRN, the only file
+  script().key(con::K_ENTER);  // "Przeglądaj"
+  script().key(con::K_F10);    // the viewer
+  script().key(con::K_ESC);
+  script().key(con::K_ESC);    // the list again
+  PRNVIEWPRN("");
+  EXPECT_TRUE(shows("Przeglądanie zbioru: TRZY.PRN")) << snapshot(0);
+  EXPECT_TRUE(shows("dalej 2"));
+  EXPECT_TRUE(exists("TRZY.PRN"));
+  EXPECT_EQ(script().pending(), 0u);
 }
 
 TEST_F(PrintPagesTest, PrintFileNamesAreValidated) {

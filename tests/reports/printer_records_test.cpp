@@ -302,8 +302,11 @@ TEST_F(PrinterRecordsTest, RecordSetUpFromAPrinterWithItsFontTuned) {
 }
 
 TEST_F(PrinterRecordsTest, RecordSetUpOfTheVirtualPrinterAndThePdfEmulator) {
-  Value r;
-  ASSERT_TRUE(WINPRNINITCONFIG("Drukarka wirtualna HTML", &r));
+  // By name, an array passed in takes the record.
+  Value r = Value::array({});
+  std::vector<Value> args = {Value("Drukarka wirtualna HTML"), r};
+  ASSERT_TRUE(xb::routines::call("WINPRNINITCONFIG", xb::Args(args.data(), args.size())).bool_or(false));
+  ASSERT_EQ(r.items().size(), 29u);
   EXPECT_EQ(r.items()[10].str(), "Drukarka wirtualna HTML");
   EXPECT_EQ(r.items()[21].num(), 1);
 
