@@ -17,6 +17,7 @@ struct SpoolerLog {
   std::string data;
   std::vector<std::string> printers{"EPSON-LQ", "HP-LJ"};
   int fail_write_at = 0;
+  double margins_mm = -1;  // the printable margins the printer reports; < 0: none
 };
 
 class RecordingSpooler : public Spooler {
@@ -47,6 +48,11 @@ class RecordingSpooler : public Spooler {
   }
   void cancel_job() override { log_->calls.push_back("CANCEL"); }
   void close() override { log_->calls.push_back("CLOSE"); }
+  bool media_margins(const std::string& /*pwg*/, double* mm) override {
+    if (log_->margins_mm < 0) return false;
+    for (int i = 0; i < 4; ++i) mm[i] = log_->margins_mm;
+    return true;
+  }
 
  private:
   std::shared_ptr<SpoolerLog> log_;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,9 @@
 
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "reports/router.h"
+#include "frame/cpxchange.h"
+#include "xbase/cp852.h"
 #include "xbase/strfun.h"
 
 #ifndef ZV_DRAWBOX_FONT
@@ -70,7 +74,39 @@ std::string fontconfig_match(const std::string& family, bool bold, bool italic, 
   return is_ttf(out) ? out : std::string();
 }
 
+// The 22 frame characters in the order of their box-font letters A-V.
+constexpr char kFrames[] = "│┤╣║╗╝┐└┴┬├─┼╚╔╩╦╠═╬┘┌";
+
+// Box-font letter of each CP852 byte: 'A'..'V' for the frame pieces, '?'
+// for the other block characters, 0 for text.
+const std::array<char, 256>& box_letters() {
+  static const std::array<char, 256> t = [] {
+    std::array<char, 256> a{};
+    const std::string frames = xb::pl(kFrames);
+    for (size_t i = 0; i < frames.size(); ++i) a[uint8_t(frames[i])] = char('A' + i);
+    for (uint8_t b : {0xB0, 0xB1, 0xB2, 0xDB, 0xDC, 0xDF}) a[b] = '?';
+    return a;
+  }();
+  return t;
+}
+
 }  // namespace
+
+std::vector<TextRun> frame_runs(std::string_view text) {
+  const std::array<char, 256>& box = box_letters();
+  static const ByteTable& to1250 = byte_table(frame::kCp852, frame::kCpWin1250);
+  std::vector<TextRun> runs;
+  size_t i = 0;
+  while (i < text.size()) {
+    TextRun run{{}, box[uint8_t(text[i])] != 0};
+    for (; i < text.size() && (box[uint8_t(text[i])] != 0) == run.frame; ++i) {
+      const char c = run.frame ? box[uint8_t(text[i])] : char(to1250[uint8_t(text[i])]);
+      run.text += c == '\0' ? ' ' : c;  // a NUL would end the text for libharu
+    }
+    runs.push_back(std::move(run));
+  }
+  return runs;
+}
 
 std::string font_file(std::string_view name, bool fixed_pitch) {
   const std::string trimmed(xb::alltrim(name));
@@ -178,6 +214,24 @@ bool HpdfDoc::save(const std::string& host_path, std::string* error) {
   unlink(tmp.c_str());
   if (error) *error = e ? std::strerror(e) : "libharu " + std::to_string(code);
   return false;
+}
+
+bool HpdfDoc::bytes(std::string* out) {
+  out->clear();
+  if (!pdf_ || HPDF_SaveToStream(pdf_) != HPDF_OK) {
+    take_error();
+    return false;
+  }
+  HPDF_ResetStream(pdf_);
+  char buf[65536];
+  for (;;) {
+    HPDF_UINT32 len = sizeof buf;
+    const HPDF_STATUS st = HPDF_ReadFromStream(pdf_, reinterpret_cast<HPDF_BYTE*>(buf), &len);
+    out->append(buf, len);
+    if (st != HPDF_OK) break;
+  }
+  take_error();  // the end of the stream is reported as an error
+  return !out->empty();
 }
 
 }  // namespace rpt

@@ -22,11 +22,21 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rpt {
 
 std::string font_file(std::string_view name, bool fixed_pitch = false);
 std::string box_font_file();
+
+// CP852 text cut into runs of frame characters and runs of other text:
+// a frame run in box-font letters (the 22 frame pieces A-V, other block
+// characters "?"), any other run in Windows-1250 (a NUL as a blank).
+struct TextRun {
+  std::string text;
+  bool frame;
+};
+std::vector<TextRun> frame_runs(std::string_view cp852);
 
 class HpdfDoc {
  public:
@@ -48,6 +58,8 @@ class HpdfDoc {
   int take_error();
   // Writes the document; false with the reason when it cannot be written.
   bool save(const std::string& host_path, std::string* error);
+  // The whole document as bytes; false when libharu cannot make it.
+  bool bytes(std::string* out);
 
  private:
   static void on_error(HPDF_STATUS error, HPDF_STATUS detail, void* self);

@@ -32,22 +32,6 @@ namespace {
 using frame::session::call_if_defined;
 using xb::Value;
 
-// The 22 frame characters in the order of their box-font letters A-V.
-constexpr char kFrames[] = "│┤╣║╗╝┐└┴┬├─┼╚╔╩╦╠═╬┘┌";
-
-// Box-font letter of each CP852 byte: 'A'..'V' for the frame pieces, '?'
-// for the other block characters, 0 for text.
-const std::array<char, 256>& box_letters() {
-  static const std::array<char, 256> t = [] {
-    std::array<char, 256> a{};
-    const std::string frames = xb::pl(kFrames);
-    for (size_t i = 0; i < frames.size(); ++i) a[uint8_t(frames[i])] = char('A' + i);
-    for (uint8_t b : {0xB0, 0xB1, 0xB2, 0xDB, 0xDC, 0xDF}) a[b] = '?';
-    return a;
-  }();
-  return t;
-}
-
 struct PdfState {
   std::shared_ptr<TPDFDrvr> writer;
   PrinterObjectPtr former;
@@ -290,19 +274,7 @@ void TPDFDrvr::WriteLn(std::string_view text, bool no_new_line) {
   if (nCharSet != 255) {
     show(text, cFont);
   } else {
-    const std::array<char, 256>& box = box_letters();
-    static const ByteTable& to1250 = byte_table(frame::kCp852, frame::kCpWin1250);
-    size_t i = 0;
-    while (i < text.size()) {
-      const bool frame = box[uint8_t(text[i])] != 0;
-      std::string run;
-      for (; i < text.size() && (box[uint8_t(text[i])] != 0) == frame; ++i)
-        run += frame ? box[uint8_t(text[i])] : char(to1250[uint8_t(text[i])]);
-      // A NUL would end the text for libharu.
-      for (char& c : run)
-        if (c == '\0') c = ' ';
-      show(run, frame ? cFontBox : cFont);
-    }
+    for (const TextRun& run : frame_runs(text)) show(run.text, run.frame ? cFontBox : cFont);
   }
   if (!no_new_line) NewLine();
   HPDFExec("WriteLn");

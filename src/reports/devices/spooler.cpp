@@ -72,6 +72,17 @@ class CupsSpooler : public Spooler {
     buffer_.clear();
   }
 
+  bool media_margins(const std::string& pwg, double* mm) override {
+    if (!info_) return false;
+    cups_size_t size{};
+    if (!cupsGetDestMediaByName(http_, dest_, info_, pwg.c_str(), CUPS_MEDIA_FLAGS_DEFAULT, &size)) return false;
+    mm[0] = size.left / 100.0;
+    mm[1] = size.right / 100.0;
+    mm[2] = size.top / 100.0;
+    mm[3] = size.bottom / 100.0;
+    return true;
+  }
+
   void close() override {
     if (job_ > 0) cancel_job();
     if (info_) cupsFreeDestInfo(info_);

@@ -38,6 +38,9 @@ class Spooler {
   // Drops the job being written.
   virtual void cancel_job() = 0;
   virtual void close() = 0;
+  // The unprintable margins of the open printer for a PWG media name, in
+  // millimetres (left, right, top, bottom); false when it does not say.
+  virtual bool media_margins(const std::string& /*pwg*/, double* /*mm*/) { return false; }
 };
 
 // The CUPS spooler.
