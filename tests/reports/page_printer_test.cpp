@@ -131,6 +131,27 @@ TEST_F(PagePrinterTest, GridAndMarginsOfTheRecord) {
   }
 }
 
+TEST_F(PagePrinterTest, DeviceSettingsComeBackAsTheDeviceMadeThem) {
+  Win_StdPrn p("HP-LJ");
+  ASSERT_TRUE(p.Create());
+  p.set_document({1, true, 300});  // letter, landscape, 300 dpi
+  EXPECT_EQ(p.pwg_media(), "na_letter_8.5x11in");
+  EXPECT_EQ(p.document(), (PrinterObject::Document{1, true, 300}));
+  EXPECT_EQ(p.GetPrintWidth(), 3300);  // 11 inches at 300 dpi
+  p.set_font({"Courier New CE", 238, 12, 12});
+  EXPECT_EQ(p.font(), (PrinterObject::Font{"Courier New CE", 238, 12, 12}));
+  EXPECT_EQ(p.char_width(), 25);
+  EXPECT_EQ(p.line_height(), 50);
+  p.set_margins_mm({10, 20, 5, 0});
+  EXPECT_EQ(p.margins_mm(), (PrinterObject::Margins{10, 20, 5, 0}));
+  EXPECT_EQ(p.SetMarginMM(1, 10), 118);   // the device position of 10 mm
+  EXPECT_EQ(p.SetMarginMM(2, 10), 3300 - 118);
+  bool ok = false;
+  const std::vector<std::string> faces = p.fonts(238, &ok);
+  EXPECT_TRUE(ok);
+  EXPECT_NE(std::find(faces.begin(), faces.end(), "Liberation Mono"), faces.end());
+}
+
 TEST_F(PagePrinterTest, PitchTokenDoubleWidthAndSuperscriptKeepTheGrid) {
   use_printer("HP-LJ");
   Value r = current_printer();

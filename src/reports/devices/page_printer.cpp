@@ -41,6 +41,11 @@ bool Win_StdPrn::Create() {
     spooler_.reset();
     return false;
   }
+  layout();
+  return true;
+}
+
+void Win_StdPrn::layout() {
   const PaperSize& paper = paper_size(paper_);
   double w = paper.width_mm, h = paper.height_mm;
   if (landscape_) std::swap(w, h);
@@ -49,7 +54,7 @@ bool Win_StdPrn::Create() {
   // The printable area the printer reports for the paper (portrait: left,
   // right, top, bottom; turned with the sheet).
   double mm[4] = {0, 0, 0, 0};
-  spooler_->media_margins(paper.pwg, mm);
+  if (spooler_) spooler_->media_margins(paper.pwg, mm);
   if (landscape_) {
     const double l = mm[0], r = mm[1], t = mm[2], b = mm[3];
     mm[0] = t, mm[1] = b, mm[2] = r, mm[3] = l;
@@ -68,7 +73,43 @@ bool Win_StdPrn::Create() {
   SetFont(font_name_, font_size_, pitch_);
   x_ = LeftMargin;
   y_ = TopMargin;
-  return true;
+}
+
+void Win_StdPrn::set_document(const Document& d) {
+  paper_ = d.paper;
+  landscape_ = d.landscape;
+  if (d.quality >= 72) ppi_ = d.quality;
+  // A page already drawn keeps its size; the next one takes the new one.
+  const double margins[4] = {current_mm(1), current_mm(2), current_mm(3), current_mm(4)};
+  const bool had_layout = page_w_ > 0;
+  layout();
+  if (had_layout) set_margins_mm({margins[0], margins[1], margins[2], margins[3]});
+}
+
+std::optional<PrinterObject::Font> Win_StdPrn::font() const {
+  return Font{font_name_, charset_, int(std::lround(font_size_)), int(std::lround(pitch_))};
+}
+
+void Win_StdPrn::set_font(const Font& f) {
+  charset_ = f.charset;
+  SetFont(f.name, f.size, f.width);
+}
+
+std::optional<PrinterObject::Margins> Win_StdPrn::margins_mm() const {
+  return Margins{current_mm(1), current_mm(2), current_mm(3), current_mm(4)};
+}
+
+void Win_StdPrn::set_margins_mm(const Margins& m) {
+  SetLeftMarginMM(std::max(0.0, m[0]));
+  SetRightMarginMM(std::max(0.0, m[1]));
+  SetTopMarginMM(std::max(0.0, m[2]));
+  SetBottomMarginMM(std::max(0.0, m[3]));
+}
+
+std::vector<std::string> Win_StdPrn::fonts(int /*charset*/, bool* ok) const {
+  std::vector<std::string> out = fixed_pitch_families();
+  if (ok) *ok = !out.empty();
+  return out;
 }
 
 std::string Win_StdPrn::CharPrnWidth(int width) const {
@@ -160,17 +201,19 @@ int Win_StdPrn::col() const { return char_w_ > 0 ? (x_ - LeftMargin + char_w_ - 
 int Win_StdPrn::last_row() const { return line_h_ > 0 ? (BottomMargin - TopMargin) / line_h_ - 1 : 0; }
 int Win_StdPrn::last_col() const { return char_w_ > 0 ? (RightMargin - LeftMargin) / char_w_ - 1 : 0; }
 
-double Win_StdPrn::margin_mm(int side, double mm, bool set) {
-  if (mm < 0) {
-    double px = 0;
-    switch (side) {
-      case 1: px = LeftMargin; break;
-      case 2: px = page_w_ - RightMargin; break;
-      case 3: px = TopMargin; break;
-      default: px = page_h_ - BottomMargin; break;
-    }
-    return std::ceil(px / ppi_ * 25.4 - 1e-9);
+double Win_StdPrn::current_mm(int side) const {
+  double px = 0;
+  switch (side) {
+    case 1: px = LeftMargin; break;
+    case 2: px = page_w_ - RightMargin; break;
+    case 3: px = TopMargin; break;
+    default: px = page_h_ - BottomMargin; break;
   }
+  return ppi_ > 0 ? std::ceil(px / ppi_ * 25.4 - 1e-9) : 0;
+}
+
+double Win_StdPrn::margin_mm(int side, double mm, bool set) {
+  if (mm < 0) return current_mm(side);
   const int d = int(mm * ppi_ / 25.4);
   int pos = 0;
   switch (side) {

@@ -50,10 +50,11 @@ class Win_StdPrn : public PrinterObject {
   explicit Win_StdPrn(std::string name);
   ~Win_StdPrn() override;
 
-  // Document properties, set before Create.
-  void SetPaper(int windows_code) { paper_ = windows_code; }
-  void SetLandscape(bool on) { landscape_ = on; }
-  void SetQuality(int dpi) { if (dpi >= 72) ppi_ = dpi; }
+  // Document properties (paper code, orientation, quality in dpi); the
+  // page is laid out again for them.
+  void SetPaper(int windows_code) { set_document({windows_code, landscape_, ppi_}); }
+  void SetLandscape(bool on) { set_document({paper_, on, ppi_}); }
+  void SetQuality(int dpi) { set_document({paper_, landscape_, dpi}); }
 
   bool Create();
   std::string CharPrnWidth(int width) const;
@@ -109,6 +110,15 @@ class Win_StdPrn : public PrinterObject {
   void quality(int /*dpi*/) override {}
   void draw_bitmap(const std::string& file, int col, int row, int w, int h) override;
   std::string width_text(int width) override { return CharPrnWidth(width); }
+  // Device settings between the printer record and this printer.
+  std::optional<Font> font() const override;
+  void set_font(const Font& f) override;
+  std::optional<Document> document() const override { return Document{paper_, landscape_, ppi_}; }
+  void set_document(const Document& d) override;
+  std::optional<Margins> margins_mm() const override;
+  void set_margins_mm(const Margins& m) override;
+  // The fixed-pitch faces fontconfig offers.
+  std::vector<std::string> fonts(int charset, bool* ok) const override;
 
   int char_width() const { return char_w_; }
   int line_height() const { return line_h_; }
@@ -130,6 +140,8 @@ class Win_StdPrn : public PrinterObject {
 
  private:
   double margin_mm(int side, double mm, bool set);
+  double current_mm(int side) const;
+  void layout();
   double to_pt(double px) const { return px * 72.0 / ppi_; }
   HPDF_Page page();               // the page being drawn, added when needed
   void end_page();

@@ -51,8 +51,13 @@ class FontConfig {
   FcConfig* config_;
 };
 
-std::string fontconfig_match(const std::string& family, bool bold, bool italic, bool mono) {
+const FontConfig& font_config() {
   static const FontConfig config;
+  return config;
+}
+
+std::string fontconfig_match(const std::string& family, bool bold, bool italic, bool mono) {
+  const FontConfig& config = font_config();
   if (!config.get()) return {};
   FcPattern* p = FcPatternCreate();
   FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
@@ -127,6 +132,28 @@ std::string font_file(std::string_view name, bool fixed_pitch) {
   std::string file = fontconfig_match(family, bold, italic, mono);
   if (file.empty() && mono) file = fontconfig_match("Liberation Mono", bold, italic, true);
   return file;
+}
+
+std::vector<std::string> fixed_pitch_families() {
+  std::vector<std::string> out;
+  const FontConfig& config = font_config();
+  if (!config.get()) return out;
+  FcPattern* p = FcPatternCreate();
+  FcPatternAddInteger(p, FC_SPACING, FC_MONO);
+  FcPatternAddString(p, FC_FONTFORMAT, reinterpret_cast<const FcChar8*>("TrueType"));
+  FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
+  FcFontSet* set = FcFontList(config.get(), p, os);
+  for (int i = 0; set && i < set->nfont; ++i) {
+    FcChar8* family = nullptr;
+    if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch)
+      out.emplace_back(reinterpret_cast<const char*>(family));
+  }
+  if (set) FcFontSetDestroy(set);
+  FcObjectSetDestroy(os);
+  FcPatternDestroy(p);
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
 }
 
 std::string box_font_file() {

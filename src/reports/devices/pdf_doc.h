@@ -28,6 +28,8 @@ namespace rpt {
 
 std::string font_file(std::string_view name, bool fixed_pitch = false);
 std::string box_font_file();
+// The families of the fixed-pitch TrueType faces installed, sorted.
+std::vector<std::string> fixed_pitch_families();
 
 // CP852 text cut into runs of frame characters and runs of other text:
 // a frame run in box-font letters (the 22 frame pieces A-V, other block
