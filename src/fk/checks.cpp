@@ -1,6 +1,7 @@
 #include "fk/checks.h"
 
 #include "fk/checks_dup.h"
+#include "fk/checks_journal.h"
 #include "fk/checks_merge.h"
 #include "fk/checks_sums.h"
 #include "xbase/routines.h"
@@ -17,6 +18,7 @@ void register_checks() {
   register_checks_sums();
   register_checks_merge();
   register_checks_dup();
+  register_checks_journal();
   // Checks of the full accounting program that this tool does not offer.
   for (const char* name : {"K_SP1", "K_SP4", "K_SP5", "ST_WYS", "ZM_DLKS", "ZM_RRMM", "COF_PM", "COF_POPM",
                            "WYK_DOW", "KAS_DOW"})

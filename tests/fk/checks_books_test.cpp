@@ -13,6 +13,7 @@
 #include "fk/checks_sums.h"
 #include "fk/fk_areas.h"
 #include "fk/fk_vars.h"
+#include "fk/journal_register.h"
 #include "fk_fixture.h"
 #include "tables/table_open.h"
 #include "tools/fkbooks/books.h"
@@ -27,7 +28,7 @@ using xb::Value;
 
 int64_t cents(const xb::Amount& a) { return int64_t(a.rescaled_half_away(2).units()); }
 
-const char* const kChecks[] = {"K_STR1", "K_STR2", "K_STR3", "K_SP2", "DUPKSO"};
+const char* const kChecks[] = {"K_STR1", "K_STR2", "K_STR3", "K_SP2", "DUPKSO", "K_SP3"};
 
 class BooksChecks : public FkTablesTest {
  protected:
@@ -100,6 +101,28 @@ class BooksChecks : public FkTablesTest {
     std::vector<c::Duplicate> dups;
     EXPECT_TRUE(c::find_duplicates(*fk::kso_area(), &dups).status.is_ok());
     for (const c::Duplicate& d : dups) out.push_back({"DUPKSO", fkbooks::texts::dupkso(d.konto, d.recno)});
+    tables::DBCLOSEANY();
+
+    // The journal check; a journal missing from the register is reported
+    // once, the generator lists each of its months with turnovers.
+    fk::JournalCheck journal;
+    EXPECT_TRUE(fk::check_journal_register(fk::year_folder("01_BA1"), &journal, 0, 0, false));
+    for (const fk::JournalCheckRow& r : journal.rows)
+      if (!r.difference().is_zero())
+        out.push_back({"K_SP3", fkbooks::texts::ksp3_difference(r.journal, r.month, r.debit, cents(r.difference()))});
+    fk::JournalSums sums;
+    for (const char* table : {"OBRROCZ.DBF", "OBRMC.DBF"}) {
+      std::unique_ptr<dbf::Table> t;
+      EXPECT_TRUE(dbf::Table::open(host(table), dbf::OpenMode{false, true}, &t).is_ok());
+      std::vector<std::string> ignored;
+      EXPECT_TRUE(fk::sum_turnovers(*t, 1, 6, false, &sums, &ignored).is_ok());
+    }
+    for (const std::string& m : journal.messages) {
+      const std::string code = m.substr(15, 3);
+      EXPECT_EQ(m, "Brak dziennika " + code + " w zbiorze RDZIEN");
+      for (const auto& [key, s] : sums)
+        if (key.first == code) out.push_back({"K_SP3", fkbooks::texts::ksp3_no_journal(code, key.second)});
+    }
     tables::DBCLOSEANY();
     std::sort(out.begin(), out.end());
     return out;

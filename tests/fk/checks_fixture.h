@@ -14,6 +14,7 @@
 #include "fk/account_structure.h"
 #include "fk/balances.h"
 #include "fk/checks.h"
+#include "fk/checks_journal.h"
 #include "fk/checks_merge.h"
 #include "fk/fk_vars.h"
 #include "fk/renumber.h"
