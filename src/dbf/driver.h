@@ -43,6 +43,10 @@ struct IndexSpec {
   // a temporary file of the index layer's own.
   std::string scratch;
   std::function<void(uint64_t done, uint64_t total)> progress;
+  // Conditions given as code instead of texts (a search form's conditions,
+  // whose typed values are bound as values): used in place of the FOR and
+  // WHILE texts, which then only name them.
+  std::function<bool()> for_test, while_test;
 };
 
 // The key and FOR texts an opener expects an index file to hold.  An index

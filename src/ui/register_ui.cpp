@@ -12,6 +12,7 @@
 #include "ui/picker.h"
 #include "ui/progress.h"
 #include "ui/read_modal.h"
+#include "ui/search_form.h"
 #include "ui/screen.h"
 #include "ui/status_line.h"
 #include "ui/viewer.h"
@@ -34,6 +35,7 @@ void register_ui() {
   register_dropdown();
   register_picker();
   register_viewer();
+  register_search_form();
 }
 
 }  // namespace ui

@@ -72,8 +72,8 @@ dbf::Status NtxOrder::create(dbf::WorkArea& area, const dbf::IndexSpec& spec,
   xb::eval::ExprPtr key_e, for_e, while_e;
   DBF_TRY(compile(spec.key, key_e));
   if (!key_e) return dbf::Status::error(xb::kGenArg, xb::pl("Brak wyrażenia klucza"), spec.file);
-  DBF_TRY(compile(spec.for_cond, for_e));
-  DBF_TRY(compile(spec.while_cond, while_e));
+  if (!spec.for_test) DBF_TRY(compile(spec.for_cond, for_e));
+  if (!spec.while_test) DBF_TRY(compile(spec.while_cond, while_e));
   if (spec.key.size() >= kExprSize || spec.for_cond.size() >= kExprSize)
     return dbf::Status::error(xb::kGenArg, xb::pl("Zbyt długie wyrażenie indeksu"), spec.file);
 
@@ -101,7 +101,7 @@ dbf::Status NtxOrder::create(dbf::WorkArea& area, const dbf::IndexSpec& spec,
   // included, as maintenance keeps them); with WHILE, NEXT or REST the
   // visible records from the top (or the current one) in the controlling
   // order.
-  const bool scoped = !spec.while_cond.empty() || spec.next > 0 || spec.rest;
+  const bool scoped = !spec.while_cond.empty() || spec.while_test || spec.next > 0 || spec.rest;
   const uint64_t total = area.reccount();
   const uint64_t step = std::max<uint64_t>(1, total / 40);
   dbf::Status st;
@@ -109,7 +109,7 @@ dbf::Status NtxOrder::create(dbf::WorkArea& area, const dbf::IndexSpec& spec,
   std::string key;
   uint64_t done = 0;
   auto take = [&] {
-    if (for_e && !for_e->eval_bool()) return;
+    if (spec.for_test ? !spec.for_test() : for_e && !for_e->eval_bool()) return;
     key_e->eval(v);
     if (!encode(v, *type, size, dec, key)) {
       xb::Error e;
@@ -122,7 +122,7 @@ dbf::Status NtxOrder::create(dbf::WorkArea& area, const dbf::IndexSpec& spec,
   // The usual key shapes are read straight from the record bytes; a record
   // whose field texts are in another form is evaluated.
   std::optional<KeyPlan> plan;
-  if (!scoped && !for_e && *type == KeyType::Char) plan = KeyPlan::make(spec.key, area);
+  if (!scoped && !for_e && !spec.for_test && *type == KeyType::Char) plan = KeyPlan::make(spec.key, area);
   if (plan && plan->size() != size) plan.reset();
   auto err = xb::guarded([&] {
     if (plan) {
@@ -154,7 +154,7 @@ dbf::Status NtxOrder::create(dbf::WorkArea& area, const dbf::IndexSpec& spec,
     if (!spec.rest) st = area.go_top();
     for (int64_t n = 0; st && ns && !area.eof(); ++n) {
       if (spec.next > 0 && n >= spec.next) break;
-      if (while_e && !while_e->eval_bool()) break;
+      if (spec.while_test ? !spec.while_test() : while_e && !while_e->eval_bool()) break;
       take();
       if (++done % step == 0 && spec.progress) spec.progress(done, total);
       st = area.skip(1);

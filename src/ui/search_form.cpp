@@ -1,0 +1,414 @@
+// SZUKAJ_OG: the form, the plan, the temporary index and the pick.
+//
+// The work area's order, record and index files are remembered at the
+// start and put back at the end (the temporary order is dropped by
+// reopening the remembered files); the exact-comparison and
+// exclusive-open settings are put back whatever happens.
+#include "ui/search_form.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "console/console.h"
+#include "dbf/driver.h"
+#include "dbf/order.h"
+#include "dbf/work_area.h"
+#include "dbf/work_areas.h"
+#include "platform/file.h"
+#include "platform/paths.h"
+#include "ui/alert.h"
+#include "ui/browse.h"
+#include "ui/dialog_controls.h"
+#include "ui/dropdown.h"
+#include "ui/get_ext.h"
+#include "ui/internal/args.h"
+#include "xbase/collate.h"
+#include "xbase/cp852.h"
+#include "xbase/memvar.h"
+#include "xbase/routines.h"
+#include "xbase/settings.h"
+#include "xbase/strfun.h"
+
+namespace ui {
+
+using xb::Value;
+
+namespace {
+
+char key_type(dbf::WorkArea& a, int order) {
+  dbf::Order* o = a.order(order);
+  if (!o) return 0;
+  Value k = o->key_value();
+  return k.is_str() ? 'C' : k.is_num() ? 'N' : k.is_date() ? 'D' : k.is_bool() ? 'L' : 0;
+}
+
+// A unique new file "$ftXXXXXX.ntx" in the current folder, created
+// exclusively; "" when it cannot be made.
+std::string new_temp_index() {
+  std::unique_ptr<plat::File> f;
+  if (!plat::fs().scratch(plat::resolve("."), "$ft", ".ntx", &f)) return {};
+  return f->path();
+}
+
+// The index files, order and record of an area, put back by restore().
+class AreaOrders {
+ public:
+  explicit AreaOrders(dbf::WorkArea& a) : a_(a), files_(a.order_files()), order_(a.order_number()), recno_(a.recno()) {}
+  void restore(bool to_record = true) {
+    a_.clear_orders();
+    for (const std::string& f : files_) (void)a_.add_order_file(f);
+    (void)a_.set_order(order_);
+    if (to_record) (void)a_.go_to(recno_);
+  }
+  uint32_t recno() const { return recno_; }
+
+ private:
+  dbf::WorkArea& a_;
+  std::vector<std::string> files_;
+  int order_;
+  uint32_t recno_;
+};
+
+}  // namespace
+
+SearchResult build_search_index(dbf::WorkArea& a, SearchPlan& plan, const std::string& key_expr,
+                                const std::string& extra_for) {
+  SearchResult r;
+  if (plan.order > 0) (void)a.set_order(plan.order);
+  if (!plan.compile(&r.error)) return r;
+  xb::eval::ExprPtr extra;
+  if (!extra_for.empty()) {
+    auto c = xb::eval::compile(extra_for);
+    if (!c.ok()) {
+      r.error = c.error.description;
+      return r;
+    }
+    extra = c.expr;
+  }
+  dbf::IndexSpec spec;
+  spec.key = !key_expr.empty() ? key_expr : a.controlling() ? a.controlling()->key_text() : "STR(RECNO(),10)";
+  spec.file = new_temp_index();
+  if (spec.file.empty()) {
+    r.error = xb::pl("Nie można utworzyć zbioru roboczego");
+    return r;
+  }
+  spec.scratch = spec.file;
+  spec.rest = true;
+  spec.for_test = [&] { return plan.matches() && (!extra || extra->eval_bool()); };
+  if (a.controlling() && (plan.while_prefix || !plan.while_high.is_nil()))
+    spec.while_test = [&] { return plan.in_range(a.controlling()->key_value()); };
+  dbf::Status s = a.controlling() && !plan.seek_key.is_nil() ? a.seek(plan.seek_key, true) : a.go_top();
+  std::unique_ptr<dbf::Order> order;
+  if (s) s = a.build_order(spec, &order);
+  if (!s) {
+    (void)plat::fs().remove(spec.file);
+    r.error = s.description();
+    return r;
+  }
+  a.add_order(std::move(order));
+  (void)a.set_order(a.order_count());
+  r.index_file = spec.file;
+  if (a.go_top() && !a.eof()) {
+    r.first = a.recno();
+    r.count = 1;
+    if (a.skip(1) && !a.eof()) r.count = 2;
+    (void)a.go_to(r.first);
+  }
+  return r;
+}
+
+std::string CRTTMPIND(const std::string& key, const std::string& while_cond, const std::string& for_cond) {
+  dbf::WorkAreas* areas = dbf::WorkAreas::installed();
+  if (!areas || !areas->selected_area().in_use()) return {};
+  dbf::WorkArea& a = areas->selected_area();
+  dbf::IndexSpec spec;
+  spec.key = key;
+  spec.while_cond = while_cond;
+  spec.for_cond = for_cond;
+  spec.file = new_temp_index();
+  if (spec.file.empty()) return {};
+  spec.scratch = spec.file;
+  std::unique_ptr<dbf::Order> order;
+  if (!a.build_order(spec, &order)) {
+    (void)plat::fs().remove(spec.file);
+    return {};
+  }
+  return spec.file;
+}
+
+int MAXWORKAREA() {
+  dbf::WorkAreas* areas = dbf::WorkAreas::installed();
+  int top = 0;
+  for (int n = 1; areas && n <= 512; ++n)
+    if (dbf::WorkArea* a = areas->area(n); a && a->in_use()) top = n;
+  return top;
+}
+
+namespace {
+
+// The typed value of a form field: a check box's state, else its variable.
+Value typed_value(con::GetField& g) {
+  if (control_kind(g) == kCheckBox) return Value(ext_slot(g, kControlValue).bool_or(false));
+  return g.var_get();
+}
+
+// The form: the caller's fields, the order drop-down two rows below the
+// last, OK and Cancel; false on Esc.
+bool run_form(const SearchRequest& r, const std::string& title, const DialogState& order_value) {
+  std::vector<BGetPtr> fields;
+  int last = 0;
+  if (r.fields.is_array())
+    for (const Value& f : r.fields.items())
+      if (f.is_object())
+        if (auto g = std::dynamic_pointer_cast<BGet>(f.object())) {
+          fields.push_back(g);
+          last = std::max(last, g->row());
+        }
+  if (r.order_list.is_array() && r.order_list.items().size() >= 2) {
+    Value list = r.order_list;
+    auto value = xb::make_block([order_value](xb::Args a) {
+      if (!a.empty() && !a[0].is_nil()) *order_value = a[0];
+      return *order_value;
+    });
+    ButtonSpec s;
+    s.kind = kDropDown;
+    s.row = last + 2;
+    s.help = "drop_get";
+    s.label = Value(xb::BlockPtr(xb::make_block([list, value](xb::Args) { return Value(DDARDISPLAY(list, value)); })));
+    s.action = xb::make_block([list, value](xb::Args a) {
+      if (!a.empty() && a[0].is_object())
+        if (auto g = std::dynamic_pointer_cast<con::GetField>(a[0].object())) DDAREDIT(*g, list, value);
+      return Value();
+    });
+    BGetPtr g = BUTTONNEW(s);
+    ext_slot(*g, kPrompt, Value("Uporządkowanie "));
+    fields.push_back(g);
+    last += 2;
+  }
+  return run_ok_cancel_dialog(title, std::move(fields), last, 10);
+}
+
+// The key text of the order the user chose in the drop-down.
+std::string chosen_key(const SearchRequest& r, const Value& order_value) {
+  if (!r.order_list.is_array() || r.order_list.items().size() < 2 || !r.order_keys.is_array()) return {};
+  const int pos = DDARPOSITION(order_value, r.order_list);
+  if (pos < 1 || size_t(pos) > r.order_keys.items().size()) return {};
+  return r.order_keys.items()[size_t(pos - 1)].str_or();
+}
+
+}  // namespace
+
+bool SZUKAJ_OG(const SearchRequest& r, std::vector<std::string>* range) {
+  xb::RoutineFrame frame("SZUKAJ_OG");
+  dbf::WorkAreas* areas = dbf::WorkAreas::installed();
+  if (!areas) return false;
+  const int start_area = areas->selected();
+  const int area_no = r.area > 0 ? r.area : start_area;
+  dbf::WorkArea* a = areas->area(area_no);
+  if (!a || !a->in_use()) return false;
+  xb::SettingsScope settings;  // exact comparison and exclusive opening come back
+  xb::settings().exact = false;
+  if (r.copy) {
+    if (areas->free_area(1) == 0 || areas->free_area(1) > 512) {
+      alert(xb::pl("Brak wolnych obszarów roboczych.;Przeprowadzenie wyszukiwania niemożliwe."));
+      return false;
+    }
+    xb::settings().exclusive = false;
+  }
+  xb::memvar::PrivateFrame privates;
+  xb::memvar::make_private("PODP") = r.columns;
+  std::vector<SearchField> descs;
+  if (r.descriptions.is_array())
+    for (const Value& d : r.descriptions.items()) descs.push_back(search_field(d));
+  std::vector<con::GetField*> gets;
+  if (r.fields.is_array())
+    for (const Value& f : r.fields.items())
+      if (f.is_object())
+        if (auto g = std::dynamic_pointer_cast<con::GetField>(f.object())) gets.push_back(g.get());
+  descs.resize(gets.size());
+  // Indexed fields are marked in the form; the caller's prompts come back.
+  struct Prompts {
+    std::vector<con::GetField*>& gets;
+    std::vector<Value> saved;
+    ~Prompts() {
+      for (size_t i = 0; i < gets.size(); ++i) ext_slot(*gets[i], kPrompt, saved[i]);
+    }
+  } prompts{gets, {}};
+  for (size_t i = 0; i < gets.size(); ++i) {
+    prompts.saved.push_back(ext_slot(*gets[i], kPrompt));
+    descs[i].prompt = prompts.saved.back().str_or();
+    ext_slot(*gets[i], kPrompt, Value((descs[i].order > 0 ? ">" : " ") + descs[i].prompt));
+  }
+  auto order_value = std::make_shared<Value>(r.order_list.is_array() && r.order_list.items().size() >= 3 &&
+                                                     r.order_list.items()[1].is_array() &&
+                                                     r.order_list.items()[2].is_num() &&
+                                                     r.order_list.items()[2].num() >= 1 &&
+                                                     size_t(r.order_list.items()[2].num()) <=
+                                                         r.order_list.items()[1].items().size()
+                                                 ? r.order_list.items()[1].items()[size_t(r.order_list.items()[2].num() - 1)]
+                                                 : Value());
+  const bool report = r.mode.is_bool() && r.mode.boolean();
+  const bool fill_only = r.mode.is_bool() && !r.mode.boolean();
+  const std::string title = report ? xb::pl("Określ zakres wydruku.") : "Podaj parametry wyszukiwania.";
+  (void)areas->select(area_no);
+  AreaOrders saved(*a);
+  if (r.initial_order > 0) (void)a->set_order(r.initial_order);
+  // A search with the copy flag works on a second opening of the table
+  // (alias TTMMPP, shared), so the caller's area keeps its position and
+  // orders; when that open fails it works on the table itself.
+  dbf::WorkArea* work = a;
+  int copy_no = 0;
+  if (r.copy && !report && !fill_only) {
+    copy_no = areas->free_area(1);
+    if (areas->use(copy_no, a->table()->path(), "TTMMPP", dbf::OpenMode{true, false})) {
+      work = areas->area(copy_no);
+      for (const std::string& f : a->order_files()) (void)work->add_order_file(f);
+      (void)work->set_order(a->order_number());
+      (void)work->go_to(a->recno());
+      (void)areas->select(copy_no);
+      const std::string prefix = xb::pl_upper(a->alias()) + "->";
+      for (SearchField& d : descs) {
+        d.expr = xb::strtran(xb::pl_upper(d.expr), prefix, "TTMMPP->");
+        d.cond_expr = xb::strtran(xb::pl_upper(d.cond_expr), prefix, "TTMMPP->");
+      }
+    } else {
+      copy_no = 0;
+    }
+  }
+  AreaOrders work_saved(*work);
+  bool done = false;
+  uint32_t chosen = 0;
+  std::string temp_file;
+  while (!done) {
+    if (!run_form(r, title, order_value)) break;
+    std::vector<Value> typed;
+    std::vector<char> types;
+    for (size_t i = 0; i < gets.size(); ++i) {
+      typed.push_back(typed_value(*gets[i]));
+      types.push_back(key_type(*work, descs[i].order));
+    }
+    SearchPlan plan = plan_search(descs, typed, types);
+    if (r.before) {
+      Value args[1] = {r.fields};
+      r.before->call(xb::Args(args, 1));
+    }
+    if (range) *range = range_description(descs, typed);
+    if (fill_only) {
+      done = true;
+      break;
+    }
+    SearchResult found = build_search_index(*work, plan, chosen_key(r, *order_value), r.extra_for);
+    if (found.index_file.empty()) {
+      work_saved.restore();
+      alert(report ? xb::pl("Aby wykonać zestawienie konieczne jest zakończenie innego wydruku.") : found.error);
+      continue;
+    }
+    if (report) {
+      temp_file = found.index_file;
+      done = true;
+      break;
+    }
+    if (found.count == 0) {
+      work_saved.restore();
+      (void)plat::fs().remove(found.index_file);
+      alert(xb::pl("Brak rekordów spełniających warunki."));
+      continue;
+    }
+    if (found.count == 1) {
+      chosen = found.first;
+    } else {
+      BrowseRect rect{r.top, r.left, r.bottom, r.right};
+      if (r.top < 0) rect = UST_WSP({60}, std::min<long>(long(work->reccount()), 17));
+      chosen = uint32_t(ZEVABROWSE(rect, r.columns, TableStart{}, Value(xb::pl("Wybierz pozycję"))));
+    }
+    work_saved.restore();
+    (void)plat::fs().remove(found.index_file);
+    done = chosen != 0;
+  }
+  if (copy_no) (void)areas->close(copy_no);
+  (void)areas->select(area_no);
+  if (!report) {
+    saved.restore();
+    if (fill_only) (void)a->go_top();
+    else if (chosen) (void)a->go_to(chosen);
+  } else if (done) {
+    (void)a->go_top();
+  }
+  (void)areas->select(start_area);
+  return done;
+}
+
+void register_search_form() {
+  namespace rr = xb::routines;
+  using internal::int_arg;
+  using internal::str_arg;
+  rr::define("MYLIKE", [](xb::Args a) { return Value(MYLIKE(str_arg(a, 0), std::string(xb::alltrim(str_arg(a, 1))))); });
+  rr::define("MAXWORKAREA", [](xb::Args) { return Value(MAXWORKAREA()); });
+  rr::define("CRTTMPIND", [](xb::Args a) { return Value(CRTTMPIND(str_arg(a, 0), str_arg(a, 1), str_arg(a, 2))); });
+  auto request = [](xb::Args a, size_t area_at) {
+    SearchRequest q;
+    q.fields = xb::arg(a, 0);
+    q.descriptions = xb::arg(a, 1);
+    q.columns = xb::arg(a, 3);
+    q.hint = internal::bool_arg(a, 4);
+    q.top = int_arg(a, 5, -1);
+    q.left = int_arg(a, 6, -1);
+    q.bottom = int_arg(a, 7, -1);
+    q.right = int_arg(a, 8, -1);
+    q.area = int_arg(a, area_at, 0);
+    // {labels, values, order keys, default}
+    const Value& o = xb::arg(a, 2);
+    if (o.is_array() && o.items().size() >= 3) {
+      q.order_list = Value::array({o.items()[0], o.items()[1], o.items().size() > 3 ? o.items()[3] : Value()});
+      q.order_keys = o.items()[2];
+    }
+    return q;
+  };
+  rr::define("STD_SZUKAJ", [request](xb::Args a) {
+    SearchRequest q = request(a, 9);
+    q.mode = Value(false);
+    q.extra_for = str_arg(a, 10);
+    return Value(SZUKAJ_OG(q));
+  });
+  rr::define("STD_ZAKRES", [request](xb::Args a) {
+    SearchRequest q = request(a, 9);
+    q.mode = Value(true);
+    q.extra_for = str_arg(a, 11);
+    std::vector<std::string> lines;
+    const bool ok = SZUKAJ_OG(q, &lines);
+    if (lines.size() == 1) internal::set_ref(a, 10, Value(lines[0]));
+    else {
+      Value arr = Value::array();
+      for (const std::string& l : lines) arr.items().push_back(Value(l));
+      internal::set_ref(a, 10, arr);
+    }
+    return Value(ok);
+  });
+  rr::define("SZUKAJ_OG", [](xb::Args a) {
+    SearchRequest q;
+    q.fields = xb::arg(a, 0);
+    q.descriptions = xb::arg(a, 1);
+    q.order_list = xb::arg(a, 2);
+    q.order_keys = xb::arg(a, 3);
+    q.columns = xb::arg(a, 4);
+    q.hint = internal::bool_arg(a, 5);
+    q.mode = xb::arg(a, 6);
+    q.top = int_arg(a, 7, -1);
+    q.left = int_arg(a, 8, -1);
+    q.bottom = int_arg(a, 9, -1);
+    q.right = int_arg(a, 10, -1);
+    q.area = int_arg(a, 11, 0);
+    q.extra_for = str_arg(a, 13);
+    if (xb::arg(a, 14).is_block()) q.before = xb::arg(a, 14).block();
+    q.initial_order = int_arg(a, 15, 0);
+    q.copy = internal::bool_arg(a, 16);
+    std::vector<std::string> lines;
+    const bool ok = SZUKAJ_OG(q, &lines);
+    std::string joined;
+    for (const std::string& l : lines) joined += l;
+    internal::set_ref(a, 12, Value(joined));
+    return Value(ok);
+  });
+}
+
+}  // namespace ui
