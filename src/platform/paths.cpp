@@ -114,11 +114,12 @@ bool wild_match(std::string_view mask, std::string_view name) {
   return mask == "*.*" || plain_wild_match(mask, name);
 }
 
-bool plain_wild_match(std::string_view mask, std::string_view name) {
+bool plain_wild_match(std::string_view mask, std::string_view name, bool fold_case) {
   // Iterative match with backtracking to the last "*".
   size_t m = 0, n = 0, star = std::string_view::npos, mark = 0;
   while (n < name.size()) {
-    if (m < mask.size() && (mask[m] == '?' || lower_ascii(mask[m]) == lower_ascii(name[n]))) {
+    if (m < mask.size() &&
+        (mask[m] == '?' || mask[m] == name[n] || (fold_case && lower_ascii(mask[m]) == lower_ascii(name[n])))) {
       ++m;
       ++n;
     } else if (m < mask.size() && mask[m] == '*') {

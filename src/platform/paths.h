@@ -34,8 +34,9 @@ std::string resolve(std::string_view path);
 // byte), ASCII letters case-insensitively; "*.*" matches every name.
 bool wild_match(std::string_view mask, std::string_view name);
 // The same match without the "*.*" rule (a dot there is an ordinary byte),
-// for masks over names that are not file names.
-bool plain_wild_match(std::string_view mask, std::string_view name);
+// for masks over names that are not file names; `fold_case` false compares
+// letters exactly (patterns over data values).
+bool plain_wild_match(std::string_view mask, std::string_view name, bool fold_case = true);
 bool has_wildcards(std::string_view s);
 
 // Splits off the last component: "A\B\C.DBF" -> "A\B\", "C.DBF" (either

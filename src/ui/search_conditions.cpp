@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/paths.h"
 #include "xbase/cp852.h"
 #include "xbase/dates.h"
 #include "xbase/error.h"
@@ -103,25 +104,7 @@ Value condition_value(const Value& typed, bool upper_of_range) {
   return {};
 }
 
-bool MYLIKE(std::string_view pattern, std::string_view text) {
-  size_t p = 0, t = 0, star = std::string_view::npos, mark = 0;
-  while (t < text.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == text[t])) {
-      ++p;
-      ++t;
-    } else if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      mark = t;
-    } else if (star != std::string_view::npos) {
-      p = star + 1;
-      t = ++mark;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
-}
+bool MYLIKE(std::string_view pattern, std::string_view text) { return plat::plain_wild_match(pattern, text, false); }
 
 SearchPlan plan_search(const std::vector<SearchField>& fields, const std::vector<Value>& typed,
                        const std::vector<char>& key_types) {

@@ -338,6 +338,16 @@ bool SZUKAJ_OG(const SearchRequest& r, std::vector<std::string>* range) {
   return done;
 }
 
+namespace {
+// Top, left, bottom, right from argument `first` on (-1: computed).
+void read_rect(xb::Args a, size_t first, SearchRequest& q) {
+  q.top = internal::int_arg(a, first, -1);
+  q.left = internal::int_arg(a, first + 1, -1);
+  q.bottom = internal::int_arg(a, first + 2, -1);
+  q.right = internal::int_arg(a, first + 3, -1);
+}
+}  // namespace
+
 void register_search_form() {
   namespace rr = xb::routines;
   using internal::int_arg;
@@ -351,10 +361,7 @@ void register_search_form() {
     q.descriptions = xb::arg(a, 1);
     q.columns = xb::arg(a, 3);
     q.hint = internal::bool_arg(a, 4);
-    q.top = int_arg(a, 5, -1);
-    q.left = int_arg(a, 6, -1);
-    q.bottom = int_arg(a, 7, -1);
-    q.right = int_arg(a, 8, -1);
+    read_rect(a, 5, q);
     q.area = int_arg(a, area_at, 0);
     // {labels, values, order keys, default}
     const Value& o = xb::arg(a, 2);
@@ -393,10 +400,7 @@ void register_search_form() {
     q.columns = xb::arg(a, 4);
     q.hint = internal::bool_arg(a, 5);
     q.mode = xb::arg(a, 6);
-    q.top = int_arg(a, 7, -1);
-    q.left = int_arg(a, 8, -1);
-    q.bottom = int_arg(a, 9, -1);
-    q.right = int_arg(a, 10, -1);
+    read_rect(a, 7, q);
     q.area = int_arg(a, 11, 0);
     q.extra_for = str_arg(a, 13);
     if (xb::arg(a, 14).is_block()) q.before = xb::arg(a, 14).block();
