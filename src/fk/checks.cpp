@@ -4,12 +4,32 @@
 #include "fk/checks_journal.h"
 #include "fk/checks_merge.h"
 #include "fk/checks_sums.h"
+#include "fk/fk_vars.h"
+#include "ui/dialog_controls.h"
 #include "xbase/routines.h"
 #include "xbase/value.h"
 
 namespace fk {
 
-bool K_DUP_W() { return true; }
+bool K_DUP_W() {
+  xb::RoutineFrame routine("K_DUP_W");
+  static constexpr const char* kLabels[] = {" KSO", " OBRMC", " OBRROCZ", " ROZLICZ", " KOSZTY"};
+  std::vector<ui::DialogState> marks;
+  std::vector<ui::BGetPtr> fields;
+  for (int i = 0; i < 5; ++i) {
+    marks.push_back(std::make_shared<xb::Value>(false));
+    fields.push_back(ui::check_box(6 + i, 13, ("OLM_D_SP" + std::to_string(i + 1)).c_str(), kLabels[i], marks.back()));
+  }
+  if (!ui::run_ok_cancel_dialog("", fields, 8, 28)) return true;
+  xb::Value chosen = xb::Value::array();
+  bool any = false;
+  for (const ui::DialogState& m : marks) {
+    any = any || m->bool_or(false);
+    chosen.items().push_back(xb::Value(m->bool_or(false)));
+  }
+  if (any) call_if("KON_DUP", {chosen});
+  return true;
+}
 
 void register_checks() {
   namespace r = xb::routines;

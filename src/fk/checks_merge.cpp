@@ -378,11 +378,14 @@ void WYS_KR() {
   c.say(6, 19, "Nazwa konta");
   c.say(6, 43, "Obr.KSO/ROCZ WN");
   c.say(6, 63, "Obr.KSO/ROCZ MA");
-  // Two screen rows per record, as the register screen shows them.
+  // Two screen rows per record, as the register screen shows them; the
+  // list's window (frame at column 1, a blank inside it) starts its text at
+  // screen column 3.
   Value rows = Value::array();
   const uint32_t recno = a->recno();
   for (dbf::Status s = a->go_top(); s && !a->eof(); s = a->skip(1))
-    for (const std::string& line : DS_RRK()) rows.items().push_back(Value::array({Value(line)}));
+    for (const std::string& line : DS_RRK())
+      rows.items().push_back(Value::array({Value(line.size() > 3 ? line.substr(3) : std::string())}));
   (void)a->go_to(recno);
   Value start = Value::array();
   Value columns = Value::array({Value::array({Value(""), Value("1")})});

@@ -102,5 +102,16 @@ TEST_F(DupCheck, NoDuplicatesAndGivingUp) {
   EXPECT_EQ(areas_->find_alias("KSO"), 0);
 }
 
+TEST_F(DupCheck, SelectionDialogOfTheFullProgramDoesNothing) {
+  std::vector<xb::Value> passed;
+  xb::routines::define("KON_DUP", [&](xb::Args a) {
+    passed.push_back(xb::arg(a, 0));
+    return Value();
+  });
+  backend_->key(con::K_ESC);
+  EXPECT_TRUE(fk::K_DUP_W());
+  EXPECT_TRUE(passed.empty());
+}
+
 }  // namespace
 }  // namespace fk_test

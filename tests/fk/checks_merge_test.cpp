@@ -138,6 +138,33 @@ TEST_F(MergeCheck, ReportListsTheRowsWithTheirColumns) {
   EXPECT_FALSE(exists("RORKSO.DBF"));
 }
 
+TEST_F(MergeCheck, ScreenShowsTwoRowsPerAccount) {
+  fk::set_var("MEMGRDEN", Value("T"));
+  ASSERT_TRUE(fk::OPENKR("I"));
+  dbf::WorkArea& a = *fk::area_of("RORKSO");
+  ASSERT_TRUE(a.append_blank().is_ok());
+  put(a, "KONTO", Value("300001"));
+  put(a, "NAZWA", Value("Odbiorcy"));
+  put(a, "NARMA", Value::num(10, 17, 2));
+  put(a, "OBRMA", Value::num(9, 17, 2));
+  ASSERT_TRUE(a.append_blank().is_ok());
+  put(a, "KONTO", Value("990001"));
+  put(a, "NAZWA", Value(fk::checks::no_card_name()));
+  put(a, "OBRWN", Value::num(1, 17, 2));
+  ui::register_alert();
+  EXPECT_THROW(fk::WYS_KR(), con::ScriptEnded);  // the list waits for a key
+  const std::string shown = screen_rows(4, 23);
+  EXPECT_NE(shown.find("            Konta rozbieżne w KSO i OBRROCZ.                     ESC -powrót."),
+            std::string::npos)
+      << shown;
+  EXPECT_NE(shown.find("Konto           Nazwa konta             Obr.KSO/ROCZ WN     Obr.KSO/ROCZ MA"), std::string::npos)
+      << shown;
+  EXPECT_NE(shown.find("300001          Odbiorcy"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("10.00"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("9.00"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("990001          Brak konta w zb. KSO"), std::string::npos) << shown;
+}
+
 TEST_F(MergeCheck, RorksoCannotBeDeleted) {
   std::filesystem::create_directory(host("RORKSO.DBF"));
   std::filesystem::create_directory(host("RORKSO.DBF/x"));
