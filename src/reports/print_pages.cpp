@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "console/keys.h"
 #include "frame/cpxchange.h"
+#include "platform/file.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "reports/plain_output.h"
@@ -35,21 +36,6 @@ using xb::Value;
 Value call_if_defined(const char* name, std::vector<Value> args = {}) {
   if (!xb::routines::exists(name)) return {};
   return xb::routines::call(name, xb::Args(args.data(), args.size()));
-}
-
-// Lines of a print file: split on LF only, one CR before it dropped.
-std::vector<std::string> file_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t lf = text.find('\n', start);
-    std::string line = text.substr(start, lf == std::string::npos ? std::string::npos : lf - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    if (lf == std::string::npos) break;
-    start = lf + 1;
-  }
-  return lines;
 }
 
 // The parts of a line between page separators (FF, with a CR after it).
@@ -78,19 +64,73 @@ bool interrupted() {
 
 }  // namespace
 
+PrintFileLines::PrintFileLines(Reader read) : read_(std::move(read)) {}
+
+PrintFileLines PrintFileLines::of_text(std::string text) {
+  auto shared = std::make_shared<const std::string>(std::move(text));
+  return PrintFileLines([shared](int64_t off, char* buf, size_t n, std::string*) -> int64_t {
+    if (off >= int64_t(shared->size())) return 0;
+    const size_t k = std::min(n, shared->size() - size_t(off));
+    std::memcpy(buf, shared->data() + off, k);
+    return int64_t(k);
+  });
+}
+
+bool PrintFileLines::next(std::string* line) {
+  for (;;) {
+    const size_t lf = buf_.find('\n', pos_);
+    if (lf != std::string::npos) {
+      line->assign(buf_, pos_, lf - pos_);
+      pos_ = lf + 1;
+      if (!line->empty() && line->back() == '\r') line->pop_back();
+      return true;
+    }
+    if (end_) {
+      // After a read error the unfinished line is not a line.
+      if (pos_ >= buf_.size() || !error_.empty()) return false;
+      line->assign(buf_, pos_, std::string::npos);
+      pos_ = buf_.size();
+      return true;
+    }
+    buf_.erase(0, pos_);
+    pos_ = 0;
+    const size_t had = buf_.size();
+    buf_.resize(had + kBlock);
+    const int64_t got = read_(offset_, buf_.data() + had, kBlock, &error_);
+    buf_.resize(had + size_t(std::max<int64_t>(got, 0)));
+    if (got <= 0) end_ = true;
+    else offset_ += got;
+  }
+}
+
+void PrintFileLines::rewind() {
+  buf_.clear();
+  pos_ = 0;
+  offset_ = 0;
+  end_ = false;
+  error_.clear();
+}
+
 bool print_pages(const std::string& text, const PageOptions& o) {
-  const std::vector<std::string> lines = file_lines(text);
+  PrintFileLines lines = PrintFileLines::of_text(text);
+  return print_pages(lines, o);
+}
+
+bool print_pages(PrintFileLines& lines, const PageOptions& o) {
+  std::string line;
   if (o.measure_widest) {
     size_t widest = 0;
-    for (const std::string& l : lines) {
-      for (const std::string& p : page_parts(l)) widest = std::max(widest, p.size());
-      if (!o.keep_empty && !blank(l)) break;
+    while (lines.next(&line)) {
+      for (const std::string& p : page_parts(line)) widest = std::max(widest, p.size());
+      if (!o.keep_empty && !blank(line)) break;
     }
     if (std::string w = PRNWIDTH(int(widest)); !w.empty()) WINDEVOUT(std::string_view(w));
+    lines.rewind();
   }
   int page = 1;
+  std::string shown;  // the status line in force (redrawn only when it changes)
   bool started = o.measure_widest;
-  for (const std::string& line : lines) {
+  while (lines.next(&line)) {
     if (interrupted()) return false;
     if (!started && !blank(line)) {
       started = true;
@@ -108,11 +148,10 @@ bool print_pages(const std::string& text, const PageOptions& o) {
       const bool head_of_split = parts.size() > 1 && i + 1 < parts.size();
       if (part.empty() && (head_of_split || !o.keep_empty)) continue;
       const bool inside = (o.from <= 0 || page >= o.from) && (o.to <= 0 || page <= o.to);
-      if (!inside) {
-        status(xb::pl("Przeglądana strona: ") + std::to_string(page) + ", Esc-przerwanie");
-        continue;
-      }
-      status("Drukowana strona: " + std::to_string(page) + ", Esc-przerwanie");
+      const std::string now =
+          (inside ? std::string("Drukowana strona: ") : xb::pl("Przeglądana strona: ")) + std::to_string(page) + ", Esc-przerwanie";
+      if (now != shown) status(shown = now);
+      if (!inside) continue;
       if (o.code_page == "MAZOVIA")
         part = apply_table(part, byte_table(frame::kCp852, frame::kCpMazovia));
       else if (!o.code_page.empty())
@@ -124,12 +163,21 @@ bool print_pages(const std::string& text, const PageOptions& o) {
 }
 
 bool PRNPAGES(const std::string& file, bool no_dialog) {
-  std::string text;
-  plat::Status s = plat::read_file(plat::resolve(file), text);
+  std::unique_ptr<plat::File> f;
+  plat::Status s = plat::fs().open(plat::resolve(file), plat::OpenMode::kRead, &f);
   if (!s.is_ok()) {
     ui::alert(xb::pl("Brak dostępu do zbioru: ") + file + ";" + s.message());
     return false;
   }
+  PrintFileLines lines([&f](int64_t off, char* buf, size_t n, std::string* error) -> int64_t {
+    size_t got = 0;
+    plat::Status st = f->read_at(off, buf, n, &got);
+    if (!st.is_ok()) {
+      *error = st.message();
+      return -1;
+    }
+    return int64_t(got);
+  });
   PageOptions o;
   o.from = 1;
   o.to = 9999;
@@ -149,7 +197,11 @@ bool PRNPAGES(const std::string& file, bool no_dialog) {
     ui::alert(xb::pl("Błąd podczas przygotowania drukarki do wydruku."));
   } else {
     STARTPRINTDOC(file.empty() ? "Plik wydrukowy" : file);
-    ok = print_pages(text, o);
+    ok = print_pages(lines, o);
+    if (!lines.error().empty()) {
+      ui::alert(xb::pl("Błąd odczytu: ") + lines.error());
+      ok = false;
+    }
     ENDPRINTDOC();
     WINENDPRN();
   }
@@ -159,25 +211,29 @@ bool PRNPAGES(const std::string& file, bool no_dialog) {
 }
 
 bool PRNPAGESP1(int fd, const Value& from, const Value& to, const std::string& code_page, bool keep_empty) {
-  std::string text;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ui::alert(xb::pl("Błąd odczytu: ") + std::strerror(errno));
-      return false;
+  // The handle is read from where it stands.
+  const off_t start = ::lseek(fd, 0, SEEK_CUR);
+  PrintFileLines lines([fd, start](int64_t off, char* buf, size_t n, std::string* error) -> int64_t {
+    for (;;) {
+      const ssize_t got = ::pread(fd, buf, n, std::max<off_t>(start, 0) + off);
+      if (got >= 0) return got;
+      if (errno == EINTR) continue;
+      *error = std::strerror(errno);
+      return -1;
     }
-    if (n == 0) break;
-    text.append(buf, size_t(n));
-  }
+  });
   PageOptions o;
   o.from = from.is_num() ? int(from.num()) : 0;
   o.to = to.is_num() ? int(to.num()) : 0;
   o.code_page = xb::pl_upper(code_page);
   o.keep_empty = keep_empty;
   o.measure_widest = true;
-  return print_pages(text, o);
+  bool ok = print_pages(lines, o);
+  if (!lines.error().empty()) {
+    ui::alert(xb::pl("Błąd odczytu: ") + lines.error());
+    ok = false;
+  }
+  return ok;
 }
 
 std::string file_size_text(int64_t bytes) {

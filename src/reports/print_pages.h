@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 
 #include "xbase/value.h"
@@ -24,7 +25,32 @@ struct PageOptions {
   bool keep_empty = true;
   bool measure_widest = false;  // width text of the widest line first
 };
+// The lines of a print file, read in blocks of 1 MiB through `read` (bytes
+// read at an offset, 0 at the end, -1 on an error with its text), so a
+// print file of any size prints in bounded memory.  Split on LF only, one
+// CR before it dropped; a last line without LF counts, the unfinished
+// line at a read error does not.
+class PrintFileLines {
+ public:
+  using Reader = std::function<int64_t(int64_t off, char* buf, size_t n, std::string* error)>;
+  static constexpr size_t kBlock = 1 << 20;
+  explicit PrintFileLines(Reader read);
+  static PrintFileLines of_text(std::string text);
+  bool next(std::string* line);  // false at the end or after a read error
+  void rewind();
+  const std::string& error() const { return error_; }  // "" unless a read failed
+
+ private:
+  Reader read_;
+  std::string buf_;
+  size_t pos_ = 0;
+  int64_t offset_ = 0;
+  bool end_ = false;
+  std::string error_;
+};
+
 // Esc at the keyboard interrupts it (false); the caller ends the document.
+bool print_pages(PrintFileLines& lines, const PageOptions& o);
 bool print_pages(const std::string& text, const PageOptions& o);
 
 bool PRNPAGES(const std::string& file, bool no_dialog);

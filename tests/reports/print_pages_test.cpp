@@ -5,6 +5,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "reports/plain_output.h"
 #include "reports/print_file.h"
 #include "reports/printer_records.h"
@@ -104,6 +107,42 @@ TEST_F(PrintPagesTest, PagesSplitOnFormFeedAndLinesOnLineFeedOnly) {
     EXPECT_EQ(printer_->log, tc.log);
     WINENDPRN();
   }
+}
+
+TEST(PrintFileLines, LinesAcrossShortReadsAndAReadError) {
+  const std::string text = "ab\r\ncd\n\nlong line\r\rx\r\nlast";
+  // A reader that gives at most 3 bytes a call, failing at byte `fail`.
+  auto lines_of = [&](size_t fail) {
+    PrintFileLines lines([&text, fail](int64_t off, char* buf, size_t n, std::string* error) -> int64_t {
+      if (size_t(off) >= fail) {
+        *error = "awaria dysku";
+        return -1;
+      }
+      const size_t k = std::min({n, size_t(3), text.size() - size_t(off)});
+      std::memcpy(buf, text.data() + off, k);
+      return int64_t(k);
+    });
+    std::vector<std::string> out;
+    std::string line;
+    while (lines.next(&line)) out.push_back(line);
+    return std::make_pair(out, lines.error());
+  };
+  EXPECT_EQ(lines_of(text.size() + 1),
+            std::make_pair(std::vector<std::string>{"ab", "cd", "", "long line\r\rx", "last"}, std::string()));
+  // The lines before the failure; the unfinished one is dropped.
+  EXPECT_EQ(lines_of(9), std::make_pair(std::vector<std::string>{"ab", "cd", ""}, std::string("awaria dysku")));
+}
+
+TEST_F(PrintPagesTest, AReadErrorIsReportedAtTheEnd) {
+  ASSERT_TRUE(WININITPRN("X"));
+  PlainPrinter::instance().set_to_printer(true);
+  const int fd = ::open(dir_.path().c_str(), O_RDONLY | O_DIRECTORY);  // reads fail
+  ASSERT_GE(fd, 0);
+  script().key(con::K_F10);
+  script().key(con::K_ENTER);
+  EXPECT_FALSE(PRNPAGESP1(fd, Value(), Value(), "", true));
+  ::close(fd);
+  EXPECT_TRUE(shows("Błąd odczytu: ")) << snapshot(0);
 }
 
 TEST_F(PrintPagesTest, MissingFileIsReported) {
