@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "reports/devices/pdf_doc.h"
 #include "reports/devices/save_dialog.h"
 #include "reports/pdf_readers.h"
 #include "reports/plain_output.h"
@@ -252,6 +253,33 @@ TEST_F(PdfDriverTest, MissingFontsOrCancelledQuestionMakeNoWriter) {
   EXPECT_FALSE(STARTTOPDF(""));
   EXPECT_FALSE(ISPDF());
   EXPECT_FALSE(exists("x.pdf"));
+}
+
+TEST_F(PdfDriverTest, TrueTypeFilesOfTheRecordAndReadTtf) {
+  const std::string ttf = font_file("Courier");
+  ASSERT_FALSE(ttf.empty()) << "Liberation Mono (fonts-liberation) is not installed";
+  // READTTF puts the chosen file into its variable; a cancel leaves it.
+  std::string answer = ttf;
+  save_file_dialog() = [&](const SaveFileRequest& r) {
+    EXPECT_EQ(r.title, pl("Wybór pliku TTF"));
+    EXPECT_EQ(r.filter_mask, "*.TTF");
+    return answer;
+  };
+  std::vector<Value> args = {Value("stary.ttf")};
+  EXPECT_TRUE(xb::routines::call("READTTF", xb::Args(args.data(), args.size())).bool_or(false));
+  EXPECT_EQ(args[0].str_or(), ttf);
+  answer.clear();
+  args = {Value("stary.ttf")};
+  EXPECT_FALSE(xb::routines::call("READTTF", xb::Args(args.data(), args.size())).bool_or(true));
+  EXPECT_EQ(args[0].str_or(), "stary.ttf");
+  if (!testing::have_pdf_readers()) GTEST_SKIP() << testing::kNoReaders;
+  for (size_t item : {13u, 27u, 28u}) current_printer().items()[item - 1] = Value(ttf);
+  ASSERT_TRUE(STARTTOPDF(path("ttf")));
+  PlainPrinter::instance().set_to_printer(true);
+  out("Łódź");
+  ASSERT_TRUE(ENDTOPDF());
+  EXPECT_NE(testing::pdffonts(path("ttf.pdf")).find("LiberationMono "), std::string::npos);
+  EXPECT_NE(testing::pdftotext(path("ttf.pdf")).find("Łódź"), std::string::npos);
 }
 
 TEST_F(PdfDriverTest, DestinationPrnToPdf) {

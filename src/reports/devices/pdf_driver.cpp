@@ -454,6 +454,11 @@ void register_pdf_driver() {
   r::define("ISPDF", [](xb::Args) { return Value(ISPDF()); });
   r::define("PDF2FRM", [](xb::Args) { return Value(PDF2FRM()); });
   r::define("GETPRNPDF", [](xb::Args) { return ISPDF() ? Value(true) : Value(); });
+  r::define("READTTF", [](xb::Args a) {
+    const std::string chosen = ask_ttf_file(xb::arg(a, 0).str_or());
+    if (!chosen.empty()) xb::set_ref(a, 0, Value(chosen));
+    return Value(!chosen.empty());
+  });
 }
 
 }  // namespace rpt

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "frame/session/call_by_name.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "reports/output_file.h"
 #include "ui/alert.h"
@@ -64,6 +65,29 @@ std::string ask_save_file(const SaveFileRequest& r) {
     // A test dialog that keeps answering the same refused name would loop.
     if (save_file_dialog()) return {};
   }
+}
+
+std::string ask_ttf_file(const std::string& current) {
+  SaveFileRequest r;
+  r.title = xb::pl("Wybór pliku TTF");
+  r.filter_name = "Pliki TTF";
+  r.filter_mask = "*.TTF";
+  r.default_ext = "TTF";
+  r.default_name = current;
+  r.folder = "\\qz\\bin\\";
+  std::string name;
+  if (save_file_dialog()) {
+    name = save_file_dialog()(r);
+  } else if (xb::routines::exists("WIN_GETOPENFILENAME")) {
+    Value filters = Value::array({Value::array({Value(r.filter_name), Value(r.filter_mask)})});
+    name = call_if_defined("WIN_GETOPENFILENAME", {Value(current), Value(r.title), filters, Value(524288),
+                                                    Value(r.folder), Value(r.default_ext), Value(1)})
+               .str_or();
+  } else {
+    name = field_dialog(r);
+  }
+  name = std::string(xb::alltrim(name));
+  return !name.empty() && plat::file_exists(name) ? name : std::string();
 }
 
 std::string default_report_file_name() { return call_if_defined("GCFGNS").str_or() + "_raport"; }

@@ -29,6 +29,12 @@ std::string ask_save_file(const SaveFileRequest& r);
 using SaveFileDialog = std::function<std::string(const SaveFileRequest&)>;
 SaveFileDialog& save_file_dialog();
 
+// READTTF's question: an existing TrueType file ("Wybór pliku TTF",
+// "Pliki TTF" "*.TTF", starting in "\qz\bin\"); "" when none was chosen.
+// The open dialog of the file-dialog layer is used when it is there
+// (WIN_GETOPENFILENAME), otherwise the one-field dialog.
+std::string ask_ttf_file(const std::string& current);
+
 // The module symbol + "_raport": the default name of a report's file.
 std::string default_report_file_name();
 
