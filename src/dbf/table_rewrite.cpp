@@ -184,7 +184,7 @@ Status WorkArea::pack(const Progress& progress) {
   return rewrite([](uint32_t, char* rec) { return rec[0] != kDeletedFlag; }, "PACK", progress);
 }
 
-Status WorkArea::rewrite(const RecordEdit& edit, const char* op, const Progress& progress) {
+Status WorkArea::rewrite(const RecordEdit& edit, const char* op, const Progress& progress, const Status* stop) {
   if (!table_) return no_table_status();
   DBF_TRY(need_exclusive(*table_));
   DBF_TRY(flush());
@@ -217,6 +217,10 @@ Status WorkArea::rewrite(const RecordEdit& edit, const char* op, const Progress&
     if (edit(r, rec.data())) {
       chunk.insert(chunk.end(), rec.begin(), rec.end());
       ++kept;
+    }
+    if (stop && !*stop) {
+      s = *stop;
+      break;
     }
     if (chunk.size() >= kCopyBuffer) {
       s = out.write_at(pos, chunk.data(), chunk.size());

@@ -168,7 +168,10 @@ class WorkArea final : public xb::eval::FieldSource {
   // record `op`, so a run killed at any moment leaves the old file or the
   // new one; open orders are then rebuilt in bulk (exclusive use).
   using RecordEdit = std::function<bool(uint32_t recno, char* rec)>;
-  Status rewrite(const RecordEdit& edit, const char* op = "REWRITE", const Progress& progress = {});
+  // `stop`, when given, is checked after every record: a failure there ends
+  // the rewrite with that failure and the old file left as it was.
+  Status rewrite(const RecordEdit& edit, const char* op = "REWRITE", const Progress& progress = {},
+                 const Status* stop = nullptr);
   // COPY TO: a new table `path` with the fields named in `fields` (all when
   // empty) holding the visible records from the top of the current order.
   // `copied` receives the count.

@@ -14,6 +14,7 @@
 #include "fk/fk_vars.h"
 #include "fk/journal_register.h"
 #include "fk/run_frame.h"
+#include "fk/turnover_keys.h"
 #include "fk/months.h"
 #include "fk/parameters.h"
 #include "platform/file.h"
@@ -54,10 +55,10 @@ bool NUM_LP(TurnoverCursor& t, int month, const std::string& journal, int mode, 
   bool first = true, numbered = false, renumber = true;
   std::string prev_doc;
   int prev_item = 0, items = 0;
-  for (; in_chunk(t, month, journal); ++t.pos) {
+  for (; in_chunk(t, month, journal); t.next()) {
     const TurnoverRow& r = t.row();
     if (r.passed_over) continue;
-    TurnoverChange& c = t.changes[r.recno];
+    TurnoverChange& c = t.change();
     const bool same_doc = first || r.document == prev_doc;
     const bool same_item = first || (same_doc && r.item == prev_item);
     switch (mode) {
@@ -164,132 +165,25 @@ void WG_ROKU(TurnoverCursor& year, TurnoverCursor& open) {
 
 namespace {
 
-// ---------------------------------------------------------------- snapshot
+// ------------------------------------------------------------- the tables
 
-struct FieldAt {
-  int pos = -1;
-  uint32_t off = 0;
-  uint16_t len = 0;
-  std::string_view in(const char* rec) const { return pos < 0 ? std::string_view() : std::string_view(rec + off, len); }
+// Both turnover tables of a run, each read once into its cursor.
+struct RunTables {
+  std::unique_ptr<TurnoverCursor> year, open;
 };
 
-struct Layout {
-  FieldAt mm, journal, date, document, item, column, trans, lp;
-  bool complete() const {
-    return mm.pos >= 0 && journal.pos >= 0 && date.pos >= 0 && document.pos >= 0 && item.pos >= 0 &&
-           column.pos >= 0 && lp.pos >= 0;
-  }
-};
-
-Layout layout_of(const dbf::Table& t, bool entry_date) {
-  auto at = [&](const char* name) {
-    FieldAt f;
-    f.pos = t.field_pos(name);
-    if (f.pos >= 0) {
-      f.off = t.fields()[size_t(f.pos)].offset;
-      f.len = t.fields()[size_t(f.pos)].len();
-    }
-    return f;
-  };
-  Layout l;
-  l.mm = at("MM");
-  l.journal = at("DZIENNIK");
-  l.date = at(entry_date ? "DATA_K" : "DATA_DOW");
-  l.document = at("NRDOW");
-  l.item = at("NR_POZ");
-  l.column = at("KOL_POZ");
-  l.trans = at("TRANS");
-  l.lp = at("LP");
-  return l;
+dbf::Status collect(dbf::WorkArea& a, const Layout& l, KeyOrder order, RunFrame* frame,
+                    std::unique_ptr<TurnoverCursor>* out) {
+  return TurnoverCursor::collect(*a.table(), l, order, frame, out);
 }
 
-int int_of(std::string_view s) { return int(xb::val(xb::alltrim(s)).v); }
-
-std::string number_text(int v, int width) { return xb::str(double(v), width, 0); }
-
-// The snapshot of one table in the run's key order.
-dbf::Status take_snapshot(dbf::WorkArea& a, const Layout& l, int mode, bool installation, TurnoverCursor* out) {
-  dbf::Table& t = *a.table();
-  const uint32_t n = t.record_count();
-  out->rows.clear();
-  out->rows.reserve(n);
-  out->changes.assign(size_t(n) + 1, TurnoverChange{});
-  out->pos = 0;
-  const bool with_items = !installation && mode != kInstallation;
-  for (uint32_t r = 1; r <= n; ++r) {
-    const char* rec = nullptr;
-    DBF_TRY(t.view_record(r, &rec));
-    TurnoverRow row;
-    row.recno = r;
-    std::string mm(l.mm.in(rec));
-    row.month = int_of(mm);
-    row.journal = std::string(l.journal.in(rec));
-    row.document = std::string(l.document.in(rec));
-    row.item = int_of(l.item.in(rec));
-    int column = int_of(l.column.in(rec));
-    row.passed_over = xb::alltrim(l.trans.in(rec)) == "0";
-    if (xb::blank_text(row.journal) && !row.passed_over) {
-      row.journal = "DZ ";
-      row.item = kOrdinalLimit;
-      column = 1;
-      TurnoverChange& c = out->changes[r];
-      c.journal_filled = true;
-      c.item = kOrdinalLimit;
-      c.column = 1;
-    }
-    std::string key = mode == kYearOrdinals ? row.journal + mm : mm + row.journal;
-    key += l.date.in(rec);
-    key += row.document;
-    if (with_items) key += number_text(row.item, 6) + number_text(column, 4);
-    row.key = xb::pl_sort_key(key);
-    out->rows.push_back(std::move(row));
-  }
-  std::stable_sort(out->rows.begin(), out->rows.end(),
-                   [](const TurnoverRow& x, const TurnoverRow& y) { return x.key < y.key; });
-  return dbf::Status::ok();
-}
-
-// Puts the cursor on the first row at or after posting month `month`
-// (snapshots ordered month first).
-void seek_month(TurnoverCursor& t, int month) {
-  const std::string k = xb::pl_sort_key(STRMCFIN(month));
-  t.pos = size_t(std::lower_bound(t.rows.begin(), t.rows.end(), k,
-                                  [](const TurnoverRow& r, const std::string& key) { return r.key < key; }) -
-                 t.rows.begin());
-}
-
-bool any_change(const TurnoverCursor& t) {
-  return std::any_of(t.changes.begin(), t.changes.end(), [](const TurnoverChange& c) {
-    return c.lp >= 0 || c.item >= 0 || c.column >= 0 || c.journal_filled;
-  });
-}
-
-int largest_ordinal(const TurnoverCursor& t) {
-  int m = 0;
-  for (const TurnoverChange& c : t.changes) m = std::max({m, int(c.lp), int(c.item)});
-  return m;
-}
-
-void patch(char* rec, const FieldAt& f, const std::string& text) {
-  if (f.pos < 0) return;
-  std::string v = text.size() > f.len ? text.substr(text.size() - f.len) : xb::padl(text, f.len);
-  std::memcpy(rec + f.off, v.data(), f.len);
-}
-
-// The one rewrite of a table with its changes.
-dbf::Status write_changes(dbf::WorkArea& a, const Layout& l, const TurnoverCursor& t) {
-  return a.rewrite(
-      [&](uint32_t r, char* rec) {
-        if (r < t.changes.size()) {
-          const TurnoverChange& c = t.changes[r];
-          if (c.journal_filled) std::memcpy(rec + l.journal.off, "DZ ", std::min<size_t>(3, l.journal.len));
-          if (c.lp >= 0) patch(rec, l.lp, number_text(c.lp, 6));
-          if (c.item >= 0) patch(rec, l.item, number_text(c.item, l.item.len));
-          if (c.column >= 0) patch(rec, l.column, number_text(c.column, l.column.len));
-        }
-        return true;
-      },
-      "RENUMBER");
+// Stops a run with the first failure of a table's scratch data; nothing
+// has been written.
+bool scratch_failed(const dbf::Status& s) {
+  if (s) return false;
+  message_box(xb::pl("Błąd pliku roboczego przenumerowania;") + s.to_string() +
+              xb::pl(";Nic nie zostało zmienione."));
+  return true;
 }
 
 const std::vector<std::string> kOpenIndexes = {"OBRMC.NTX", "OBRMC1.NTX", "OBRMC2.NTX"};
@@ -414,13 +308,17 @@ bool PRZEN_DZ(const std::string& folder_in, bool installation, int mode, int fro
     close_both();
     return false;
   }
-  TurnoverCursor year, open;
-  RunFrame frame(mode, year_area->reccount());
-  if (!take_snapshot(*year_area, ly, mode, installation, &year) ||
-      !take_snapshot(*open_area, lo, mode, installation, &open)) {
+  RunFrame frame(mode, uint64_t(year_area->reccount()) + open_area->reccount());
+  const KeyOrder order{mode == kYearOrdinals, !installation && mode != kInstallation};
+  std::unique_ptr<TurnoverCursor> year_c, open_c;
+  dbf::Status read = collect(*year_area, ly, order, &frame, &year_c);
+  if (read) read = collect(*open_area, lo, order, &frame, &open_c);
+  if (scratch_failed(read)) {
     close_both();
     return false;
   }
+  TurnoverCursor& year = *year_c;
+  TurnoverCursor& open = *open_c;
   if (!installation && !year.eof()) {
     const char* rec = nullptr;
     if (year_area->table()->view_record(year.row().recno, &rec).is_ok() && !xb::blank_text(ly.lp.in(rec)) &&
@@ -430,11 +328,9 @@ bool PRZEN_DZ(const std::string& folder_in, bool installation, int mode, int fro
       return true;
     }
   }
-  if (mode == kYearOrdinals) {
-    year.pos = open.pos = 0;
-  } else {
-    seek_month(year, from);
-    seek_month(open, from);
+  if (mode != kYearOrdinals) {
+    year.skip_before(STRMCFIN(from));
+    open.skip_before(STRMCFIN(from));
   }
   int first = to;
   if (!year.eof() && !open.eof())
@@ -453,8 +349,17 @@ bool PRZEN_DZ(const std::string& folder_in, bool installation, int mode, int fro
     WG_ROKU(year, open);
   else
     WG_MIES(year, open, first, to, mode);
-  if (std::max(largest_ordinal(year), largest_ordinal(open)) > kOrdinalLimit) {
+  // The rows after the walk still carry their journal fill.
+  year.drain();
+  open.drain();
+  if (std::max(year.largest(), open.largest()) > kOrdinalLimit) {
     message_box(xb::pl("Liczba porządkowa nie mieści się w sześciu pozycjach.;Nic nie zostało zmienione."));
+    close_both();
+    return false;
+  }
+  dbf::Status sorted = year.finish_changes();
+  if (sorted) sorted = open.finish_changes();
+  if (scratch_failed(sorted)) {
     close_both();
     return false;
   }
@@ -472,16 +377,15 @@ bool PRZEN_DZ(const std::string& folder_in, bool installation, int mode, int fro
     }
   }
   bool ok = true;
-  auto rewrite = [&](dbf::WorkArea& a, const Layout& l, const TurnoverCursor& t,
-                     const std::vector<std::string>& indexes) {
-    if (!ok || !any_change(t)) return;
+  auto rewrite = [&](dbf::WorkArea& a, const Layout& l, TurnoverCursor& t, const std::vector<std::string>& indexes) {
+    if (!ok || t.changed() == 0) return;
     // The regular indexes go first: a run ended from here on leaves a table
     // whose next open indexes it anew.
     if (!delete_indexes(folder, indexes)) {
       ok = false;
       return;
     }
-    if (dbf::Status s = write_changes(a, l, t); !s) {
+    if (dbf::Status s = t.rewrite(a, l); !s) {
       message_box(xb::pl("Nie udało się zapisać zbioru ") + std::string(a.alias()) + ";" + s.to_string());
       ok = false;
     }
@@ -587,10 +491,12 @@ bool PRZ_DZN(bool annual, const Value& list, const std::string& month) {
   (void)annual;
   dbf::WorkArea* a = area_of("OBRMC");
   const Layout l = a ? layout_of(*a->table(), var_true("MEMDZDAT")) : Layout{};
-  TurnoverCursor t;
-  if (!a || !l.complete() || !take_snapshot(*a, l, kMonthOrdinals, false, &t)) return false;
+  std::unique_ptr<TurnoverCursor> cursor;
+  if (!a || !l.complete()) return false;
+  if (scratch_failed(collect(*a, l, KeyOrder{false, true}, nullptr, &cursor))) return false;
+  TurnoverCursor& t = *cursor;
   const int m = int(xb::val(month).v);
-  seek_month(t, m);
+  t.skip_before(STRMCFIN(m));
   if (!in_month(t, m)) {
     message_box(xb::pl("Brak obrotów w zbiorze OBRMC dla bieżącego miesiąca."));
     return false;
@@ -603,15 +509,17 @@ bool PRZ_DZN(bool annual, const Value& list, const std::string& month) {
         if (e.is_array() && e.items().size() > 1 && e.items()[0].str_or() == j) start = int(e.items()[1].num_or(0)) + 1;
     NUM_LP(t, m, j, kMonthOrdinals, start);
   }
-  if (largest_ordinal(t) > kOrdinalLimit) {
+  t.drain();
+  if (t.largest() > kOrdinalLimit) {
     message_box(xb::pl("Liczba porządkowa nie mieści się w sześciu pozycjach.;Nic nie zostało zmienione."));
     return false;
   }
-  if (!any_change(t)) return true;
+  if (scratch_failed(t.finish_changes())) return false;
+  if (t.changed() == 0) return true;
   const std::string folder = a->table()->path().substr(0, a->table()->path().rfind('/') + 1);
   a->clear_orders();
   for (const std::string& n : kOpenIndexes) (void)plat::fs().remove(folder + n);
-  return write_changes(*a, l, t).is_ok();
+  return t.rewrite(*a, l).is_ok();
 }
 
 bool PRZ_DZ_MIES(const Value& ask) {
@@ -642,6 +550,8 @@ bool PRZ_DZ_MIES(const Value& ask) {
   (void)ok;
   return true;
 }
+
+void set_renumber_sort_memory(size_t bytes) { set_sort_memory(bytes); }
 
 void register_renumber() {
   xb::routines::define("PRZ_DZ_MIES", [](xb::Args a) { return Value(PRZ_DZ_MIES(xb::arg(a, 0))); });

@@ -3,10 +3,11 @@
 // journal ordinals (LP) within the month or within the year.
 //
 // A run never walks an index whose key fields it writes.  It reads each
-// table once in record order into a snapshot of its record numbers and the
-// key fields, sorts the snapshot in the run's key order (PL852, record
-// number on equal keys), walks both snapshots together computing the new
-// values, and only then writes: each changed table is rewritten in one
+// table once in record order into a sort of key records (the run's key in
+// PL852 weights, the record number on equal keys; bounded memory, runs in
+// unnamed scratch files: turnover_keys.h), walks both sorted tables
+// together computing the new values into a second sort by record number,
+// and only then writes: each changed table is rewritten in one
 // exclusive rewrite (WorkArea::rewrite), so a run killed at any moment
 // leaves every table with all its old values or all its new ones.  The
 // table's regular index files are deleted just before its rewrite (a run
@@ -19,6 +20,7 @@
 // in the same rewrite.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,34 +40,8 @@ enum RenumberMode : int {
   kRegisterCheck = 5,   // the register against the turnovers (check rows)
 };
 
-// One turnover record of the snapshot.
-struct TurnoverRow {
-  uint32_t recno = 0;
-  int month = 0;         // VAL(MM)
-  std::string journal;   // DZIENNIK, three characters
-  std::string document;  // NRDOW
-  int item = 0;          // NR_POZ
-  bool passed_over = false;  // TRANS "0"
-  std::string key;       // sort key of the run
-};
-
-// The new values of one record (-1: unchanged).
-struct TurnoverChange {
-  int32_t lp = -1;
-  int32_t item = -1;
-  int16_t column = -1;
-  bool journal_filled = false;
-};
-
-// One turnover table as the walk sees it: its rows in key order and the
-// changes by record number.
-struct TurnoverCursor {
-  std::vector<TurnoverRow> rows;
-  std::vector<TurnoverChange> changes;  // index: record number
-  size_t pos = 0;
-  bool eof() const { return pos >= rows.size(); }
-  const TurnoverRow& row() const { return rows[pos]; }
-};
+// One turnover table as the walks see it (turnover_keys.h).
+class TurnoverCursor;
 
 // NUM_LP: numbers the chunk of `month` and `journal` starting at the
 // cursor; `counter` is the value of the first numbered record and comes
@@ -96,6 +72,10 @@ bool UST_NUM();
 bool PRZ_DZ_MIES(const xb::Value& ask);
 xb::Value POB_POZ(const std::string& month, bool annual);
 bool PRZ_DZN(bool annual, const xb::Value& list, const std::string& month);
+
+// The byte budget of each sort of a run (key collection and changes);
+// memory stays about four times this whatever the table size.
+void set_renumber_sort_memory(size_t bytes);
 
 void register_renumber();
 

@@ -78,6 +78,14 @@ Status FaultyFs::scratch(const std::string& folder, std::string_view stem, std::
   return s;
 }
 
+Status FaultyFs::unnamed(const std::string& folder, std::unique_ptr<File>* out) {
+  if (hit(kCreate)) return injected(folder);
+  std::unique_ptr<File> f;
+  Status s = base_.unnamed(folder, &f);
+  if (s) *out = wrap(std::move(f));
+  return s;
+}
+
 Status FaultyFs::rename(const std::string& from, const std::string& to, bool replace) {
   if (hit(kRename)) return injected(from);
   return base_.rename(from, to, replace);

@@ -32,7 +32,7 @@ class FaultyFs final : public FileSystem {
     kRemove = 8,
     kTruncate = 16,
     kLock = 32,      // lock (not unlock)
-    kCreate = 64,    // open that may create, scratch, make_dir
+    kCreate = 64,    // open that may create, scratch, unnamed, make_dir
     kChanges = kWrite | kSync | kRename | kRemove | kTruncate,
     kAll = kChanges | kLock | kCreate,
   };
@@ -53,6 +53,7 @@ class FaultyFs final : public FileSystem {
   Status open(const std::string& path, OpenMode mode, std::unique_ptr<File>* out) override;
   Status scratch(const std::string& folder, std::string_view stem, std::string_view suffix,
                  std::unique_ptr<File>* out) override;
+  Status unnamed(const std::string& folder, std::unique_ptr<File>* out) override;
   Status rename(const std::string& from, const std::string& to, bool replace) override;
   Status remove(const std::string& path) override;
   Status make_dir(const std::string& path) override;

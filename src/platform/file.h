@@ -83,6 +83,10 @@ class FileSystem {
   // it.  The one way the system makes temporary and scratch files.
   virtual Status scratch(const std::string& folder, std::string_view stem, std::string_view suffix,
                          std::unique_ptr<File>* out) = 0;
+  // A new file without a name in `folder` for work data that must not
+  // outlive the run: it goes when closed, and a run that is killed leaves
+  // nothing behind.  `out->path()` is the folder.
+  virtual Status unnamed(const std::string& folder, std::unique_ptr<File>* out) = 0;
   // Rename; `replace` false refuses an existing target (EEXIST).
   virtual Status rename(const std::string& from, const std::string& to, bool replace) = 0;
   virtual Status remove(const std::string& path) = 0;

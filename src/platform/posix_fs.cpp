@@ -144,6 +144,25 @@ class PosixFs final : public FileSystem {
     return Status::ok();
   }
 
+  Status unnamed(const std::string& folder, std::unique_ptr<File>* out) override {
+    const std::string dir = folder.empty() ? std::string(".") : folder;
+    int fd;
+    do fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    while (fd < 0 && errno == EINTR);
+    if (fd >= 0) {
+      *out = std::make_unique<PosixFile>(fd, dir);
+      return Status::ok();
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return Status::from_errno(errno, dir);
+    // A file system without unnamed files: a scratch file whose name goes
+    // at once.
+    std::unique_ptr<File> f;
+    if (Status s = scratch(dir, ".zv", ".tmp", &f); !s) return s;
+    if (::unlink(f->path().c_str()) != 0) return Status::from_errno(errno, f->path());
+    *out = std::move(f);
+    return Status::ok();
+  }
+
   Status rename(const std::string& from, const std::string& to, bool replace) override {
     if (replace) {
       if (::rename(from.c_str(), to.c_str()) != 0) return Status::from_errno(errno, from);

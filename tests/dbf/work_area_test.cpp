@@ -218,6 +218,32 @@ TEST_F(WorkAreaTest, PackKeepsLiveRecordsAndLeavesNoScratchFiles) {
   EXPECT_EQ(areas_.area(1)->reccount(), 7u);
 }
 
+// A rewrite stopped by its caller's failure midway leaves the old file,
+// whatever the edit had already changed, and no scratch file.
+TEST_F(WorkAreaTest, StoppedRewriteLeavesTheOldFile) {
+  WorkArea& a = filled(5);
+  const std::string before = read_bytes(dir_.file("obroty.dbf"));
+  Status stop;
+  Status s = a.rewrite(
+      [&](uint32_t r, char* rec) {
+        rec[1] = 'X';
+        if (r == 3) stop = Status::error(21, "odczyt");
+        return true;
+      },
+      "REWRITE", {}, &stop);
+  EXPECT_FALSE(s);
+  EXPECT_EQ(s.to_string(), stop.to_string());
+  EXPECT_EQ(read_bytes(dir_.file("obroty.dbf")), before);
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
+    (void)e;
+    ++files;
+  }
+  EXPECT_EQ(files, 2);
+  ASSERT_OK(a.go_to(1));
+  EXPECT_EQ(konto(a), "K1");
+}
+
 // PACK writes the header it read, with the new count and date: bytes other
 // writers keep there (the code-page mark at byte 29, reserved descriptor
 // bytes) survive; the date is the clock service's.

@@ -32,6 +32,8 @@ class RenumberKillTest : public fk_test::RenumberFixture {
  protected:
   void SetUp() override {
     RenumberFixture::SetUp();
+    // Small sorts: the runs go through scratch runs, as on large tables.
+    set_renumber_sort_memory(8192);
     fill(133, "OBRMC.DBF", 1200, 3);
     fill(134, "OBRROCZ.DBF", 800, 1);
   }
@@ -56,6 +58,11 @@ class RenumberKillTest : public fk_test::RenumberFixture {
     ASSERT_TRUE(areas_->close(900).is_ok());
     ASSERT_TRUE(tables::ZEVAOPEN(number, {}, "PI", nullptr, kData));
     ASSERT_TRUE(areas_->close(number).is_ok());
+  }
+
+  void TearDown() override {
+    set_renumber_sort_memory(size_t(16) << 20);
+    RenumberFixture::TearDown();
   }
 
   void save(const std::string& to) {

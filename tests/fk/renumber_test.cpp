@@ -11,6 +11,7 @@
 #include "fk/months.h"
 #include "fk/parameters.h"
 #include "fk/posting.h"
+#include "platform/fault_fs.h"
 #include "renumber_fixture.h"
 #include "tables/table_open.h"
 #include "xbase/dates.h"
@@ -46,6 +47,53 @@ TEST_F(RenumberTest, MonthlyOrdinalsStartAgainInEveryMonthAndJournal) {
   EXPECT_FALSE(exists("OBRMC.NTX"));
   EXPECT_FALSE(exists("OBRROCZ.NTX"));
   EXPECT_FALSE(exists("OBRM.NTX"));
+}
+
+// The same numbering when the sorts spill to scratch runs; a scratch file
+// that cannot be written stops the run before anything is written.
+TEST_F(RenumberTest, BoundedSortGivesTheSameNumberingAndFailsCleanly) {
+  std::vector<Turnover> year, open;
+  std::vector<std::string> docs(300);
+  for (int i = 0; i < 300; ++i) {
+    static const char* const journals[] = {"DZ ", "KA ", "   "};
+    docs[size_t(i)] = "D" + std::to_string((i * 37) % 101);
+    year.push_back({i % 2 ? "01" : "02", journals[i % 3], docs[size_t(i)].c_str(), 1 + i % 3, 1 + i % 2});
+    open.push_back({"03", journals[(i + 1) % 3], docs[size_t(i)].c_str(), 1 + i % 2, 1});
+  }
+  std::string expected[2];
+  for (int pass = 0; pass < 2; ++pass) {
+    set_renumber_sort_memory(pass == 0 ? size_t(16) << 20 : 512);
+    fill("OBRROCZ.DBF", year);
+    fill("OBRMC.DBF", open);
+    answers_ = {2};
+    ASSERT_TRUE(PRZEN_DZ(SETARCH("01_BA1"), false, kYearOrdinals));
+    expected[pass] = numbers("OBRROCZ.DBF", true) + numbers("OBRMC.DBF", true);
+    ASSERT_TRUE(areas_->use(900, host("OBRMC.DBF"), "Z", dbf::OpenMode{false, false}).is_ok());
+    ASSERT_TRUE(areas_->area(900)->zap().is_ok());
+    ASSERT_TRUE(areas_->close(900).is_ok());
+    ASSERT_TRUE(areas_->use(900, host("OBRROCZ.DBF"), "Z", dbf::OpenMode{false, false}).is_ok());
+    ASSERT_TRUE(areas_->area(900)->zap().is_ok());
+    ASSERT_TRUE(areas_->close(900).is_ok());
+  }
+  EXPECT_EQ(expected[1], expected[0]);
+  EXPECT_NE(expected[0].find("DZ :"), std::string::npos);
+
+  fill("OBRROCZ.DBF", year);
+  fill("OBRMC.DBF", open);
+  const std::string before = numbers("OBRROCZ.DBF", true) + numbers("OBRMC.DBF", true);
+  {
+    plat::FaultyFs faults;
+    plat::ScopedFs scoped(faults);
+    faults.fail_nth(1, plat::FaultyFs::kCreate);
+    alerts_.clear();
+    answers_ = {2};
+    EXPECT_FALSE(PRZEN_DZ(SETARCH("01_BA1"), false, kYearOrdinals));
+    EXPECT_TRUE(faults.fired());
+  }
+  ASSERT_FALSE(alerts_.empty());
+  EXPECT_NE(alerts_.back().find("Nic nie zostało zmienione."), std::string::npos) << alerts_.back();
+  EXPECT_EQ(numbers("OBRROCZ.DBF", true) + numbers("OBRMC.DBF", true), before);
+  set_renumber_sort_memory(size_t(16) << 20);
 }
 
 TEST_F(RenumberTest, AnnualOrdinalsRunOnAcrossBothTables) {

@@ -56,6 +56,20 @@ TEST(FileLayer, ScratchFilesAreNewUniqueAndPlainlyReadable) {
   EXPECT_EQ(s.dos_code(), 2) << s.to_string();
 }
 
+TEST(FileLayer, UnnamedFilesHoldDataAndLeaveNoName) {
+  zv_test::TempDir dir;
+  std::unique_ptr<File> f;
+  ASSERT_TRUE(fs().unnamed(dir.path(), &f));
+  ASSERT_TRUE(f->write_at(0, "abcd", 4));
+  char buf[4] = {};
+  ASSERT_TRUE(f->read_at(0, buf, 4));
+  EXPECT_EQ(std::string(buf, 4), "abcd");
+  EXPECT_TRUE(names(dir.path()).empty());
+  Status s = fs().unnamed(dir.file("BRAK"), &f);
+  EXPECT_FALSE(s);
+  EXPECT_EQ(s.dos_code(), 2) << s.to_string();
+}
+
 TEST(FileLayer, ReadsWritesAndShortReads) {
   zv_test::TempDir dir;
   std::unique_ptr<File> f;
