@@ -48,7 +48,10 @@ PrinterSystem& printer_system();
 
 // Makes the printer object for a record: type 0 device context, 1 raw
 // (`driver` = the driver row in force), 2 the PDF writer.  Answers nullptr
-// when the printer cannot be prepared.
+// when the printer cannot be prepared.  Besides WININITPRN, the set-up of a
+// record from a printer (WINPRNINITCONFIG) and WINCHKOPRN make type-0
+// objects only to ask them for fonts, document properties, margins and the
+// page size a font gives, then drop them: making an object starts no job.
 using PrinterFactory =
     std::function<PrinterObjectPtr(const xb::Value& record, const std::string& name, const std::vector<std::string>& driver)>;
 PrinterFactory& printer_factory();
