@@ -61,6 +61,61 @@ bool process_alive(int pid) {
   return pid > 0 && read_stat(pid, comm, rest) && !rest.empty() && rest[0] != "Z";
 }
 
+std::optional<unsigned long long> process_start_time(int pid) {
+  std::string comm;
+  std::vector<std::string> rest;
+  // After the name: state is field 3, the start time field 22.
+  if (pid <= 0 || !read_stat(pid, comm, rest) || rest.size() < 20) return std::nullopt;
+  return std::strtoull(rest[19].c_str(), nullptr, 10);
+}
+
+std::optional<Child> start_child(const std::vector<std::string>& argv, const ChildSetup& setup) {
+  if (argv.empty()) {
+    errno = ENOENT;
+    return std::nullopt;
+  }
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  if (::posix_spawn_file_actions_init(&actions) != 0) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return std::nullopt;
+  }
+  ::posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+  if (!setup.terminal.empty()) ::posix_spawn_file_actions_addopen(&actions, 1, setup.terminal.c_str(), O_WRONLY, 0);
+  ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  if (!setup.folder.empty()) ::posix_spawn_file_actions_addchdir_np(&actions, setup.folder.c_str());
+  pid_t pid = 0;
+  int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), ::environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[0]);
+  if (rc != 0) {
+    ::close(fds[1]);
+    errno = rc;
+    return std::nullopt;
+  }
+  return Child{int(pid), fds[1]};
+}
+
+std::optional<int> child_ended(int pid, bool wait) {
+  int status = 0;
+  for (;;) {
+    pid_t r = ::waitpid(pid, &status, wait ? 0 : WNOHANG);
+    if (r == 0) return std::nullopt;
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return -1;  // not a child of this process (any more)
+    }
+    break;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
 std::vector<ProcessInfo> list_processes() {
   std::vector<ProcessInfo> out;
   DIR* d = ::opendir("/proc");

@@ -21,6 +21,27 @@ std::optional<std::string> process_exe(int pid);
 // The parent's id, nullopt when the process is not found.
 std::optional<int> parent_pid(int pid);
 bool process_alive(int pid);
+// The moment the process started, in clock ticks since the boot (the 22nd
+// field of /proc/<pid>/stat); with the id it names one process for good,
+// as an id alone may be given to another process later.
+std::optional<unsigned long long> process_start_time(int pid);
+
+// A child started with a pipe on its standard input.
+struct Child {
+  int pid = 0;
+  int input = -1;  // the write end of the pipe, closed on exec in the child
+};
+struct ChildSetup {
+  std::string folder;    // the child's current folder, "" the parent's
+  std::string terminal;  // device for standard output, "" the parent's
+};
+// Starts `argv` (argv[0] searched on PATH when it has no "/"), no shell
+// reading the arguments; standard error goes to /dev/null.  nullopt when it
+// could not be started (errno set).
+std::optional<Child> start_child(const std::vector<std::string>& argv, const ChildSetup& setup = {});
+// The exit code of a child that ended (128 + signal when a signal ended
+// it), reaped; nullopt while it runs.  `wait` blocks until it ends.
+std::optional<int> child_ended(int pid, bool wait = false);
 
 // Runs `program` with the arguments `args`, each handed over as it is (no
 // shell reads them), and waits for it.  A program without "/" is searched

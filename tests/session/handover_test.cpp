@@ -67,26 +67,34 @@ std::string run(const std::vector<std::string>& argv, const std::string& input, 
 
 class HandOver : public ::testing::Test {
  protected:
-  // A copy of the system shell under the launcher's program name: the
-  // probe it starts in a pipeline is its child.
-  HandOver() { std::filesystem::copy_file("/bin/sh", launcher_); }
-  std::string under_launcher(const std::string& printed) {
-    return run({launcher_, "-c", "printf '%s' \"$1\" | \"$0\"", kProbe, printed}, "");
+  // The probe and a copy of the system shell as the launcher's program
+  // file beside it: the probe the shell starts in a pipeline is its child.
+  HandOver() {
+    std::filesystem::copy_file(kProbe, probe_);
+    std::filesystem::copy_file("/bin/sh", launcher_);
   }
+  std::string under(const std::string& shell, const std::string& printed) {
+    return run({shell, "-c", "printf '%s' \"$1\" | \"$0\"", probe_, printed}, "");
+  }
+  std::string under_launcher(const std::string& printed) { return under(launcher_, printed); }
   zv_test::TempDir dir_{"zvhandover"};
-  std::string launcher_ = dir_.file("ZevaShell");
+  std::string probe_ = dir_.file("handover_probe");
+  std::string launcher_ = dir_.file("zevashell");
 };
 
-TEST_F(HandOver, TheLauncherIsKnownByItsProgramFile) {
-  struct Case {
-    const char* exe;
-    bool launcher;
-  } cases[] = {
-      {"/opt/zeva/zevashell", true},   {"/opt/zeva/ZEVASHELL.EXE", true}, {"zevashell", true},
-      {"/usr/bin/gnome-shell", false}, {"/bin/bash", false},              {"/opt/zevashell/zevafk", false},
-      {"/opt/zeva/zevashell2", false}, {"", false},
-  };
-  for (const Case& tc : cases) EXPECT_EQ(fs::is_launcher_program(tc.exe), tc.launcher) << tc.exe;
+TEST_F(HandOver, TheLauncherIsTheProgramFileBesideTheModuleNotAName) {
+  // A shell of the same name elsewhere, or the launcher's name in another
+  // case, is another program: the probe reads nothing.
+  std::filesystem::create_directories(dir_.file("other"));
+  std::filesystem::copy_file("/bin/sh", dir_.file("other/zevashell"));
+  std::filesystem::copy_file("/bin/sh", dir_.file("ZEVASHELL.EXE"));
+  EXPECT_EQ(under(dir_.file("other/zevashell"), "WIN_ZEVA_IF2026121421:30:05"), "-4|-4|");
+  EXPECT_EQ(under(dir_.file("ZEVASHELL.EXE"), "WIN_ZEVA_IF2026121421:30:05"), "-4|-4|");
+  // The same file under another path (a hard link) is the launcher.
+  std::filesystem::create_hard_link(launcher_, dir_.file("other/link"));
+  EXPECT_EQ(under(dir_.file("other/link"), "WIN_ZEVA_IF2026121421:30:05"), "0|0|2026121421:30:05");
+  EXPECT_FALSE(fs::is_launcher_program(""));
+  EXPECT_FALSE(fs::is_launcher_program("/bin/sh"));
 }
 
 TEST_F(HandOver, UnderTheLauncherTheMessageNamesTheSession) {

@@ -1,6 +1,7 @@
 #include "frame/session/handover.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 
 #include "platform/doserr.h"
 #include "platform/processes.h"
-#include "xbase/collate.h"
 #include "xbase/routines.h"
 
 namespace frame::session {
@@ -52,11 +52,17 @@ int read_within(int fd, std::string& out, size_t size, int seconds) {
 
 }  // namespace
 
-bool is_launcher_program(std::string_view exe_path) {
-  std::string_view base = exe_path.substr(exe_path.find_last_of('/') + 1);
-  std::string name = xb::pl_upper(std::string(base));
-  std::string launcher = xb::pl_upper(kLauncherProgram);
-  return name == launcher || name == launcher + ".EXE";
+std::string launcher_program() {
+  std::optional<std::string> own = plat::process_exe(int(::getpid()));
+  if (!own) return {};
+  return own->substr(0, own->find_last_of('/') + 1) + kLauncherProgram;
+}
+
+bool is_launcher_program(const std::string& exe_path) {
+  struct stat a {}, b {};
+  const std::string launcher = launcher_program();
+  return !exe_path.empty() && !launcher.empty() && ::stat(exe_path.c_str(), &a) == 0 &&
+         ::stat(launcher.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 bool PARENTCALL(int* code) {
@@ -66,7 +72,9 @@ bool PARENTCALL(int* code) {
     result = -2;
   } else if (std::optional<std::string> exe = *parent > 0 ? plat::process_exe(*parent) : std::nullopt; !exe) {
     result = -3;
-  } else if (!is_launcher_program(*exe)) {
+  } else if (!is_launcher_program("/proc/" + std::to_string(*parent) + "/exe")) {
+    // The link itself is stat'ed: it reaches the running file even when
+    // its path was renamed meanwhile.
     result = -4;
   }
   if (code) *code = result;

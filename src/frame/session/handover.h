@@ -3,11 +3,12 @@
 // by the 16-character session identifier (27 bytes), which names the
 // launcher session in the registry.
 //
-// The launcher is recognised by its program file, "zevashell" (any case,
-// with or without ".exe"), found through /proc as the executable of this
-// process's parent.  Only then is standard input read, so a module started
-// from a terminal, a script or a desktop never waits for a message that
-// nobody sends; the read itself gives up after kHandOverWait seconds.
+// The launcher is recognised by its program file: the parent's executable
+// (/proc/<parent>/exe) must be the very file "zevashell" in the folder of
+// this program's own file (same device and inode), not merely a program of
+// that name.  Only then is standard input read, so a module started from a
+// terminal, a script or a desktop never waits for a message that nobody
+// sends; the read itself gives up after kHandOverWait seconds.
 #pragma once
 
 #include <string>
@@ -20,8 +21,10 @@ inline constexpr char kHandOverTag[] = "WIN_ZEVA_IF";
 inline constexpr size_t kHandOverSize = 27;
 inline constexpr int kHandOverWait = 10;
 
-// Whether an executable path names the launcher's program file.
-bool is_launcher_program(std::string_view exe_path);
+// The launcher's program file: "zevashell" beside this program's own file.
+std::string launcher_program();
+// Whether an executable path is the launcher's program file.
+bool is_launcher_program(const std::string& exe_path);
 
 // PARENTCALL: whether the parent process is the launcher.  `code`: 0 it is,
 // -2 this process not found, -3 the parent not found, -4 the parent is

@@ -11,6 +11,7 @@
 #include "frame/session/login.h"
 #include "frame/session/modules.h"
 #include "frame/session/passwords.h"
+#include "frame/session/session_marks.h"
 #include "frame/session/set_choice.h"
 #include "frame/session/starter.h"
 #include "frame/session/station_params.h"
@@ -39,7 +40,7 @@ void register_session() {
   register_error_system();
   register_lock_register();
   register_change_register();
-  xb::routines::define_hook("ISUSERLOGGED", xb::Value(false));
+  register_session_marks();
 }
 
 }  // namespace frame::session

@@ -12,6 +12,7 @@
 #include "frame/session/handover.h"
 #include "frame/session/login.h"
 #include "frame/session/modules.h"
+#include "frame/session/session_marks.h"
 #include "frame/session/table_scope.h"
 #include "frame/session/users.h"
 #include "frame/session/window_placement.h"
@@ -22,6 +23,7 @@
 #include "xbase/args.h"
 #include "xbase/dates.h"
 #include "xbase/memvar.h"
+#include "xbase/numfmt.h"
 #include "xbase/routines.h"
 #include "xbase/collate.h"
 #include "xbase/cp852.h"
@@ -41,6 +43,7 @@ struct StarterState {
   Value user;
   std::string log_file;  // where this run's login went
   std::string register_section, register_key, log_key, ident;
+  std::string script, user_menu;  // the launcher's menu script, the user's own
 };
 StarterState& state() {
   static StarterState s;
@@ -68,6 +71,12 @@ std::string program_path() {
   std::error_code ec;
   std::string p = std::filesystem::read_symlink("/proc/self/exe", ec).string();
   return ec ? std::string("zevafk") : p;
+}
+
+std::string current_folder() {
+  std::error_code ec;
+  std::string cwd = std::filesystem::current_path(ec).string();
+  return ec ? std::string() : cwd + "/";
 }
 
 bool has(const std::string& options, char letter) {
@@ -126,28 +135,37 @@ bool UZYTKOWNIK(bool force, const Value& module, const std::string& options, con
     USER_SYSTEM(number);
   }
   bool ok = false;
-  Value launcher_user = force ? Value() : call_if_defined("REGREADUSER");
-  if (launcher_user.is_str() && !launcher_user.str().empty() && call_if_defined("IS_SHELL").bool_or(false)) {
-    // The launcher's session user: taken over, asked for only when the
-    // rights for this module are missing.
-    Value record = S2A(launcher_user.str());
-    if (record.is_array()) H_SETGET(record);
-    ok = record.is_array() && (user_level_in(number) < 6 || HASLO(module));
+  // The launcher's session user: only its number is taken from the session;
+  // the record comes from the user table, and only while the launcher holds
+  // that user's login lock.
+  std::optional<Value> launcher_user = force ? std::nullopt : session_user();
+  if (launcher_user) {
+    H_SETGET(*launcher_user);
+    ok = user_level_in(number) < 6 || HASLO(module);
   } else if (number == 9 && ADMIPASS()) {
     ok = true;
   } else {
     LoginRequest r;
     if (number > 0) r.module = number;
+    // The launcher itself is used by every user; its menu shows each only
+    // the modules the user has rights to.
+    r.skip_rights = has(options, 'M');
     r.ident = ident;
     r.password = password;
     ok = H_CHECK(r);
   }
-  (void)options;
   if (!ok) return false;
-  state().user = H_SETGET();
-  call_if_defined("REGADDLOGGEDUSER", {Value(USER_IDENT())});
+  StarterState& s = state();
+  s.user = H_SETGET();
+  if (IAMSHELL() && !REGADDUSER(session_user_text(s.user))) return false;
+  call_if_defined("INITVALPRMS", {Value(USER_IDENT())});
+  if (!REGADDLOGGEDUSER(USER_IDENT(), number)) return false;
+  s.user_menu = install_folder() + "wmenu.scr" + xb::strzero(std::atoi(USER_STR().c_str()), 3) + ".scr";
   return true;
 }
+
+std::string launcher_script() { return state().script; }
+std::string user_menu_script() { return state().user_menu; }
 
 int POZIOM_UPR(const Value& module) {
   const Value& user = state().user.is_array() ? state().user : H_SETGET();
@@ -273,28 +291,41 @@ bool STARTER(const Value& module, const std::string& options, const std::string&
   call_if_defined("SAMBA", {Value(options)});
   if (con::has_active_console()) con::active_console().set_title(has(options, 'M')
       ? xb::pl("Win ZEVA Zintegrowany System Zarządzania Firmą") : module_name());
+  s.script = install_folder() + "wmenu.scr";
+  if (!plat::file_exists(s.script) && plat::file_exists("wmenu.scr")) s.script = current_folder() + "wmenu.scr";
+  const bool launcher = has(s.options, 'M');
   bool logged = true;
-  if (s.first) {
+  const bool first = s.first;
+  if (first) {
     // A hand-over that did not come while the launcher's window is open:
     // the launcher's user is not taken over.
     bool force = false;
-    if (!call_if_defined("IAMSHELL").bool_or(false))
-      force = READMSGFROMPRNT() != 0 && call_if_defined("IS_SHELL").bool_or(false);
-    call_if_defined("SETLOGGEDTIME");
-    call_if_defined("SETRUNTIME");
+    if (!IAMSHELL()) force = READMSGFROMPRNT() != 0 && IS_SHELL();
+    SETLOGGEDTIME();
+    SETRUNTIME();
     if (!has(options, 'H')) logged = UZYTKOWNIK(force, module, options);
-    if (logged) s.ready = true;
+    if (logged && (!launcher || call_if_defined("MAKE_MENU", {Value(s.script)}).bool_or(false))) s.ready = true;
   }
   call_if_defined("READMAILPARAMS");
   call_if_defined("SELDICTINIT");
-  bool answer = s.first && logged;
   s.first = false;
+  bool answer = first && logged && s.ready;
   if (answer) {
-    std::string k = keys;
-    if (xb::pl_upper(xb::left(k, 5)) == "KEYB=") call_if_defined("SETKBUFFER", {Value(k.substr(5))});
     STARTREJMOD();
     const Value* locks = xb::memvar::find("FLAGLOCKS");
     if (locks && locks->is_bool() && locks->boolean()) call_if_defined("OPENLOCKS");
+  }
+  if (launcher) {
+    if (answer) {
+      std::string k = keys;
+      if (xb::pl_upper(xb::left(k, 5)) == "KEYB=") call_if_defined("SETKBUFFER", {Value(k.substr(5))});
+    }
+    // The launcher's whole work is its menu; the program ends after it.
+    return answer && call_if_defined("START_MENU").bool_or(false);
+  }
+  if (answer) {
+    std::string k = keys;
+    if (xb::pl_upper(xb::left(k, 5)) == "KEYB=") call_if_defined("SETKBUFFER", {Value(k.substr(5))});
   }
   return answer;
 }

@@ -62,6 +62,11 @@ void KBDSLEEP(const xb::Value& seconds);
 // files were written.
 int REJLOG2CSV(const xb::Value& files = {});
 bool STARTREJMOD();
+// The launcher's menu script ("wmenu.scr" of the installation folder, else
+// of the current folder) and the logged user's own script ("wmenu.scr" +
+// the user number in three digits + ".scr" in the installation folder).
+std::string launcher_script();
+std::string user_menu_script();
 bool ENDREJMOD();
 
 // A new run: the first-call flag set again (for a second start-up in the
