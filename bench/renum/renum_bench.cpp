@@ -8,11 +8,18 @@
 //                DENSE_RANK() OVER (PARTITION BY journal, month ORDER BY ...)
 //                (the columns of one item share an ordinal) on a table with
 //                the same indexes;
+//   register     the register recount (mode 4) and the journal-register
+//                check (PRZEN_DZ mode 5): one
+//                sequential pass over both tables with per-journal-month
+//                sums, against SQLite's GROUP BY dziennik, mm;
 //   plain read   a sequential read of both table files.
+// Memory: the growth of the resident peak during the renumbering (flat in
+// the table size: the sorts keep a fixed budget and spill to scratch runs).
 // Usage: renum_bench [records] [folder]
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -67,6 +74,17 @@ Row row(long i, int first_month) {
   x.column = 1 + int(i % 2);
   x.day = 1 + int(r() % 28);
   return x;
+}
+
+// The resident peak (VmHWM) in MiB; `reset` starts it again from the
+// present use.
+long resident_peak_mb(bool reset = false) {
+  if (reset) std::ofstream("/proc/self/clear_refs") << "5";
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6) / 1024;
+  return bench::peak_rss_mb();
 }
 
 }  // namespace
@@ -125,13 +143,21 @@ int main(int argc, char** argv) {
   }
   std::printf("setup: %ld records (%ld closed-month) in %.1f s\n", records, closed, since(t0));
 
+  const long base = resident_peak_mb(true);
   auto t1 = Clock::now();
   if (!fk::PRZEN_DZ("\\DANE\\", false, fk::kMonthOrdinals, 1, 12)) return 1;
   const double monthly_s = since(t1);
   auto t2 = Clock::now();
   if (!fk::PRZEN_DZ("\\DANE\\", false, fk::kYearOrdinals)) return 1;
   const double annual_s = since(t2);
-  const long peak = bench::peak_rss_mb();
+  const long peak = resident_peak_mb() - base;
+  auto t6 = Clock::now();
+  if (!fk::recount_journal_register("\\DANE\\", true, 1, 12)) return 1;
+  const double recount_s = since(t6);
+  auto t4 = Clock::now();
+  fk::JournalCheck journal_check;
+  if (!fk::check_journal_register("\\DANE\\", &journal_check, 1, 12, false)) return 1;
+  const double check_s = since(t4);
 
   // --- SQLite: the monthly numbering by one UPDATE --------------------------
   const std::string db_path = dir + "/obr.sqlite";
@@ -173,6 +199,9 @@ int main(int argc, char** argv) {
      " ORDER BY data_dow, nrdow, nr_poz) AS rn FROM obr)"
      " UPDATE obr SET lp = printf('%6d', n.rn) FROM n WHERE obr.rowid = n.id");
   const double sqlite_s = since(t3);
+  auto t5 = Clock::now();
+  sq(db, "CREATE TEMP TABLE s AS SELECT dziennik, mm, SUM(CAST(wartosc AS REAL)) FROM obr GROUP BY dziennik, mm");
+  const double sqlite_sum_s = since(t5);
   sqlite3_close(db);
 
   const double plain_s = bench::plain_read(dir + "/DANE/OBRMC.DBF") + bench::plain_read(dir + "/DANE/OBRROCZ.DBF");
@@ -182,8 +211,14 @@ int main(int argc, char** argv) {
   std::printf("%-52s %10.3f %11.2fx\n", "annual renumbering", annual_s, annual_s / plain_s);
   std::printf("%-52s %10.3f %11.2fx\n", "SQLite UPDATE ... DENSE_RANK() OVER, 3 indexes", sqlite_s,
               sqlite_s / plain_s);
+  std::printf("%-52s %10.3f %11.2fx\n", "journal-register recount (mode 4)", recount_s, recount_s / plain_s);
+  const std::string check_label =
+      "journal-register check (mode 5, " + std::to_string(journal_check.rows.size()) + " rows)";
+  std::printf("%-52s %10.3f %11.2fx\n", check_label.c_str(), check_s, check_s / plain_s);
+  std::printf("%-52s %10.3f %11.2fx\n", "SQLite SUM ... GROUP BY dziennik, mm", sqlite_sum_s, sqlite_sum_s / plain_s);
   std::printf("%-52s %10.3f %11.2fx\n", "plain read of both table files", plain_s, 1.0);
-  std::printf("monthly / SQLite: %.2fx (goal below 1); peak memory: %ld MiB\n", monthly_s / sqlite_s, peak);
+  std::printf("monthly / SQLite: %.2fx (goal below 1); resident growth during the renumbering: %ld MiB\n",
+              monthly_s / sqlite_s, peak);
   if (argc <= 2) {
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(dir);

@@ -186,6 +186,24 @@ TEST_F(RegisterTest, InstallationNumbersItemsOrdinalsAndTotals) {
   EXPECT_TRUE(other_station_can_lock_register());
 }
 
+TEST_F(RegisterTest, RecountAsksTheMonthRange) {
+  fill_books();
+  fill_register({{"DZ ", {{1, 9, 9}}}});
+  const std::vector<std::string> before = register_rows();
+  answers_ = {0};  // Esc in the range dialog
+  EXPECT_FALSE(PRZ_OBR());
+  ASSERT_EQ(alerts_.size(), 1u);
+  EXPECT_EQ(alerts_[0].rfind("Przeliczenie obrotów dzienników.;Podaj zakres miesięcy :", 0), 0u) << alerts_[0];
+  EXPECT_EQ(areas_->find_alias("RDZN"), 0);  // not opened before the range is given
+  EXPECT_EQ(register_rows(), before);
+  answers_ = {1, 1};  // the year's start to the current month; the closing message
+  EXPECT_TRUE(PRZ_OBR());
+  ASSERT_GT(areas_->find_alias("RDZN"), 0);
+  EXPECT_EQ(areas_->selected(), areas_->find_alias("RDZN"));
+  ASSERT_TRUE(areas_->close(117).is_ok());
+  EXPECT_EQ(register_rows()[0], "DZ ||101.25/100.00 0.00/0.00 20.00/20.00 / ");
+}
+
 TEST_F(RegisterTest, CheckOfEmptyBooks) {
   fill("OBRROCZ.DBF", {});
   fill("OBRMC.DBF", {});
