@@ -7,6 +7,7 @@
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
 #include "fk/balances.h"
+#include "fk/checks_accounts.h"
 #include "fk/fk_areas.h"
 #include "fk/fk_tables.h"
 #include "fk/fk_vars.h"
@@ -29,41 +30,22 @@ ScanOutcome find_duplicates(dbf::WorkArea& kso, std::vector<Duplicate>* out) {
   out->clear();
   const dbf::Table& t = *kso.table();
   const RawField konto = raw_field(t, "KONTO");
-  const size_t w = konto.len;
-  // Every visible record's account as collation weights and its number.
-  std::vector<char> keys;
-  std::vector<uint32_t> recnos;
-  std::mutex m;
+  // The accounts in record order: an account met again is a duplicate.
+  AccountIndex seen(konto.len);
+  const bool hide = deleted_hidden();
   auto visit = [&](uint32_t first, uint32_t n, const char* recs) {
-    std::vector<char> k;
-    std::vector<uint32_t> r;
     const uint32_t rl = t.record_len();
     uint32_t recno = first;
     for (const char* rec = recs; rec < recs + size_t(n) * rl; rec += rl, ++recno) {
-      if (hidden(rec)) continue;
-      const std::string key = xb::pl_sort_key(konto.in(rec));
-      k.insert(k.end(), key.begin(), key.end());
-      r.push_back(recno);
+      if (hidden(rec, hide)) continue;
+      bool fresh = false;
+      seen.insert(konto.in(rec), &fresh);
+      if (!fresh) out->push_back({std::string(konto.in(rec)), recno});
     }
-    std::lock_guard<std::mutex> g(m);
-    keys.insert(keys.end(), k.begin(), k.end());
-    recnos.insert(recnos.end(), r.begin(), r.end());
   };
-  ScanOutcome o = scan_table(kso, visit, {});
-  if (!o.status) return o;
-  std::vector<uint32_t> order(recnos.size());
-  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  auto key = [&](uint32_t i) { return std::string_view(keys.data() + size_t(i) * w, w); };
-  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    const int c = key(a).compare(key(b));
-    return c != 0 ? c < 0 : recnos[a] < recnos[b];
-  });
-  for (size_t i = 1; i < order.size(); ++i) {
-    if (key(order[i]) != key(order[i - 1])) continue;
-    const char* rec = nullptr;
-    if (!kso.table()->view_record(recnos[order[i]], &rec)) continue;
-    out->push_back({std::string(konto.in(rec)), recnos[order[i]]});
-  }
+  ScanOutcome o = scan_table(kso, visit, {}, 1);
+  std::stable_sort(out->begin(), out->end(),
+                   [](const Duplicate& a, const Duplicate& b) { return xb::pl_compare(a.konto, b.konto) < 0; });
   return o;
 }
 

@@ -4,6 +4,9 @@
 #include <array>
 #include <atomic>
 #include <mutex>
+#include <map>
+#include <memory>
+#include <thread>
 #include <unordered_map>
 
 #include "console/console.h"
@@ -11,6 +14,7 @@
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
 #include "fk/account_structure.h"
+#include "fk/checks_accounts.h"
 #include "fk/balances.h"
 #include "fk/fk_areas.h"
 #include "fk/fk_open.h"
@@ -34,73 +38,98 @@ namespace {
 
 using xb::Amount;
 
-// Per-account debit and credit sums, in shards under their own locks so
-// that the threads of a scan add at once.
-class AccountSums {
+// What the comparison keeps of a card: its record and its sums before
+// the month and of the month.
+struct CardSums {
+  uint32_t recno = 0;
+  __int128 nar_wn = 0, nar_ma = 0, mies_wn = 0, mies_ma = 0;
+};
+
+// Turnover sums by account index, one set per scanning thread, added up
+// after the pass.
+class ThreadSums {
  public:
-  struct Sums {
-    __int128 wn = 0, ma = 0;
-    bool on_card = false;
+  explicit ThreadSums(size_t accounts) : accounts_(accounts) {}
+  struct Set {
+    std::vector<__int128> sums;  // debit at 2i, credit at 2i + 1
+    std::vector<uint8_t> seen;
   };
-  // Adds to the account's sums; a missing account is added when `create`.
-  void add(std::string_view account, __int128 wn, __int128 ma, bool create) {
-    Shard& s = shard(account);
-    std::lock_guard<std::mutex> g(s.m);
-    auto it = s.map.find(account);
-    if (it == s.map.end()) {
-      if (!create) return;
-      it = s.map.emplace(std::string(account), Sums{}).first;
+  Set& mine() {
+    std::lock_guard<std::mutex> g(m_);
+    auto [it, fresh] = by_thread_.try_emplace(std::this_thread::get_id(), nullptr);
+    if (fresh) {
+      sets_.push_back(std::make_unique<Set>());
+      sets_.back()->sums.assign(2 * accounts_, 0);
+      sets_.back()->seen.assign(accounts_, 0);
+      it->second = sets_.back().get();
     }
-    it->second.wn += wn;
-    it->second.ma += ma;
+    return *it->second;
   }
-  // Single-threaded use only.
-  Sums* find(std::string_view account) {
-    Shard& s = shard(account);
-    auto it = s.map.find(account);
-    return it == s.map.end() ? nullptr : &it->second;
-  }
-  template <class F>
-  void each(F f) {
-    for (Shard& s : shards_)
-      for (auto& [k, v] : s.map) f(k, v);
+  // Adds every thread's sums into `total` (debit, credit) and `seen`.
+  void fold(std::vector<__int128>* total, std::vector<uint8_t>* seen) {
+    for (const auto& s : sets_)
+      for (size_t i = 0; i < accounts_; ++i) {
+        (*total)[2 * i] += s->sums[2 * i];
+        (*total)[2 * i + 1] += s->sums[2 * i + 1];
+        (*seen)[i] |= s->seen[i];
+      }
+    sets_.clear();
+    by_thread_.clear();
   }
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
-  struct Shard {
-    std::mutex m;
-    std::unordered_map<std::string, Sums, Hash, std::equal_to<>> map;
-  };
-  Shard& shard(std::string_view a) { return shards_[Hash{}(a) % shards_.size()]; }
-  std::array<Shard, 64> shards_;
+  size_t accounts_;
+  std::mutex m_;
+  std::map<std::thread::id, Set*> by_thread_;
+  std::vector<std::unique_ptr<Set>> sets_;
 };
 
-// The sums of the turnover table of `a` into `sums`: every account, or with
-// `month` only the records of that month of accounts already there.
-ScanOutcome add_turnovers(dbf::WorkArea& a, int scale, AccountSums& sums, std::string_view month, bool only_month,
-                          std::atomic<bool>* has_month, const std::function<bool()>& progress) {
+// Sums of accounts that have no card, by trimmed account.
+struct Uncarded {
+  std::mutex m;
+  std::map<std::string, std::pair<__int128, __int128>> sums;
+};
+
+// One pass over a turnover table: every record (or with `only_month` the
+// records of that month whose account the annual table has) added to the
+// sums of its account.
+ScanOutcome add_turnovers(dbf::WorkArea& a, int scale, const AccountIndex& index, ThreadSums& threads,
+                          Uncarded& uncarded, const std::vector<uint8_t>* in_year, const std::string& month,
+                          bool only_month, std::atomic<bool>* has_month, const std::function<bool()>& progress) {
   const dbf::Table& t = *a.table();
   const RawField konto = raw_field(t, "KONTO"), str = raw_field(t, "STR"), mm = raw_field(t, "MM");
   const RawField w = raw_field(t, "WARTOSC");
   int64_t mul = 1;
   for (int d = w.dec; d < scale; ++d) mul *= 10;
   const std::string want = xb::padr(month, long(mm.len));
+  const bool hide = deleted_hidden();
   auto visit = [&](uint32_t, uint32_t n, const char* recs) {
+    ThreadSums::Set& set = threads.mine();
+    KeyBuffer key;
     const uint32_t rl = t.record_len();
     bool seen_month = false;
     for (const char* r = recs; r < recs + size_t(n) * rl; r += rl) {
-      if (hidden(r)) continue;
+      if (hidden(r, hide)) continue;
       const bool in_month = mm.in(r) == want;
       seen_month = seen_month || in_month;
       if (only_month && !in_month) continue;
       const __int128 v = __int128(w.units(r)) * mul;
-      const std::string_view account = xb::rtrim(konto.in(r));
-      if (str.first(r) == 'W') sums.add(account, v, 0, !only_month);
-      else sums.add(account, 0, v, !only_month);
+      const size_t side = str.first(r) == 'W' ? 0 : 1;
+      const uint32_t i = key.set(konto.in(r), index.width()) ? index.find(key.buf) : AccountIndex::kNone;
+      if (i != AccountIndex::kNone) {
+        if (in_year && !(*in_year)[i]) continue;
+        set.sums[2 * i + side] += v;
+        set.seen[i] = 1;
+        continue;
+      }
+      const std::string account(xb::rtrim(konto.in(r)));
+      std::lock_guard<std::mutex> g(uncarded.m);
+      auto it = uncarded.sums.find(account);
+      if (it == uncarded.sums.end()) {
+        if (only_month) continue;
+        it = uncarded.sums.emplace(account, std::pair<__int128, __int128>{0, 0}).first;
+      }
+      (side == 0 ? it->second.first : it->second.second) += v;
     }
     if (seen_month && has_month) *has_month = true;
   };
@@ -117,75 +146,131 @@ std::string no_card_name() { return "Brak konta w zb. KSO"; }
 MergeResult merge_card_turnovers(dbf::WorkArea& kso, dbf::WorkArea& year, dbf::WorkArea& open,
                                  const std::string& month_text, const std::function<bool()>& progress) {
   MergeResult out;
-  const dbf::Table& k = *kso.table();
+  dbf::Table& k = *kso.table();
   int scale = std::max(raw_field(*year.table(), "WARTOSC").dec, raw_field(*open.table(), "WARTOSC").dec);
   const std::vector<ScaledField> f = scaled_fields(k, card_amount_fields(), &scale);
-
-  AccountSums sums;
-  std::atomic<bool> counted{false};
-  ScanOutcome o = add_turnovers(year, scale, sums, month_text, false, &counted, progress);
-  if (o.status && !o.stopped && counted)
-    o = add_turnovers(open, scale, sums, month_text, true, nullptr, progress);
-  out.counted = counted;
-  if (!o.status || o.stopped) {
-    out.status = o.status;
-    out.stopped = o.stopped;
-    return out;
-  }
-
-  // The card in record order, so that of several cards of one account the
-  // first is the one compared.
   const int month = int(xb::val(month_text).v);
   const RawField konto = raw_field(k, "KONTO"), nazwa = raw_field(k, "NAZWA");
-  auto visit = [&](uint32_t, uint32_t n, const char* recs) {
-    const uint32_t rl = k.record_len();
-    for (const char* r = recs; r < recs + size_t(n) * rl; r += rl) {
-      if (hidden(r)) continue;
-      __int128 nar_wn = 0, nar_ma = 0, mies_wn = 0, mies_ma = 0;
-      for (int m = 1; m < std::min(month, 14); ++m) {
-        nar_wn += f[size_t(2 * m)].at(r);
-        nar_ma += f[size_t(2 * m + 1)].at(r);
-      }
-      if (month >= 1 && month <= 13) {
-        mies_wn = f[size_t(2 * month)].at(r);
-        mies_ma = f[size_t(2 * month + 1)].at(r);
-      }
-      const __int128 kd = nar_wn + (counted ? mies_wn : 0), kc = nar_ma + (counted ? mies_ma : 0);
-      const std::string_view account = xb::rtrim(konto.in(r));
-      AccountSums::Sums* s = sums.find(account);
-      const bool compared = s && !s->on_card;
-      if (s) s->on_card = true;
-      MergeRow row{std::string(account), std::string(xb::rtrim(nazwa.in(r))), amt(f[0].at(r), scale),
-                   amt(f[1].at(r), scale), amt(kd, scale), amt(kc, scale), amt(mies_wn, scale),
-                   amt(mies_ma, scale), amt(0, scale), amt(0, scale)};
-      if (compared) {
-        row.obrwn = amt(s->wn, scale);
-        row.obrma = amt(s->ma, scale);
-        if (same_at_2(row.narwn, row.obrwn) && same_at_2(row.narma, row.obrma)) continue;
-      } else {
-        if (zero_at_2(row.narwn) && zero_at_2(row.narma)) continue;
-        row.nazwa = no_turnovers_name();
-      }
-      out.rows.push_back(std::move(row));
-    }
-  };
-  o = scan_table(kso, visit, [&](uint32_t) { return !progress || progress(); }, 1);
-  if (!o.status || o.stopped) {
+  const size_t width = std::max<size_t>({konto.len, raw_field(*year.table(), "KONTO").len,
+                                         raw_field(*open.table(), "KONTO").len, 1});
+  auto stop = [&](const ScanOutcome& o) {
     out.status = o.status;
     out.stopped = o.stopped;
     out.rows.clear();
     return out;
-  }
-  sums.each([&](const std::string& account, const AccountSums::Sums& s) {
-    if (s.on_card) return;
-    const Amount zero = amt(0, scale);
-    MergeRow row{account, no_card_name(), zero, zero, zero, zero, zero, zero, zero, zero};
-    row.obrwn = amt(s.wn, scale);
-    row.obrma = amt(s.ma, scale);
-    out.rows.push_back(std::move(row));
+  };
+
+  // The card: its records parsed on several threads, block by block, and
+  // taken in record order after each chunk, so that of several cards of
+  // one account the first is the one compared and later ones count as
+  // missing from the turnovers.
+  AccountIndex index(width);
+  std::vector<CardSums> cards, copies;
+  struct Block {
+    uint32_t first = 0;
+    std::string keys;  // `width` bytes per card
+    std::vector<CardSums> sums;
+  };
+  std::vector<Block> pending;
+  std::mutex pending_mutex;
+  const bool hide = deleted_hidden();
+  auto visit = [&](uint32_t first, uint32_t n, const char* recs) {
+    const uint32_t rl = k.record_len();
+    Block b;
+    b.first = first;
+    KeyBuffer key;
+    uint32_t recno = first;
+    for (const char* r = recs; r < recs + size_t(n) * rl; r += rl, ++recno) {
+      if (hidden(r, hide) || !key.set(konto.in(r), width)) continue;
+      CardSums c{recno};
+      for (int m = 1; m < std::min(month, 14); ++m) {
+        c.nar_wn += f[size_t(2 * m)].at(r);
+        c.nar_ma += f[size_t(2 * m + 1)].at(r);
+      }
+      if (month >= 1 && month <= 13) {
+        c.mies_wn = f[size_t(2 * month)].at(r);
+        c.mies_ma = f[size_t(2 * month + 1)].at(r);
+      }
+      b.keys += key.buf;
+      b.sums.push_back(c);
+    }
+    std::lock_guard<std::mutex> g(pending_mutex);
+    pending.push_back(std::move(b));
+  };
+  ScanOutcome o = scan_table(kso, visit, [&](uint32_t) {
+    std::sort(pending.begin(), pending.end(), [](const Block& x, const Block& y) { return x.first < y.first; });
+    for (const Block& b : pending)
+      for (size_t j = 0; j < b.sums.size(); ++j) {
+        bool fresh = false;
+        index.insert(std::string_view(b.keys).substr(j * width, width), &fresh);
+        (fresh ? cards : copies).push_back(b.sums[j]);
+      }
+    pending.clear();
+    return !progress || progress();
   });
-  std::stable_sort(out.rows.begin(), out.rows.end(),
-                   [](const MergeRow& a, const MergeRow& b) { return xb::pl_compare(a.konto, b.konto) < 0; });
+  if (!o.status || o.stopped) return stop(o);
+
+  // The turnovers, summed per account on several threads.
+  const size_t n = index.size();
+  std::vector<__int128> total(2 * n, 0);
+  std::vector<uint8_t> in_year(n, 0), unused(n, 0);
+  Uncarded uncarded;
+  std::atomic<bool> counted{false};
+  {
+    ThreadSums threads(n);
+    o = add_turnovers(year, scale, index, threads, uncarded, nullptr, month_text, false, &counted, progress);
+    threads.fold(&total, &in_year);
+  }
+  if (o.status && !o.stopped && counted) {
+    ThreadSums threads(n);
+    o = add_turnovers(open, scale, index, threads, uncarded, &in_year, month_text, true, nullptr, progress);
+    threads.fold(&total, &unused);
+  }
+  if (!o.status || o.stopped) return stop(o);
+  out.counted = counted;
+
+  // The rows.
+  auto card_row = [&](const CardSums& c, std::string_view name) {
+    const char* r = nullptr;
+    MergeRow row;
+    if (!k.view_record(c.recno, &r)) return row;
+    const __int128 kd = c.nar_wn + (counted ? c.mies_wn : 0), kc = c.nar_ma + (counted ? c.mies_ma : 0);
+    const Amount zero = amt(0, scale);
+    row = {std::string(xb::rtrim(konto.in(r))), name.empty() ? std::string(xb::rtrim(nazwa.in(r))) : std::string(name),
+           amt(f[0].at(r), scale), amt(f[1].at(r), scale), amt(kd, scale), amt(kc, scale),
+           amt(c.mies_wn, scale), amt(c.mies_ma, scale), zero, zero};
+    return row;
+  };
+  auto nonzero = [&](const CardSums& c) {
+    const __int128 kd = c.nar_wn + (counted ? c.mies_wn : 0), kc = c.nar_ma + (counted ? c.mies_ma : 0);
+    return !zero_at_2(amt(kd, scale)) || !zero_at_2(amt(kc, scale));
+  };
+  std::vector<std::pair<uint32_t, MergeRow>> rows;  // record number (0: no card), row
+  for (size_t i = 0; i < n; ++i) {
+    const CardSums& c = cards[i];
+    if (!in_year[i]) {
+      if (nonzero(c)) rows.emplace_back(c.recno, card_row(c, no_turnovers_name()));
+      continue;
+    }
+    const __int128 kd = c.nar_wn + (counted ? c.mies_wn : 0), kc = c.nar_ma + (counted ? c.mies_ma : 0);
+    if (same_at_2(amt(kd, scale), amt(total[2 * i], scale)) && same_at_2(amt(kc, scale), amt(total[2 * i + 1], scale)))
+      continue;
+    MergeRow row = card_row(c, {});
+    row.obrwn = amt(total[2 * i], scale);
+    row.obrma = amt(total[2 * i + 1], scale);
+    rows.emplace_back(c.recno, std::move(row));
+  }
+  for (const CardSums& c : copies)
+    if (nonzero(c)) rows.emplace_back(c.recno, card_row(c, no_turnovers_name()));
+  const Amount zero = amt(0, scale);
+  for (const auto& [account, s] : uncarded.sums)
+    rows.emplace_back(0, MergeRow{account, no_card_name(), zero, zero, zero, zero, zero, zero, amt(s.first, scale),
+                                  amt(s.second, scale)});
+  std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+    const int c = xb::pl_compare(a.second.konto, b.second.konto);
+    return c != 0 ? c < 0 : a.first < b.first;
+  });
+  for (auto& r : rows) out.rows.push_back(std::move(r.second));
   return out;
 }
 

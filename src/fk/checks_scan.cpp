@@ -55,7 +55,7 @@ const std::vector<std::string>& card_amount_fields() {
   return names;
 }
 
-bool hidden(const char* rec) { return rec[0] == '*' && xb::settings().deleted; }
+bool deleted_hidden() { return xb::settings().deleted; }
 
 xb::Amount amount_of(__int128 units, int dec) { return xb::Amount::from_units(units, dec); }
 

@@ -59,8 +59,10 @@ std::vector<ScaledField> scaled_fields(const dbf::Table& t, const std::vector<st
 // MA01 ... WN13, MA13: month m's debit at 2m, its credit at 2m + 1.
 const std::vector<std::string>& card_amount_fields();
 
-// Whether a record is left out as deleted (its mark and the run's setting).
-bool hidden(const char* rec);
+// Whether deleted records are left out (the run's setting, read once per
+// scan), and whether a record is.
+bool deleted_hidden();
+inline bool hidden(const char* rec, bool hide) { return hide && rec[0] == '*'; }
 
 // An amount of `units` at `dec` decimals, and its text rounded half away
 // from zero to 2 decimals, the form amounts are compared in.

@@ -52,6 +52,17 @@ class OffBalance {
   bool off_ = false, have_ = false;
 };
 
+// VAL of a month field: leading blanks and two digits the usual case.
+int month_number(std::string_view mm) {
+  size_t i = 0;
+  while (i < mm.size() && mm[i] == ' ') ++i;
+  int v = 0;
+  size_t digits = 0;
+  for (; i < mm.size() && mm[i] >= '0' && mm[i] <= '9' && digits < 4; ++i, ++digits) v = v * 10 + (mm[i] - '0');
+  if (i < mm.size() && mm[i] != ' ') return int(std::min(xb::val(mm).v, 1e6));
+  return v;
+}
+
 // The account of record `recno` for the progress line.
 std::string account_at(dbf::WorkArea& a, const RawField& konto, uint32_t recno) {
   const char* rec = nullptr;
@@ -102,12 +113,13 @@ ScanOutcome card_sums(dbf::WorkArea& kso, const ChartKinds& chart, int month, Ca
   // Accumulators: BO debit, credit, the month's, the months before it.
   __int128 sum[6] = {};
   std::mutex m;
+  const bool hide = deleted_hidden();
   auto visit = [&](uint32_t, uint32_t n, const char* recs) {
     __int128 part[6] = {};
     OffBalance off(chart);
     const uint32_t rl = t.record_len();
     for (const char* r = recs; r < recs + size_t(n) * rl; r += rl) {
-      if (hidden(r) || off(konto.in(r))) continue;
+      if (hidden(r, hide) || off(konto.in(r))) continue;
       part[0] += f[0].at(r);
       part[1] += f[1].at(r);
       if (month >= 1 && month <= 13) {
@@ -155,12 +167,13 @@ ScanOutcome turnover_sums(dbf::WorkArea& a, const ChartKinds& chart, SideSums* o
   const RawField konto = raw_field(t, "KONTO"), str = raw_field(t, "STR");
   __int128 wn = 0, ma = 0;
   std::mutex m;
+  const bool hide = deleted_hidden();
   auto visit = [&](uint32_t, uint32_t n, const char* recs) {
     __int128 w = 0, c = 0;
     OffBalance off(chart);
     const uint32_t rl = t.record_len();
     for (const char* r = recs; r < recs + size_t(n) * rl; r += rl) {
-      if (hidden(r) || off(konto.in(r))) continue;
+      if (hidden(r, hide) || off(konto.in(r))) continue;
       const char side = str.first(r);
       if (side == 'W') w += f[0].at(r);
       else if (side == 'M') c += f[0].at(r);
@@ -199,6 +212,7 @@ ScanOutcome year_sums(dbf::WorkArea& a, const ChartKinds& chart, YearSums* out, 
   std::array<__int128, 2 * kYearMonths> total{};
   uint32_t bad = 0;
   std::mutex m;
+  const bool hide = deleted_hidden();
   auto visit = [&](uint32_t first, uint32_t n, const char* recs) {
     Part p;
     p.first = first;
@@ -206,13 +220,12 @@ ScanOutcome year_sums(dbf::WorkArea& a, const ChartKinds& chart, YearSums* out, 
     const uint32_t rl = t.record_len();
     uint32_t recno = first;
     for (const char* r = recs; r < recs + size_t(n) * rl; r += rl, ++recno) {
-      if (hidden(r) || off(konto.in(r))) continue;
-      const double v = xb::val(mm.in(r)).v;
-      if (v < 1 || v > kYearMonths) {
+      if (hidden(r, hide) || off(konto.in(r))) continue;
+      const int month = month_number(mm.in(r));
+      if (month < 1 || month > kYearMonths) {
         p.bad = recno;
         break;
       }
-      const int month = int(v);
       const char side = str.first(r);
       if (side == 'W') p.sums[size_t(2 * (month - 1))] += f[0].at(r);
       else if (side == 'M') p.sums[size_t(2 * (month - 1) + 1)] += f[0].at(r);

@@ -1,0 +1,89 @@
+// The accounts of a check: fixed-width account keys (blank-padded) in an
+// open-addressing table, each with a dense index in the order of first
+// insertion.  Header-only.
+//
+// Built on one thread; afterwards `find` is safe on many threads at once
+// (nothing changes).  Memory grows with the accounts, never with the
+// records read.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xbase/strfun.h"
+
+namespace fk::checks {
+
+class AccountIndex {
+ public:
+  static constexpr uint32_t kNone = UINT32_MAX;
+  explicit AccountIndex(size_t width) : w_(width) { slots_.assign(1024, 0); }
+  size_t width() const { return w_; }
+  size_t size() const { return hashes_.size(); }
+  std::string_view key(uint32_t i) const { return {keys_.data() + size_t(i) * w_, w_}; }
+  // `key` is exactly width() bytes.
+  uint32_t find(std::string_view key) const { return find(key, hash(key)); }
+  uint32_t insert(std::string_view key, bool* fresh) {
+    const uint64_t h = hash(key);
+    const uint32_t at = find(key, h);
+    *fresh = at == kNone;
+    if (!*fresh) return at;
+    if ((hashes_.size() + 1) * 2 > slots_.size()) rehash(slots_.size() * 2);
+    const uint32_t i = uint32_t(hashes_.size());
+    hashes_.push_back(h);
+    keys_.insert(keys_.end(), key.begin(), key.end());
+    place(i, h);
+    return i;
+  }
+
+ private:
+  static uint64_t hash(std::string_view k) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : k) h = (h ^ c) * 1099511628211ull;
+    return h ^ (h >> 29);
+  }
+  // A slot: the index + 1 in its low half (0: empty), the hash's high
+  // half above, so that a probe touches the key only on a likely match.
+  uint32_t find(std::string_view key, uint64_t h) const {
+    const size_t mask = slots_.size() - 1;
+    const uint64_t tag = h >> 32 << 32;
+    for (size_t p = size_t(h) & mask;; p = (p + 1) & mask) {
+      const uint64_t s = slots_[p];
+      if (s == 0) return kNone;
+      const uint32_t i = uint32_t(s) - 1;
+      if ((s >> 32 << 32) == tag && this->key(i) == key) return i;
+    }
+  }
+  void place(uint32_t i, uint64_t h) {
+    const size_t mask = slots_.size() - 1;
+    size_t p = size_t(h) & mask;
+    while (slots_[p] != 0) p = (p + 1) & mask;
+    slots_[p] = (h >> 32 << 32) | (uint64_t(i) + 1);
+  }
+  void rehash(size_t n) {
+    slots_.assign(n, 0);
+    for (uint32_t i = 0; i < hashes_.size(); ++i) place(i, hashes_[i]);
+  }
+  size_t w_;
+  std::vector<uint64_t> slots_;  // see find(); a power of two
+  std::vector<uint64_t> hashes_;
+  std::vector<char> keys_;
+};
+
+// An account field's bytes blank-padded (or, when longer, marked as not
+// fitting) to the index width, in a buffer reused per record.
+struct KeyBuffer {
+  std::string buf;
+  // False when the trimmed account is longer than `w` (no card has it).
+  bool set(std::string_view raw, size_t w) {
+    raw = xb::rtrim(raw);
+    if (raw.size() > w) return false;
+    buf.assign(raw);
+    buf.resize(w, ' ');
+    return true;
+  }
+};
+
+}  // namespace fk::checks
