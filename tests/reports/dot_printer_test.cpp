@@ -12,6 +12,7 @@
 #include "reports/recording_spooler.h"
 #include "reports/report_fixture.h"
 #include "reports/router.h"
+#include "reports/wydruk.h"
 
 namespace rpt {
 namespace {
@@ -213,6 +214,40 @@ TEST_F(DotPrinterTest, UnknownPrinterOrNoFileChosenIsNotPrepared) {
     EXPECT_FALSE(WININITPRN("RAPORT"));
     EXPECT_TRUE(shows("Błąd podczas próby przygotowania do wydruku drukarki:")) << snapshot(0);
   }
+}
+
+TEST_F(DotPrinterTest, PrinterDestinationEndsTheDocumentOnAnEmptyRunAndAnAbort) {
+  // The destination menu's "Drukarka" with the default printer; the
+  // report procedure prints nothing, or starts a document and fails.
+  table(1);
+  use_printer("EPSON-LQ");
+  current_printer().items()[11] = Value(true);
+  printer_list() = {current_printer()};
+  installed_printers() = {"EPSON-LQ"};
+  xb::memvar::make_public("CZYM_DRUK") = Value("MOJDRUK");
+  bool fail = false;
+  xb::routines::define("MOJDRUK", [&](xb::Args) {
+    if (!fail) return Value();
+    EXPECT_TRUE(POCZDR());
+    STARTPRINTDOC("RAPORT");
+    WINDEVOUT(Value("x"));
+    throw std::runtime_error("przerwany");
+  });
+  script().text("D");
+  script().key(con::K_ESC);
+  EXPECT_TRUE(WYDRUK(Value(), Value(), "TEST"));
+  EXPECT_EQ(spool_->calls, (Calls{"OPEN EPSON-LQ", "CLOSE"}));
+  EXPECT_EQ(GETLOCALPRINTER(), nullptr);
+
+  fail = true;
+  spool_->calls.clear();
+  script().text("D");
+  EXPECT_THROW(WYDRUK(Value(), Value(), "TEST"), std::runtime_error);
+  EXPECT_EQ(spool_->calls, (Calls{"OPEN EPSON-LQ", "JOB RAPORT application/vnd.cups-raw", "END", "CLOSE"}));
+  EXPECT_EQ(spool_->data, "\x1b@x\x12\x1b@\f\r");
+  EXPECT_EQ(GETLOCALPRINTER(), nullptr);
+  printer_list().clear();
+  installed_printers().clear();
 }
 
 TEST_F(DotPrinterTest, RawJobThroughARealCupsServer) {

@@ -309,6 +309,19 @@ TEST_F(PdfDriverTest, DestinationPrnToPdf) {
   EXPECT_FALSE(PRNCONFGET(17).bool_or(false));
   EXPECT_EQ(GETLOCALPRINTER(), nullptr);
   EXPECT_NE(testing::pdftotext(path("BILANS.PDF")).find("Raport BILANS"), std::string::npos);
+
+  // A report that fails still leaves its PDF and everything put back.
+  xb::routines::define("WYDRUK0", [&](xb::Args) -> Value {
+    PlainPrinter::instance().set_to_printer(true);
+    WINDEVOUT(Value("Przerwany"));
+    throw std::runtime_error("przerwany");
+  });
+  args = {Value("PRZERWANY")};
+  EXPECT_THROW(xb::routines::call("PRNTOPDF", xb::Args(args.data(), args.size())), std::runtime_error);
+  EXPECT_EQ(xb::settings().date_format, date_format);
+  EXPECT_FALSE(PRNCONFGET(17).bool_or(false));
+  EXPECT_EQ(GETLOCALPRINTER(), nullptr);
+  EXPECT_NE(testing::pdftotext(path("PRZERWANY.PDF")).find("Przerwany"), std::string::npos);
 }
 
 }  // namespace

@@ -408,11 +408,25 @@ bool ENDTOPDF() {
 }
 
 void PRNTOPDF(const Value& report_key, bool no_print) {
-  xb::Settings& s = xb::settings();
-  const std::string date_format = s.date_format;
-  s.date_format = "yy-mm-dd";
-  std::error_code ec;
-  const std::filesystem::path cwd = std::filesystem::current_path(ec);
+  // Date format, current folder and direct printing come back however the
+  // report ends; the writer is saved and the former printer put back too.
+  struct Restore {
+    std::string date_format = xb::settings().date_format;
+    std::filesystem::path cwd = [] {
+      std::error_code ec;
+      return std::filesystem::current_path(ec);
+    }();
+    Value direct = PRNCONFGET(17);
+    bool writer = false;
+    ~Restore() {
+      if (writer) ENDTOPDF();
+      PRNCONFSET(17, direct);
+      std::error_code ec;
+      if (!cwd.empty()) std::filesystem::current_path(cwd, ec);
+      xb::settings().date_format = date_format;
+    }
+  } restore;
+  xb::settings().date_format = "yy-mm-dd";
   SaveFileRequest r;
   r.title = xb::pl("Wybór pliku PDF");
   r.filter_name = "Pliki PDF";
@@ -422,25 +436,15 @@ void PRNTOPDF(const Value& report_key, bool no_print) {
                                                                            : default_report_file_name();
   r.folder = std::string(xb::alltrim(str_item(29)));
   const std::string file = ask_save_file(r);
-  const Value direct = PRNCONFGET(17);
-  if (!file.empty()) {
-    PRNCONFSET(17, Value(true));
-    if (STARTTOPDF(file)) {
-      // The writer is saved and the former printer put back however the
-      // report ends.
-      struct End {
-        ~End() { ENDTOPDF(); }
-      } end;
-      if (con::has_active_console()) {
-        con::Console& c = con::active_console();
-        c.clear(c.max_row(), 0, c.max_row(), c.max_col());
-      }
-      if (!no_print) call_if_defined("WYDRUK0", {report_key});
-    }
+  if (file.empty()) return;
+  PRNCONFSET(17, Value(true));
+  restore.writer = STARTTOPDF(file);
+  if (!restore.writer) return;
+  if (con::has_active_console()) {
+    con::Console& c = con::active_console();
+    c.clear(c.max_row(), 0, c.max_row(), c.max_col());
   }
-  PRNCONFSET(17, direct);
-  if (!cwd.empty()) std::filesystem::current_path(cwd, ec);
-  s.date_format = date_format;
+  if (!no_print) call_if_defined("WYDRUK0", {report_key});
 }
 
 void register_pdf_driver() {
