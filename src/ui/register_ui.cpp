@@ -7,6 +7,8 @@
 #include "ui/dropdown.h"
 #include "ui/dialog_window.h"
 #include "ui/get_ext.h"
+#include "ui/help.h"
+#include "ui/macros.h"
 #include "ui/hooks.h"
 #include "ui/menu.h"
 #include "ui/picker.h"
@@ -36,6 +38,8 @@ void register_ui() {
   register_picker();
   register_viewer();
   register_search_form();
+  register_help();
+  register_macros();
 }
 
 }  // namespace ui

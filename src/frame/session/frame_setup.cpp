@@ -10,6 +10,7 @@
 #include "frame/session/passwords.h"
 #include "ui/alert.h"
 #include "ui/colors.h"
+#include "ui/macros.h"
 #include "ui/read_modal.h"
 #include "ui/screen.h"
 #include "xbase/cp852.h"
@@ -46,19 +47,7 @@ std::string colours(const char* a, const char* b) { return std::string(a) + "," 
 Value empty_items(size_t n) { return Value::array_of_size(n); }
 
 // F2-F12: each key types the text its compiled macro gives.
-Value macro_keys() {
-  Value keys = Value::array_of_size(12);
-  for (size_t i = 1; i < 12; ++i)
-    keys.items()[i] = Value(xb::make_block([i](Args) {
-      const Value* blocks = xb::memvar::find("TKLAWBLOCK");
-      if (!blocks || !blocks->is_array() || blocks->items().size() <= i || !blocks->items()[i].is_block())
-        return Value();
-      Value typed = blocks->items()[i].block()->call({});
-      if (typed.is_str() && con::has_active_console()) con::active_console().keyboard(typed.str());
-      return Value();
-    }));
-  return keys;
-}
+Value macro_keys() { return ui::macro_key_blocks(); }
 
 void declare_globals() {
   const std::string standard = colours(kText, kFields), high = colours(kHigh, kFields),

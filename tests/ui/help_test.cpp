@@ -1,0 +1,258 @@
+// Context help over a real help table (look-up, hint line, F1 viewer,
+// references, EDITHELP) and the function-key macros from a macro file,
+// through the headless console.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "dbf/order.h"
+#include "frame/mem_file.h"
+#include "ui/dialog_window.h"
+#include "ui/help.h"
+#include "ui/macros.h"
+#include "ui/table_fixture.h"
+#include "xbase/dates.h"
+#include "xbase/routines.h"
+
+namespace ui {
+namespace {
+
+using xb::Value;
+
+struct Entry {
+  const char* key;
+  int module;
+  const char* line;
+  const char* text;
+};
+
+class HelpTest : public testing::TableUiTest {
+ protected:
+  HelpTest() {
+    old_cwd_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+    SETHELPING(true);
+    HLPINIT();
+    xb::routines::define("USER_SYSTEM", [this](xb::Args) { return Value(module_); });
+    xb::routines::define("USER_RIGHT", [this](xb::Args a) {
+      return Value(a.size() > 0 && a[0].is_num() && rights_ <= int(a[0].num()));
+    });
+    ::unsetenv("RMAKE");
+  }
+  ~HelpTest() override {
+    ::unsetenv("RMAKE");
+    std::filesystem::current_path(old_cwd_);
+  }
+
+  dbf::WorkArea& help_table(const std::vector<Entry>& entries) {
+    const std::vector<dbf::FieldDef> fields = {
+        {"POLE", 'C', 10, 0}, {"SYSTEM", 'N', 2, 0}, {"LINIA", 'C', 80, 0}, {"TEKST", 'M', 10, 0}};
+    EXPECT_TRUE(dbf::Table::create(dir_.file("ZEVAHELP.DBF"), fields).is_ok());
+    EXPECT_TRUE(areas_.use(1, dir_.file("ZEVAHELP.DBF"), "ZEVAHELP", dbf::OpenMode{true, false}).is_ok());
+    dbf::WorkArea& a = *areas_.area(1);
+    for (const Entry& e : entries) {
+      EXPECT_TRUE(a.append_blank().is_ok());
+      EXPECT_TRUE(a.put("POLE", Value(std::string(e.key))).is_ok());
+      EXPECT_TRUE(a.put("SYSTEM", Value(e.module)).is_ok());
+      EXPECT_TRUE(a.put("LINIA", Value(xb::pl(e.line))).is_ok());
+      EXPECT_TRUE(a.put("TEKST", Value(xb::pl(e.text))).is_ok());
+    }
+    dbf::IndexSpec spec;
+    spec.file = dir_.file("ZEVAHELP.NTX");
+    spec.key = "POLE+STR(SYSTEM,2,0)";
+    EXPECT_TRUE(a.create_order(spec).is_ok());
+    EXPECT_TRUE(a.set_order(1).is_ok());
+    (void)a.go_top();
+    (void)areas_.select(2);
+    return a;
+  }
+  static std::vector<Entry> entries() {
+    return {{"KLUCZ1", 0, "Ogólny klucza 1", ""},
+            {"KLUCZ1", 4, "Modułu klucza 1", "Tekst modułu"},
+            {"KLUCZ2", 0, "Tylko ogólny", "Tekst ogólny"},
+            {"ODSYLACZ", 4, "#KLUCZ2", ""},
+            {"CYKL_A", 0, "A", "Początek A\r\n#CYKL_B    \r\nKoniec A"},
+            {"CYKL_B", 0, "B", "Tekst B\r\n#CYKL_A    "},
+            {"POMOC", 0, "Pomoc", "Wiersz 1\r\nWiersz 2\r\n$KLAWISZEGETA\r\n\r\nPo przerwie"}};
+  }
+
+  int module_ = 4;
+  int rights_ = 6;
+  std::filesystem::path old_cwd_;
+};
+
+TEST_F(HelpTest, LookUpTable) {
+  dbf::WorkArea& a = help_table(entries());
+  (void)a.go_to(3);
+  struct Case {
+    int module;
+    const char* key;
+    const char* hint;  // nullptr: no entry
+    bool text;
+  } cases[] = {
+      {4, "klucz1", "Modułu klucza 1", true},   // the module's entry wins
+      {5, "KLUCZ1", "Ogólny klucza 1", false},  // another module: the general one
+      {4, "KLUCZ2", "Tylko ogólny", true},      // only a general entry
+      {4, "KL->KLUCZ2\r\n", "Tylko ogólny", true},
+      {4, "ODSYLACZ", "Tylko ogólny", true},    // "#" names another entry
+      {4, "BRAK", nullptr, false},
+  };
+  for (const Case& tc : cases) {
+    module_ = tc.module;
+    Value r = GETHELPITEM(Value(std::string(tc.key)));
+    if (!tc.hint) {
+      EXPECT_TRUE(r.is_nil()) << tc.key;
+      continue;
+    }
+    ASSERT_TRUE(r.is_array()) << tc.key;
+    EXPECT_EQ(r.items()[0].str(), xb::pl(tc.hint)) << tc.key;
+    EXPECT_EQ(r.items()[1].num() > 0, tc.text) << tc.key;
+  }
+  EXPECT_EQ(a.recno(), 3u);  // the table's position is kept
+  EXPECT_EQ(areas_.selected(), 2);
+}
+
+TEST_F(HelpTest, HintLineOutsideAndInsideADialog) {
+  help_table(entries());
+  DISPHELPLINE(Value("KLUCZ2"));
+  const std::string bottom = con().screen_row(24);
+  EXPECT_EQ(bottom.substr(bottom.size() - std::string(" F1-POMOC ").size()), " F1-POMOC ");
+  EXPECT_NE(bottom.find("Tylko ogólny"), std::string::npos);
+  con().clear_window();
+  DialogWindowSpec s;
+  s.height = 3;
+  s.width = 20;
+  DLGALERTPROLOG(s);
+  DISPHELPLINE(Value("KLUCZ2"));
+  DLGALERTEPILOG();
+  EXPECT_EQ(con().screen_row(24).find("Tylko"), std::string::npos);
+}
+
+TEST_F(HelpTest, F1ViewerOnTheFullScreen) {
+  help_table(entries());
+  HLPPUT(Value("KLAWISZEGETA"), Value(xb::pl("Klawisze pól: Enter, Esc")));
+  capture_on(con::K_ALT_X);
+  for (int k : {con::K_ALT_X, con::K_ESC}) script().key(k);
+  EXPECT_TRUE(DISPHELPTEXT(Value("POMOC")));
+  const std::vector<std::string>& rows = snapshots_.at(0);
+  ASSERT_EQ(rows.size(), 25u);
+  // Three leading lines: height 4; the frame from row 24 - 4 - 3 to 23.
+  EXPECT_EQ(rows[17].rfind("┌", 0), 0u) << snapshot();
+  EXPECT_NE(rows[17].find("┐"), std::string::npos);
+  EXPECT_EQ(rows[23].rfind("└", 0), 0u);
+  EXPECT_NE(rows[18].find("P O M O C"), std::string::npos);
+  EXPECT_NE(rows[19].find("Wiersz 1"), std::string::npos);
+  EXPECT_NE(rows[21].find("Klawisze pól: Enter, Esc"), std::string::npos);
+  EXPECT_NE(rows[24].find("Strzałki - przewijanie, Esc - wyjście"), std::string::npos);
+  EXPECT_EQ(con().screen_text().find("P O M O C"), std::string::npos);  // put back
+  // An entry without a long text shows nothing.
+  module_ = 5;
+  EXPECT_FALSE(DISPHELPTEXT(Value("KLUCZ1")));
+}
+
+TEST_F(HelpTest, CycleOfReferencesEnds) {
+  help_table(entries());
+  Value r = GETHELPITEM(Value("CYKL_A"));
+  ASSERT_TRUE(r.is_array());
+  const std::string text = expanded_help_text(uint32_t(r.items()[1].num()));
+  EXPECT_EQ(text, xb::pl("Początek A\r\nTekst B\r\n#CYKL_A    \r\nKoniec A"));
+}
+
+TEST_F(HelpTest, EditHelpRefusedWithoutRightsAndItsMessages) {
+  capture_on(con::K_ALT_X);
+  // Without RMAKE nothing opens.
+  EXPECT_TRUE(EDITHELP("KLUCZ1"));
+  ::setenv("RMAKE", "1", 1);
+  script().key(con::K_ALT_X);
+  script().key(con::K_ENTER);
+  EXPECT_TRUE(EDITHELP("KLUCZ1"));
+  EXPECT_TRUE(shows("Brak uprawnień do edycji helpa.")) << snapshot();
+  rights_ = 0;
+  struct Case {
+    const char* key;
+    const char* message;
+  } cases[] = {{"  ", "Brak nazwy dla pozycji helpa"}, {"KLUCZ1", "Zbiór HELP'a nie jest dostępny"}};
+  SETHELPING(false);  // a table that could not be opened
+  for (const Case& tc : cases) {
+    snapshots_.clear();
+    script().key(con::K_ALT_X);
+    script().key(con::K_ENTER);
+    EXPECT_TRUE(EDITHELP(tc.key));
+    EXPECT_TRUE(shows(tc.message)) << snapshot();
+  }
+}
+
+TEST_F(HelpTest, EditHelpCreatesAndAbortedCreationLeavesNothing) {
+  dbf::WorkArea& a = help_table(entries());
+  ::setenv("RMAKE", "1", 1);
+  rights_ = 0;
+  const uint32_t before = a.reccount();
+  // Creation of the module's entry, then Esc at the hint-line question.
+  capture_on(con::K_ALT_X);
+  for (int k : {con::K_ALT_X, con::K_ENTER, con::K_ESC}) script().key(k);
+  EXPECT_TRUE(EDITHELP("NOWY"));
+  EXPECT_TRUE(shows("Help dla pola NOWY")) << snapshot();
+  EXPECT_TRUE(shows("Tworzenie helpa dla systemu 4"));
+  EXPECT_TRUE(shows("Tworzenie helpa ogólnego"));
+  EXPECT_TRUE(GETHELPITEM(Value("NOWY")).is_nil());
+  // Created with a hint and a text.
+  script().key(con::K_ENTER);
+  script().text("Nowa podpowiedz");
+  script().key(con::K_ENTER);
+  script().text("Dlugi tekst");
+  script().key(con::K_CTRL_W);
+  EXPECT_TRUE(EDITHELP("NOWY"));
+  Value r = GETHELPITEM(Value("NOWY"));
+  ASSERT_TRUE(r.is_array());
+  EXPECT_EQ(r.items()[0].str(), "Nowa podpowiedz");
+  EXPECT_EQ(expanded_help_text(uint32_t(r.items()[1].num())), "Dlugi tekst");
+  EXPECT_LE(a.reccount(), before + 1);
+}
+
+TEST_F(HelpTest, MacrosFromTheMacroFile) {
+  const std::string today = xb::dtoc(xb::today());
+  std::ofstream("FKDEF.MEM", std::ios::binary)
+      << frame::encode_mem({{"DEFMEM2", Value("ABC")},
+                            {"DEFMEM11", Value("{|| DTOC(DATE())}")},
+                            {"DEFMEM12", Value("{|| FERASE(\"FKDEF.MEM\")}")}});
+  xb::memvar::make_public("TKLAWEVAL") = macro_key_blocks();  // as the frame set-up declares it
+  READTKLAW("FKDEF.MEM");
+  CZYT_DEF_KLAW();
+  struct Case {
+    int key;
+    std::string typed;
+  } cases[] = {{con::K_F2, "ABC"}, {con::K_F11, today}, {con::K_F12, "{|| FERASE(\"FKDEF.MEM\")}"}, {con::K_F3, ""}};
+  for (const Case& tc : cases) {
+    con().clear_keys();
+    xb::BlockPtr b = con().bindings().find(tc.key);
+    ASSERT_TRUE(b) << tc.key;
+    b->call({});
+    std::string got;
+    while (con().buffered_keys() > 0) got += char(con().read_key().code);
+    EXPECT_EQ(got, tc.typed) << tc.key;
+  }
+  EXPECT_TRUE(std::filesystem::exists("FKDEF.MEM"));
+  ZER_DEF_KLAW();
+  EXPECT_FALSE(con().bindings().bound(con::K_F2));
+}
+
+TEST_F(HelpTest, DeffSavesOnOkAndDiscardsOnEsc) {
+  READTKLAW("BRAK.MEM");
+  // Esc: nothing changes.
+  script().text("XYZ");
+  script().key(con::K_ESC);
+  EXPECT_FALSE(DEFF());
+  EXPECT_EQ(xb::memvar::find("TKLAWSTRING")->items()[1].str(), "");
+  // OK (PgDn): trimmed, compiled and saved.
+  script().text("XYZ");
+  script().key(con::K_PGDN);
+  EXPECT_TRUE(DEFF());
+  EXPECT_EQ(xb::memvar::find("TKLAWSTRING")->items()[1].str(), "XYZ");
+  READTKLAW();
+  EXPECT_EQ(xb::memvar::find("TKLAWSTRING")->items()[1].str(), "XYZ");
+}
+
+}  // namespace
+}  // namespace ui
