@@ -16,6 +16,7 @@
 #include "dbf/work_areas.h"
 #include "platform/file.h"
 #include "platform/paths.h"
+#include "tables/table_services.h"
 #include "ui/alert.h"
 #include "ui/browse.h"
 #include "ui/dialog_controls.h"
@@ -24,6 +25,8 @@
 #include "ui/internal/args.h"
 #include "xbase/collate.h"
 #include "xbase/cp852.h"
+#include "xbase/dates.h"
+#include "xbase/numfmt.h"
 #include "xbase/memvar.h"
 #include "xbase/routines.h"
 #include "xbase/settings.h"
@@ -319,7 +322,9 @@ bool SZUKAJ_OG(const SearchRequest& r, std::vector<std::string>* range) {
     } else {
       BrowseRect rect{r.top, r.left, r.bottom, r.right};
       if (r.top < 0) rect = UST_WSP({60}, std::min<long>(long(work->reccount()), 17));
-      chosen = uint32_t(ZEVABROWSE(rect, r.columns, TableStart{}, Value(xb::pl("Wybierz pozycję"))));
+      const Value columns =
+          plan.chosen >= 0 ? columns_led_by(r.columns, descs[size_t(plan.chosen)].expr) : r.columns;
+      chosen = uint32_t(ZEVABROWSE(rect, columns, TableStart{}, Value(xb::pl("Wybierz pozycję"))));
     }
     work_saved.restore();
     (void)plat::fs().remove(found.index_file);
@@ -339,6 +344,75 @@ bool SZUKAJ_OG(const SearchRequest& r, std::vector<std::string>* range) {
 }
 
 namespace {
+
+Value column_value(const Value& expression) {
+  if (expression.is_block()) return expression.block()->call({});
+  if (!expression.is_str()) return {};
+  auto r = xb::eval::compile(expression.str());
+  Value v;
+  if (r.ok()) (void)xb::guarded([&] { v = r.expr->eval(); });
+  return v;
+}
+
+std::string column_text(const Value& v, std::string_view picture) {
+  if (v.is_str()) return v.str();
+  if (v.is_num()) return picture.empty() ? xb::str(v.number()) : xb::transform(v, picture);
+  if (v.is_date()) return xb::dtoc(v.date());
+  if (v.is_bool()) return v.boolean() ? "T" : "F";
+  return {};
+}
+
+const Value& nth(const Value& a, size_t n) {
+  static const Value nil;
+  return a.is_array() && a.items().size() >= n ? a.items()[n - 1] : nil;
+}
+
+}  // namespace
+
+int BROW_DLUGOSC(std::string_view heading, const Value& expression, std::string_view picture) {
+  return std::max(int(heading.size()), int(column_text(column_value(expression), picture).size()));
+}
+
+void TWORZDEF(const Value& columns, Value* block, std::string* header) {
+  std::vector<std::pair<Value, std::string>> parts;  // expression, picture
+  std::vector<int> widths;
+  std::string head;
+  if (columns.is_array())
+    for (const Value& c : columns.items()) {
+      const std::string heading = nth(c, 1).str_or();
+      const int w = BROW_DLUGOSC(heading, nth(c, 2), nth(c, 3).str_or());
+      parts.emplace_back(nth(c, 2), nth(c, 3).str_or());
+      widths.push_back(w);
+      head += (head.empty() ? "" : " ") + xb::padr(heading, w);
+    }
+  if (header) *header = head;
+  if (block)
+    *block = Value(xb::make_block([parts, widths](xb::Args) {
+      std::string line;
+      for (size_t i = 0; i < parts.size(); ++i)
+        line += (i ? " " : "") + xb::padr(column_text(column_value(parts[i].first), parts[i].second), widths[i]);
+      return Value(line);
+    }));
+}
+
+Value columns_led_by(const Value& columns, std::string_view expr) {
+  if (!columns.is_array() || expr.empty()) return columns;
+  const std::string want = xb::pl_upper(xb::alltrim(expr));
+  std::vector<Value> items = columns.items();
+  for (size_t i = 0; i < items.size(); ++i) {
+    const Value& e = nth(items[i], 2);
+    if (!e.is_str() || xb::pl_upper(xb::alltrim(e.str())) != want) continue;
+    Value lead = items[i];
+    if (lead.items().size() < 4) lead.items().resize(4);
+    lead.items()[3] = Value(true);
+    items.erase(items.begin() + long(i));
+    items.insert(items.begin(), lead);
+    return Value::array(std::move(items));
+  }
+  return columns;
+}
+
+namespace {
 // Top, left, bottom, right from argument `first` on (-1: computed).
 void read_rect(xb::Args a, size_t first, SearchRequest& q) {
   q.top = internal::int_arg(a, first, -1);
@@ -354,6 +428,19 @@ void register_search_form() {
   using internal::str_arg;
   rr::define("MYLIKE", [](xb::Args a) { return Value(MYLIKE(str_arg(a, 0), std::string(xb::alltrim(str_arg(a, 1))))); });
   rr::define("MAXWORKAREA", [](xb::Args) { return Value(MAXWORKAREA()); });
+  rr::define("BROW_DLUGOSC",
+             [](xb::Args a) { return Value(BROW_DLUGOSC(str_arg(a, 0), xb::arg(a, 1), str_arg(a, 2))); });
+  rr::define("TWORZDEF", [](xb::Args a) {
+    Value block;
+    std::string header;
+    TWORZDEF(xb::arg(a, 0), &block, &header);
+    internal::set_ref(a, 1, block);
+    internal::set_ref(a, 2, Value(header));
+    return Value();
+  });
+  rr::define("DOCRTINDEX", [](xb::Args a) {
+    return Value(tables::CRTINDEX(tables::IndexRequest(str_arg(a, 0), str_arg(a, 1), str_arg(a, 2), str_arg(a, 3))));
+  });
   rr::define("CRTTMPIND", [](xb::Args a) { return Value(CRTTMPIND(str_arg(a, 0), str_arg(a, 1), str_arg(a, 2))); });
   auto request = [](xb::Args a, size_t area_at) {
     SearchRequest q;

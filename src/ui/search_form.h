@@ -63,3 +63,19 @@ bool SZUKAJ_OG(const SearchRequest& r, std::vector<std::string>* range = nullptr
 void register_search_form();
 
 }  // namespace ui
+
+namespace ui {
+
+// BROW_DLUGOSC: the display width of a column: the larger of the heading's
+// length and the length of the expression's value (a text's length, a
+// number formatted with the picture, a date as text, 1 for a logical, 0
+// otherwise).  The expression is the program's own column text.
+int BROW_DLUGOSC(std::string_view heading, const xb::Value& expression, std::string_view picture);
+// TWORZDEF: a line block joining the columns' values with blanks (each
+// padded to its width) and the matching header.
+void TWORZDEF(const xb::Value& columns, xb::Value* block, std::string* header);
+// The column definitions with the one showing `expr` moved to the front
+// and frozen (unchanged when none shows it).
+xb::Value columns_led_by(const xb::Value& columns, std::string_view expr);
+
+}  // namespace ui

@@ -172,6 +172,26 @@ TEST_F(SearchTest, RangeDescriptionTrimsOnlyBlanksAndControls) {
   EXPECT_EQ(lines[0], xb::pl("Kod: Ą001 Nazwa ŻÓŁW Źródło ") + xb::dtoc(xb::make_date(2024, 1, 2)) + " ");
 }
 
+TEST_F(SearchTest, ColumnWidthsAndLineBlock) {
+  (void)area().go_to(2);
+  struct Case {
+    const char* heading;
+    Value expr;
+    const char* picture;
+    int width;
+  } cases[] = {{"Kod", Value("KOD"), "", 5},           {"Nazwa kontrahenta", Value("NAZWA"), "", 40},
+               {"Kwota", Value("KWOTA"), "999 999.99", 10}, {"D", Value("DATA"), "", 8},
+               {"Czy", Value("KWOTA > 100"), "", 3},     {"Nic", Value(), "", 3}};
+  for (const Case& tc : cases) EXPECT_EQ(BROW_DLUGOSC(tc.heading, tc.expr, tc.picture), tc.width) << tc.heading;
+  Value block;
+  std::string header;
+  TWORZDEF(Value::array({Value::array({Value("Kod"), Value("KOD")}), Value::array({Value("Kwota"), Value("KWOTA"), Value("9999.99")})}),
+           &block, &header);
+  EXPECT_EQ(header, "Kod   Kwota  ");
+  ASSERT_TRUE(block.is_block());
+  EXPECT_EQ(block.block()->call({}).str(), "A0002  250.50");
+}
+
 TEST(MyLikeTest, Wildcards) {
   struct Case {
     const char *pattern, *text;
@@ -226,7 +246,7 @@ TEST_F(SearchFormTest, SeveralRecordsArePickedFromTheBrowse) {
   SearchRequest q;
   q.fields = Value::array({field(kod, "KOD", "Kod ", 0)});
   q.descriptions = Value::array({Value::array({Value("KOD"), Value(1), Value(false), Value(1)})});
-  q.columns = Value::array({Value::array({Value("Kod"), Value("KOD")}), Value::array({Value("Nazwa"), Value("NAZWA")})});
+  q.columns = Value::array({Value::array({Value("Nazwa"), Value("NAZWA")}), Value::array({Value("Kod"), Value("KOD")})});
   (void)area().go_to(6);
   script().text("A");
   script().key(con::K_PGDN);
@@ -236,6 +256,9 @@ TEST_F(SearchFormTest, SeveralRecordsArePickedFromTheBrowse) {
   EXPECT_TRUE(shows("Wybierz pozycję")) << snapshot();
   EXPECT_TRUE(shows("Kowalska Anna"));
   EXPECT_FALSE(shows("Nowak Piotr"));
+  // The column of the order sought comes first.
+  const std::string s = snapshot();
+  EXPECT_LT(s.find("A0002"), s.find("Kowalska Anna"));
   EXPECT_EQ(field_text(area(), "KOD"), "A0002");
   EXPECT_TRUE(temp_files().empty());
 }
