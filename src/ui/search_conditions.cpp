@@ -81,6 +81,10 @@ SearchField search_field(const Value& desc) {
   const double w = item(desc, 4).num_or(0);
   f.weight = w == kForcedWeight ? kForcedWeight : w > 0 ? 1 : 0;
   if (f.weight > 0 && f.weight != kForcedWeight && f.order <= 0) f.weight = 0;
+  if (item(desc, 5).is_block() && item(desc, 6).is_str()) {
+    f.display = item(desc, 5).block();
+    f.header = item(desc, 6).str();
+  }
   f.cond_expr = item(desc, 7).str_or();
   if (const Value& t = item(desc, 8); t.is_array() && item(t, 2).is_block()) {
     f.transform_arg = item(t, 1);

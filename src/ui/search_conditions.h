@@ -28,6 +28,8 @@ struct SearchField {
   int order = 0;            // 2: index order (0: none)
   bool range_start = false; // 3: this field and the next are a from/to pair
   double weight = 0;        // 4: 0, 1 or kForcedWeight
+  xb::BlockPtr display;     // 5, 6: line block and header of the hint list
+  std::string header;
   std::string cond_expr;    // 7: subject used instead of `expr`
   xb::Value transform_arg;  // 8: {argument, block}
   xb::BlockPtr transform;

@@ -38,6 +38,32 @@ using xb::Value;
 
 namespace {
 
+Value column_value(const Value& expression) {
+  if (expression.is_block()) return expression.block()->call({});
+  if (!expression.is_str()) return {};
+  auto r = xb::eval::compile(expression.str());
+  Value v;
+  if (r.ok()) (void)xb::guarded([&] { v = r.expr->eval(); });
+  return v;
+}
+
+std::string column_text(const Value& v, std::string_view picture) {
+  if (v.is_str()) return v.str();
+  if (v.is_num()) return picture.empty() ? xb::str(v.number()) : xb::transform(v, picture);
+  if (v.is_date()) return xb::dtoc(v.date());
+  if (v.is_bool()) return v.boolean() ? "T" : "F";
+  return {};
+}
+
+const Value& nth(const Value& a, size_t n) {
+  static const Value nil;
+  return a.is_array() && a.items().size() >= n ? a.items()[n - 1] : nil;
+}
+
+}  // namespace
+
+namespace {
+
 char key_type(dbf::WorkArea& a, int order) {
   dbf::Order* o = a.order(order);
   if (!o) return 0;
@@ -155,6 +181,50 @@ Value typed_value(con::GetField& g) {
   return g.var_get();
 }
 
+bool browse_for_field(con::GetField& g, BrowseRect rect, const Value& columns, int order, size_t value_column);
+
+// A value routine (Alt+F1, Tab, a right click) for each field that has
+// none: the hint list of its description, else a browse of the result
+// columns led by its expression, else (with the hint flag) a hint list of
+// the expression under the field's name.
+void give_value_routines(const std::vector<con::GetField*>& gets, const std::vector<SearchField>& descs,
+                         const SearchRequest& r) {
+  for (size_t i = 0; i < gets.size() && i < descs.size(); ++i) {
+    if (ext_slot(*gets[i], kValueBlock).is_block() || descs[i].expr.empty()) continue;
+    const SearchField d = descs[i];
+    auto compiled = xb::eval::compile(d.expr);
+    if (!compiled.ok()) continue;
+    xb::BlockPtr value = compiled.expr->as_block();
+    bool in_columns = false;
+    if (r.columns.is_array())
+      for (const Value& c : r.columns.items())
+        if (nth(c, 2).is_str() && xb::pl_upper(xb::alltrim(nth(c, 2).str())) == xb::pl_upper(xb::alltrim(d.expr)))
+          in_columns = true;
+    xb::BlockPtr routine;
+    if (d.display || (!in_columns && r.hint)) {
+      HintList h;
+      h.line = d.display ? d.display : value;
+      h.header = d.display ? d.header : std::string(xb::alltrim(d.prompt));
+      h.order = d.order;
+      routine = xb::make_block([h, value](xb::Args a) {
+        if (!a.empty() && a[0].is_object())
+          if (auto g = std::dynamic_pointer_cast<con::GetField>(a[0].object())) MYDBDEFAULT(*g, value, h, Value(""));
+        return Value();
+      });
+    } else if (in_columns) {
+      const Value columns = columns_led_by(r.columns, d.expr);
+      const int order = d.order;
+      routine = xb::make_block([columns, order](xb::Args a) {
+        if (!a.empty() && a[0].is_object())
+          if (auto g = std::dynamic_pointer_cast<con::GetField>(a[0].object()))
+            browse_for_field(*g, BrowseRect{-1, -1, -1, -1}, columns, order, 1);
+        return Value();
+      });
+    }
+    if (routine) ext_slot(*gets[i], kValueBlock, Value(routine));
+  }
+}
+
 // The form: the caller's fields, the order drop-down two rows below the
 // last, OK and Cancel; false on Esc.
 bool run_form(const SearchRequest& r, const std::string& title, const DialogState& order_value) {
@@ -242,6 +312,7 @@ bool SZUKAJ_OG(const SearchRequest& r, std::vector<std::string>* range) {
     descs[i].prompt = prompts.saved.back().str_or();
     ext_slot(*gets[i], kPrompt, Value((descs[i].order > 0 ? ">" : " ") + descs[i].prompt));
   }
+  give_value_routines(gets, descs, r);
   auto order_value = std::make_shared<Value>(r.order_list.is_array() && r.order_list.items().size() >= 3 &&
                                                      r.order_list.items()[1].is_array() &&
                                                      r.order_list.items()[2].is_num() &&
@@ -343,31 +414,43 @@ bool SZUKAJ_OG(const SearchRequest& r, std::vector<std::string>* range) {
   return done;
 }
 
+
 namespace {
 
-Value column_value(const Value& expression) {
-  if (expression.is_block()) return expression.block()->call({});
-  if (!expression.is_str()) return {};
-  auto r = xb::eval::compile(expression.str());
-  Value v;
-  if (r.ok()) (void)xb::guarded([&] { v = r.expr->eval(); });
-  return v;
-}
-
-std::string column_text(const Value& v, std::string_view picture) {
-  if (v.is_str()) return v.str();
-  if (v.is_num()) return picture.empty() ? xb::str(v.number()) : xb::transform(v, picture);
-  if (v.is_date()) return xb::dtoc(v.date());
-  if (v.is_bool()) return v.boolean() ? "T" : "F";
-  return {};
-}
-
-const Value& nth(const Value& a, size_t n) {
-  static const Value nil;
-  return a.is_array() && a.items().size() >= n ? a.items()[n - 1] : nil;
+// The browse of MYZEVABROWSE taking the value of column `value_column`.
+bool browse_for_field(con::GetField& g, BrowseRect rect, const Value& columns, int order, size_t value_column) {
+  dbf::WorkAreas* areas = dbf::WorkAreas::installed();
+  if (!areas || !areas->selected_area().in_use()) return false;
+  dbf::WorkArea& a = areas->selected_area();
+  if (g.has_focus()) g.assign();
+  const int old_order = a.order_number();
+  TableStart start;
+  if (order > 0) {
+    (void)a.set_order(order);
+    const std::string typed(xb::alltrim(g.buffer()));
+    if (!typed.empty()) start.start_key = Value(typed);
+  }
+  if (rect.top < 0) rect = UST_WSP({60}, std::min<long>(long(a.reccount()), 17));
+  const long chosen = ZEVABROWSE(rect, columns, start, Value());
+  bool taken = false;
+  if (chosen > 0) {
+    (void)a.go_to(uint32_t(chosen));
+    Value v = column_value(nth(nth(columns, value_column), 2));
+    if (!v.is_date() && g.picture().find('D') != std::string::npos) v = Value(xb::ctod(v.str_or()));
+    g.var_put(v);
+    if (g.has_focus()) g.reset();
+    taken = true;
+  }
+  (void)a.set_order(old_order);
+  return taken;
 }
 
 }  // namespace
+
+bool MYZEVABROWSE(con::GetField& g, int top, int left, int bottom, int right, const Value& columns, int order) {
+  xb::RoutineFrame frame("MYZEVABROWSE");
+  return browse_for_field(g, BrowseRect{top, left, bottom, right}, columns, order, order > 0 ? 1 : 2);
+}
 
 int BROW_DLUGOSC(std::string_view heading, const Value& expression, std::string_view picture) {
   return std::max(int(heading.size()), int(column_text(column_value(expression), picture).size()));
@@ -428,6 +511,14 @@ void register_search_form() {
   using internal::str_arg;
   rr::define("MYLIKE", [](xb::Args a) { return Value(MYLIKE(str_arg(a, 0), std::string(xb::alltrim(str_arg(a, 1))))); });
   rr::define("MAXWORKAREA", [](xb::Args) { return Value(MAXWORKAREA()); });
+  rr::define("MYZEVABROWSE", [](xb::Args a) {
+    bool taken = false;
+    if (xb::arg(a, 0).is_object())
+      if (auto g = std::dynamic_pointer_cast<con::GetField>(xb::arg(a, 0).object()))
+        taken = MYZEVABROWSE(*g, int_arg(a, 1, -1), int_arg(a, 2, -1), int_arg(a, 3, -1), int_arg(a, 4, -1),
+                             xb::arg(a, 5), int_arg(a, 6, 0));
+    return Value(taken);
+  });
   rr::define("BROW_DLUGOSC",
              [](xb::Args a) { return Value(BROW_DLUGOSC(str_arg(a, 0), xb::arg(a, 1), str_arg(a, 2))); });
   rr::define("TWORZDEF", [](xb::Args a) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "console/widgets/get_field.h"
 #include "ui/search_conditions.h"
 #include "xbase/value.h"
 
@@ -65,6 +66,12 @@ void register_search_form();
 }  // namespace ui
 
 namespace ui {
+
+// MYZEVABROWSE: the field's value chosen in a browse of the current table
+// (with an order: starting at the field's trimmed buffer, the value of
+// column 1's expression; without: column 2's); a date picture makes the
+// value a date.  Answers whether a record was chosen.
+bool MYZEVABROWSE(con::GetField& g, int top, int left, int bottom, int right, const xb::Value& columns, int order);
 
 // BROW_DLUGOSC: the display width of a column: the larger of the heading's
 // length and the length of the expression's value (a text's length, a

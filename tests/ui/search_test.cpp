@@ -15,6 +15,7 @@
 #include "ui/table_fixture.h"
 #include "xbase/dates.h"
 #include "xbase/routines.h"
+#include "xbase/strfun.h"
 
 namespace ui {
 namespace {
@@ -261,6 +262,23 @@ TEST_F(SearchFormTest, SeveralRecordsArePickedFromTheBrowse) {
   EXPECT_LT(s.find("A0002"), s.find("Kowalska Anna"));
   EXPECT_EQ(field_text(area(), "KOD"), "A0002");
   EXPECT_TRUE(temp_files().empty());
+}
+
+TEST_F(SearchFormTest, TabPicksAFieldValueFromTheResultColumns) {
+  Value kod("     "), nazwa(std::string(40, ' '));
+  SearchRequest q;
+  q.fields = Value::array({field(kod, "KOD", "Kod ", 0), field(nazwa, "NAZWA", "Nazwa ", 1)});
+  q.descriptions = Value::array({Value::array({Value("KOD"), Value(1), Value(false), Value(1)}),
+                                 Value::array({Value("NAZWA"), Value(0), Value(false), Value(0)})});
+  q.columns = Value::array({Value::array({Value("Kod"), Value("KOD")}), Value::array({Value("Nazwa"), Value("NAZWA")})});
+  capture_on(con::K_F10);
+  for (int k : {con::K_DOWN, con::K_TAB, con::K_F10, con::K_DOWN, con::K_ENTER, con::K_PGDN}) script().key(k);
+  EXPECT_TRUE(SZUKAJ_OG(q));
+  // The browse leads with the field's column.
+  const std::string s = snapshot();
+  EXPECT_LT(s.find("Kowalski Jan"), s.find("A0001")) << s;
+  EXPECT_EQ(std::string(xb::alltrim(nazwa.str())), "Kowalska Anna");
+  EXPECT_EQ(field_text(area(), "KOD"), "A0002");
 }
 
 TEST_F(SearchFormTest, ReportRangeKeepsTheWorkIndex) {
