@@ -198,6 +198,68 @@ TEST_F(LockRegister, EntriesFollowOpensLocksAndCloses) {
   EXPECT_EQ(dbf::drivers().default_driver()->name(), "DBFNTX");
 }
 
+// The older wrappers record for a table opened before the register (its
+// driver records nothing) and leave a tracked table to its driver.
+TEST_F(LockRegister, OlderWrappersRecordForUntrackedTables) {
+  Channel ch;
+  pid_t holder = spawn([&] {
+    set_ident("ANNA");
+    if (!areas_->use(kArea, path_, "ROB", dbf::OpenMode{true, false})) return 1;  // before the register
+    if (!fs::OPENLOCKS()) return 2;
+    areas_->select(kArea);
+    if (!fs::BSDBRLOCK(12) || !fs::BSDBRLOCK(14)) return 3;
+    ch.tell_parent('r');
+    (void)ch.from_parent();
+    fs::BSDBRUNLOCK(12);
+    ch.tell_parent('u');
+    (void)ch.from_parent();
+    fs::BSDBCLOSEAREA();
+    ch.tell_parent('c');
+    (void)ch.from_parent();
+    return 0;
+  });
+  ASSERT_EQ(ch.from_child(), 'r');
+  ASSERT_TRUE(start("JAN"));
+  EXPECT_EQ(entries(), (std::vector<std::string>{"ANNA:12", "ANNA:14"}));
+  // A refused wrapper lock names the holder at once.
+  script().key(con::K_ENTER);
+  EXPECT_FALSE(fs::BSDBRLOCK(14));
+  EXPECT_TRUE(alerted("Rekord 14 w tabeli " + path_ + ";jest blokowany przez ANNA"));
+  EXPECT_EQ(entries(), (std::vector<std::string>{"ANNA:12", "ANNA:14"}));
+  ch.tell_child('1');
+  ASSERT_EQ(ch.from_child(), 'u');
+  EXPECT_EQ(entries(), std::vector<std::string>{"ANNA:14"});
+  ch.tell_child('2');
+  ASSERT_EQ(ch.from_child(), 'c');
+  EXPECT_TRUE(entries().empty());
+  ch.tell_child('q');
+  EXPECT_EQ(join(holder), 0);
+
+  // In a tracked area the driver records, once.
+  ASSERT_TRUE(fs::BSDBRLOCK(3));
+  ASSERT_TRUE(fs::BSFLOCK());
+  EXPECT_EQ(entries(), std::vector<std::string>{"JAN*:0"});
+  fs::BSDBUNLOCK();
+  ASSERT_TRUE(fs::BSDBAPPEND());
+  EXPECT_EQ(entries(), std::vector<std::string>{"JAN*:201"});
+  fs::BSDBUNLOCKALL();
+  EXPECT_TRUE(entries().empty());
+
+  // Closing all reopens the register.
+  fs::BSDBCLOSEALL();
+  EXPECT_TRUE(fs::ISOPENLOCKS());
+  EXPECT_FALSE(areas_->area(kArea)->in_use());
+}
+
+// Without a logged-in user (identifier blank) the entries still go.
+TEST_F(LockRegister, BlankUserEntriesAreRemoved) {
+  ASSERT_TRUE(start(""));
+  ASSERT_TRUE(areas_->area(kArea)->lock_record(9).is_ok());
+  EXPECT_EQ(entries(), std::vector<std::string>{"*:9"});
+  ASSERT_TRUE(areas_->area(kArea)->unlock(0).is_ok());
+  EXPECT_TRUE(entries().empty());
+}
+
 TEST_F(LockRegister, LogLocksParameterSetsTheFlag) {
   struct Case {
     Value param;

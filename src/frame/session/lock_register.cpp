@@ -419,8 +419,10 @@ void BUNSETLOCKS(int area, const std::string& table, std::optional<uint32_t> rec
   }
   std::string path = table.empty() ? table_of(areas().selected_area()) : table;
   std::string rec = record ? num12(*record) : std::string(11, ' ') + "0";
+  // Only the trailing blanks go: an empty user identifier is 8 blanks in
+  // the index key too.
   std::string key = s.user + s.pid_text + table128(path) + rec;
-  remove_matching(kByUser, std::string(xb::alltrim(key)), false);
+  remove_matching(kByUser, std::string(xb::rtrim(key)), false);
 }
 
 bool BDBAPPE(bool release_others) {
@@ -449,6 +451,97 @@ bool BDBAPPE(bool release_others) {
 bool BDBDELE() { return delete_entry(true); }
 
 void BSDBENDREC() { end_entry(true); }
+
+namespace {
+
+// Whether an area's locks are recorded by its driver already.
+bool self_recorded(dbf::WorkArea& a) { return a.driver() && a.driver()->name() == "LOGRDD"; }
+
+// Every entry of this process for the table of `a` (records and table level).
+void forget_table(dbf::WorkArea& a, const std::string& path) {
+  State& s = st();
+  if (path.empty() || self_recorded(a) || !TOLOCKS(a.number()) || !s.recording || !register_ready()) return;
+  remove_matching(kByUser, s.user + s.pid_text + table128(path), false);
+}
+
+// The register side of a lock taken by a wrapper in an area whose driver
+// does not record it.
+void report_lock(dbf::WorkArea& a, bool ok, std::optional<uint32_t> rec) {
+  if (self_recorded(a)) return;
+  if (ok && (!a.table()->shared() || a.table()->readonly())) return;
+  BSETLOCKS(!ok, a.number(), table_of(a), rec);
+}
+
+}  // namespace
+
+bool BSDBRLOCK(uint32_t recno) {
+  dbf::WorkArea& a = areas().selected_area();
+  if (!a.in_use()) return false;
+  const uint32_t rec = recno ? recno : a.recno();
+  const bool ok = a.lock_record(rec, true).is_ok();
+  report_lock(a, ok, rec);
+  return ok;
+}
+
+void BSDBRUNLOCK(uint32_t recno) {
+  dbf::WorkArea& a = areas().selected_area();
+  if (!a.in_use()) return;
+  (void)a.unlock(recno);
+  if (self_recorded(a)) return;
+  if (recno)
+    BUNSETLOCKS(a.number(), table_of(a), recno);
+  else
+    forget_table(a, table_of(a));
+}
+
+bool BSFLOCK() {
+  dbf::WorkArea& a = areas().selected_area();
+  if (!a.in_use()) return false;
+  const bool ok = a.lock_file().is_ok();
+  if (ok) forget_table(a, table_of(a));  // the file lock replaced the record locks
+  report_lock(a, ok, std::nullopt);
+  return ok;
+}
+
+void BSDBUNLOCK() { BSDBRUNLOCK(0); }
+
+void BSDBUNLOCKALL() {
+  dbf::WorkAreas& wa = areas();
+  for (int n = 1; n <= dbf::kMaxAreas; ++n) {
+    if (!wa.by_number(n)) continue;
+    dbf::WorkArea& a = *wa.area(n);
+    (void)a.unlock(0);
+    forget_table(a, table_of(a));
+  }
+}
+
+bool BSDBAPPEND(bool release_others) {
+  dbf::WorkAreas& wa = areas();
+  dbf::WorkArea& a = wa.selected_area();
+  if (!a.in_use()) return false;
+  if (release_others) forget_table(a, table_of(a));
+  const bool ok = a.append_blank(!release_others).is_ok() && !wa.neterr();
+  if (ok) report_lock(a, true, a.recno());
+  return ok;
+}
+
+void BSDBCLOSEAREA() {
+  dbf::WorkArea& a = areas().selected_area();
+  if (!a.in_use()) return;
+  const std::string path = table_of(a);
+  const bool self = self_recorded(a);
+  if (!areas().close(0).is_ok() || self) return;
+  State& s = st();
+  if (TOLOCKS(a.number()) && s.recording && register_ready())
+    remove_matching(kByUser, s.user + s.pid_text + table128(path), false);
+}
+
+void BSDBCLOSEALL() {
+  const bool was = st().open;
+  CLOSELOCKS();
+  areas().close_all();
+  if (was) (void)OPENLOCKS();
+}
 
 void ZEVAPARSFL() {
   const Value* f = xb::memvar::find("FLAGLOCKS");
@@ -522,6 +615,32 @@ void register_lock_register() {
   r::define("BDBDELE", [](Args) { return Value(BDBDELE()); });
   r::define("BSDBENDREC", [](Args) {
     BSDBENDREC();
+    return Value();
+  });
+  auto rec_arg = [](const Value& v) { return v.is_num() && v.num_or() > 0 ? uint32_t(v.num_or()) : 0u; };
+  r::define("BSDBRLOCK", [rec_arg](Args a) { return Value(BSDBRLOCK(rec_arg(arg(a, 0)))); });
+  r::define("BSDBRUNLOCK", [rec_arg](Args a) {
+    BSDBRUNLOCK(rec_arg(arg(a, 0)));
+    return Value();
+  });
+  r::define("BSFLOCK", [](Args) { return Value(BSFLOCK()); });
+  r::define("BSDBUNLOCK", [](Args) {
+    BSDBUNLOCK();
+    return Value();
+  });
+  r::define("BSDBUNLOCKALL", [](Args) {
+    BSDBUNLOCKALL();
+    return Value();
+  });
+  r::define("BSDBAPPEND", [](Args a) {
+    return Value(BSDBAPPEND(arg(a, 0).is_bool() ? arg(a, 0).boolean() : true));
+  });
+  r::define("BSDBCLOSEAREA", [](Args) {
+    BSDBCLOSEAREA();
+    return Value();
+  });
+  r::define("BSDBCLOSEALL", [](Args) {
+    BSDBCLOSEALL();
     return Value();
   });
   r::define("ZEVAPARSFL", [](Args) {

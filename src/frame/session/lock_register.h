@@ -55,6 +55,20 @@ bool BDBDELE();
 void BSDBENDREC();
 void ZEVAPARSFL();
 
+// The older wrappers: the engine's action in the selected area, then its
+// register side, for areas whose driver does not record by itself (tables
+// opened before the register; in a LOGRDD area the driver records it).
+// `recno` 0: the current record (BSDBRUNLOCK: every lock of the area).
+bool BSDBRLOCK(uint32_t recno = 0);  // added to the locks held
+void BSDBRUNLOCK(uint32_t recno = 0);
+bool BSFLOCK();
+void BSDBUNLOCK();
+void BSDBUNLOCKALL();
+bool BSDBAPPEND(bool release_others = true);
+void BSDBCLOSEAREA();
+// Closes every table and reopens the register when it was open.
+void BSDBCLOSEALL();
+
 // Whether the process of an entry still holds the register open.
 bool process_alive(int64_t pid);
 
