@@ -55,7 +55,9 @@ std::string two(long n) {
   return b;
 }
 
-const char* const kJournals[] = {"DZ ", "KA ", "BA ", "SP "};
+// Eight journals: a journal's annual ordinals stay within six positions
+// up to 10^7 records.
+const char* const kJournals[] = {"DZ ", "KA ", "BA ", "SP ", "ZA ", "WB ", "PK ", "RK "};
 
 // One record of the data: month, journal, document, item, column, day.
 struct Row {
@@ -68,7 +70,7 @@ Row row(long i, int first_month) {
   std::mt19937 r(uint32_t(i / 4) * 2654435761u);
   Row x;
   x.mm = first_month + int(r() % 6);
-  x.journal = kJournals[r() % 4];
+  x.journal = kJournals[r() % 8];
   x.doc = long(r() % 200000);
   x.item = 1 + int(i % 4) / 2;
   x.column = 1 + int(i % 2);
@@ -145,10 +147,16 @@ int main(int argc, char** argv) {
 
   const long base = resident_peak_mb(true);
   auto t1 = Clock::now();
-  if (!fk::PRZEN_DZ("\\DANE\\", false, fk::kMonthOrdinals, 1, 12)) return 1;
+  if (!fk::PRZEN_DZ("\\DANE\\", false, fk::kMonthOrdinals, 1, 12)) {
+    std::fprintf(stderr, "monthly renumbering refused\n");
+    return 1;
+  }
   const double monthly_s = since(t1);
   auto t2 = Clock::now();
-  if (!fk::PRZEN_DZ("\\DANE\\", false, fk::kYearOrdinals)) return 1;
+  if (!fk::PRZEN_DZ("\\DANE\\", false, fk::kYearOrdinals)) {
+    std::fprintf(stderr, "annual renumbering refused\n");
+    return 1;
+  }
   const double annual_s = since(t2);
   const long peak = resident_peak_mb() - base;
   auto t6 = Clock::now();

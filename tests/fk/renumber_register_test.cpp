@@ -176,7 +176,7 @@ TEST_F(RegisterTest, InstallationNumbersItemsOrdinalsAndTotals) {
                        {"01", "   ", "B", 1, 1, "", "", "20240111", "W", 2}});
   fill("OBRMC.DBF", {{"03", "KA ", "C", 5, 1, "", "", "20240310", "M", 4}});
   fill_register({});
-  ASSERT_TRUE(PRZEN_DZ(SETARCH("01_BA1"), true, kInstallation));
+  ASSERT_TRUE(PRZ_INST());  // mode 3 with installation in the data set's folder
   EXPECT_EQ(numbers("OBRROCZ.DBF", true), "DZ :1/1/1 DZ :2/2/1 DZ :3/1/1 ");
   EXPECT_EQ(numbers("OBRMC.DBF", true), "KA :1/1/1 ");
   EXPECT_EQ(register_rows(), (std::vector<std::string>{
