@@ -262,9 +262,12 @@ Status IntentLog::finish(bool indexes_stale) {
   if (indexes_stale)
     for (const std::string& i : current_.indexes)
       if (file_exists(i)) left.indexes.push_back(i);
-  if (current_.swapped)
-    for (const FileMove& m : current_.moves)
-      if (file_exists(m.backup)) left.scratch.push_back(m.backup);
+  // A backup whose replacement took the target's place is not needed, also
+  // when drop_backups could not record the swap as complete.
+  for (const FileMove& m : current_.moves)
+    if (file_exists(m.backup) &&
+        (current_.swapped || (file_exists(m.target) && !file_exists(m.replacement))))
+      left.scratch.push_back(m.backup);
   for (const std::string& s : current_.scratch)
     if (file_exists(s)) left.scratch.push_back(s);
   if ((left.scratch.empty() && left.indexes.empty()) || !record(left)) return clear();

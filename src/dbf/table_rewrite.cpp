@@ -188,6 +188,61 @@ Status WorkArea::rewrite(const RecordEdit& edit, const char* op, const Progress&
   if (!table_) return no_table_status();
   DBF_TRY(need_exclusive(*table_));
   DBF_TRY(flush());
+  const uint32_t total = table_->record_count();
+  const uint32_t rl = table_->record_len();
+  std::vector<char> rec(rl);
+  return rewrite_from(
+      [&](const RecordSink& put) {
+        Status s;
+        for (uint32_t r = 1; r <= total && s; ++r) {
+          s = table_->read_record(r, rec.data());
+          if (s && edit(r, rec.data())) s = put(rec.data());
+          if (s && stop && !*stop) s = *stop;
+          if (progress && (r % 4096 == 0 || r == total)) progress(r, total);
+        }
+        return s;
+      },
+      op);
+}
+
+// Every record is handed out once, in the controlling order's sequence: a
+// record that the walk does not reach must be one that is hidden as deleted,
+// so an order that lacks records (a damaged index, a FOR condition) or a
+// filter never makes the new file lose one.
+Status WorkArea::rewrite_ordered(const char* op, const Progress& progress) {
+  if (!table_) return no_table_status();
+  DBF_TRY(need_exclusive(*table_));
+  if (filter_) return Status::error(xb::kGenArg, xb::pl("Zbiór z filtrem nie może być przepisany"), table_->path());
+  DBF_TRY(flush());
+  const uint32_t total = table_->record_count();
+  return rewrite_from(
+      [&](const RecordSink& put) {
+        std::vector<bool> seen(size_t(total) + 1, false);
+        uint64_t done = 0;
+        Status s = go_top();
+        for (; s && !eof_; s = skip(1)) {
+          if (recno_ > total || seen[recno_])
+            return Status::error(xb::kGenCorruption, xb::pl("Indeks podaje rekord dwukrotnie"), table_->path());
+          seen[recno_] = true;
+          DBF_TRY(put(buf_.data()));
+          ++done;
+          if (progress) progress(done, total);
+        }
+        DBF_TRY(s);
+        for (uint32_t r = 1; r <= total; ++r) {
+          if (seen[r]) continue;
+          const char* rec = nullptr;
+          DBF_TRY(table_->view_record(r, &rec));
+          if (rec[0] != kDeletedFlag || !xb::settings().deleted)
+            return Status::error(xb::kGenCorruption, xb::pl("Indeks nie obejmuje wszystkich rekordów"),
+                                 table_->path());
+        }
+        return Status::ok();
+      },
+      op);
+}
+
+Status WorkArea::rewrite_from(const RecordFeed& feed, const char* op) {
   DBF_TRY(table_->flush());
   IntentLog& log = intent_log();
   const Intent before = log.current();
@@ -204,31 +259,19 @@ Status WorkArea::rewrite(const RecordEdit& edit, const char* op, const Progress&
 
   DbfHeader h = table_->header();
   const uint32_t rl = h.record_len;
-  const uint32_t total = table_->record_count();
   std::vector<char> chunk;
   chunk.reserve(kCopyBuffer + rl);
-  std::vector<char> rec(rl);
   int64_t pos = h.header_len;
   uint32_t kept = 0;
-  Status s;
-  for (uint32_t r = 1; r <= total && s; ++r) {
-    s = table_->read_record(r, rec.data());
-    if (!s) break;
-    if (edit(r, rec.data())) {
-      chunk.insert(chunk.end(), rec.begin(), rec.end());
-      ++kept;
-    }
-    if (stop && !*stop) {
-      s = *stop;
-      break;
-    }
-    if (chunk.size() >= kCopyBuffer) {
-      s = out.write_at(pos, chunk.data(), chunk.size());
-      pos += int64_t(chunk.size());
-      chunk.clear();
-    }
-    if (progress && (r % 4096 == 0 || r == total)) progress(r, total);
-  }
+  Status s = feed([&](const char* rec) {
+    chunk.insert(chunk.end(), rec, rec + rl);
+    ++kept;
+    if (chunk.size() < kCopyBuffer) return Status::ok();
+    Status w = out.write_at(pos, chunk.data(), chunk.size());
+    pos += int64_t(chunk.size());
+    chunk.clear();
+    return w;
+  });
   chunk.push_back(char(kEofMark));
   if (s) s = out.write_at(pos, chunk.data(), chunk.size());
   h.count = kept;
@@ -250,8 +293,9 @@ Status WorkArea::rewrite(const RecordEdit& edit, const char* op, const Progress&
   }
   s = rebuild_orders();
   // Rebuilt, or the stale index files deleted: what is still on disk of the
-  // old indexes is left for the next open.  The table is packed either way;
-  // a record that could not be cleared only makes the next open look again.
+  // old indexes is left for the next open.  The table is rewritten either
+  // way; a record that could not be cleared only makes the next open look
+  // again.
   (void)log.finish(!s);
   DBF_TRY(s);
   return go_top();

@@ -172,6 +172,13 @@ class WorkArea final : public xb::eval::FieldSource {
   // the rewrite with that failure and the old file left as it was.
   Status rewrite(const RecordEdit& edit, const char* op = "REWRITE", const Progress& progress = {},
                  const Status* stop = nullptr);
+  // The same rewrite with the records in the controlling order's sequence
+  // (a sort of the file): every visible record once, as stored;
+  // `progress` is called for each, the position at its record.  A record the walk
+  // does not hand out must be one hidden as deleted (which is left out);
+  // otherwise (a damaged index, an order with a FOR condition) nothing is
+  // changed and the error says so.  Refused while a filter is set.
+  Status rewrite_ordered(const char* op = "SORT", const Progress& progress = {});
   // COPY TO: a new table `path` with the fields named in `fields` (all when
   // empty) holding the visible records from the top of the current order.
   // `copied` receives the count.
@@ -287,6 +294,11 @@ class WorkArea final : public xb::eval::FieldSource {
   void sync_orders();
   Status rebuild_orders();
   Status swap_in_rewritten(OsFile file, const std::string& tmp);
+  // The new file of a rewrite: `feed` hands every record of it to the sink
+  // in turn; then the swap and the bulk rebuild of the open orders.
+  using RecordSink = std::function<Status(const char* rec)>;
+  using RecordFeed = std::function<Status(const RecordSink& put)>;
+  Status rewrite_from(const RecordFeed& feed, const char* op);
 
   WorkAreas& areas_;
   int number_;

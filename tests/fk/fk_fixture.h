@@ -49,6 +49,16 @@ class FkTablesTest : public tables_test::TablesTest {
     ASSERT_TRUE(areas_->close(125).is_ok());
   }
 
+  // A copy of the data folder, and the folder put back from one.
+  void save_data(const std::string& to) {
+    std::filesystem::remove_all(to);
+    std::filesystem::copy(root_ + "/DANE", to);
+  }
+  void restore_data(const std::string& from) {
+    std::filesystem::remove_all(root_ + "/DANE");
+    std::filesystem::copy(from, root_ + "/DANE");
+  }
+
   static std::string shape(const std::vector<dbf::FieldDef>& fs) {
     std::string s;
     for (const dbf::FieldDef& f : fs)

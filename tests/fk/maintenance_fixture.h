@@ -35,6 +35,13 @@ class MaintenanceFixture : public FkTablesTest {
     xb::settings().deleted = true;
   }
 
+  // KSO and OBRMC created, empty, with every field of the catalogue.
+  void make_ledger() {
+    ASSERT_TRUE(fk::CREATE_KSO());
+    ASSERT_TRUE(fk::CREATE_OM());
+    complete({131, 133});
+  }
+
   // The catalogue adds the fields the creation lists leave out.
   void complete(const std::vector<int>& numbers) {
     for (int n : numbers) {

@@ -65,14 +65,6 @@ class RenumberKillTest : public fk_test::RenumberFixture {
     RenumberFixture::TearDown();
   }
 
-  void save(const std::string& to) {
-    fs::remove_all(to);
-    fs::copy(root_ + "/DANE", to);
-  }
-  void restore(const std::string& from) {
-    fs::remove_all(root_ + "/DANE");
-    fs::copy(from, root_ + "/DANE");
-  }
 
   // The ordinals of a table opened through the catalogue (which puts right
   // what a killed run left), checking its indexes; "" on a failure.
@@ -102,7 +94,7 @@ class RenumberKillTest : public fk_test::RenumberFixture {
 
 TEST_F(RenumberKillTest, KilledAtRandomLeavesAllOldOrAllNewOrdinals) {
   const std::string old_copy = root_ + "/OLD", new_copy = root_ + "/NEW";
-  save(old_copy);
+  save_data(old_copy);
   std::string failure;
   const std::string old_mc = ordinals(133, &failure), old_rr = ordinals(134, &failure);
   ASSERT_EQ(failure, "");
@@ -122,7 +114,7 @@ TEST_F(RenumberKillTest, KilledAtRandomLeavesAllOldOrAllNewOrdinals) {
   std::mt19937_64 rng(20261214);
   int old_seen = 0, new_seen = 0, mixed_tables = 0;
   for (int trial = 0; trial < trials; ++trial) {
-    restore(old_copy);
+    restore_data(old_copy);
     answers_ = {1, 1};
     pid_t pid = zv_test::spawn([&] {
       return PRZEN_DZ(SETARCH("01_BA1"), false, kMonthOrdinals, 1, 3) ? 0 : 1;
