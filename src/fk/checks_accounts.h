@@ -72,16 +72,21 @@ class AccountIndex {
   std::vector<char> keys_;
 };
 
-// An account field's bytes blank-padded (or, when longer, marked as not
-// fitting) to the index width, in a buffer reused per record.
+// An account field's bytes as a key of width `w`: the field itself when it
+// is that wide, else blank-padded in a buffer reused per record.
 struct KeyBuffer {
   std::string buf;
-  // False when the trimmed account is longer than `w` (no card has it).
-  bool set(std::string_view raw, size_t w) {
+  // False when the trimmed account is longer than `w` (no key has it).
+  bool set(std::string_view raw, size_t w, std::string_view* key) {
+    if (raw.size() == w) {
+      *key = raw;
+      return true;
+    }
     raw = xb::rtrim(raw);
     if (raw.size() > w) return false;
     buf.assign(raw);
     buf.resize(w, ' ');
+    *key = buf;
     return true;
   }
 };

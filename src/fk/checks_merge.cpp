@@ -115,7 +115,8 @@ ScanOutcome add_turnovers(dbf::WorkArea& a, int scale, const AccountIndex& index
       if (only_month && !in_month) continue;
       const __int128 v = __int128(w.units(r)) * mul;
       const size_t side = str.first(r) == 'W' ? 0 : 1;
-      const uint32_t i = key.set(konto.in(r), index.width()) ? index.find(key.buf) : AccountIndex::kNone;
+      std::string_view k;
+      const uint32_t i = key.set(konto.in(r), index.width(), &k) ? index.find(k) : AccountIndex::kNone;
       if (i != AccountIndex::kNone) {
         if (in_year && !(*in_year)[i]) continue;
         set.sums[2 * i + side] += v;
@@ -181,7 +182,8 @@ MergeResult merge_card_turnovers(dbf::WorkArea& kso, dbf::WorkArea& year, dbf::W
     KeyBuffer key;
     uint32_t recno = first;
     for (const char* r = recs; r < recs + size_t(n) * rl; r += rl, ++recno) {
-      if (hidden(r, hide) || !key.set(konto.in(r), width)) continue;
+      std::string_view k;
+      if (hidden(r, hide) || !key.set(konto.in(r), width, &k)) continue;
       CardSums c{recno};
       for (int m = 1; m < std::min(month, 14); ++m) {
         c.nar_wn += f[size_t(2 * m)].at(r);
@@ -191,7 +193,7 @@ MergeResult merge_card_turnovers(dbf::WorkArea& kso, dbf::WorkArea& year, dbf::W
         c.mies_wn = f[size_t(2 * month)].at(r);
         c.mies_ma = f[size_t(2 * month + 1)].at(r);
       }
-      b.keys += key.buf;
+      b.keys += k;
       b.sums.push_back(c);
     }
     std::lock_guard<std::mutex> g(pending_mutex);

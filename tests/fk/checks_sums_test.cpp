@@ -47,6 +47,28 @@ TEST_F(SumChecks, BalanceCardConsistentLeavesOffBalanceAccountsOut) {
   EXPECT_EQ(areas_->find_alias("KSO"), 0);
 }
 
+TEST_F(SumChecks, BalanceCardBoxShowsUntrimmedLinesAlignedLeft) {
+  cards({{"100001", 500, 0, {{3, 50}}, {}}, {"200001", 0, 500, {}, {{3, 50}}}});
+  ui::register_alert();
+  EXPECT_THROW(fk::K_STR1(), con::ScriptEnded);  // the box waits for a key
+  const std::string shown = screen_rows(0, 24);
+  // Each line as given, from the box's left edge: the headings keep their
+  // leading blanks.
+  for (const std::string& line :
+       {std::string("Sumy w KSO :"), kHead, ";BO       " + amt("500.00") + " " + amt("500.00") + " " + amt("0.00"),
+        std::string("Sumy w KSO są POPRAWNE.")}) {
+    const std::string l = line[0] == ';' ? line.substr(1) : line;
+    const size_t at = shown.find(l);
+    ASSERT_NE(at, std::string::npos) << l << "\n" << shown;
+    if (l != kHead) continue;
+    // The heading row starts where the "Sumy" row starts.
+    const size_t row = shown.rfind('\n', at) + 1;
+    const size_t sumy = shown.find("Sumy w KSO :");
+    EXPECT_EQ(xb::utf8_to_cp852(shown.substr(row, at - row)).size(),
+              xb::utf8_to_cp852(shown.substr(shown.rfind('\n', sumy) + 1, sumy - shown.rfind('\n', sumy) - 1)).size());
+  }
+}
+
 TEST_F(SumChecks, BalanceCardVerdictNamesEveryFailingSumInOrder) {
   struct Case {
     Card extra;  // added to a balanced card
