@@ -4,6 +4,7 @@
 #include "ui/browse.h"
 #include "ui/color_dialog.h"
 #include "ui/colors.h"
+#include "ui/customer_hints.h"
 #include "ui/dropdown.h"
 #include "ui/dialog_window.h"
 #include "ui/get_ext.h"
@@ -40,6 +41,7 @@ void register_ui() {
   register_search_form();
   register_help();
   register_macros();
+  register_customer_hints();
 }
 
 }  // namespace ui
