@@ -81,9 +81,11 @@ NtxStatus NtxFile::take_share_byte() {
                           plat::kDosSharing);
 }
 
-NtxStatus NtxFile::load_header() {
+NtxStatus NtxFile::load_header(const PageBytes* read) {
   PageBytes hb;
-  if (!pread_all(*file_, hb.data(), kPageSize, 0))
+  if (read)
+    hb = *read;
+  else if (!pread_all(*file_, hb.data(), kPageSize, 0))
     return damaged(path_, xb::pl("zbiór krótszy niż nagłówek"));
   auto h = NtxHeader::decode(hb, path_);
   if (!h) return h.status();
@@ -166,7 +168,7 @@ NtxStatus NtxFile::refresh_after_lock() {
   uint32_t root = get32(hb.data() + kOffRoot);
   if (version == header_.version && root == header_.root) return NtxStatus::ok();
   drop_cache();
-  return load_header();
+  return load_header(&hb);
 }
 
 void NtxFile::drop_cache() {

@@ -135,7 +135,9 @@ class NtxFile {
 
   NtxFile(std::unique_ptr<plat::File> file, std::string path, const NtxOptions& opt);
   NtxStatus take_share_byte();
-  NtxStatus load_header();
+  // Decodes the header, read here or handed in as `read` (the bytes a lock
+  // just read), and takes the file's size.
+  NtxStatus load_header(const PageBytes* read = nullptr);
   NtxStatus write_header();
   NtxStatus refresh_after_lock();
   void drop_cache();

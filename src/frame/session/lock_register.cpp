@@ -429,20 +429,30 @@ bool BDBAPPE(bool release_others) {
   dbf::WorkAreas& wa = areas();
   dbf::WorkArea& a = wa.selected_area();
   if (!a.in_use()) return false;
-  // A removed entry at the top of the order is reused first.
+  // A removed entry at the top of the order is reused first.  One that
+  // another station took between the look and the lock sends the look back
+  // to the top (a few times): appending instead would grow the file with
+  // every such race, and every removed entry lengthens the run of equal
+  // blank keys the index updates step through.
   {
     xb::SettingsScope keep;
     xb::settings().deleted = false;
-    bool moved = a.go_top().is_ok();
-    while (moved && !a.eof() && a.deleted()) {
-      const uint32_t rec = a.recno();
-      if (a.lock_record(rec, !release_others).is_ok()) {
-        if (a.table()->shared()) (void)a.table()->refresh();
-        if (a.go_to(rec).is_ok() && a.deleted() && a.recall().is_ok()) return !wa.neterr();
-        (void)a.unlock(rec);
-        break;
+    constexpr int kLooks = 8;
+    for (int look = 0; look < kLooks; ++look) {
+      bool moved = a.go_top().is_ok();
+      bool raced = false;
+      while (moved && !a.eof() && a.deleted()) {
+        const uint32_t rec = a.recno();
+        if (a.lock_record(rec, !release_others).is_ok()) {
+          if (a.table()->shared()) (void)a.table()->refresh();
+          if (a.go_to(rec).is_ok() && a.deleted() && a.recall().is_ok()) return !wa.neterr();
+          (void)a.unlock(rec);
+          raced = true;
+          break;
+        }
+        moved = a.skip(1).is_ok();
       }
-      moved = a.skip(1).is_ok();
+      if (!raced) break;
     }
   }
   return a.append_blank(!release_others).is_ok() && !wa.neterr();
