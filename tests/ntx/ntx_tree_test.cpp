@@ -188,5 +188,74 @@ TEST(NtxTreeSeek, CursorFollowsChangesMadeBehindIt) {
   EXPECT_EQ(c.key, "0200");
 }
 
+// An index opened exclusively is read in place from a mapping: pages changed
+// here (split, merged, freed, reused, written back by a small cache) and
+// pages read once must agree with the model, and a damaged mapped page is
+// reported each time it is reached, never read on.
+TEST(NtxTreeMapped, ExclusiveOpenReadsInPlaceAndFollowsChanges) {
+  ntx_test::TempDir dir;
+  const std::string path = dir.file("M.NTX");
+  const uint16_t ks = 8;
+  Model m{KeyCompare(ks, nullptr, false), {}};
+  {
+    auto f = NtxFile::create(path, NtxHeader::make(ks, 0, "K", "", false, false), {});
+    ASSERT_TRUE(f.is_ok());
+    for (uint32_t r = 1; r <= 3000; ++r) {
+      std::string k = encode_char_key(std::to_string(r * 7919 % 4000), ks);
+      ASSERT_TRUE((*f)->insert(u8(k), r).is_ok());
+      m.insert(k, r);
+    }
+  }
+  NtxOptions opt{.share_byte = ShareByte::Exclusive, .cache_pages = 8};
+  {
+    auto f = NtxFile::open(path, opt);
+    ASSERT_TRUE(f.is_ok()) << f.status().message();
+    NtxFile& file = **f;
+    std::mt19937 rng(7);
+    uint32_t next_rec = 3001;
+    for (int round = 0; round < 6; ++round) {
+      for (int i = 0; i < 400; ++i) {
+        std::string k = encode_char_key(std::to_string(rng() % 4000), ks);
+        ASSERT_TRUE(file.insert(u8(k), next_rec).is_ok());
+        m.insert(k, next_rec++);
+        Entry e = m.v[rng() % m.v.size()];
+        auto r = file.erase(u8(e.first), e.second);
+        ASSERT_TRUE(r.is_ok() && *r) << e.second;
+        m.erase(e);
+      }
+      if (round % 2) ASSERT_TRUE(file.flush(false).is_ok());
+      for (int i = 0; i < 200; ++i) {  // seeks between the changes
+        const Entry& e = m.v[rng() % m.v.size()];
+        NtxCursor c;
+        ASSERT_TRUE(file.find(c, u8(e.first), e.second).is_ok());
+        ASSERT_TRUE(c.valid) << e.second;
+      }
+      ASSERT_TRUE(verify_ntx(file).is_ok()) << "round " << round;
+      ASSERT_EQ(walk(file), m.v) << "round " << round;
+    }
+    ASSERT_TRUE(file.flush(true).is_ok());
+  }
+  uint32_t leaf = 0;
+  {
+    auto f = NtxFile::open(path, opt);
+    ASSERT_TRUE(f.is_ok());
+    ASSERT_EQ(walk(**f), m.v);
+    NtxCursor c;
+    ASSERT_TRUE((*f)->first(c).is_ok());
+    leaf = c.path.back().page;
+  }
+  // The first leaf claims more keys than a page holds.
+  auto bytes = ntx_test::read_file(path);
+  ntx_test::w16(bytes, leaf, 0xFFFF);
+  ntx_test::write_file(path, bytes);
+  auto f = NtxFile::open(path, opt);
+  ASSERT_TRUE(f.is_ok());
+  for (int i = 0; i < 2; ++i) {
+    NtxCursor d;
+    EXPECT_FALSE((*f)->first(d).is_ok());
+    EXPECT_FALSE(d.valid);
+  }
+}
+
 }  // namespace
 }  // namespace ntx

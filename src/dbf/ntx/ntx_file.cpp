@@ -1,8 +1,11 @@
 #include "dbf/ntx/ntx_file.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
+#include <cstring>
 
 #include "dbf/lock_scheme.h"
 #include "dbf/ntx/internal/full_io.h"
@@ -32,6 +35,27 @@ NtxFile::~NtxFile() {
     (void)unlock();
   }
   if (!opt_.shared && !opt_.read_only) (void)flush(false);
+  unmap_file();
+}
+
+// Only for an index no other program may change (the exclusive share byte
+// taken): another writer could shrink the file under the mapping.
+void NtxFile::map_file() {
+  if (opt_.shared || opt_.share_byte != ShareByte::Exclusive || file_size_ < 2 * kPageSize) return;
+  const int fd = file_->handle();
+  if (fd < 0) return;
+  void* m = ::mmap(nullptr, file_size_, PROT_READ, MAP_SHARED, fd, 0);
+  if (m == MAP_FAILED) return;  // reads go through the cache as before
+  map_ = static_cast<const uint8_t*>(m);
+  map_len_ = file_size_;
+  map_checked_.assign((map_len_ / kPageSize + 63) / 64, 0);
+}
+
+void NtxFile::unmap_file() {
+  if (map_) ::munmap(const_cast<uint8_t*>(map_), map_len_);
+  map_ = nullptr;
+  map_len_ = 0;
+  map_checked_.clear();
 }
 
 NtxResult<std::unique_ptr<NtxFile>> NtxFile::open(const std::string& path, const NtxOptions& opt) {
@@ -44,6 +68,7 @@ NtxResult<std::unique_ptr<NtxFile>> NtxFile::open(const std::string& path, const
   NtxStatus s = f->load_header();
   if (opt.shared) (void)ofd_lock(*f->file_, kLockOffset, 1, LockKind::Unlock, true, path);
   if (!s) return s;
+  f->map_file();
   return f;
 }
 
@@ -173,6 +198,7 @@ NtxStatus NtxFile::refresh_after_lock() {
 
 void NtxFile::drop_cache() {
   cache_.clear();
+  std::fill(map_checked_.begin(), map_checked_.end(), 0);
   ++generation_;
 }
 
@@ -227,11 +253,30 @@ NtxStatus NtxFile::flush(bool sync) {
   return NtxStatus::ok();
 }
 
+NtxResult<const uint8_t*> NtxFile::mapped_page(uint32_t offset) {
+  const size_t i = offset / kPageSize;
+  const uint8_t* m = map_ + offset;
+  if (!(map_checked_[i / 64] >> (i % 64) & 1)) {
+    NTX_TRY(view(const_cast<uint8_t*>(m)).check(offset, file_size_, path_));
+    map_checked_[i / 64] |= uint64_t(1) << (i % 64);
+  }
+  return m;
+}
+
 NtxResult<const uint8_t*> NtxFile::page(uint32_t offset) {
+  if (map_ && !any_dirty_ && offset >= kPageSize && offset % kPageSize == 0 &&
+      offset + size_t(kPageSize) <= map_len_ && offset + uint64_t(kPageSize) <= file_size_) {
+    // Every cached page is on the disk as cached: the mapping is as good.
+    return mapped_page(offset);
+  }
   auto it = cache_.find(offset);
   if (it != cache_.end()) return static_cast<const uint8_t*>(it->second.bytes.data());
   if (offset < kPageSize || offset % kPageSize != 0 || offset + uint64_t(kPageSize) > file_size_)
     return damaged(path_, xb::pl("strona poza zbiorem ") + std::to_string(offset));
+  if (map_ && offset + size_t(kPageSize) <= map_len_) {
+    // A page not changed here while others are unwritten: in place too.
+    return mapped_page(offset);
+  }
   auto slot = cache_.try_emplace(offset).first;
   uint8_t* p = slot->second.bytes.data();
   if (!pread_all(*file_, p, kPageSize, offset)) {
@@ -249,7 +294,13 @@ NtxResult<const uint8_t*> NtxFile::page(uint32_t offset) {
 NtxResult<uint8_t*> NtxFile::page_mut(uint32_t offset) {
   auto p = page(offset);
   if (!p) return p.status();
-  auto& c = cache_[offset];
+  auto it = cache_.find(offset);
+  if (it == cache_.end()) {  // a mapped leaf: changed in the cache
+    it = cache_.try_emplace(offset).first;
+    std::memcpy(it->second.bytes.data(), *p, kPageSize);
+  }
+  forget_checked(offset);
+  auto& c = it->second;
   c.dirty = true;
   any_dirty_ = true;
   return c.bytes.data();
@@ -283,6 +334,7 @@ NtxResult<uint32_t> NtxFile::alloc_page() {
     file_size_ += kPageSize;
   }
   header_dirty_ = true;
+  forget_checked(off);
   Cached& c = cache_[off];
   view(c.bytes.data()).init_empty();
   c.dirty = true;

@@ -165,6 +165,9 @@ class NtxFile {
   NtxStatus io_error(const char* what, int err);
   NtxStatus loop_error();
   NtxPage view(uint8_t* b) const { return NtxPage(b, header_); }
+  void map_file();
+  void unmap_file();
+  NtxResult<const uint8_t*> mapped_page(uint32_t offset);
 
   std::unique_ptr<plat::File> file_;
   std::string path_;
@@ -180,6 +183,17 @@ class NtxFile {
   int lock_depth_ = 0;
   bool lock_write_ = false;
   NtxStatus broken_;
+  // An index opened exclusively is also mapped (read only): its pages are
+  // read in place, with no copy and no kernel call, each checked once until
+  // it changes.  Pages we change are in the cache, which is looked up first
+  // while any of them may be unwritten; the file only grows while mapped
+  // (clear() unmaps it).
+  const uint8_t* map_ = nullptr;
+  size_t map_len_ = 0;
+  std::vector<uint64_t> map_checked_;  // one bit per mapped page
+  void forget_checked(uint32_t offset) {
+    if (size_t i = offset / kPageSize; i / 64 < map_checked_.size()) map_checked_[i / 64] &= ~(uint64_t(1) << (i % 64));
+  }
 };
 
 }  // namespace ntx

@@ -222,6 +222,7 @@ NtxStatus NtxFile::clear() {
   if (opt_.read_only)
     return NtxStatus::error(xb::kGenReadonly, xb::pl("Zbiór indeksowy tylko do odczytu ") + path_);
   cache_.clear();
+  unmap_file();  // the file shrinks: no mapped page may outlive it
   ++generation_;
   if (plat::Status os = file_->truncate(2 * kPageSize); !os)
     return os.as(xb::kGenWrite, xb::pl("Błąd zapisu zbioru indeksowego ") + path_);

@@ -111,16 +111,17 @@ NtxStatus NtxPage::check(uint32_t offset, uint64_t file_size, const std::string&
     return damaged(
         file, xb::pl("liczba kluczy przekracza pojemność strony ") + std::to_string(offset));
   const size_t table_end = 2 + 2 * (size_t(max_items_) + 1);
-  std::array<bool, kPageSize> used{};
+  std::array<uint64_t, kPageSize / 64> used{};  // one bit per offset
   for (int i = 0; i <= n; ++i) {
     uint16_t off = get16(b_ + 2 + 2 * i);
     if (off < table_end || off + item_size_ > kPageSize)
       return damaged(file,
                                 xb::pl("adres pozycji poza stroną ") + std::to_string(offset));
-    if (used[off])
+    const uint64_t bit = uint64_t(1) << (off % 64);
+    if (used[off / 64] & bit)
       return damaged(
           file, xb::pl("powtórzony adres pozycji na stronie ") + std::to_string(offset));
-    used[off] = true;
+    used[off / 64] |= bit;
   }
   bool leaf = child(0) == 0;
   for (int i = 0; i <= n; ++i) {
