@@ -53,6 +53,12 @@ class Backend {
   // A tone of `hz` for `seconds` (a terminal can only beep).
   virtual void tone(double hz, double seconds) = 0;
 
+  // Leaves the display to another program started meanwhile (the terminal
+  // put back as it was before this program) and takes it back; the next
+  // present() redraws everything.
+  virtual void suspend() {}
+  virtual void resume() {}
+
   virtual const Clock& clock() const = 0;
   double now() const { return clock().now(); }
 };

@@ -35,6 +35,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -203,6 +204,13 @@ class Console {
   size_t buffered_keys() const { return buffer_.size(); }
 
   int set_event_mask(int mask);  // answers the previous mask
+  // Work done while a key is awaited: `idle` runs every `period` seconds
+  // of a key wait (never inside itself); an empty one stops it.
+  void set_idle(std::function<void()> idle, double period = 0.2);
+  // Another program gets the terminal until resume(), which redraws the
+  // whole screen.
+  void suspend();
+  void resume();
   int event_mask() const { return mask_; }
 
   KeyBindings& bindings() { return bindings_; }
@@ -258,6 +266,9 @@ class Console {
   double dirty_since_ = 0;
   int refreshes_ = 0;
   std::deque<KeyEvent> buffer_;
+  std::function<void()> idle_;
+  double idle_period_ = 0.2;
+  bool in_idle_ = false;
   KeyEvent last_;
   int mask_ = INKEY_KEYBOARD;
   KeyBindings bindings_;

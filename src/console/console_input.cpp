@@ -59,9 +59,27 @@ KeyEvent Console::read_key(std::optional<double> timeout) {
       e = buffer_.front();
       buffer_.pop_front();
     } else {
-      e = backend_->wait_event(deadline);
+      std::optional<double> until = deadline;
+      const bool idle = idle_ && !in_idle_;
+      if (idle) {
+        const double round = backend_->now() + idle_period_;
+        if (!until || round < *until) until = round;
+      }
+      e = backend_->wait_event(until);
       if (auto end = end_requested()) return *end;
-      if (e.none()) return e;
+      if (e.none()) {
+        if (!idle || (deadline && backend_->now() >= *deadline)) return e;
+        in_idle_ = true;
+        try {
+          idle_();
+        } catch (...) {
+          in_idle_ = false;
+          throw;
+        }
+        in_idle_ = false;
+        present_if_dirty();
+        continue;
+      }
     }
     if (e.is_mouse()) {
       mouse_row_ = e.row;
@@ -71,6 +89,22 @@ KeyEvent Console::read_key(std::optional<double> timeout) {
     last_ = with_window_pos(e);
     return last_;
   }
+}
+
+void Console::set_idle(std::function<void()> idle, double period) {
+  idle_ = std::move(idle);
+  idle_period_ = period;
+}
+
+void Console::suspend() {
+  present_if_dirty();
+  backend_->suspend();
+}
+
+void Console::resume() {
+  backend_->resume();
+  dirty_ = true;
+  present_if_dirty();
 }
 
 int Console::inkey(std::optional<double> seconds) {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -196,13 +197,19 @@ std::unique_ptr<TerminalBackend> TerminalBackend::open(std::string* error) {
     return nullptr;
   };
   if (g_active) return fail("a terminal console is already open");
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return fail("standard input and output must be a terminal");
+  if (!isatty(STDOUT_FILENO)) return fail("standard output must be a terminal");
+  FILE* input = stdin;
+  if (!isatty(STDIN_FILENO)) {
+    const char* name = ttyname(STDOUT_FILENO);
+    input = name ? std::fopen(name, "re") : nullptr;
+    if (!input) return fail("the terminal of the standard output cannot be read");
+  }
   ensure_utf8_ctype();
   std::unique_ptr<TerminalBackend> t(new TerminalBackend());
   t->impl_ = std::make_unique<Impl>();
   Impl& im = *t->impl_;
   set_escdelay(25);
-  im.screen = newterm(nullptr, stdout, stdin);
+  im.screen = newterm(nullptr, stdout, input);
   if (!im.screen) return fail("the terminal type is unknown (TERM)");
   set_term(im.screen);
   g_active = true;
@@ -231,6 +238,19 @@ std::unique_ptr<TerminalBackend> TerminalBackend::open(std::string* error) {
     g_mouse_on = true;
   }
   return t;
+}
+
+void TerminalBackend::suspend() {
+  def_prog_mode();
+  if (g_mouse_on) write_all(kMouseOff, sizeof kMouseOff - 1);
+  endwin();
+}
+
+void TerminalBackend::resume() {
+  reset_prog_mode();
+  if (g_mouse_on) write_all(kMouseOn, sizeof kMouseOn - 1);
+  impl_->full_redraw = true;
+  clearok(curscr, TRUE);
 }
 
 TerminalBackend::~TerminalBackend() {

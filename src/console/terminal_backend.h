@@ -32,7 +32,9 @@ class SystemClock : public Clock {
 
 class TerminalBackend : public Backend {
  public:
-  // Takes over the terminal on stdin/stdout.  Answers null with a message
+  // Takes over the terminal on stdin/stdout; a program whose standard input
+  // is not a terminal (a module started by the launcher reads its hand-over
+  // there) reads the keys from the terminal of its standard output.  Answers null with a message
   // (UTF-8) in `error` when there is no usable terminal or one is active.
   static std::unique_ptr<TerminalBackend> open(std::string* error);
   ~TerminalBackend() override;
@@ -45,6 +47,8 @@ class TerminalBackend : public Backend {
   KeyEvent wait_event(std::optional<double> deadline) override;
   void set_title(std::string_view cp852) override;
   void tone(double hz, double seconds) override;
+  void suspend() override;
+  void resume() override;
   const Clock& clock() const override { return clock_; }
 
  private:

@@ -49,6 +49,10 @@ std::optional<int> child_ended(int pid, bool wait = false);
 // writes over the screen.  Answers its exit code (128 + signal when a
 // signal ended it), nullopt when it could not be started.
 std::optional<int> run_program(const std::string& program, const std::vector<std::string>& args);
+// The same, answering what the program wrote on its standard output
+// (standard error discarded); nullopt when it could not be started or
+// ended with another code than 0.
+std::optional<std::string> program_output(const std::vector<std::string>& argv);
 // The running kernel: its name ("Linux"), release text and the first two
 // numbers of the release.
 struct KernelVersion {

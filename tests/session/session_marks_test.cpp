@@ -114,10 +114,9 @@ TEST_F(SessionMarks, LoggedUserMarksAreAddedAndClearedWithTheKeysTheyLeaveEmpty)
   // One module's mark goes, the other keeps the user's key.
   EXPECT_TRUE(fs::REGCLEARLOGGEDUSER("JAN", Value(4), false));
   EXPECT_TRUE(fs::ISUSERLOGGED("JAN"));
-  script().key(K_ENTER);
+  // Cleared twice (the end of work, then the end of the run): no message.
   EXPECT_FALSE(fs::REGCLEARLOGGEDUSER("JAN", Value(4), false));
-  EXPECT_TRUE(alerted("Wystąpił błąd podczas usuwania informacji o zalogowanym użytkowniku;"
-                      "Nie udało się usunąć zapisu o użytkowniku."));
+  EXPECT_TRUE(alerts_.empty());
   // Nothing without a module number or an identifier.
   EXPECT_FALSE(fs::REGCLEARLOGGEDUSER("JAN", Value("0"), false));
   EXPECT_FALSE(fs::REGCLEARLOGGEDUSER("", Value(0), false));

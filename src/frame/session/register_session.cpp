@@ -10,6 +10,8 @@
 #include "frame/session/logged_users.h"
 #include "frame/session/login.h"
 #include "frame/session/modules.h"
+#include "frame/session/launcher.h"
+#include "frame/session/launcher_menu.h"
 #include "frame/session/passwords.h"
 #include "frame/session/session_marks.h"
 #include "frame/session/set_choice.h"
@@ -41,6 +43,8 @@ void register_session() {
   register_lock_register();
   register_change_register();
   register_session_marks();
+  register_launcher();
+  register_launcher_menu();
 }
 
 }  // namespace frame::session

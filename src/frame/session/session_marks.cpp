@@ -192,8 +192,11 @@ bool REGCLEARLOGGEDUSER(const std::string& ident, const Value& module, bool clos
     const std::string user = users_key() + "\\" + id;
     const std::string name = std::to_string(int(module.num())) + "-" + GETLOGGEDTIME();
     const std::string failed = xb::pl("Wystąpił błąd podczas usuwania informacji o zalogowanym użytkowniku;");
-    if (!reg::delete_value(kUser, user, name).is_ok()) {
-      message(failed + xb::pl("Nie udało się usunąć zapisu o użytkowniku."));
+    plat::Status removed = reg::delete_value(kUser, user, name);
+    if (!removed.is_ok()) {
+      // A mark already gone (the end of work removed it before the end of
+      // the run did) is no failure.
+      if (removed.err() != ENOENT) message(failed + xb::pl("Nie udało się usunąć zapisu o użytkowniku."));
     } else {
       deleted = true;
       if (key_empty(user) && !reg::delete_key(kUser, user, false).is_ok())

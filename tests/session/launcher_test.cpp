@@ -1,0 +1,170 @@
+// The launcher with real child processes and its menu script: children
+// that end (by themselves or killed) leave the list within one key-wait
+// round, a second start of the same item is refused, the script's tree
+// with the rights filter, and the per-user script written by the editor
+// read back by the script reader.
+#include "frame/session/launcher.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "frame/session/handover.h"
+#include "frame/session/launcher_menu.h"
+#include "frame/session/session_marks.h"
+#include "frame/session/starter.h"
+#include "platform/registry.h"
+#include "session_fixture.h"
+#include "ui/menu_script.h"
+
+namespace session_test {
+namespace {
+
+using con::K_ENTER;
+
+class Launcher : public SessionTest {
+ protected:
+  void SetUp() override {
+    plat::registry::set_folder(root_ + "/REG");
+    fs::set_hosting(fs::Hosting::kDetached);
+    add_user({" 1", "JAN", "Jan", "", "5555566", "10", "1"});
+    become(" 1");
+    fs::SETUSERH(fs::H_SETGET());
+  }
+  void TearDown() override {
+    for (const fs::ChildRecord& c : fs::children()) ::kill(c.pid, SIGKILL);
+    while (!fs::children().empty()) fs::reap_children();
+    fs::CLEARSHELL();
+    fs::SETINSTANCEFLAG("");
+    plat::registry::set_folder({});
+  }
+  void write(const std::string& path, const std::string& text, mode_t mode = 0644) {
+    std::ofstream(path, std::ios::binary) << text;
+    ::chmod(path.c_str(), mode);
+  }
+  static Value item(const char* ident, const char* command) {
+    return Value::array({Value(2), Value(4), Value("FK"), Value("F"), Value(""), Value(""), Value(command), Value(false),
+                         Value(false), Value(false), Value(ident)});
+  }
+};
+
+TEST_F(Launcher, EndedChildrenLeaveTheListWithinOneKeyWaitRound) {
+  ASSERT_TRUE(fs::SETSHELL());
+  ASSERT_EQ(fs::SETPROGRAM(item("5", "sleep 30")), 0);
+  ASSERT_EQ(fs::SETPROGRAM(item("7", "sleep 0.3")), 0);
+  ASSERT_EQ(fs::children().size(), 2u);
+  EXPECT_EQ(fs::ISACTIVEWINDOW(), "Finanse;Finanse");
+  EXPECT_TRUE(fs::GETPROCHANDLER("5").is_num());
+  // A second start of a running item starts nothing.
+  script().key(K_ENTER);
+  EXPECT_EQ(fs::SETPROGRAM(item("5", "sleep 30")), 1);
+  EXPECT_TRUE(alerted("Moduł: Finanse(sleep) jest już uruchomiony."));
+  EXPECT_EQ(fs::children().size(), 2u);
+  // One exits with 0 by itself, the other is killed: both go.
+  ::kill(fs::children()[0].pid, SIGKILL);
+  ::usleep(500000);
+  script().key('x');
+  EXPECT_EQ(fs::SHELLINKEY(), 'x');
+  EXPECT_TRUE(fs::children().empty());
+  EXPECT_EQ(fs::ISACTIVEWINDOW(), "");
+  // A program that cannot be started.
+  alerts_.clear();
+  script().key(K_ENTER);
+  EXPECT_EQ(fs::SETPROGRAM(item("9", "/nonexistent/program")), 2);
+  EXPECT_TRUE(alerted("Błąd wywołania programu: Finanse(/nonexistent/program)"));
+  // The arguments reach the program as they are: no shell reads them.
+  const std::string marker = root_ + "/made;touch$(id)";
+  ASSERT_EQ(fs::CTRLRUNPRG(4, "10", "touch " + marker + " " + root_ + "/second"), 0);
+  for (int i = 0; i < 50 && !fs::children().empty(); ++i) {
+    ::usleep(20000);
+    fs::reap_children();
+  }
+  EXPECT_TRUE(std::filesystem::exists(marker));
+  EXPECT_TRUE(std::filesystem::exists(root_ + "/second"));
+}
+
+TEST_F(Launcher, TheScriptGivesTheTreeTheUserMayUse) {
+  const std::string path = root_ + "/QZ/INSTAL/wmenu.scr";
+  write(path,
+        "# komentarz\r\n"
+        "POSITION;4;6\r\nOFFSET;2;12\r\n"
+        "SUBMENU;Finanse;F;4;\r\n"
+        "ACTION;Program FK;P;4;\r\n\\QZ\\FK;zevafk -x;T;f;TAK\r\n"
+        "END\r\n"
+        "SUBMENU;Kadry;K;0;\r\n"  // module 6: no rights
+        "ACTION;Kadry;K;6;\r\n\\QZ\\KP;kadry;N;N;N\r\n"
+        "END\r\n"
+        "  shell;Lista;L;0;x\r\n;ls -l;n;t;n\r\n"
+        "FUNCTION;;;COLORS\r\nFUNCTION;Moje;M;USERMENU\r\nFUNCTION;;;CLOCK\r\n"
+        "FUNCTION;" + std::string(90, 'a') + ";;ENDMENU\r\n"
+        "BLEDNE;x\r\nFUNCTION;;;ENDMENU\r\nEND\r\n");
+  ASSERT_TRUE(fs::MAKE_MENU(path));
+  const Value& tree = fs::launcher_tree();
+  std::vector<std::string> labels;
+  for (const Value& i : tree.items()) labels.push_back(xb::cp852_to_utf8(i.items()[2].str()));
+  // Kadry went for want of rights, the clock without the launcher's window,
+  // the long line was cut at 79, the rest after the unknown keyword dropped.
+  EXPECT_EQ(labels, (std::vector<std::string>{"Finanse", "Lista", "Ustawianie kolorów", "Moje"}));
+  const Value& fk = tree.items()[0].items()[5].items()[0];
+  EXPECT_EQ(fk.items()[6].str(), "zevafk -x");
+  EXPECT_EQ(fk.items()[5].str(), "\\QZ\\FK");
+  EXPECT_TRUE(fk.items()[7].bool_or(false));
+  EXPECT_FALSE(fk.items()[8].bool_or(true));
+  EXPECT_TRUE(fk.items()[9].bool_or(false));
+  EXPECT_EQ(fk.items()[10].str(), "5");
+  EXPECT_EQ(tree.items()[1].items()[0].num(), 3);
+  EXPECT_EQ(fs::MENU_Y(1, 0), 0);  // not shown yet: the default
+  Value flat;
+  ASSERT_TRUE(fs::MAKE_MENU(path, &flat));
+  EXPECT_EQ(flat.items()[3].items()[0].str(), "SUBME");
+  EXPECT_EQ(flat.items()[3].items()[3].num(), 4);
+
+  // A script others may change is refused.
+  ::chmod(path.c_str(), 0666);
+  alerts_.clear();
+  script().key(K_ENTER);
+  EXPECT_FALSE(fs::MAKE_MENU(path));
+  EXPECT_EQ(alerts_.size(), 1u);
+  alerts_.clear();
+  script().key(K_ENTER);
+  EXPECT_FALSE(fs::MAKE_MENU(root_ + "/none.scr"));
+  EXPECT_TRUE(alerted("Brak skryptu zawierjącego menu (" + root_ + "/none.scr).; Dalsza praca nie jest możliwa."));
+}
+
+TEST_F(Launcher, TheEditorWritesTheUsersScriptThatTheReaderGivesBack) {
+  const std::string own = root_ + "/QZ/INSTAL/wmenu.scr001.scr";
+  Value items = Value::array();
+  // New item: Insert, the dialog filled, OK; Esc ends the list; saved.
+  script().key(con::K_DOWN);
+  script().key(K_ENTER);  // "--- Nowa pozycja ---"
+  script().key(K_ENTER);  // "Wstaw"
+  script().key(con::K_SPACE);  // SHELL
+  script().key(K_ENTER);
+  script().text("K");  // one character: the next field at once
+  script().text("Kalkulator");
+  script().key(K_ENTER);
+  script().text("\\QZ");
+  script().key(K_ENTER);
+  script().text("bc -q");
+  script().key(con::K_PGDN);
+  script().key(con::K_ESC);
+  script().key(K_ENTER);  // "Tak"
+  ASSERT_TRUE(fs::DEF_MENU(items, own));
+  EXPECT_EQ(script().pending(), 0u);
+  std::ifstream in(own, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(text, "SHELL;Kalkulator;K;0;;\r\n\\QZ;bc -q;Nie;Nie;Nie;\r\n\x1A");
+  Value parent = Value::array();
+  ui::MENU_UZYT(parent, own, true, "Moje", "M");
+  const Value& children = parent.items()[0].items()[5];
+  ASSERT_EQ(children.items().size(), 2u);
+  EXPECT_EQ(children.items()[0].items()[2].str(), "Kalkulator");
+  EXPECT_EQ(children.items()[0].items()[0].num(), 3);
+  EXPECT_EQ(children.items()[0].items()[6].str(), "bc -q");
+  EXPECT_EQ(children.items()[1].items()[2].str(), "--- DEFINIOWANIE MENU ---");
+}
+
+}  // namespace
+}  // namespace session_test
