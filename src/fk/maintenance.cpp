@@ -233,6 +233,11 @@ void register_maintenance() {
   r::define("INI9", [](Args a) { return Value(INI9(xb::str_arg(a, 0), xb::int_arg(a, 1, 0))); });
   r::define("K_IST_ZB", [](Args) { return Value(K_IST_ZB()); });
   r::define("SORT_ZB", [](Args a) { return Value(SORT_ZB(xb::str_arg(a, 0))); });
+  r::define("NALKSO", [](Args) { return Value(NALKSO()); });
+  r::define("REPOZABILANS", [](Args) {
+    REPOZABILANS();
+    return Value();
+  });
 }
 
 }  // namespace fk

@@ -41,7 +41,6 @@ void register_placeholders() {
   for (const char* name : kEmpty) r::define_hook(name);
 
   static constexpr const char* kOperations[] = {
-      "NALKSO", "REPOZABILANS",
       "PRZ_POZ", "UST_NUM", "PRZ_DZ",  "INFOPROGRAMU",
   };
   // An operation not built yet says so when its menu entry is chosen; the

@@ -46,7 +46,7 @@ class MaintenanceKillTest : public fk_test::MaintenanceFixture {
       if (rng() % 10 == 0) deleted.push_back(i + 1);
     }
     append("OBRMC.DBF", turnovers, deleted);
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 250; ++i)
       accounts.push_back({{"KONTO", Value(std::to_string(100 + (i * 7919) % 300))}, {"BOWN", Value(1.5)}});
     append("KSO.DBF", accounts);
     ASSERT_EQ(index_problems(131, 6), "");
@@ -56,7 +56,11 @@ class MaintenanceKillTest : public fk_test::MaintenanceFixture {
 
   // The records of table `number` after its next open (which puts right
   // what a killed run left), its indexes checked; problems go to `failure`.
-  std::vector<std::string> state(int number, const char* file, size_t orders, std::string* failure) {
+  // Other tables the operation opens (`also`, with their index counts) are
+  // opened too, which puts right what it left of their own work.
+  std::vector<std::string> state(int number, const char* file, size_t orders, std::string* failure,
+                                 const std::vector<std::pair<int, size_t>>& also = {}) {
+    for (auto [n, o] : also) *failure += index_problems(n, o);
     *failure += index_problems(number, orders);
     *failure += leftovers();
     return records(file);
@@ -68,6 +72,7 @@ class MaintenanceKillTest : public fk_test::MaintenanceFixture {
     const char* file;
     size_t orders;
     std::function<bool()> run;
+    std::vector<std::pair<int, size_t>> also = {};
   };
 
   void kill_at_random(const Operation& op) {
@@ -75,14 +80,14 @@ class MaintenanceKillTest : public fk_test::MaintenanceFixture {
     const std::string old_copy = root_ + "/OLD";
     save_data(old_copy);
     std::string failure;
-    const auto old_state = state(op.number, op.file, op.orders, &failure);
+    const auto old_state = state(op.number, op.file, op.orders, &failure, op.also);
     ASSERT_EQ(failure, "");
     auto t0 = std::chrono::steady_clock::now();
     ASSERT_TRUE(op.run());
     tables::DBCLOSEANY();
     const auto run_us =
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
-    const auto new_state = state(op.number, op.file, op.orders, &failure);
+    const auto new_state = state(op.number, op.file, op.orders, &failure, op.also);
     ASSERT_EQ(failure, "");
     ASSERT_NE(new_state, old_state);
 
@@ -93,11 +98,11 @@ class MaintenanceKillTest : public fk_test::MaintenanceFixture {
     for (int trial = 0; trial < trials; ++trial) {
       restore_data(old_copy);
       pid_t pid = zv_test::spawn([&] { return op.run() ? 0 : 1; });
-      std::this_thread::sleep_for(std::chrono::microseconds(int64_t(rng() % uint64_t(run_us + 1))));
+      std::this_thread::sleep_for(std::chrono::microseconds(int64_t(rng() % uint64_t(run_us * 3 / 2 + 1))));
       ::kill(pid, SIGKILL);
       zv_test::join(pid);
       std::string f;
-      const auto now = state(op.number, op.file, op.orders, &f);
+      const auto now = state(op.number, op.file, op.orders, &f, op.also);
       EXPECT_EQ(f, "") << "trial " << trial;
       EXPECT_TRUE(now == old_state || now == new_state) << "trial " << trial << ": neither old nor new";
       old_seen += now == old_state;
@@ -118,6 +123,14 @@ TEST_F(MaintenanceKillTest, ReorganisationKilledAtRandomLeavesTheOldOrTheNewTabl
                     OBSL_ZB("R");
                     return true;
                   }});
+}
+
+TEST_F(MaintenanceKillTest, RecomputationKilledAtRandomLeavesTheOldOrTheNewCard) {
+  kill_at_random({"NALKSO", 131, "KSO.DBF", 6, [this] {
+                    answers_ = {1, 0};  // "Wykonanie", no report
+                    return NALKSO();
+                  },
+                  {{133, 3}}});
 }
 
 }  // namespace

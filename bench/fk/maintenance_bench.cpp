@@ -1,0 +1,234 @@
+// The table maintenance on the demo generator's books, in one run beside
+// what it is held to: copying the table files it rewrites (flushed) plus the
+// bulk builds of their indexes, and the SQLite equivalents on the same data
+// (loaded beforehand, not timed):
+//   OBSL_ZB "I"  OBRROCZ's four indexes built anew   / CREATE INDEX x4
+//   OBSL_ZB "R"  OBRROCZ written anew, then indexed  / VACUUM + CREATE INDEX x4
+//   SORT_ZB      OBRROCZ and KSO in key order        / CREATE TABLE AS SELECT
+//                                                      ... ORDER BY, VACUUM
+//   NALKSO       the card from both turnover tables  / CREATE TABLE AS SELECT
+//                                                      ... GROUP BY konto
+// Each figure is the best of three runs; the goal is 3x the reference.
+// Usage: maintenance_bench [postings] [accounts] [folder]
+//        (default 1,000,000 postings, 100,000 accounts)
+#include <sqlite3.h>
+#include <unistd.h>
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/bench_util.h"
+#include "common/fk_session.h"
+#include "dbf/table.h"
+#include "dbf/work_area.h"
+#include "dbf/work_areas.h"
+#include "fk/fk_open.h"
+#include "fk/fk_tables.h"
+#include "fk/maintenance.h"
+#include "tables/areas.h"
+#include "tables/catalogue.h"
+#include "tables/index_build.h"
+#include "tables/table_open.h"
+#include "tools/fkbooks/books.h"
+#include "xbase/memvar.h"
+#include "xbase/routines.h"
+#include "xbase/settings.h"
+#include "xbase/strfun.h"
+
+namespace {
+
+using bench::Clock;
+using bench::since;
+using bench::sq;
+using xb::Value;
+namespace fs = std::filesystem;
+
+double best(const std::function<void()>& f) {
+  double b = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    auto t = Clock::now();
+    f();
+    b = std::min(b, since(t));
+  }
+  return b;
+}
+
+void fail(const char* what) {
+  std::fprintf(stderr, "%s failed\n", what);
+  std::exit(1);
+}
+
+// A copy of the file, flushed to the disk, deleted afterwards.
+void copy_flushed(const std::string& from) {
+  const std::string to = from + ".copy";
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+  int fd = ::open(to.c_str(), O_RDWR);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+  fs::remove(to);
+}
+
+// The bulk build of every index of catalogue table `number`.
+void build(int number, const std::string& folder) {
+  if (!tables::ZEVAOPEN(number, {}, "XNP", nullptr, folder)) fail("open for the build");
+  std::optional<tables::TableDesc> d = tables::ZEVAFILE(number);
+  tables::ZEVAPREPARE(*d, {}, nullptr, folder);
+  dbf::WorkArea& a = *tables::work_areas().area(number);
+  bench::check(tables::build_indexes(a, *d), "build");
+  tables::DBCLOSEANY();
+}
+
+void load_sqlite(sqlite3* db, const std::string& ledger) {
+  sq(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
+  sq(db, "CREATE TABLE obr(konto TEXT, mm TEXT, str TEXT, wartosc INTEGER, dziennik TEXT, lp TEXT, nrdow TEXT,"
+         " nr_poz INTEGER, kol_poz INTEGER, data_k TEXT, tresc TEXT)");
+  sq(db, "BEGIN");
+  sqlite3_stmt* ins = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO obr VALUES(?,?,?,?,?,?,?,?,?,?,?)", -1, &ins, nullptr);
+  for (const char* file : {"OBRROCZ.DBF", "OBRMC.DBF"}) {
+    std::unique_ptr<dbf::Table> t;
+    bench::check(dbf::Table::open(ledger + file, dbf::OpenMode{false, true}, &t), file);
+    const char* names[] = {"KONTO", "MM", "STR", "WARTOSC", "DZIENNIK", "LP", "NRDOW", "NR_POZ", "KOL_POZ",
+                           "DATA_K", "TRESC"};
+    for (uint32_t r = 1; r <= t->record_count(); ++r) {
+      const char* rec = nullptr;
+      bench::check(t->view_record(r, &rec), "read");
+      if (rec[0] == '*') continue;
+      for (int i = 0; i < 11; ++i) {
+        const dbf::Field& f = t->fields()[size_t(t->field_pos(names[i]))];
+        const std::string v(xb::alltrim(std::string_view(rec + f.offset, f.len())));
+        sqlite3_bind_text(ins, i + 1, v.c_str(), int(v.size()), SQLITE_TRANSIENT);
+      }
+      sqlite3_step(ins);
+      sqlite3_reset(ins);
+    }
+  }
+  sqlite3_finalize(ins);
+  sq(db, "COMMIT");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const uint64_t postings = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000;
+  const uint32_t accounts = argc > 2 ? uint32_t(std::strtoul(argv[2], nullptr, 10)) : 100000;
+  const bool own_dir = argc <= 3;
+  const std::string dir = own_dir ? bench::temp_dir("maintenance_bench") : std::string(argv[3]);
+  bench::FkSession session(dir);
+  const std::string ledger = dir + "/DANE/";
+  xb::routines::define("SETDRVRPATH", [](xb::Args a) {
+    return Value(xb::arg(a, 0).str_or() == "09_FIN" ? "\\ARCH\\" : "\\DANE\\");
+  });
+  // NALKSO: "Wykonanie", then no report.
+  xb::routines::define("MYALERT", [](xb::Args a) {
+    return Value(xb::arg(a, 0).str_or().rfind("Funkcja", 0) == 0 ? 1 : 0);
+  });
+  xb::settings().deleted = true;
+
+  auto t0 = Clock::now();
+  fkbooks::Options o;
+  o.folders = {ledger, ledger, dir + "/ARCH/"};
+  o.accounts = accounts;
+  o.postings = postings;
+  o.archive_postings = 1000;
+  std::string error;
+  if (!fkbooks::generate(o, nullptr, &error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  if (!fk::LOAD_DL_X(Value(), Value("\\DANE\\"))) fail("LOAD_DL_X");
+  tables::DBCLOSEANY();
+  xb::memvar::make_public("FKARCHIWUM") = Value(false);
+  xb::memvar::make_public("MEMMC") = Value("202601");
+  xb::memvar::make_public("MEMMM") = Value("06");
+  std::printf("books: %llu postings, %u accounts in %.1f s\n", (unsigned long long)postings, accounts, since(t0));
+
+  sqlite3* db = nullptr;
+  const std::string db_path = dir + "/maintenance.sqlite";
+  fs::remove(db_path);
+  sqlite3_open(db_path.c_str(), &db);
+  load_sqlite(db, ledger);
+  const char* const kIndexes[] = {"CREATE INDEX o1 ON obr(konto, mm, data_k, dziennik, lp)",
+                                  "CREATE INDEX o2 ON obr(mm, nrdow, nr_poz, kol_poz)",
+                                  "CREATE INDEX o3 ON obr(mm, dziennik, lp, kol_poz)",
+                                  "CREATE INDEX o4 ON obr(dziennik, mm, lp, kol_poz)"};
+  auto sqlite_indexes = [&] {
+    sq(db, "DROP INDEX IF EXISTS o1; DROP INDEX IF EXISTS o2; DROP INDEX IF EXISTS o3; DROP INDEX IF EXISTS o4");
+    auto t = Clock::now();
+    for (const char* q : kIndexes) sq(db, q);
+    return since(t);
+  };
+
+  struct Row {
+    const char* work;
+    double engine, reference, sqlite;
+  };
+  std::vector<Row> rows;
+  const double copy_or = best([&] { copy_flushed(ledger + "OBRROCZ.DBF"); });
+  const double build_or = best([&] { build(134, "\\DANE\\"); });
+  const double copy_kso = best([&] { copy_flushed(ledger + "KSO.DBF"); });
+  const double build_kso = best([&] { build(131, "\\DANE\\"); });
+  const double copy_om = best([&] { copy_flushed(ledger + "OBRMC.DBF"); });
+  const double build_om = best([&] { build(133, "\\DANE\\"); });
+
+  double create_index = 1e9;
+  for (int i = 0; i < 3; ++i) create_index = std::min(create_index, sqlite_indexes());
+  rows.push_back({"OBSL_ZB I: OBRROCZ indexes", best([&] {
+                    if (!fk::INI5("I")) fail("INI5 I");
+                  }),
+                  build_or, create_index});
+  const double vacuum = best([&] { sq(db, "VACUUM"); });
+  rows.push_back({"OBSL_ZB R: OBRROCZ rewritten", best([&] {
+                    if (!fk::INI5("R")) fail("INI5 R");
+                  }),
+                  copy_or + build_or, vacuum + create_index});
+  const double sort_sql = best([&] {
+    sq(db, "DROP TABLE IF EXISTS s; CREATE TABLE s AS SELECT * FROM obr ORDER BY mm, nrdow, nr_poz, kol_poz");
+  });
+  rows.push_back({"SORT_ZB OBRROCZ", best([&] {
+                    if (!fk::SORT_ZB("OBRROCZ")) fail("SORT_ZB OBRROCZ");
+                    tables::DBCLOSEANY();
+                  }),
+                  copy_or + build_or, sort_sql + create_index});
+  rows.push_back({"SORT_ZB KSO", best([&] {
+                    if (!fk::SORT_ZB("KSO")) fail("SORT_ZB KSO");
+                    tables::DBCLOSEANY();
+                  }),
+                  copy_kso + build_kso, vacuum});
+  std::string sums = "DROP TABLE IF EXISTS k; CREATE TABLE k AS SELECT konto";
+  for (int m = 1; m <= 13; ++m)
+    for (const char* side : {"W", "M"}) {
+      char c[160];
+      std::snprintf(c, sizeof c, ", SUM(CASE WHEN mm = '%02d' AND str %s 'W' THEN wartosc END)", m,
+                    side[0] == 'W' ? "=" : "<>");
+      sums += c;
+    }
+  sums += " FROM obr GROUP BY konto";
+  const double nal_sql = best([&] { sq(db, sums.c_str()); });
+  rows.push_back({"NALKSO card from the turnovers", best([&] {
+                    if (!fk::NALKSO()) fail("NALKSO");
+                  }),
+                  copy_kso + copy_or + copy_om + build_kso + build_or + build_om, nal_sql});
+  sqlite3_close(db);
+
+  std::printf("\nreference: copy of the table files (flushed) + bulk builds of their indexes\n");
+  std::printf("%-32s %10s %10s %10s %9s %9s %s\n", "work", "engine s", "ref s", "SQLite s", "vs ref", "vs SQLite",
+              "goal 3x ref");
+  for (const Row& r : rows)
+    std::printf("%-32s %10.4f %10.4f %10.4f %8.2fx %8.2fx %s\n", r.work, r.engine, r.reference, r.sqlite,
+                r.engine / r.reference, r.engine / r.sqlite, r.engine <= 3 * r.reference ? "met" : "NOT met");
+  std::printf("peak memory: %ld MiB\n", bench::peak_rss_mb());
+  if (own_dir) {
+    fs::current_path(fs::temp_directory_path());
+    fs::remove_all(dir);
+  }
+  return 0;
+}
