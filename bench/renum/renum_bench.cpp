@@ -50,7 +50,7 @@ using xb::Value;
 namespace fs = std::filesystem;
 
 std::string two(long n) {
-  char b[8];
+  char b[24];
   std::snprintf(b, sizeof b, "%02ld", n);
   return b;
 }

@@ -24,10 +24,11 @@ bool K_DUP_W() {
   xb::Value chosen = xb::Value::array();
   bool any = false;
   for (const ui::DialogState& m : marks) {
-    any = any || m->bool_or(false);
-    chosen.items().push_back(xb::Value(m->bool_or(false)));
+    const bool on = m->bool_or(false);
+    any = any || on;
+    chosen.items().emplace_back(on);
   }
-  if (any) call_if("KON_DUP", {chosen});
+  if (any) call_if("KON_DUP", std::vector<xb::Value>(1, chosen));
   return true;
 }
 

@@ -34,7 +34,7 @@ namespace fk_test {
 struct Card {
   const char* konto;
   double bown = 0, boma = 0;
-  std::vector<std::pair<int, double>> wn, ma;  // {month, amount}
+  std::vector<std::pair<int, double>> wn{}, ma{};  // {month, amount}
 };
 
 // One turnover record.

@@ -203,9 +203,11 @@ TEST_F(SessionMarks, MessagesReachOtherLoggedUsersAndStayInTheirFolder) {
   EXPECT_EQ(messages(), (std::set<std::string>{xb::cp852_to_utf8(xb::pl("$$$-JANEK-Zadzwoń do mnie JAN")),
                                                "$$$-JANEK-.._x JAN", "$$$-JANEK-_etc_y JAN"}));
   EXPECT_FALSE(std::filesystem::exists(root_ + "/QZ/INSTAL/x JAN"));
-  for (auto& e : std::filesystem::recursive_directory_iterator(root_))
-    if (e.path().filename().string().find(" JAN") != std::string::npos)
+  for (auto& e : std::filesystem::recursive_directory_iterator(root_)) {
+    if (e.path().filename().string().find(" JAN") != std::string::npos) {
       EXPECT_EQ(e.path().parent_path(), root_ + "/QZ/INSTAL/MSGS");
+    }
+  }
   // A long text gives a name of at most 255 bytes.
   EXPECT_EQ(fs::message_file_name("JANEK", std::string(300, 'a'), "JAN").size(), 255u);
   // Nobody else logged in: no file, false.

@@ -14,12 +14,15 @@ namespace frame::session {
 // The text with one confirmation button, or with `buttons`; answers the
 // chosen button's position, 0 on Esc.
 inline int message(std::string_view text, const std::vector<std::string>& buttons = {}) {
-  std::vector<xb::Value> args = {xb::Value(text)};
+  xb::Value list;
   if (!buttons.empty()) {
-    xb::Value list = xb::Value::array();
+    list = xb::Value::array();
     for (const std::string& b : buttons) list.items().push_back(xb::Value(b));
-    args.push_back(list);
   }
+  // Built at their final size: growing a one-element vector of values makes
+  // GCC 12 at -O3 warn of an overflow that cannot happen.
+  std::vector<xb::Value> args = buttons.empty() ? std::vector<xb::Value>{xb::Value(text)}
+                                                : std::vector<xb::Value>{xb::Value(text), list};
   return int(xb::routines::call("MYALERT", xb::Args(args.data(), args.size())).num_or(0));
 }
 
