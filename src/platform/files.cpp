@@ -4,6 +4,7 @@
 #include <sys/statvfs.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 #include "platform/file.h"
@@ -95,6 +96,19 @@ std::vector<DirEntry> directory(std::string_view pattern, bool with_dirs) {
   }
   std::sort(out.begin(), out.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
   return out;
+}
+
+int write_access_error(std::string_view path) {
+  const std::string host = resolve(path);
+  std::unique_ptr<File> f;
+  Status st = fs().open(host, OpenMode::kReadWrite, &f);
+  if (st.is_ok()) return 0;
+  if (st.err() != ENOENT) return st.err() ? st.err() : EIO;
+  st = fs().open(host, OpenMode::kCreateNew, &f);
+  if (!st.is_ok()) return st.err() ? st.err() : EIO;
+  f.reset();
+  (void)fs().remove(host);
+  return 0;
 }
 
 int64_t free_space(std::string_view path) {

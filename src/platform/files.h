@@ -39,6 +39,11 @@ struct DirEntry {
 // order; "." and ".." are left out.
 std::vector<DirEntry> directory(std::string_view pattern, bool with_dirs = false);
 
+// Whether `path` can be written: an existing file opens for writing, a new
+// one can be created in its folder (the test file is removed again).
+// Answers 0, else the errno of the refusal.
+int write_access_error(std::string_view path);
+
 // Free bytes for an unprivileged user on the file system of `path`; -1 on
 // failure.
 int64_t free_space(std::string_view path);

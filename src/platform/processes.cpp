@@ -196,6 +196,49 @@ std::optional<std::string> program_output(const std::vector<std::string>& argv) 
   return out;
 }
 
+int start_program(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  // The middle child starts the program and ends at once, so the program is
+  // adopted by init; the start's outcome comes back through a pipe.
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return errno;
+  const pid_t middle = ::fork();
+  if (middle < 0) {
+    const int err = errno;
+    ::close(report[0]);
+    ::close(report[1]);
+    return err;
+  }
+  if (middle == 0) {
+    ::close(report[0]);
+    ::setsid();
+    posix_spawn_file_actions_t actions;
+    int rc = ::posix_spawn_file_actions_init(&actions);
+    if (rc == 0) {
+      ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+      ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+      ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+      pid_t pid = 0;
+      rc = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), ::environ);
+    }
+    (void)!::write(report[1], &rc, sizeof rc);
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  int rc = 0;
+  ssize_t got;
+  while ((got = ::read(report[0], &rc, sizeof rc)) < 0 && errno == EINTR) {
+  }
+  ::close(report[0]);
+  int status = 0;
+  while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+  }
+  return got == sizeof rc ? rc : ECHILD;
+}
+
 KernelVersion kernel_version() {
   KernelVersion v;
   struct utsname u {};

@@ -53,6 +53,12 @@ std::optional<int> run_program(const std::string& program, const std::vector<std
 // (standard error discarded); nullopt when it could not be started or
 // ended with another code than 0.
 std::optional<std::string> program_output(const std::vector<std::string>& argv);
+
+// Starts `program` with the arguments `args` (as run_program, no shell)
+// and does not wait for it: the program runs on in a session of its own
+// and is never left a zombie.  Answers 0 when it was started, else the
+// errno of the failed start (a program not found: ENOENT).
+int start_program(const std::string& program, const std::vector<std::string>& args);
 // The running kernel: its name ("Linux"), release text and the first two
 // numbers of the release.
 struct KernelVersion {

@@ -138,8 +138,8 @@ NPrint& NPrint::STAYON() {
 
 int NPrint::PAGELEFT() const {
   int standard = 0;
-  if (header_mode_ > 0) standard = 2 + (page_ == 1 || header_mode_ > 1 ? 4 : 0);
-  int closing = header_mode_ > 0 && before_last_ ? 2 : 0;
+  if (header_mode_ > 0 && !exporting_) standard = 2 + (page_ == 1 || header_mode_ > 1 ? 4 : 0);
+  int closing = header_mode_ > 0 && before_last_ && !exporting_ ? 2 : 0;
   int report_footers = last_page_ ? int(rfooters_.size()) : 0;
   return page_length_ - (standard + int(pheaders_.size()) + int(body_.size()) + int(footers_in_force_.size()) +
                          closing + report_footers + reserve_);
@@ -177,8 +177,10 @@ NPrint& NPrint::PROLOGUE() {
   const bool fresh = !path.empty() && path == saved_target_ && take_fresh_target();
   PlainPrinter::instance().set_to_printer(false);
   if (active_export() != ExportKind::kCsv) restore_print_target("");
-  cont_ = !path.empty() && OutputFile::can_write(plat::resolve(path), nullptr);
-  file_.assign(cont_ ? plat::resolve(path) : std::string(),
+  // An export with direct printing takes the rows itself: no output file.
+  exporting_ = active_export() != ExportKind::kNone && direct_printing() && printer_export();
+  cont_ = exporting_ || (!path.empty() && OutputFile::can_write(plat::resolve(path), nullptr));
+  file_.assign(cont_ && !exporting_ ? plat::resolve(path) : std::string(),
                fresh ? OutputFile::Mode::kTruncate : OutputFile::Mode::kAppend);
   run_open_ = true;
   status(false);
@@ -380,18 +382,28 @@ std::vector<Value> NPrint::header_lines() {
 }
 
 void NPrint::produce_page(size_t) {
-  if (!continuous_ &&
+  if (!continuous_ && !exporting_ &&
       ui::alert(name_ + xb::pl("Proszę założyć papier na drukarkę."), {"Kontynuacja", "Przerwanie"}) != 1) {
     cont_ = false;
     return;
   }
-  if (page_ == 1) {
+  if (page_ == 1 && !exporting_) {
     for (const auto* list : {&pheaders_, &body_, &footers_in_force_})
       for (const Value& v : *list) page_width_ = std::max(page_width_, line_width(v));
     page_prefix_ = PRNWIDTH(page_width_);
     plan_strips();
   }
   if (!cont_) return;
+  if (exporting_) {  // no page frame: the rows, the report footers, the page footers
+    std::vector<Value> rows = body_;
+    if (last_page_) rows.insert(rows.end(), rfooters_.begin(), rfooters_.end());
+    rows.insert(rows.end(), footers_in_force_.begin(), footers_in_force_.end());
+    write_page(rows);
+    ++page_;
+    line_ = 1;
+    body_.clear();
+    return;
+  }
   std::vector<Value> page = header_lines();
   if (last_page_ && header_mode_ > 0) {
     footers_in_force_.emplace_back("");
@@ -450,6 +462,11 @@ void NPrint::plan_strips() {
 }
 
 void NPrint::write_page(const std::vector<Value>& lines) {
+  if (exporting_) {  // only the rows of cells reach the export
+    for (const Value& v : lines)
+      if (v.is_array()) printer_export()(v);
+    return;
+  }
   const bool first = page_ == 1;
   std::string main = first ? std::string() : page_break_;
   main += page_prefix_;

@@ -119,6 +119,7 @@ class NPrint : public xb::Object, public std::enable_shared_from_this<NPrint> {
   bool divide_block_ = false;
   std::string saved_target_;
   bool run_open_ = false;
+  bool exporting_ = false;  // rows go to the export, not to a file
 };
 
 using NPrintPtr = std::shared_ptr<NPrint>;

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/files.h"
+
 namespace rpt {
 namespace {
 int fail_after = 0;
@@ -20,21 +22,9 @@ bool injected_failure() {
 void OutputFile::fail_write_after(int n) { fail_after = n; }
 
 bool OutputFile::can_write(const std::string& path, std::string* error) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::close(fd);
-    return true;
-  }
-  if (errno == ENOENT) {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-      ::close(fd);
-      ::unlink(path.c_str());
-      return true;
-    }
-  }
-  if (error) *error = std::strerror(errno);
-  return false;
+  const int err = plat::write_access_error(path);
+  if (err != 0 && error) *error = std::strerror(err);
+  return err == 0;
 }
 
 OutputFile::~OutputFile() { close(); }

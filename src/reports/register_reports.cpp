@@ -2,6 +2,7 @@
 
 #include "reports/chunked_lines.h"
 #include "reports/devices/register_devices.h"
+#include "reports/export_run.h"
 #include "reports/nprint.h"
 #include "reports/outline.h"
 #include "reports/plain_output.h"
@@ -34,6 +35,7 @@ void register_reports() {
   register_chunked_lines();
   register_nprint();
   register_devices();
+  register_export();
 }
 
 }  // namespace rpt

@@ -7,6 +7,7 @@
 #include "ui/customer_hints.h"
 #include "ui/dropdown.h"
 #include "ui/dialog_window.h"
+#include "ui/file_dialogs.h"
 #include "ui/get_ext.h"
 #include "ui/help.h"
 #include "ui/macros.h"
@@ -36,6 +37,7 @@ void register_ui() {
   register_hooks();
   register_browse();
   register_dropdown();
+  register_file_dialogs();
   register_picker();
   register_viewer();
   register_search_form();

@@ -1,0 +1,45 @@
+// The cell rules of the export writers (XML, CSV and the spreadsheet):
+// which texts are numbers, how a number is written, how a text is escaped
+// or quoted.  Pure functions over CP852 text.
+//
+// Numbers: `ISVALUENUMERIC` on the trimmed text: an optional sign in front,
+// then only digits, points and commas, with at least one digit, at most one
+// comma (with something on both sides) and no sign anywhere else.  A text
+// with exactly two points that is a valid date in the date format in force
+// is a date, not a number.  A number of more than 15 digits stays text: a
+// spreadsheet would keep only 15 of them (account and bank numbers).
+//
+// Decimal separator: the rightmost "," or "." of a number, unless that
+// character appears more than once (then both are grouping and the number
+// is whole); every other "," and "." is grouping and dropped.  So
+// "1.234.567,89", "1234,50", "1.234,50", "1234.50" and "1.234.567" all keep
+// their value.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace rpt {
+
+bool ISVALUENUMERIC(std::string_view text);
+// COMADOT: commas and points swapped.
+std::string COMADOT(std::string_view text);
+// DELSEP: every occurrence of `separator` removed.
+std::string DELSEP(std::string_view text, std::string_view separator);
+
+// A numeric text (ISVALUENUMERIC) trimmed, its grouping dropped and its
+// decimal separator written as `decimal` ("." or ","); a leading "+" is
+// dropped, a leading separator gets a "0" before it and a trailing one goes.
+std::string export_number(std::string_view text, char decimal);
+
+// A text cell: a leading "=" becomes a blank, so no cell opens as a formula.
+std::string guard_formula(std::string text);
+// The XML entities of &, <, >, " and ' (in that order).
+std::string xml_escape(std::string_view text);
+// A CSV field as RFC 4180 quotes it: a field holding the separator, a
+// double quote, CR or LF is enclosed in double quotes, its quotes doubled.
+std::string csv_field(std::string_view text, char separator);
+// The same appended to `out`.
+void append_csv_field(std::string& out, std::string_view text, char separator);
+
+}  // namespace rpt

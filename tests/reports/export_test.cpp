@@ -1,0 +1,380 @@
+// Exports: the cell rules (tables of cases), the XML file of one report line
+// byte for byte, and the XML, CSV and .xlsx files of a report read back by
+// Python's own readers (xml.etree, csv, zipfile).
+#include <cstdio>
+
+#include "platform/processes.h"
+#include "reports/export_cells.h"
+#include "reports/export_run.h"
+#include "reports/export_writers.h"
+#include "reports/nprint.h"
+#include "reports/outline.h"
+#include "reports/report_fixture.h"
+#include "reports/router.h"
+#include "reports/wydruk.h"
+
+namespace rpt {
+namespace {
+
+using xb::pl;
+using xb::Value;
+namespace mv = xb::memvar;
+
+constexpr const char* kPython = "/usr/bin/python3";
+
+class ExportTest : public testing::ReportTest {
+ protected:
+  ExportTest() {
+    mv::make_public("DODASKFRM") = Value(false);
+    mv::make_public("DODCALCFRM") = Value("yy.mm.dd");
+    mv::make_public("DODCSVCOMA") = Value(false);
+    mv::make_public("DODXMLOPEN") = Value(false);
+    mv::make_public("DODEXCOPEN") = Value(false);
+    mv::make_public("DODEXCDIR") = Value("");
+    SETCSVSEPARATOR(',');
+  }
+
+  // The report: one line per entry of `lines`, built by YOUTLINE over
+  // `layout` from texts written in UTF-8.
+  void define_report(std::vector<int> layout, std::vector<std::vector<std::string>> lines) {
+    Value widths = Value::array();
+    for (int w : layout) widths.items().push_back(Value(w));
+    mv::make_private("CZYM_DRUK") = Value(xb::make_block([widths, lines](xb::Args) {
+      int lw = 1;
+      for (const auto& line : lines) {
+        Value texts = Value::array();
+        for (const std::string& t : line) texts.items().push_back(Value(pl(t)));
+        WINDEVPOS(lw++, 0);
+        WINDEVOUT(YOUTLINE(widths, texts, Value()));
+      }
+      WINDEVOUT(Value("KONIEC"));  // a plain text line: an empty row, nothing in CSV
+      return Value();
+    }));
+  }
+
+  // Names the file in the save dialog: the proposed name cleared, `name`
+  // typed, Enter.
+  void type_file_name(const std::string& name) {
+    script().key(con::K_CTRL_Y);
+    script().text(name);
+    script().key(con::K_ENTER);
+  }
+
+  // What Python's reader makes of the file.
+  std::string read_back(const std::string& kind, const std::string& file, const std::string& sep = "") {
+    std::string cmd = std::string(kPython) + " " + ZV_EXPORT_READER + " " + kind + " '" + dir_.file(file) + "'";
+    if (!sep.empty()) cmd += " '" + sep + "'";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while (p && (n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    const int rc = p ? ::pclose(p) : -1;
+    EXPECT_EQ(rc, 0) << cmd << "\n" << out;
+    return out;
+  }
+};
+
+// --- the cell rules ------------------------------------------------------------
+
+TEST(ExportCells, NumericTextEdgeCases) {
+  xb::SettingsScope settings;
+  xb::settings().date_format = "yy.mm.dd";
+  struct Case {
+    const char* text;
+    bool numeric;
+  } cases[] = {
+      {"1234,50", true},       {"1 234,50", false},    {"-5", true},          {"5-", false},
+      {"+5", true},            {"5+", false},          {"--5", false},        {"+-5", false},
+      {"1-2", false},          {"12.05.31", false},    {"12.13.31", true},    {"1.234.567,89", true},
+      {"1,2,3", false},        {",5", false},          {"5,", false},         {".5", true},
+      {"", false},             {"   ", false},         {".", false},          {",", false},
+      {"-", false},            {"  42  ", true},       {"1e5", false},        {"12a", false},
+      {"1234567890123456", false},                     {"123456789012345", true},
+      {"1,234.50", true},      {"0012", true},
+  };
+  for (const Case& tc : cases) EXPECT_EQ(ISVALUENUMERIC(tc.text), tc.numeric) << "'" << tc.text << "'";
+  // The same two-point text is a number where it is no date.
+  xb::settings().date_format = "dd-mm-yyyy";
+  EXPECT_FALSE(ISVALUENUMERIC("12.05.2031"));
+  EXPECT_TRUE(ISVALUENUMERIC("1.234.567"));
+}
+
+TEST(ExportCells, NumbersKeepTheirValue) {
+  struct Case {
+    const char* text;
+    const char* dot;
+    const char* comma;
+  } cases[] = {
+      {"1.234.567,89", "1234567.89", "1234567,89"}, {"1234,50", "1234.50", "1234,50"},
+      {"1.234,50", "1234.50", "1234,50"},           {"1234.50", "1234.50", "1234,50"},
+      {"1,234.50", "1234.50", "1234,50"},           {"1.234.567", "1234567", "1234567"},
+      {" -5 ", "-5", "-5"},                         {"+7", "7", "7"},
+      {".5", "0.5", "0,5"},                         {"5.", "5", "5"},
+      {"-0,25", "-0.25", "-0,25"},                  {"42", "42", "42"},
+  };
+  for (const Case& tc : cases) {
+    EXPECT_EQ(export_number(tc.text, '.'), tc.dot) << tc.text;
+    EXPECT_EQ(export_number(tc.text, ','), tc.comma) << tc.text;
+  }
+  EXPECT_EQ(COMADOT("1.234,50"), "1,234.50");
+  EXPECT_EQ(DELSEP("1 234 567", " "), "1234567");
+  EXPECT_EQ(DELSEP("a--b--", "--"), "ab");
+}
+
+TEST(ExportCells, CsvQuotingAndFormulaGuard) {
+  struct Case {
+    const char* text;
+    char sep;
+    const char* field;
+  } cases[] = {
+      {"plain", ';', "plain"},
+      {"a;b", ';', "\"a;b\""},
+      {"a;b", ',', "a;b"},
+      {"say \"hi\"", ';', "\"say \"\"hi\"\"\""},
+      {"two\r\nlines", ';', "\"two\r\nlines\""},
+      {"lf\nonly", ',', "\"lf\nonly\""},
+      {"1234,50", ',', "\"1234,50\""},
+      {"", ';', ""},
+  };
+  for (const Case& tc : cases) EXPECT_EQ(csv_field(tc.text, tc.sep), tc.field) << tc.text;
+  EXPECT_EQ(guard_formula("=SUMA(A1)"), " SUMA(A1)");
+  EXPECT_EQ(guard_formula("a=b"), "a=b");
+  EXPECT_EQ(xml_escape("<a href='x'>&\"</a>"), "&lt;a href=&apos;x&apos;&gt;&amp;&quot;&lt;/a&gt;");
+}
+
+TEST(ExportCells, DateFormatsOnlyFromTheAllowedLetters) {
+  struct Case {
+    const char* format;
+    bool valid;
+  } cases[] = {
+      {"yy.mm.dd", true},   {"dd-mm-yyyy", true}, {"YYYY/MM/DD", true}, {"yyyymmdd", true},
+      {"dd mm yy", true},   {"", false},          {"dd.mm", false},     {"ddd.mm.yy", false},
+      {"dd.mm.yyy", false}, {"dd.mm.yy.dd", false}, {"dd:mm:yy", false}, {"hh.mm.ss", false},
+      {"dd.mm.yy;rm", false}, {"%F%", false},     {"dd.mm.yyyy  ", false},
+  };
+  for (const Case& tc : cases) EXPECT_EQ(valid_date_format(tc.format), tc.valid) << tc.format;
+}
+
+TEST(ExportCells, OpenerArgumentsKeepTheFileNameWhole) {
+  const std::string file = "/tmp/a b/raport; rm -rf ~ $(x) \"q\".xml";
+  struct Case {
+    const char* params;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"%F%", {file}},
+      {"\"%F%\"", {file}},
+      {"--view %F%", {"--view", file}},
+      {"--file=%F% -n", {"--file=" + file, "-n"}},
+      {"  -a   \"b c\"  ", {"-a", "b c"}},
+      {"", {}},
+      {"%F% %F%", {file, file}},
+  };
+  for (const Case& tc : cases) EXPECT_EQ(opener_arguments(tc.params, file), tc.args) << tc.params;
+}
+
+TEST(ExportCells, Windows1250TableAgreesWithPython) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += char(b);
+  const std::string win = xb::cp852_to_cp1250(all);
+  ASSERT_EQ(win.size(), 256u);
+  // Python converts the same bytes through its own code pages; the bytes it
+  // cannot put in Windows-1250 (box drawing) are left out of the comparison.
+  std::string cmd = std::string(kPython) +
+                    " -c \"import sys\nfor b in range(256):\n"
+                    "  try: sys.stdout.write('%d %d\\n' % (b, bytes([b]).decode('cp852').encode('cp1250')[0]))\n"
+                    "  except UnicodeEncodeError: pass\"";
+  FILE* p = ::popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  int b = 0, w = 0, compared = 0;
+  while (std::fscanf(p, "%d %d", &b, &w) == 2) {
+    EXPECT_EQ(uint8_t(win[size_t(b)]), w) << "CP852 byte " << b;
+    ++compared;
+  }
+  EXPECT_EQ(::pclose(p), 0);
+  EXPECT_GT(compared, 200);
+  EXPECT_EQ(win[0xC4], char(0x97));  // the single line as CPXCHANGE gives it
+  EXPECT_EQ(win[0xB3], '|');
+  EXPECT_EQ(win[0xC9], '+');
+}
+
+// --- files ------------------------------------------------------------------------
+
+std::string crlf(std::initializer_list<const char*> lines) {
+  std::string out;
+  for (const char* l : lines) out += std::string(l) + "\r\n";
+  return out;
+}
+
+TEST_F(ExportTest, XmlFileOfOneLineByteForByte) {
+  define_report({10, -8, 8}, {{"Ąb<&", "1.234,50", "12.05.31"}});
+  type_file_name("wynik");
+  PRNTOXML("RAP");
+  EXPECT_EQ(script().pending(), 0u);
+  const std::string row = "<Row ss:AutoFitHeight=\"0\" ss:Height=\"12.8409\">";
+  const std::string expected =
+      crlf({"<?xml version=\"1.0\" encoding=\"utf-8\"?>", "<?mso-application progId=\"Excel.Sheet\" ?>", "<Workbook",
+            "xmlns:c=\"urn:schemas-microsoft-com:office:component:spreadsheet\"",
+            "xmlns:html=\"http://www.w3.org/TR/REC-html40\"", "xmlns:o=\"urn:schemas-microsoft-com:office:office\"",
+            "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"",
+            "xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\"",
+            "xmlns:x2=\"http://schemas.microsoft.com/office/excel/2003/xml\"",
+            "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\"",
+            "xmlns:x=\"urn:schemas-microsoft-com:office:excel\">",
+            "<OfficeDocumentSettings xmlns=\"urn:schemas-microsoft-com:office:office\" />",
+            "<ExcelWorkbook xmlns=\"urn:schemas-microsoft-com:office:excel\" />",
+            "<ss:Worksheet ss:Name=\"Arkusz1\">", "<Table ss:StyleID=\"ta1\">", row.c_str(), "<Cell>",
+            "<Data ss:Type=\"String\">Ąb&lt;&amp;      </Data>", "</Cell>", "<Cell>",
+            "<Data ss:Type=\"Number\">1234.50</Data>", "</Cell>", "<Cell>",
+            "<Data ss:Type=\"String\">12.05.31</Data>", "</Cell>", "</Row>", row.c_str(), "</Row>", row.c_str(),
+            "</Row>", "</Table>", "</ss:Worksheet>", "</Workbook>"});
+  EXPECT_EQ(file_bytes("wynik.XML"), expected);
+  // The run puts back what it changed.
+  EXPECT_FALSE(ISEXCEL());
+  EXPECT_EQ(active_export(), ExportKind::kNone);
+  EXPECT_FALSE(direct_printing());
+}
+
+TEST_F(ExportTest, XmlReadBackByPython) {
+  define_report({12, -12, 6}, {{"Zażółć", "1.234.567,89", "-5"}, {"x & y", "1234.50", "5-"}});
+  type_file_name("dwa");
+  PRNTOXML("RAP");
+  EXPECT_EQ(read_back("xml", "dwa.XML"),
+            "{\"sheet\": \"Arkusz1\", \"rows\": [[\"Zażółć      \", 1234567.89, -5.0], "
+            "[\"x & y       \", 1234.5, \"5-    \"], [], []]}");
+}
+
+TEST_F(ExportTest, CsvWithSemicolonQuotedAndReadBack) {
+  define_report({14, -8, 10}, {{"Żółw; \"x\"", "1.234,50", "=SUMA(A1)"}, {"ok", "1234.50", "12.05.31"}});
+  type_file_name("dane");
+  script().text(";");  // the separator dialog
+  PRNTOCSV("RAP");
+  EXPECT_EQ(script().pending(), 0u);
+  std::string expected = pl("\"Żółw; \"\"x\"\"\";1234.50; SUMA(A1)\r\nok;1234.50;12.05.31\r\n");
+  EXPECT_EQ(file_bytes("dane.CSV"), xb::cp852_to_cp1250(expected));
+  EXPECT_EQ(read_back("csv", "dane.CSV", ";"),
+            "{\"sheet\": \"\", \"rows\": [[\"Żółw; \\\"x\\\"\", \"1234.50\", \" SUMA(A1)\"], "
+            "[\"ok\", \"1234.50\", \"12.05.31\"]]}");
+}
+
+TEST_F(ExportTest, CsvDecimalCommaSetting) {
+  mv::make_public("DODCSVCOMA") = Value(true);
+  SETCSVSEPARATOR(';');
+  define_report({10, -10}, {{"a", "1.234,50"}, {"b", "1234.50"}});
+  type_file_name("p");
+  script().key(con::K_ENTER);  // the separator dialog keeps ";"
+  PRNTOCSV("RAP");
+  EXPECT_EQ(file_bytes("p.CSV"), "a;1234,50\r\nb;1234,50\r\n");
+}
+
+TEST_F(ExportTest, EscInTheSeparatorDialogWritesNothing) {
+  define_report({5}, {{"a"}});
+  type_file_name("nic");
+  script().key(con::K_ESC);    // separator
+  script().key(con::K_ENTER);  // "Rezygnacja"
+  PRNTOCSV("RAP");
+  EXPECT_FALSE(exists("nic.CSV"));
+  EXPECT_FALSE(ISEXCEL());
+}
+
+TEST_F(ExportTest, WorkbookSavedUnderAChosenNameAndReadBack) {
+  define_report({12, -12, 10}, {{"Łódź", "1.234.567,89", "=SUMA(A1)"}, {"<b>", "-0,25", "12.05.31"}});
+  script().key(con::K_RIGHT);  // "Arkusz nie został zapamiętany.": "Zapis"
+  script().key(con::K_ENTER);
+  type_file_name("arkusz");
+  EXPECT_TRUE(PRNTOEXCEL("RAP"));
+  EXPECT_EQ(script().pending(), 0u);
+  EXPECT_EQ(read_back("xlsx", "arkusz.xlsx"),
+            "{\"sheet\": \"Arkusz1\", \"rows\": [[\"Łódź        \", 1234567.89, \" SUMA(A1) \"], "
+            "[\"<b>         \", -0.25, \"12.05.31  \"]]}");
+  // Only the saved workbook is left.
+  size_t workbooks = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+    if (e.path().extension() == ".xlsx") ++workbooks;
+  EXPECT_EQ(workbooks, 1u);
+}
+
+TEST_F(ExportTest, WorkbookDroppedLeavesNoFile) {
+  define_report({5}, {{"a"}});
+  script().key(con::K_ESC);  // "Porzucenie zmian"
+  EXPECT_TRUE(PRNTOEXCEL("RAP"));
+  for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+    EXPECT_NE(e.path().extension(), ".xlsx") << e.path();
+}
+
+TEST_F(ExportTest, OpenerStartsTheProgramWithTheNameAsOneArgument) {
+  // The "program" writes its arguments, one per line, next to the export.
+  const std::string script_file = dir_.file("opener.sh");
+  {
+    std::FILE* f = std::fopen(script_file.c_str(), "w");
+    std::fprintf(f, "#!/bin/sh\nfor a in \"$@\"; do printf '%%s\\n' \"$a\"; done > \"%s\"\n",
+                 dir_.file("args.txt").c_str());
+    std::fclose(f);
+  }
+  std::filesystem::permissions(script_file, std::filesystem::perms::owner_all);
+  mv::make_public("DODXMLOPEN") = Value(true);
+  mv::make_public("DODXMLEXE") = Value(script_file);
+  mv::make_public("DODXMLPAR") = Value("-v %F%");
+  define_report({5}, {{"a"}});
+  type_file_name("a b;$(touch HACKED)");
+  PRNTOXML("RAP");
+  for (int i = 0; i < 200 && !exists("args.txt"); ++i) ::usleep(10000);
+  ::usleep(20000);
+  EXPECT_EQ(file_bytes("args.txt"), "-v\n" + dir_.file("a b;$(touch HACKED).XML") + "\n");
+  EXPECT_FALSE(exists("HACKED"));
+
+  // A program that cannot be started is reported with its error number.
+  mv::make_public("DODXMLEXE") = Value("/nonexistent/viewer");
+  capture_on(con::K_F10);
+  script().key(con::K_F10);
+  script().key(con::K_ENTER);
+  EXPECT_FALSE(OPENXML("x.XML"));
+  EXPECT_TRUE(shows("Wywołanie programu:"));
+  EXPECT_TRUE(shows("zakończyło sie błędem o numerze:   2"));
+}
+
+TEST_F(ExportTest, PagedReportSendsOnlyRowsOfCells) {
+  current_printer().items()[2] = Value(5);  // page length: several pages
+  mv::make_private("CZYM_DRUK") = Value(xb::make_block([](xb::Args) {
+    NPrintPtr p = NPRINTNEW(xb::make_block([](xb::Args a) {
+      auto o = std::dynamic_pointer_cast<NPrint>(a[0].object());
+      if (a.size() > 1)
+        o->ADDLINE(YOUTLINE(Value::array({Value(4), Value(-6)}),
+                            Value::array({Value("w" + a[1].str()), Value(a[1].str() + ",5")}), Value()));
+      return Value();
+    }));
+    p->RHEADER("Tytul", 1);
+    p->ADDPHEADER(Value("NAGLOWEK STRONY"));
+    Value items = Value::array();
+    for (int i = 1; i <= 7; ++i) items.items().push_back(Value(std::to_string(i)));
+    p->AREXECUTE(items);
+    return Value();
+  }));
+  type_file_name("strony");
+  script().key(con::K_ENTER);  // separator ","
+  PRNTOCSV("RAP");
+  EXPECT_EQ(file_bytes("strony.CSV"),
+            "w1,1.5\r\nw2,2.5\r\nw3,3.5\r\nw4,4.5\r\nw5,5.5\r\nw6,6.5\r\nw7,7.5\r\n");
+}
+
+TEST_F(ExportTest, AskedDateFormatIsCheckedAndPutBack) {
+  xb::settings().date_format = "yy.mm.dd";
+  mv::make_public("DODASKFRM") = Value(true);
+  mv::make_public("DODCALCFRM") = Value("dd-mm-yyyy");
+  // A format with other letters is refused; the dialog stays until a good one.
+  script().key(con::K_CTRL_Y);
+  script().text("hh:mm");
+  script().key(con::K_ENTER);
+  capture_on(con::K_F10);
+  script().key(con::K_F10);
+  script().key(con::K_ENTER);  // the message
+  script().key(con::K_CTRL_Y);
+  script().text("dd/mm/yyyy");  // fills the field, which ends the dialog
+  EXPECT_EQ(SETCALCDATE(), "yy.mm.dd");
+  EXPECT_EQ(xb::settings().date_format, "dd/mm/yyyy");
+  EXPECT_EQ(script().pending(), 0u);
+  EXPECT_TRUE(shows("Format daty: dd, mm, yy lub yyyy"));
+}
+
+}  // namespace
+}  // namespace rpt
