@@ -179,21 +179,32 @@ int run_buttons(xb::Args a, const std::vector<Value>& buttons) {
     positions.push_back(int(i) + 1);
   }
   if (labels.empty()) return 0;
-  int w = 0;
-  for (const std::string& l : labels) w += int(l.size()) + 2;
-  w -= 2;
+  // The buttons stand in one row two columns apart; a row that would not
+  // fit on the screen inside the frame goes on in the next one.
+  con::Console& c = console();
+  const int max_w = c.screen_cols() - 4;
+  std::vector<std::pair<int, int>> place;  // {row, column} within the button area
+  int row = 0, x = 0, w = 0;
+  for (const std::string& l : labels) {
+    const int lw = int(l.size());
+    if (x > 0 && x + 2 + lw > max_w) {
+      ++row;
+      x = 0;
+    } else if (x > 0) {
+      x += 2;
+    }
+    place.emplace_back(row, x);
+    x += lw;
+    w = std::max(w, x);
+  }
   AlertBoxRequest r = request_from(a);
-  r.k = 1;
+  r.k = row + 1;
   r.w = w;
   r.footer.clear();
-  con::Console& c = console();
   AlertBox box = MYALERTBOX(r);
   con::PromptMenu menu;
-  int col = box.area_left;
-  for (const std::string& l : labels) {
-    menu.add(box.area_top, col, l);
-    col += int(l.size()) + 2;
-  }
+  for (size_t i = 0; i < labels.size(); ++i)
+    menu.add(box.area_top + place[i].first, box.area_left + place[i].second, labels[i]);
   int chosen;
   {
     HelpKeys help(help_key_of(xb::arg(a, 5)));

@@ -93,6 +93,28 @@ TEST_F(AlertTest, BlankButtonKeepsItsPlace) {
   EXPECT_EQ(call({Value("Pytanie"), labels({"Tak", "", "Nie"}), Value(), Value(2)}).num(), 3);
 }
 
+TEST_F(AlertTest, ButtonsWiderThanTheScreenGoOnInTheNextRow) {
+  capture_on(K_F10);
+  script().key(K_F10);
+  script().key(K_END);
+  script().key(K_ENTER);
+  Value menu = labels({"Ekran", "Drukarka", "Zbiór", "Zbiór XML", "Zbiór CSV", "Excel", "Drukarki...",
+                       "Dostosowanie..."});
+  EXPECT_EQ(call({Value("Laser"), menu}).num(), 8);
+  std::vector<std::string> rows = snapshots_.at(0);
+  int first = -1, second = -1;
+  for (int r = 0; r < int(rows.size()); ++r) {
+    if (rows[size_t(r)].find("Ekran  Drukarka") != std::string::npos) first = r;
+    if (rows[size_t(r)].find("Dostosowanie...") != std::string::npos) second = r;
+  }
+  ASSERT_GE(first, 0);
+  EXPECT_EQ(second, first + 1);
+  // The frame stays on the screen: its right side is drawn after the buttons.
+  EXPECT_NE(rows[size_t(first)].find("│", rows[size_t(first)].find("Drukarki...")), std::string::npos);
+  EXPECT_NE(rows[size_t(second)].find("│", rows[size_t(second)].find("Dostosowanie...")), std::string::npos);
+  EXPECT_EQ(dialog_depth(), 0u);
+}
+
 TEST_F(AlertTest, EmptyButtonListOpensNothing) {
   EXPECT_EQ(call({Value("Pytanie"), labels({"", ""})}).num(), 0);
   EXPECT_EQ(con().window_stack().size(), 1u);
