@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
   check(areas.use(1, dbf_path, "", dbf::OpenMode{false, false}), "use");
   dbf::WorkArea& a = *areas.area(1);
   for (long i = 1; i <= records; ++i) {
-    char name[32], konto[16];
+    char name[48], konto[32];
     std::snprintf(name, sizeof name, "Kontrahent %ld & syn", i);
     std::snprintf(konto, sizeof konto, "201-%07ld", i);
     check(a.append_blank(), "append");

@@ -223,7 +223,9 @@ TEST(NtxTreeMapped, ExclusiveOpenReadsInPlaceAndFollowsChanges) {
         ASSERT_TRUE(r.is_ok() && *r) << e.second;
         m.erase(e);
       }
-      if (round % 2) ASSERT_TRUE(file.flush(false).is_ok());
+      if (round % 2) {
+        ASSERT_TRUE(file.flush(false).is_ok());
+      }
       for (int i = 0; i < 200; ++i) {  // seeks between the changes
         const Entry& e = m.v[rng() % m.v.size()];
         NtxCursor c;
