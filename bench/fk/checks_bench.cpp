@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "common/bench_util.h"
-#include "common/fk_session.h"
+#include "common/fk_books.h"
 #include "dbf/table.h"
 #include "dbf/work_area.h"
 #include "fk/account_kinds.h"
@@ -38,48 +38,16 @@
 #include "fk/fk_vars.h"
 #include "fk/journal_register.h"
 #include "tables/table_open.h"
-#include "tools/fkbooks/books.h"
-#include "xbase/memvar.h"
 #include "xbase/routines.h"
-#include "xbase/settings.h"
 #include "xbase/strfun.h"
 
 namespace {
 
-using bench::Clock;
-using bench::since;
+using bench::best;
+using bench::fail;
 using bench::sq;
 using xb::Value;
 namespace fs = std::filesystem;
-
-// Best of three runs of `f`, in seconds.
-double best(const std::function<void()>& f) {
-  double b = 1e9;
-  for (int i = 0; i < 3; ++i) {
-    auto t = Clock::now();
-    f();
-    b = std::min(b, since(t));
-  }
-  return b;
-}
-
-void fail(const char* what) {
-  std::fprintf(stderr, "%s failed\n", what);
-  std::exit(1);
-}
-
-int64_t units(const fk::checks::RawField& f, const char* rec) { return f.units(rec); }
-
-// Every visible record of `path` to `row`.
-void each_record(const std::string& path, const std::function<void(const dbf::Table&, const char*)>& row) {
-  std::unique_ptr<dbf::Table> t;
-  bench::check(dbf::Table::open(path, dbf::OpenMode{false, true}, &t), path.c_str());
-  for (uint32_t r = 1; r <= t->record_count(); ++r) {
-    const char* rec = nullptr;
-    bench::check(t->view_record(r, &rec), "read");
-    if (rec[0] != '*') row(*t, rec);
-  }
-}
 
 void load_sqlite(sqlite3* db, const std::string& ledger) {
   sq(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
@@ -90,49 +58,16 @@ void load_sqlite(sqlite3* db, const std::string& ledger) {
   sq(db, ("CREATE TABLE kso(" + cols + ")").c_str());
   sq(db, "CREATE TABLE rdz(dziennik TEXT, mm INTEGER, wn INTEGER, ma INTEGER)");
   sq(db, "BEGIN");
-  for (const char* table : {"obrrocz", "obrmc"}) {
-    sqlite3_stmt* ins = nullptr;
-    sqlite3_prepare_v2(db, (std::string("INSERT INTO ") + table + " VALUES(?,?,?,?,?)").c_str(), -1, &ins, nullptr);
-    each_record(ledger + (table[3] == 'r' ? "OBRROCZ.DBF" : "OBRMC.DBF"), [&](const dbf::Table& t, const char* r) {
-      using fk::checks::raw_field;
-      static thread_local const dbf::Table* last = nullptr;
-      static thread_local fk::checks::RawField f[5];
-      if (last != &t) {
-        last = &t;
-        const char* names[] = {"KONTO", "MM", "STR", "WARTOSC", "DZIENNIK"};
-        for (int i = 0; i < 5; ++i) f[i] = raw_field(t, names[i]);
-      }
-      for (int i : {0, 1, 2, 4}) {
-        const std::string_view v = xb::rtrim(f[i].in(r));
-        sqlite3_bind_text(ins, i == 4 ? 5 : i + 1, v.data(), int(v.size()), SQLITE_TRANSIENT);
-      }
-      sqlite3_bind_int64(ins, 4, units(f[3], r));
-      sqlite3_step(ins);
-      sqlite3_reset(ins);
-    });
-    sqlite3_finalize(ins);
-  }
-  {
-    std::string q = "INSERT INTO kso VALUES(?";
-    for (int i = 0; i < 28; ++i) q += ",?";
-    q += ")";
-    sqlite3_stmt* ins = nullptr;
-    sqlite3_prepare_v2(db, q.c_str(), -1, &ins, nullptr);
-    each_record(ledger + "KSO.DBF", [&](const dbf::Table& t, const char* r) {
-      const std::string_view k = xb::rtrim(fk::checks::raw_field(t, "KONTO").in(r));
-      sqlite3_bind_text(ins, 1, k.data(), int(k.size()), SQLITE_TRANSIENT);
-      const std::vector<std::string>& names = fk::checks::card_amount_fields();
-      for (size_t i = 0; i < names.size(); ++i)
-        sqlite3_bind_int64(ins, int(i) + 2, units(fk::checks::raw_field(t, names[i]), r));
-      sqlite3_step(ins);
-      sqlite3_reset(ins);
-    });
-    sqlite3_finalize(ins);
-  }
+  const std::vector<bench::Column> turnover = {{"KONTO"}, {"MM"}, {"STR"}, {"WARTOSC", true}, {"DZIENNIK"}};
+  bench::load_table(db, "obrrocz", {ledger + "OBRROCZ.DBF"}, turnover);
+  bench::load_table(db, "obrmc", {ledger + "OBRMC.DBF"}, turnover);
+  std::vector<bench::Column> card = {{"KONTO"}};
+  for (const std::string& name : fk::checks::card_amount_fields()) card.push_back({name.c_str(), true});
+  bench::load_table(db, "kso", {ledger + "KSO.DBF"}, card);
   {
     sqlite3_stmt* ins = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO rdz VALUES(?,?,?,?)", -1, &ins, nullptr);
-    each_record(ledger + "RDZIENN.DBF", [&](const dbf::Table& t, const char* r) {
+    bench::each_record(ledger + "RDZIENN.DBF", [&](const dbf::Table& t, const char* r) {
       const std::string_view j = xb::rtrim(fk::checks::raw_field(t, "DZIENNIK").in(r));
       for (int m = 1; m <= 14; ++m) {
         char w[16], k[16];
@@ -140,8 +75,8 @@ void load_sqlite(sqlite3* db, const std::string& ledger) {
         std::snprintf(k, sizeof k, "MIESMA%02d", m);
         sqlite3_bind_text(ins, 1, j.data(), int(j.size()), SQLITE_TRANSIENT);
         sqlite3_bind_int(ins, 2, m);
-        sqlite3_bind_int64(ins, 3, units(fk::checks::raw_field(t, w), r));
-        sqlite3_bind_int64(ins, 4, units(fk::checks::raw_field(t, k), r));
+        sqlite3_bind_int64(ins, 3, fk::checks::raw_field(t, w).units(r));
+        sqlite3_bind_int64(ins, 4, fk::checks::raw_field(t, k).units(r));
         sqlite3_step(ins);
         sqlite3_reset(ins);
       }
@@ -167,34 +102,9 @@ void query(sqlite3* db, const char* sql) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const uint64_t postings = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000;
-  const uint32_t accounts = argc > 2 ? uint32_t(std::strtoul(argv[2], nullptr, 10)) : 100000;
-  const bool own_dir = argc <= 3;
-  const std::string dir = own_dir ? bench::temp_dir("checks_bench") : std::string(argv[3]);
-  bench::FkSession session(dir);
-  const std::string ledger = dir + "/DANE/";
-  xb::routines::define("SETDRVRPATH", [](xb::Args a) {
-    return Value(xb::arg(a, 0).str_or() == "09_FIN" ? "\\ARCH\\" : "\\DANE\\");
-  });
-  xb::settings().deleted = true;
-
-  auto t0 = Clock::now();
-  fkbooks::Options o;
-  o.folders = {ledger, ledger, dir + "/ARCH/"};
-  o.accounts = accounts;
-  o.postings = postings;
-  o.archive_postings = 1000;
-  std::string error;
-  if (!fkbooks::generate(o, nullptr, &error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
-  }
-  if (!fk::LOAD_DL_X(Value(), Value("\\DANE\\"))) fail("LOAD_DL_X");
-  tables::DBCLOSEANY();
-  xb::memvar::make_public("FKARCHIWUM") = Value(false);
-  xb::memvar::make_public("MEMMC") = Value("202601");
-  xb::memvar::make_public("MEMMM") = Value("06");
-  std::printf("books: %llu postings, %u accounts in %.1f s\n", (unsigned long long)postings, accounts, since(t0));
+  bench::FkBooks books(argc, argv, "checks_bench");
+  const std::string& dir = books.dir();
+  const std::string& ledger = books.ledger();
 
   sqlite3* db = nullptr;
   const std::string db_path = dir + "/checks.sqlite";
@@ -289,9 +199,5 @@ int main(int argc, char** argv) {
     std::printf("%-36s %10.4f %10.4f %10.4f %8.2fx %8.2fx %s\n", r.check, r.engine, r.plain, r.sqlite,
                 r.engine / r.plain, r.engine / r.sqlite, r.engine <= 3 * r.plain ? "met" : "NOT met");
   std::printf("peak memory: %ld MiB\n", bench::peak_rss_mb());
-  if (own_dir) {
-    fs::current_path(fs::temp_directory_path());
-    fs::remove_all(dir);
-  }
   return 0;
 }

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "common/bench_util.h"
-#include "common/fk_session.h"
+#include "common/fk_books.h"
 #include "dbf/table.h"
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
@@ -35,34 +35,18 @@
 #include "tables/catalogue.h"
 #include "tables/index_build.h"
 #include "tables/table_open.h"
-#include "tools/fkbooks/books.h"
-#include "xbase/memvar.h"
 #include "xbase/routines.h"
-#include "xbase/settings.h"
 #include "xbase/strfun.h"
 
 namespace {
 
+using bench::best;
 using bench::Clock;
+using bench::fail;
 using bench::since;
 using bench::sq;
 using xb::Value;
 namespace fs = std::filesystem;
-
-double best(const std::function<void()>& f) {
-  double b = 1e9;
-  for (int i = 0; i < 3; ++i) {
-    auto t = Clock::now();
-    f();
-    b = std::min(b, since(t));
-  }
-  return b;
-}
-
-void fail(const char* what) {
-  std::fprintf(stderr, "%s failed\n", what);
-  std::exit(1);
-}
 
 // A copy of the file, flushed to the disk, deleted afterwards.
 void copy_flushed(const std::string& from) {
@@ -91,65 +75,22 @@ void load_sqlite(sqlite3* db, const std::string& ledger) {
   sq(db, "CREATE TABLE obr(konto TEXT, mm TEXT, str TEXT, wartosc INTEGER, dziennik TEXT, lp TEXT, nrdow TEXT,"
          " nr_poz INTEGER, kol_poz INTEGER, data_k TEXT, tresc TEXT)");
   sq(db, "BEGIN");
-  sqlite3_stmt* ins = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO obr VALUES(?,?,?,?,?,?,?,?,?,?,?)", -1, &ins, nullptr);
-  for (const char* file : {"OBRROCZ.DBF", "OBRMC.DBF"}) {
-    std::unique_ptr<dbf::Table> t;
-    bench::check(dbf::Table::open(ledger + file, dbf::OpenMode{false, true}, &t), file);
-    const char* names[] = {"KONTO", "MM", "STR", "WARTOSC", "DZIENNIK", "LP", "NRDOW", "NR_POZ", "KOL_POZ",
-                           "DATA_K", "TRESC"};
-    for (uint32_t r = 1; r <= t->record_count(); ++r) {
-      const char* rec = nullptr;
-      bench::check(t->view_record(r, &rec), "read");
-      if (rec[0] == '*') continue;
-      for (int i = 0; i < 11; ++i) {
-        const dbf::Field& f = t->fields()[size_t(t->field_pos(names[i]))];
-        const std::string v(xb::alltrim(std::string_view(rec + f.offset, f.len())));
-        sqlite3_bind_text(ins, i + 1, v.c_str(), int(v.size()), SQLITE_TRANSIENT);
-      }
-      sqlite3_step(ins);
-      sqlite3_reset(ins);
-    }
-  }
-  sqlite3_finalize(ins);
+  bench::load_table(db, "obr", {ledger + "OBRROCZ.DBF", ledger + "OBRMC.DBF"},
+                    {{"KONTO"}, {"MM"}, {"STR"}, {"WARTOSC"}, {"DZIENNIK"}, {"LP"}, {"NRDOW"}, {"NR_POZ"},
+                     {"KOL_POZ"}, {"DATA_K"}, {"TRESC"}});
   sq(db, "COMMIT");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const uint64_t postings = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000;
-  const uint32_t accounts = argc > 2 ? uint32_t(std::strtoul(argv[2], nullptr, 10)) : 100000;
-  const bool own_dir = argc <= 3;
-  const std::string dir = own_dir ? bench::temp_dir("maintenance_bench") : std::string(argv[3]);
-  bench::FkSession session(dir);
-  const std::string ledger = dir + "/DANE/";
-  xb::routines::define("SETDRVRPATH", [](xb::Args a) {
-    return Value(xb::arg(a, 0).str_or() == "09_FIN" ? "\\ARCH\\" : "\\DANE\\");
-  });
+  bench::FkBooks books(argc, argv, "maintenance_bench");
+  const std::string& dir = books.dir();
+  const std::string& ledger = books.ledger();
   // NALKSO: "Wykonanie", then no report.
   xb::routines::define("MYALERT", [](xb::Args a) {
     return Value(xb::arg(a, 0).str_or().rfind("Funkcja", 0) == 0 ? 1 : 0);
   });
-  xb::settings().deleted = true;
-
-  auto t0 = Clock::now();
-  fkbooks::Options o;
-  o.folders = {ledger, ledger, dir + "/ARCH/"};
-  o.accounts = accounts;
-  o.postings = postings;
-  o.archive_postings = 1000;
-  std::string error;
-  if (!fkbooks::generate(o, nullptr, &error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
-  }
-  if (!fk::LOAD_DL_X(Value(), Value("\\DANE\\"))) fail("LOAD_DL_X");
-  tables::DBCLOSEANY();
-  xb::memvar::make_public("FKARCHIWUM") = Value(false);
-  xb::memvar::make_public("MEMMC") = Value("202601");
-  xb::memvar::make_public("MEMMM") = Value("06");
-  std::printf("books: %llu postings, %u accounts in %.1f s\n", (unsigned long long)postings, accounts, since(t0));
 
   sqlite3* db = nullptr;
   const std::string db_path = dir + "/maintenance.sqlite";
@@ -226,9 +167,5 @@ int main(int argc, char** argv) {
     std::printf("%-32s %10.4f %10.4f %10.4f %8.2fx %8.2fx %s\n", r.work, r.engine, r.reference, r.sqlite,
                 r.engine / r.reference, r.engine / r.sqlite, r.engine <= 3 * r.reference ? "met" : "NOT met");
   std::printf("peak memory: %ld MiB\n", bench::peak_rss_mb());
-  if (own_dir) {
-    fs::current_path(fs::temp_directory_path());
-    fs::remove_all(dir);
-  }
   return 0;
 }
