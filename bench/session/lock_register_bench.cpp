@@ -9,12 +9,13 @@
 //                 processes: a write transaction taken and ended per lock,
 //                 and with an entry inserted and deleted in a locks table;
 //   plain file    one OFD lock and unlock of a byte per lock.
-// Usage: lock_register_bench [locks] [folder]
+// Usage: lock_register_bench [locks] [folder] [processes]
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -45,7 +46,7 @@ using bench::Clock;
 using bench::since;
 using bench::sq;
 
-constexpr int kProcesses = 8;
+int kProcesses = 8;  // the third argument changes it (1: the cost without contention)
 constexpr int kArea = 40;
 
 // Runs `body(p)` in 8 processes at once; answers the wall time.
@@ -72,6 +73,7 @@ double in_processes(const std::function<int(int)>& body) {
 
 int main(int argc, char** argv) {
   const long locks = argc > 1 ? std::atol(argv[1]) : 10000;
+  if (argc > 3) kProcesses = std::max(1, std::atoi(argv[3]));
   const long each = locks / kProcesses;
   const std::string dir = bench::work_dir(argc, argv, "lock_register_bench");
   std::filesystem::create_directories(dir + "/QZ/INSTAL");

@@ -1,8 +1,11 @@
 #include "tables/timed_locks.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "console/keys.h"
+#include "dbf/order.h"
+#include "dbf/work_area.h"
 #include "tables/areas.h"
 #include "tables/ui_bridge.h"
 #include "tables/vars.h"
@@ -121,6 +124,59 @@ bool CZYSCREK() {
   return ok;
 }
 
+// The look at the top of the order runs without locks while other stations
+// may be changing those records: one being removed or reused has its record
+// written before its index entry moves, so for a moment a live record sits
+// among the removed ones, or a removed one still in its old place.  Such a
+// record is locked by the station changing it and is stepped over.  A
+// record that is live once locked here was taken since the look, which
+// starts again from the top (a few times); the look ends when the same live
+// record is the first one this station could lock twice in a row: the
+// removed records at the top are used up.  The entries at the top are read
+// in one view of the order, so that a step never depends on an entry that
+// moved meanwhile.  Every step is checked: a failed move ends the search.
+bool lock_removed_record(dbf::WorkArea& a, bool keep_others) {
+  constexpr int kLooks = 8;
+  constexpr size_t kTop = 32;
+  uint32_t live_first = 0;
+  for (int look = 0; look < kLooks; ++look) {
+    if (!a.go_top().is_ok() || a.eof()) return false;
+    std::vector<uint32_t> top{a.recno()};
+    bool viewed = false;  // the entries after the top read (else stepped along)
+    bool again = false;
+    for (size_t i = 0; !again; ++i) {
+      if (i == 1) {
+        // The top one is held by another station: the entries after it,
+        // read in one go.
+        uint32_t more[kTop];
+        dbf::Order* order = a.controlling();
+        const size_t n = order ? order->upcoming(1, more) : 0;
+        top.insert(top.end(), more, more + n);
+        viewed = n > 0;
+      }
+      uint32_t rec = 0;
+      if (i < top.size()) {
+        rec = top[i];
+        if (i > 0 && !a.go_to(rec).is_ok()) return false;
+      } else if (viewed) {
+        again = true;  // all held by others: look again
+        break;
+      } else {
+        if (!a.skip(1).is_ok() || a.eof()) return false;
+        rec = a.recno();
+      }
+      const bool looked_removed = a.deleted();
+      if (!a.lock_record(rec, keep_others).is_ok()) continue;
+      if (a.go_to(rec).is_ok() && a.deleted()) return true;  // read again under the lock
+      (void)a.unlock(rec);
+      if (!looked_removed && rec == live_first) return false;
+      live_first = looked_removed ? 0 : rec;
+      again = true;
+    }
+  }
+  return false;
+}
+
 bool ADDRECALL(bool ask, bool keep_others) {
   dbf::WorkArea& a = current();
   const uint32_t was = a.recno();
@@ -130,24 +186,7 @@ bool ADDRECALL(bool ask, bool keep_others) {
     xb::SettingsScope keep_settings;
     xb::settings().deleted = false;
     a.clear_filter();
-    // Every step is checked: a failed move ends the search (it cannot go
-    // round for ever), and the record is only taken once it is recalled.
-    bool moved = a.go_top().is_ok();
-    while (moved && !a.eof() && a.deleted()) {
-      if (a.lock_record(0, keep_others).is_ok()) {
-        // Another station may have reused the record between the look and
-        // the lock: read it again under the lock.
-        const uint32_t rec = a.recno();
-        if (a.table()->shared()) (void)a.table()->refresh();
-        if (a.go_to(rec).is_ok() && a.deleted()) {
-          found = true;
-          break;
-        }
-        (void)a.unlock(rec);
-        break;  // that record is live now: the deleted ones at the top are used up
-      }
-      moved = a.skip(1).is_ok();
-    }
+    found = lock_removed_record(a, keep_others);
     if (!filter.empty()) {
       xb::eval::CompileResult c = xb::eval::compile(filter);
       if (c.ok()) a.set_filter(c.expr->as_block(), filter);

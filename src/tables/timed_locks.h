@@ -15,6 +15,10 @@
 #include <functional>
 #include <string>
 
+namespace dbf {
+class WorkArea;
+}
+
 namespace tables {
 
 // The shared timed attempt: true when `attempt` succeeded within
@@ -27,6 +31,11 @@ bool LOCKREC(bool ask = false, bool refuse_deleted = false, bool keep_others = f
 bool ADDREC(bool ask = false, bool keep_others = false);
 bool ADDRECALL(bool ask = false, bool keep_others = false);
 bool REMOVEREC(bool ask = false, bool refuse_deleted = false, bool keep_others = false);
+// Finds a removed (deleted) record at the top of the current order of `a`
+// and locks it (keeping or releasing the other locks); it stays current.
+// False when the records at the top are live or all held by others.  The
+// caller shows deleted records meanwhile.
+bool lock_removed_record(dbf::WorkArea& a, bool keep_others);
 // Blanks every field of the current record; false when a field could not
 // be written.
 bool CZYSCREK();

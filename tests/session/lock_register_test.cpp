@@ -333,5 +333,34 @@ TEST_F(LockRegister, EightStationsLockingAtOnceLoseNoEntry) {
   EXPECT_TRUE(entries().empty());
 }
 
+TEST_F(LockRegister, EightStationsLockingInTurnReuseRemovedEntries) {
+  // Each station holds one lock at a time: the register needs a record per
+  // station holding one, and one per station reusing or removing an entry
+  // at that moment; it must not grow with the number of locks.
+  constexpr int kStations = 8, kTurns = 150;
+  ASSERT_TRUE(fs::OPENLOCKS());
+  fs::CLOSELOCKS();
+  std::vector<pid_t> pids;
+  for (int p = 0; p < kStations; ++p) {
+    pids.push_back(spawn([&, p] {
+      std::string ident = "ST" + std::to_string(p);
+      if (!start(ident.c_str())) return 1;
+      dbf::WorkArea& a = *areas_->area(kArea);
+      for (int i = 0; i < kTurns; ++i) {
+        const uint32_t rec = uint32_t(p * 25 + i % 25 + 1);
+        if (!a.lock_record(rec, false) || !a.unlock(rec)) return 2;
+      }
+      fs::CLOSELOCKS();
+      return 0;
+    }));
+  }
+  for (pid_t pid : pids) EXPECT_EQ(join(pid), 0);
+  ASSERT_TRUE(start("JAN"));
+  EXPECT_TRUE(entries().empty());
+  dbf::WorkArea& r = *areas_->area(fs::kLockRegister);
+  ASSERT_TRUE(r.table()->refresh().is_ok());
+  EXPECT_LE(r.table()->record_count(), uint32_t(2 * kStations));
+}
+
 }  // namespace
 }  // namespace session_test

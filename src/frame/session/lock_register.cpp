@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "dbf/driver.h"
@@ -51,6 +53,15 @@ struct State {
   std::string holder_user;
   std::vector<std::string> tables;       // the driver's table-name stack
   std::unique_ptr<plat::File> live;      // holds this process's byte
+  // This process's entries (table path padded to 128 + record as 12
+  // characters -> register record) and the records it emptied since, which
+  // its next entries take first: the usual lock and release find their
+  // records without a look in the indexes.
+  std::multimap<std::string, uint32_t> own;
+  std::vector<uint32_t> spare;
+  // Locks refused here since: the station that gets one sweeps the stale
+  // entries for it.
+  std::set<std::string> refused;
 };
 
 State& st() {
@@ -116,16 +127,74 @@ void end_entry(bool durable) {
   (void)a.unlock(a.recno());
 }
 
+// The key of an entry in `own`.
+std::string own_key(const std::string& table, int64_t record) { return table128(table) + num12(record); }
+
+// A register record this process emptied: its entries there are gone and
+// its next entry may take it.
+void emptied(uint32_t rec) {
+  State& s = st();
+  std::erase_if(s.own, [rec](const auto& e) { return e.second == rec; });
+  constexpr size_t kSpare = 16;
+  if (s.spare.size() < kSpare) s.spare.push_back(rec);
+}
+
+// Locks one of the records this process emptied, still removed (another
+// station may have taken it since), and recalls it.
+bool take_spare() {
+  State& s = st();
+  dbf::WorkArea& r = reg();
+  while (!s.spare.empty()) {
+    const uint32_t rec = s.spare.back();
+    s.spare.pop_back();
+    if (!r.lock_record(rec, true).is_ok()) continue;
+    if (r.go_to(rec).is_ok() && !r.eof() && r.deleted() && r.recall().is_ok()) return true;
+    (void)r.unlock(rec);
+  }
+  return false;
+}
+
 bool add_entry(const std::string& table, int64_t record) {
   State& s = st();
   OnRegister on;
-  if (!BDBAPPE(false)) return false;
+  if (!take_spare() && !BDBAPPE(false)) return false;
   dbf::WorkArea& r = reg();
   bool ok = r.put("PROC_ID", Value(double(s.pid))).is_ok() && r.put("TABLE", Value(table)).is_ok() &&
             r.put("RECORD", Value(double(record))).is_ok() && r.put("USER_ID", Value(s.user)).is_ok() &&
             r.put("DATE_L", Value(xb::today())).is_ok() && r.put("TIME_L", Value(time_now())).is_ok();
+  if (ok) s.own.emplace(own_key(table, record), r.recno());
   end_entry(false);
   return ok;
+}
+
+// Removes this process's entries recorded under `key` through their record
+// numbers, each checked under its lock.  False when one could not be
+// removed that way (the caller then searches the indexes).
+bool remove_own(const std::string& key) {
+  State& s = st();
+  auto [from, to] = s.own.equal_range(key);
+  if (from == to) return true;
+  std::vector<uint32_t> recs;
+  for (auto it = from; it != to; ++it) recs.push_back(it->second);
+  s.own.erase(from, to);
+  OnRegister on;
+  dbf::WorkArea& r = reg();
+  bool all = true;
+  for (uint32_t rec : recs) {
+    if (!r.go_to(rec).is_ok() || r.eof() || !r.lock_record(rec, false).is_ok()) {
+      all = false;
+      continue;
+    }
+    const bool ours = !r.deleted() && field_num("PROC_ID") == s.pid && field_text("USER_ID") == s.user &&
+                      own_key(field_text("TABLE"), field_num("RECORD")) == key;
+    if (ours && tables::CZYSCREK() && r.delete_record().is_ok()) {
+      if (r.unlock(rec).is_ok()) emptied(rec);
+    } else {
+      (void)r.unlock(rec);
+      all = false;
+    }
+  }
+  return all;
 }
 
 // Removes every entry of the order `order` whose key begins with `key`;
@@ -146,7 +215,9 @@ void remove_matching(int order, const std::string& key, bool only_stale) {
       if (t.compare(0, key.size(), key) != 0) return;
       continue;
     }
+    const uint32_t rec = r.recno();
     if (!delete_entry(false)) return;  // an entry that cannot be taken stays
+    emptied(rec);
     if (!r.seek(Value(key), false).is_ok()) return;
   }
 }
@@ -310,6 +381,9 @@ bool OPENLOCKS(const std::string& mode) {
   s.pid = int64_t(::getpid());
   s.pid_text = num12(s.pid);
   s.user = xb::padr(USER_IDENT(), 8);
+  s.own.clear();
+  s.spare.clear();
+  s.refused.clear();
   hold_live_byte();
   return true;
 }
@@ -318,6 +392,8 @@ void CLOSELOCKS() {
   State& s = st();
   if (!s.open) return;
   remove_matching(kByProcess, s.pid_text, false);
+  s.own.clear();
+  s.spare.clear();
   s.open = false;
   tables::ZEVACLOSE(kLockRegister);
   s.live.reset();
@@ -376,12 +452,17 @@ void BSETLOCKS(bool failed, int area, const std::string& table, std::optional<ui
   State& s = st();
   if (!s.recording || !TOLOCKS(area) || !register_ready()) return;
   const int64_t rec = record ? int64_t(*record) : 0;
+  const std::string key = own_key(table, rec);
   if (!failed) {
-    // This station holds the lock now: entries of gone stations for it are stale.
-    remove_matching(kByTable, table128(table) + num12(rec), true);
+    // This station holds the lock now: entries of gone stations for it,
+    // met while it waited, are stale.
+    if (s.refused.erase(key)) remove_matching(kByTable, key, true);
     (void)add_entry(table, rec);
     return;
   }
+  constexpr size_t kRefused = 256;
+  if (s.refused.size() >= kRefused) s.refused.clear();
+  s.refused.insert(key);
   std::string user;
   {
     // The exact entry first, then any of the table; stale ones are removed on the way.
@@ -419,6 +500,9 @@ void BUNSETLOCKS(int area, const std::string& table, std::optional<uint32_t> rec
   }
   std::string path = table.empty() ? table_of(areas().selected_area()) : table;
   std::string rec = record ? num12(*record) : std::string(11, ' ') + "0";
+  // The entries this process wrote are found through their records; an
+  // entry that could not be removed that way is searched for.
+  if (remove_own(table128(path) + rec)) return;
   // Only the trailing blanks go: an empty user identifier is 8 blanks in
   // the index key too.
   std::string key = s.user + s.pid_text + table128(path) + rec;
@@ -429,32 +513,13 @@ bool BDBAPPE(bool release_others) {
   dbf::WorkAreas& wa = areas();
   dbf::WorkArea& a = wa.selected_area();
   if (!a.in_use()) return false;
-  // A removed entry at the top of the order is reused first.  One that
-  // another station took between the look and the lock sends the look back
-  // to the top (a few times): appending instead would grow the file with
-  // every such race, and every removed entry lengthens the run of equal
-  // blank keys the index updates step through.
+  bool reused = false;
   {
     xb::SettingsScope keep;
     xb::settings().deleted = false;
-    constexpr int kLooks = 8;
-    for (int look = 0; look < kLooks; ++look) {
-      bool moved = a.go_top().is_ok();
-      bool raced = false;
-      while (moved && !a.eof() && a.deleted()) {
-        const uint32_t rec = a.recno();
-        if (a.lock_record(rec, !release_others).is_ok()) {
-          if (a.table()->shared()) (void)a.table()->refresh();
-          if (a.go_to(rec).is_ok() && a.deleted() && a.recall().is_ok()) return !wa.neterr();
-          (void)a.unlock(rec);
-          raced = true;
-          break;
-        }
-        moved = a.skip(1).is_ok();
-      }
-      if (!raced) break;
-    }
+    reused = tables::lock_removed_record(a, !release_others);
   }
+  if (reused) return a.recall().is_ok() && !wa.neterr();
   return a.append_blank(!release_others).is_ok() && !wa.neterr();
 }
 
