@@ -1,5 +1,7 @@
 #include "dbf/table.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -21,6 +23,7 @@ constexpr size_t kBlockBytes = 1024;
 constexpr size_t kCacheBlocks = 16;
 constexpr uint32_t kMissesForSingle = 4;  // block misses in a row before single records are read
 constexpr size_t kTailBytes = 256 * 1024;
+constexpr uint64_t kMinMapBytes = 1 << 20;  // the least room a mapping of an exclusive table takes
 
 std::string memo_path_for(const std::string& path, bool other_case) {
   std::string base = path.size() >= 3 ? path.substr(0, path.size() - 3) : path;
@@ -35,7 +38,50 @@ Status readonly_error(const std::string& path) {
 
 }  // namespace
 
-Table::~Table() { (void)flush(); }
+Table::~Table() {
+  (void)flush();
+  if (map_) ::munmap(const_cast<char*>(map_), map_len_);
+  for (auto& [at, len] : old_maps_) ::munmap(at, len);
+}
+
+// Maps the file (read-only, one with the page cache, so what this table
+// writes through its descriptor shows in the mapping at once) and counts
+// the records on the disk it holds.  Only a file in exclusive use is
+// mapped: another program shrinking a mapped file would make the next read
+// of the lost part fault (SIGBUS), and nobody else may change a file held
+// exclusively.  The mapping leaves room to grow into; a file that outgrows
+// it is mapped anew (the old mapping stays, views may point into it).
+// Records not written yet (the tail), or whose write failed, are read as
+// before; so is everything when the mapping is refused.
+void Table::map_records() {
+  if (mode_.shared || mode_.readonly) return;
+  const uint32_t on_disk = tail_count_ ? tail_first_ - 1 : count_;
+  const uint64_t need = header_.header_len + uint64_t(on_disk) * header_.record_len;
+  if (on_disk == 0) return;
+  if (need > map_len_) {
+    const int fd = file_.handle();
+    if (fd < 0) return;
+    const size_t len = size_t(std::max<uint64_t>(need * 2, kMinMapBytes));
+    void* m = ::mmap(nullptr, len, PROT_READ, MAP_SHARED, fd, 0);
+    if (m == MAP_FAILED) return;  // the records mapped so far stay so
+    if (map_) old_maps_.emplace_back(const_cast<char*>(map_), map_len_);
+    map_ = static_cast<const char*>(m);
+    map_len_ = len;
+  }
+  mapped_count_ = on_disk;
+}
+
+// Before the file under the mappings goes (emptied, or replaced by a table
+// that adopts this one's memory): blank read-only memory takes their
+// place, so a view still pointing there reads zeros, never a fault.
+void Table::blank_maps() {
+  mapped_count_ = 0;
+  if (map_) old_maps_.emplace_back(const_cast<char*>(map_), map_len_);
+  map_ = nullptr;
+  map_len_ = 0;
+  for (auto& [at, len] : old_maps_)
+    (void)::mmap(at, len, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+}
 
 Status Table::fail(Status s) {
   if (!s) failed_ = true;
@@ -64,6 +110,7 @@ Status Table::open(const std::string& path, OpenMode mode, std::unique_ptr<Table
   DBF_TRY(t->file_.lock(kShareLockOffset, 1, excl ? OsFile::LockKind::kExclusive : OsFile::LockKind::kShared,
                         xb::kGenOpen, plat::kDosSharing));
   DBF_TRY(t->read_header());
+  t->map_records();
   if (t->header_.has_memo_fields()) {
     std::string mp = memo_path_for(path, false);
     if (!file_exists(mp) && file_exists(memo_path_for(path, true))) mp = memo_path_for(path, true);
@@ -111,10 +158,14 @@ Status Table::adopt(OsFile file, const std::string& path, Table* memo_of, std::u
     memo_of->clear_ahead();
     memo_of->ahead_cap_ = 0;
     for (auto& r : memo_of->retired_) t->retired_.push_back(std::move(r));
+    memo_of->blank_maps();
+    for (auto& m : memo_of->old_maps_) t->old_maps_.push_back(m);
+    memo_of->old_maps_.clear();
     memo_of->window_count_ = 0;
     memo_of->blocks_.clear();
     memo_of->window_cap_ = memo_of->block_cap_ = 0;
   }
+  t->map_records();
   *out = std::move(t);
   return Status::ok();
 }
@@ -353,6 +404,7 @@ Status Table::write_tail() {
   Status s = fail(file_.write_at(header_.header_len + int64_t(tail_first_ - 1) * rl, tail_.data(), tail_.size()));
   tail_.clear();
   tail_count_ = 0;
+  if (s) map_records();
   return s;
 }
 
@@ -386,6 +438,7 @@ Status Table::zap() {
   tail_.clear();
   tail_count_ = 0;
   drop_cache();
+  blank_maps();
   count_ = 0;
   // The header says 0 before the records go: a process killed in between
   // leaves a table that opens with every record (counted by the file size),

@@ -21,6 +21,12 @@
 //   - the memory of the window and the blocks, once allocated, stays put
 //     for the table's lifetime (and passes to a table that adopts it), so a
 //     record view (`view_record`) never points at freed memory;
+//   - an exclusive table's file is also mapped read-only, and its records
+//     on the disk are viewed in place there (no copy, no kernel call); a
+//     mapping stays at its address for the table's lifetime (growth maps
+//     the file anew beside it; emptying the file or adopting another puts
+//     blank memory in its place), so a view never points at unmapped
+//     memory, nor past the end of the file;
 //   - a lock held here is an OFD lock on the table's file description; all
 //     of them go when the table is closed.
 //
@@ -109,10 +115,12 @@ class Table {
   // (a gap up to a few KB costs less to copy than a read of its own).
   // Records not yet written to the file or past it are left to the plain
   // reads, as is any read that fails.  The store has room for
-  // read_ahead_room() records (4 MiB).
+  // read_ahead_room() records (4 MiB).  Records read in place from the
+  // mapping of an exclusive table count as read ahead already.
   void read_ahead(std::span<const uint32_t> recnos);
   uint32_t read_ahead_room() const;
   bool read_ahead_has(uint32_t recno) const {
+    if (recno - 1 < mapped_count_) return true;  // read in place anyway
     if (ahead_next_ < ahead_order_.size() && ahead_order_[ahead_next_] == recno) return true;
     return ahead_sorted_slot(recno) != kNoSlot;
   }
@@ -121,6 +129,11 @@ class Table {
   // table (which may put other bytes there) or its end.  The bytes must not
   // be changed; a caller that changes a record copies it first.
   Status view_record(uint32_t recno, const char** rec) {
+    if (recno - 1 < mapped_count_) {
+      *rec = map_ + header_.header_len + size_t(recno - 1) * header_.record_len;
+      last_read_ = recno;
+      return Status::ok();
+    }
     if (recno - window_first_ < window_count_ && recno <= count_) {
       *rec = window_.get() + size_t(recno - window_first_) * header_.record_len;
       last_read_ = recno;
@@ -189,6 +202,8 @@ class Table {
   Status load_window(uint32_t recno, int direction);
   Status load_block(uint32_t recno, const char** rec);
   void update_cached(uint32_t recno, const char* buf);
+  void map_records();
+  void blank_maps();
   static Status beyond_end(uint32_t recno, const std::string& path);
 
   std::string path_;
@@ -251,6 +266,15 @@ class Table {
   // Window and block memory of a table whose record length differed, kept
   // while views into it may exist.
   std::vector<std::unique_ptr<char[]>> retired_;
+
+  // The mapping of an exclusive table's file: map_len_ bytes from map_
+  // (more than the file holds: room to grow into), records
+  // 1..mapped_count_ both in it and written to the file.  Mappings the file
+  // outgrew stay (views may point into them) until the end, in old_maps_.
+  const char* map_ = nullptr;
+  size_t map_len_ = 0;
+  uint32_t mapped_count_ = 0;
+  std::vector<std::pair<void*, size_t>> old_maps_;
 
   bool file_locked_ = false;
   std::vector<uint32_t> locked_;

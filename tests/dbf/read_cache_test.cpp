@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "platform/fault_fs.h"
 #include "test_util.h"
 
 namespace dbf::test {
@@ -162,6 +163,108 @@ TEST_F(ReadCacheTest, SharedReadsSeeAnotherProcessesWrites) {
   ASSERT_OK(a.go_bottom());
   ASSERT_OK(a.skip(-1));
   EXPECT_EQ(nr(a), 201);
+}
+
+// An exclusive table reads its records in place from a mapping of its
+// file: views stay readable (and show this table's own writes) while the
+// file grows past the mapping several times, records not yet written come
+// from memory, and emptying the table leaves old views reading blank
+// memory, not faulting.
+TEST_F(ReadCacheTest, ExclusiveTableReadsInPlaceThroughGrowthAndZap) {
+  const std::string path = dir_.file("m.dbf");
+  ASSERT_OK(Table::create(path, kFields));
+  std::unique_ptr<Table> t;
+  ASSERT_OK(Table::open(path, OpenMode{}, &t));
+  const uint32_t rl = t->record_len();
+  auto rec = [&](uint32_t r, int version) {
+    char nr[8];
+    std::snprintf(nr, sizeof nr, "%7u", r);
+    return " " + std::string(nr) + txt(r, version);
+  };
+  auto add = [&](uint32_t upto) {
+    for (uint32_t r = t->record_count() + 1; r <= upto; ++r) {
+      uint32_t got;
+      ASSERT_OK(t->add_record(rec(r, 0).data(), &got));
+      ASSERT_EQ(got, r);
+    }
+  };
+  auto view = [&](uint32_t r) {
+    const char* p = nullptr;
+    Status s = t->view_record(r, &p);
+    EXPECT_TRUE(s) << s.to_string();
+    return s ? std::string(p, rl) : std::string();
+  };
+  add(10);
+  ASSERT_OK(t->flush());
+  const char* p5;
+  ASSERT_OK(t->view_record(5, &p5));
+  ASSERT_EQ(std::string(p5, rl), rec(5, 0));
+  // About 1 MiB first, then twice what the file needs: 150,000 records
+  // outgrow it three times.
+  std::mt19937 rng(3);
+  for (uint32_t upto : {20000u, 40000u, 80000u, 150000u}) {
+    add(upto);
+    EXPECT_EQ(view(upto), rec(upto, 0)) << "still in memory";
+    ASSERT_OK(t->flush());
+    for (int i = 0; i < 300; ++i) {
+      const uint32_t r = 1 + rng() % upto;
+      ASSERT_EQ(view(r), rec(r, r == 5 && upto > 20000 ? 1 : 0)) << "record " << r;
+    }
+    EXPECT_EQ(std::string(p5, rl), rec(5, upto > 20000 ? 1 : 0)) << "a view from the first mapping";
+    if (upto == 20000) ASSERT_OK(t->write_record(5, rec(5, 1).data()));
+    EXPECT_EQ(std::string(p5, rl), rec(5, 1));
+  }
+  const char* far;
+  ASSERT_OK(t->view_record(140000, &far));
+  ASSERT_OK(t->view_record(5, &p5));
+  EXPECT_EQ(far - p5, ptrdiff_t(139995) * rl) << "records read in place";
+
+  ASSERT_OK(t->zap());
+  EXPECT_EQ(std::string(p5, rl), std::string(rl, '\0'));
+  EXPECT_EQ(std::string(far, rl), std::string(rl, '\0'));
+  add(3);
+  ASSERT_OK(t->flush());
+  EXPECT_EQ(view(2), rec(2, 0));
+  t.reset();
+  ASSERT_OK(Table::open(path, OpenMode{}, &t));
+  EXPECT_EQ(t->record_count(), 3u);
+  EXPECT_EQ(view(3), rec(3, 0));
+}
+
+// PACK swaps in a new file: a view into the old one reads blank memory,
+// and the new file is read in place at once.  Appended records whose write
+// failed are a damage error when read, never a fault.
+TEST_F(ReadCacheTest, ExclusiveTableAfterPackAndAFailedWrite) {
+  WorkArea& a = fill(1000, false);
+  for (uint32_t r = 1; r <= 1000; r += 2) {
+    ASSERT_OK(a.go_to(r));
+    ASSERT_OK(a.delete_record());
+  }
+  ASSERT_OK(a.go_to(600));
+  const char* old = a.record_raw().data();
+  ASSERT_EQ(std::string(old + 8, 20), txt(600, 0));
+  ASSERT_OK(a.pack());
+  EXPECT_EQ(std::string(old, a.table()->record_len()), std::string(a.table()->record_len(), '\0'));
+  ASSERT_EQ(a.reccount(), 500u);
+  for (uint32_t r : {1u, 250u, 500u}) {
+    ASSERT_OK(a.go_to(r));
+    EXPECT_EQ(nr(a), 2.0 * r);
+  }
+
+  plat::FaultyFs faults;
+  plat::ScopedFs use(faults);
+  ASSERT_OK(areas_.use(1, dir_.file("t.dbf"), "", OpenMode{}));
+  WorkArea& b = *areas_.area(1);
+  for (uint32_t r = 501; r <= 520; ++r) ASSERT_OK(b.append_blank());
+  faults.fail_nth(1);
+  EXPECT_EQ(b.commit().gen_code(), xb::kGenWrite);
+  faults.fail_nth(0);
+  ASSERT_OK(b.go_to(500));
+  EXPECT_EQ(nr(b), 1000.0);
+  Status lost = b.go_to(510);
+  EXPECT_EQ(lost.gen_code(), xb::kGenCorruption) << lost.to_string();
+  EXPECT_EQ(b.commit().gen_code(), xb::kGenWrite);
+  areas_.close_all();
 }
 
 
