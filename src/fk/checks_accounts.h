@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,50 @@ class AccountIndex {
   std::string_view key(uint32_t i) const { return {keys_.data() + size_t(i) * w_, w_}; }
   // `key` is exactly width() bytes.
   uint32_t find(std::string_view key) const { return find(key, hash(key)); }
+  // The same with the key's hash(); a slot holds the index + 1 in its low
+  // half (0: empty), the hash's high half above, so that a probe touches
+  // the key only on a likely match.
+  uint32_t find(std::string_view key, uint64_t h) const {
+    const size_t mask = slots_.size() - 1;
+    const uint64_t tag = h >> 32 << 32;
+    for (size_t p = size_t(h) & mask;; p = (p + 1) & mask) {
+      const uint64_t s = slots_[p];
+      if (s == 0) return kNone;
+      const uint32_t i = uint32_t(s) - 1;
+      if ((s >> 32 << 32) == tag && this->key(i) == key) return i;
+    }
+  }
+  // Eight bytes at a time: an account key is read in a few multiplies.
+  static uint64_t hash(std::string_view k) {
+    uint64_t h = 0x243f6a8885a308d3ull ^ k.size();
+    size_t at = 0;
+    for (; at + 8 <= k.size(); at += 8) {
+      uint64_t w;
+      std::memcpy(&w, k.data() + at, 8);
+      h = (h ^ w) * 0x9e3779b97f4a7c15ull;
+      h ^= h >> 32;
+    }
+    if (at < k.size()) {
+      uint64_t w = 0;
+      std::memcpy(&w, k.data() + at, k.size() - at);
+      h = (h ^ w) * 0x9e3779b97f4a7c15ull;
+      h ^= h >> 32;
+    }
+    h *= 0xbf58476d1ce4e5b9ull;
+    return h ^ (h >> 29);
+  }
+  // Look-ups in batches: the slot of hash `h` fetched ahead, then (once it
+  // has come) the key it likely holds, whose index comes back (kNone when
+  // the slot is empty) so that the caller can fetch its own data of that
+  // account ahead too.  A later find() then mostly meets cached memory.
+  void prefetch_slot(uint64_t h) const { __builtin_prefetch(&slots_[size_t(h) & (slots_.size() - 1)]); }
+  uint32_t prefetch_key(uint64_t h) const {
+    const uint64_t s = slots_[size_t(h) & (slots_.size() - 1)];
+    if (s == 0) return kNone;
+    const uint32_t i = uint32_t(s) - 1;
+    __builtin_prefetch(keys_.data() + size_t(i) * w_);
+    return i;
+  }
   uint32_t insert(std::string_view key, bool* fresh) {
     const uint64_t h = hash(key);
     const uint32_t at = find(key, h);
@@ -39,23 +84,6 @@ class AccountIndex {
   }
 
  private:
-  static uint64_t hash(std::string_view k) {
-    uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : k) h = (h ^ c) * 1099511628211ull;
-    return h ^ (h >> 29);
-  }
-  // A slot: the index + 1 in its low half (0: empty), the hash's high
-  // half above, so that a probe touches the key only on a likely match.
-  uint32_t find(std::string_view key, uint64_t h) const {
-    const size_t mask = slots_.size() - 1;
-    const uint64_t tag = h >> 32 << 32;
-    for (size_t p = size_t(h) & mask;; p = (p + 1) & mask) {
-      const uint64_t s = slots_[p];
-      if (s == 0) return kNone;
-      const uint32_t i = uint32_t(s) - 1;
-      if ((s >> 32 << 32) == tag && this->key(i) == key) return i;
-    }
-  }
   void place(uint32_t i, uint64_t h) {
     const size_t mask = slots_.size() - 1;
     size_t p = size_t(h) & mask;

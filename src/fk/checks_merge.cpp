@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <map>
 #include <memory>
@@ -103,34 +104,65 @@ ScanOutcome add_turnovers(dbf::WorkArea& a, int scale, const AccountIndex& index
   for (int d = w.dec; d < scale; ++d) mul *= 10;
   const std::string want = xb::padr(month, long(mm.len));
   const bool hide = deleted_hidden();
+  // The records of a block go in batches: the account slots of the whole
+  // batch are fetched ahead, then the keys and the sums they point to, so
+  // that the look-ups of shuffled accounts wait on memory together, not
+  // one after another.
+  constexpr size_t kBatch = 16;
   auto visit = [&](uint32_t, uint32_t n, const char* recs) {
     ThreadSums::Set& set = threads.mine();
-    KeyBuffer key;
+    std::array<KeyBuffer, kBatch> keys;
+    struct Item {
+      const char* r;
+      std::string_view k;
+      uint64_t h;
+      bool keyed;
+    };
+    std::array<Item, kBatch> batch;
     const uint32_t rl = t.record_len();
     bool seen_month = false;
-    for (const char* r = recs; r < recs + size_t(n) * rl; r += rl) {
-      if (hidden(r, hide)) continue;
-      const bool in_month = mm.in(r) == want;
-      seen_month = seen_month || in_month;
-      if (only_month && !in_month) continue;
+    auto add = [&](const Item& it) {
+      const char* r = it.r;
       const __int128 v = __int128(w.units(r)) * mul;
       const size_t side = str.first(r) == 'W' ? 0 : 1;
-      std::string_view k;
-      const uint32_t i = key.set(konto.in(r), index.width(), &k) ? index.find(k) : AccountIndex::kNone;
+      const uint32_t i = it.keyed ? index.find(it.k, it.h) : AccountIndex::kNone;
       if (i != AccountIndex::kNone) {
-        if (in_year && !(*in_year)[i]) continue;
+        if (in_year && !(*in_year)[i]) return;
         set.sums[2 * i + side] += v;
         set.seen[i] = 1;
-        continue;
+        return;
       }
       const std::string account(xb::rtrim(konto.in(r)));
       std::lock_guard<std::mutex> g(uncarded.m);
-      auto it = uncarded.sums.find(account);
-      if (it == uncarded.sums.end()) {
-        if (only_month) continue;
-        it = uncarded.sums.emplace(account, std::pair<__int128, __int128>{0, 0}).first;
+      auto u = uncarded.sums.find(account);
+      if (u == uncarded.sums.end()) {
+        if (only_month) return;
+        u = uncarded.sums.emplace(account, std::pair<__int128, __int128>{0, 0}).first;
       }
-      (side == 0 ? it->second.first : it->second.second) += v;
+      (side == 0 ? u->second.first : u->second.second) += v;
+    };
+    const char* const end = recs + size_t(n) * rl;
+    for (const char* r = recs; r < end;) {
+      size_t filled = 0;
+      for (; r < end && filled < kBatch; r += rl) {
+        if (hidden(r, hide)) continue;
+        const bool in_month =
+            want.size() == mm.len ? std::memcmp(r + mm.off, want.data(), want.size()) == 0 : mm.in(r) == want;
+        seen_month = seen_month || in_month;
+        if (only_month && !in_month) continue;
+        Item& it = batch[filled];
+        it.r = r;
+        it.keyed = keys[filled].set(konto.in(r), index.width(), &it.k);
+        it.h = it.keyed ? AccountIndex::hash(it.k) : 0;
+        if (it.keyed) index.prefetch_slot(it.h);
+        ++filled;
+      }
+      for (size_t j = 0; j < filled; ++j) {
+        if (!batch[j].keyed) continue;
+        const uint32_t i = index.prefetch_key(batch[j].h);
+        if (i != AccountIndex::kNone) __builtin_prefetch(&set.sums[2 * size_t(i)], 1);
+      }
+      for (size_t j = 0; j < filled; ++j) add(batch[j]);
     }
     if (seen_month && has_month) *has_month = true;
   };

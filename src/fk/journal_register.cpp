@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
 #include <optional>
 
 #include "dbf/table.h"
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
 #include "fk/fk_tables.h"
+#include "fk/checks_scan.h"
 #include "fk/fk_vars.h"
 #include "fk/months.h"
 #include "fk/run_frame.h"
@@ -176,6 +178,45 @@ void default_month_range(int* from, int* to) {
   if (*to <= 0) *to = current;
 }
 
+namespace {
+
+// The sums of one part of a table, by journal (trimmed) and month: exact
+// units of the amount field's decimals.
+struct MonthCell {
+  __int128 debit = 0, credit = 0;
+  bool seen = false;
+};
+struct PartSums {
+  std::map<std::string, size_t, std::less<>> at;
+  std::vector<std::array<MonthCell, kRegisterMonths + 1>> cells;
+  std::vector<uint32_t> bad;  // record numbers whose amount is not a number
+
+  std::array<MonthCell, kRegisterMonths + 1>& of(std::string_view journal) {
+    auto it = at.find(journal);
+    if (it == at.end()) {
+      it = at.emplace(std::string(journal), cells.size()).first;
+      cells.emplace_back();
+    }
+    return cells[it->second];
+  }
+  void add(const PartSums& o) {
+    for (const auto& [journal, i] : o.at) {
+      auto& mine = of(journal);
+      for (size_t m = 0; m < mine.size(); ++m) {
+        mine[m].debit += o.cells[i][m].debit;
+        mine[m].credit += o.cells[i][m].credit;
+        mine[m].seen = mine[m].seen || o.cells[i][m].seen;
+      }
+    }
+    bad.insert(bad.end(), o.bad.begin(), o.bad.end());
+  }
+};
+
+// About 32 MiB of records between two progress calls.
+constexpr size_t kSumChunkBytes = size_t(32) << 20;
+
+}  // namespace
+
 dbf::Status sum_turnovers(const dbf::Table& t, int from, int to, bool fill_journal, JournalSums* sums,
                           std::vector<std::string>* messages, const std::function<void(uint64_t)>& tick) {
   const SumFields f = sum_fields(t);
@@ -184,38 +225,60 @@ dbf::Status sum_turnovers(const dbf::Table& t, int from, int to, bool fill_journ
   const int scale = f.value->dec();
   const uint32_t len = t.record_len();
   std::string file = t.path().substr(t.path().find_last_of("/\\") + 1);
-  // Consecutive records mostly share their journal month: the last one's
-  // sums are kept at hand.
-  std::pair<std::string, int> last_key{"", -1};
-  JournalMonthSums* last = nullptr;
-  uint64_t done = 0;
-  return t.scan(1, t.record_count(), 1, [&](uint32_t first, uint32_t count, const char* records) {
+  from = std::max(from, 1);
+  to = std::min(to, kRegisterMonths);
+  // Blocks are summed on a few threads, each into sums of its own, added
+  // to the table's total under a lock at the block's end.
+  PartSums total;
+  std::mutex total_mutex;
+  auto visit = [&](uint32_t first, uint32_t count, const char* records) {
+    PartSums part;
+    std::string_view last_journal;
+    std::array<MonthCell, kRegisterMonths + 1>* last = nullptr;
     for (uint32_t i = 0; i < count; ++i) {
       const char* rec = records + size_t(i) * len;
       if (hide_deleted && rec[0] == '*') continue;
       if (f.trans && xb::alltrim(in(rec, f.trans)) == "0") continue;
       const int month = month_of(in(rec, f.mm));
-      if (month < from || month > to || month < 1) continue;
+      if (month < from || month > to) continue;
       std::string_view journal = in(rec, f.journal);
-      std::string j = fill_journal && xb::blank_text(journal) ? std::string("DZ ") : journal_key(journal);
+      journal = fill_journal && xb::blank_text(journal) ? std::string_view("DZ") : xb::rtrim(journal);
       const std::optional<xb::Amount> v = stored_amount(in(rec, f.value), scale);
       if (!v) {
-        messages->push_back(xb::pl("Błędna kwota w rekordzie nr ") + std::to_string(first + i) + " zbioru " +
-                            file);
+        part.bad.push_back(first + i);
         continue;
       }
-      if (!last || last_key.second != month || last_key.first != j) {
-        last_key = {std::move(j), month};
-        last = &(*sums)[last_key];
+      if (!last || journal != last_journal) {
+        last = &part.of(journal);
+        last_journal = journal;
       }
-      if (in(rec, f.side).starts_with("W"))
-        last->debit += *v;
-      else
-        last->credit += *v;
+      MonthCell& c = (*last)[size_t(month)];
+      c.seen = true;
+      (in(rec, f.side).starts_with("W") ? c.debit : c.credit) += v->units();
     }
-    done += count;
-    if (tick) tick(done);
-  });
+    std::lock_guard<std::mutex> g(total_mutex);
+    total.add(part);
+  };
+  const uint32_t count = t.record_count();
+  const uint32_t per_chunk = uint32_t(std::max<size_t>(1, kSumChunkBytes / std::max<uint32_t>(len, 1)));
+  for (uint32_t first = 1; first <= count;) {
+    const uint32_t last = count - first + 1 > per_chunk ? first + per_chunk - 1 : count;
+    DBF_TRY(t.scan(first, last, checks::scan_threads(), visit));
+    if (tick) tick(last);
+    first = last + 1;
+  }
+  std::sort(total.bad.begin(), total.bad.end());
+  for (uint32_t r : total.bad)
+    messages->push_back(xb::pl("Błędna kwota w rekordzie nr ") + std::to_string(r) + " zbioru " + file);
+  for (const auto& [journal, i] : total.at)
+    for (int m = from; m <= to; ++m) {
+      const MonthCell& c = total.cells[i][size_t(m)];
+      if (!c.seen) continue;
+      JournalMonthSums& s = (*sums)[{xb::padr(journal, 3), m}];
+      s.debit += xb::Amount::from_units(c.debit, scale);
+      s.credit += xb::Amount::from_units(c.credit, scale);
+    }
+  return dbf::Status::ok();
 }
 
 RegisterLock::RegisterLock(const std::string& folder, bool silent, bool close) : close_(close) {

@@ -3,8 +3,8 @@
 // MIESMAmm, mm 01-14) recounted from OBRROCZ and OBRMC, or compared with
 // them.
 //
-// Both work in one sequential pass over each turnover table (block reads,
-// no index) that sums WARTOSC per journal and month: side STR "W" is the
+// Both work in one pass over each turnover table (block reads on a few
+// threads, no index) that sums WARTOSC per journal and month: side STR "W" is the
 // debit, any other side the credit.  Records whose TRANS is "0" are passed
 // over, so are records hidden by the "deleted records hidden" setting and
 // months outside the range.  Amounts are exact (xb::Amount).
@@ -96,10 +96,11 @@ bool recount_journal_register(const std::string& folder, bool silent, int from =
 // posting month of MEMMM.
 void default_month_range(int* from, int* to);
 
-// Adds the records of table `t` of posting months `from`..`to` to `sums`
-// in one sequential pass; with `fill_journal` an empty DZIENNIK counts as
-// "DZ ".  A record whose amount is not a number goes to `messages`.
-// Calls `tick` with the record count done now and then.
+// Adds the records of table `t` of posting months `from`..`to` (at most
+// 1..14) to `sums` in one block pass on a few threads; with `fill_journal`
+// an empty DZIENNIK counts as "DZ ".  A record whose amount is not a number
+// goes to `messages`, in record order.  Calls `tick` on the calling thread
+// with the record count done now and then (every 32 MiB read).
 dbf::Status sum_turnovers(const dbf::Table& t, int from, int to, bool fill_journal, JournalSums* sums,
                           std::vector<std::string>* messages, const std::function<void(uint64_t)>& tick = {});
 

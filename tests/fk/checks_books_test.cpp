@@ -42,11 +42,12 @@ class BooksChecks : public FkTablesTest {
 
   // Writes the books (2026, open month 06) into the data folder, the
   // archived year under \ARCH\, and loads the year's widths.
-  std::vector<fkbooks::Expected> books(std::vector<std::string> faults) {
+  std::vector<fkbooks::Expected> books(std::vector<std::string> faults, uint32_t accounts = 150,
+                                       uint64_t postings = 3000) {
     fkbooks::Options o;
     o.folders = {root_ + "/DANE/", root_ + "/DANE/", root_ + "/ARCH/"};
-    o.accounts = 150;
-    o.postings = 3000;
+    o.accounts = accounts;
+    o.postings = postings;
     o.archive_postings = 100;
     o.faults = std::move(faults);
     fkbooks::Summary summary;
@@ -154,6 +155,15 @@ TEST_F(BooksChecks, EverySeededFaultIsReportedByItsCheckAndNothingElse) {
   std::vector<std::string> faults;
   for (const fkbooks::FaultInfo& f : fkbooks::fault_catalogue()) faults.push_back(f.name);
   const std::vector<Finding> expected = of_checks(books(faults));
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(show(run_checks()), show(expected));
+}
+
+// Tables of many read blocks, summed on several threads at once.
+TEST_F(BooksChecks, SeededFaultsOnBooksReadInManyBlocks) {
+  std::vector<std::string> faults;
+  for (const fkbooks::FaultInfo& f : fkbooks::fault_catalogue()) faults.push_back(f.name);
+  const std::vector<Finding> expected = of_checks(books(faults, 3000, 40000));
   ASSERT_FALSE(expected.empty());
   EXPECT_EQ(show(run_checks()), show(expected));
 }
