@@ -2,6 +2,7 @@
 
 #include <curses.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -62,6 +63,14 @@ void restore_terminal() {
   if (g_title_pushed.exchange(false)) write_all(kTitlePop, sizeof kTitlePop - 1);
 }
 
+// The terminal the keys come from has hung up: its other side closed (the
+// pty of a closed tmux window, a dropped connection).  Reads then fail at
+// once, so a key wait would spin instead of waiting.
+bool input_hung_up(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 bool xterm_like() {
   const char* t = std::getenv("TERM");
   if (!t) return false;
@@ -97,6 +106,7 @@ struct TerminalBackend::Impl {
   ExtendedKeys ext;
   bool del_is_backspace = true;
   MouseTracker mouse;
+  int input_fd = STDIN_FILENO;
 
   void init_colors();
   void init_extended_keys();
@@ -209,6 +219,7 @@ std::unique_ptr<TerminalBackend> TerminalBackend::open(std::string* error) {
   t->impl_ = std::make_unique<Impl>();
   Impl& im = *t->impl_;
   set_escdelay(25);
+  im.input_fd = fileno(input);
   im.screen = newterm(nullptr, stdout, input);
   if (!im.screen) return fail("the terminal type is unknown (TERM)");
   set_term(im.screen);
@@ -309,6 +320,12 @@ KeyEvent TerminalBackend::wait_event(std::optional<double> deadline) {
     wint_t wch = 0;
     int rc = wget_wch(stdscr, &wch);
     if (rc == ERR) {
+      // A hung-up terminal ends the run as its SIGHUP would; a module whose
+      // terminal is not its controlling one gets no such signal.
+      if (input_hung_up(im.input_fd)) {
+        ::raise(SIGHUP);
+        continue;
+      }
       if (deadline && clock_.now() >= *deadline) return KeyEvent{};
       continue;  // a slice ended, or the wait was interrupted
     }

@@ -14,7 +14,9 @@
 // The terminal is restored when the back end is destroyed, at exit, and on
 // a fatal signal (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL), after which the
 // signal takes its normal course.  SIGTERM and SIGHUP request the end of the
-// run, which a key wait notices within a fraction of a second (signals.h).
+// run, which a key wait notices within a fraction of a second (signals.h);
+// a key wait that finds the terminal hung up raises SIGHUP itself (a child
+// drawing on a terminal that is not its controlling one gets no signal).
 // Only one may exist at a time.
 #pragma once
 

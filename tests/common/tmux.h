@@ -111,7 +111,8 @@ class Tmux {
     return pid;
   }
 
-  std::string capture() { return tmux({"capture-pane", "-p", "-t", "demo"}).out; }
+  // `target`: the session's current window, or "demo:<index>".
+  std::string capture(const std::string& target = "demo") { return tmux({"capture-pane", "-p", "-t", target}).out; }
   std::string query(const std::string& format) {
     std::string s = tmux({"display-message", "-p", "-t", "demo", format}).out;
     while (!s.empty() && s.back() == '\n') s.pop_back();
@@ -154,8 +155,12 @@ class Tmux {
   }
 
   // Waits (at most 20 s) until the pane shows `text`.
-  bool wait_for(const std::string& text) {
-    return wait_until([&] { return capture().find(text) != std::string::npos; });
+  bool wait_for(const std::string& text, const std::string& target = "demo") {
+    return wait_until([&] { return capture(target).find(text) != std::string::npos; });
+  }
+  // Waits (at most 20 s) until the pane no longer shows `text`.
+  bool wait_gone(const std::string& text, const std::string& target = "demo") {
+    return wait_until([&] { return capture(target).find(text) == std::string::npos; });
   }
 
  private:

@@ -97,4 +97,22 @@ TEST_F(EndSignal, ASecondSignalEndsAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(4));
 }
 
+// A run drawing on a terminal that is not its controlling one (a module in
+// a window of its launcher) gets no SIGHUP when that terminal goes: it sees
+// the hang-up in its key wait and ends as the signal would end it.
+TEST_F(EndSignal, ARunWhoseTerminalHangsUpEndsThroughItsEndOfWork) {
+  Tmux t;
+  ASSERT_TRUE(t.start_command("tty=$(tmux new-window -d -P -F '#{pane_tty}' 'exec sleep 600') && '" + kChild + "' '" +
+                              dir_.path() + "' menu </dev/null >\"$tty\""));
+  ASSERT_TRUE(t.wait_for("Jeden", "demo:1")) << t.capture("demo:1");
+  const std::string screen = t.capture("demo:1");
+  ASSERT_NE(screen.find("GOTOWY "), std::string::npos) << screen;
+  const std::string entry = std::to_string(std::atoi(screen.c_str() + screen.find("GOTOWY ") + 7)) + "-";
+  EXPECT_NE(read(register_file()).find(entry), std::string::npos);
+  t.tmux({"kill-window", "-t", "demo:1"});
+  EXPECT_EQ(status(t), 128 + SIGHUP) << t.capture();
+  EXPECT_EQ(read(register_file()).find(entry), std::string::npos) << read(register_file());
+  EXPECT_EQ(records(), 700u);
+}
+
 }  // namespace

@@ -83,6 +83,9 @@ TEST_F(Launcher, EndedChildrenLeaveTheListWithinOneKeyWaitRound) {
   }
   EXPECT_TRUE(std::filesystem::exists(marker));
   EXPECT_TRUE(std::filesystem::exists(root_ + "/second"));
+  // A program of no module is named by the program: it is still open.
+  ASSERT_EQ(fs::CTRLRUNPRG(0, "11", "sleep 30"), 0);
+  EXPECT_EQ(fs::ISACTIVEWINDOW(), "sleep");
 }
 
 TEST_F(Launcher, TheScriptGivesTheTreeTheUserMayUse) {
@@ -131,6 +134,25 @@ TEST_F(Launcher, TheScriptGivesTheTreeTheUserMayUse) {
   script().key(K_ENTER);
   EXPECT_FALSE(fs::MAKE_MENU(root_ + "/none.scr"));
   EXPECT_TRUE(alerted("Brak skryptu zawierjącego menu (" + root_ + "/none.scr).; Dalsza praca nie jest możliwa."));
+}
+
+TEST_F(Launcher, OneEscLeavesASubmenuAfterItsItemRan) {
+  const std::string path = root_ + "/QZ/INSTAL/wmenu.scr";
+  write(path, "SUBMENU;Narzedzia;N;0;\r\nSHELL;Polecenie;P;0;\r\n;true;N;N;N\r\nEND\r\nFUNCTION;;;ENDMENU\r\n");
+  ASSERT_TRUE(fs::SETSHELL());
+  ASSERT_TRUE(fs::MAKE_MENU(path));
+  capture_on(con::K_F12);
+  script().key(K_ENTER);  // the submenu
+  script().key(K_ENTER);  // its command runs
+  script().key(con::K_ESC);  // leaves the submenu for the top level
+  script().key(con::K_F12);
+  script().key(con::K_ESC);  // the end-of-work question
+  script().key(K_ENTER);     // "Tak"
+  EXPECT_FALSE(fs::START_MENU());
+  EXPECT_EQ(script().pending(), 0u);
+  ASSERT_EQ(snapshots_.size(), 1u);
+  EXPECT_TRUE(shows("N Narzedzia"));
+  EXPECT_FALSE(shows("P Polecenie")) << snapshot();
 }
 
 TEST_F(Launcher, TheEditorWritesTheUsersScriptThatTheReaderGivesBack) {

@@ -1,12 +1,18 @@
 // The launcher on a real terminal: ./scripts/demo with ZV_DEMO_LAUNCHER=1
 // starts it over the demo installation and its fixture wmenu.scr; the FK
 // tool started from its menu opens in a new tmux window, takes the
-// session's user without a login and shows that user's menu.
+// session's user without a login and shows that user's menu.  One Esc
+// leaves a submenu after a module ended; the user's own menu is written by
+// the editor and read back into the menu; a module's window closed by hand
+// takes the module off the list of open modules.
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 
 #include "common/temp_dir.h"
 #include "common/tmux.h"
@@ -15,43 +21,145 @@ namespace {
 
 using zv_test::Tmux;
 
-TEST(LauncherInTmux, StartsTheFkToolWhichTakesTheSessionsUser) {
-  if (!zv_test::have_tmux()) GTEST_SKIP() << "tmux is not installed";
-  zv_test::TempDir dir{"zvlauncher"};
-  Tmux t;
-  std::string line = "ZV_REGISTRY='" + dir.path() + "/reg' ZV_NO_SETUP=1 ZV_NO_BUILD=1 ZV_NO_PAUSE=1 ZV_DEMO_LAUNCHER=1 "
-                     "BUILD_DIR='" + std::string(ZV_BINARY_DIR) + "' ZV_DEMO_ROOT='" + dir.path() + "/demo' '" +
-                     std::string(ZV_SOURCE_DIR) + "/scripts/demo'";
-  ASSERT_TRUE(t.start_command(line));
-  ASSERT_TRUE(t.wait_for("Podaj identyfikator")) << t.capture();
-  t.keys({"C-y", "ANNA", "Enter"});
-  ASSERT_TRUE(t.wait_for("ANNA podaj hasło")) << t.capture();
-  t.keys({"ksiegi2026", "Enter"});
-  ASSERT_TRUE(t.wait_for("F Finanse i ksiegowosc")) << t.capture();
-  EXPECT_NE(t.capture().find("Anna Nowak ( 2)"), std::string::npos) << t.capture();
-  t.keys({"Enter"});
-  ASSERT_TRUE(t.wait_for("N Narzedzie FK")) << t.capture();
-  t.keys({"Enter"});
+class LauncherInTmux : public ::testing::Test {
+ protected:
+  // Starts the demo launcher (with `script` as its wmenu.scr when given,
+  // else the demo's own) and logs ANNA in.
+  void start(const std::string& script = {}) {
+    if (!zv_test::have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    if (!script.empty()) {
+      std::filesystem::create_directories(root() + "/QZ/INSTAL");
+      std::ofstream(root() + "/QZ/INSTAL/wmenu.scr", std::ios::binary) << script;
+      std::filesystem::permissions(root() + "/QZ/INSTAL/wmenu.scr", std::filesystem::perms(0644));
+    }
+    std::string line = "ZV_REGISTRY='" + dir_.path() + "/reg' ZV_NO_SETUP=1 ZV_NO_BUILD=1 ZV_NO_PAUSE=1 ZV_DEMO_LAUNCHER=1 "
+                       "BUILD_DIR='" + std::string(ZV_BINARY_DIR) + "' ZV_DEMO_ROOT='" + root() + "' '" +
+                       std::string(ZV_SOURCE_DIR) + "/scripts/demo'";
+    ASSERT_TRUE(t_.start_command(line));
+    ASSERT_TRUE(t_.wait_for("Podaj identyfikator")) << t_.capture();
+    t_.keys({"C-y", "ANNA", "Enter"});
+    ASSERT_TRUE(t_.wait_for("ANNA podaj hasło")) << t_.capture();
+    t_.keys({"ksiegi2026", "Enter"});
+    ASSERT_TRUE(t_.wait_for("Koniec pracy")) << t_.capture();
+  }
+  std::string root() const { return dir_.path() + "/demo"; }
+  // The launcher drops the keys typed in the 0.7 s after a start.
+  static void after_start() { std::this_thread::sleep_for(std::chrono::seconds(1)); }
+  // "Otwarte moduly" of the top level (the launcher's window is current)
+  // answers `text` within a few seconds; each message is closed.
+  bool open_modules(const std::string& text) {
+    for (int round = 0; round < 20; ++round) {
+      t_.keys({"Home", "Down", "Down", "Enter"});
+      if (!t_.wait_for("Win ZEVA ─")) return false;
+      const bool found = t_.capture().find(text) != std::string::npos;
+      t_.keys({"Enter"});
+      if (!t_.wait_gone("Win ZEVA ─")) return false;
+      if (found) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    return false;
+  }
+  bool window_count(const std::string& n) {
+    for (int i = 0; i < 200; ++i) {
+      if (t_.query("#{session_windows}") == n) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+  zv_test::TempDir dir_{"zvlauncher"};
+  Tmux t_;
+};
+
+TEST_F(LauncherInTmux, StartsTheFkToolWhichTakesTheSessionsUser) {
+  start();
+  ASSERT_TRUE(t_.wait_for("F Finanse i ksiegowosc")) << t_.capture();
+  EXPECT_NE(t_.capture().find("Anna Nowak ( 2)"), std::string::npos) << t_.capture();
+  t_.keys({"Enter"});
+  ASSERT_TRUE(t_.wait_for("N Narzedzie FK")) << t_.capture();
+  t_.keys({"Enter"});
   // The tool in its own window: no login, the session user's menu.
-  ASSERT_TRUE(t.wait_for("0 Zakończenie pracy modułu")) << t.capture();
-  std::string screen = t.capture();
+  ASSERT_TRUE(t_.wait_for("0 Zakończenie pracy modułu")) << t_.capture();
+  std::string screen = t_.capture();
   EXPECT_NE(screen.find("Anna Nowak ( 2)"), std::string::npos) << screen;
   EXPECT_NE(screen.find("Zestaw danych:Księgi demo"), std::string::npos) << screen;
-  EXPECT_EQ(t.query("#{window_name}"), "Finanse");
+  EXPECT_EQ(t_.query("#{window_name}"), "Finanse");
   // The second start of the same item while it runs is refused.
-  t.tmux({"select-window", "-t", "demo:0"});
-  // The launcher drops the keys typed in the 0.7 s after a start.
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  t.keys({"Enter"});
-  ASSERT_TRUE(t.wait_for("jest już uruchomiony.")) << t.capture();
-  t.keys({"Enter"});
+  t_.tmux({"select-window", "-t", "demo:0"});
+  after_start();
+  t_.keys({"Enter"});
+  ASSERT_TRUE(t_.wait_for("jest już uruchomiony.")) << t_.capture();
+  t_.keys({"Enter"});
+  after_start();
   // The tool ends: its window closes and the launcher is back.
-  t.tmux({"select-window", "-t", "demo:1"});
-  ASSERT_TRUE(t.wait_for("0 Zakończenie pracy modułu")) << t.capture();
+  t_.tmux({"select-window", "-t", "demo:1"});
+  ASSERT_TRUE(t_.wait_for("0 Zakończenie pracy modułu")) << t_.capture();
   // Under the launcher the module ends without asking.
-  t.keys({"0"});
-  ASSERT_TRUE(t.wait_for("N Narzedzie FK")) << t.capture();
-  EXPECT_EQ(t.query("#{window_index}"), "0");
+  t_.keys({"0"});
+  ASSERT_TRUE(t_.wait_for("N Narzedzie FK")) << t_.capture();
+  EXPECT_EQ(t_.query("#{window_index}"), "0");
+  // One Esc leaves the submenu; the next one asks about the end of work.
+  t_.keys({"Escape"});
+  ASSERT_TRUE(t_.wait_gone("N Narzedzie FK")) << t_.capture();
+  t_.keys({"Escape"});
+  ASSERT_TRUE(t_.wait_for("Zakończyć pracę?")) << t_.capture();
+  t_.keys({"Enter"});
+  ASSERT_TRUE(t_.wait_for("status=0")) << t_.capture();
+}
+
+TEST_F(LauncherInTmux, TheUsersOwnMenuIsWrittenByTheEditorAndReadBack) {
+  start();
+  // "Menu użytkownika" holds only the definition entry so far.
+  t_.keys({"End", "Up", "Enter"});
+  ASSERT_TRUE(t_.wait_for("--- DEFINIOWANIE MENU ---")) << t_.capture();
+  t_.keys({"Enter"});
+  ASSERT_TRUE(t_.wait_for("Definicja menu")) << t_.capture();
+  t_.keys({"Down", "Enter"});  // "--- Nowa pozycja ---"
+  ASSERT_TRUE(t_.wait_for("[--- Nowa pozycja ---] Wybierz operację")) << t_.capture();
+  t_.keys({"Enter"});  // "Wstaw"
+  ASSERT_TRUE(t_.wait_for("Podaj opis  2 pozycji menu")) << t_.capture();
+  EXPECT_NE(t_.capture().find("Wywołanie"), std::string::npos) << t_.capture();
+  // A quick call: the command runs through the shell in the folder given.
+  t_.keys({"Space", "Enter", "Z", "Enter", "Znacznik", "Enter", "\\QZ", "Enter", "touch zrobione", "PgDn"});
+  ASSERT_TRUE(t_.wait_for("  Znacznik")) << t_.capture();
+  t_.keys({"Escape"});
+  ASSERT_TRUE(t_.wait_for("Zapisać zmiany?")) << t_.capture();
+  t_.keys({"Enter"});
+  // The menu is read again: the own submenu shows the new item.
+  ASSERT_TRUE(t_.wait_for("Z Znacznik")) << t_.capture();
+  std::ifstream in(root() + "/QZ/INSTAL/wmenu.scr002.scr", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+            "SHELL;Znacznik;Z;0;;\r\n\\QZ;touch zrobione;Nie;Nie;Nie;\r\n\x1A");
+  t_.keys({"Home", "Enter"});
+  for (int i = 0; i < 100 && !std::filesystem::exists(root() + "/QZ/zrobione"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(std::filesystem::exists(root() + "/QZ/zrobione"));
+  ASSERT_TRUE(t_.wait_for("Z Znacznik")) << t_.capture();
+}
+
+TEST_F(LauncherInTmux, AModulesWindowClosedByHandTakesItOffTheList) {
+  start("# Menu testu\r\n"
+        "SUBMENU;Finanse i ksiegowosc;F;4;\r\nACTION;Narzedzie FK;N;4;\r\n\\QZ\\FK;zevafk;T;F;F\r\nEND\r\n"
+        "ACTION;Czekanie;C;0;\r\n\\QZ;sleep 600;N;N;N\r\n"
+        "FUNCTION;Otwarte moduly;O;MODULY\r\nFUNCTION;Koniec pracy;K;ENDMENU\r\n");
+  // The FK tool, waiting for a key in its window.
+  t_.keys({"Enter", "Enter"});
+  ASSERT_TRUE(t_.wait_for("0 Zakończenie pracy modułu")) << t_.capture();
+  t_.tmux({"kill-window", "-t", "demo:1"});
+  ASSERT_TRUE(t_.wait_for("N Narzedzie FK")) << t_.capture();
+  after_start();
+  t_.keys({"Escape"});
+  ASSERT_TRUE(t_.wait_gone("N Narzedzie FK")) << t_.capture();
+  EXPECT_TRUE(open_modules("Brak otwartych modułów.")) << t_.capture();
+  // A program that never reads a key: the launcher hangs it up.
+  t_.keys({"Home", "Down", "Enter"});
+  ASSERT_TRUE(window_count("2"));
+  t_.tmux({"select-window", "-t", "demo:0"});
+  after_start();
+  EXPECT_TRUE(open_modules("Otwarte moduły:")) << t_.capture();
+  t_.tmux({"kill-window", "-t", "demo:1"});
+  EXPECT_TRUE(open_modules("Brak otwartych modułów.")) << t_.capture();
+  EXPECT_TRUE(window_count("1"));
 }
 
 }  // namespace

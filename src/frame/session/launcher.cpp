@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
@@ -45,16 +46,33 @@ void close_window(const ChildRecord& c) {
   if (!c.window.empty()) (void)plat::run_program("tmux", {"kill-window", "-t", c.window});
 }
 
-// A tmux window holding an idle program: its id and its terminal.
-std::optional<std::pair<std::string, std::string>> open_window(const std::string& name) {
-  std::optional<std::string> out = plat::program_output(
-      {"tmux", "new-window", "-P", "-F", "#{window_id} #{pane_tty}", "-n", name, "exec sleep 2147483647"});
+struct Window {
+  std::string id, tty;
+  int pid = 0;  // the idle program in it
+};
+
+// A tmux window holding an idle program.
+std::optional<Window> open_window(const std::string& name) {
+  std::optional<std::string> out = plat::program_output({"tmux", "new-window", "-P", "-F",
+                                                         "#{window_id} #{pane_pid} #{pane_tty}", "-n", name,
+                                                         "exec sleep 2147483647"});
   if (!out) return std::nullopt;
   std::string line = *out;
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ')) line.pop_back();
-  size_t blank = line.find(' ');
-  if (blank == std::string::npos) return std::nullopt;
-  return std::make_pair(line.substr(0, blank), line.substr(blank + 1));
+  std::replace_if(line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  std::vector<std::string> words = command_words(line);
+  if (words.size() != 3) return std::nullopt;
+  Window w{words[0], words[2], std::atoi(words[1].c_str())};
+  if (w.pid <= 0) return std::nullopt;
+  return w;
+}
+
+// A window closed by hand (its idle program is gone): the module in it is
+// hung up as a closed terminal would hang it up, and ends by itself.
+void watch_window(ChildRecord& c) {
+  if (c.window.empty()) return;
+  if (plat::process_alive(c.window_pid) && plat::process_start_time(c.window_pid) == c.window_started) return;
+  ::kill(c.pid, SIGHUP);
+  c.window.clear();
 }
 
 std::string item_text(const Value& item, size_t i) {
@@ -110,6 +128,7 @@ int reap_children() {
   int gone = 0;
   std::vector<ChildRecord>& list = records();
   for (auto it = list.begin(); it != list.end();) {
+    watch_window(*it);
     if (plat::child_ended(it->pid)) {
       close_input(*it);
       close_window(*it);
@@ -134,11 +153,15 @@ int CTRLRUNPRG(int module, const std::string& ident, const std::string& command_
   ChildRecord record;
   record.module = module;
   record.ident = ident;
+  record.name = SYSNAME(Value(module));
+  if (record.name.empty()) record.name = argv[0];
   if (how == Hosting::kTmuxWindow) {
-    auto window = open_window(SYSNAME(Value(module)).empty() ? argv[0] : xb::cp852_to_utf8(SYSNAME(Value(module))));
+    auto window = open_window(xb::cp852_to_utf8(record.name));
     if (!window) return 2;
-    record.window = window->first;
-    setup.terminal = window->second;
+    record.window = window->id;
+    record.window_pid = window->pid;
+    record.window_started = plat::process_start_time(window->pid).value_or(0);
+    setup.terminal = window->tty;
   } else if (how == Hosting::kDetached) {
     setup.terminal = "/dev/null";
   }
@@ -209,7 +232,7 @@ Value GETPROCHANDLER(const std::string& ident) {
 std::string ISACTIVEWINDOW() {
   reap_children();
   std::string names;
-  for (const ChildRecord& c : records()) names += (names.empty() ? "" : ";") + SYSNAME(Value(c.module));
+  for (const ChildRecord& c : records()) names += (names.empty() ? "" : ";") + c.name;
   return names;
 }
 

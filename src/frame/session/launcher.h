@@ -5,7 +5,9 @@
 //   - inside tmux (TMUX set) in a new tmux window, as a new console window
 //     would open; the launcher goes on.  The window holds an idle program;
 //     the module, a child of the launcher, draws on the window's terminal
-//     and reads its keys there.  The window is closed when the module ends.
+//     and reads its keys there.  The window is closed when the module ends;
+//     a window closed by hand hangs the module up (SIGHUP, as a closed
+//     terminal would): it ends through its end of work and is reaped.
 //   - otherwise in the foreground on the launcher's own terminal: the
 //     launcher leaves the screen to it, waits for it and redraws.
 //   - detached (tests): output to /dev/null, the launcher goes on.
@@ -33,9 +35,14 @@ void set_hosting(Hosting h);
 struct ChildRecord {
   int module = 0;
   std::string ident;   // menu identifier of the program
+  std::string name;    // the module's name, else the program's
   int pid = 0;
   int input = -1;      // pipe to its standard input until the hand-over went
   std::string window;  // tmux window, "" when none
+  // The idle program holding the window (id and start time): the window
+  // was closed when it is gone.
+  int window_pid = 0;
+  unsigned long long window_started = 0;
 };
 const std::vector<ChildRecord>& children();
 

@@ -112,7 +112,7 @@ void dos_shell() {
   con::SavedRect saved = console().save(0, 0, console().max_row(), console().max_col());
   std::string old = console().set_color("W/N");
   console().clear_window();
-  console().write_at(0, 0, "Aby powrócić do programu napisz EXIT i naciśnij ENTER");
+  console().write_at(0, 0, xb::pl("Aby powrócić do programu napisz EXIT i naciśnij ENTER"));
   console().set_pos(1, 0);
   const char* sh = std::getenv("SHELL");
   run_in_foreground({sh && *sh ? sh : "/bin/sh"});
@@ -195,7 +195,12 @@ void show_level(int row, int col, const Value& items, int depth) {
     const int choice = ui::VACHOICE(row, col, labels, initial, Value(), nullptr);
     if (choice == 0) {
       if (depth == 0 && PYT_KONIEC()) m.end = true;
-      if (depth > 0) break;
+      if (depth > 0) {
+        // Left with Esc: the parent keeps its own position but must not
+        // open this level again as if replaying the path.
+        m.path.resize(size_t(depth));
+        break;
+      }
       if (m.end) break;
       continue;
     }
@@ -402,7 +407,7 @@ bool ED_MENU(Value& item, int position) {
   DialogState polish = std::make_shared<Value>(item.items()[7].bool_or(false)),
               clear = std::make_shared<Value>(item.items()[8].bool_or(false)),
               pause = std::make_shared<Value>(item.items()[9].bool_or(false));
-  auto entry = [](int row, const char* name, const char* prompt, Value& place) {
+  auto entry = [](int row, const char* name, const std::string& prompt, Value& place) {
     ui::AlertGetSpec s;
     s.binding = con::ref_binding(place);
     s.name = name;
@@ -412,7 +417,7 @@ bool ED_MENU(Value& item, int position) {
   };
   std::vector<ui::BGetPtr> f;
   f.push_back(check_box(0, 0, "RODZAJ", xb::pl("Rodzaj operacji: Szybkie wywołanie "), quick));
-  f.push_back(entry(1, "hotkey", "Wywołanie ", hot));
+  f.push_back(entry(1, "hotkey", xb::pl("Wywołanie "), hot));
   f.push_back(entry(2, "menuname", "Nazwa opcji ", label));
   f.push_back(entry(3, "path", "  Katalog ", folder));
   f.push_back(entry(4, "file", "  Program ", command));
