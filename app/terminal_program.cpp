@@ -1,0 +1,37 @@
+#include "terminal_program.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "console/console.h"
+#include "console/terminal_backend.h"
+#include "fk/register_all.h"
+#include "frame/session/error_system.h"
+#include "xbase/cp852.h"
+
+namespace app {
+
+int run_on_terminal(const char* name, const std::function<void()>& program, const std::function<void()>& after) {
+  std::string error;
+  std::unique_ptr<con::TerminalBackend> backend = con::TerminalBackend::open(&error);
+  if (!backend) {
+    std::fprintf(stderr, "%s: %s\n", name, error.c_str());
+    return 1;
+  }
+  int code = 0;
+  std::string warning;
+  {
+    con::Console console(std::move(backend));
+    con::set_active_console(&console);
+    fk::register_everything();
+    frame::session::ERRORSYS();
+    code = frame::session::run_program(program, &warning);
+    if (after) after();
+    con::set_active_console(nullptr);
+  }
+  if (!warning.empty()) std::fprintf(stderr, "%s: %s\n", name, xb::cp852_to_utf8(warning).c_str());
+  return code;
+}
+
+}  // namespace app
