@@ -1,11 +1,14 @@
 // The demo generator's books as the FK benchmarks set them up: a work
 // folder with the session over it, the books generated into DANE (archive
 // in ARCH), the dictionaries loaded and the month memvars of a run in
-// June; plus the best-of-three timer and the loading of table fields into
-// SQLite that the benchmarks compare against.
+// June; plus the best-of-three timer, the references of copying a table
+// file and building its indexes in bulk, and the loading of table fields
+// into SQLite that the benchmarks compare against.
 #pragma once
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -14,15 +17,21 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/bench_util.h"
 #include "common/fk_session.h"
 #include "dbf/table.h"
+#include "dbf/work_area.h"
+#include "dbf/work_areas.h"
 #include "fk/checks_scan.h"
 #include "fk/fk_open.h"
 #include "fk/fk_tables.h"
+#include "tables/areas.h"
+#include "tables/catalogue.h"
+#include "tables/index_build.h"
 #include "tables/table_open.h"
 #include "tools/fkbooks/books.h"
 #include "xbase/memvar.h"
@@ -46,6 +55,28 @@ inline double best(const std::function<void()>& f) {
 [[noreturn]] inline void fail(const char* what) {
   std::fprintf(stderr, "%s failed\n", what);
   std::exit(1);
+}
+
+// A copy of the file, flushed to the disk, deleted afterwards.
+inline void copy_flushed(const std::string& from) {
+  const std::string to = from + ".copy";
+  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+  int fd = ::open(to.c_str(), O_RDWR);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+  std::filesystem::remove(to);
+}
+
+// The bulk build of every index of catalogue table `number` in `folder`.
+inline void build(int number, const std::string& folder) {
+  if (!tables::ZEVAOPEN(number, {}, "XNP", nullptr, folder)) fail("open for the build");
+  std::optional<tables::TableDesc> d = tables::ZEVAFILE(number);
+  tables::ZEVAPREPARE(*d, {}, nullptr, folder);
+  dbf::WorkArea& a = *tables::work_areas().area(number);
+  check(tables::build_indexes(a, *d), "build");
+  tables::DBCLOSEANY();
 }
 
 // The books of one run.  Arguments: [postings] [accounts] [folder]

@@ -8,6 +8,9 @@
 //   K_SP3    the register check (mode 5)     / SUM ... GROUP BY journal, month
 //                                              joined with the register
 //   DUPKSO   find_duplicates over KSO        / GROUP BY konto HAVING count > 1
+//   DUPKSO   the "IPX" open (six indexes built)  / CREATE INDEX x6
+//            and the whole check, held to a flushed copy of KSO plus the bulk
+//            builds of its indexes instead of a plain read
 // Each figure is the best of three runs; the goal is 3x the plain read.
 // Usage: checks_bench [postings] [accounts] [folder]
 //        (default 1,000,000 postings, 100,000 accounts)
@@ -55,7 +58,7 @@ void load_sqlite(sqlite3* db, const std::string& ledger) {
   sq(db, "CREATE TABLE obrmc(konto TEXT, mm TEXT, str TEXT, wartosc INTEGER, dziennik TEXT)");
   std::string cols = "konto TEXT, bown INTEGER, boma INTEGER";
   for (int m = 1; m <= 13; ++m) cols += ", wn" + std::to_string(m) + " INTEGER, ma" + std::to_string(m) + " INTEGER";
-  sq(db, ("CREATE TABLE kso(" + cols + ")").c_str());
+  sq(db, ("CREATE TABLE kso(" + cols + ", nazwa TEXT, pozabilans TEXT)").c_str());
   sq(db, "CREATE TABLE rdz(dziennik TEXT, mm INTEGER, wn INTEGER, ma INTEGER)");
   sq(db, "BEGIN");
   const std::vector<bench::Column> turnover = {{"KONTO"}, {"MM"}, {"STR"}, {"WARTOSC", true}, {"DZIENNIK"}};
@@ -63,6 +66,8 @@ void load_sqlite(sqlite3* db, const std::string& ledger) {
   bench::load_table(db, "obrmc", {ledger + "OBRMC.DBF"}, turnover);
   std::vector<bench::Column> card = {{"KONTO"}};
   for (const std::string& name : fk::checks::card_amount_fields()) card.push_back({name.c_str(), true});
+  card.push_back({"NAZWA"});
+  card.push_back({"POZABILANS"});
   bench::load_table(db, "kso", {ledger + "KSO.DBF"}, card);
   {
     sqlite3_stmt* ins = nullptr;
@@ -118,6 +123,7 @@ int main(int argc, char** argv) {
   struct Row {
     const char* check;
     double engine, plain, sqlite;
+    bool copy_build = false;  // the reference is a copy plus index builds, not a plain read
   };
   std::vector<Row> rows;
   auto plain = [&](std::vector<const char*> files) {
@@ -142,6 +148,39 @@ int main(int argc, char** argv) {
                   plain({"KSO.DBF"}),
                   best([&] { query(db, "SELECT konto, COUNT(*) FROM kso GROUP BY konto HAVING COUNT(*) > 1"); })});
   tables::DBCLOSEANY();
+
+  // DUPKSO as a whole: the card opened with its six indexes built anew
+  // ("IPX"), then the search; held to copying the card plus the bulk
+  // builds of its indexes, beside SQLite's CREATE INDEX of the same keys.
+  const double copy_build_kso = best([&] { bench::copy_flushed(ledger + "KSO.DBF"); }) + best([&] {
+                                  bench::build(131, "\\DANE\\");
+                                });
+  const double sqlite_kso_indexes = best([&] {
+    sq(db,
+       "DROP INDEX IF EXISTS k1; DROP INDEX IF EXISTS k2; DROP INDEX IF EXISTS k3; DROP INDEX IF EXISTS k4;"
+       " DROP INDEX IF EXISTS k5; DROP INDEX IF EXISTS k6;"
+       " CREATE INDEX k1 ON kso(konto); CREATE INDEX k2 ON kso(upper(nazwa));"
+       " CREATE INDEX k3 ON kso(konto) WHERE pozabilans <> 'T'; CREATE INDEX k4 ON kso(upper(nazwa)) WHERE pozabilans <> 'T';"
+       " CREATE INDEX k5 ON kso(konto) WHERE pozabilans = 'T'; CREATE INDEX k6 ON kso(upper(nazwa)) WHERE pozabilans = 'T'");
+  });
+  auto ipx_open = [] {
+    if (!tables::ZEVAOPEN(131, "KSO", "IPX", nullptr, "\\DANE\\")) fail("KSO IPX");
+  };
+  rows.push_back({"DUPKSO IPX open (6 indexes built)", best([&] {
+                    ipx_open();
+                    tables::DBCLOSEANY();
+                  }),
+                  copy_build_kso, sqlite_kso_indexes, true});
+  rows.push_back({"DUPKSO whole (IPX open + search)", best([&] {
+                    ipx_open();
+                    std::vector<c::Duplicate> d;
+                    if (!c::find_duplicates(*fk::kso_area(), &d).status) fail("DUPKSO");
+                    tables::DBCLOSEANY();
+                  }),
+                  copy_build_kso, sqlite_kso_indexes + best([&] {
+                    query(db, "SELECT konto, COUNT(*) FROM kso GROUP BY konto HAVING COUNT(*) > 1");
+                  }),
+                  true});
 
   if (!fk::OPENOM()) fail("OBRMC");
   rows.push_back({"K_STR2 monthly turnover sums", best([&] {
@@ -193,11 +232,14 @@ int main(int argc, char** argv) {
                   })});
   sqlite3_close(db);
 
-  std::printf("\n%-36s %10s %10s %10s %9s %9s %s\n", "check", "engine s", "plain s", "SQLite s", "vs plain",
-              "vs SQLite", "goal 3x plain");
+  std::printf("\nreference: a plain read of the files the check reads (*: a copy of the file, flushed, plus the"
+              " bulk builds of its indexes)\n");
+  std::printf("%-36s %10s %10s %10s %9s %9s %s\n", "check", "engine s", "ref s", "SQLite s", "vs ref", "vs SQLite",
+              "goal 3x ref");
   for (const Row& r : rows)
-    std::printf("%-36s %10.4f %10.4f %10.4f %8.2fx %8.2fx %s\n", r.check, r.engine, r.plain, r.sqlite,
-                r.engine / r.plain, r.engine / r.sqlite, r.engine <= 3 * r.plain ? "met" : "NOT met");
+    std::printf("%-36s %10.4f %9.4f%c %10.4f %8.2fx %8.2fx %s\n", r.check, r.engine, r.plain,
+                r.copy_build ? '*' : ' ', r.sqlite, r.engine / r.plain, r.engine / r.sqlite,
+                r.engine <= 3 * r.plain ? "met" : "NOT met");
   std::printf("peak memory: %ld MiB\n", bench::peak_rss_mb());
   return 0;
 }

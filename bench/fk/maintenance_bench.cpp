@@ -41,34 +41,14 @@
 namespace {
 
 using bench::best;
+using bench::build;
 using bench::Clock;
+using bench::copy_flushed;
 using bench::fail;
 using bench::since;
 using bench::sq;
 using xb::Value;
 namespace fs = std::filesystem;
-
-// A copy of the file, flushed to the disk, deleted afterwards.
-void copy_flushed(const std::string& from) {
-  const std::string to = from + ".copy";
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing);
-  int fd = ::open(to.c_str(), O_RDWR);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
-  fs::remove(to);
-}
-
-// The bulk build of every index of catalogue table `number`.
-void build(int number, const std::string& folder) {
-  if (!tables::ZEVAOPEN(number, {}, "XNP", nullptr, folder)) fail("open for the build");
-  std::optional<tables::TableDesc> d = tables::ZEVAFILE(number);
-  tables::ZEVAPREPARE(*d, {}, nullptr, folder);
-  dbf::WorkArea& a = *tables::work_areas().area(number);
-  bench::check(tables::build_indexes(a, *d), "build");
-  tables::DBCLOSEANY();
-}
 
 void load_sqlite(sqlite3* db, const std::string& ledger) {
   sq(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
