@@ -12,13 +12,15 @@
 //                    cost without an export);
 //   writers alone    EXCELDEVOUT over rows built beforehand: the writer's
 //                    own cost against the plain write of its bytes;
+//   record loop      the floor under them: the same WYDRUK0 over the table
+//                    whose line procedure does nothing, then one that only
+//                    builds the texts of the line;
 //   memory           the growth of the peak resident size during each
 //                    export, at a tenth of the lines and at all of them:
 //                    flat when the two are alike.
-// Usage: export_bench [records] [folder]
-#include <sqlite3.h>
-#include <unistd.h>
-
+// Usage: export_bench [records] [folder] [rows]
+//   rows: the rows to run, by name, joined by commas (default all), e.g.
+//   "CSV,CSV-w" when profiling one of them; "loop" the record loop.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -26,23 +28,14 @@
 #include <functional>
 #include <string>
 
-#include "common/bench_util.h"
-#include "console/console.h"
-#include "console/headless_backend.h"
-#include "dbf/table.h"
-#include "dbf/table_routines.h"
-#include "dbf/work_areas.h"
 #include "platform/memory.h"
 #include "reports/export_writers.h"
 #include "reports/outline.h"
 #include "reports/printer.h"
 #include "reports/record_loop.h"
-#include "reports/register_reports.h"
+#include "reports/report_book.h"
 #include "reports/router.h"
 #include "reports/wydruk.h"
-#include "ui/register_ui.h"
-#include "xbase/builtins.h"
-#include "xbase/eval/eval_builtins.h"
 #include "xbase/memvar.h"
 #include "xbase/routines.h"
 
@@ -51,7 +44,6 @@ namespace {
 using bench::check;
 using bench::Clock;
 using bench::since;
-using bench::sq;
 using xb::Value;
 
 std::string slurp(const std::string& path) {
@@ -82,6 +74,13 @@ std::string grouped(std::string_view raw) {
   return out + "," + t.substr(dot + 1);
 }
 
+// The texts of one report line from the current record: name, account,
+// amount as stored, amount with grouping, a date.
+Value line_texts(dbf::WorkArea& w) {
+  return Value::array({Value(std::string(w.field_raw(0))), Value(std::string(w.field_raw(1))),
+                       Value(std::string(w.field_raw(2))), Value(grouped(w.field_raw(2))), Value("26.12.14")});
+}
+
 struct Figures {
   double seconds = 1e9;
   long growth_kb = 0;
@@ -94,74 +93,40 @@ int main(int argc, char** argv) {
   const long records = argc > 1 ? std::atol(argv[1]) : 1000000;
   const std::string dir = bench::work_dir(argc, argv, "export_bench");
   std::filesystem::current_path(dir);
-  const std::string dbf_path = dir + "/DANE.DBF";
-
-  auto t0 = Clock::now();
-  std::vector<dbf::FieldDef> fields = {{"NAZWA", 'C', 30, 0}, {"KONTO", 'C', 12, 0}, {"KWOTA", 'N', 12, 2}};
-  check(dbf::Table::create(dbf_path, fields), "create");
+  const std::string only = argc > 3 ? "," + std::string(argv[3]) + "," : std::string();
   dbf::WorkAreas areas;
-  areas.install();
-  check(areas.use(1, dbf_path, "", dbf::OpenMode{false, false}), "use");
+  bench::make_report_table(areas, dir, {{"NAZWA", 'C', 30, 0}, {"KONTO", 'C', 12, 0}, {"KWOTA", 'N', 12, 2}},
+                           records, [](long i, std::vector<Value>& v) {
+                             char name[48], konto[32];
+                             std::snprintf(name, sizeof name, "Kontrahent %ld & syn", i);
+                             std::snprintf(konto, sizeof konto, "201-%07ld", i);
+                             v.push_back(Value(std::string(name)));
+                             v.push_back(Value(std::string(konto)));
+                             v.push_back(Value::num(double(i % 10000000) / 100.0 + 1000, 12, 2));
+                           });
   dbf::WorkArea& a = *areas.area(1);
-  for (long i = 1; i <= records; ++i) {
-    char name[48], konto[32];
-    std::snprintf(name, sizeof name, "Kontrahent %ld & syn", i);
-    std::snprintf(konto, sizeof konto, "201-%07ld", i);
-    check(a.append_blank(), "append");
-    check(a.put(0, Value(std::string(name))), "put");
-    check(a.put(1, Value(std::string(konto))), "put");
-    check(a.put(2, Value::num(double(i % 10000000) / 100.0 + 1000, 12, 2)), "put");
-  }
-  check(a.commit(), "commit");
-  sqlite3* db = nullptr;
-  std::filesystem::remove(dir + "/dane.sqlite");
-  sqlite3_open((dir + "/dane.sqlite").c_str(), &db);
-  sq(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
-  sq(db, "CREATE TABLE dane(nazwa TEXT, konto TEXT, kwota TEXT)");
-  sq(db, "BEGIN");
-  sqlite3_stmt* ins = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO dane VALUES(?,?,?)", -1, &ins, nullptr);
-  check(a.go_top(), "top");
-  while (!a.eof()) {
-    for (int f = 0; f < 3; ++f)
-      sqlite3_bind_text(ins, f + 1, a.field_raw(f).data(), int(a.field_raw(f).size()), SQLITE_TRANSIENT);
-    sqlite3_step(ins);
-    sqlite3_reset(ins);
-    check(a.skip(1), "skip");
-  }
-  sqlite3_finalize(ins);
-  sq(db, "COMMIT");
-  std::printf("setup: %ld records in %.1f s\n", records, since(t0));
-
-  auto backend = std::make_unique<con::HeadlessBackend>();
-  con::Console console(std::move(backend));
-  con::set_active_console(&console);
-  xb::register_builtins();
-  xb::eval::register_eval_builtins();
-  dbf::register_table_routines();
-  ui::register_ui();
-  rpt::register_reports();
+  bench::ReportRuntime runtime;
   xb::memvar::make_public("DODCSVCOMA") = Value(false);
   namespace r = xb::routines;
   const Value layout = Value::array({Value(30), Value(12), Value(-12), Value(-14), Value(8)});
   long limit = records;
   long lines = 0;
-  r::define("WGLOE", [](xb::Args) { return Value(); });
-  r::define("WNAGE", [](xb::Args) { return Value(); });
-  r::define("WLINE", [&](xb::Args) {
-    if (++lines > limit) {
-      check(areas.selected_area().go_bottom(), "bottom");
+  // A report of suffix `suffix` whose line procedure runs `line` over the
+  // first `limit` records, then goes to the end of the table.
+  auto define_report = [&](const std::string& suffix, std::function<void(dbf::WorkArea&)> line) {
+    for (const char* proc : {"WGLO", "WNAG", "WKON"}) r::define(proc + suffix, [](xb::Args) { return Value(); });
+    r::define("WLIN" + suffix, [&, line](xb::Args) {
+      if (++lines > limit)
+        check(areas.selected_area().go_bottom(), "bottom");
+      else
+        line(areas.selected_area());
       return Value();
-    }
-    dbf::WorkArea& w = areas.selected_area();
-    Value texts = Value::array({Value(std::string(w.field_raw(0))), Value(std::string(w.field_raw(1))),
-                                Value(std::string(w.field_raw(2))), Value(grouped(w.field_raw(2))),
-                                Value("26.12.14")});
+    });
+  };
+  define_report("E", [&](dbf::WorkArea& w) {
     rpt::WINDEVPOS(int(lines % 60), 0);
-    rpt::WINDEVOUT(rpt::YOUTLINE(layout, texts, Value()));
-    return Value();
+    rpt::WINDEVOUT(rpt::YOUTLINE(layout, line_texts(w), Value()));
   });
-  r::define("WKONE", [](xb::Args) { return Value(); });
 
   // One export of `n` lines: best time of three, growth of the peak size.
   auto run = [&](const char* file, long n, const std::function<void(const std::string&)>& body) {
@@ -221,10 +186,7 @@ int main(int argc, char** argv) {
   check(a.go_top(), "top");
   for (int i = 0; i < 1000 && !a.eof(); ++i) {
     rpt::active_export() = rpt::ExportKind::kCsv;
-    Value texts = Value::array({Value(std::string(a.field_raw(0))), Value(std::string(a.field_raw(1))),
-                                Value(std::string(a.field_raw(2))), Value(grouped(a.field_raw(2))),
-                                Value("26.12.14")});
-    ring.push_back(rpt::YOUTLINE(layout, texts, Value()));
+    ring.push_back(rpt::YOUTLINE(layout, line_texts(a), Value()));
     rpt::active_export() = rpt::ExportKind::kNone;
     check(a.skip(1), "skip");
   }
@@ -258,21 +220,7 @@ int main(int argc, char** argv) {
     xb::memvar::make_private("NT") = Value("P");
     rpt::WYDRUK0("BENCH");
   };
-  r::define("WGLOP", [](xb::Args) { return Value(); });
-  r::define("WNAGP", [](xb::Args) { return Value(); });
-  r::define("WKONP", [](xb::Args) { return Value(); });
-  r::define("WLINP", [&](xb::Args) {
-    if (++lines > limit) {
-      check(areas.selected_area().go_bottom(), "bottom");
-      return Value();
-    }
-    dbf::WorkArea& w = areas.selected_area();
-    Value texts = Value::array({Value(std::string(w.field_raw(0))), Value(std::string(w.field_raw(1))),
-                                Value(std::string(w.field_raw(2))), Value(grouped(w.field_raw(2))),
-                                Value("26.12.14")});
-    rpt::line_out(rpt::YOUTLINE(layout, texts, Value()).str());
-    return Value();
-  });
+  define_report("P", [&](dbf::WorkArea& w) { rpt::line_out(rpt::YOUTLINE(layout, line_texts(w), Value()).str()); });
 
   struct Row {
     const char* name;
@@ -281,59 +229,66 @@ int main(int argc, char** argv) {
     double goal;
     Figures small, full;
     double plain_s = 1e9;
+    bool ran = false;
   } rows[] = {{"CSV", "E.CSV", csv, 3.0, {}, {}},
-                   {"XML", "E.XML", xml, 3.0, {}, {}},
-                   {"xlsx", "E.xlsx", xlsx, 0, {}, {}},
-                   {"PRN", "E.PRN", prn, 0, {}, {}},
-                   {"CSV w", "W.CSV", csv_alone, 3.0, {}, {}},
-                   {"XML w", "W.XML", xml_alone, 3.0, {}, {}},
-                   {"xlsx w", "W.xlsx", xlsx_alone, 0, {}, {}}};
+              {"XML", "E.XML", xml, 3.0, {}, {}},
+              {"xlsx", "E.xlsx", xlsx, 0, {}, {}},
+              {"PRN", "E.PRN", prn, 0, {}, {}},
+              {"CSV-w", "W.CSV", csv_alone, 3.0, {}, {}},
+              {"XML-w", "W.XML", xml_alone, 3.0, {}, {}},
+              {"xlsx-w", "W.xlsx", xlsx_alone, 0, {}, {}}};
   for (Row& row : rows) {
+    if (!only.empty() && only.find("," + std::string(row.name) + ",") == std::string::npos) continue;
+    row.ran = true;
     row.small = run(row.file, std::max(1L, records / 10), row.body);
     row.full = run(row.file, records, row.body);
     const std::string bytes = slurp(dir + "/" + row.file);
-    for (int k = 0; k < 3; ++k) row.plain_s = std::min(row.plain_s, bench::plain_write(bytes, dir + "/PLAIN.OUT"));
+    row.plain_s = bench::best_of_3([&] { bench::plain_write(bytes, dir + "/PLAIN.OUT"); });
+  }
+
+  // The floor under every export: the same record loop over the table with
+  // a line procedure that does nothing, and one that only builds the line's
+  // texts.
+  bool build_texts = false;
+  define_report("L", [&](dbf::WorkArea& w) {
+    if (build_texts) (void)line_texts(w);
+  });
+  auto loop = [&] {
+    limit = records;
+    return bench::best_of_3(
+        [&] {
+          xb::memvar::PrivateFrame frame;
+          xb::memvar::make_private("NT") = Value("L");
+          rpt::WYDRUK0("BENCH");
+        },
+        [&] { lines = 0; });
+  };
+  double loop_s = 0, texts_s = 0;
+  if (only.empty() || only.find(",loop,") != std::string::npos) {
+    loop_s = loop();
+    build_texts = true;
+    texts_s = loop();
   }
 
   // SQLite: the same rows read with a SELECT, written as CSV lines.
-  double sqlite_s = 1e9;
-  for (int k = 0; k < 3; ++k) {
-    auto t = Clock::now();
-    bench::Query q(dir + "/dane.sqlite", "SELECT nazwa, konto, kwota FROM dane ORDER BY rowid");
-    std::string out;
-    FILE* f = std::fopen((dir + "/SQLITE.CSV").c_str(), "wb");
-    while (sqlite3_step(q.st) == SQLITE_ROW) {
-      for (int c = 0; c < 3; ++c) {
-        std::string_view v(reinterpret_cast<const char*>(sqlite3_column_text(q.st, c)));
-        v.remove_prefix(std::min(v.size(), v.find_first_not_of(' ')));
-        v = v.substr(0, v.find_last_not_of(' ') + 1);
-        if (c) out += ',';
-        out.append(v);
-      }
-      out += "\r\n";
-      if (out.size() >= 1 << 16) {
-        std::fwrite(out.data(), 1, out.size(), f);
-        out.clear();
-      }
-    }
-    std::fwrite(out.data(), 1, out.size(), f);
-    std::fclose(f);
-    sqlite_s = std::min(sqlite_s, since(t));
-  }
+  const double sqlite_s =
+      bench::sqlite_lines(dir, "SELECT nazwa, konto, kwota FROM dane ORDER BY rowid", "SQLITE.CSV", ',', true);
 
   std::printf("\n%-6s %10s %10s %8s %12s %14s %14s\n", "export", "seconds", "plain s", "ratio", "goal", "MB written",
               "peak growth");
   for (const Row& row : rows) {
+    if (!row.ran) continue;
     const double ratio = row.full.seconds / row.plain_s;
     char goal[32] = "-";
     if (row.goal > 0) std::snprintf(goal, sizeof goal, "%4.1fx %s", row.goal, ratio <= row.goal ? "met" : "NOT met");
     std::printf("%-6s %10.3f %10.3f %7.1fx %12s %14.1f %6ld/%6ld KiB\n", row.name, row.full.seconds, row.plain_s,
                 ratio, goal, double(row.full.bytes) / 1e6, row.small.growth_kb, row.full.growth_kb);
   }
-  std::printf("SQLite select + buffered CSV write: %.3f s (CSV export %.2fx of it)\n", sqlite_s,
-              rows[0].full.seconds / sqlite_s);
+  std::printf("SQLite select + buffered CSV write: %.3f s", sqlite_s);
+  if (rows[0].ran) std::printf(" (CSV export %.2fx of it)", rows[0].full.seconds / sqlite_s);
+  std::printf("\n");
+  if (loop_s > 0)
+    std::printf("record loop alone: %.3f s, building the line texts too: %.3f s\n", loop_s, texts_s);
   std::printf("peak growth: at %ld lines / at %ld lines\n", std::max(1L, records / 10), records);
-  sqlite3_close(db);
-  con::set_active_console(nullptr);
   return 0;
 }

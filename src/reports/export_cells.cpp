@@ -58,9 +58,9 @@ std::string DELSEP(std::string_view text, std::string_view separator) {
   return out;
 }
 
-std::string export_number(std::string_view text, char decimal) {
+void append_export_number(std::string& out, std::string_view text, char decimal) {
   std::string_view t = xb::alltrim(text);
-  std::string out;
+  const size_t start = out.size();
   if (!t.empty() && (t[0] == '-' || t[0] == '+')) {
     if (t[0] == '-') out += '-';
     t.remove_prefix(1);
@@ -76,7 +76,15 @@ std::string export_number(std::string_view text, char decimal) {
   }
   if (out.size() > sign && out[sign] == decimal) out.insert(sign, "0");
   if (out.size() > sign && out.back() == decimal) out.pop_back();
-  if (out == "-" || out.empty()) out = "0";
+  if (out.size() == sign) {
+    out.resize(start);
+    out += '0';
+  }
+}
+
+std::string export_number(std::string_view text, char decimal) {
+  std::string out;
+  append_export_number(out, text, decimal);
   return out;
 }
 

@@ -31,6 +31,8 @@ std::string DELSEP(std::string_view text, std::string_view separator);
 // decimal separator written as `decimal` ("." or ","); a leading "+" is
 // dropped, a leading separator gets a "0" before it and a trailing one goes.
 std::string export_number(std::string_view text, char decimal);
+// The same appended to `out`.
+void append_export_number(std::string& out, std::string_view text, char decimal);
 
 // A text cell: a leading "=" becomes a blank, so no cell opens as a formula.
 std::string guard_formula(std::string text);

@@ -355,19 +355,19 @@ bool ZEVAPARSEXC() {
                          date_format_check(true)));
   f.push_back(fs::check_box(8, 0, "DODASKFRM", xb::pl("  Pytać o format daty przed wydrukiem: "), ask));
   const bool ok = fs::run_dialog(xb::pl("Parametry wydruków do Excela, XML i CSV"), std::move(f), 8, 30);
-  // Check boxes take effect at once, confirmed or not.
+  // Check boxes take effect at once, confirmed or not; the station
+  // settings are saved on OK.
   set_global("DODEXCOPEN", *excel_open);
   set_global("DODXMLOPEN", *xml_open);
   set_global("DODCSVCOMA", *comma);
   set_global("DODASKFRM", *ask);
-  if (ok) {
-    set_global("DODEXCDIR", Value(std::string(xb::alltrim(dir.str_or()))));
-    set_global("DODXMLEXE", Value(std::string(xb::alltrim(exe.str_or()))));
-    set_global("DODXMLPAR", Value(std::string(xb::alltrim(par.str_or()))));
-    set_global("DODCALCFRM", Value(std::string(xb::alltrim(format.str_or()))));
-  }
+  if (!ok) return false;
+  set_global("DODEXCDIR", Value(std::string(xb::alltrim(dir.str_or()))));
+  set_global("DODXMLEXE", Value(std::string(xb::alltrim(exe.str_or()))));
+  set_global("DODXMLPAR", Value(std::string(xb::alltrim(par.str_or()))));
+  set_global("DODCALCFRM", Value(std::string(xb::alltrim(format.str_or()))));
   fs::SAVEDODPAR();
-  return ok;
+  return true;
 }
 
 std::string ALIASES() {

@@ -53,7 +53,10 @@ bool PRNTOEXCEL(std::string_view report_key);
 void PRNTOXML(std::string_view report_key);
 void PRNTOCSV(std::string_view report_key);
 
-// ZEVAPARSEXC: the dialog "Parametry wydruków do Excela, XML i CSV".
+// ZEVAPARSEXC: the dialog "Parametry wydruków do Excela, XML i CSV".  Its
+// check boxes change their settings at once, kept also when the dialog is
+// cancelled; OK stores the trimmed field texts and saves the station
+// settings (DODPAR.MEM).  True on OK.
 bool ZEVAPARSEXC();
 // ALIASES: the aliases of the used work areas 1-255, each followed by ";".
 std::string ALIASES();

@@ -164,7 +164,7 @@ void TXMLDrvr::SetCell(std::string_view cp852) {
   line_ = "<Cell>\r\n<Data ss:Type=";
   if (ISVALUENUMERIC(cp852)) {
     line_ += "\"Number\">";
-    line_ += export_number(cp852, '.');
+    append_export_number(line_, cp852, '.');
   } else {
     line_ += "\"String\">";
     append_converted(line_, cp852, xml_cell_bytes());
@@ -243,7 +243,13 @@ void TCSVDrvr::SetCell(std::string_view cp852) {
   if (!first_cell_) line_ += separator_;
   first_cell_ = false;
   if (ISVALUENUMERIC(cp852)) {
-    append_csv_field(line_, export_number(cp852, decimal_), separator_);
+    // A number is a sign, digits and the decimal separator: it needs
+    // quotes only when the cell separator is one of them.
+    const bool plain = separator_ != decimal_ && separator_ != '-' && (separator_ < '0' || separator_ > '9');
+    if (plain) return append_export_number(line_, cp852, decimal_);
+    number_.clear();
+    append_export_number(number_, cp852, decimal_);
+    append_csv_field(line_, number_, separator_);
   } else if (!cp852.empty() && cp852[0] == '=') {
     append_csv_field(line_, guard_formula(std::string(cp852)), separator_);
   } else {

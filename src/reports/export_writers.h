@@ -93,6 +93,7 @@ class TCSVDrvr {
   std::string file_name_;
   OutputFile out_;
   std::string line_;
+  std::string number_;
   bool first_cell_ = true;
   char separator_ = ',';
   char decimal_ = '.';

@@ -38,27 +38,64 @@ ExportKind& active_export() {
   return k;
 }
 
+namespace {
+
+// Appends a column's cell: the text cut to the width (a right-aligned
+// column keeps its last characters) and padded with `fill` on its free side.
+void append_cell(std::string& out, const Value* text, Column c, char fill) {
+  if (!text || !text->is_str()) {
+    out.append(size_t(c.width), fill);
+    return;
+  }
+  std::string_view t = text->str();
+  const size_t w = size_t(c.width);
+  if (t.size() >= w) {
+    out.append(c.right ? t.substr(t.size() - w) : t.substr(0, w));
+  } else if (c.right) {
+    out.append(w - t.size(), fill);
+    out.append(t);
+  } else {
+    out.append(t);
+    out.append(w - t.size(), fill);
+  }
+}
+
+}  // namespace
+
 Value YOUTLINE(const Value& layout, const Value& texts, const Value& fill) {
   const char f = fill.is_str() && !fill.str().empty() ? fill.str()[0] : ' ';
   const ExportKind ex = active_export();
-  Value cells = Value::array();
-  std::string line;
-  bool first = true;
-  if (!layout.is_array()) return ex == ExportKind::kNone ? Value("") : cells;
+  if (!layout.is_array()) return ex == ExportKind::kNone ? Value("") : Value::array();
   const std::vector<Value>& cols = layout.items();
-  for (size_t i = 0; i < cols.size(); ++i) {
-    Column c = column_of(cols[i]);
-    if (c.width == 0) continue;
-    const Value* t = texts.is_array() && i < texts.items().size() ? &texts.items()[i] : nullptr;
-    std::string text = t && t->is_str() ? t->str() : std::string(size_t(c.width), f);
-    std::string cell = c.right ? xb::padl(xb::right(text, c.width), c.width, f) : xb::padr(text, c.width, f);
-    if (ex == ExportKind::kCsv) cells.items().push_back(Value(std::string(xb::alltrim(cell))));
-    if (ex == ExportKind::kCells) cells.items().push_back(Value(cell));
-    if (!first) line += f;
-    line += cell;
-    first = false;
+  const std::vector<Value>* given = texts.is_array() ? &texts.items() : nullptr;
+  auto text_at = [&](size_t i) { return given && i < given->size() ? &(*given)[i] : nullptr; };
+  if (ex == ExportKind::kNone) {
+    std::string line;
+    bool first = true;
+    for (size_t i = 0; i < cols.size(); ++i) {
+      const Column c = column_of(cols[i]);
+      if (c.width == 0) continue;
+      if (!first) line += f;
+      append_cell(line, text_at(i), c, f);
+      first = false;
+    }
+    return Value(std::move(line));
   }
-  return ex == ExportKind::kNone ? Value(line) : cells;
+  Value cells = Value::array();
+  std::vector<Value>& out = cells.items();
+  out.reserve(cols.size());
+  std::string cell;
+  for (size_t i = 0; i < cols.size(); ++i) {
+    const Column c = column_of(cols[i]);
+    if (c.width == 0) continue;
+    cell.clear();
+    append_cell(cell, text_at(i), c, f);
+    if (ex == ExportKind::kCsv)
+      out.emplace_back(std::string(xb::alltrim(cell)));
+    else
+      out.emplace_back(cell);
+  }
+  return cells;
 }
 
 Value OUTLINE(const Value& texts_or_widths, const Value& store, const Value& fill, const Value& layout_flag) {

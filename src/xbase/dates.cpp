@@ -122,9 +122,17 @@ std::string dtoc(Date date, std::string_view picture, bool century) {
 }
 
 Date ctod(std::string_view s, std::string_view picture, int epoch) {
-  std::vector<Field> fields = picture_fields(picture);
+  // The picture's fields are worked out again only when the picture
+  // changes; the group list keeps its room between calls.
+  thread_local std::string last_picture;
+  thread_local std::vector<Field> fields = picture_fields(last_picture);
+  if (picture != last_picture) {
+    last_picture.assign(picture);
+    fields = picture_fields(picture);
+  }
   // Digit groups of the text, separated by anything else.
-  std::vector<std::string_view> groups;
+  thread_local std::vector<std::string_view> groups;
+  groups.clear();
   for (size_t i = 0; i < s.size();) {
     if (!is_digit(s[i])) {
       ++i;

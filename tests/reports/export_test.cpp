@@ -2,7 +2,9 @@
 // byte for byte, and the XML, CSV and .xlsx files of a report read back by
 // Python's own readers (xml.etree, csv, zipfile).
 #include <cstdio>
+#include <map>
 
+#include "frame/mem_file.h"
 #include "platform/processes.h"
 #include "reports/export_cells.h"
 #include "reports/export_run.h"
@@ -374,6 +376,95 @@ TEST_F(ExportTest, AskedDateFormatIsCheckedAndPutBack) {
   EXPECT_EQ(xb::settings().date_format, "dd/mm/yyyy");
   EXPECT_EQ(script().pending(), 0u);
   EXPECT_TRUE(shows("Format daty: dd, mm, yy lub yyyy"));
+}
+
+
+// --- the settings dialog -------------------------------------------------------------
+
+class ExportSettingsTest : public ExportTest {
+ protected:
+  ExportSettingsTest() {
+    mv::make_public("DODEXCDIR") = Value("/dane/arkusze");
+    mv::make_public("DODXMLEXE") = Value("");
+    mv::make_public("DODXMLPAR") = Value("");
+    capture_on(con::K_F10);
+  }
+  void keys(std::initializer_list<int> ks) {
+    for (int k : ks) script().key(k);
+  }
+  // The eight settings as "name=value" lines (logicals T/F).
+  static std::string settings() {
+    std::string out;
+    for (const char* n : kNames) {
+      const Value* v = mv::find(n);
+      out += std::string(n) + "=" + (!v ? "<none>" : v->is_bool() ? (v->boolean() ? "T" : "F") : v->str_or()) + "\n";
+    }
+    return out;
+  }
+  // The same settings as DODPAR.MEM holds them; empty without the file.
+  std::string saved() const {
+    if (!exists("DODPAR.MEM")) return {};
+    std::map<std::string, Value> stored;
+    for (const frame::MemRecord& r : frame::decode_mem(file_bytes("DODPAR.MEM"))) stored[r.name] = r.value;
+    std::string out;
+    for (const char* n : kNames) {
+      auto it = stored.find(n);
+      const Value* v = it == stored.end() ? nullptr : &it->second;
+      out += std::string(n) + "=" + (!v ? "<none>" : v->is_bool() ? (v->boolean() ? "T" : "F") : v->str_or()) + "\n";
+    }
+    return out;
+  }
+  static constexpr const char* kNames[] = {"DODEXCOPEN", "DODEXCDIR", "DODXMLOPEN", "DODXMLEXE",
+                                           "DODXMLPAR",  "DODCSVCOMA", "DODCALCFRM", "DODASKFRM"};
+};
+
+TEST_F(ExportSettingsTest, OkStoresTrimmedTextsAndSavesTheStationSettings) {
+  keys({con::K_F10, con::K_SPACE, con::K_DOWN});  // open the workbook after the export
+  keys({con::K_CTRL_Y});
+  script().text("/tmp/arkusze");
+  keys({con::K_ENTER, con::K_DOWN});  // the XML check box left as it is
+  script().text("libreoffice");
+  keys({con::K_ENTER});
+  script().text("--calc %F%");
+  keys({con::K_ENTER, con::K_SPACE, con::K_DOWN, con::K_CTRL_Y});  // decimal comma in CSV
+  script().text("hh:mm");  // not a date format: refused, the field stays
+  keys({con::K_ENTER, con::K_F10, con::K_ENTER, con::K_CTRL_Y});
+  script().text("dd-mm-yyyy");  // fills the field and moves on
+  keys({con::K_SPACE, con::K_F10, con::K_PGDN});
+  EXPECT_TRUE(ZEVAPARSEXC());
+  EXPECT_EQ(script().pending(), 0u);
+  const std::string expected =
+      "DODEXCOPEN=T\nDODEXCDIR=/tmp/arkusze\nDODXMLOPEN=F\nDODXMLEXE=libreoffice\nDODXMLPAR=--calc %F%\n"
+      "DODCSVCOMA=T\nDODCALCFRM=dd-mm-yyyy\nDODASKFRM=T\n";
+  EXPECT_EQ(settings(), expected);
+  EXPECT_EQ(saved(), expected);
+
+  // The dialog as it opened, the refused format, and the dialog filled in.
+  for (const char* shown :
+       {"Parametry wydruków do Excela, XML i CSV", "           Otwierać arkusz po wydruku: [ ]",
+        "          Domyślny folder dla arkuszy: /dane/arkusze", "         Otwierać plik XML po wydruku: [ ]",
+        "         Program otwierający plik XML:", "                  Parametry wywołania:",
+        "%F% symbolizuje nazwę pliku wraz ze ścieżką", "Zamiana separatora dziesiętnego w CSV: [ ]",
+        "        Format daty (Excel, XML, CSV): yy.mm.dd", "  Pytać o format daty przed wydrukiem: [ ]", "[OK]"})
+    EXPECT_TRUE(shows(shown, 0)) << shown << "\n" << snapshot(0);
+  EXPECT_TRUE(shows("dd, mm, yy lub yyyy", 1)) << snapshot(1);
+  for (const char* shown : {"Otwierać arkusz po wydruku: [X]", "Domyślny folder dla arkuszy: /tmp/arkusze",
+                            "Program otwierający plik XML: libreoffice", "Parametry wywołania: --calc %F%",
+                            "separatora dziesiętnego w CSV: [X]", "Format daty (Excel, XML, CSV): dd-mm-yyyy",
+                            "Pytać o format daty przed wydrukiem: [X]"})
+    EXPECT_TRUE(shows(shown, 2)) << shown << "\n" << snapshot(2);
+}
+
+TEST_F(ExportSettingsTest, CancelKeepsTheCheckBoxesOnly) {
+  keys({con::K_SPACE, con::K_DOWN, con::K_CTRL_Y});  // the workbook check box ticked
+  script().text("/inny");
+  keys({con::K_ENTER, con::K_SPACE, con::K_ESC});  // the XML check box ticked, then Esc
+  EXPECT_FALSE(ZEVAPARSEXC());
+  EXPECT_EQ(script().pending(), 0u);
+  EXPECT_EQ(settings(),
+            "DODEXCOPEN=T\nDODEXCDIR=/dane/arkusze\nDODXMLOPEN=T\nDODXMLEXE=\nDODXMLPAR=\n"
+            "DODCSVCOMA=F\nDODCALCFRM=yy.mm.dd\nDODASKFRM=F\n");
+  EXPECT_FALSE(exists("DODPAR.MEM"));
 }
 
 }  // namespace
