@@ -8,10 +8,17 @@
 //   SQLite        the same two kinds of work on one database shared by the
 //                 processes: a write transaction taken and ended per lock,
 //                 and with an entry inserted and deleted in a locks table;
-//   plain file    one OFD lock and unlock of a byte per lock.
+//   plain file    one OFD lock and unlock of a byte per lock;
+//   file floor    the file work an entry needs at least while every lock
+//                 is visible to the other stations at once: per lock, and
+//                 again per release, the record lock of the entry, its
+//                 record read and written, and for each of the three
+//                 indexes its lock, one read of the whole (small) file, its
+//                 size, one write of the changed pages and the unlock.
 // Usage: lock_register_bench [locks] [folder] [processes]
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -171,12 +178,62 @@ int main(int argc, char** argv) {
     return 0;
   });
 
+  // The floor: the same file work as the register's, without its logic.
+  const std::string floor_dir = dir + "/FLOOR";
+  std::filesystem::create_directories(floor_dir);
+  auto blank_file = [](const std::string& path, size_t bytes) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    std::vector<char> z(bytes, ' ');
+    bool ok = fd >= 0 && ::pwrite(fd, z.data(), z.size(), 0) == ssize_t(z.size());
+    if (fd >= 0) ::close(fd);
+    return ok;
+  };
+  constexpr size_t kRecord = 177, kIndexFile = 5 * 1024, kIndexWrite = 2 * 1024;
+  if (!blank_file(floor_dir + "/LOCKS.DBF", 1024 + 16 * kRecord)) return 1;
+  for (int x = 0; x < 3; ++x)
+    if (!blank_file(floor_dir + "/I" + std::to_string(x) + ".NTX", kIndexFile)) return 1;
+  const double floor = in_processes([&](int p) {
+    int t = ::open(table.c_str(), O_RDWR), r = ::open((floor_dir + "/LOCKS.DBF").c_str(), O_RDWR);
+    int ix[3];
+    for (int x = 0; x < 3; ++x) ix[x] = ::open((floor_dir + "/I" + std::to_string(x) + ".NTX").c_str(), O_RDWR);
+    if (t < 0 || r < 0 || ix[0] < 0 || ix[1] < 0 || ix[2] < 0) return 8;
+    auto lock = [](int fd, int64_t at, short type, int cmd) {
+      struct flock fl {};
+      fl.l_type = type;
+      fl.l_whence = SEEK_SET;
+      fl.l_start = at;
+      fl.l_len = 1;
+      return ::fcntl(fd, cmd, &fl) == 0;
+    };
+    char rec[kRecord];
+    std::vector<char> page(kIndexFile);
+    auto entry = [&] {  // one entry written or removed
+      const int64_t at = 1024 + int64_t(p) * kRecord;
+      if (!lock(r, 1'000'000'001 + p, F_WRLCK, F_OFD_SETLK)) return false;
+      bool ok = ::pread(r, rec, kRecord, at) == ssize_t(kRecord) && ::pwrite(r, rec, kRecord, at) == ssize_t(kRecord);
+      for (int x = 0; x < 3 && ok; ++x) {
+        struct stat sb {};
+        ok = lock(ix[x], 1'000'000'000, F_WRLCK, F_OFD_SETLKW) &&
+             ::pread(ix[x], page.data(), kIndexFile, 0) == ssize_t(kIndexFile) && ::fstat(ix[x], &sb) == 0 &&
+             ::pwrite(ix[x], page.data(), kIndexWrite, 0) == ssize_t(kIndexWrite) &&
+             lock(ix[x], 1'000'000'000, F_UNLCK, F_OFD_SETLK);
+      }
+      return lock(r, 1'000'000'001 + p, F_UNLCK, F_OFD_SETLK) && ok;
+    };
+    for (long i = 1; i <= each; ++i) {
+      const int64_t at = 1'000'000'000 + p * each + i;
+      if (!lock(t, at, F_WRLCK, F_OFD_SETLK) || !entry() || !lock(t, at, F_UNLCK, F_OFD_SETLK) || !entry()) return 9;
+    }
+    return 0;
+  });
+
   std::printf("%ld record locks and releases by %d processes on one table\n", each * kProcesses, kProcesses);
   std::printf("  tracking off         %8.3f s\n", off);
   std::printf("  tracking on          %8.3f s   (%.1fx of off)\n", on, on / off);
   std::printf("  SQLite transactions  %8.3f s\n", sql_off);
   std::printf("  SQLite with entries  %8.3f s   (%.1fx of transactions)\n", sql_on, sql_on / sql_off);
   std::printf("  plain OFD locks      %8.3f s\n", plain);
+  std::printf("  file floor           %8.3f s   (%.1fx of off; tracking on %.1fx of it)\n", floor, floor / off, on / floor);
   std::printf("  peak memory          %8ld MiB\n", bench::peak_rss_mb());
   return 0;
 }

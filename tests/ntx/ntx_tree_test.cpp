@@ -1,7 +1,7 @@
 // B-tree maintenance: random inserts and erases against a model, in
-// ascending, descending and collated indexes; duplicates keep their order
-// (a new equal key goes after the existing ones); the verifier passes after
-// every phase; cursors survive changes.
+// ascending, descending and collated indexes; equal keys in record-number
+// order (a file whose equal keys came in another order is still searched
+// right); the verifier passes after every phase; cursors survive changes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,13 +38,14 @@ std::vector<Entry> walk(NtxFile& f, bool backward = false) {
   return out;
 }
 
-// The model: entries in index order; a new key after all equal ones.
+// The model: entries in index order, equal keys by record number.
 struct Model {
   KeyCompare cmp;
   std::vector<Entry> v;
   void insert(const std::string& k, uint32_t r) {
-    auto it = std::upper_bound(v.begin(), v.end(), k, [&](const std::string& a, const Entry& e) {
-      return cmp.compare(u8(a), u8(e.first)) < 0;
+    auto it = std::upper_bound(v.begin(), v.end(), Entry{k, r}, [&](const Entry& a, const Entry& e) {
+      const int c = cmp.compare(u8(a.first), u8(e.first));
+      return c < 0 || (c == 0 && a.second < e.second);
     });
     v.insert(it, {k, r});
   }
@@ -158,6 +159,82 @@ TEST(NtxTreeSeek, PrefixSoftAndLast) {
   std::vector<uint32_t> recs;
   for (auto& e : all) recs.push_back(e.second);
   EXPECT_EQ(recs, (std::vector<uint32_t>{1, 2, 6, 3, 4, 5, 7}));
+}
+
+// Many equal keys (the blank keys of removed records) come and go in any
+// record order; each is found where its record number puts it.  A file
+// whose equal keys another program kept in the order they came is still
+// searched right.
+TEST(NtxTreeEqualKeys, KeptInRecordOrderAndFoundInAnyOrder) {
+  ntx_test::TempDir dir;
+  const uint16_t ks = 4;
+  auto f = NtxFile::create(dir.file("E.NTX"), NtxHeader::make(ks, 0, "K", "", false, false), {});
+  ASSERT_TRUE(f.is_ok());
+  NtxFile& file = **f;
+  Model m{file.compare(), {}};
+  std::vector<uint32_t> recs(600);
+  for (uint32_t i = 0; i < recs.size(); ++i) recs[i] = i + 1;
+  std::mt19937 rng(11);
+  std::shuffle(recs.begin(), recs.end(), rng);
+  for (uint32_t r : recs) {
+    const std::string k = r % 5 ? std::string("    ") : encode_char_key(std::to_string(r), ks);
+    ASSERT_TRUE(file.insert(u8(k), r).is_ok());
+    m.insert(k, r);
+  }
+  ASSERT_EQ(walk(file), m.v);
+  std::shuffle(recs.begin(), recs.end(), rng);
+  for (size_t i = 0; i < recs.size() / 2; ++i) {
+    const uint32_t r = recs[i];
+    const std::string k = r % 5 ? std::string("    ") : encode_char_key(std::to_string(r), ks);
+    auto e = file.erase(u8(k), r);
+    ASSERT_TRUE(e.is_ok() && *e) << r;
+    m.erase({k, r});
+  }
+  ASSERT_TRUE(verify_ntx(file).is_ok());
+  ASSERT_EQ(walk(file), m.v);
+  auto missing = file.erase(u8("    "), 5);  // never a blank key
+  ASSERT_TRUE(missing.is_ok());
+  EXPECT_FALSE(*missing);
+
+  // Three equal keys in one leaf, their record numbers put out of order as
+  // another program may leave them: 3, 2, 1.
+  const std::string path = dir.file("O.NTX");
+  {
+    auto o = NtxFile::create(path, NtxHeader::make(ks, 0, "K", "", false, false), {});
+    ASSERT_TRUE(o.is_ok());
+    for (uint32_t r = 1; r <= 3; ++r) ASSERT_TRUE((*o)->insert(u8("AAAA"), r).is_ok());
+    ASSERT_TRUE((*o)->flush(true).is_ok());
+  }
+  {
+    auto o = NtxFile::open(path, {});
+    ASSERT_TRUE(o.is_ok());
+    NtxHeader h = (*o)->header();
+    ASSERT_EQ(h.root, kPageSize);
+    std::unique_ptr<plat::File> raw;
+    ASSERT_TRUE(plat::fs().open(path, plat::OpenMode::kReadWrite, &raw).is_ok());
+    PageBytes page;
+    ASSERT_TRUE(raw->read_at(kPageSize, page.data(), kPageSize).is_ok());
+    NtxPage v(page.data(), h);
+    ASSERT_EQ(v.count(), 3);
+    for (int i = 0; i < 3; ++i) v.set_item(i, 0, uint32_t(3 - i), u8("AAAA"));
+    ASSERT_TRUE(raw->write_at(kPageSize, page.data(), kPageSize).is_ok());
+  }
+  auto o = NtxFile::open(path, {});
+  ASSERT_TRUE(o.is_ok());
+  NtxFile& old = **o;
+  auto recs_of = [&] {
+    std::vector<uint32_t> out;
+    for (const Entry& e : walk(old)) out.push_back(e.second);
+    return out;
+  };
+  ASSERT_EQ(recs_of(), (std::vector<uint32_t>{3, 2, 1}));
+  auto e3 = old.erase(u8("AAAA"), 3);
+  ASSERT_TRUE(e3.is_ok() && *e3);
+  ASSERT_TRUE(old.insert(u8("AAAA"), 4).is_ok());
+  auto e1 = old.erase(u8("AAAA"), 1);
+  ASSERT_TRUE(e1.is_ok() && *e1);
+  EXPECT_EQ(recs_of(), (std::vector<uint32_t>{2, 4}));
+  EXPECT_TRUE(verify_ntx(old).is_ok());
 }
 
 TEST(NtxTreeSeek, CursorFollowsChangesMadeBehindIt) {

@@ -149,6 +149,44 @@ NtxStatus NtxFile::write_header() {
   return NtxStatus::ok();
 }
 
+// Changed pages next to each other in the file go out in one write; the
+// header, with the update counter advanced, goes with the pages right
+// after it, else last.
+NtxStatus NtxFile::write_changes(const std::vector<uint32_t>& dirty) {
+  auto fail = [&] {
+    broken_ = os_error(xb::kGenWrite, xb::pl("Błąd zapisu zbioru indeksowego ") + path_, errno);
+    return broken_;
+  };
+  const bool header_with_pages = !dirty.empty() && dirty.front() == kPageSize;
+  std::vector<uint8_t>& run = whole_;
+  for (size_t i = 0; i < dirty.size();) {
+    size_t j = i + 1;
+    while (j < dirty.size() && dirty[j] == dirty[j - 1] + kPageSize) ++j;
+    const bool lead = i == 0 && header_with_pages;
+    const uint32_t from = lead ? 0 : dirty[i];
+    const size_t len = size_t(dirty[j - 1] + kPageSize - from);
+    if (len == kPageSize) {
+      if (!pwrite_all(*file_, cache_[dirty[i]].bytes.data(), kPageSize, dirty[i])) return fail();
+    } else {
+      if (run.size() < len) run.resize(len);
+      if (lead) {
+        header_.version = uint16_t(header_.version + 1);
+        PageBytes hb;
+        header_.encode(hb);
+        std::memcpy(run.data(), hb.data(), kPageSize);
+      }
+      for (size_t k = i; k < j; ++k) std::memcpy(run.data() + (dirty[k] - from), cache_[dirty[k]].bytes.data(), kPageSize);
+      if (!pwrite_all(*file_, run.data(), len, from)) return fail();
+      if (lead) header_dirty_ = false;
+    }
+    for (size_t k = i; k < j; ++k) cache_[dirty[k]].dirty = false;
+    unsynced_ = true;
+    i = j;
+  }
+  if (!header_with_pages) return write_header();
+  return NtxStatus::ok();
+}
+
 NtxStatus NtxFile::lock(bool write) {
   if (!broken_) return broken_;
   if (write && opt_.read_only)
@@ -185,15 +223,29 @@ NtxStatus NtxFile::unlock() {
   return s;
 }
 
+// A small index is read whole: the one read that tells whether another
+// program changed the file brings every page with it when it did.
 NtxStatus NtxFile::refresh_after_lock() {
-  PageBytes hb;
-  if (!pread_all(*file_, hb.data(), kPageSize, 0))
-    return damaged(path_, xb::pl("zbiór krótszy niż nagłówek"));
-  uint16_t version = get16(hb.data() + kOffVersion);
-  uint32_t root = get32(hb.data() + kOffRoot);
+  const size_t want = file_size_ <= kWholeRead ? size_t(file_size_) : size_t(kPageSize);
+  if (whole_.size() < want) whole_.resize(want);
+  size_t got = 0;
+  if (plat::Status os = file_->read_at(0, whole_.data(), want, &got); !os)
+    return os_error(xb::kGenRead, xb::pl("Błąd odczytu zbioru indeksowego ") + path_, os.err());
+  if (got < kPageSize) return damaged(path_, xb::pl("zbiór krótszy niż nagłówek"));
+  uint16_t version = get16(whole_.data() + kOffVersion);
+  uint32_t root = get32(whole_.data() + kOffRoot);
   if (version == header_.version && root == header_.root) return NtxStatus::ok();
   drop_cache();
-  return load_header(&hb);
+  PageBytes hb;
+  std::memcpy(hb.data(), whole_.data(), kPageSize);
+  NTX_TRY(load_header(&hb));
+  for (uint64_t off = kPageSize; off + kPageSize <= std::min<uint64_t>(got, file_size_); off += kPageSize) {
+    auto slot = cache_.try_emplace(uint32_t(off)).first;
+    std::memcpy(slot->second.bytes.data(), whole_.data() + off, kPageSize);
+    // A damaged page is left to the read that needs it, which reports it.
+    if (!view(slot->second.bytes.data()).check(uint32_t(off), file_size_, path_)) cache_.erase(slot);
+  }
+  return NtxStatus::ok();
 }
 
 void NtxFile::drop_cache() {
@@ -229,17 +281,8 @@ NtxStatus NtxFile::flush(bool sync) {
     }
   }
   std::sort(dirty.begin(), dirty.end());
-  for (uint32_t off : dirty) {
-    Cached& c = cache_[off];
-    if (!pwrite_all(*file_, c.bytes.data(), kPageSize, off)) {
-      broken_ = os_error(xb::kGenWrite, xb::pl("Błąd zapisu zbioru indeksowego ") + path_, errno);
-      return broken_;
-    }
-    c.dirty = false;
-    unsynced_ = true;
-  }
+  if (!dirty.empty() || header_dirty_) NTX_TRY(write_changes(dirty));
   any_dirty_ = false;
-  if (!dirty.empty() || header_dirty_) NTX_TRY(write_header());
   // An index that was only read (or is already on the disk) is not synced:
   // a sync costs a disk flush, and a shared index is committed by every
   // station that closes it.
@@ -562,7 +605,40 @@ NtxStatus NtxFile::descend_to(NtxCursor& c, const uint8_t* key, size_t len, bool
   }
 }
 
+NtxStatus NtxFile::descend_pair(NtxCursor& c, const uint8_t* key, uint32_t recno) {
+  c.path.clear();
+  uint32_t off = header_.root;
+  for (;;) {
+    if (c.path.size() >= size_t(kMaxDepth)) return loop_error();
+    auto p = page(off);
+    if (!p) return p.status();
+    NtxPage v = view(const_cast<uint8_t*>(*p));
+    int lo = 0, hi = v.count();
+    while (lo < hi) {
+      int mid = (lo + hi) / 2;
+      int r = cmp_.compare(v.key(mid), key);
+      if (r > 0 || (r == 0 && v.recno(mid) >= recno)) {
+        hi = mid;
+      } else {
+        lo = mid + 1;
+      }
+    }
+    c.path.push_back({off, lo});
+    if (v.is_leaf()) return NtxStatus::ok();
+    off = v.child(lo);
+  }
+}
+
 NtxStatus NtxFile::find(NtxCursor& c, const uint8_t* key, uint32_t recno) {
+  c.valid = false;
+  if (!broken_) return broken_;
+  trim_cache();
+  NTX_TRY(descend_pair(c, key, recno));
+  NTX_TRY(settle_forward(c));
+  if (c.valid && c.recno == recno && cmp_.compare(reinterpret_cast<const uint8_t*>(c.key.data()), key) == 0)
+    return NtxStatus::ok();
+  // Not where record order puts it: equal keys another program kept in the
+  // order they came are walked.
   NTX_TRY(seek(c, key, header_.key_size, false));
   while (c.valid && cmp_.compare(reinterpret_cast<const uint8_t*>(c.key.data()), key) == 0) {
     if (c.recno == recno) return NtxStatus::ok();

@@ -39,6 +39,8 @@ namespace ntx {
 
 inline constexpr int kMaxDepth = 40;
 inline constexpr size_t kMaxCleanPages = 16384;  // clean pages kept between operations
+// A shared index up to this size is read whole when a lock finds it changed.
+inline constexpr uint64_t kWholeRead = 16 * 1024;
 
 // The share-mode byte every open takes (the same byte as for tables): shared
 // for a shared open, exclusive for an exclusive one; a conflict fails the
@@ -90,7 +92,9 @@ class NtxFile {
   NtxStatus lock(bool write);
   NtxStatus unlock();
 
-  // Adds (key, recno); a key equal to existing ones goes after all of them.
+  // Adds (key, recno); equal keys are kept in record-number order (a file
+  // whose equal keys came in another order keeps it: the new one goes among
+  // them).
   // `key` has header().key_size bytes.
   NtxStatus insert(const uint8_t* key, uint32_t recno);
   // Removes the entry (key, recno); answers false when it is not there.
@@ -139,6 +143,7 @@ class NtxFile {
   // just read), and takes the file's size.
   NtxStatus load_header(const PageBytes* read = nullptr);
   NtxStatus write_header();
+  NtxStatus write_changes(const std::vector<uint32_t>& dirty);  // sorted offsets
   NtxStatus refresh_after_lock();
   void drop_cache();
   void trim_cache();
@@ -150,6 +155,9 @@ class NtxFile {
   // The path from the root to the leaf position where a seek for the first
   // `len` bytes of `key` lands (after equal keys with `after`).
   NtxStatus descend_to(NtxCursor& c, const uint8_t* key, size_t len, bool after);
+  // The path to where (key, recno) is or would go, equal keys taken in
+  // record-number order.
+  NtxStatus descend_pair(NtxCursor& c, const uint8_t* key, uint32_t recno);
   NtxStatus descend_left(NtxCursor& c, uint32_t page);
   NtxStatus descend_right(NtxCursor& c, uint32_t page);
   NtxStatus step_forward(NtxCursor& c);
@@ -177,6 +185,7 @@ class NtxFile {
   uint64_t file_size_ = 0;
   uint64_t generation_ = 1;
   std::unordered_map<uint32_t, Cached> cache_;  // pages in the nodes: one lookup reaches the bytes
+  std::vector<uint8_t> whole_;  // a small index read whole; pages written in one go
   bool header_dirty_ = false;
   bool unsynced_ = false;  // written since the last sync
   bool any_dirty_ = false;  // a cached page may be dirty (flush looks only then)

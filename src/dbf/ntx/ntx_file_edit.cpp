@@ -27,9 +27,8 @@ NtxStatus NtxFile::insert(const uint8_t* key, uint32_t recno) {
 }
 
 NtxStatus NtxFile::insert_entry(const uint8_t* key, uint32_t recno) {
-  // The new entry goes after every equal key.
   NtxCursor c;
-  NTX_TRY(descend_to(c, key, header_.key_size, true));
+  NTX_TRY(descend_pair(c, key, recno));
   ++generation_;
   size_t level = c.path.size() - 1;
   auto leaf = read_node(c.path[level].page);

@@ -139,6 +139,13 @@ void emptied(uint32_t rec) {
   if (s.spare.size() < kSpare) s.spare.push_back(rec);
 }
 
+// Makes the record `rec`, just locked, current as it is now in the file
+// (the lock of the current record reads it again by itself).
+bool reread_locked(dbf::WorkArea& r, uint32_t rec) {
+  if (r.recno() == rec && !r.eof()) return true;
+  return r.go_to(rec).is_ok() && !r.eof();
+}
+
 // Locks one of the records this process emptied, still removed (another
 // station may have taken it since), and recalls it.
 bool take_spare() {
@@ -148,7 +155,7 @@ bool take_spare() {
     const uint32_t rec = s.spare.back();
     s.spare.pop_back();
     if (!r.lock_record(rec, true).is_ok()) continue;
-    if (r.go_to(rec).is_ok() && !r.eof() && r.deleted() && r.recall().is_ok()) return true;
+    if (reread_locked(r, rec) && r.deleted() && r.recall().is_ok()) return true;
     (void)r.unlock(rec);
   }
   return false;
@@ -181,7 +188,8 @@ bool remove_own(const std::string& key) {
   dbf::WorkArea& r = reg();
   bool all = true;
   for (uint32_t rec : recs) {
-    if (!r.go_to(rec).is_ok() || r.eof() || !r.lock_record(rec, false).is_ok()) {
+    if (!r.lock_record(rec, false).is_ok() || !reread_locked(r, rec)) {
+      (void)r.unlock(rec);
       all = false;
       continue;
     }
