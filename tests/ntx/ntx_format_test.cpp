@@ -223,6 +223,8 @@ TEST(NtxFormat, DamagedFilesAreReportedNotFollowed) {
       {"slot outside the page", [](auto& b) { w16(b, 1024 + 2, 1020); }},
       {"two keys in one slot",
        [](auto& b) { w16(b, 1024 + 4, ntx_test::r32(b, 1024 + 2) & 0xFFFF); }},
+      {"two keys in one slot, apart",
+       [](auto& b) { w16(b, 1024 + 6, ntx_test::r32(b, 1024 + 2) & 0xFFFF); }},
       {"child beyond the file",
        [](auto& b) { w32(b, 3072 + (b[3072 + 2] | b[3072 + 3] << 8), 50 * 1024); }},
       {"child not aligned", [](auto& b) { w32(b, 3072 + (b[3072 + 2] | b[3072 + 3] << 8), 1500); }},

@@ -588,6 +588,9 @@ NtxStatus NtxFile::descend_to(NtxCursor& c, const uint8_t* key, size_t len, bool
     if (c.path.size() >= size_t(kMaxDepth)) return loop_error();
     auto p = page(off);
     if (!p) return p.status();
+    // The search below reads a few items that depend on each other: the
+    // whole page asked for at once costs one wait for memory, not several.
+    for (size_t at = 0; at < kPageSize; at += 64) __builtin_prefetch(*p + at);
     NtxPage v = view(const_cast<uint8_t*>(*p));
     int lo = 0, hi = v.count();
     while (lo < hi) {

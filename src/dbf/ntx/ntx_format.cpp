@@ -111,27 +111,37 @@ NtxStatus NtxPage::check(uint32_t offset, uint64_t file_size, const std::string&
     return damaged(
         file, xb::pl("liczba kluczy przekracza pojemność strony ") + std::to_string(offset));
   const size_t table_end = 2 + 2 * (size_t(max_items_) + 1);
-  std::array<uint64_t, kPageSize / 64> used{};  // one bit per offset
+  // One pass over the slots: each item inside the page, its child pointer
+  // like the first one's (all zero in a leaf) and inside the file.  Slot
+  // offsets that rise from slot to slot (pages as written whole) cannot
+  // repeat; others are looked over for a repeat afterwards.
+  bool rising = true;
+  uint16_t prev = 0;
+  bool leaf = true;
   for (int i = 0; i <= n; ++i) {
-    uint16_t off = get16(b_ + 2 + 2 * i);
+    const uint16_t off = get16(b_ + 2 + 2 * i);
     if (off < table_end || off + item_size_ > kPageSize)
-      return damaged(file,
-                                xb::pl("adres pozycji poza stroną ") + std::to_string(offset));
-    const uint64_t bit = uint64_t(1) << (off % 64);
-    if (used[off / 64] & bit)
-      return damaged(
-          file, xb::pl("powtórzony adres pozycji na stronie ") + std::to_string(offset));
-    used[off / 64] |= bit;
-  }
-  bool leaf = child(0) == 0;
-  for (int i = 0; i <= n; ++i) {
-    uint32_t c = child(i);
+      return damaged(file, xb::pl("adres pozycji poza stroną ") + std::to_string(offset));
+    rising = rising && off > prev;
+    prev = off;
+    const uint32_t c = get32(b_ + off + kItemChild);
+    if (i == 0) leaf = c == 0;
     if (leaf != (c == 0))
       return damaged(file, xb::pl("niespójne wskaźniki stron podrzędnych na stronie ") +
                                           std::to_string(offset));
     if (c != 0 && (c % kPageSize != 0 || c + uint64_t(kPageSize) > file_size))
       return damaged(
           file, xb::pl("wskaźnik strony poza zbiorem na stronie ") + std::to_string(offset));
+  }
+  if (rising) return NtxStatus::ok();
+  std::array<uint64_t, kPageSize / 64> used{};  // one bit per offset
+  for (int i = 0; i <= n; ++i) {
+    const uint16_t off = get16(b_ + 2 + 2 * i);
+    const uint64_t bit = uint64_t(1) << (off % 64);
+    if (used[off / 64] & bit)
+      return damaged(
+          file, xb::pl("powtórzony adres pozycji na stronie ") + std::to_string(offset));
+    used[off / 64] |= bit;
   }
   return NtxStatus::ok();
 }
