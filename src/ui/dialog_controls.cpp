@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "ui/alert.h"
+#include "ui/dropdown.h"
 
 namespace ui {
 
@@ -23,6 +24,28 @@ BGetPtr check_box(int row, int col, const char* name, std::string prompt, const 
     *state = Value(!state->bool_or(false));
     if (!a.empty() && a[0].is_object())
       if (auto g = std::dynamic_pointer_cast<con::GetField>(a[0].object())) ext_slot(*g, kControlValue, *state);
+    return Value();
+  });
+  BGetPtr g = BUTTONNEW(s);
+  ext_slot(*g, kPrompt, Value(std::move(prompt)));
+  return g;
+}
+
+BGetPtr drop_down(int row, int col, const char* name, std::string prompt, const Value& list,
+                  const DialogState& state) {
+  auto value = xb::make_block([state](xb::Args a) {
+    if (!a.empty() && !a[0].is_nil()) *state = a[0];
+    return *state;
+  });
+  ButtonSpec s;
+  s.kind = kDropDown;
+  s.row = row;
+  s.col = col;
+  s.help = name;
+  s.label = Value(xb::BlockPtr(xb::make_block([list, value](xb::Args) { return Value(DDARDISPLAY(list, value)); })));
+  s.action = xb::make_block([list, value](xb::Args a) {
+    if (!a.empty() && a[0].is_object())
+      if (auto g = std::dynamic_pointer_cast<con::GetField>(a[0].object())) DDAREDIT(*g, list, value);
     return Value();
   });
   BGetPtr g = BUTTONNEW(s);

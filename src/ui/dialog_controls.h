@@ -1,6 +1,6 @@
 // Small builders of dialog controls for the toolkit's own dialogs and the
-// layers above: a check box over a shared state value and MYALERT's dialog
-// form with OK and Cancel under the fields.
+// layers above: a check box and a drop-down over a shared state value and
+// MYALERT's dialog form with OK and Cancel under the fields.
 #pragma once
 
 #include <memory>
@@ -19,6 +19,12 @@ using DialogState = std::shared_ptr<xb::Value>;
 // help key `name`); Space or a click toggles `state`.
 BGetPtr check_box(int row, int col, const char* name, std::string prompt, const DialogState& state,
                   xb::BlockPtr when = {});
+
+// A drop-down "[label]v" after `prompt` over `list` (DDARNEW/DDARADD);
+// Space, Tab or a click opens the list and the chosen value goes to
+// `state`.
+BGetPtr drop_down(int row, int col, const char* name, std::string prompt, const xb::Value& list,
+                  const DialogState& state);
 
 // MYALERT's dialog form titled `title` over `fields` with OK and Cancel on
 // the row two below `last_row` (OK at `ok_col`); true when confirmed.

@@ -238,24 +238,7 @@ bool run_form(const SearchRequest& r, const std::string& title, const DialogStat
           last = std::max(last, g->row());
         }
   if (r.order_list.is_array() && r.order_list.items().size() >= 2) {
-    Value list = r.order_list;
-    auto value = xb::make_block([order_value](xb::Args a) {
-      if (!a.empty() && !a[0].is_nil()) *order_value = a[0];
-      return *order_value;
-    });
-    ButtonSpec s;
-    s.kind = kDropDown;
-    s.row = last + 2;
-    s.help = "drop_get";
-    s.label = Value(xb::BlockPtr(xb::make_block([list, value](xb::Args) { return Value(DDARDISPLAY(list, value)); })));
-    s.action = xb::make_block([list, value](xb::Args a) {
-      if (!a.empty() && a[0].is_object())
-        if (auto g = std::dynamic_pointer_cast<con::GetField>(a[0].object())) DDAREDIT(*g, list, value);
-      return Value();
-    });
-    BGetPtr g = BUTTONNEW(s);
-    ext_slot(*g, kPrompt, Value("Uporządkowanie "));
-    fields.push_back(g);
+    fields.push_back(drop_down(last + 2, 0, "drop_get", xb::pl("Uporządkowanie "), r.order_list, order_value));
     last += 2;
   }
   return run_ok_cancel_dialog(title, std::move(fields), last, 10);

@@ -155,6 +155,35 @@ TEST_F(Launcher, OneEscLeavesASubmenuAfterItsItemRan) {
   EXPECT_FALSE(shows("P Polecenie")) << snapshot();
 }
 
+TEST_F(Launcher, TheKeyboardDialogSetsTheStandardAndBothAltKeys) {
+  const std::string path = root_ + "/QZ/INSTAL/wmenu.scr";
+  write(path, "FUNCTION;;;STANDARD\r\nFUNCTION;;;ENDMENU\r\n");
+  ASSERT_TRUE(fs::SETSHELL());
+  ASSERT_TRUE(fs::MAKE_MENU(path));
+  auto calls = std::make_shared<std::vector<std::string>>();
+  std::vector<std::pair<xb::Routine*, xb::Routine>> before;
+  for (const char* name : {"SETKEYB", "SETALT", "SETDISPLAY"}) {
+    xb::Routine* r = xb::routines::find(name);
+    ASSERT_NE(r, nullptr);
+    before.emplace_back(r, *r);
+    xb::routines::define(name, [calls, name](xb::Args a) {
+      calls->push_back(std::string(name) + "(" + std::to_string(int(xb::arg(a, 0).num_or(-1))) + ")");
+      return Value();
+    });
+  }
+  script().key(K_ENTER);  // "Polskie znaki"
+  script().key(con::K_SPACE);  // the standard's list: "Latin 2"
+  script().key(con::K_DOWN);
+  script().key(K_ENTER);
+  script().key(con::K_PGDN);  // OK, no Alt box ticked
+  script().key(con::K_ESC);  // the menu again: the end-of-work question
+  script().key(K_ENTER);
+  EXPECT_FALSE(fs::START_MENU());
+  EXPECT_EQ(script().pending(), 0u);
+  EXPECT_EQ(*calls, (std::vector<std::string>{"SETKEYB(3)", "SETALT(10)", "SETDISPLAY(0)"}));
+  for (auto& [r, old] : before) *r = old;
+}
+
 TEST_F(Launcher, TheEditorWritesTheUsersScriptThatTheReaderGivesBack) {
   const std::string own = root_ + "/QZ/INSTAL/wmenu.scr001.scr";
   Value items = Value::array();
@@ -162,7 +191,9 @@ TEST_F(Launcher, TheEditorWritesTheUsersScriptThatTheReaderGivesBack) {
   script().key(con::K_DOWN);
   script().key(K_ENTER);  // "--- Nowa pozycja ---"
   script().key(K_ENTER);  // "Wstaw"
-  script().key(con::K_SPACE);  // SHELL
+  script().key(con::K_SPACE);  // the kind's list: "Szybkie wywołanie" is SHELL
+  script().key(con::K_DOWN);
+  script().key(K_ENTER);
   script().key(K_ENTER);
   script().text("K");  // one character: the next field at once
   script().text("Kalkulator");

@@ -118,9 +118,12 @@ TEST_F(LauncherInTmux, TheUsersOwnMenuIsWrittenByTheEditorAndReadBack) {
   ASSERT_TRUE(t_.wait_for("[--- Nowa pozycja ---] Wybierz operację")) << t_.capture();
   t_.keys({"Enter"});  // "Wstaw"
   ASSERT_TRUE(t_.wait_for("Podaj opis  2 pozycji menu")) << t_.capture();
-  EXPECT_NE(t_.capture().find("Wywołanie"), std::string::npos) << t_.capture();
+  EXPECT_TRUE(t_.wait_for("Wywołanie")) << t_.capture();
+  EXPECT_TRUE(t_.wait_for("Rodzaj operacji [Uruchomienie normalne]")) << t_.capture();
   // A quick call: the command runs through the shell in the folder given.
-  t_.keys({"Space", "Enter", "Z", "Enter", "Znacznik", "Enter", "\\QZ", "Enter", "touch zrobione", "PgDn"});
+  t_.keys({"Space", "Down", "Enter"});
+  ASSERT_TRUE(t_.wait_for("Rodzaj operacji [Szybkie wywołanie ")) << t_.capture();
+  t_.keys({"Enter", "Z", "Enter", "Znacznik", "Enter", "\\QZ", "Enter", "touch zrobione", "PgDn"});
   ASSERT_TRUE(t_.wait_for("  Znacznik")) << t_.capture();
   t_.keys({"Escape"});
   ASSERT_TRUE(t_.wait_for("Zapisać zmiany?")) << t_.capture();

@@ -24,6 +24,8 @@
 #include "platform/processes.h"
 #include "tables/areas.h"
 #include "ui/alert.h"
+#include "ui/dialog_controls.h"
+#include "ui/dropdown.h"
 #include "ui/get_ext.h"
 #include "ui/menu.h"
 #include "ui/menu_script.h"
@@ -92,15 +94,18 @@ void clock_dialog() {
 }
 
 void keyboard_dialog() {
-  DialogState latin = std::make_shared<Value>(false), left = std::make_shared<Value>(false),
+  DialogState standard_state = std::make_shared<Value>(0), left = std::make_shared<Value>(false),
               right = std::make_shared<Value>(false), screen = std::make_shared<Value>(false);
+  Value standards = ui::DDARNEW();
+  ui::DDARADD(standards, Value(xb::pl("Bez obsługi")), Value(0));
+  ui::DDARADD(standards, Value("Latin 2"), Value(3));
   std::vector<ui::BGetPtr> f;
-  f.push_back(check_box(0, 0, "STANDARD", xb::pl("Standard Latin 2"), latin));
+  f.push_back(ui::drop_down(0, 0, "STANDARD", "Standard ", standards, standard_state));
   f.push_back(check_box(1, 0, "LALT", xb::pl(" Polskie znaki z lewym ALT"), left));
   f.push_back(check_box(2, 0, "RALT", xb::pl(" Polskie znaki z prawym ALT"), right));
   f.push_back(check_box(3, 0, "EKRAN", xb::pl(" Obsługa ekranu"), screen));
   if (!run_dialog("Standard klawiatury i ekranu", std::move(f), 3, 8)) return;
-  const int standard = latin->bool_or(false) ? 3 : 0;
+  const int standard = int(standard_state->num_or(0));
   bool l = left->bool_or(false), r = right->bool_or(false);
   if (standard != 0 && !l && !r) l = r = true;
   call_if_defined("SETKEYB", {Value(standard)});
@@ -401,7 +406,10 @@ void SHOWINFOVERS() {
 }
 
 bool ED_MENU(Value& item, int position) {
-  DialogState quick = std::make_shared<Value>(kind_of(item) == ui::kItemShell);
+  DialogState kind = std::make_shared<Value>(kind_of(item) == ui::kItemShell ? ui::kItemShell : ui::kItemAction);
+  Value kinds = ui::DDARNEW();
+  ui::DDARADD(kinds, Value("Uruchomienie normalne"), Value(ui::kItemAction));
+  ui::DDARADD(kinds, Value(xb::pl("Szybkie wywołanie")), Value(ui::kItemShell));
   Value hot(xb::padr(text_of(item, 4), 1)), label(xb::padr(text_of(item, 3), 36)), folder(xb::padr(text_of(item, 6), 50)),
       command(xb::padr(text_of(item, 7), 50));
   DialogState polish = std::make_shared<Value>(item.items()[7].bool_or(false)),
@@ -416,7 +424,7 @@ bool ED_MENU(Value& item, int position) {
     return ui::ALERTGET(s);
   };
   std::vector<ui::BGetPtr> f;
-  f.push_back(check_box(0, 0, "RODZAJ", xb::pl("Rodzaj operacji: Szybkie wywołanie "), quick));
+  f.push_back(ui::drop_down(0, 0, "RODZAJ", "Rodzaj operacji ", kinds, kind));
   f.push_back(entry(1, "hotkey", xb::pl("Wywołanie "), hot));
   f.push_back(entry(2, "menuname", "Nazwa opcji ", label));
   f.push_back(entry(3, "path", "  Katalog ", folder));
@@ -427,7 +435,7 @@ bool ED_MENU(Value& item, int position) {
   const std::string pos = xb::padl(std::to_string(position), 2);
   if (!run_dialog("Podaj opis " + pos + " pozycji menu", std::move(f), 7, 20)) return false;
   std::vector<Value>& v = item.items();
-  v[0] = Value(quick->bool_or(false) ? ui::kItemShell : ui::kItemAction);
+  v[0] = Value(int(kind->num_or(ui::kItemAction)) == ui::kItemShell ? ui::kItemShell : ui::kItemAction);
   v[3] = Value(std::string(xb::alltrim(hot.str_or())).substr(0, 1));
   v[2] = Value(std::string(xb::alltrim(label.str_or())));
   v[5] = Value(std::string(xb::alltrim(folder.str_or())));
