@@ -9,6 +9,8 @@
 //   NALKSO       the card from both turnover tables  / CREATE TABLE AS SELECT
 //                                                      ... GROUP BY konto
 // Each figure is the best of three runs; the goal is 3x the reference.
+// Every run of SORT_ZB starts from the books' own record order: the table
+// and its index files are put back as generated (untimed) before it.
 // Usage: maintenance_bench [postings] [accounts] [folder]
 //        (default 1,000,000 postings, 100,000 accounts)
 #include <sqlite3.h>
@@ -50,6 +52,33 @@ using bench::sq;
 using xb::Value;
 namespace fs = std::filesystem;
 
+// The table files of `stem` (the table and its indexes) in `folder`.
+std::vector<std::string> table_files(const std::string& folder, const std::string& stem) {
+  std::vector<std::string> out;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    const std::string ext = e.path().extension().string();
+    if (name.rfind(stem, 0) == 0 && (ext == ".DBF" || ext == ".NTX") &&
+        (name == stem + ".DBF" || ext == ".NTX"))
+      out.push_back(name);
+  }
+  return out;
+}
+
+// Best of three runs of `work`, each after `files` of `folder` were put
+// back from `saved` (untimed).
+double best_from(const std::string& folder, const std::string& saved, const std::vector<std::string>& files,
+                 const std::function<void()>& work) {
+  double b = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    for (const std::string& f : files) fs::copy_file(saved + f, folder + f, fs::copy_options::overwrite_existing);
+    auto t = Clock::now();
+    work();
+    b = std::min(b, since(t));
+  }
+  return b;
+}
+
 void load_sqlite(sqlite3* db, const std::string& ledger) {
   sq(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
   sq(db, "CREATE TABLE obr(konto TEXT, mm TEXT, str TEXT, wartosc INTEGER, dziennik TEXT, lp TEXT, nrdow TEXT,"
@@ -71,6 +100,13 @@ int main(int argc, char** argv) {
   xb::routines::define("MYALERT", [](xb::Args a) {
     return Value(xb::arg(a, 0).str_or().rfind("Funkcja", 0) == 0 ? 1 : 0);
   });
+
+  const std::string saved = dir + "/generated/";
+  fs::create_directories(saved);
+  const std::vector<std::string> or_files = table_files(ledger, "OBRROCZ");
+  const std::vector<std::string> kso_files = table_files(ledger, "KSO");
+  for (const std::vector<std::string>* list : {&or_files, &kso_files})
+    for (const std::string& f : *list) fs::copy_file(ledger + f, saved + f, fs::copy_options::overwrite_existing);
 
   sqlite3* db = nullptr;
   const std::string db_path = dir + "/maintenance.sqlite";
@@ -114,12 +150,12 @@ int main(int argc, char** argv) {
   const double sort_sql = best([&] {
     sq(db, "DROP TABLE IF EXISTS s; CREATE TABLE s AS SELECT * FROM obr ORDER BY mm, nrdow, nr_poz, kol_poz");
   });
-  rows.push_back({"SORT_ZB OBRROCZ", best([&] {
+  rows.push_back({"SORT_ZB OBRROCZ", best_from(ledger, saved, or_files, [&] {
                     if (!fk::SORT_ZB("OBRROCZ")) fail("SORT_ZB OBRROCZ");
                     tables::DBCLOSEANY();
                   }),
                   copy_or + build_or, sort_sql + create_index});
-  rows.push_back({"SORT_ZB KSO", best([&] {
+  rows.push_back({"SORT_ZB KSO", best_from(ledger, saved, kso_files, [&] {
                     if (!fk::SORT_ZB("KSO")) fail("SORT_ZB KSO");
                     tables::DBCLOSEANY();
                   }),

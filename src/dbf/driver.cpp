@@ -83,6 +83,13 @@ Status Driver::create_order(WorkArea& area, const IndexSpec& spec, std::unique_p
   return g_hooks.create(area, spec, out);
 }
 
+Status Driver::order_sequence(WorkArea& area, const IndexSpec& spec,
+                              const std::function<Status(uint32_t recno)>& sink) {
+  if (parent_) return parent_->order_sequence(area, spec, sink);
+  if (!g_hooks.sequence) return Status::error(xb::kGenUnsupported, xb::pl("Brak obsługi indeksów"), spec.file);
+  return g_hooks.sequence(area, spec, sink);
+}
+
 DriverRegistry::DriverRegistry() {
   auto plain = std::make_unique<Driver>(kDefaultDriverName);
   default_ = plain.get();

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -68,6 +69,12 @@ struct IndexHooks {
   Status (*open)(WorkArea& area, const std::string& path, const IndexTexts* expect,
                  std::unique_ptr<Order>* out) = nullptr;
   Status (*create)(WorkArea& area, const IndexSpec& spec, std::unique_ptr<Order>* out) = nullptr;
+  // The record numbers index `spec` would hold, in its key order, each to
+  // `sink` (whose first failure stops it); no file is written.  The sort
+  // of a table by an order (WorkArea::rewrite_ordered) reads this instead
+  // of walking the index file.
+  Status (*sequence)(WorkArea& area, const IndexSpec& spec,
+                     const std::function<Status(uint32_t recno)>& sink) = nullptr;
 };
 void set_index_hooks(IndexHooks hooks);
 const IndexHooks& index_hooks();
@@ -103,6 +110,8 @@ class Driver {
   virtual Status open_order(WorkArea& area, const std::string& path, const IndexTexts* expect,
                             std::unique_ptr<Order>* out);
   virtual Status create_order(WorkArea& area, const IndexSpec& spec, std::unique_ptr<Order>* out);
+  virtual Status order_sequence(WorkArea& area, const IndexSpec& spec,
+                                const std::function<Status(uint32_t recno)>& sink);
   virtual void init() {
     if (parent_) parent_->init();
   }

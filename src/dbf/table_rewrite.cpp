@@ -205,30 +205,66 @@ Status WorkArea::rewrite(const RecordEdit& edit, const char* op, const Progress&
       op);
 }
 
-// Every record is handed out once, in the controlling order's sequence: a
-// record that the walk does not reach must be one that is hidden as deleted,
-// so an order that lacks records (a damaged index, a FOR condition) or a
-// filter never makes the new file lose one.
+// Every record is handed out once, in the key order of the controlling
+// order as the index layer sorts it afresh from the records (the index file
+// itself is not read, so a damaged one can neither reorder nor drop
+// anything); without an order, in record order.  A record the order does
+// not hold must be one that is hidden as deleted (which is left out), so an
+// order that lacks records (a FOR condition, UNIQUE) or a filter never
+// makes the new file lose one.  The records are read in windows of the
+// sequence, neighbours in the file in one read (Table::read_ahead).
 Status WorkArea::rewrite_ordered(const char* op, const Progress& progress) {
   if (!table_) return no_table_status();
   DBF_TRY(need_exclusive(*table_));
   if (filter_) return Status::error(xb::kGenArg, xb::pl("Zbiór z filtrem nie może być przepisany"), table_->path());
   DBF_TRY(flush());
   const uint32_t total = table_->record_count();
+  Order* order = controlling();
+  IndexSpec spec;
+  if (order) {
+    spec.file = order->file_name();
+    spec.key = order->key_text();
+    spec.for_cond = order->for_text();
+    spec.unique = order->unique();
+    spec.descending = order->descending();
+  }
   return rewrite_from(
       [&](const RecordSink& put) {
         std::vector<bool> seen(size_t(total) + 1, false);
+        std::vector<uint32_t> window;
+        const size_t room = table_->read_ahead_room();
+        window.reserve(room);
         uint64_t done = 0;
-        Status s = go_top();
-        for (; s && !eof_; s = skip(1)) {
-          if (recno_ > total || seen[recno_])
+        uint32_t last = 0;
+        auto drain = [&]() -> Status {
+          table_->read_ahead(window);
+          for (uint32_t r : window) {
+            const char* rec = nullptr;
+            DBF_TRY(table_->view_record(r, &rec));
+            if (rec[0] == kDeletedFlag && xb::settings().deleted) continue;
+            DBF_TRY(put(rec));
+            last = r;
+            if (progress && ++done % 1024 == 0) {
+              DBF_TRY(load(r));
+              progress(done, total);
+            }
+          }
+          window.clear();
+          return Status::ok();
+        };
+        auto take = [&](uint32_t r) -> Status {
+          if (r == 0 || r > total || seen[r])
             return Status::error(xb::kGenCorruption, xb::pl("Indeks podaje rekord dwukrotnie"), table_->path());
-          seen[recno_] = true;
-          DBF_TRY(put(buf_.data()));
-          ++done;
-          if (progress) progress(done, total);
+          seen[r] = true;
+          window.push_back(r);
+          return window.size() < room ? Status::ok() : drain();
+        };
+        if (order) {
+          DBF_TRY(driver_->order_sequence(*this, spec, take));
+        } else {
+          for (uint32_t r = 1; r <= total; ++r) DBF_TRY(take(r));
         }
-        DBF_TRY(s);
+        DBF_TRY(drain());
         for (uint32_t r = 1; r <= total; ++r) {
           if (seen[r]) continue;
           const char* rec = nullptr;
@@ -236,6 +272,10 @@ Status WorkArea::rewrite_ordered(const char* op, const Progress& progress) {
           if (rec[0] != kDeletedFlag || !xb::settings().deleted)
             return Status::error(xb::kGenCorruption, xb::pl("Indeks nie obejmuje wszystkich rekordów"),
                                  table_->path());
+        }
+        if (progress && last != 0) {
+          DBF_TRY(load(last));
+          progress(done, total);
         }
         return Status::ok();
       },

@@ -172,12 +172,15 @@ class WorkArea final : public xb::eval::FieldSource {
   // the rewrite with that failure and the old file left as it was.
   Status rewrite(const RecordEdit& edit, const char* op = "REWRITE", const Progress& progress = {},
                  const Status* stop = nullptr);
-  // The same rewrite with the records in the controlling order's sequence
-  // (a sort of the file): every visible record once, as stored;
-  // `progress` is called for each, the position at its record.  A record the walk
-  // does not hand out must be one hidden as deleted (which is left out);
-  // otherwise (a damaged index, an order with a FOR condition) nothing is
-  // changed and the error says so.  Refused while a filter is set.
+  // The same rewrite with the records in the controlling order's key order
+  // (a sort of the file), sorted afresh from the records by the index
+  // layer in bounded memory (the index file is not read): every visible
+  // record once, as stored.  `progress` is called every thousand records
+  // or so and at the end, the position at the record last written.  A
+  // record the order would not hold must be one hidden as deleted (which
+  // is left out); otherwise (an order with a FOR condition or UNIQUE)
+  // nothing is changed and the error says so.  Refused while a filter is
+  // set.
   Status rewrite_ordered(const char* op = "SORT", const Progress& progress = {});
   // COPY TO: a new table `path` with the fields named in `fields` (all when
   // empty) holding the visible records from the top of the current order.

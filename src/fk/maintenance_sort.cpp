@@ -1,13 +1,16 @@
 // SORT_ZB: a table rewritten in the physical order of its read order.
 //
-// The table is opened exclusively with its indexes built anew ("IX"), so
-// the read order is sound; then WorkArea::rewrite_ordered writes every
-// record, as stored and with the table's own structure (all its fields,
-// whatever the creation list holds), into a scratch file in that order,
-// swaps it in under the table's intent record and builds the indexes for
-// the new record numbers.  A run ended at any moment leaves the old table
-// or the sorted one; no separate sort copy is made or indexed.  The copy
-// files of earlier versions (SORTOM.DBF ...) are deleted first.
+// The table is opened exclusively with its index files (one that does not
+// open, or was written for another key, is built anew first, as the open
+// routine does); then WorkArea::rewrite_ordered writes every record, as
+// stored and with the table's own structure (all its fields, whatever the
+// creation list holds), into a scratch file in the read order's key order,
+// which the index layer sorts afresh from the records in bounded memory
+// (the index file's contents are not trusted), swaps it in under the
+// table's intent record and builds the indexes once for the new record
+// numbers.  A run ended at any moment leaves the old table or the sorted
+// one; no separate sort copy is made or indexed.  The copy files of earlier
+// versions (SORTOM.DBF ...) are deleted first.
 #include <chrono>
 #include <functional>
 
@@ -18,6 +21,7 @@
 #include "fk/fk_tables.h"
 #include "fk/fk_vars.h"
 #include "fk/maintenance.h"
+#include "tables/index_build.h"
 #include "tables/table_open.h"
 #include "xbase/cp852.h"
 #include "xbase/routines.h"
@@ -60,7 +64,6 @@ class SortFrame {
     document_ = a.field_pos("NRDOW");
   }
   void tick() {
-    if (++calls_ % 256 != 0) return;
     const auto now = std::chrono::steady_clock::now();
     if (now - shown_ < std::chrono::milliseconds(100)) return;
     shown_ = now;
@@ -81,9 +84,25 @@ class SortFrame {
   const Sortable& t_;
   dbf::WorkArea& a_;
   int account_ = -1, month_ = -1, document_ = -1;
-  uint64_t calls_ = 0;
   std::chrono::steady_clock::time_point shown_{};
 };
+
+// The table's index files open in the catalogue's order, so that the
+// rewrite names them in its intent record and builds them again: the files
+// are opened when they hold the catalogue's texts, else built anew first.
+bool open_orders(const Sortable& t, dbf::WorkArea& a, const std::string& folder) {
+  std::optional<tables::TableDesc> d = tables::ZEVAFILE(t.number);
+  if (!d) return false;
+  tables::ZEVAPREPARE(*d, t.alias, nullptr, folder);
+  bool match = false;
+  dbf::Status s = tables::open_indexes(a, *d, &match);
+  if (!s || !match) {
+    s = tables::build_indexes(a, *d);
+    if (s) s = tables::open_indexes(a, *d);
+  }
+  if (!s) message_box(xb::pl("Błąd otwierania indeksów zbioru ") + t.name + ";" + s.description());
+  return s.is_ok();
+}
 
 }  // namespace
 
@@ -100,10 +119,10 @@ bool SORT_ZB(std::string_view name) {
     return ok;
   };
   if (!KILL_FILE(with_separator(folder) + t->copy)) return done(false);
-  if (!t->open("IX")) return done(false);
+  if (!t->open("XN")) return done(false);
   dbf::WorkAreas& areas = *dbf::WorkAreas::installed();
   dbf::WorkArea* a = areas.area(areas.find_alias(t->alias));
-  if (!a || !a->in_use() || !a->set_order(t->read_order)) {
+  if (!a || !a->in_use() || !open_orders(*t, *a, folder) || !a->set_order(t->read_order)) {
     tables::ZEVACLOSE(t->number);
     return done(false);
   }

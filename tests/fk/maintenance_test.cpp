@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "console/keys.h"
@@ -206,6 +207,57 @@ TEST_F(SortZbTest, RecordsKeptByteForByteInTheReadOrder) {
   EXPECT_EQ(column("OBRMC.DBF", "WARTOSC")[2], "99999999999999.99");
   EXPECT_EQ(column("OBRMC.DBF", "DAT_ZMIANA")[4], "20240229");
   EXPECT_EQ(column("KSO.DBF", "NAZWA1")[2].size(), 45u);
+}
+
+// The order is sorted from the records themselves: an index file that is
+// damaged, missing or out of date can neither drop nor misplace a record.
+TEST_F(SortZbTest, TheOrderComesFromTheRecordsWhateverTheIndexFileHolds) {
+  ASSERT_EQ(index_problems(133, 3), "");  // the index files made
+  const std::string saved = root_ + "/SAVED";
+  save_data(saved);
+  std::vector<std::string> all = records("OBRMC.DBF");
+  std::sort(all.begin(), all.end());
+  struct Case {
+    const char* name;
+    std::function<void()> harm;
+    std::vector<std::string> order;
+  } cases[] = {
+      {"pages damaged", [&] { damage("OBRMC1.NTX"); }, {"A", "A", "C", "C", "B"}},
+      {"header damaged",
+       [&] {
+         std::FILE* f = std::fopen(host("OBRMC1.NTX").c_str(), "r+b");
+         ASSERT_NE(f, nullptr);
+         const std::string junk(1024, '\x5a');
+         std::fwrite(junk.data(), 1, junk.size(), f);
+         std::fclose(f);
+       },
+       {"A", "A", "C", "C", "B"}},
+      {"missing", [&] { fsys::remove(host("OBRMC1.NTX")); }, {"A", "A", "C", "C", "B"}},
+      // A document number changed behind the indexes' back.
+      {"out of date",
+       [&] {
+         ASSERT_TRUE(areas_->use(900, host("OBRMC.DBF"), "RAW", dbf::OpenMode{false, false}).is_ok());
+         ASSERT_TRUE(area(900).go_to(2).is_ok());
+         ASSERT_TRUE(area(900).put("NRDOW", Value("D")).is_ok());
+         ASSERT_TRUE(areas_->close(900).is_ok());
+       },
+       {"A", "A", "C", "D", "B"}},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    restore_data(saved);
+    tc.harm();
+    std::vector<std::string> before = records("OBRMC.DBF");
+    std::sort(before.begin(), before.end());
+    ASSERT_TRUE(SORT_ZB("OBRMC"));
+    tables::DBCLOSEANY();
+    EXPECT_EQ(column("OBRMC.DBF", "NRDOW"), tc.order);
+    std::vector<std::string> after = records("OBRMC.DBF");
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(index_problems(133, 3), "");
+    EXPECT_EQ(leftovers(), "");
+  }
 }
 
 // Every file operation of the sort failing in turn: the table is the old

@@ -1,7 +1,8 @@
 // Bulk build: the written tree passes the strict verifier, holds the pairs
 // in key order with equal keys in record order, keeps one record per key for
 // UNIQUE, reverses for DESCENDING, and gives the same file whether the pairs
-// fit in memory or are sorted in runs and merged.
+// fit in memory or are sorted in runs and merged; the record numbers handed
+// out instead of a file (finish_to) come in the tree's order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -66,6 +67,7 @@ TEST_P(NtxBuild, TreeHoldsThePairsInOrder) {
     model.emplace_back(k, r);
     ASSERT_TRUE(b.add(u8(k), r).is_ok());
   }
+  const std::vector<Entry> added = model;
   ASSERT_TRUE(b.finish(dir.file("B.NTX")).is_ok());
   if (bc.memory < (size_t(4) << 20) && bc.count > 10000) {
     EXPECT_GT(b.runs(), 1u);
@@ -84,6 +86,15 @@ TEST_P(NtxBuild, TreeHoldsThePairsInOrder) {
   ASSERT_TRUE(rep.is_ok()) << rep.status().message();
   EXPECT_EQ(rep->keys, model.size());
   EXPECT_EQ(walk(**f), model);
+  NtxBuilder seq(h, cmp, dir.path(), bc.memory);
+  for (const Entry& e : added) ASSERT_TRUE(seq.add(u8(e.first), e.second).is_ok());
+  std::vector<uint32_t> handed, expected;
+  ASSERT_TRUE(seq.finish_to([&](uint32_t r) {
+                   handed.push_back(r);
+                   return NtxStatus::ok();
+                 }).is_ok());
+  for (const Entry& e : model) expected.push_back(e.second);
+  EXPECT_EQ(handed, expected);
   // The built tree takes further changes.
   for (uint32_t r = 1; r <= 300; ++r) {
     std::string k = encode_char_key(std::to_string(r * 7), ks);

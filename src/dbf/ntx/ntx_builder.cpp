@@ -329,72 +329,87 @@ NtxStatus NtxBuilder::spill() {
   return NtxStatus::ok();
 }
 
-NtxStatus NtxBuilder::finish(const std::string& path) {
-  if (!runs_.empty())
-    NTX_TRY(spill());
-  else
-    sort_buffer();
+NtxStatus NtxBuilder::sort_all() {
+  if (!runs_.empty()) return spill();
+  sort_buffer();
+  return NtxStatus::ok();
+}
 
-  // Streams the sorted pairs (duplicates dropped for UNIQUE) into `sink`.
+NtxStatus NtxBuilder::stream(const std::function<NtxStatus(const uint8_t*)>& sink, const std::string& path) {
   const size_t rs = rec_size_;
   const size_t ks = header_.key_size;
-  auto stream = [&](const std::function<NtxStatus(const uint8_t*)>& sink) -> NtxStatus {
-    bool have_prev = false;
-    std::vector<uint8_t> prev(rs);
-    auto emit = [&](const uint8_t* r) -> NtxStatus {
-      if (header_.unique) {
-        if (have_prev && std::memcmp(prev.data(), r, ks) == 0) return NtxStatus::ok();
-        std::memcpy(prev.data(), r, rs);
-        have_prev = true;
-      }
-      return sink(r);
-    };
-    if (runs_.empty()) return each_sorted(emit);
-    const size_t per_run = std::max<size_t>(rs * 64, memory_bound_ / 2 / runs_.size() / rs * rs);
-    auto refill = [&](Run& r) -> bool {
-      size_t want = size_t(std::min<uint64_t>(per_run, r.left * rs));
-      r.buf.resize(per_run);
-      if (!full_io::pread_all(*r.file, r.buf.data(), want, r.read_pos)) return false;
-      r.read_pos += want;
-      r.left -= want / rs;
-      r.at = 0;
-      r.len = want;
-      return true;
-    };
-    auto cmp = [&](size_t a, size_t b) {
-      return std::memcmp(runs_[a]->buf.data() + runs_[a]->at, runs_[b]->buf.data() + runs_[b]->at,
-                         rs) > 0;
-    };
-    std::priority_queue<size_t, std::vector<size_t>, decltype(cmp)> heap(cmp);
-    for (size_t i = 0; i < runs_.size(); ++i) {
-      Run& r = *runs_[i];
-      r.read_pos = 0;
-      r.left = r.count;
-      if (!refill(r)) return write_error(path, errno);
-      if (r.len > 0) heap.push(i);
+  bool have_prev = false;
+  std::vector<uint8_t> prev(rs);
+  auto emit = [&](const uint8_t* r) -> NtxStatus {
+    if (header_.unique) {
+      if (have_prev && std::memcmp(prev.data(), r, ks) == 0) return NtxStatus::ok();
+      std::memcpy(prev.data(), r, rs);
+      have_prev = true;
     }
-    while (!heap.empty()) {
-      size_t i = heap.top();
-      heap.pop();
-      Run& r = *runs_[i];
-      NTX_TRY(emit(r.buf.data() + r.at));
-      r.at += rs;
-      if (r.at == r.len) {
-        if (r.left == 0) continue;
-        if (!refill(r)) return write_error(path, errno);
-      }
-      heap.push(i);
-    }
-    return NtxStatus::ok();
+    return sink(r);
   };
+  if (runs_.empty()) return each_sorted(emit);
+  const size_t per_run = std::max<size_t>(rs * 64, memory_bound_ / 2 / runs_.size() / rs * rs);
+  auto refill = [&](Run& r) -> bool {
+    size_t want = size_t(std::min<uint64_t>(per_run, r.left * rs));
+    r.buf.resize(per_run);
+    if (!full_io::pread_all(*r.file, r.buf.data(), want, r.read_pos)) return false;
+    r.read_pos += want;
+    r.left -= want / rs;
+    r.at = 0;
+    r.len = want;
+    return true;
+  };
+  auto cmp = [&](size_t a, size_t b) {
+    return std::memcmp(runs_[a]->buf.data() + runs_[a]->at, runs_[b]->buf.data() + runs_[b]->at,
+                       rs) > 0;
+  };
+  std::priority_queue<size_t, std::vector<size_t>, decltype(cmp)> heap(cmp);
+  for (size_t i = 0; i < runs_.size(); ++i) {
+    Run& r = *runs_[i];
+    r.read_pos = 0;
+    r.left = r.count;
+    if (!refill(r)) return write_error(path, errno);
+    if (r.len > 0) heap.push(i);
+  }
+  while (!heap.empty()) {
+    size_t i = heap.top();
+    heap.pop();
+    Run& r = *runs_[i];
+    NTX_TRY(emit(r.buf.data() + r.at));
+    r.at += rs;
+    if (r.at == r.len) {
+      if (r.left == 0) continue;
+      if (!refill(r)) return write_error(path, errno);
+    }
+    heap.push(i);
+  }
+  return NtxStatus::ok();
+}
 
+NtxStatus NtxBuilder::finish_to(const std::function<NtxStatus(uint32_t recno)>& sink) {
+  NTX_TRY(sort_all());
+  const size_t ks = header_.key_size;
+  return stream(
+      [&](const uint8_t* r) {
+        return sink((uint32_t(r[ks]) << 24) | (uint32_t(r[ks + 1]) << 16) | (uint32_t(r[ks + 2]) << 8) |
+                    uint32_t(r[ks + 3]));
+      },
+      temp_dir_);
+}
+
+NtxStatus NtxBuilder::finish(const std::string& path) {
+  NTX_TRY(sort_all());
+  const size_t ks = header_.key_size;
   uint64_t total = added_;
   if (header_.unique) {
     total = 0;
-    NTX_TRY(stream([&](const uint8_t*) {
-      ++total;
-      return NtxStatus::ok();
-    }));
+    NTX_TRY(stream(
+        [&](const uint8_t*) {
+          ++total;
+          return NtxStatus::ok();
+        },
+        path));
   }
 
   std::unique_ptr<plat::File> out;
@@ -412,15 +427,17 @@ NtxStatus NtxBuilder::finish(const std::string& path) {
   TreeWriter writer(*out, header_, total, path);
   std::vector<uint8_t> key(ks);
   const bool byte_order = !rank && !cmp_.descending();
-  NTX_TRY(stream([&](const uint8_t* r) {
-    if (byte_order)
-      std::memcpy(key.data(), r, ks);
-    else
-      for (size_t i = 0; i < ks; ++i) key[i] = decode[r[i]];
-    uint32_t recno = (uint32_t(r[ks]) << 24) | (uint32_t(r[ks + 1]) << 16) |
-                     (uint32_t(r[ks + 2]) << 8) | uint32_t(r[ks + 3]);
-    return writer.push(0, 0, recno, key.data());
-  }));
+  NTX_TRY(stream(
+      [&](const uint8_t* r) {
+        if (byte_order)
+          std::memcpy(key.data(), r, ks);
+        else
+          for (size_t i = 0; i < ks; ++i) key[i] = decode[r[i]];
+        uint32_t recno = (uint32_t(r[ks]) << 24) | (uint32_t(r[ks + 1]) << 16) |
+                         (uint32_t(r[ks + 2]) << 8) | uint32_t(r[ks + 3]);
+        return writer.push(0, 0, recno, key.data());
+      },
+      path));
   auto root = writer.close();
   if (!root) return root.status();
   header_.root = *root;

@@ -47,6 +47,10 @@ class NtxBuilder {
   NtxStatus add(const uint8_t* key, uint32_t recno);
   // Writes the index to `path` (created or truncated) and fsyncs it.
   NtxStatus finish(const std::string& path);
+  // Instead of a file: the record numbers in the index's order (for UNIQUE
+  // the first record of each key only), each to `sink`; the first failure
+  // the sink answers stops the stream and is answered.
+  NtxStatus finish_to(const std::function<NtxStatus(uint32_t recno)>& sink);
 
   uint64_t added() const { return added_; }
   size_t runs() const { return runs_.size(); }
@@ -70,6 +74,11 @@ class NtxBuilder {
   void hand_off(size_t end);
   void join_sorters();
   bool less(const Ref& a, const Ref& b) const;
+  // Sorts what is held (a last run when some were spilled); then `stream`
+  // hands out every pair in order, duplicates dropped for UNIQUE, reading
+  // the runs through buffers within the memory bound.
+  NtxStatus sort_all();
+  NtxStatus stream(const std::function<NtxStatus(const uint8_t*)>& sink, const std::string& file);
   // The buffer's records in sorted order (the sorted segments merged).
   NtxStatus each_sorted(const std::function<NtxStatus(const uint8_t*)>& sink);
   const uint8_t* sorted(size_t i) const { return buf_.data() + size_t(refs_[i].idx) * rec_size_; }

@@ -354,6 +354,7 @@ void install_ntx() {
   dbf::IndexHooks hooks;
   hooks.open = &NtxOrder::open;
   hooks.create = &NtxOrder::create;
+  hooks.sequence = &NtxOrder::sequence;
   dbf::set_index_hooks(hooks);
 }
 

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -49,6 +50,10 @@ class NtxOrder final : public dbf::Order {
   // violation.  The area's record pointer is restored.
   static dbf::Status create(dbf::WorkArea& area, const dbf::IndexSpec& spec,
                             std::unique_ptr<dbf::Order>* out);
+  // The record numbers that index `spec` would hold, in its order, each to
+  // `sink` (dbf::IndexHooks); no file is written.
+  static dbf::Status sequence(dbf::WorkArea& area, const dbf::IndexSpec& spec,
+                              const std::function<dbf::Status(uint32_t recno)>& sink);
 
   ~NtxOrder() override;
 

@@ -3,6 +3,8 @@
 // temporary name in the index's folder; the file replaces the old one only
 // after it is complete and flushed, and only when no one holds the old one
 // open.
+// NtxOrder::sequence is the same pass and sort handing out the record
+// numbers in key order instead of writing a file.
 #include <algorithm>
 
 #include "dbf/lock_scheme.h"
@@ -55,10 +57,9 @@ dbf::Status replace_file(const std::string& tmp, const std::string& target) {
   return dbf::rename_file(tmp, target);
 }
 
-}  // namespace
-
-dbf::Status NtxOrder::create(dbf::WorkArea& area, const dbf::IndexSpec& spec,
-                             std::unique_ptr<dbf::Order>* out) {
+// One pass over the table: every (key, record) pair of `spec` into a new
+// builder (`*out`), the key's type and size taken from the current record.
+dbf::Status collect(dbf::WorkArea& area, const dbf::IndexSpec& spec, std::unique_ptr<NtxBuilder>* out) {
   if (!area.in_use())
     return dbf::Status::error(xb::kGenNoTable, xb::pl("Obszar roboczy nie jest używany"),
                               spec.file);
@@ -92,9 +93,10 @@ dbf::Status NtxOrder::create(dbf::WorkArea& area, const dbf::IndexSpec& spec,
   NtxHeader h = NtxHeader::make(uint16_t(size), uint16_t(dec), spec.key, spec.for_cond, spec.unique,
                                 spec.descending);
   NtxOptions opt = options_for(area, *type);
-  NtxBuilder builder(
+  auto built = std::make_unique<NtxBuilder>(
       h, KeyCompare(size, *type == KeyType::Char ? opt.weights : nullptr, spec.descending),
       folder_of(spec.file));
+  NtxBuilder& builder = *built;
   builder.expect(area.reccount());
 
   // Without a scope every record by number (deleted and filtered ones
@@ -164,7 +166,17 @@ dbf::Status NtxOrder::create(dbf::WorkArea& area, const dbf::IndexSpec& spec,
   if (err) return from_error(*err, spec.file);
   DBF_TRY(st);
   if (!ns) return to_dbf(ns, spec.file);
+  *out = std::move(built);
+  return dbf::Status::ok();
+}
 
+}  // namespace
+
+dbf::Status NtxOrder::create(dbf::WorkArea& area, const dbf::IndexSpec& spec,
+                             std::unique_ptr<dbf::Order>* out) {
+  std::unique_ptr<NtxBuilder> built;
+  DBF_TRY(collect(area, spec, &built));
+  NtxStatus ns;
   // The new file is made under a unique name with the permissions of a
   // plain create (other accounts sharing the folder must open it once it is
   // renamed into place), or is the caller's own scratch file.
@@ -175,14 +187,21 @@ dbf::Status NtxOrder::create(dbf::WorkArea& area, const dbf::IndexSpec& spec,
       return os.as(xb::kGenCreate, xb::pl("Nie można utworzyć zbioru roboczego"));
     tmp = scratch->path();
   }
-  ns = builder.finish(tmp);
+  ns = built->finish(tmp);
   dbf::Status rs = !ns ? to_dbf(ns, spec.file) : tmp == spec.file ? dbf::Status::ok() : replace_file(tmp, spec.file);
   if (!rs) {
     (void)plat::fs().remove(tmp);
     return rs;
   }
-  if (spec.progress) spec.progress(total, total);
+  if (spec.progress) spec.progress(area.reccount(), area.reccount());
   return open(area, spec.file, nullptr, out);
+}
+
+dbf::Status NtxOrder::sequence(dbf::WorkArea& area, const dbf::IndexSpec& spec,
+                               const std::function<dbf::Status(uint32_t recno)>& sink) {
+  std::unique_ptr<NtxBuilder> built;
+  DBF_TRY(collect(area, spec, &built));
+  return to_dbf(built->finish_to(sink), spec.file);
 }
 
 }  // namespace ntx
