@@ -15,20 +15,25 @@
 //   record loop      the floor under them: the same WYDRUK0 over the table
 //                    whose line procedure does nothing, then one that only
 //                    builds the texts of the line;
-//   memory           the growth of the peak resident size during each
-//                    export, at a tenth of the lines and at all of them:
-//                    flat when the two are alike.
+//   processor time   the same runs in processor seconds (user and system),
+//                    which a busy machine disturbs less than the clock;
+//   memory           the growth of the process's own resident memory
+//                    (less pages shared with files) during each export,
+//                    at a tenth of the lines and at all of them: flat
+//                    when the two are alike.
 // Usage: export_bench [records] [folder] [rows]
 //   rows: the rows to run, by name, joined by commas (default all), e.g.
 //   "CSV,CSV-w" when profiling one of them; "loop" the record loop.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 
-#include "platform/memory.h"
 #include "reports/export_writers.h"
 #include "reports/outline.h"
 #include "reports/printer.h"
@@ -51,16 +56,25 @@ std::string slurp(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Resets the peak resident size so the next reading covers what follows.
-void reset_peak() {
-  if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-    std::fputs("5", f);
+// The process's own memory in KiB: resident pages less those shared with
+// files (the table is read through a mapping of its file, whose pages come
+// and go with the page cache).
+long own_kb() {
+  long size = 0, resident = 0, shared = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld %ld", &size, &resident, &shared) != 3) resident = shared = 0;
     std::fclose(f);
   }
+  return (resident - shared) * (::sysconf(_SC_PAGESIZE) / 1024);
 }
 
-long resident_kb() { return long(plat::process_memory().value_or(plat::ProcessMemory{}).resident_kb); }
-long peak_kb() { return long(plat::process_memory().value_or(plat::ProcessMemory{}).peak_kb); }
+// The most own memory seen since the last reset: sampled every 65536 lines
+// and at the end of a run.
+long& own_peak() {
+  static long peak = 0;
+  return peak;
+}
+void sample_own() { own_peak() = std::max(own_peak(), own_kb()); }
 
 // "1234.56" as "1.234,56".
 std::string grouped(std::string_view raw) {
@@ -81,8 +95,16 @@ Value line_texts(dbf::WorkArea& w) {
                        Value(std::string(w.field_raw(2))), Value(grouped(w.field_raw(2))), Value("26.12.14")});
 }
 
+// Processor seconds of this process so far (user and system).
+double cpu_now() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 struct Figures {
   double seconds = 1e9;
+  double cpu = 1e9;
   long growth_kb = 0;
   size_t bytes = 0;
 };
@@ -116,10 +138,12 @@ int main(int argc, char** argv) {
   auto define_report = [&](const std::string& suffix, std::function<void(dbf::WorkArea&)> line) {
     for (const char* proc : {"WGLO", "WNAG", "WKON"}) r::define(proc + suffix, [](xb::Args) { return Value(); });
     r::define("WLIN" + suffix, [&, line](xb::Args) {
-      if (++lines > limit)
+      if (++lines > limit) {
         check(areas.selected_area().go_bottom(), "bottom");
-      else
-        line(areas.selected_area());
+        return Value();
+      }
+      line(areas.selected_area());
+      if ((lines & 0xFFFF) == 0) sample_own();
       return Value();
     });
   };
@@ -135,12 +159,15 @@ int main(int argc, char** argv) {
     for (int k = 0; k < 3; ++k) {
       lines = 0;
       std::filesystem::remove(dir + "/" + file);
-      reset_peak();
-      const long before = resident_kb();
+      const long before = own_kb();
+      own_peak() = before;
       auto t = Clock::now();
+      const double c = cpu_now();
       body(file);
       fig.seconds = std::min(fig.seconds, since(t));
-      fig.growth_kb = std::max(fig.growth_kb, peak_kb() - before);
+      fig.cpu = std::min(fig.cpu, cpu_now() - c);
+      sample_own();
+      fig.growth_kb = std::max(fig.growth_kb, own_peak() - before);
     }
     fig.bytes = std::filesystem::file_size(dir + "/" + file);
     return fig;
@@ -191,7 +218,10 @@ int main(int argc, char** argv) {
     check(a.skip(1), "skip");
   }
   auto rows_only = [&](long n) {
-    for (long i = 0; i < n; ++i) rpt::EXCELDEVOUT(ring[size_t(i % long(ring.size()))]);
+    for (long i = 0; i < n; ++i) {
+      rpt::EXCELDEVOUT(ring[size_t(i % long(ring.size()))]);
+      if ((i & 0xFFFF) == 0) sample_own();
+    }
   };
   auto csv_alone = [&](const std::string& f) {
     rpt::TCSVDrvr w;
@@ -228,7 +258,7 @@ int main(int argc, char** argv) {
     std::function<void(const std::string&)> body;
     double goal;
     Figures small, full;
-    double plain_s = 1e9;
+    double plain_s = 1e9, plain_cpu = 1e9;
     bool ran = false;
   } rows[] = {{"CSV", "E.CSV", csv, 3.0, {}, {}},
               {"XML", "E.XML", xml, 3.0, {}, {}},
@@ -243,7 +273,11 @@ int main(int argc, char** argv) {
     row.small = run(row.file, std::max(1L, records / 10), row.body);
     row.full = run(row.file, records, row.body);
     const std::string bytes = slurp(dir + "/" + row.file);
-    row.plain_s = bench::best_of_3([&] { bench::plain_write(bytes, dir + "/PLAIN.OUT"); });
+    row.plain_s = bench::best_of_3([&] {
+      const double c = cpu_now();
+      bench::plain_write(bytes, dir + "/PLAIN.OUT");
+      row.plain_cpu = std::min(row.plain_cpu, cpu_now() - c);
+    });
   }
 
   // The floor under every export: the same record loop over the table with
@@ -274,21 +308,22 @@ int main(int argc, char** argv) {
   const double sqlite_s =
       bench::sqlite_lines(dir, "SELECT nazwa, konto, kwota FROM dane ORDER BY rowid", "SQLITE.CSV", ',', true);
 
-  std::printf("\n%-6s %10s %10s %8s %12s %14s %14s\n", "export", "seconds", "plain s", "ratio", "goal", "MB written",
-              "peak growth");
+  std::printf("\n%-6s %9s %9s %7s %12s %9s %9s %7s %10s %14s\n", "export", "seconds", "plain s", "ratio", "goal",
+              "cpu s", "plain cpu", "ratio", "MB written", "own growth");
   for (const Row& row : rows) {
     if (!row.ran) continue;
     const double ratio = row.full.seconds / row.plain_s;
     char goal[32] = "-";
     if (row.goal > 0) std::snprintf(goal, sizeof goal, "%4.1fx %s", row.goal, ratio <= row.goal ? "met" : "NOT met");
-    std::printf("%-6s %10.3f %10.3f %7.1fx %12s %14.1f %6ld/%6ld KiB\n", row.name, row.full.seconds, row.plain_s,
-                ratio, goal, double(row.full.bytes) / 1e6, row.small.growth_kb, row.full.growth_kb);
+    std::printf("%-6s %9.3f %9.3f %6.1fx %12s %9.3f %9.3f %6.1fx %10.1f %6ld/%6ld KiB\n", row.name, row.full.seconds,
+                row.plain_s, ratio, goal, row.full.cpu, row.plain_cpu, row.full.cpu / row.plain_cpu,
+                double(row.full.bytes) / 1e6, row.small.growth_kb, row.full.growth_kb);
   }
   std::printf("SQLite select + buffered CSV write: %.3f s", sqlite_s);
   if (rows[0].ran) std::printf(" (CSV export %.2fx of it)", rows[0].full.seconds / sqlite_s);
   std::printf("\n");
   if (loop_s > 0)
     std::printf("record loop alone: %.3f s, building the line texts too: %.3f s\n", loop_s, texts_s);
-  std::printf("peak growth: at %ld lines / at %ld lines\n", std::max(1L, records / 10), records);
+  std::printf("own memory growth: at %ld lines / at %ld lines\n", std::max(1L, records / 10), records);
   return 0;
 }

@@ -50,15 +50,26 @@ const char* const kXmlHeader[] = {
 };
 const char* const kXmlEnd[] = {"</Table>", "</ss:Worksheet>", "</Workbook>"};
 
+// What every CP852 byte becomes in a cell, and whether that is the byte
+// itself (so runs of such bytes are copied as they stand).
+struct CellBytes {
+  std::array<std::string, 256> text;
+  std::array<bool, 256> same{};
+  void set(int b, std::string t) {
+    same[size_t(b)] = t.size() == 1 && uint8_t(t[0]) == b;
+    text[size_t(b)] = std::move(t);
+  }
+};
+
 // UTF-8 of every CP852 byte as a cell holds it: control bytes other than
 // TAB, LF and CR show their screen glyphs (XML allows no other control
 // character), the rest through the code page's table.
-const std::array<std::string, 256>& utf8_cell_bytes() {
-  static const std::array<std::string, 256> t = [] {
-    std::array<std::string, 256> a;
+const CellBytes& utf8_cell_bytes() {
+  static const CellBytes t = [] {
+    CellBytes a;
     for (int b = 0; b < 256; ++b) {
       const bool keep = b == '\t' || b == '\n' || b == '\r';
-      a[size_t(b)] = xb::cp852_to_utf8(std::string(1, char(b)), !keep);
+      a.set(b, xb::cp852_to_utf8(std::string(1, char(b)), !keep));
     }
     return a;
   }();
@@ -66,23 +77,25 @@ const std::array<std::string, 256>& utf8_cell_bytes() {
 }
 
 // The same, escaped for XML text.
-const std::array<std::string, 256>& xml_cell_bytes() {
-  static const std::array<std::string, 256> t = [] {
-    std::array<std::string, 256> a;
-    for (int b = 0; b < 256; ++b) a[size_t(b)] = xml_escape(utf8_cell_bytes()[size_t(b)]);
+const CellBytes& xml_cell_bytes() {
+  static const CellBytes t = [] {
+    CellBytes a;
+    for (int b = 0; b < 256; ++b) a.set(b, xml_escape(utf8_cell_bytes().text[size_t(b)]));
     return a;
   }();
   return t;
 }
 
-void append_converted(std::string& out, std::string_view cp852, const std::array<std::string, 256>& table) {
-  for (char c : cp852) {
-    const uint8_t b = uint8_t(c);
-    if (b >= 0x20 && b < 0x7F && table[b].size() == 1)
-      out += c;
-    else
-      out += table[b];
+void append_converted(std::string& out, std::string_view cp852, const CellBytes& table) {
+  size_t run = 0;
+  for (size_t i = 0; i < cp852.size(); ++i) {
+    const uint8_t b = uint8_t(cp852[i]);
+    if (table.same[b]) continue;
+    out.append(cp852.data() + run, i - run);
+    out += table.text[b];
+    run = i + 1;
   }
+  out.append(cp852.data() + run, cp852.size() - run);
 }
 
 std::string no_access(const std::string& file, int err) {

@@ -1,5 +1,6 @@
 #include "reports/outline.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -70,7 +71,11 @@ Value YOUTLINE(const Value& layout, const Value& texts, const Value& fill) {
   const std::vector<Value>* given = texts.is_array() ? &texts.items() : nullptr;
   auto text_at = [&](size_t i) { return given && i < given->size() ? &(*given)[i] : nullptr; };
   if (ex == ExportKind::kNone) {
+    size_t width = 0;
+    for (const Value& col : cols)
+      if (const Column c = column_of(col); c.width != 0) width += size_t(c.width) + 1;
     std::string line;
+    line.reserve(width);
     bool first = true;
     for (size_t i = 0; i < cols.size(); ++i) {
       const Column c = column_of(cols[i]);
@@ -81,19 +86,20 @@ Value YOUTLINE(const Value& layout, const Value& texts, const Value& fill) {
     }
     return Value(std::move(line));
   }
+  // Each cell is built in its own value; a CSV cell is then trimmed.
   Value cells = Value::array();
   std::vector<Value>& out = cells.items();
   out.reserve(cols.size());
-  std::string cell;
   for (size_t i = 0; i < cols.size(); ++i) {
     const Column c = column_of(cols[i]);
     if (c.width == 0) continue;
-    cell.clear();
+    std::string& cell = out.emplace_back(std::string()).str_mut();
     append_cell(cell, text_at(i), c, f);
-    if (ex == ExportKind::kCsv)
-      out.emplace_back(std::string(xb::alltrim(cell)));
-    else
-      out.emplace_back(cell);
+    if (ex == ExportKind::kCsv) {
+      const size_t last = cell.find_last_not_of(' ');
+      cell.resize(last == std::string::npos ? 0 : last + 1);
+      cell.erase(0, std::min(cell.size(), cell.find_first_not_of(' ')));
+    }
   }
   return cells;
 }

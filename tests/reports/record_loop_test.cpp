@@ -207,27 +207,39 @@ TEST_F(RecordLoopTest, StandardPageHeader) {
 }
 
 TEST(OutlineTest, ColumnLayouts) {
+  // The line, and the cells an export gets (joined by "|" here): the padded
+  // cells, and for CSV the same trimmed of blanks.
   struct Case {
     Value layout, texts, fill;
-    const char* line;
+    const char *line, *cells, *csv;
   } cases[] = {
-      {Value::array({Value(5), Value(-5)}), Value::array({Value("abcdefg"), Value("abcdefg")}), Value(), "abcde cdefg"},
+      {Value::array({Value(5), Value(-5)}), Value::array({Value("abcdefg"), Value("abcdefg")}), Value(), "abcde cdefg",
+       "abcde|cdefg", "abcde|cdefg"},
       {Value::array({Value(3), Value(0), Value(-4)}), Value::array({Value("x"), Value("zzz"), Value("y")}), Value(),
-       "x      y"},
-      {Value::array({Value(3), Value(2)}), Value::array({Value("ab")}), Value("-"), "ab----"},
+       "x      y", "x  |   y", "x|y"},
+      {Value::array({Value(3), Value(2)}), Value::array({Value("ab")}), Value("-"), "ab----", "ab-|--", "ab-|--"},
       {Value::array({Value::array({Value(4), Value(1)}), Value(2)}), Value::array({Value("7"), Value("ok")}), Value(),
-       "   7 ok"},
+       "   7 ok", "   7|ok", "7|ok"},
+      {Value::array({Value(3), Value(-3)}), Value::array({Value("a"), Value("b")}), Value(), "a     b", "a  |  b", "a|b"},
+      {Value::array({Value(4), Value(-3), Value(2)}), Value::array({Value(" a  "), Value(5)}), Value(),
+       " a         ", " a  |   |  ", "a||"},
   };
-  for (const Case& tc : cases) EXPECT_EQ(YOUTLINE(tc.layout, tc.texts, tc.fill).str_or(), tc.line);
+  auto joined = [](const Value& cells) {
+    std::string out;
+    for (size_t i = 0; i < cells.items().size(); ++i) out += (i ? "|" : "") + cells.items()[i].str();
+    return out;
+  };
+  for (const Case& tc : cases) {
+    EXPECT_EQ(YOUTLINE(tc.layout, tc.texts, tc.fill).str_or(), tc.line);
+    active_export() = ExportKind::kCells;
+    EXPECT_EQ(joined(YOUTLINE(tc.layout, tc.texts, tc.fill)), tc.cells) << tc.line;
+    active_export() = ExportKind::kCsv;
+    EXPECT_EQ(joined(YOUTLINE(tc.layout, tc.texts, tc.fill)), tc.csv) << tc.line;
+    active_export() = ExportKind::kNone;
+  }
   EXPECT_EQ(OUTLINE(Value::array({Value(10), Value(-12), Value(0), Value(5)}), Value(true), Value(), Value()).num(), 30);
   EXPECT_EQ(OUTLINE(Value::array({Value("a"), Value("b"), Value("c"), Value("d")}), Value(), Value(), Value()).str(),
             "a" + std::string(9, ' ') + " " + std::string(11, ' ') + "b" + " " + "d    ");
-  active_export() = ExportKind::kCsv;
-  Value cells = YOUTLINE(Value::array({Value(3), Value(-3)}), Value::array({Value("a"), Value("b")}), Value());
-  active_export() = ExportKind::kNone;
-  ASSERT_TRUE(cells.is_array());
-  EXPECT_EQ(cells.items()[0].str(), "a");
-  EXPECT_EQ(cells.items()[1].str(), "b");
   EXPECT_EQ(XOUTLINE(Value::array({Value("999"), Value("@!")}), Value::array({Value(7), Value("ab")}), Value()),
             "  7 AB");
 }
