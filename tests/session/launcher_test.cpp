@@ -219,5 +219,37 @@ TEST_F(Launcher, TheEditorWritesTheUsersScriptThatTheReaderGivesBack) {
   EXPECT_EQ(children.items()[1].items()[2].str(), "--- DEFINIOWANIE MENU ---");
 }
 
+TEST_F(Launcher, TheEditorHoldsFourteenOwnItemsAndDeletesOne) {
+  const std::string own = root_ + "/QZ/INSTAL/wmenu.scr001.scr";
+  Value items = Value::array();
+  for (int i = 1; i <= 14; ++i) {
+    Value one = item("", "prog");
+    one.items()[2] = Value("P" + std::to_string(i));
+    items.items().push_back(one);
+  }
+  capture_on(con::K_F12);
+  script().key(con::K_F12);  // the list: no room for a new item
+  script().key(K_ENTER);     // P1
+  script().key(con::K_F12);  // its operations: no "Wstaw"
+  script().key(con::K_RIGHT);
+  script().key(K_ENTER);     // "Usuń"
+  script().key(con::K_F12);  // room again
+  script().key(con::K_ESC);
+  script().key(K_ENTER);  // "Tak"
+  ASSERT_TRUE(fs::DEF_MENU(items, own));
+  EXPECT_EQ(script().pending(), 0u);
+  ASSERT_EQ(snapshots_.size(), 3u);
+  EXPECT_TRUE(shows("P14", 0));
+  EXPECT_FALSE(shows("--- Nowa pozycja ---", 0)) << snapshot(0);
+  EXPECT_TRUE(shows("Edytuj", 1));
+  EXPECT_FALSE(shows("Wstaw", 1)) << snapshot(1);
+  EXPECT_TRUE(shows("--- Nowa pozycja ---", 2)) << snapshot(2);
+  Value parent = Value::array();
+  ui::MENU_UZYT(parent, own, false, "Moje", "M");
+  const Value& children = parent.items()[0].items()[5];
+  ASSERT_EQ(children.items().size(), 13u);
+  EXPECT_EQ(children.items()[0].items()[2].str(), "P2");
+}
+
 }  // namespace
 }  // namespace session_test
