@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -209,9 +210,12 @@ void MENU_UZYT(Value& parent, const std::string& user_script, bool define, const
   if (!user_script.empty()) {
     MenuGeometry ignored;
     const Value items = parse_menu(read_script_lines(user_script), {}, ignored);
-    for (const Value& item : items.items()) {
+    const std::string file = std::filesystem::path(user_script).filename().string();
+    for (Value item : items.items()) {
       const int kind = int(item.items()[0].num_or(0));
-      if (kind == kItemAction || kind == kItemShell) own.items().push_back(item);
+      if (kind != kItemAction && kind != kItemShell) continue;
+      item.items()[10] = Value(file + ":" + item.items()[10].str_or());
+      own.items().push_back(item);
     }
   }
   if (define)

@@ -57,7 +57,9 @@ xb::Value filter_by_rights(const xb::Value& tree, const std::function<int(int)>&
 
 // MENU_UZYT: appends the user's own submenu (its items from `user_script`
 // when it can be read) labelled `label` with hot key `hot_key`, and with
-// `define` the definition entry at its end.
+// `define` the definition entry at its end.  An own item is identified by
+// the user script's file name and its line ("wmenu.scr001.scr:3"), so it
+// is never taken for the item on the same line of the main script.
 void MENU_UZYT(xb::Value& parent, const std::string& user_script, bool define, const std::string& label,
                const std::string& hot_key);
 // The text of a per-user script holding `items` (ACTION and SHELL items).

@@ -216,6 +216,8 @@ TEST_F(Launcher, TheEditorWritesTheUsersScriptThatTheReaderGivesBack) {
   EXPECT_EQ(children.items()[0].items()[2].str(), "Kalkulator");
   EXPECT_EQ(children.items()[0].items()[0].num(), 3);
   EXPECT_EQ(children.items()[0].items()[6].str(), "bc -q");
+  // Not the identifier of line 1 of the main script.
+  EXPECT_EQ(children.items()[0].items()[10].str(), "wmenu.scr001.scr:1");
   EXPECT_EQ(children.items()[1].items()[2].str(), "--- DEFINIOWANIE MENU ---");
 }
 
