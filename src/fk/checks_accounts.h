@@ -36,10 +36,24 @@ class AccountIndex {
       const uint64_t s = slots_[p];
       if (s == 0) return kNone;
       const uint32_t i = uint32_t(s) - 1;
-      if ((s >> 32 << 32) == tag && this->key(i) == key) return i;
+      if ((s >> 32 << 32) == tag && same(this->key(i), key)) return i;
     }
   }
   // Eight bytes at a time: an account key is read in a few multiplies.
+  // Two keys of width() bytes alike, compared in words without a call.
+  static bool same(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    size_t at = 0;
+    for (; at + 8 <= a.size(); at += 8) {
+      uint64_t x, y;
+      std::memcpy(&x, a.data() + at, 8);
+      std::memcpy(&y, b.data() + at, 8);
+      if (x != y) return false;
+    }
+    for (; at < a.size(); ++at)
+      if (a[at] != b[at]) return false;
+    return true;
+  }
   static uint64_t hash(std::string_view k) {
     uint64_t h = 0x243f6a8885a308d3ull ^ k.size();
     size_t at = 0;
@@ -51,7 +65,7 @@ class AccountIndex {
     }
     if (at < k.size()) {
       uint64_t w = 0;
-      std::memcpy(&w, k.data() + at, k.size() - at);
+      for (size_t b = 0; at + b < k.size(); ++b) w |= uint64_t(uint8_t(k[at + b])) << (8 * b);
       h = (h ^ w) * 0x9e3779b97f4a7c15ull;
       h ^= h >> 32;
     }

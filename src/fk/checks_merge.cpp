@@ -51,9 +51,23 @@ struct CardSums {
 class ThreadSums {
  public:
   explicit ThreadSums(size_t accounts) : accounts_(accounts) {}
+  // Sums of 64 bits keep a thread's array small enough to stay in the
+  // cache; the rare sum that would overflow moves its value into `spill`
+  // (exact, 128 bits) and starts again.
   struct Set {
-    std::vector<__int128> sums;  // debit at 2i, credit at 2i + 1
+    std::vector<int64_t> sums;  // debit at 2i, credit at 2i + 1
     std::vector<uint8_t> seen;
+    std::map<size_t, __int128> spill;  // by position in `sums`
+    void add(size_t at, __int128 v) {
+      int64_t& s = sums[at];
+      int64_t r;
+      if (v >= INT64_MIN && v <= INT64_MAX && !__builtin_add_overflow(s, int64_t(v), &r)) {
+        s = r;
+        return;
+      }
+      spill[at] += __int128(s) + v;
+      s = 0;
+    }
   };
   Set& mine() {
     std::lock_guard<std::mutex> g(m_);
@@ -68,12 +82,14 @@ class ThreadSums {
   }
   // Adds every thread's sums into `total` (debit, credit) and `seen`.
   void fold(std::vector<__int128>* total, std::vector<uint8_t>* seen) {
-    for (const auto& s : sets_)
+    for (const auto& s : sets_) {
       for (size_t i = 0; i < accounts_; ++i) {
         (*total)[2 * i] += s->sums[2 * i];
         (*total)[2 * i + 1] += s->sums[2 * i + 1];
         (*seen)[i] |= s->seen[i];
       }
+      for (const auto& [at, v] : s->spill) (*total)[at] += v;
+    }
     sets_.clear();
     by_thread_.clear();
   }
@@ -128,7 +144,7 @@ ScanOutcome add_turnovers(dbf::WorkArea& a, int scale, const AccountIndex& index
       const uint32_t i = it.keyed ? index.find(it.k, it.h) : AccountIndex::kNone;
       if (i != AccountIndex::kNone) {
         if (in_year && !(*in_year)[i]) return;
-        set.sums[2 * i + side] += v;
+        set.add(2 * i + side, v);
         set.seen[i] = 1;
         return;
       }

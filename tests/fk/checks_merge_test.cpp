@@ -69,6 +69,21 @@ TEST_F(MergeCheck, CurrentMonthCountsOnlyWhileTheAnnualTableHoldsIt) {
   EXPECT_EQ(rows(), "counted\n100001  12.00/1.00 19.00/1.00\n");
 }
 
+TEST_F(MergeCheck, TurnoverSumsBeyondSixtyFourBitsStayExact) {
+  cards({{"100001", 0, 0, {}, {}}});
+  // 1100 postings of 9e15 units each, past the 64-bit sum, and one cent.
+  append("OBRROCZ.DBF", 1101, [&](dbf::WorkArea& a, size_t i) {
+    put(a, "KONTO", Value("100001"));
+    put(a, "MM", Value("01"));
+    put(a, "STR", Value("W"));
+    const int pos = a.field_pos("WARTOSC");
+    ASSERT_GE(pos, 0);
+    const std::string v = i < 1100 ? "90000000000000.00" : "0.01";
+    ASSERT_TRUE(a.put_raw(pos, xb::padl(v, long(a.field(pos)->len()))).is_ok()) << a.field(pos)->len();
+  });
+  EXPECT_EQ(rows(), "100001  0.00/0.00 99000000000000000.01/0.00\n");
+}
+
 TEST_F(MergeCheck, ConsistentTablesAndTheResultTableRemovedAfterwards) {
   cards({{"100001", 0, 0, {{1, 10}}, {}}});
   turnovers("OBRROCZ.DBF", {{"100001", "01", "W", 10}});
