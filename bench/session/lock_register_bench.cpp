@@ -124,6 +124,19 @@ int main(int argc, char** argv) {
   };
   const double off = run(false);
   const double on = run(true);
+  // Again after one station held many locks at once: the register keeps
+  // that many removed entries, which share one blank key in each index.
+  const long held = std::min(locks, 1000L);
+  (void)in_processes([&](int p) {
+    if (p > 0) return 0;
+    if (!frame::session::OPENLOCKS() || !areas.use(kArea, table, "T", dbf::OpenMode{true, false})) return 2;
+    for (long i = 1; i <= held; ++i)
+      if (!areas.area(kArea)->lock_record(uint32_t(i), true)) return 4;
+    (void)areas.close(kArea);
+    frame::session::CLOSELOCKS();
+    return 0;
+  });
+  const double on_grown = run(true);
 
   // SQLite: one database, WAL, each lock a write transaction.
   const std::string db_path = dir + "/locks.sqlite";
@@ -230,6 +243,7 @@ int main(int argc, char** argv) {
   std::printf("%ld record locks and releases by %d processes on one table\n", each * kProcesses, kProcesses);
   std::printf("  tracking off         %8.3f s\n", off);
   std::printf("  tracking on          %8.3f s   (%.1fx of off)\n", on, on / off);
+  std::printf("  on, %4ld removed     %8.3f s   (%.1fx of off)\n", held, on_grown, on_grown / off);
   std::printf("  SQLite transactions  %8.3f s\n", sql_off);
   std::printf("  SQLite with entries  %8.3f s   (%.1fx of transactions)\n", sql_on, sql_on / sql_off);
   std::printf("  plain OFD locks      %8.3f s\n", plain);

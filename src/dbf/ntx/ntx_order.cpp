@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "dbf/ntx/internal/key_plan.h"
 #include "dbf/ntx/internal/order_support.h"
 #include "dbf/ntx/ntx_verify.h"
 #include "dbf/work_area.h"
@@ -53,6 +54,10 @@ dbf::Status NtxOrder::compile() {
     return dbf::Status::error(xb::kGenDataType,
                               xb::pl("Błędny typ wyrażenia klucza: ") + h.key_expr, file_->path());
   type_ = *t;
+  if (type_ == KeyType::Char && !for_expr_) {
+    auto plan = KeyPlan::make(h.key_expr, area_);
+    if (plan && plan->size() == h.key_size) plan_ = std::make_unique<KeyPlan>(std::move(*plan));
+  }
   return dbf::Status::ok();
 }
 
@@ -78,6 +83,16 @@ void NtxOrder::note(const NtxStatus& s) {
 }
 
 bool NtxOrder::current_key(std::string& key, bool& in_for) {
+  const NtxHeader& h = file_->header();
+  if (plan_) {
+    // Field texts in another form than the plan copies are evaluated.
+    const std::string_view rec = area_.record_raw();
+    key.resize(h.key_size);
+    if (!rec.empty() && plan_->build(rec.data(), key.data())) {
+      in_for = true;
+      return true;
+    }
+  }
   xb::Value v;
   bool in = true;
   std::optional<xb::Error> err;
@@ -88,7 +103,6 @@ bool NtxOrder::current_key(std::string& key, bool& in_for) {
       if (for_expr_) in = for_expr_->eval_bool();
     });
   }
-  const NtxHeader& h = file_->header();
   if (err) {
     note(NtxStatus::error(err->gen_code ? err->gen_code : xb::kGenArg, err->description));
     return false;

@@ -37,6 +37,8 @@ class WorkArea;
 
 namespace ntx {
 
+class KeyPlan;
+
 class NtxOrder final : public dbf::Order {
  public:
   // Opens index file `path` for `area` (shared when the table is shared);
@@ -108,6 +110,7 @@ class NtxOrder final : public dbf::Order {
   xb::eval::ExprPtr key_expr_;
   xb::eval::ExprPtr for_expr_;
   KeyType type_ = KeyType::Char;
+  std::unique_ptr<KeyPlan> plan_;  // the key read straight from the record, where it can be
   NtxCursor cursor_;
   uint32_t pending_sync_ = 0;
   bool have_old_ = false;
