@@ -70,7 +70,8 @@ std::optional<Window> open_window(const std::string& name) {
 // hung up as a closed terminal would hang it up, and ends by itself.
 void watch_window(ChildRecord& c) {
   if (c.window.empty()) return;
-  if (plat::process_alive(c.window_pid) && plat::process_start_time(c.window_pid) == c.window_started) return;
+  const bool same = c.window_started == 0 || plat::process_start_time(c.window_pid) == c.window_started;
+  if (plat::process_alive(c.window_pid) && same) return;
   ::kill(c.pid, SIGHUP);
   c.window.clear();
 }
