@@ -65,14 +65,20 @@ void append_export_number(std::string& out, std::string_view text, char decimal)
     if (t[0] == '-') out += '-';
     t.remove_prefix(1);
   }
+  // The last "," or "." is the decimal separator unless the same character
+  // came before it (every earlier one is seen before it is reached).
   const size_t last = t.find_last_of(",.");
-  const bool has_decimal = last != std::string_view::npos && std::count(t.begin(), t.end(), t[last]) == 1;
+  const char last_char = last == std::string_view::npos ? '\0' : t[last];
+  bool repeated = false;
   const size_t sign = out.size();
   for (size_t i = 0; i < t.size(); ++i) {
-    if (is_digit(t[i]))
+    if (is_digit(t[i])) {
       out += t[i];
-    else if (has_decimal && i == last)
-      out += decimal;
+    } else if (i == last) {
+      if (!repeated) out += decimal;
+    } else if (t[i] == last_char) {
+      repeated = true;
+    }
   }
   if (out.size() > sign && out[sign] == decimal) out.insert(sign, "0");
   if (out.size() > sign && out.back() == decimal) out.pop_back();
