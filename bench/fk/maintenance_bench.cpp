@@ -18,11 +18,17 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/bench_util.h"
@@ -52,6 +58,45 @@ using bench::sq;
 using xb::Value;
 namespace fs = std::filesystem;
 
+// Memory of a step in MiB: the kernel's peak of resident memory (VmHWM,
+// reset before the step by clear_refs "5"), which counts the pages of a
+// table file mapped for reading (page cache, shared), and the peak of the
+// process's own memory (RssAnon, sampled every 10 ms while the step runs).
+class StepMemory {
+ public:
+  StepMemory() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    sampler_ = std::thread([this] {
+      while (!done_) {
+        anon_ = std::max(anon_.load(), status_kb("RssAnon:"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    });
+  }
+  ~StepMemory() { stop(); }
+  // Answers {resident peak, own memory peak}.
+  std::pair<long, long> stop() {
+    if (sampler_.joinable()) {
+      done_ = true;
+      sampler_.join();
+    }
+    return {status_kb("VmHWM:") / 1024, std::max(anon_.load(), status_kb("RssAnon:")) / 1024};
+  }
+
+ private:
+  static long status_kb(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const size_t n = std::strlen(field);
+    while (std::getline(in, line))
+      if (line.compare(0, n, field) == 0) return std::strtol(line.c_str() + n, nullptr, 10);
+    return 0;
+  }
+  std::atomic<bool> done_{false};
+  std::atomic<long> anon_{0};
+  std::thread sampler_;
+};
+
 // The table files of `stem` (the table and its indexes) in `folder`.
 std::vector<std::string> table_files(const std::string& folder, const std::string& stem) {
   std::vector<std::string> out;
@@ -66,12 +111,17 @@ std::vector<std::string> table_files(const std::string& folder, const std::strin
 }
 
 // Best of three runs of `work`, each after `files` of `folder` were put
-// back from `saved` (untimed).
+// back from `saved` (untimed).  The saved files are links to the generated
+// ones: the sort writes a new file and lets go of the old one, so nothing is
+// copied and the books take no more room.
 double best_from(const std::string& folder, const std::string& saved, const std::vector<std::string>& files,
                  const std::function<void()>& work) {
   double b = 1e9;
   for (int i = 0; i < 3; ++i) {
-    for (const std::string& f : files) fs::copy_file(saved + f, folder + f, fs::copy_options::overwrite_existing);
+    for (const std::string& f : files) {
+      fs::remove(folder + f);
+      fs::create_hard_link(saved + f, folder + f);
+    }
     auto t = Clock::now();
     work();
     b = std::min(b, since(t));
@@ -106,7 +156,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> or_files = table_files(ledger, "OBRROCZ");
   const std::vector<std::string> kso_files = table_files(ledger, "KSO");
   for (const std::vector<std::string>* list : {&or_files, &kso_files})
-    for (const std::string& f : *list) fs::copy_file(ledger + f, saved + f, fs::copy_options::overwrite_existing);
+    for (const std::string& f : *list) fs::create_hard_link(ledger + f, saved + f);
 
   sqlite3* db = nullptr;
   const std::string db_path = dir + "/maintenance.sqlite";
@@ -127,8 +177,21 @@ int main(int argc, char** argv) {
   struct Row {
     const char* work;
     double engine, reference, sqlite;
+    std::pair<long, long> memory = {0, 0};
   };
   std::vector<Row> rows;
+  // The engine's step, timed; its memory goes to the row added next.
+  std::pair<long, long> step_memory;
+  auto engine = [&](const std::function<double()>& timed) {
+    StepMemory m;
+    const double t = timed();
+    step_memory = m.stop();
+    return t;
+  };
+  auto add = [&](Row r) {
+    r.memory = step_memory;
+    rows.push_back(r);
+  };
   const double copy_or = best([&] { copy_flushed(ledger + "OBRROCZ.DBF"); });
   const double build_or = best([&] { build(134, "\\DANE\\"); });
   const double copy_kso = best([&] { copy_flushed(ledger + "KSO.DBF"); });
@@ -138,26 +201,34 @@ int main(int argc, char** argv) {
 
   double create_index = 1e9;
   for (int i = 0; i < 3; ++i) create_index = std::min(create_index, sqlite_indexes());
-  rows.push_back({"OBSL_ZB I: OBRROCZ indexes", best([&] {
-                    if (!fk::INI5("I")) fail("INI5 I");
+  add({"OBSL_ZB I: OBRROCZ indexes", engine([&] {
+                    return best([&] {
+                      if (!fk::INI5("I")) fail("INI5 I");
+                    });
                   }),
                   build_or, create_index});
   const double vacuum = best([&] { sq(db, "VACUUM"); });
-  rows.push_back({"OBSL_ZB R: OBRROCZ rewritten", best([&] {
-                    if (!fk::INI5("R")) fail("INI5 R");
+  add({"OBSL_ZB R: OBRROCZ rewritten", engine([&] {
+                    return best([&] {
+                      if (!fk::INI5("R")) fail("INI5 R");
+                    });
                   }),
                   copy_or + build_or, vacuum + create_index});
   const double sort_sql = best([&] {
     sq(db, "DROP TABLE IF EXISTS s; CREATE TABLE s AS SELECT * FROM obr ORDER BY mm, nrdow, nr_poz, kol_poz");
   });
-  rows.push_back({"SORT_ZB OBRROCZ", best_from(ledger, saved, or_files, [&] {
-                    if (!fk::SORT_ZB("OBRROCZ")) fail("SORT_ZB OBRROCZ");
-                    tables::DBCLOSEANY();
+  add({"SORT_ZB OBRROCZ", engine([&] {
+                    return best_from(ledger, saved, or_files, [&] {
+                      if (!fk::SORT_ZB("OBRROCZ")) fail("SORT_ZB OBRROCZ");
+                      tables::DBCLOSEANY();
+                    });
                   }),
                   copy_or + build_or, sort_sql + create_index});
-  rows.push_back({"SORT_ZB KSO", best_from(ledger, saved, kso_files, [&] {
-                    if (!fk::SORT_ZB("KSO")) fail("SORT_ZB KSO");
-                    tables::DBCLOSEANY();
+  add({"SORT_ZB KSO", engine([&] {
+                    return best_from(ledger, saved, kso_files, [&] {
+                      if (!fk::SORT_ZB("KSO")) fail("SORT_ZB KSO");
+                      tables::DBCLOSEANY();
+                    });
                   }),
                   copy_kso + build_kso, vacuum});
   std::string sums = "DROP TABLE IF EXISTS k; CREATE TABLE k AS SELECT konto";
@@ -170,18 +241,22 @@ int main(int argc, char** argv) {
     }
   sums += " FROM obr GROUP BY konto";
   const double nal_sql = best([&] { sq(db, sums.c_str()); });
-  rows.push_back({"NALKSO card from the turnovers", best([&] {
-                    if (!fk::NALKSO()) fail("NALKSO");
+  add({"NALKSO card from the turnovers", engine([&] {
+                    return best([&] {
+                      if (!fk::NALKSO()) fail("NALKSO");
+                    });
                   }),
                   copy_kso + copy_or + copy_om + build_kso + build_or + build_om, nal_sql});
   sqlite3_close(db);
 
   std::printf("\nreference: copy of the table files (flushed) + bulk builds of their indexes\n");
-  std::printf("%-32s %10s %10s %10s %9s %9s %s\n", "work", "engine s", "ref s", "SQLite s", "vs ref", "vs SQLite",
-              "goal 3x ref");
+  std::printf("%-32s %10s %10s %10s %9s %9s %8s %8s %s\n", "work", "engine s", "ref s", "SQLite s", "vs ref",
+              "vs SQLite", "RSS MiB", "own MiB", "goal 3x ref");
   for (const Row& r : rows)
-    std::printf("%-32s %10.4f %10.4f %10.4f %8.2fx %8.2fx %s\n", r.work, r.engine, r.reference, r.sqlite,
-                r.engine / r.reference, r.engine / r.sqlite, r.engine <= 3 * r.reference ? "met" : "NOT met");
-  std::printf("peak memory: %ld MiB\n", bench::peak_rss_mb());
+    std::printf("%-32s %10.4f %10.4f %10.4f %8.2fx %8.2fx %8ld %8ld %s\n", r.work, r.engine, r.reference, r.sqlite,
+                r.engine / r.reference, r.engine / r.sqlite, r.memory.first, r.memory.second,
+                r.engine <= 3 * r.reference ? "met" : "NOT met");
+  std::printf("RSS: peak resident (mapped table pages included); own: peak of the process's own memory\n");
+  std::printf("peak memory of the whole run: %ld MiB\n", bench::peak_rss_mb());
   return 0;
 }
