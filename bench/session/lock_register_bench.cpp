@@ -15,6 +15,7 @@
 //                 record read and written, and for each of the three
 //                 indexes its lock, one read of the whole (small) file, its
 //                 size, one write of the changed pages and the unlock.
+// Each figure is the best of three runs.
 // Usage: lock_register_bench [locks] [folder] [processes]
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -57,7 +58,7 @@ int kProcesses = 8;  // the third argument changes it (1: the cost without conte
 constexpr int kArea = 40;
 
 // Runs `body(p)` in 8 processes at once; answers the wall time.
-double in_processes(const std::function<int(int)>& body) {
+double in_processes_once(const std::function<int(int)>& body) {
   auto t = Clock::now();
   std::vector<pid_t> pids;
   for (int p = 0; p < kProcesses; ++p) {
@@ -74,6 +75,14 @@ double in_processes(const std::function<int(int)>& body) {
     }
   }
   return since(t);
+}
+
+// The best of three runs (the machine is shared: a run whose processes lost
+// their cores while holding a lock says little).
+double in_processes(const std::function<int(int)>& body) {
+  double best = in_processes_once(body);
+  for (int i = 1; i < 3; ++i) best = std::min(best, in_processes_once(body));
+  return best;
 }
 
 }  // namespace
@@ -127,7 +136,7 @@ int main(int argc, char** argv) {
   // Again after one station held many locks at once: the register keeps
   // that many removed entries, which share one blank key in each index.
   const long held = std::min(locks, 1000L);
-  (void)in_processes([&](int p) {
+  (void)in_processes_once([&](int p) {
     if (p > 0) return 0;
     if (!frame::session::OPENLOCKS() || !areas.use(kArea, table, "T", dbf::OpenMode{true, false})) return 2;
     for (long i = 1; i <= held; ++i)

@@ -124,8 +124,12 @@ NtxStatus NtxFile::load_header(const PageBytes* read) {
     return damaged(path_, xb::pl("lista wolnych stron poza zbiorem"));
   header_ = std::move(*h);
   file_size_ = size;
-  cmp_ = KeyCompare(header_.key_size, opt_.key_type == KeyType::Char ? opt_.weights : nullptr,
-                    header_.descending);
+  // The comparison is built once: a header read again after another
+  // program's change has the same key.
+  const uint8_t* weights = opt_.key_type == KeyType::Char ? opt_.weights : nullptr;
+  if (cmp_.key_size() != header_.key_size || cmp_.descending() != header_.descending ||
+      (cmp_.rank() != nullptr) != (weights != nullptr))
+    cmp_ = KeyCompare(header_.key_size, weights, header_.descending);
   return NtxStatus::ok();
 }
 
