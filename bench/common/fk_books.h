@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/bench_util.h"
@@ -134,6 +137,45 @@ class FkBooks {
   std::string dir_;
   FkSession session_;
   std::string ledger_;
+};
+
+// The peak of the process's anonymous resident memory (its heap, not the
+// table files it maps) from construction to destruction, sampled every
+// 5 ms on a thread of its own: what the work holds, beside the peak
+// resident size that counts the mapped pages of the tables read too.
+class AnonPeak {
+ public:
+  AnonPeak() : thread_([this] {
+      while (!stop_) {
+        const long kb = anon_kb();
+        if (kb > peak_kb_) peak_kb_ = kb;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    }) {}
+  ~AnonPeak() { stop(); }
+  AnonPeak(const AnonPeak&) = delete;
+  AnonPeak& operator=(const AnonPeak&) = delete;
+  // The peak in MiB so far.
+  long mb() const { return peak_kb_ / 1024; }
+  void stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  static long anon_kb() {
+    long kb = 0;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+      char line[256];
+      while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "RssAnon: %ld kB", &kb) == 1) break;
+      std::fclose(f);
+    }
+    return kb;
+  }
+  std::atomic<bool> stop_{false};
+  std::atomic<long> peak_kb_{0};
+  std::thread thread_;
 };
 
 // Every visible record of table file `path` to `row`.

@@ -111,6 +111,7 @@ int main(int argc, char** argv) {
   const std::string& dir = books.dir();
   const std::string& ledger = books.ledger();
 
+  bench::AnonPeak anon;
   sqlite3* db = nullptr;
   const std::string db_path = dir + "/checks.sqlite";
   fs::remove(db_path);
@@ -240,6 +241,9 @@ int main(int argc, char** argv) {
     std::printf("%-36s %10.4f %9.4f%c %10.4f %8.2fx %8.2fx %s\n", r.check, r.engine, r.plain,
                 r.copy_build ? '*' : ' ', r.sqlite, r.engine / r.plain, r.engine / r.sqlite,
                 r.engine <= 3 * r.plain ? "met" : "NOT met");
-  std::printf("peak memory: %ld MiB\n", bench::peak_rss_mb());
+  anon.stop();
+  std::printf("peak memory: %ld MiB resident (mapped table pages and the books' making included), %ld MiB of"
+              " heap while SQLite was loaded and the checks ran\n",
+              bench::peak_rss_mb(), anon.mb());
   return 0;
 }

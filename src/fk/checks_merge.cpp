@@ -46,14 +46,16 @@ struct CardSums {
   __int128 nar_wn = 0, nar_ma = 0, mies_wn = 0, mies_ma = 0;
 };
 
-// Turnover sums by account index, one set per scanning thread, added up
-// after the pass.
-class ThreadSums {
+// Turnover sums by account index in a few sets, one lent to each block
+// being read and taken back at its end (so there are never more sets than
+// blocks read at once, whichever threads read them), added up after the
+// pass.
+class SumSets {
  public:
-  explicit ThreadSums(size_t accounts) : accounts_(accounts) {}
-  // Sums of 64 bits keep a thread's array small enough to stay in the
-  // cache; the rare sum that would overflow moves its value into `spill`
-  // (exact, 128 bits) and starts again.
+  explicit SumSets(size_t accounts) : accounts_(accounts) {}
+  // Sums of 64 bits keep a set small enough to stay in the cache; the rare
+  // sum that would overflow moves its value into `spill` (exact, 128 bits)
+  // and starts again.
   struct Set {
     std::vector<int64_t> sums;  // debit at 2i, credit at 2i + 1
     std::vector<uint8_t> seen;
@@ -69,18 +71,23 @@ class ThreadSums {
       s = 0;
     }
   };
-  Set& mine() {
+  Set& borrow() {
     std::lock_guard<std::mutex> g(m_);
-    auto [it, fresh] = by_thread_.try_emplace(std::this_thread::get_id(), nullptr);
-    if (fresh) {
+    if (free_.empty()) {
       sets_.push_back(std::make_unique<Set>());
       sets_.back()->sums.assign(2 * accounts_, 0);
       sets_.back()->seen.assign(accounts_, 0);
-      it->second = sets_.back().get();
+      return *sets_.back();
     }
-    return *it->second;
+    Set* s = free_.back();
+    free_.pop_back();
+    return *s;
   }
-  // Adds every thread's sums into `total` (debit, credit) and `seen`.
+  void give_back(Set& s) {
+    std::lock_guard<std::mutex> g(m_);
+    free_.push_back(&s);
+  }
+  // Adds every set's sums into `total` (debit, credit) and `seen`.
   void fold(std::vector<__int128>* total, std::vector<uint8_t>* seen) {
     for (const auto& s : sets_) {
       for (size_t i = 0; i < accounts_; ++i) {
@@ -91,14 +98,14 @@ class ThreadSums {
       for (const auto& [at, v] : s->spill) (*total)[at] += v;
     }
     sets_.clear();
-    by_thread_.clear();
+    free_.clear();
   }
 
  private:
   size_t accounts_;
   std::mutex m_;
-  std::map<std::thread::id, Set*> by_thread_;
   std::vector<std::unique_ptr<Set>> sets_;
+  std::vector<Set*> free_;
 };
 
 // Sums of accounts that have no card, by trimmed account.
@@ -110,7 +117,7 @@ struct Uncarded {
 // One pass over a turnover table: every record (or with `only_month` the
 // records of that month whose account the annual table has) added to the
 // sums of its account.
-ScanOutcome add_turnovers(dbf::WorkArea& a, int scale, const AccountIndex& index, ThreadSums& threads,
+ScanOutcome add_turnovers(dbf::WorkArea& a, int scale, const AccountIndex& index, SumSets& threads,
                           Uncarded& uncarded, const std::vector<uint8_t>* in_year, const std::string& month,
                           bool only_month, std::atomic<bool>* has_month, const std::function<bool()>& progress) {
   const dbf::Table& t = *a.table();
@@ -126,7 +133,7 @@ ScanOutcome add_turnovers(dbf::WorkArea& a, int scale, const AccountIndex& index
   // one after another.
   constexpr size_t kBatch = 16;
   auto visit = [&](uint32_t, uint32_t n, const char* recs) {
-    ThreadSums::Set& set = threads.mine();
+    SumSets::Set& set = threads.borrow();
     std::array<KeyBuffer, kBatch> keys;
     struct Item {
       const char* r;
@@ -180,6 +187,7 @@ ScanOutcome add_turnovers(dbf::WorkArea& a, int scale, const AccountIndex& index
       }
       for (size_t j = 0; j < filled; ++j) add(batch[j]);
     }
+    threads.give_back(set);
     if (seen_month && has_month) *has_month = true;
   };
   return scan_table(a, visit, [&](uint32_t) { return !progress || progress(); });
@@ -267,12 +275,12 @@ MergeResult merge_card_turnovers(dbf::WorkArea& kso, dbf::WorkArea& year, dbf::W
   Uncarded uncarded;
   std::atomic<bool> counted{false};
   {
-    ThreadSums threads(n);
+    SumSets threads(n);
     o = add_turnovers(year, scale, index, threads, uncarded, nullptr, month_text, false, &counted, progress);
     threads.fold(&total, &in_year);
   }
   if (o.status && !o.stopped && counted) {
-    ThreadSums threads(n);
+    SumSets threads(n);
     o = add_turnovers(open, scale, index, threads, uncarded, &in_year, month_text, true, nullptr, progress);
     threads.fold(&total, &unused);
   }
