@@ -3,6 +3,9 @@
 //   record loop   WYDRUK0 over the table: "WLIN" + suffix prints one line
 //                 per record (name and amount, as stored) through the plain
 //                 print-file device, "WNAG" a header per 66-line page;
+//   printer obj.  the same report printed on a device-context printer
+//                 object that only counts its bytes: the router's own cost
+//                 (conversion to Windows-1250, cutting at tokens, moves);
 //   plain write   the same bytes written with buffered 64 KiB writes;
 //   SQLite        SELECT name, amount ORDER BY rowid, the same lines built
 //                 and written with buffered writes;
@@ -20,6 +23,7 @@
 #include "reports/printer.h"
 #include "reports/record_loop.h"
 #include "reports/report_book.h"
+#include "reports/router.h"
 #include "reports/wydruk.h"
 #include "xbase/memvar.h"
 #include "xbase/routines.h"
@@ -29,6 +33,37 @@ namespace {
 using bench::Clock;
 using bench::since;
 using xb::Value;
+
+// A device-context printer (Windows-1250) that only counts what reaches it,
+// so a run through it measures the router's own work: code-page
+// conversion, cutting at tokens and positioning.
+class CountingPrinter final : public rpt::PrinterObject {
+ public:
+  Kind kind() const override { return Kind::kDeviceContext; }
+  const std::string& name() const override { return name_; }
+  int charset() const override { return 238; }
+  void text(std::string_view b) override {
+    bytes += b.size();
+    col_ += int(b.size());
+  }
+  void new_line() override {
+    ++row_;
+    col_ = 0;
+  }
+  void new_page() override { row_ = col_ = 0; }
+  void set_pos(int row, int col) override {
+    row_ = row;
+    col_ = col;
+  }
+  int row() const override { return row_; }
+  int col() const override { return col_; }
+  int last_row() const override { return 65; }
+  size_t bytes = 0;
+
+ private:
+  std::string name_ = "licznik";
+  int row_ = 0, col_ = 0;
+};
 
 }  // namespace
 
@@ -63,12 +98,13 @@ int main(int argc, char** argv) {
   });
 
   // --- record loop -----------------------------------------------------------
+  auto report = [] {
+    xb::memvar::PrivateFrame frame;
+    xb::memvar::make_private("NT") = Value("B");
+    rpt::WYDRUK0("BENCH");
+  };
   const double loop_s = bench::best_of_3(
-      [] {
-        xb::memvar::PrivateFrame frame;
-        xb::memvar::make_private("NT") = Value("B");
-        rpt::WYDRUK0("BENCH");
-      },
+      report,
       [&] {
         lines_called = 0;
         rpt::set_print_target("REPORT.PRN");
@@ -80,15 +116,29 @@ int main(int argc, char** argv) {
   }
   const double plain_s = bench::best_of_3([&] { bench::plain_write(bytes, dir + "/PLAIN.PRN"); });
 
+  // --- the same report on a printer object --------------------------------------
+  auto counter = std::make_shared<CountingPrinter>();
+  const double object_s = bench::best_of_3(
+      report,
+      [&] {
+        lines_called = 0;
+        counter->bytes = 0;
+        rpt::SETLOCALPRINTER(counter);
+      });
+  rpt::SETLOCALPRINTER(nullptr);
+  rpt::WINCHNG2FILE();
+
   // --- SQLite: the same lines from a SELECT ---------------------------------
   const double sqlite_s =
       bench::sqlite_lines(dir, "SELECT nazwa, kwota FROM dane ORDER BY rowid", "SQLITE.PRN", ' ', false);
 
   std::printf("\n%-34s %10s %12s\n", "work", "seconds", "vs plain");
   std::printf("%-34s %10.3f %11.2fx\n", "record loop to print file", loop_s, loop_s / plain_s);
+  std::printf("%-34s %10.3f %11.2fx\n", "record loop to a printer object", object_s, object_s / plain_s);
   std::printf("%-34s %10.3f %11.2fx\n", "plain buffered write, same bytes", plain_s, 1.0);
   std::printf("%-34s %10.3f %11.2fx\n", "SQLite select + buffered write", sqlite_s, sqlite_s / plain_s);
-  std::printf("lines: %ld, bytes: %zu, console refreshes: %d\n", lines_called, bytes.size(), console.refresh_count());
+  std::printf("lines: %ld, bytes: %zu (printer object: %zu), console refreshes: %d\n", lines_called, bytes.size(),
+              counter->bytes, console.refresh_count());
 
   // --- preview page moves ------------------------------------------------------
   long drawn = 0;

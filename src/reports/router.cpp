@@ -1,5 +1,6 @@
 #include "reports/router.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -54,11 +55,32 @@ std::string plain_text(const Value& v) {
 
 void no_printer() { ui::alert(xb::pl("Brak zdefiniowanej drukarki")); }
 
-void send_runs(PrinterObject& p, std::string_view converted) {
-  for (const Run& r : PLCONVERT(converted)) {
-    if (!r.text.empty()) p.text(r.text);
-    for (const std::string& t : r.tokens) dispatch_code(p, t);
+// Cuts `text` at its tokens: `run` gets the text before each group of
+// tokens (empty too) and the text after the last group, `token` each token
+// of the group.
+template <class RunFn, class TokenFn>
+void cut_runs(std::string_view text, RunFn run, TokenFn token) {
+  while (!text.empty()) {
+    const size_t at = text.find("~~");
+    run(text.substr(0, at));
+    if (at == std::string_view::npos) return;
+    text.remove_prefix(at);
+    while (text.substr(0, 2) == "~~") {
+      token(text.substr(0, 8));
+      text.remove_prefix(std::min<size_t>(8, text.size()));
+    }
   }
+}
+
+// The runs sent as they are cut: each run's text, then its tokens to the
+// dispatcher.
+void send_runs(PrinterObject& p, std::string_view text) {
+  cut_runs(
+      text,
+      [&](std::string_view run) {
+        if (!run.empty()) p.text(run);
+      },
+      [&](std::string_view token) { dispatch_code(p, token); });
 }
 
 // The plain device's answer to a control code: line and page ends move the
@@ -81,20 +103,9 @@ void plain_code(std::string_view code) {
 
 std::vector<Run> PLCONVERT(std::string_view text) {
   std::vector<Run> runs;
-  while (!text.empty()) {
-    size_t at = text.find("~~");
-    if (at == std::string_view::npos) {
-      runs.push_back({std::string(text), {}});
-      break;
-    }
-    Run r{std::string(text.substr(0, at)), {}};
-    text.remove_prefix(at);
-    while (text.substr(0, 2) == "~~") {
-      r.tokens.emplace_back(text.substr(0, 8));
-      text.remove_prefix(std::min<size_t>(8, text.size()));
-    }
-    runs.push_back(std::move(r));
-  }
+  cut_runs(
+      text, [&](std::string_view run) { runs.push_back({std::string(run), {}}); },
+      [&](std::string_view token) { runs.back().tokens.emplace_back(token); });
   return runs;
 }
 
@@ -120,12 +131,16 @@ std::string to_printer_charset(std::string_view cp852, int charset) {
     case 255:
     case 2:
       return std::string(cp852);
-    case 256:
-      return apply_table(cp852, byte_table(frame::kCp852, frame::kCpMazovia));
+    case 256: {
+      static const ByteTable& mazovia = byte_table(frame::kCp852, frame::kCpMazovia);
+      return apply_table(cp852, mazovia);
+    }
     case 257:  // base letter, backspace, accent: not byte for byte
       return frame::CPXCHANGE(cp852, frame::kCp852, frame::kCpOverstrike);
-    default:
-      return apply_table(cp852, byte_table(frame::kCp852, frame::kCpWin1250));
+    default: {
+      static const ByteTable& win1250 = byte_table(frame::kCp852, frame::kCpWin1250);
+      return apply_table(cp852, win1250);
+    }
   }
 }
 
