@@ -57,7 +57,10 @@ std::string first_mask(const std::vector<FileFilter>& filters, int index) {
 std::string filter_line(const std::vector<FileFilter>& filters, int index) {
   if (filters.empty()) return {};
   const FileFilter& f = filters[size_t(index >= 1 && index <= int(filters.size()) ? index - 1 : 0)];
-  return ";" + f.label + " (" + f.mask + ")";
+  // A label that already names its pattern ("... (*.xlsx)") is shown as it is.
+  const std::string pattern = " (" + f.mask + ")";
+  if (f.label.size() >= pattern.size() && f.label.ends_with(pattern)) return ";" + f.label;
+  return ";" + f.label + pattern;
 }
 
 std::string error_text(int err) { return std::strerror(err); }

@@ -73,6 +73,16 @@ TEST_F(FileDialogsTest, DefaultExtensionAndFolder) {
   EXPECT_TRUE(shows("Pliki XML (*.XML)"));
   EXPECT_TRUE(shows("Plik: " + dir_.file("RAPORT"))) << snapshot();
   EXPECT_TRUE(shows("Ctrl+↓"));
+  // A filter label that already names its pattern is not given it twice.
+  snapshots_.clear();
+  FileDialogSpec xlsx = xml_spec();
+  xlsx.filters = {{"Skoroszyt Microsoft Excel (*.xlsx)", "*.xlsx"}};
+  capture_on(K_F10);
+  script().key(K_F10);
+  script().key(K_ESC);
+  EXPECT_EQ(WIN_GETSAVEFILENAME(xlsx), "");
+  EXPECT_TRUE(shows("Skoroszyt Microsoft Excel (*.xlsx)"));
+  EXPECT_FALSE(shows("(*.xlsx) (*.xlsx)")) << snapshot();
 }
 
 TEST_F(FileDialogsTest, OverwriteQuestion) {
