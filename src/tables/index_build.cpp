@@ -18,6 +18,7 @@ namespace {
 std::string index_host_path(const TableDesc& d, size_t n) { return plat::resolve(d.index_path(n)); }
 
 dbf::Status build_indexes(dbf::WorkArea& area, const TableDesc& d) {
+  const SavedScreen screen;
   area.clear_orders();
   const uint64_t count = area.reccount();
   const uint64_t total = count * d.indexes.size();

@@ -54,6 +54,15 @@ BottomRow::~BottomRow() {
   on_main_window([this](con::Console& c) { c.restore(*saved_); });
 }
 
+SavedScreen::SavedScreen() {
+  on_main_window([this](con::Console& c) { saved_ = c.save(0, 0, c.max_row(), c.max_col()); });
+}
+
+SavedScreen::~SavedScreen() {
+  if (!saved_) return;
+  on_main_window([this](con::Console& c) { c.restore(*saved_); });
+}
+
 void status_line(std::string_view text) {
   on_main_window([text](con::Console& c) {
     int r = c.max_row();

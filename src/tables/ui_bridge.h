@@ -39,6 +39,19 @@ class BottomRow {
   std::optional<con::SavedRect> saved_;
 };
 
+// The whole main window, saved and put back (the progress boxes of a long
+// job leave nothing behind).
+class SavedScreen {
+ public:
+  SavedScreen();
+  ~SavedScreen();
+  SavedScreen(const SavedScreen&) = delete;
+  SavedScreen& operator=(const SavedScreen&) = delete;
+
+ private:
+  std::optional<con::SavedRect> saved_;
+};
+
 // Writes `text` (CP852) centred on the bottom row, or blanks it.
 void status_line(std::string_view text);
 void clear_status_line();

@@ -179,6 +179,24 @@ TEST_F(DbfOpen, IndexStoredForAnotherKeyTextIsRebuilt) {
   EXPECT_EQ(field(502, "KONTO").str(), "A         ");  // order 1 controls, top record
 }
 
+// The progress box of an index build is gone once the build ends: the
+// screen under it comes back.
+TEST_F(DbfOpen, IndexBuildPutsTheScreenBack) {
+  make_table("ROB.DBF", {{"KONTO", 'C', 10, 0}}, {{"B"}, {"A"}});
+  static int boxes = 0;
+  boxes = 0;
+  xb::routines::define("ODOMETER1", [](xb::Args a) -> xb::Value {
+    ++boxes;
+    if (con::has_active_console()) con::active_console().write_at(10, 5, xb::arg(a, 0).str_or());
+    return {};
+  });
+  console_->write_at(10, 5, "pod oknem");
+  const std::string before = console_->screen_text();
+  ASSERT_TRUE(tables::DBFOPEN(adhoc("ROB.DBF", {}, {{"ROB.NTX", "FIELD->KONTO"}}), "I"));
+  EXPECT_GT(boxes, 0);
+  EXPECT_EQ(console_->screen_text(), before);
+}
+
 // Index files whose stored texts are not the catalogue's: one planted with
 // texts that call a routine, one with a FOR condition the catalogue lacks
 // (it would hide records from every walk).  Each is rebuilt, and the stored
