@@ -130,7 +130,9 @@ double best_from(const std::string& folder, const std::string& saved, const std:
 }
 
 void load_sqlite(sqlite3* db, const std::string& ledger) {
-  sq(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
+  // Temporary data (sorts, VACUUM's copy) in memory: the disk holds the
+  // books and the one database.
+  sq(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA temp_store=MEMORY;");
   sq(db, "CREATE TABLE obr(konto TEXT, mm TEXT, str TEXT, wartosc INTEGER, dziennik TEXT, lp TEXT, nrdow TEXT,"
          " nr_poz INTEGER, kol_poz INTEGER, data_k TEXT, tresc TEXT)");
   sq(db, "BEGIN");
@@ -143,6 +145,7 @@ void load_sqlite(sqlite3* db, const std::string& ledger) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const auto start = Clock::now();
   bench::FkBooks books(argc, argv, "maintenance_bench");
   const std::string& dir = books.dir();
   const std::string& ledger = books.ledger();
@@ -151,28 +154,47 @@ int main(int argc, char** argv) {
     return Value(xb::arg(a, 0).str_or().rfind("Funkcja", 0) == 0 ? 1 : 0);
   });
 
-  const std::string saved = dir + "/generated/";
-  fs::create_directories(saved);
-  const std::vector<std::string> or_files = table_files(ledger, "OBRROCZ");
-  const std::vector<std::string> kso_files = table_files(ledger, "KSO");
-  for (const std::vector<std::string>* list : {&or_files, &kso_files})
-    for (const std::string& f : *list) fs::create_hard_link(ledger + f, saved + f);
-
+  // SQLite first, its file removed before the engine's steps, so that the
+  // disk holds the books and one of the two at a time.  Each table or index
+  // is dropped once timed; VACUUM runs before the indexes are made.
   sqlite3* db = nullptr;
   const std::string db_path = dir + "/maintenance.sqlite";
   fs::remove(db_path);
   sqlite3_open(db_path.c_str(), &db);
   load_sqlite(db, ledger);
+  std::fprintf(stderr, "SQLite loaded (%.0f s)\n", since(start));
+  const double vacuum = best([&] { sq(db, "VACUUM"); });
   const char* const kIndexes[] = {"CREATE INDEX o1 ON obr(konto, mm, data_k, dziennik, lp)",
                                   "CREATE INDEX o2 ON obr(mm, nrdow, nr_poz, kol_poz)",
                                   "CREATE INDEX o3 ON obr(mm, dziennik, lp, kol_poz)",
                                   "CREATE INDEX o4 ON obr(dziennik, mm, lp, kol_poz)"};
-  auto sqlite_indexes = [&] {
-    sq(db, "DROP INDEX IF EXISTS o1; DROP INDEX IF EXISTS o2; DROP INDEX IF EXISTS o3; DROP INDEX IF EXISTS o4");
+  const char* const kDropIndexes =
+      "DROP INDEX IF EXISTS o1; DROP INDEX IF EXISTS o2; DROP INDEX IF EXISTS o3; DROP INDEX IF EXISTS o4";
+  double create_index = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    sq(db, kDropIndexes);
     auto t = Clock::now();
     for (const char* q : kIndexes) sq(db, q);
-    return since(t);
-  };
+    create_index = std::min(create_index, since(t));
+  }
+  sq(db, kDropIndexes);
+  const double sort_sql = best([&] {
+    sq(db, "DROP TABLE IF EXISTS s; CREATE TABLE s AS SELECT * FROM obr ORDER BY mm, nrdow, nr_poz, kol_poz");
+  });
+  sq(db, "DROP TABLE s");
+  std::string sums = "DROP TABLE IF EXISTS k; CREATE TABLE k AS SELECT konto";
+  for (int m = 1; m <= 13; ++m)
+    for (const char* side : {"W", "M"}) {
+      char c[160];
+      std::snprintf(c, sizeof c, ", SUM(CASE WHEN mm = '%02d' AND str %s 'W' THEN wartosc END)", m,
+                    side[0] == 'W' ? "=" : "<>");
+      sums += c;
+    }
+  sums += " FROM obr GROUP BY konto";
+  const double nal_sql = best([&] { sq(db, sums.c_str()); });
+  sqlite3_close(db);
+  fs::remove(db_path);
+  std::fprintf(stderr, "SQLite timed (%.0f s)\n", since(start));
 
   struct Row {
     const char* work;
@@ -191,6 +213,7 @@ int main(int argc, char** argv) {
   auto add = [&](Row r) {
     r.memory = step_memory;
     rows.push_back(r);
+    std::fprintf(stderr, "%s timed (%.0f s)\n", r.work, since(start));
   };
   const double copy_or = best([&] { copy_flushed(ledger + "OBRROCZ.DBF"); });
   const double build_or = best([&] { build(134, "\\DANE\\"); });
@@ -199,24 +222,28 @@ int main(int argc, char** argv) {
   const double copy_om = best([&] { copy_flushed(ledger + "OBRMC.DBF"); });
   const double build_om = best([&] { build(133, "\\DANE\\"); });
 
-  double create_index = 1e9;
-  for (int i = 0; i < 3; ++i) create_index = std::min(create_index, sqlite_indexes());
+  std::fprintf(stderr, "references timed (%.0f s)\n", since(start));
   add({"OBSL_ZB I: OBRROCZ indexes", engine([&] {
                     return best([&] {
                       if (!fk::INI5("I")) fail("INI5 I");
                     });
                   }),
                   build_or, create_index});
-  const double vacuum = best([&] { sq(db, "VACUUM"); });
   add({"OBSL_ZB R: OBRROCZ rewritten", engine([&] {
                     return best([&] {
                       if (!fk::INI5("R")) fail("INI5 R");
                     });
                   }),
                   copy_or + build_or, vacuum + create_index});
-  const double sort_sql = best([&] {
-    sq(db, "DROP TABLE IF EXISTS s; CREATE TABLE s AS SELECT * FROM obr ORDER BY mm, nrdow, nr_poz, kol_poz");
-  });
+  // The sort starts every run from the order OBSL_ZB "R" left, the books'
+  // own.
+  const std::string saved = dir + "/generated/";
+  fs::create_directories(saved);
+  const std::vector<std::string> or_files = table_files(ledger, "OBRROCZ");
+  const std::vector<std::string> kso_files = table_files(ledger, "KSO");
+  for (const std::vector<std::string>* list : {&or_files, &kso_files})
+    for (const std::string& f : *list) fs::create_hard_link(ledger + f, saved + f);
+
   add({"SORT_ZB OBRROCZ", engine([&] {
                     return best_from(ledger, saved, or_files, [&] {
                       if (!fk::SORT_ZB("OBRROCZ")) fail("SORT_ZB OBRROCZ");
@@ -231,23 +258,12 @@ int main(int argc, char** argv) {
                     });
                   }),
                   copy_kso + build_kso, vacuum});
-  std::string sums = "DROP TABLE IF EXISTS k; CREATE TABLE k AS SELECT konto";
-  for (int m = 1; m <= 13; ++m)
-    for (const char* side : {"W", "M"}) {
-      char c[160];
-      std::snprintf(c, sizeof c, ", SUM(CASE WHEN mm = '%02d' AND str %s 'W' THEN wartosc END)", m,
-                    side[0] == 'W' ? "=" : "<>");
-      sums += c;
-    }
-  sums += " FROM obr GROUP BY konto";
-  const double nal_sql = best([&] { sq(db, sums.c_str()); });
   add({"NALKSO card from the turnovers", engine([&] {
                     return best([&] {
                       if (!fk::NALKSO()) fail("NALKSO");
                     });
                   }),
                   copy_kso + copy_or + copy_om + build_kso + build_or + build_om, nal_sql});
-  sqlite3_close(db);
 
   std::printf("\nreference: copy of the table files (flushed) + bulk builds of their indexes\n");
   std::printf("%-32s %10s %10s %10s %9s %9s %8s %8s %s\n", "work", "engine s", "ref s", "SQLite s", "vs ref",
