@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "dbf/ntx/ntx_file.h"
 #include "dbf/ntx/ntx_lock.h"
@@ -197,6 +199,82 @@ TEST(NtxShare, ConcurrentWritersKeepEveryEntry) {
   ASSERT_TRUE(rep.is_ok()) << rep.status().message();
   EXPECT_EQ(rep->keys, 1600u);
   ASSERT_TRUE((*f)->unlock().is_ok());
+}
+
+
+// Two processes taking turns on a small index, read whole by each lock that
+// finds it changed: every turn sees exactly what the other left (splits,
+// merges, freed pages reused, the file growing past the whole-read size),
+// and the tree stays sound.
+TEST(NtxShare, TurnsOnASmallIndexSeeEachOthersChanges) {
+  ntx_test::TempDir dir;
+  const std::string path = dir.file("T.NTX");
+  NtxOptions opt{.shared = true};
+  ASSERT_TRUE(NtxFile::create(path, NtxHeader::make(6, 0, "NR", "", false, false), opt).is_ok());
+  constexpr int kTurns = 80;
+  // Turn t adds 24 keys in the first half and removes 24 in the second.
+  auto apply = [](int t, std::vector<uint32_t>& model, NtxFile* f) {
+    for (int i = 0; i < 24; ++i) {
+      if (t < kTurns / 2) {
+        const uint32_t r = uint32_t(t * 24 + i + 1);
+        if (f && !f->insert(u8(key(r * 37 % 1000)), r).is_ok()) return false;
+        model.push_back(r);
+      } else {
+        const uint32_t r = model[size_t(t * 7 + i) % model.size()];
+        if (f && !*f->erase(u8(key(r * 37 % 1000)), r)) return false;
+        model.erase(std::find(model.begin(), model.end(), r));
+      }
+    }
+    return true;
+  };
+  auto sorted = [](std::vector<uint32_t> m) {
+    std::sort(m.begin(), m.end(), [](uint32_t a, uint32_t b) {
+      return std::make_pair(a * 37 % 1000, a) < std::make_pair(b * 37 % 1000, b);
+    });
+    return m;
+  };
+  // Each side plays turns of its parity; `wait`/`tell` pass the turn.
+  auto play = [&](int parity, int wait, int tell) {
+    auto f = NtxFile::open(path, opt);
+    if (!f.is_ok()) return false;
+    std::vector<uint32_t> model;
+    for (int t = 0; t < kTurns; ++t) {
+      if (t % 2 != parity) {
+        (void)apply(t, model, nullptr);
+        continue;
+      }
+      char b;
+      if (t > 0 && read(wait, &b, 1) != 1) return false;
+      if (!(*f)->lock(true).is_ok()) return false;
+      if (t == kTurns / 2 && (*f)->file_size() <= kWholeRead) return false;
+      std::vector<uint32_t> seen;
+      NtxCursor c;
+      bool ok = (*f)->first(c).is_ok();
+      for (; ok && c.valid; ok = (*f)->next(c).is_ok()) seen.push_back(c.recno);
+      ok = ok && seen == sorted(model) && apply(t, model, &**f);
+      if (!(*f)->unlock().is_ok() || !ok) return false;
+      if (write(tell, "t", 1) != 1) return false;
+    }
+    return true;
+  };
+  int to_child[2], to_parent[2];
+  ASSERT_EQ(pipe(to_child), 0);
+  ASSERT_EQ(pipe(to_parent), 0);
+  pid_t pid = fork();
+  if (pid == 0) _exit(play(1, to_child[0], to_parent[1]) ? 0 : 1);
+  const bool parent_ok = play(0, to_parent[0], to_child[1]);
+  close(to_child[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(parent_ok);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  auto f = NtxFile::open(path, opt);
+  ASSERT_TRUE(f.is_ok());
+  ASSERT_TRUE((*f)->lock(false).is_ok());
+  auto rep = verify_ntx(**f, {.strict = true});
+  ASSERT_TRUE((*f)->unlock().is_ok());
+  ASSERT_TRUE(rep.is_ok()) << rep.status().message();
+  EXPECT_EQ(rep->keys, 0u);
 }
 
 }  // namespace

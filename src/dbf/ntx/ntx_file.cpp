@@ -153,9 +153,9 @@ NtxStatus NtxFile::write_header() {
   return NtxStatus::ok();
 }
 
-// Changed pages next to each other in the file go out in one write; the
-// header, with the update counter advanced, goes with the pages right
-// after it, else last.
+// Changed pages next to each other in the file go out in one write, the
+// runs from the end of the file back, so that the header, with the update
+// counter advanced, is written last: alone, or with the pages right after it.
 NtxStatus NtxFile::write_changes(const std::vector<uint32_t>& dirty) {
   auto fail = [&] {
     broken_ = os_error(xb::kGenWrite, xb::pl("Błąd zapisu zbioru indeksowego ") + path_, errno);
@@ -163,9 +163,9 @@ NtxStatus NtxFile::write_changes(const std::vector<uint32_t>& dirty) {
   };
   const bool header_with_pages = !dirty.empty() && dirty.front() == kPageSize;
   std::vector<uint8_t>& run = whole_;
-  for (size_t i = 0; i < dirty.size();) {
-    size_t j = i + 1;
-    while (j < dirty.size() && dirty[j] == dirty[j - 1] + kPageSize) ++j;
+  for (size_t j = dirty.size(); j > 0;) {
+    size_t i = j - 1;
+    while (i > 0 && dirty[i - 1] + kPageSize == dirty[i]) --i;
     const bool lead = i == 0 && header_with_pages;
     const uint32_t from = lead ? 0 : dirty[i];
     const size_t len = size_t(dirty[j - 1] + kPageSize - from);
@@ -185,7 +185,7 @@ NtxStatus NtxFile::write_changes(const std::vector<uint32_t>& dirty) {
     }
     for (size_t k = i; k < j; ++k) cache_[dirty[k]].dirty = false;
     unsynced_ = true;
-    i = j;
+    j = i;
   }
   if (!header_with_pages) return write_header();
   return NtxStatus::ok();
