@@ -220,7 +220,7 @@ bool ask_month_range(int mode, std::string* from, std::string* to) {
     s.binding = con::ref_binding(v);
     s.name = name;
     s.picture = "9999/99";
-    s.prompt = prompt;
+    s.prompt = xb::pl(prompt);
     s.row = row;
     s.valid = xb::make_block([&, which](xb::Args) { return Value(OK_MC(v_from, v_to, which, current, true)); });
     return Value(xb::ObjectPtr(ui::ALERTGET(s)));

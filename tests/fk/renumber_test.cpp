@@ -14,6 +14,8 @@
 #include "platform/fault_fs.h"
 #include "renumber_fixture.h"
 #include "tables/table_open.h"
+#include "ui/alert.h"
+#include "ui/read_modal.h"
 #include "xbase/dates.h"
 #include "xbase/numfmt.h"
 #include "xbase/strfun.h"
@@ -210,6 +212,18 @@ TEST_F(RenumberTest, MonthRangeDialog) {
   EXPECT_TRUE(PRZEN_DZ(SETARCH("01_BA1"), false, kMonthOrdinals));
   EXPECT_EQ(numbers("OBRROCZ.DBF"), "1/1/1 ");
   EXPECT_EQ(numbers("OBRMC.DBF"), "1/1/1 /1/1 ");  // month 4 is after the current month
+}
+
+// The dialog on screen: both prompts keep their Polish letters.
+TEST_F(RenumberTest, MonthRangeDialogOnScreen) {
+  fill("OBRMC.DBF", {{"03", "DZ ", "C", 1, 1}});
+  ui::register_alert();
+  ui::register_read_modal();
+  // No key given: the dialog waits, and the screen is read as it stands.
+  EXPECT_THROW(PRZEN_DZ(SETARCH("01_BA1"), false, kMonthOrdinals), con::ScriptEnded);
+  const std::string shown = console_->screen_text();
+  EXPECT_NE(shown.find("Od rok/miesiąc: "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Do rok/miesiąc: "), std::string::npos) << shown;
 }
 
 TEST_F(RenumberTest, OpenMonthContinuesTheClosedMonthsOrdinals) {
