@@ -6,6 +6,7 @@
 
 #include "dbf/work_area.h"
 #include "fk/account_kinds.h"
+#include "fk/account_structure.h"
 #include "fk/balances.h"
 #include "fk/checks.h"
 #include "fk/checks_dup.h"
@@ -14,11 +15,13 @@
 #include "fk/fk_areas.h"
 #include "fk/fk_vars.h"
 #include "fk/journal_register.h"
+#include "fk/parameters.h"
 #include "fk_fixture.h"
 #include "tables/table_open.h"
 #include "tools/fkbooks/books.h"
 #include "tools/fkbooks/texts.h"
 #include "xbase/settings.h"
+#include "xbase/strfun.h"
 
 namespace fk_test {
 namespace {
@@ -166,6 +169,19 @@ TEST_F(BooksChecks, SeededFaultsOnBooksReadInManyBlocks) {
   const std::vector<Finding> expected = of_checks(books(faults, 3000, 40000));
   ASSERT_FALSE(expected.empty());
   EXPECT_EQ(show(run_checks()), show(expected));
+}
+
+// The chart's structures follow the split of the module settings, so the
+// accounts of the books are shown in levels.
+TEST_F(BooksChecks, ChartShowsTheAccountsInLevels) {
+  books({});
+  fk::register_account_structure();
+  fk::forget_chart_patterns();
+  ASSERT_TRUE(fk::FKVARLOAD(root_ + "/DANE/fkmem.mem", "mem*"));
+  ASSERT_TRUE(fk::OPENDEFP());
+  EXPECT_EQ(std::string(xb::rtrim(fk::K2S("10001023"))), "100-01-023");
+  EXPECT_EQ(std::string(xb::rtrim(fk::K2S("100"))), "100");
+  tables::DBCLOSEANY();
 }
 
 }  // namespace

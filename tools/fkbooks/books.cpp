@@ -269,6 +269,10 @@ bool Year::write_chart(const std::string& ledger, std::string* error) {
   if (fail(t.create(ledger + catalogue_file(kDefplk), fields), "DEFPLK", error)) return false;
   const int konto = t.pos("KONTO"), nazwa = t.pos("NAZWA"), skrot = t.pos("SKROT"), strukt = t.pos("STRUKT"),
             typ = t.pos("TYP_K"), poza = t.pos("POZABILANS"), koszt = t.pos("KOSZT");
+  // Every account of a synthetic is shown in its three levels (synthetic,
+  // analytic prefix, number): "#" per character, "-" between the levels.
+  const size_t leaf = chart_.leaves() ? chart_.code(0).size() : 8;
+  const std::string pattern = "###-##-" + std::string(leaf - 5, '#');
   // Synthetic accounts and their analytic prefixes, in a shuffled order.
   struct Entry {
     int s, sub;
@@ -291,7 +295,7 @@ bool Year::write_chart(const std::string& ledger, std::string* error) {
     t.text(konto, code);
     t.text(nazwa, name);
     t.text(skrot, std::string(syn.code) + (e.sub ? texts::two(e.sub) : ""));
-    t.text(strukt, e.sub ? "3-2" : "3");
+    t.text(strukt, pattern);
     t.text(typ, syn.settlement ? "R" : " ");
     t.text(poza, syn.side == 'X' ? "T" : "N");
     t.text(koszt, syn.side == 'K' ? "T" : "N");
