@@ -1,7 +1,7 @@
 // The demo generator's books as the FK benchmarks set them up: a work
 // folder with the session over it, the books generated into DANE (archive
 // in ARCH), the dictionaries loaded and the month memvars of a run in
-// June; plus the best-of-three timer, the references of copying a table
+// June; plus the best-of-three timer, the memory of a step, the references of copying a table
 // file and building its indexes in bulk, and the loading of table fields
 // into SQLite that the benchmarks compare against.
 #pragma once
@@ -16,12 +16,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/bench_util.h"
@@ -139,43 +142,43 @@ class FkBooks {
   std::string ledger_;
 };
 
-// The peak of the process's anonymous resident memory (its heap, not the
-// table files it maps) from construction to destruction, sampled every
-// 5 ms on a thread of its own: what the work holds, beside the peak
-// resident size that counts the mapped pages of the tables read too.
-class AnonPeak {
+// Memory of a step in MiB: the kernel's peak of resident memory (VmHWM,
+// reset before the step by clear_refs "5"), which counts the pages of a
+// table file mapped for reading (page cache, shared), and the peak of the
+// process's own memory (RssAnon, sampled every 10 ms while the step runs).
+class StepMemory {
  public:
-  AnonPeak() : thread_([this] {
-      while (!stop_) {
-        const long kb = anon_kb();
-        if (kb > peak_kb_) peak_kb_ = kb;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  StepMemory() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    sampler_ = std::thread([this] {
+      while (!done_) {
+        anon_ = std::max(anon_.load(), status_kb("RssAnon:"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
-    }) {}
-  ~AnonPeak() { stop(); }
-  AnonPeak(const AnonPeak&) = delete;
-  AnonPeak& operator=(const AnonPeak&) = delete;
-  // The peak in MiB so far.
-  long mb() const { return peak_kb_ / 1024; }
-  void stop() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
+    });
+  }
+  ~StepMemory() { stop(); }
+  // Answers {resident peak, own memory peak}.
+  std::pair<long, long> stop() {
+    if (sampler_.joinable()) {
+      done_ = true;
+      sampler_.join();
+    }
+    return {status_kb("VmHWM:") / 1024, std::max(anon_.load(), status_kb("RssAnon:")) / 1024};
   }
 
  private:
-  static long anon_kb() {
-    long kb = 0;
-    if (FILE* f = std::fopen("/proc/self/status", "r")) {
-      char line[256];
-      while (std::fgets(line, sizeof line, f))
-        if (std::sscanf(line, "RssAnon: %ld kB", &kb) == 1) break;
-      std::fclose(f);
-    }
-    return kb;
+  static long status_kb(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const size_t n = std::strlen(field);
+    while (std::getline(in, line))
+      if (line.compare(0, n, field) == 0) return std::strtol(line.c_str() + n, nullptr, 10);
+    return 0;
   }
-  std::atomic<bool> stop_{false};
-  std::atomic<long> peak_kb_{0};
-  std::thread thread_;
+  std::atomic<bool> done_{false};
+  std::atomic<long> anon_{0};
+  std::thread sampler_;
 };
 
 // Every visible record of table file `path` to `row`.

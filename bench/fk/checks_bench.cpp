@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
   const std::string& dir = books.dir();
   const std::string& ledger = books.ledger();
 
-  bench::AnonPeak anon;
+  bench::StepMemory memory;  // SQLite's loading and every check
   sqlite3* db = nullptr;
   const std::string db_path = dir + "/checks.sqlite";
   fs::remove(db_path);
@@ -241,9 +241,9 @@ int main(int argc, char** argv) {
     std::printf("%-36s %10.4f %9.4f%c %10.4f %8.2fx %8.2fx %s\n", r.check, r.engine, r.plain,
                 r.copy_build ? '*' : ' ', r.sqlite, r.engine / r.plain, r.engine / r.sqlite,
                 r.engine <= 3 * r.plain ? "met" : "NOT met");
-  anon.stop();
-  std::printf("peak memory: %ld MiB resident (mapped table pages and the books' making included), %ld MiB of"
-              " heap while SQLite was loaded and the checks ran\n",
-              bench::peak_rss_mb(), anon.mb());
+  const auto [resident, own] = memory.stop();
+  std::printf("peak memory after the books were made: %ld MiB resident (mapped table pages included), %ld MiB"
+              " of the process's own; whole run %ld MiB resident\n",
+              resident, own, bench::peak_rss_mb());
   return 0;
 }

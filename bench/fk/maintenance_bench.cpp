@@ -54,48 +54,10 @@ using bench::Clock;
 using bench::copy_flushed;
 using bench::fail;
 using bench::since;
+using bench::StepMemory;
 using bench::sq;
 using xb::Value;
 namespace fs = std::filesystem;
-
-// Memory of a step in MiB: the kernel's peak of resident memory (VmHWM,
-// reset before the step by clear_refs "5"), which counts the pages of a
-// table file mapped for reading (page cache, shared), and the peak of the
-// process's own memory (RssAnon, sampled every 10 ms while the step runs).
-class StepMemory {
- public:
-  StepMemory() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-    sampler_ = std::thread([this] {
-      while (!done_) {
-        anon_ = std::max(anon_.load(), status_kb("RssAnon:"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-    });
-  }
-  ~StepMemory() { stop(); }
-  // Answers {resident peak, own memory peak}.
-  std::pair<long, long> stop() {
-    if (sampler_.joinable()) {
-      done_ = true;
-      sampler_.join();
-    }
-    return {status_kb("VmHWM:") / 1024, std::max(anon_.load(), status_kb("RssAnon:")) / 1024};
-  }
-
- private:
-  static long status_kb(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const size_t n = std::strlen(field);
-    while (std::getline(in, line))
-      if (line.compare(0, n, field) == 0) return std::strtol(line.c_str() + n, nullptr, 10);
-    return 0;
-  }
-  std::atomic<bool> done_{false};
-  std::atomic<long> anon_{0};
-  std::thread sampler_;
-};
 
 // The table files of `stem` (the table and its indexes) in `folder`.
 std::vector<std::string> table_files(const std::string& folder, const std::string& stem) {
