@@ -87,16 +87,16 @@ bool move_workbook(const std::string& from, const std::string& to) {
   return true;
 }
 
-// After the export, the workbook not opened: "Otwarcie MS Excel" opens it,
-// "Zapis" saves it under a chosen name (cancel asks again), "Porzucenie
-// zmian" or Esc drops it.
+// After the export, the workbook not opened: "Otwarcie MS Excel" opens it
+// (an opener that cannot be started asks again), "Zapis" saves it under a
+// chosen name (cancel asks again), "Porzucenie zmian" or Esc drops it.
 void keep_or_drop(const std::string& file, std::string_view report_key) {
   for (;;) {
     const int k = ui::alert(xb::pl("Arkusz nie został zapamiętany."),
                             {"Otwarcie MS Excel", "Zapis", xb::pl("Porzucenie zmian")});
     if (k == 1) {
-      open_exported_file(file);
-      return;
+      if (open_exported_file(file)) return;
+      continue;
     }
     if (k == 2) {
       ui::FileDialogSpec s;
@@ -326,10 +326,11 @@ bool PRNTOEXCEL(std::string_view report_key) {
     if (!plat::file_exists(sheet.file())) return false;
   }
   if (global_flag("DODEXCOPEN") &&
-      ui::alert(xb::pl("Raport został zapisany do arkusza.;Otworzyć MS Excel ?"), {"Tak", "Nie"}) == 1) {
-    open_exported_file(sheet.file());
+      ui::alert(xb::pl("Raport został zapisany do arkusza.;Otworzyć MS Excel ?"), {"Tak", "Nie"}) == 1 &&
+      open_exported_file(sheet.file()))
     return true;
-  }
+  // Not opened, declined or the opener could not be started: the scratch
+  // workbook is saved where the user says or dropped, never left behind.
   keep_or_drop(sheet.file(), report_key);
   return true;
 }

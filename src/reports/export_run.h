@@ -16,7 +16,9 @@
 //
 // The workbook ("Excel"): written to a new file in DODEXCDIR (else the
 // current folder) named after the report; afterwards the user opens it,
-// saves it under a name of their choice, or drops it.
+// saves it under a name of their choice, or drops it.  An opener that
+// cannot be started leads to the same choice, so the scratch workbook is
+// never left behind unannounced.
 #pragma once
 
 #include <string>

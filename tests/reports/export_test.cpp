@@ -304,6 +304,54 @@ TEST_F(ExportTest, WorkbookDroppedLeavesNoFile) {
     EXPECT_NE(e.path().extension(), ".xlsx") << e.path();
 }
 
+// "Tak" to "Otworzyć MS Excel ?" with an opener that cannot be started: the
+// failure is shown and the workbook is then saved or dropped as after "Nie",
+// never left behind in the folder.
+TEST_F(ExportTest, WorkbookWhoseOpenerFailsIsSavedOrDropped) {
+  struct Case {
+    const char* what;
+    std::vector<int> keys;  // after "Tak" and the opener's failure
+    const char* saved;      // the only workbook left, or none
+    size_t questions;       // times "Arkusz nie został zapamiętany." was asked
+  };
+  const Case cases[] = {
+      {"Porzucenie", {con::K_F10, con::K_ESC}, nullptr, 1},
+      {"Zapis", {con::K_F10, con::K_RIGHT, con::K_ENTER}, "zapisany", 1},
+      // "Otwarcie MS Excel" fails again: the question comes back.
+      {"Otwarcie", {con::K_F10, con::K_ENTER, con::K_ENTER, con::K_F10, con::K_ESC}, nullptr, 2},
+  };
+  capture_on(con::K_F10);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    snapshots_.clear();
+    mv::make_public("DODEXCOPEN") = Value(true);
+    mv::make_public("DODXMLEXE") = Value("/nonexistent/arkusz");
+    define_report({5}, {{"a"}});
+    script().key(con::K_ENTER);  // "Otworzyć MS Excel ?": "Tak"
+    script().key(con::K_ENTER);  // "Wywołanie programu: ... zakończyło sie błędem"
+    for (int k : c.keys) script().key(k);
+    if (c.saved) type_file_name(c.saved);
+    EXPECT_TRUE(PRNTOEXCEL("RAP"));
+    EXPECT_EQ(script().pending(), 0u);
+    ASSERT_EQ(snapshots_.size(), c.questions);
+    for (size_t n = 0; n < c.questions; ++n) {
+      EXPECT_TRUE(shows("Arkusz nie został zapamiętany.", n)) << snapshot(n);
+      EXPECT_TRUE(shows("Porzucenie zmian", n)) << snapshot(n);
+    }
+    std::vector<std::string> workbooks;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+      if (e.path().extension() == ".xlsx") workbooks.push_back(e.path().filename().string());
+    if (c.saved) {
+      EXPECT_EQ(workbooks, std::vector<std::string>{std::string(c.saved) + ".xlsx"});
+      EXPECT_EQ(read_back("xlsx", std::string(c.saved) + ".xlsx"),
+                "{\"sheet\": \"Arkusz1\", \"rows\": [[\"a    \"]]}");
+      std::filesystem::remove(dir_.file(std::string(c.saved) + ".xlsx"));
+    } else {
+      EXPECT_TRUE(workbooks.empty()) << workbooks.front();
+    }
+  }
+}
+
 TEST_F(ExportTest, OpenerStartsTheProgramWithTheNameAsOneArgument) {
   // The "program" writes its arguments, one per line, next to the export.
   const std::string script_file = dir_.file("opener.sh");
