@@ -54,6 +54,14 @@ RecordState& st() {
   return s;
 }
 
+// The prepared printer object is let go; the page width it gave goes with
+// it, so the next printer (or a page printer made outside WININITPRN)
+// starts from the 8-inch default and never from the last printer's page.
+void drop_printer_object() {
+  st().object = nullptr;
+  st().page_inch = 8.0;
+}
+
 Value call_if_defined(const char* name, std::vector<Value> args = {}) {
   if (!xb::routines::exists(name)) return {};
   return xb::routines::call(name, xb::Args(args.data(), args.size()));
@@ -648,7 +656,7 @@ void PRNGETCONFIG() {
         current_printer() = default_printer().deep_copy();
         st().name.clear();
         SETLOCALPRINTER(nullptr);
-        st().object = nullptr;
+        drop_printer_object();
     }
   }
 }
@@ -705,7 +713,7 @@ bool WININITPRN(const std::string& document) {
   r = complete_record(r);
   const int type = int(r.items()[21].num_or(0));
   const bool reuse = one_document() && type == 0 && st().object && st().object->name() == st().name;
-  if (!reuse) st().object = nullptr;
+  if (!reuse) drop_printer_object();
   std::vector<std::string> driver;
   if (type == 1) {
     SETONEDOCUMENT(false);
@@ -754,12 +762,12 @@ void WINENDPRN() {
   if (type == 2) {
     // The PDF writer is saved and the former printer put back.
     st().object->end_doc();
-    st().object = nullptr;
+    drop_printer_object();
     call_if_defined("ENDTOPDF");
     return;
   }
   if (one_document() && type == 0) return;
-  st().object = nullptr;
+  drop_printer_object();
   SETLOCALPRINTER(nullptr);
 }
 

@@ -116,6 +116,8 @@ bool WININITPRN(const std::string& document);
 void WINENDPRN();
 bool FRMWININITPRN(const std::string& document);
 PrinterObjectPtr GETDEFPRINTER();
+// The printable width, in inches, of the device-context printer WININITPRN
+// prepared; 8 while none is prepared.
 double GETLENPAGEINCH();
 bool WINCHKPRINTER(const std::string& name);
 int WINPRNSSCAN(const std::string& name);

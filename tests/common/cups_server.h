@@ -11,11 +11,14 @@
 //
 // While the object lives this process talks to that server: CUPS_SERVER
 // names its socket (also for child processes), cupsSetServer points libcups
-// at it, and CUPS_SERVERROOT and HOME name folders of the server's own, so
+// at it, and CUPS_SERVERROOT and HOME name a client folder of the tests, so
 // no lpoptions file of the machine or the user is read or written.  libcups
-// takes CUPS_SERVERROOT and HOME once per thread, at its first call: start
-// the server before anything else in the test calls libcups.  The
-// destructor stops cupsd, puts the environment back and removes the folder.
+// takes CUPS_SERVERROOT and HOME once per thread, at its first call: the
+// client folder is therefore one for the whole process, kept to its end,
+// and every server starts with no user options in it (a default one test
+// chose never reaches the next).  Start the server before anything else in
+// the process calls libcups.  The destructor stops cupsd, puts the
+// environment back and removes the server's folder.
 //
 // Queues: `add_queue(name)` makes a queue without a PPD (raw: the bytes of a
 // job reach the device unchanged, whatever its document format) on the
@@ -77,9 +80,14 @@ class CupsServer {
       reason_ = "cannot write the cupsd configuration in " + dir_.path();
       return;
     }
+    const std::string client = client_folder();
+    if (client.empty()) {
+      reason_ = "no client folder for libcups";
+      return;
+    }
     save_env("CUPS_SERVER", socket());
-    save_env("CUPS_SERVERROOT", dir_.file("client"));
-    save_env("HOME", dir_.file("home"));
+    save_env("CUPS_SERVERROOT", client + "/client");
+    save_env("HOME", client + "/home");
     cupsSetServer(socket().c_str());
     std::vector<std::string> args = {cupsd, "-f", "-c", dir_.file("cupsd.conf"), "-s", dir_.file("cups-files.conf")};
     std::vector<char*> argv;
@@ -222,6 +230,19 @@ class CupsServer {
       if (::access(p, X_OK) == 0) return p;
     return {};
   }
+  // The client side of every server of this process (see above): an empty
+  // client.conf and no user options left from an earlier server.
+  static std::string client_folder() {
+    static TempDir dir("zv_cups_client");
+    if (dir.path().empty()) return {};
+    std::error_code ec;
+    std::filesystem::create_directories(dir.file("client"), ec);
+    std::filesystem::create_directories(dir.file("home/.cups"), ec);
+    std::filesystem::remove(dir.file("home/.cups/lpoptions"), ec);
+    std::filesystem::remove(dir.file("client/lpoptions"), ec);
+    if (!write(dir.file("client/client.conf"), "", 0644)) return {};
+    return dir.path();
+  }
   static std::string server_bin() {
     for (const char* p : {"/usr/lib/cups", "/usr/libexec/cups", "/usr/local/lib/cups"})
       if (::access((std::string(p) + "/daemon/cups-exec").c_str(), X_OK) == 0) return p;
@@ -232,8 +253,7 @@ class CupsServer {
     namespace fs = std::filesystem;
     std::error_code ec;
     const std::string& root = dir_.path();
-    for (const char* d : {"spool", "cache", "state", "log", "tmp", "bin", "bin/backend", "bin/filter", "client", "home",
-                          "jobs"})
+    for (const char* d : {"spool", "cache", "state", "log", "tmp", "bin", "bin/backend", "bin/filter", "jobs"})
       fs::create_directories(dir_.file(d), ec);
     // cupsd runs the backend as "lp" when started as root.
     ::chmod(root.c_str(), 0755);
@@ -270,7 +290,7 @@ class CupsServer {
         "if [ $# -ge 6 ]; then cat \"$6\" > \"$out.part\"; else cat > \"$out.part\"; fi || exit 1\n"
         "mv \"$out.part\" \"$out\"\n";
     if (!write(dir_.file("cupsd.conf"), conf, 0644) || !write(dir_.file("cups-files.conf"), files, 0644) ||
-        !write(dir_.file("bin/backend/capture"), backend, 0755) || !write(dir_.file("client/client.conf"), "", 0644))
+        !write(dir_.file("bin/backend/capture"), backend, 0755))
       return false;
     return true;
   }

@@ -179,6 +179,24 @@ TEST_F(PagePrinterTest, PitchTokenDoubleWidthAndSuperscriptKeepTheGrid) {
   EXPECT_EQ(p->DblWidth(true), 600.0 / 35);
 }
 
+// The page width pitch tokens are reckoned on belongs to the prepared
+// printer: it stays while one-document mode keeps the printer and goes back
+// to 8 inches when the printer is let go.
+TEST_F(PagePrinterTest, PageWidthGoesWithThePreparedPrinter) {
+  use_printer("HP-LJ");
+  SETONEDOCUMENT(true);
+  ASSERT_TRUE(WININITPRN("RAPORT"));
+  EXPECT_DOUBLE_EQ(GETLENPAGEINCH(), 7.3);  // A4 less 10 mm margins: last column 73 at 10 cpi
+  WINENDPRN();
+  EXPECT_DOUBLE_EQ(GETLENPAGEINCH(), 7.3);
+  SETONEDOCUMENT(false);
+  WINENDPRN();
+  EXPECT_DOUBLE_EQ(GETLENPAGEINCH(), 8.0);
+  auto p = std::make_shared<Win_StdPrn>("HP-LJ");
+  ASSERT_TRUE(p->Create());
+  EXPECT_EQ(p->CharPrnWidth(120), "~~W15   ");
+}
+
 TEST_F(PagePrinterTest, ImagesOnEveryPageWhereFlagged) {
   if (!testing::have_pdf_readers()) GTEST_SKIP() << testing::kNoReaders;
   dbf::test::write_bytes(dir_.file("logo.png"), testing::small_png());

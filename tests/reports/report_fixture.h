@@ -1,12 +1,23 @@
 // Report tests: a headless console with the toolkit and the report engine
 // registered, a temporary current folder (print files land there) and a
 // small table DANE.DBF open in area 1.
+//
+// Every test starts and ends with no printer prepared (one-document mode
+// off, no printer object, output not to the printer), so a test that stops
+// at a failed assertion leaves nothing to the next one.  Devices open
+// printers through a spooler that knows none: a test never reaches the
+// CUPS server of the machine (nor makes libcups read the user's options)
+// unless it installs a spooler of its own or asks for libcups.  Routines a
+// test defines or replaces (often with its own locals captured) get back
+// the bodies they had when the test began; one the test made anew answers
+// NIL from then on.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +27,8 @@
 #include "dbf/test_util.h"
 #include "dbf/work_areas.h"
 #include "dbf/ntx/ntx_order.h"
+#include "reports/devices/spooler.h"
+#include "reports/plain_output.h"
 #include "reports/printer.h"
 #include "reports/record_loop.h"
 #include "reports/register_reports.h"
@@ -43,9 +56,10 @@ class ReportTest : public ui::testing::UiTest {
     register_reports();
     areas_.install();
     xb::settings().deleted = false;
+    end_printing();
+    spooler_factory() = [] { return std::unique_ptr<Spooler>(new NoPrinters); };
     PRNSGETDEFAULT();
     restore_print_target("");
-    SETLOCALPRINTER(nullptr);
     WINCHNG2FILE();
     install_printer_system(fixed_printer_system({}, {}));
     printer_list().clear();
@@ -54,8 +68,14 @@ class ReportTest : public ui::testing::UiTest {
     // Module title and data-set texts: none unless a test gives them.
     for (const char* name : {"GCFGNSSS", "SETDRVRPAR", "STARTWYDR"})
       xb::routines::define(name, [](xb::Args) { return xb::Value(); });
+    for (const std::string& name : xb::routines::names()) {
+      const xb::Routine* r = xb::routines::find(name);
+      routines_before_.push_back({name, r->fn, r->hook});
+    }
   }
   ~ReportTest() override {
+    restore_routines();
+    end_printing();
     areas_.close_all();
     report_clock() = ReportClock{};
     std::filesystem::current_path(old_cwd_);
@@ -97,6 +117,44 @@ class ReportTest : public ui::testing::UiTest {
     (void)a.get("KWOTA", k);
     return n.str() + " " + std::to_string(int(k.num()));
   }
+
+  void restore_routines() {
+    std::set<std::string> known;
+    for (const SavedRoutine& s : routines_before_) {
+      xb::Routine* r = xb::routines::find(s.name);
+      r->fn = s.fn;
+      r->hook = s.hook;
+      known.insert(s.name);
+    }
+    for (const std::string& name : xb::routines::names())
+      if (!known.count(name)) {
+        xb::Routine* r = xb::routines::find(name);
+        r->fn = [](xb::Args) { return xb::Value(); };
+        r->hook = true;
+      }
+  }
+  static void end_printing() {
+    SETONEDOCUMENT(false);
+    WINENDPRN();
+    SETLOCALPRINTER(nullptr);
+    PlainPrinter::instance().set_to_printer(false);
+  }
+  // A print system without printers: nothing opens.
+  struct NoPrinters : Spooler {
+    bool open(const std::string&) override { return false; }
+    bool start_job(const std::string&, const std::string&, const Options&) override { return false; }
+    bool write(std::string_view) override { return false; }
+    bool end_job() override { return false; }
+    void cancel_job() override {}
+    void close() override {}
+  };
+
+  struct SavedRoutine {
+    std::string name;
+    xb::RoutineFn fn;
+    bool hook;
+  };
+  std::vector<SavedRoutine> routines_before_;
 
   dbf::test::TempDir dir_;
   dbf::WorkAreas areas_;
