@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -50,6 +51,46 @@ class OffBalance {
   const ChartKinds& chart_;
   std::string last_;
   bool off_ = false, have_ = false;
+};
+
+// An amount field of the balance card.  Most amounts of a card are zero,
+// stored as the engine writes them ("0.00" right-aligned in blanks): that
+// text is recognised by a few word compares before any parsing, and every
+// other text goes to the field's parser.
+class CardAmount {
+ public:
+  explicit CardAmount(const ScaledField& f) : f_(f) {
+    if (!f.f.present || f.f.len < 8 || f.f.len > sizeof zero_) return;
+    std::string z = f.f.dec > 0 ? "0." + std::string(size_t(f.f.dec), '0') : "0";
+    if (z.size() > f.f.len) return;
+    z.insert(0, f.f.len - z.size(), ' ');
+    std::memcpy(zero_, z.data(), z.size());
+    quick_ = true;
+  }
+  __int128 at(const char* rec) const {
+    if (quick_ && is_zero(rec + f_.f.off)) return 0;
+    return f_.at(rec);
+  }
+
+ private:
+  static uint64_t word(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+  }
+  // Whether the field's bytes at `p` are the zero text, eight at a time,
+  // the last word overlapping the one before it.
+  bool is_zero(const char* p) const {
+    const uint32_t n = f_.f.len;
+    if (word(p + n - 8) != word(zero_ + n - 8)) return false;
+    for (uint32_t i = 0; i + 8 < n; i += 8)
+      if (word(p + i) != word(zero_ + i)) return false;
+    return true;
+  }
+
+  ScaledField f_;
+  char zero_[32] = {};
+  bool quick_ = false;
 };
 
 // VAL of a month field: leading blanks and two digits the usual case.
@@ -108,7 +149,8 @@ ScanOutcome card_sums(dbf::WorkArea& kso, const ChartKinds& chart, int month, Ca
                       const Progress& progress) {
   const dbf::Table& t = *kso.table();
   int scale = 0;
-  const std::vector<ScaledField> f = scaled_fields(t, card_amount_fields(), &scale);
+  const std::vector<ScaledField> scaled = scaled_fields(t, card_amount_fields(), &scale);
+  const std::vector<CardAmount> f(scaled.begin(), scaled.end());
   const RawField konto = raw_field(t, "KONTO");
   // Accumulators: BO debit, credit, the month's, the months before it.
   __int128 sum[6] = {};
