@@ -16,6 +16,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 #include <fcntl.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -119,31 +120,34 @@ int main(int argc, char** argv) {
   // SQLite first, its file removed before the engine's steps, so that the
   // disk holds the books and one of the two at a time.  Each table or index
   // is dropped once timed; VACUUM runs before the indexes are made.
+  // ZV_BENCH_NO_SQLITE=1: the engine's steps and references alone.
+  const bool with_sqlite = std::getenv("ZV_BENCH_NO_SQLITE") == nullptr;
   sqlite3* db = nullptr;
   const std::string db_path = dir + "/maintenance.sqlite";
   fs::remove(db_path);
   sqlite3_open(db_path.c_str(), &db);
-  load_sqlite(db, ledger);
+  if (with_sqlite) load_sqlite(db, ledger);
   std::fprintf(stderr, "SQLite loaded (%.0f s)\n", since(start));
-  const double vacuum = best([&] { sq(db, "VACUUM"); });
+  auto best_sql = [&](const std::function<void()>& f) { return with_sqlite ? best(f) : 0.0; };
+  const double vacuum = best_sql([&] { sq(db, "VACUUM"); });
   const char* const kIndexes[] = {"CREATE INDEX o1 ON obr(konto, mm, data_k, dziennik, lp)",
                                   "CREATE INDEX o2 ON obr(mm, nrdow, nr_poz, kol_poz)",
                                   "CREATE INDEX o3 ON obr(mm, dziennik, lp, kol_poz)",
                                   "CREATE INDEX o4 ON obr(dziennik, mm, lp, kol_poz)"};
   const char* const kDropIndexes =
       "DROP INDEX IF EXISTS o1; DROP INDEX IF EXISTS o2; DROP INDEX IF EXISTS o3; DROP INDEX IF EXISTS o4";
-  double create_index = 1e9;
-  for (int i = 0; i < 3; ++i) {
+  double create_index = with_sqlite ? 1e9 : 0.0;
+  for (int i = 0; i < (with_sqlite ? 3 : 0); ++i) {
     sq(db, kDropIndexes);
     auto t = Clock::now();
     for (const char* q : kIndexes) sq(db, q);
     create_index = std::min(create_index, since(t));
   }
   sq(db, kDropIndexes);
-  const double sort_sql = best([&] {
+  const double sort_sql = best_sql([&] {
     sq(db, "DROP TABLE IF EXISTS s; CREATE TABLE s AS SELECT * FROM obr ORDER BY mm, nrdow, nr_poz, kol_poz");
   });
-  sq(db, "DROP TABLE s");
+  if (with_sqlite) sq(db, "DROP TABLE s");
   std::string sums = "DROP TABLE IF EXISTS k; CREATE TABLE k AS SELECT konto";
   for (int m = 1; m <= 13; ++m)
     for (const char* side : {"W", "M"}) {
@@ -153,7 +157,7 @@ int main(int argc, char** argv) {
       sums += c;
     }
   sums += " FROM obr GROUP BY konto";
-  const double nal_sql = best([&] { sq(db, sums.c_str()); });
+  const double nal_sql = best_sql([&] { sq(db, sums.c_str()); });
   sqlite3_close(db);
   fs::remove(db_path);
   std::fprintf(stderr, "SQLite timed (%.0f s)\n", since(start));
@@ -232,7 +236,7 @@ int main(int argc, char** argv) {
               "vs SQLite", "RSS MiB", "own MiB", "goal 3x ref");
   for (const Row& r : rows)
     std::printf("%-32s %10.4f %10.4f %10.4f %8.2fx %8.2fx %8ld %8ld %s\n", r.work, r.engine, r.reference, r.sqlite,
-                r.engine / r.reference, r.engine / r.sqlite, r.memory.first, r.memory.second,
+                r.engine / r.reference, r.sqlite > 0 ? r.engine / r.sqlite : 0.0, r.memory.first, r.memory.second,
                 r.engine <= 3 * r.reference ? "met" : "NOT met");
   std::printf("RSS: peak resident (mapped table pages included); own: peak of the process's own memory\n");
   std::printf("peak memory of the whole run: %ld MiB\n", bench::peak_rss_mb());
