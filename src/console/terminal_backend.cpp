@@ -107,6 +107,7 @@ struct TerminalBackend::Impl {
   bool del_is_backspace = true;
   MouseTracker mouse;
   int input_fd = STDIN_FILENO;
+  int size_asked_rows = 0, size_asked_cols = 0;  // the size last asked of the terminal
 
   void init_colors();
   void init_extended_keys();
@@ -274,6 +275,17 @@ void TerminalBackend::present(const CellGrid& screen, const CursorState& cursor)
   if (im.full_redraw || im.shown.rows() != screen.rows() || im.shown.cols() != screen.cols()) {
     erase();
     im.shown = CellGrid();
+  }
+  // A terminal smaller than the screen shows only its top left part: an
+  // xterm-like terminal is asked once to take the screen's size (one that
+  // cannot, or may not, ignores the request).
+  if ((LINES < screen.rows() || COLS < screen.cols()) && xterm_like() &&
+      (im.size_asked_rows != screen.rows() || im.size_asked_cols != screen.cols())) {
+    im.size_asked_rows = screen.rows();
+    im.size_asked_cols = screen.cols();
+    const std::string ask = "\033[8;" + std::to_string(screen.rows()) + ";" + std::to_string(screen.cols()) + "t";
+    fflush(stdout);
+    write_all(ask.data(), ask.size());
   }
   int rows = std::min(screen.rows(), LINES), cols = std::min(screen.cols(), COLS);
   bool fresh = im.shown.rows() == 0;

@@ -112,11 +112,19 @@ std::string encode_mem(const std::vector<MemRecord>& vars, std::vector<std::stri
   return out;
 }
 
-std::vector<MemRecord> decode_mem(std::string_view bytes) {
+std::vector<MemRecord> decode_mem(std::string_view bytes, size_t* damaged_at) {
   std::vector<MemRecord> out;
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   size_t pos = 0;
-  while (bytes.size() - pos >= kMemHeaderSize) {
+  // Where the reading stopped, unless at the end mark or the end of the data.
+  auto damaged = [&](size_t at) {
+    if (damaged_at) *damaged_at = at;
+    return out;
+  };
+  if (damaged_at) *damaged_at = std::string_view::npos;
+  for (;;) {
+    if (pos == bytes.size() || p[pos] == kMemEof) return out;
+    if (bytes.size() - pos < kMemHeaderSize) return damaged(pos);
     const unsigned char* h = p + pos;
     size_t name_len = 0;
     while (name_len < kMemNameSize && h[name_len] != 0) ++name_len;
@@ -128,10 +136,10 @@ std::vector<MemRecord> decode_mem(std::string_view bytes) {
       case 'N':
       case 'D': size = 8; break;
       case 'L': size = 1; break;
-      default: return out;
+      default: return damaged(pos);
     }
+    if (bytes.size() - pos - kMemHeaderSize < size) return damaged(pos);
     pos += kMemHeaderSize;
-    if (bytes.size() - pos < size) return out;
     const unsigned char* v = p + pos;
     switch (type) {
       case 'C': {
@@ -152,7 +160,6 @@ std::vector<MemRecord> decode_mem(std::string_view bytes) {
     pos += size;
     out.push_back(std::move(r));
   }
-  return out;
 }
 
 bool is_secret_variable(std::string_view name) {
@@ -182,7 +189,12 @@ MemRestore restore_mem(const std::string& file, std::string_view mask) {
   std::string bytes;
   if (!plat::read_file(file, bytes)) return result;
   result.read = true;
-  for (MemRecord& r : decode_mem(bytes)) {
+  size_t damaged_at;
+  std::vector<MemRecord> records = decode_mem(bytes, &damaged_at);
+  if (damaged_at != std::string_view::npos)
+    (void)log_note(xb::pl("Plik ") + file + xb::pl(": uszkodzony zapis od bajtu ") + std::to_string(damaged_at) +
+                   xb::pl(", odczytano zmiennych: ") + std::to_string(records.size()));
+  for (MemRecord& r : records) {
     if (!xb::memvar::mask_match(mask, r.name)) {
       result.ignored.push_back(std::move(r.name));
       continue;

@@ -48,7 +48,10 @@ std::string encode_mem(const std::vector<MemRecord>& vars,
                        std::vector<std::string>* skipped = nullptr);
 
 // The records of a file image, in file order (see the stopping rules above).
-std::vector<MemRecord> decode_mem(std::string_view bytes);
+// `damaged_at`, when given, gets the offset where reading stopped at a
+// damaged record (short, or of an unknown type), else npos: the image ended
+// with its end mark or with a whole record.
+std::vector<MemRecord> decode_mem(std::string_view bytes, size_t* damaged_at = nullptr);
 
 // The variables holding credentials (the online-shop service's login and
 // password, IDOLOG and IDOPSW): never written to a .MEM file or an error
@@ -70,7 +73,8 @@ struct MemRestore {
 };
 
 // Restores the variables of `file` whose names match `mask`; the names it
-// ignores are noted in the run log (run_log.h).
+// ignores, and a damaged record that ended the reading, are noted in the run
+// log (run_log.h).
 MemRestore restore_mem(const std::string& file, std::string_view mask);
 
 }  // namespace frame

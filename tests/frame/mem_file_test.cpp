@@ -176,6 +176,39 @@ TEST_F(MemFile, ReadingStopsAtAShortRecord) {
   EXPECT_FALSE(restore_mem(dir_.file("none.mem"), "*").read);
 }
 
+// Where the reading stopped: nowhere for a whole file (with or without its
+// end mark, or with bytes after the mark); at the damaged record otherwise.
+TEST_F(MemFile, ADamagedRecordIsFoundAndNotedInTheRunLog) {
+  const std::string image = encode_mem({{"MEMA", Value("one")}, {"MEMB", Value("two")}});
+  const size_t second = 32 + 4;  // MEMA's header and "one\0"
+  std::string unknown = image;
+  unknown[second + 11] = char(0xC1);
+  const struct {
+    std::string bytes;
+    size_t records, damaged_at;
+  } cases[] = {
+      {image, 2, std::string_view::npos},
+      {image.substr(0, image.size() - 1), 2, std::string_view::npos},  // no end mark
+      {image + "junk", 2, std::string_view::npos},                      // after the end mark
+      {image.substr(0, image.size() - 3), 1, second},                   // MEMB's value cut
+      {image.substr(0, second + 20), 1, second},                        // MEMB's header cut
+      {unknown, 1, second},
+      {"", 0, std::string_view::npos},
+  };
+  for (const auto& c : cases) {
+    size_t at = 0;
+    EXPECT_EQ(decode_mem(c.bytes, &at).size(), c.records);
+    EXPECT_EQ(at, c.damaged_at);
+  }
+
+  std::filesystem::create_directories(dir_.file("QZ/INSTAL"));
+  const std::string path = dir_.file("fkmem.mem");
+  std::ofstream(path, std::ios::binary) << image.substr(0, image.size() - 3);
+  EXPECT_EQ(restore_mem(path, "*").restored, std::vector<std::string>{"MEMA"});
+  const std::string log = slurp(dir_.file("QZ/INSTAL/ZEVAFK.LOG"));
+  EXPECT_EQ(log.substr(19), " Plik " + path + xb::pl(": uszkodzony zapis od bajtu 36, odczytano zmiennych: 1\r\n"));
+}
+
 TEST_F(MemFile, FailedSaveAsksAndRepeatsWhileUserSaysRetry) {
   std::string folder = dir_.file("later");
   std::string path = folder + "/x.mem";
