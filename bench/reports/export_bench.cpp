@@ -8,6 +8,10 @@
 //                    64 KiB writes (the goal: CSV and XML within 3x);
 //   SQLite           the same rows read with a SELECT and written as CSV
 //                    lines with buffered writes;
+//   hand-written     a plain loop over the table file that writes the CSV
+//                    export's bytes (checked byte for byte) by the same cell
+//                    rules with buffered writes: the least a program needs
+//                    to produce that file from that table;
 //   print file       the same report to a print file (the report's own
 //                    cost without an export);
 //   writers alone    EXCELDEVOUT over rows built beforehand: the writer's
@@ -23,10 +27,12 @@
 //                    when the two are alike.
 // Usage: export_bench [records] [folder] [rows]
 //   rows: the rows to run, by name, joined by commas (default all), e.g.
-//   "CSV,CSV-w" when profiling one of them; "loop" the record loop.
+//   "CSV,CSV-w" when profiling one of them; "loop" the record loop,
+//   "hand" the hand-written export (also run with "CSV").
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -34,6 +40,7 @@
 #include <functional>
 #include <string>
 
+#include "reports/export_cells.h"
 #include "reports/export_writers.h"
 #include "reports/outline.h"
 #include "reports/printer.h"
@@ -41,6 +48,7 @@
 #include "reports/report_book.h"
 #include "reports/router.h"
 #include "reports/wydruk.h"
+#include "xbase/cp852.h"
 #include "xbase/memvar.h"
 #include "xbase/routines.h"
 
@@ -76,23 +84,113 @@ long& own_peak() {
 }
 void sample_own() { own_peak() = std::max(own_peak(), own_kb()); }
 
-// "1234.56" as "1.234,56".
+// "1234.56" as "1.234,56", built in one string.
 std::string grouped(std::string_view raw) {
-  std::string t(raw.substr(raw.find_first_not_of(' ')));
-  size_t dot = t.find('.');
-  std::string whole = t.substr(0, dot), out;
-  for (size_t i = 0; i < whole.size(); ++i) {
-    if (i > 0 && (whole.size() - i) % 3 == 0) out += '.';
-    out += whole[i];
+  raw.remove_prefix(std::min(raw.size(), raw.find_first_not_of(' ')));
+  const size_t dot = std::min(raw.find('.'), raw.size());
+  std::string out;
+  out.reserve(raw.size() + dot / 3 + 1);
+  for (size_t i = 0; i < dot; ++i) {
+    if (i > 0 && (dot - i) % 3 == 0) out += '.';
+    out += raw[i];
   }
-  return out + "," + t.substr(dot + 1);
+  out += ',';
+  out.append(dot < raw.size() ? raw.substr(dot + 1) : raw);
+  return out;
 }
 
 // The texts of one report line from the current record: name, account,
-// amount as stored, amount with grouping, a date.
+// amount as stored, amount with grouping, a date; each field read once and
+// each text built in its place in the array.
 Value line_texts(dbf::WorkArea& w) {
-  return Value::array({Value(std::string(w.field_raw(0))), Value(std::string(w.field_raw(1))),
-                       Value(std::string(w.field_raw(2))), Value(grouped(w.field_raw(2))), Value("26.12.14")});
+  Value texts = Value::array_of_size(5);
+  std::vector<Value>& t = texts.items();
+  const std::string_view amount = w.field_raw(2);
+  t[0] = Value(w.field_raw(0));
+  t[1] = Value(w.field_raw(1));
+  t[2] = Value(amount);
+  t[3] = Value(grouped(amount));
+  t[4] = Value("26.12.14");
+  return texts;
+}
+
+void need(bool ok, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "%s failed\n", what);
+  std::exit(1);
+}
+
+// A report column's text as the CSV export gets it: cut to the width (a
+// right-aligned column keeps its last characters), trimmed of blanks.
+std::string_view csv_column(std::string_view t, size_t width, bool right) {
+  if (t.size() > width) t = right ? t.substr(t.size() - width) : t.substr(0, width);
+  t.remove_prefix(std::min(t.size(), t.find_first_not_of(' ')));
+  return t.substr(0, t.find_last_not_of(' ') + 1);
+}
+
+// One cell by the CSV writer's rules: a number written with `decimal`, a
+// text guarded against formulas and quoted when it must be.
+void csv_cell(std::string& line, std::string_view cell, char separator, char decimal) {
+  const bool plain = separator != decimal && separator != '-' && (separator < '0' || separator > '9');
+  const bool number = rpt::ISVALUENUMERIC(cell);
+  if (number && plain)
+    rpt::append_export_number(line, cell, decimal);
+  else if (number)
+    rpt::append_csv_field(line, rpt::export_number(cell, decimal), separator);
+  else if (!cell.empty() && cell[0] == '=')
+    rpt::append_csv_field(line, rpt::guard_formula(std::string(cell)), separator);
+  else
+    rpt::append_csv_field(line, cell, separator);
+}
+
+// The hand-written export: the least a program needs to write the CSV
+// export's bytes from the table.  The table file read in 64 KiB blocks,
+// each record's field bytes taken as stored, the line's five cells built by
+// the export's cell rules and code page into one buffer written in 64 KiB
+// blocks.  Answers the records written.
+long hand_written_csv(const std::string& table, const std::string& file, char separator, char decimal) {
+  FILE* in = std::fopen(table.c_str(), "rb");
+  FILE* out = std::fopen(file.c_str(), "wb");
+  need(in && out, "hand-written export files");
+  unsigned char head[32];
+  need(std::fread(head, 1, 32, in) == 32, "table header");
+  const long count = long(head[4] | head[5] << 8 | head[6] << 16 | unsigned(head[7]) << 24);
+  const size_t header = head[8] | head[9] << 8, length = head[10] | head[11] << 8;
+  need(length == 55, "record of NAZWA C30, KONTO C12, KWOTA N12.2");
+  need(std::fseek(in, long(header), SEEK_SET) == 0, "table records");
+  const std::array<uint8_t, 256>& cp1250 = xb::cp852_to_cp1250_table();
+  std::string block(size_t(1 << 16) / length * length, '\0'), buffer, line, group;
+  long done = 0;
+  while (done < count) {
+    const size_t got = std::fread(block.data(), 1, block.size(), in) / length;
+    if (got == 0) break;
+    for (size_t r = 0; r < got && done < count; ++r, ++done) {
+      const std::string_view rec(block.data() + r * length, length);
+      const std::string_view amount = rec.substr(43, 12);
+      group = grouped(amount);
+      line.clear();
+      csv_cell(line, csv_column(rec.substr(1, 30), 30, false), separator, decimal);
+      line += separator;
+      csv_cell(line, csv_column(rec.substr(31, 12), 12, false), separator, decimal);
+      line += separator;
+      csv_cell(line, csv_column(amount, 12, true), separator, decimal);
+      line += separator;
+      csv_cell(line, csv_column(group, 14, true), separator, decimal);
+      line += separator;
+      csv_cell(line, "26.12.14", separator, decimal);
+      line += "\r\n";
+      for (char& c : line) c = char(cp1250[uint8_t(c)]);
+      buffer += line;
+      if (buffer.size() >= 1 << 16) {
+        std::fwrite(buffer.data(), 1, buffer.size(), out);
+        buffer.clear();
+      }
+    }
+  }
+  std::fwrite(buffer.data(), 1, buffer.size(), out);
+  std::fclose(out);
+  std::fclose(in);
+  return done;
 }
 
 // Processor seconds of this process so far (user and system).
@@ -304,6 +402,21 @@ int main(int argc, char** argv) {
     texts_s = loop();
   }
 
+  // The hand-written export of the same table, checked byte for byte
+  // against the CSV export's file.
+  double hand_s = 0, hand_cpu = 1e9;
+  bool hand_same = false;
+  if (only.empty() || only.find(",CSV,") != std::string::npos || only.find(",hand,") != std::string::npos) {
+    const char decimal = xb::memvar::find("DODCSVCOMA")->bool_or(false) ? ',' : '.';
+    hand_s = bench::best_of_3([&] {
+      const double c = cpu_now();
+      need(hand_written_csv(dir + "/DANE.DBF", dir + "/H.CSV", rpt::csv_separator(), decimal) == records,
+            "hand-written export");
+      hand_cpu = std::min(hand_cpu, cpu_now() - c);
+    });
+    hand_same = rows[0].ran && slurp(dir + "/H.CSV") == slurp(dir + "/E.CSV");
+  }
+
   // SQLite: the same rows read with a SELECT, written as CSV lines.
   const double sqlite_s =
       bench::sqlite_lines(dir, "SELECT nazwa, konto, kwota FROM dane ORDER BY rowid", "SQLITE.CSV", ',', true);
@@ -322,6 +435,13 @@ int main(int argc, char** argv) {
   std::printf("SQLite select + buffered CSV write: %.3f s", sqlite_s);
   if (rows[0].ran) std::printf(" (CSV export %.2fx of it)", rows[0].full.seconds / sqlite_s);
   std::printf("\n");
+  if (hand_s > 0) {
+    std::printf("hand-written CSV export: %.3f s, cpu %.3f s", hand_s, hand_cpu);
+    if (rows[0].ran)
+      std::printf(" (CSV export %.2fx of it, %.2fx in cpu; %s bytes)", rows[0].full.seconds / hand_s,
+                  rows[0].full.cpu / hand_cpu, hand_same ? "same" : "DIFFERENT");
+    std::printf("\n");
+  }
   if (loop_s > 0)
     std::printf("record loop alone: %.3f s, building the line texts too: %.3f s\n", loop_s, texts_s);
   std::printf("own memory growth: at %ld lines / at %ld lines\n", std::max(1L, records / 10), records);

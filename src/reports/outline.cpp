@@ -18,11 +18,25 @@ struct Column {
   bool right = false;
 };
 
+// A width no line reaches: a wider one from a damaged layout is cut to it
+// instead of asking for all memory; a width that is no number (NaN) leaves
+// the column out.
+constexpr double kMaxWidth = 65535;
+
+int width_of(double w) {
+  const double a = std::fabs(w);
+  if (a <= kMaxWidth) return int(a);
+  return a > kMaxWidth ? int(kMaxWidth) : 0;
+}
+
 Column column_of(const Value& e) {
-  if (e.is_num()) return {std::abs(int(e.num())), e.num() < 0};
+  if (e.is_num()) {
+    const double w = e.num();
+    return {width_of(w), w < 0};
+  }
   if (e.is_array() && !e.items().empty() && e.items()[0].is_num()) {
     const std::vector<Value>& p = e.items();
-    return {std::abs(int(p[0].num())), p.size() > 1 && p[1].num_or(0) == 1};
+    return {width_of(p[0].num()), p.size() > 1 && p[1].num_or(0) == 1};
   }
   return {};
 }
@@ -61,6 +75,33 @@ void append_cell(std::string& out, const Value* text, Column c, char fill) {
   }
 }
 
+// The text of a column's cell cut to the width, without the padding.
+std::string_view cut_cell(const Value* text, Column c) {
+  if (!text || !text->is_str()) return {};
+  std::string_view t = text->str();
+  const size_t w = size_t(c.width);
+  if (t.size() <= w) return t;
+  return c.right ? t.substr(t.size() - w) : t.substr(0, w);
+}
+
+std::string_view trimmed(std::string_view t) {
+  const size_t last = t.find_last_not_of(' ');
+  if (last == std::string_view::npos) return {};
+  return t.substr(0, last + 1).substr(t.find_first_not_of(' '));
+}
+
+// The array a row of cells is built in: the one handed out before when
+// nobody holds it any more (its strings keep their room), else a new one.
+// The runtime is single-threaded, so the count cannot rise behind our back.
+Value export_row(size_t columns) {
+  static Value last;
+  if (!last.is_array() || last.arr().use_count() != 1) {
+    last = Value::array();
+    last.items().reserve(columns);
+  }
+  return last;
+}
+
 }  // namespace
 
 Value YOUTLINE(const Value& layout, const Value& texts, const Value& fill) {
@@ -70,15 +111,20 @@ Value YOUTLINE(const Value& layout, const Value& texts, const Value& fill) {
   const std::vector<Value>& cols = layout.items();
   const std::vector<Value>* given = texts.is_array() ? &texts.items() : nullptr;
   auto text_at = [&](size_t i) { return given && i < given->size() ? &(*given)[i] : nullptr; };
+  // The columns read once; YOUTLINE calls nothing that could come back here.
+  static std::vector<Column> columns;
+  columns.clear();
+  size_t width = 0;
+  for (const Value& col : cols) {
+    columns.push_back(column_of(col));
+    if (columns.back().width != 0) width += size_t(columns.back().width) + 1;
+  }
   if (ex == ExportKind::kNone) {
-    size_t width = 0;
-    for (const Value& col : cols)
-      if (const Column c = column_of(col); c.width != 0) width += size_t(c.width) + 1;
     std::string line;
     line.reserve(width);
     bool first = true;
     for (size_t i = 0; i < cols.size(); ++i) {
-      const Column c = column_of(cols[i]);
+      const Column c = columns[i];
       if (c.width == 0) continue;
       if (!first) line += f;
       append_cell(line, text_at(i), c, f);
@@ -86,21 +132,31 @@ Value YOUTLINE(const Value& layout, const Value& texts, const Value& fill) {
     }
     return Value(std::move(line));
   }
-  // Each cell is built in its own value; a CSV cell is then trimmed.
-  Value cells = Value::array();
+  Value cells = export_row(cols.size());
   std::vector<Value>& out = cells.items();
-  out.reserve(cols.size());
+  size_t n = 0;
   for (size_t i = 0; i < cols.size(); ++i) {
-    const Column c = column_of(cols[i]);
+    const Column c = columns[i];
     if (c.width == 0) continue;
-    std::string& cell = out.emplace_back(std::string()).str_mut();
-    append_cell(cell, text_at(i), c, f);
-    if (ex == ExportKind::kCsv) {
-      const size_t last = cell.find_last_not_of(' ');
-      cell.resize(last == std::string::npos ? 0 : last + 1);
-      cell.erase(0, std::min(cell.size(), cell.find_first_not_of(' ')));
+    if (n == out.size()) out.emplace_back(std::string());
+    Value& slot = out[n++];
+    if (!slot.is_str() || slot.is_memo()) slot = Value(std::string());
+    std::string& cell = slot.str_mut();
+    cell.clear();
+    if (ex == ExportKind::kCsv && f == ' ') {
+      // A CSV cell is trimmed of blanks: padding with blanks would only be
+      // cut off again.
+      cell.append(trimmed(cut_cell(text_at(i), c)));
+    } else {
+      append_cell(cell, text_at(i), c, f);
+      if (ex == ExportKind::kCsv) {
+        const size_t last = cell.find_last_not_of(' ');
+        cell.resize(last == std::string::npos ? 0 : last + 1);
+        cell.erase(0, std::min(cell.size(), cell.find_first_not_of(' ')));
+      }
     }
   }
+  out.resize(n);
   return cells;
 }
 

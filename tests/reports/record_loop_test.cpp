@@ -2,6 +2,8 @@
 // with files written out by hand here.
 #include "reports/record_loop.h"
 
+#include <cmath>
+
 #include "reports/outline.h"
 #include "reports/plain_output.h"
 #include "reports/router.h"
@@ -242,6 +244,56 @@ TEST(OutlineTest, ColumnLayouts) {
             "a" + std::string(9, ' ') + " " + std::string(11, ' ') + "b" + " " + "d    ");
   EXPECT_EQ(XOUTLINE(Value::array({Value("999"), Value("@!")}), Value::array({Value(7), Value("ab")}), Value()),
             "  7 AB");
+}
+
+TEST(OutlineTest, RowsHandedOutStayTheCallers) {
+  // Each row of cells belongs to its caller: one still held is never
+  // written over by the next line, and a row let go after the caller put
+  // other values in it gives the next line plain text cells all the same.
+  const Value layout = Value::array({Value(3), Value(-4)});
+  auto texts = [](const char* a, const char* b) { return Value::array({Value(a), Value(b)}); };
+  auto joined = [](const Value& cells) {
+    std::string out;
+    for (const Value& c : cells.items()) out += std::string(1, c.type_letter()) + c.str_or() + "|";
+    return out;
+  };
+  for (ExportKind kind : {ExportKind::kCsv, ExportKind::kCells}) {
+    active_export() = kind;
+    const bool csv = kind == ExportKind::kCsv;
+    Value first = YOUTLINE(layout, texts("a", "b"), Value());
+    Value second = YOUTLINE(layout, texts("cdef", "g"), Value());
+    EXPECT_EQ(joined(first), csv ? "Ca|Cb|" : "Ca  |C   b|");
+    EXPECT_EQ(joined(second), csv ? "Ccde|Cg|" : "Ccde|C   g|");
+    second.items()[0] = Value(5);
+    second.items()[1].set_memo(true);
+    second.items().push_back(Value("x"));
+    first = Value();
+    second = Value();
+    Value third = YOUTLINE(layout, texts("h", "ijklm"), Value());
+    EXPECT_EQ(joined(third), csv ? "Ch|Cjklm|" : "Ch  |Cjklm|");
+    third.items().clear();
+    third = Value();
+    EXPECT_EQ(joined(YOUTLINE(layout, texts(" n ", "o"), Value())), csv ? "Cn|Co|" : "C n |C   o|");
+  }
+  active_export() = ExportKind::kNone;
+}
+
+TEST(OutlineTest, WidthsOfADamagedLayout) {
+  // A width past any line is cut to 65535 columns; one that is no number
+  // at all leaves its column out.
+  struct Case {
+    Value width;
+    size_t line;
+  } cases[] = {{Value(1e12), 65535}, {Value(-1e300), 65535}, {Value(std::nan("")), 0},
+               {Value::array({Value(1e18), Value(1)}), 65535}, {Value(65535.9), 65535}};
+  for (const Case& tc : cases) {
+    const Value layout = Value::array({tc.width});
+    EXPECT_EQ(YOUTLINE(layout, Value::array({Value("a")}), Value()).str().size(), tc.line) << tc.width.num_or(-1);
+    active_export() = ExportKind::kCsv;
+    const Value cells = YOUTLINE(layout, Value::array({Value("a")}), Value());
+    EXPECT_EQ(cells.items().size(), tc.line ? 1u : 0u);
+    active_export() = ExportKind::kNone;
+  }
 }
 
 }  // namespace
