@@ -16,6 +16,7 @@
 // their value.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,17 @@ std::string DELSEP(std::string_view text, std::string_view separator);
 std::string export_number(std::string_view text, char decimal);
 // The same appended to `out`.
 void append_export_number(std::string& out, std::string_view text, char decimal);
+// ISVALUENUMERIC and export_number in one pass over the text: when `text`
+// is a number, its export form is written at `out`, which has room for
+// text.size() + 1 bytes, and the end of it is answered; otherwise nullptr,
+// nothing written.
+char* put_export_number(char* out, std::string_view text, char decimal);
+// Whether `c` may begin a number: a blank, a sign, a digit, "," or ".".
+// Most texts are told from numbers by their first character.
+inline bool may_begin_number(char c) {
+  const unsigned d = unsigned(uint8_t(c)) - 0x20;  // ' ' 0, "+,-." 11-14, digits 16-25
+  return d < 26 && ((0x3FF7801u >> d) & 1) != 0;
+}
 
 // A text cell: a leading "=" becomes a blank, so no cell opens as a formula.
 std::string guard_formula(std::string text);

@@ -2,6 +2,7 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -27,6 +28,7 @@ namespace {
 using xb::Value;
 
 constexpr const char* kEol = "\r\n";
+constexpr uint16_t kQuoted = 0x100;
 constexpr size_t kMaxCellText = 32767;  // the most a spreadsheet cell holds
 constexpr const char* kRowStart = "<Row ss:AutoFitHeight=\"0\" ss:Height=\"12.8409\">\r\n";
 constexpr const char* kRowEnd = "</Row>\r\n";
@@ -245,40 +247,114 @@ bool TCSVDrvr::Create(const std::string& file, bool ask_separator) {
   file_name_ = file;
   decimal_ = global_flag("DODCSVCOMA") ? ',' : '.';
   out_.assign(path, OutputFile::Mode::kTruncate);
-  line_.clear();
+  row_size_ = 0;
+  cells_separator_ = -1;
   first_cell_ = true;
   init_ = true;
   return true;
 }
 
-void TCSVDrvr::SetCell(std::string_view cp852) {
-  if (!check()) return;
-  if (!first_cell_) line_ += separator_;
-  first_cell_ = false;
-  if (ISVALUENUMERIC(cp852)) {
-    // A number is a sign, digits and the decimal separator: it needs
-    // quotes only when the cell separator is one of them.
-    const bool plain = separator_ != decimal_ && separator_ != '-' && (separator_ < '0' || separator_ > '9');
-    if (plain) return append_export_number(line_, cp852, decimal_);
-    number_.clear();
-    append_export_number(number_, cp852, decimal_);
-    append_csv_field(line_, number_, separator_);
-  } else if (!cp852.empty() && cp852[0] == '=') {
-    append_csv_field(line_, guard_formula(std::string(cp852)), separator_);
-  } else {
-    append_csv_field(line_, cp852, separator_);
+void TCSVDrvr::prepare_cells() {
+  const std::array<uint8_t, 256>& t = xb::cp852_to_cp1250_table();
+  for (int b = 0; b < 256; ++b) {
+    const bool quoted = b == uint8_t(separator_) || b == '"' || b == '\r' || b == '\n';
+    cell_bytes_[size_t(b)] = uint16_t(t[size_t(b)] | (quoted ? kQuoted : 0));
   }
+  // A number is a sign, digits and the decimal separator: it needs quotes
+  // only when the cell separator is one of them.
+  number_quoted_ = separator_ == decimal_ || separator_ == '-' || (separator_ >= '0' && separator_ <= '9');
+  cells_separator_ = uint8_t(separator_);
+}
+
+inline char* TCSVDrvr::room(size_t bytes) {
+  if (row_.size() - row_size_ < bytes) [[unlikely]]
+    row_.resize(std::max(2 * row_.size(), row_size_ + bytes + 256));
+  return row_.data() + row_size_;
+}
+
+uint16_t TCSVDrvr::copy_text(char* out, const uint8_t* s, size_t n) const {
+  // Eight bytes at a time while they are plain ASCII: no control byte, no
+  // quote, no separator, nothing the code page changes.
+  constexpr uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
+  const uint64_t separators = kOnes * uint8_t(separator_);
+  auto has_byte = [](uint64_t w, uint64_t bytes) {
+    const uint64_t v = w ^ bytes;
+    return ((v - kOnes) & ~v & kHigh) != 0;
+  };
+  uint16_t seen = 0;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, s + i, 8);
+    if ((((w - kOnes * 0x20) | w) & kHigh) == 0 && !has_byte(w, kOnes * '"') && !has_byte(w, separators)) {
+      std::memcpy(out + i, &w, 8);
+      continue;
+    }
+    for (size_t k = i; k < i + 8; ++k) {
+      const uint16_t b = cell_bytes_[s[k]];
+      seen |= b;
+      out[k] = char(b);
+    }
+  }
+  for (; i < n; ++i) {
+    const uint16_t b = cell_bytes_[s[i]];
+    seen |= b;
+    out[i] = char(b);
+  }
+  return seen;
+}
+
+void TCSVDrvr::SetCell(std::string_view cp852) {
+  if (!init_) [[unlikely]]
+    return (void)check();
+  if (cells_separator_ != uint8_t(separator_)) prepare_cells();
+  // The separator, the field quoted with every quote doubled, the line end.
+  char* const start = room(2 * cp852.size() + 5);
+  char* o = start;
+  if (!first_cell_) *o++ = char(cell_bytes_[uint8_t(separator_)]);
+  first_cell_ = false;
+  char* const field = o;
+  char* end = !cp852.empty() && may_begin_number(cp852[0]) ? put_export_number(field, cp852, decimal_) : nullptr;
+  if (end) {
+    if (number_quoted_ && std::find(field, end, separator_) != end) {
+      std::memmove(field + 1, field, size_t(end - field));
+      *field = '"';
+      end += 1;
+      *end++ = '"';
+    }
+    row_size_ += size_t(end - start);
+    return;
+  }
+  // A text: "=" in front becomes a blank, so it never opens as a formula.
+  const uint8_t* s = reinterpret_cast<const uint8_t*>(cp852.data());
+  const size_t n = cp852.size();
+  const size_t guarded = n > 0 && s[0] == '=' ? 1 : 0;
+  uint16_t seen = 0;
+  if (guarded) seen = cell_bytes_[uint8_t(' ')], *o = ' ';
+  seen |= copy_text(o + guarded, s + guarded, n - guarded);
+  o += n;
+  if (seen & kQuoted) {
+    o = field;
+    *o++ = '"';
+    if (guarded) *o++ = ' ';
+    for (size_t i = guarded; i < n; ++i) {
+      if (s[i] == '"') *o++ = '"';
+      *o++ = char(cell_bytes_[s[i]]);
+    }
+    *o++ = '"';
+  }
+  row_size_ += size_t(o - start);
 }
 
 void TCSVDrvr::WriteRow() {
   if (!check()) return;
-  line_ += kEol;
   if (!out_.failed()) {
-    const std::array<uint8_t, 256>& t = xb::cp852_to_cp1250_table();
-    for (char& c : line_) c = char(t[uint8_t(c)]);
-    out_.write(line_);
+    char* o = room(2);
+    o[0] = '\r';
+    o[1] = '\n';
+    out_.write(std::string_view(row_.data(), row_size_ + 2));
   }
-  line_.clear();
+  row_size_ = 0;
   first_cell_ = true;
   ++CurrRow;
 }
