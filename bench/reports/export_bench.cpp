@@ -84,12 +84,12 @@ long& own_peak() {
 }
 void sample_own() { own_peak() = std::max(own_peak(), own_kb()); }
 
-// "1234.56" as "1.234,56", built in one string.
+// "1234.56" as "1.234,56", built in one string (short enough to need no
+// room of its own).
 std::string grouped(std::string_view raw) {
   raw.remove_prefix(std::min(raw.size(), raw.find_first_not_of(' ')));
   const size_t dot = std::min(raw.find('.'), raw.size());
   std::string out;
-  out.reserve(raw.size() + dot / 3 + 1);
   for (size_t i = 0; i < dot; ++i) {
     if (i > 0 && (dot - i) % 3 == 0) out += '.';
     out += raw[i];
@@ -101,17 +101,17 @@ std::string grouped(std::string_view raw) {
 
 // The texts of one report line from the current record: name, account,
 // amount as stored, amount with grouping, a date; each field read once and
-// each text built in its place in the array.
+// each text made in its place in a new array.
 Value line_texts(dbf::WorkArea& w) {
-  Value texts = Value::array_of_size(5);
-  std::vector<Value>& t = texts.items();
+  std::vector<Value> t;
+  t.reserve(5);
   const std::string_view amount = w.field_raw(2);
-  t[0] = Value(w.field_raw(0));
-  t[1] = Value(w.field_raw(1));
-  t[2] = Value(amount);
-  t[3] = Value(grouped(amount));
-  t[4] = Value("26.12.14");
-  return texts;
+  t.emplace_back(w.field_raw(0));
+  t.emplace_back(w.field_raw(1));
+  t.emplace_back(amount);
+  t.emplace_back(grouped(amount));
+  t.emplace_back("26.12.14");
+  return Value::array(std::move(t));
 }
 
 void need(bool ok, const char* what) {

@@ -278,6 +278,33 @@ TEST(OutlineTest, RowsHandedOutStayTheCallers) {
   active_export() = ExportKind::kNone;
 }
 
+TEST(OutlineTest, CsvCellsAreTheCellsTrimmed) {
+  // Every CSV cell is the spreadsheet cell of the same column trimmed of
+  // blanks: texts shorter, as long as and longer than the column, blanks
+  // inside and around them, both alignments, blank and other fills.
+  auto trim = [](std::string t) {
+    const size_t last = t.find_last_not_of(' ');
+    t.resize(last == std::string::npos ? 0 : last + 1);
+    return t.erase(0, std::min(t.size(), t.find_first_not_of(' ')));
+  };
+  const char* texts[] = {"", " ", "a", " a", "a ", "ab cd", "  abc  ", "abcdefgh", " x y z "};
+  for (const char* fill : {" ", "."})
+    for (int width = -7; width <= 7; ++width)
+      for (const char* text : texts) {
+        const Value layout = Value::array({Value(width), Value(2), Value::array({Value(3), Value(1)})});
+        const Value given = Value::array({Value(text), Value(), Value(text)});
+        active_export() = ExportKind::kCells;
+        const Value cells = YOUTLINE(layout, given, Value(fill)).deep_copy();
+        active_export() = ExportKind::kCsv;
+        const Value csv = YOUTLINE(layout, given, Value(fill));
+        active_export() = ExportKind::kNone;
+        ASSERT_EQ(csv.items().size(), cells.items().size());
+        for (size_t i = 0; i < csv.items().size(); ++i)
+          EXPECT_EQ(csv.items()[i].str(), trim(cells.items()[i].str()))
+              << "width " << width << " text \"" << text << "\" fill \"" << fill << "\" column " << i;
+      }
+}
+
 TEST(OutlineTest, WidthsOfADamagedLayout) {
   // A width past any line is cut to 65535 columns; one that is no number
   // at all leaves its column out.
