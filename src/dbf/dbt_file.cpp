@@ -48,7 +48,7 @@ Status DbtFile::read(uint32_t block, std::string* text) {
   if (block == 0 || off >= size)
     return Status::error(xb::kGenCorruption,
                          xb::pl("Uszkodzony zbiór memo: blok ") + std::to_string(block) + xb::pl(" poza plikiem"),
-                         file_.path());
+                         file_.name());
   char buf[kDbtBlockSize * 8];
   while (off < size && text->size() < kMaxMemoLen) {
     size_t got;
@@ -72,7 +72,7 @@ Status DbtFile::allocate(uint32_t blocks, uint32_t* first) {
   int64_t end = (size + kDbtBlockSize - 1) / kDbtBlockSize;
   if (end < 1) end = 1;
   if (end + blocks > int64_t(UINT32_MAX))
-    return Status::error(xb::kGenWrite, xb::pl("Zbiór memo przekroczył największy rozmiar"), file_.path());
+    return Status::error(xb::kGenWrite, xb::pl("Zbiór memo przekroczył największy rozmiar"), file_.name());
   *first = uint32_t(end);
   char next[4];
   put32(next, uint32_t(end + blocks));
@@ -84,9 +84,9 @@ Status DbtFile::allocate(uint32_t blocks, uint32_t* first) {
 static uint32_t blocks_for(size_t len) { return uint32_t((len + 2 + kDbtBlockSize - 1) / kDbtBlockSize); }
 
 Status DbtFile::write(std::string_view text, uint32_t old_block, uint32_t* block) {
-  if (readonly_) return Status::error(xb::kGenReadonly, xb::pl("Zbiór tylko do odczytu"), file_.path());
+  if (readonly_) return Status::error(xb::kGenReadonly, xb::pl("Zbiór tylko do odczytu"), file_.name());
   if (text.find(kMemoEnd) != std::string_view::npos)
-    return Status::error(xb::kGenDataType, xb::pl("Tekst memo zawiera znak końca (1Ah)"), file_.path());
+    return Status::error(xb::kGenDataType, xb::pl("Tekst memo zawiera znak końca (1Ah)"), file_.name());
   if (text.empty()) {
     *block = 0;
     return Status::ok();

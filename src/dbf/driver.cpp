@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "dbf/work_area.h"
+#include "platform/paths.h"
 #include "xbase/collate.h"
 #include "xbase/cp852.h"
 #include "xbase/error.h"
@@ -73,20 +74,23 @@ Status Driver::unlock(WorkArea& area, uint32_t recno) {
 Status Driver::open_order(WorkArea& area, const std::string& path, const IndexTexts* expect,
                           std::unique_ptr<Order>* out) {
   if (parent_) return parent_->open_order(area, path, expect, out);
-  if (!g_hooks.open) return Status::error(xb::kGenUnsupported, xb::pl("Brak obsługi indeksów"), path);
+  if (!g_hooks.open)
+    return Status::error(xb::kGenUnsupported, xb::pl("Brak obsługi indeksów"), plat::program_form(path));
   return g_hooks.open(area, path, expect, out);
 }
 
 Status Driver::create_order(WorkArea& area, const IndexSpec& spec, std::unique_ptr<Order>* out) {
   if (parent_) return parent_->create_order(area, spec, out);
-  if (!g_hooks.create) return Status::error(xb::kGenUnsupported, xb::pl("Brak obsługi indeksów"), spec.file);
+  if (!g_hooks.create)
+    return Status::error(xb::kGenUnsupported, xb::pl("Brak obsługi indeksów"), plat::program_form(spec.file));
   return g_hooks.create(area, spec, out);
 }
 
 Status Driver::order_sequence(WorkArea& area, const IndexSpec& spec,
                               const std::function<Status(uint32_t recno)>& sink) {
   if (parent_) return parent_->order_sequence(area, spec, sink);
-  if (!g_hooks.sequence) return Status::error(xb::kGenUnsupported, xb::pl("Brak obsługi indeksów"), spec.file);
+  if (!g_hooks.sequence)
+    return Status::error(xb::kGenUnsupported, xb::pl("Brak obsługi indeksów"), plat::program_form(spec.file));
   return g_hooks.sequence(area, spec, sink);
 }
 

@@ -14,6 +14,7 @@
 #include "dbf/lock_scheme.h"
 #include "platform/doserr.h"
 #include "platform/file.h"
+#include "platform/paths.h"
 #include "xbase/cp852.h"
 #include "xbase/error.h"
 
@@ -110,7 +111,7 @@ Status rename_step(const std::string& from, const std::string& to) {
   ++g_renames;
   if (g_rename_fail_first > 0 && g_renames >= g_rename_fail_first &&
       g_renames < g_rename_fail_first + g_rename_fail_count)
-    return Status::error(xb::kGenWrite, xb::pl("Błąd zmiany nazwy pliku"), from, 5);
+    return Status::error(xb::kGenWrite, xb::pl("Błąd zmiany nazwy pliku"), plat::program_form(from), 5);
   Status s = rename_file(from, to);
   crash_point();
   return s;
@@ -214,16 +215,16 @@ Status IntentLog::claim() {
     }
     (void)file_.unlock(kGuardOffset, 1);
     file_.close();
-    return Status::error(xb::kGenWrite, xb::pl("Zbyt wiele jednoczesnych zmian zbioru"), path_);
+    return Status::error(xb::kGenWrite, xb::pl("Zbyt wiele jednoczesnych zmian zbioru"), plat::program_form(path_));
   }
-  return Status::error(xb::kGenWrite, xb::pl("Błąd zapisu zbioru zamiarów"), path_);
+  return Status::error(xb::kGenWrite, xb::pl("Błąd zapisu zbioru zamiarów"), plat::program_form(path_));
 }
 
 Status IntentLog::write_slot(const std::string& bytes, bool durable) {
   std::string slot = bytes;
   slot.push_back('\0');
   if (slot.size() > kIntentSlotSize)
-    return Status::error(xb::kGenWrite, xb::pl("Zbyt długi zapis zamiaru"), path_);
+    return Status::error(xb::kGenWrite, xb::pl("Zbyt długi zapis zamiaru"), plat::program_form(path_));
   DBF_TRY(file_.write_at(slot_offset(slot_), slot.data(), slot.size()));
   return durable ? file_.sync() : Status::ok();
 }
@@ -298,7 +299,7 @@ Status IntentLog::create_scratch(const std::string& folder, const char* ext, OsF
     DBF_TRY(record(next));
     if (s.os_code() != 80) return s;  // anything but "exists"
   }
-  return Status::error(xb::kGenCreate, xb::pl("Nie można utworzyć zbioru roboczego"), folder);
+  return Status::error(xb::kGenCreate, xb::pl("Nie można utworzyć zbioru roboczego"), plat::program_form(folder));
 }
 
 // ---- recovery ----
@@ -345,8 +346,8 @@ Status put_right(const Intent& in, const std::string& table_path) {
 }
 
 Status busy(const std::string& table_path) {
-  return Status::error(xb::kGenOpen, xb::pl("Zbiór w trakcie zmiany na innym stanowisku"), table_path,
-                       plat::kDosSharing);
+  return Status::error(xb::kGenOpen, xb::pl("Zbiór w trakcie zmiany na innym stanowisku"),
+                       plat::program_form(table_path), plat::kDosSharing);
 }
 
 }  // namespace

@@ -2,12 +2,15 @@
 
 #include "dbf/lock_scheme.h"
 #include "platform/doserr.h"
+#include "platform/paths.h"
 #include "xbase/cp852.h"
 
 namespace dbf {
 
 namespace {
-Status failed(const plat::Status& s, int gen_code, const char* text) { return s.as(gen_code, xb::pl(text)); }
+Status failed(const plat::Status& s, int gen_code, const char* text, const std::string& name) {
+  return s.as(gen_code, xb::pl(text), name);
+}
 }  // namespace
 
 OsFile::~OsFile() { close(); }
@@ -21,8 +24,10 @@ Status OsFile::open(const std::string& path, Mode mode, int gen_code) {
     case Mode::kCreate: m = plat::OpenMode::kCreate; break;
     case Mode::kCreateNew: m = plat::OpenMode::kCreateNew; break;
   }
-  if (Status s = plat::fs().open(path, m, &file_); !s) return failed(s, gen_code, "Nie można otworzyć pliku");
+  std::string name = plat::program_form(path);
+  if (Status s = plat::fs().open(path, m, &file_); !s) return failed(s, gen_code, "Nie można otworzyć pliku", name);
   path_ = path;
+  name_ = std::move(name);
   return Status::ok();
 }
 
@@ -30,33 +35,32 @@ void OsFile::close() { file_.reset(); }
 
 Status OsFile::read_at(int64_t off, void* buf, size_t n, size_t* got) const {
   size_t done = 0;
-  if (Status s = file_->read_at(off, buf, n, &done); !s)
-    return failed(s, xb::kGenRead, "Błąd odczytu pliku");
+  if (Status s = file_->read_at(off, buf, n, &done); !s) return failed(s, xb::kGenRead, "Błąd odczytu pliku", name_);
   if (got) {
     *got = done;
     return Status::ok();
   }
-  if (done != n) return Status::error(xb::kGenRead, xb::pl("Plik krótszy niż oczekiwano"), path_);
+  if (done != n) return Status::error(xb::kGenRead, xb::pl("Plik krótszy niż oczekiwano"), name_);
   return Status::ok();
 }
 
 Status OsFile::write_at(int64_t off, const void* buf, size_t n) {
-  if (Status s = file_->write_at(off, buf, n); !s) return failed(s, xb::kGenWrite, "Błąd zapisu pliku");
+  if (Status s = file_->write_at(off, buf, n); !s) return failed(s, xb::kGenWrite, "Błąd zapisu pliku", name_);
   return Status::ok();
 }
 
 Status OsFile::size(int64_t* out) const {
-  if (Status s = file_->size(out); !s) return failed(s, xb::kGenRead, "Błąd odczytu pliku");
+  if (Status s = file_->size(out); !s) return failed(s, xb::kGenRead, "Błąd odczytu pliku", name_);
   return Status::ok();
 }
 
 Status OsFile::truncate(int64_t len) {
-  if (Status s = file_->truncate(len); !s) return failed(s, xb::kGenWrite, "Błąd zapisu pliku");
+  if (Status s = file_->truncate(len); !s) return failed(s, xb::kGenWrite, "Błąd zapisu pliku", name_);
   return Status::ok();
 }
 
 Status OsFile::sync() {
-  if (Status s = file_->sync(); !s) return failed(s, xb::kGenWrite, "Błąd zapisu pliku");
+  if (Status s = file_->sync(); !s) return failed(s, xb::kGenWrite, "Błąd zapisu pliku", name_);
   return Status::ok();
 }
 
@@ -64,28 +68,29 @@ Status OsFile::lock(int64_t off, int64_t len, LockKind kind, int gen_code, int d
   Status s = file_->lock(off, len, kind, false);
   if (s) return Status::ok();
   if (s.is_conflict())
-    return Status::error(gen_code, xb::pl("Plik zablokowany przez inne stanowisko"), path_, dos_conflict);
-  return failed(s, gen_code, "Błąd blokady pliku");
+    return Status::error(gen_code, xb::pl("Plik zablokowany przez inne stanowisko"), name_, dos_conflict);
+  return failed(s, gen_code, "Błąd blokady pliku", name_);
 }
 
 Status OsFile::lock_wait(int64_t off, int64_t len, LockKind kind) const {
-  if (Status s = file_->lock(off, len, kind, true); !s) return failed(s, xb::kGenLock, "Błąd blokady pliku");
+  if (Status s = file_->lock(off, len, kind, true); !s) return failed(s, xb::kGenLock, "Błąd blokady pliku", name_);
   return Status::ok();
 }
 
 Status OsFile::unlock(int64_t off, int64_t len) const {
-  if (Status s = file_->unlock(off, len); !s) return failed(s, xb::kGenLock, "Błąd zwolnienia blokady");
+  if (Status s = file_->unlock(off, len); !s) return failed(s, xb::kGenLock, "Błąd zwolnienia blokady", name_);
   return Status::ok();
 }
 
 Status rename_file(const std::string& from, const std::string& to) {
-  if (Status s = plat::fs().rename(from, to, true); !s) return failed(s, xb::kGenWrite, "Błąd zmiany nazwy pliku");
+  if (Status s = plat::fs().rename(from, to, true); !s)
+    return failed(s, xb::kGenWrite, "Błąd zmiany nazwy pliku", plat::program_form(from));
   return Status::ok();
 }
 
 Status remove_file(const std::string& path) {
   Status s = plat::fs().remove(path);
-  if (!s && s.err() != ENOENT) return failed(s, xb::kGenWrite, "Błąd usuwania pliku");
+  if (!s && s.err() != ENOENT) return failed(s, xb::kGenWrite, "Błąd usuwania pliku", plat::program_form(path));
   return Status::ok();
 }
 

@@ -36,6 +36,9 @@ class OsFile {
   // The number the runtime shows for the open file.
   int handle() const { return file_ ? file_->handle() : -1; }
   const std::string& path() const { return path_; }
+  // The file as the program names it ("\\QZ\\FK\\KS.DBF"): every failure
+  // names it so.
+  const std::string& name() const { return name_; }
 
   // Reads exactly `n` bytes at `off`; `*got` (optional) receives how many
   // were there (a short read is not an error when `got` is given).
@@ -55,6 +58,7 @@ class OsFile {
  private:
   std::unique_ptr<plat::File> file_;
   std::string path_;
+  std::string name_;
 };
 
 // Deleting or renaming a table, memo or index file: only when nobody has it
@@ -63,7 +67,7 @@ class OsFile {
 Status remove_unshared(const std::string& path);
 Status rename_unshared(const std::string& from, const std::string& to);
 
-// File helpers for rewrites.
+// File helpers for rewrites; a failure names the file as the program does.
 Status rename_file(const std::string& from, const std::string& to);
 Status remove_file(const std::string& path);
 bool file_exists(const std::string& path);

@@ -7,6 +7,7 @@
 
 #include "dbf/intent.h"
 #include "platform/doserr.h"
+#include "platform/paths.h"
 #include "xbase/collate.h"
 #include "xbase/cp852.h"
 #include "xbase/error.h"
@@ -114,8 +115,7 @@ Status Table::open(const std::string& path, OpenMode mode, std::unique_ptr<Table
   if (t->header_.has_memo_fields()) {
     std::string mp = memo_path_for(path, false);
     if (!file_exists(mp) && file_exists(memo_path_for(path, true))) mp = memo_path_for(path, true);
-    if (!file_exists(mp))
-      return Status::error(xb::kGenOpen, xb::pl("Brak zbioru memo"), mp, 2);
+    if (!file_exists(mp)) return Status::error(xb::kGenOpen, xb::pl("Brak zbioru memo"), plat::program_form(mp), 2);
     DBF_TRY(DbtFile::open(mp, !excl, mode.readonly, &t->memo_));
   }
   *out = std::move(t);
@@ -129,7 +129,7 @@ Status Table::read_header() {
   uint16_t hlen = DbfHeader::peek_header_len({first, got});
   std::vector<char> head(std::max<size_t>(hlen, got));
   DBF_TRY(file_.read_at(0, head.data(), head.size(), &got));
-  DBF_TRY(DbfHeader::decode({head.data(), got}, path_, &header_));
+  DBF_TRY(DbfHeader::decode({head.data(), got}, file_.name(), &header_));
   return read_count_from_file();
 }
 
@@ -215,7 +215,7 @@ Status Table::read_count_from_file() {
     return Status::error(xb::kGenCorruption,
                          xb::pl("Uszkodzony zbiór: nagłówek podaje ") + std::to_string(header_.count) +
                              xb::pl(" rekordów, plik mieści ") + std::to_string(whole),
-                         path_);
+                         file_.name());
   uint32_t n = uint32_t(std::min<int64_t>(whole, UINT32_MAX - 1));
   if (n > header_.count) {
     char c = 0;
@@ -257,7 +257,7 @@ Status Table::load_window(uint32_t recno, int direction) {
   DBF_TRY(file_.read_at(header_.header_len + int64_t(first - 1) * rl, window_.get(), size_t(n) * rl, &got));
   window_first_ = first;
   window_count_ = uint32_t(got / rl);
-  if (recno - window_first_ >= window_count_) return beyond_end(recno, path_);
+  if (recno - window_first_ >= window_count_) return beyond_end(recno, file_.name());
   return Status::ok();
 }
 
@@ -298,7 +298,7 @@ Status Table::load_block(uint32_t recno, const char** rec) {
   b.first = first;
   b.count = uint32_t(got / rl);
   b.used = ++tick_;
-  if (recno - b.first >= b.count) return beyond_end(recno, path_);
+  if (recno - b.first >= b.count) return beyond_end(recno, file_.name());
   *rec = mem + size_t(recno - first) * rl;
   return Status::ok();
 }
@@ -309,7 +309,7 @@ Status Table::view_record_slow(uint32_t recno, const char** rec) {
   // a record another station appended since; count again.
   if (recno > count_ && mode_.shared) DBF_TRY(refresh());
   if (recno < 1 || recno > count_)
-    return Status::error(xb::kGenRead, xb::pl("Numer rekordu poza zbiorem: ") + std::to_string(recno), path_);
+    return Status::error(xb::kGenRead, xb::pl("Numer rekordu poza zbiorem: ") + std::to_string(recno), file_.name());
   if (const char* r = ahead_order_.empty() ? nullptr : ahead_record(recno)) {
     *rec = r;
     last_read_ = recno;
@@ -348,11 +348,11 @@ void Table::update_cached(uint32_t recno, const char* buf) {
 }
 
 Status Table::write_record(uint32_t recno, const char* buf) {
-  if (failed_) return Status::error(xb::kGenWrite, xb::pl("Zbiór w stanie błędu po nieudanym zapisie"), path_);
-  if (mode_.readonly) return readonly_error(path_);
+  if (failed_) return Status::error(xb::kGenWrite, xb::pl("Zbiór w stanie błędu po nieudanym zapisie"), file_.name());
+  if (mode_.readonly) return readonly_error(file_.name());
   const uint32_t rl = header_.record_len;
   if (recno < 1 || recno > count_)
-    return Status::error(xb::kGenWrite, xb::pl("Numer rekordu poza zbiorem: ") + std::to_string(recno), path_);
+    return Status::error(xb::kGenWrite, xb::pl("Numer rekordu poza zbiorem: ") + std::to_string(recno), file_.name());
   if (tail_count_ && recno >= tail_first_) {
     std::memcpy(tail_.data() + size_t(recno - tail_first_) * rl, buf, rl);
   } else {
@@ -366,10 +366,10 @@ Status Table::write_record(uint32_t recno, const char* buf) {
 }
 
 Status Table::add_record(const char* buf, uint32_t* recno) {
-  if (failed_) return Status::error(xb::kGenWrite, xb::pl("Zbiór w stanie błędu po nieudanym zapisie"), path_);
-  if (mode_.readonly) return readonly_error(path_);
+  if (failed_) return Status::error(xb::kGenWrite, xb::pl("Zbiór w stanie błędu po nieudanym zapisie"), file_.name());
+  if (mode_.readonly) return readonly_error(file_.name());
   const uint32_t rl = header_.record_len;
-  if (count_ == UINT32_MAX) return Status::error(xb::kGenWrite, xb::pl("Za dużo rekordów"), path_);
+  if (count_ == UINT32_MAX) return Status::error(xb::kGenWrite, xb::pl("Za dużo rekordów"), file_.name());
   const uint32_t n = count_ + 1;
   if (!mode_.shared) {
     if (!tail_count_) tail_first_ = n;
@@ -412,7 +412,7 @@ Status Table::flush() {
   if (mode_.readonly) return Status::ok();
   // Changes lost by the failed write cannot be brought back by a later
   // flush: the failure stays the answer until the table is reopened.
-  if (failed_) return Status::error(xb::kGenWrite, xb::pl("Zbiór w stanie błędu po nieudanym zapisie"), path_);
+  if (failed_) return Status::error(xb::kGenWrite, xb::pl("Zbiór w stanie błędu po nieudanym zapisie"), file_.name());
   DBF_TRY(write_tail());
   if (!header_dirty_) return Status::ok();
   header_.count = count_;
@@ -433,8 +433,8 @@ Status Table::commit() {
 }
 
 Status Table::zap() {
-  if (mode_.readonly) return readonly_error(path_);
-  if (mode_.shared) return Status::error(xb::kGenShared, xb::pl("Operacja wymaga wyłącznego dostępu"), path_);
+  if (mode_.readonly) return readonly_error(file_.name());
+  if (mode_.shared) return Status::error(xb::kGenShared, xb::pl("Operacja wymaga wyłącznego dostępu"), file_.name());
   tail_.clear();
   tail_count_ = 0;
   drop_cache();
@@ -463,14 +463,14 @@ Status Table::read_memo(std::string_view ptr, std::string* text) {
   text->clear();
   uint32_t block;
   if (!parse_memo_pointer(ptr, &block))
-    return Status::error(xb::kGenCorruption, xb::pl("Uszkodzony wskaźnik memo"), path_);
+    return Status::error(xb::kGenCorruption, xb::pl("Uszkodzony wskaźnik memo"), file_.name());
   if (block == 0) return Status::ok();
-  if (!memo_) return Status::error(xb::kGenCorruption, xb::pl("Brak zbioru memo"), path_);
+  if (!memo_) return Status::error(xb::kGenCorruption, xb::pl("Brak zbioru memo"), file_.name());
   return memo_->read(block, text);
 }
 
 Status Table::write_memo(std::string_view text, char* ptr) {
-  if (!memo_) return Status::error(xb::kGenWrite, xb::pl("Brak zbioru memo"), path_);
+  if (!memo_) return Status::error(xb::kGenWrite, xb::pl("Brak zbioru memo"), file_.name());
   uint32_t old = 0;
   if (!parse_memo_pointer({ptr, kMemoWidth}, &old)) old = 0;
   uint32_t block;

@@ -85,6 +85,8 @@ class Table {
   static Status read_structure(const std::string& path, std::vector<FieldDef>* out);
 
   const std::string& path() const { return path_; }
+  // The table file as the program names it, for messages.
+  const std::string& name() const { return file_.name(); }
   const DbfHeader& header() const { return header_; }
   const std::vector<Field>& fields() const { return header_.fields; }
   int field_pos(std::string_view name) const;  // -1 when absent

@@ -28,7 +28,7 @@ namespace {
 
 Status need_exclusive(const Table& t) {
   if (t.shared() || t.readonly())
-    return Status::error(xb::kGenShared, xb::pl("Operacja wymaga wyłącznego dostępu do zbioru"), t.path());
+    return Status::error(xb::kGenShared, xb::pl("Operacja wymaga wyłącznego dostępu do zbioru"), t.name());
   return Status::ok();
 }
 
@@ -216,7 +216,7 @@ Status WorkArea::rewrite(const RecordEdit& edit, const char* op, const Progress&
 Status WorkArea::rewrite_ordered(const char* op, const Progress& progress) {
   if (!table_) return no_table_status();
   DBF_TRY(need_exclusive(*table_));
-  if (filter_) return Status::error(xb::kGenArg, xb::pl("Zbiór z filtrem nie może być przepisany"), table_->path());
+  if (filter_) return Status::error(xb::kGenArg, xb::pl("Zbiór z filtrem nie może być przepisany"), table_->name());
   DBF_TRY(flush());
   const uint32_t total = table_->record_count();
   Order* order = controlling();
@@ -254,7 +254,7 @@ Status WorkArea::rewrite_ordered(const char* op, const Progress& progress) {
         };
         auto take = [&](uint32_t r) -> Status {
           if (r == 0 || r > total || seen[r])
-            return Status::error(xb::kGenCorruption, xb::pl("Indeks podaje rekord dwukrotnie"), table_->path());
+            return Status::error(xb::kGenCorruption, xb::pl("Indeks podaje rekord dwukrotnie"), table_->name());
           seen[r] = true;
           window.push_back(r);
           return window.size() < room ? Status::ok() : drain();
@@ -270,8 +270,7 @@ Status WorkArea::rewrite_ordered(const char* op, const Progress& progress) {
           const char* rec = nullptr;
           DBF_TRY(table_->view_record(r, &rec));
           if (rec[0] != kDeletedFlag || !xb::settings().deleted)
-            return Status::error(xb::kGenCorruption, xb::pl("Indeks nie obejmuje wszystkich rekordów"),
-                                 table_->path());
+            return Status::error(xb::kGenCorruption, xb::pl("Indeks nie obejmuje wszystkich rekordów"), table_->name());
         }
         if (progress && last != 0) {
           DBF_TRY(load(last));
@@ -351,7 +350,7 @@ Status WorkArea::copy_to(const std::string& path, const std::vector<std::string>
   } else {
     for (const std::string& n : names) {
       int p = field_pos(n);
-      if (p < 0) return Status::error(xb::kGenArg, xb::pl("Brak pola: ") + n, table_->path());
+      if (p < 0) return Status::error(xb::kGenArg, xb::pl("Brak pola: ") + n, table_->name());
       src.push_back(p);
     }
   }

@@ -73,7 +73,7 @@ Status Table::scan(uint32_t first, uint32_t last, unsigned threads, const BlockV
       const uint32_t n = std::min(per_block, on_disk - from + 1);
       size_t got = 0;
       Status s = file_.read_at(header_.header_len + int64_t(from - 1) * rl, buf.get(), size_t(n) * rl, &got);
-      if (s && got < size_t(n) * rl) s = beyond_end(from + uint32_t(got / rl), path_);
+      if (s && got < size_t(n) * rl) s = beyond_end(from + uint32_t(got / rl), file_.name());
       if (!s) {
         std::lock_guard<std::mutex> g(failure_mutex);
         if (failure) failure = std::move(s);

@@ -170,10 +170,11 @@ Status WorkArea::restore_intent(const Intent& before) {
 
 Status WorkArea::begin_change() {
   if (!table_) return no_table();
-  if (table_->readonly()) return Status::error(xb::kGenReadonly, xb::pl("Zbiór otwarty tylko do odczytu"), table_->path());
+  if (table_->readonly())
+    return Status::error(xb::kGenReadonly, xb::pl("Zbiór otwarty tylko do odczytu"), table_->name());
   if (dirty_) return Status::ok();
   if (!table_->may_write(recno_))
-    return Status::error(xb::kGenUnlocked, xb::pl("Zapis do niezablokowanego rekordu"), table_->path());
+    return Status::error(xb::kGenUnlocked, xb::pl("Zapis do niezablokowanego rekordu"), table_->name());
   DBF_TRY(note_change());
   for (auto& o : orders_) o->before_update(recno_);
   dirty_ = true;
@@ -357,7 +358,7 @@ bool key_matches(const xb::Value& stored, const xb::Value& key) {
 Status WorkArea::seek(const xb::Value& key, bool soft, bool last) {
   if (!table_) return no_table();
   Order* o = controlling();
-  if (!o) return Status::error(xb::kGenNoOrder, xb::pl("Brak aktywnego indeksu"), table_->path());
+  if (!o) return Status::error(xb::kGenNoOrder, xb::pl("Brak aktywnego indeksu"), table_->name());
   DBF_TRY(flush());
   order_steps_ = 0;
   DBF_TRY(table_->refresh());
@@ -411,7 +412,8 @@ Status WorkArea::append_blank(bool keep_locks) {
 }
 
 Status WorkArea::engine_append(bool keep_locks) {
-  if (table_->readonly()) return Status::error(xb::kGenReadonly, xb::pl("Zbiór otwarty tylko do odczytu"), table_->path());
+  if (table_->readonly())
+    return Status::error(xb::kGenReadonly, xb::pl("Zbiór otwarty tylko do odczytu"), table_->name());
   DBF_TRY(flush());
   const bool shared = table_->shared();
   if (shared && !keep_locks && !table_->file_locked()) DBF_TRY(driver_->unlock(*this, 0));
@@ -426,7 +428,7 @@ Status WorkArea::engine_append(bool keep_locks) {
       (void)driver_->raw_lock(*this, int(LockAction::kAppendUnlock), 0);
       areas_.set_neterr(true);
       return Status::error(xb::kGenAppendLock, xb::pl("Dopisanie rekordu niemożliwe: blokada odmówiona"),
-                           table_->path(), s.os_code());
+                           table_->name(), s.os_code());
     }
     locked = true;
   }
@@ -589,7 +591,7 @@ Status WorkArea::engine_lock_record(uint32_t recno, bool keep_others) {
   }
   if (recno > table_->record_count()) DBF_TRY(table_->refresh());
   if (recno < 1 || recno > table_->record_count())
-    return Status::error(xb::kGenLock, xb::pl("Blokada rekordu spoza zbioru"), table_->path());
+    return Status::error(xb::kGenLock, xb::pl("Blokada rekordu spoza zbioru"), table_->name());
   DBF_TRY(driver_->raw_lock(*this, int(LockAction::kRecordLock), recno));
   if (recno == recno_ && !eof_) DBF_TRY(load(recno_));  // read again under the lock
   return Status::ok();

@@ -1,5 +1,6 @@
 #include "dbf/work_areas.h"
 
+#include "platform/paths.h"
 #include "xbase/collate.h"
 #include "xbase/cp852.h"
 #include "xbase/error.h"
@@ -89,7 +90,7 @@ Status WorkAreas::use(int n, const std::string& path, std::string alias, OpenMod
   }
   int other = find_alias(alias);
   if (other && other != n)
-    return Status::error(xb::kGenOpen, xb::pl("Alias już używany: ") + xb::pl_upper(alias), path);
+    return Status::error(xb::kGenOpen, xb::pl("Alias już używany: ") + xb::pl_upper(alias), plat::program_form(path));
   DBF_TRY(a->close());
   Status s = a->use(path, alias, mode, d);
   neterr_ = s.is_sharing_violation();

@@ -110,6 +110,22 @@ std::string resolve(std::string_view path) {
   return out;
 }
 
+std::string program_form(std::string_view host) {
+  std::string_view rest = host;
+  std::string out;
+  if (!rest.empty() && rest[0] == '/') {
+    const std::string& root = install_root();
+    const bool all = root == "/";
+    const bool under = all || (rest.starts_with(root) && (rest.size() == root.size() || rest[root.size()] == '/'));
+    if (!under) return std::string(host);
+    if (!all) rest.remove_prefix(root.size());
+    while (!rest.empty() && rest[0] == '/') rest.remove_prefix(1);
+    out = "\\";
+  }
+  for (char c : rest) out += c == '/' ? '\\' : c;
+  return out;
+}
+
 bool wild_match(std::string_view mask, std::string_view name) {
   return mask == "*.*" || plain_wild_match(mask, name);
 }

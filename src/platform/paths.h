@@ -29,6 +29,10 @@ const std::string& install_root();
 std::string host_form(std::string_view path);
 // The host path with existing components found case-insensitively.
 std::string resolve(std::string_view path);
+// The program's form of a host path, for messages: under the installation
+// root "\..." with backslashes ("<root>/QZ/FK/KS.DBF" -> "\QZ\FK\KS.DBF"), a
+// relative path with backslashes, another host path as it is.
+std::string program_form(std::string_view host);
 
 // Whether `name` matches the wildcard `mask` ("*" any run, "?" any one
 // byte), ASCII letters case-insensitively; "*.*" matches every name.

@@ -10,11 +10,14 @@ std::string Status::description() const {
   return rep_->description;
 }
 
-Status Status::as(int gen_code, std::string description) const {
+Status Status::as(int gen_code, std::string description) const { return as(gen_code, std::move(description), file()); }
+
+Status Status::as(int gen_code, std::string description, std::string file) const {
   if (!rep_) return {};
   Rep r = *rep_;
   r.gen_code = gen_code;
   r.description = std::move(description);
+  r.file = std::move(file);
   return Status(std::move(r));
 }
 

@@ -65,6 +65,8 @@ class [[nodiscard]] Status {
   // The same failure said of an operation: general code and description
   // set, the system's codes kept.
   Status as(int gen_code, std::string description) const;
+  // The same, naming `file` instead.
+  Status as(int gen_code, std::string description, std::string file) const;
   // The same failure naming `file` when it names none.
   Status in_file(const std::string& file) const;
 

@@ -61,6 +61,31 @@ TEST_F(RootTest, DosPathsMapOntoTheRoot) {
     (void)resolve(odd);  // no crash on odd forms
 }
 
+// Messages name host files the way the program names them.
+TEST_F(RootTest, HostPathsInTheProgramsForm) {
+  struct Case {
+    std::string host;
+    const char* program;
+  };
+  const Case cases[] = {
+      {root_ + "/QZ/FK/BAZA/PPK.DBF", "\\QZ\\FK\\BAZA\\PPK.DBF"},
+      {root_ + "/QZ/FK/", "\\QZ\\FK\\"},
+      {root_, "\\"},
+      {root_ + "/", "\\"},
+      {"DANE/KS.DBF", "DANE\\KS.DBF"},
+      {"KS.DBF", "KS.DBF"},
+      {root_ + "x/KS.DBF", ""},  // beside the root, not under it: kept
+      {"/other/KS.DBF", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(program_form(c.host), *c.program ? c.program : c.host) << c.host;
+  for (const char* p : {"\\QZ\\INSTAL\\WPARVAL.INI", "\\QZ\\FK\\", "DANE\\KS.DBF", "\\"})
+    EXPECT_EQ(program_form(host_form(p)), p);
+  EXPECT_EQ(program_form(program_form(root_ + "/A/B.DBF")), "\\A\\B.DBF");
+  set_install_root("/");
+  EXPECT_EQ(program_form("/QZ/FK/KS.DBF"), "\\QZ\\FK\\KS.DBF");
+}
+
 TEST_F(RootTest, ExistingEntriesResolveWhateverTheirCase) {
   ASSERT_TRUE(make_dir("\\qz\\Instal"));
   touch("qz/Instal/WparVal.ini");

@@ -358,6 +358,15 @@ TEST_F(DbfOpen, UnknownNumberAndDeclinedCreation) {
   EXPECT_FALSE(exists("PLANB.DBF"));
 }
 
+// A table that cannot be opened is named as the program names it.
+TEST_F(DbfOpen, UnopenableTableIsNamedAsTheProgramNamesIt) {
+  std::filesystem::create_directory(host("PLANB.DBF"));
+  EXPECT_FALSE(tables::ZEVAOPEN(231, {}, "A", nullptr, kData));
+  ASSERT_EQ(alerts_.size(), 1u);
+  EXPECT_NE(alerts_[0].find("Nie można otworzyć pliku \\DANE\\PLANB.DBF"), std::string::npos) << alerts_[0];
+  EXPECT_EQ(alerts_[0].find(root_), std::string::npos) << alerts_[0];
+}
+
 TEST_F(DbfOpen, AliasDictionaryModeUsesFreeAreas) {
   make_table("PLANB.DBF", {{"WARTOSC", 'N', 17, 2}, {"KONTO", 'C', 13, 0}, {"ZADANIE", 'C', 3, 0}});
   tables::GETOPENMODE(true);

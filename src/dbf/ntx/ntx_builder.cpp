@@ -11,6 +11,7 @@
 
 #include "dbf/ntx/internal/full_io.h"
 #include "platform/doserr.h"
+#include "platform/paths.h"
 #include "xbase/cp852.h"
 
 namespace ntx {
@@ -18,7 +19,7 @@ namespace ntx {
 namespace {
 
 NtxStatus write_error(const std::string& file, int err) {
-  return NtxStatus::os_error(xb::kGenWrite, err, xb::pl("Błąd zapisu zbioru indeksowego ") + file);
+  return NtxStatus::os_error(xb::kGenWrite, err, xb::pl("Błąd zapisu zbioru indeksowego ") + plat::program_form(file));
 }
 
 // Writes the planned tree level by level as items stream in, in key order.
@@ -88,7 +89,7 @@ class TreeWriter {
     NtxPage v(l.page.data(), h_);
     v.set_count(uint16_t(l.count));
     if (next_ + kPageSize > 0xFFFFFFFFull)
-      return NtxStatus::error(xb::kGenWrite, xb::pl("Zbiór indeksowy przekracza 4 GB: ") + file_);
+      return NtxStatus::error(xb::kGenWrite, xb::pl("Zbiór indeksowy przekracza 4 GB: ") + plat::program_form(file_));
     uint32_t off = uint32_t(next_);
     next_ += kPageSize;
     out_.insert(out_.end(), l.page.begin(), l.page.end());
@@ -414,7 +415,8 @@ NtxStatus NtxBuilder::finish(const std::string& path) {
 
   std::unique_ptr<plat::File> out;
   if (plat::Status s = plat::fs().open(path, plat::OpenMode::kTruncate, &out); !s)
-    return s.as(xb::kGenCreate, xb::pl("Nie można utworzyć zbioru indeksowego ") + path);
+    return s.as(xb::kGenCreate, xb::pl("Nie można utworzyć zbioru indeksowego ") + plat::program_form(path),
+                plat::program_form(path));
 
   std::array<uint8_t, 256> decode;
   const uint8_t* rank = cmp_.rank();

@@ -11,6 +11,7 @@
 #include "dbf/ntx/internal/full_io.h"
 #include "dbf/ntx/ntx_lock.h"
 #include "platform/doserr.h"
+#include "platform/paths.h"
 #include "xbase/cp852.h"
 
 namespace ntx {
@@ -27,7 +28,7 @@ using full_io::pwrite_all;
 }  // namespace
 
 NtxFile::NtxFile(std::unique_ptr<plat::File> file, std::string path, const NtxOptions& opt)
-    : file_(std::move(file)), path_(std::move(path)), opt_(opt) {}
+    : file_(std::move(file)), path_(std::move(path)), name_(plat::program_form(path_)), opt_(opt) {}
 
 NtxFile::~NtxFile() {
   if (lock_depth_ > 0) {
@@ -61,7 +62,8 @@ void NtxFile::unmap_file() {
 NtxResult<std::unique_ptr<NtxFile>> NtxFile::open(const std::string& path, const NtxOptions& opt) {
   std::unique_ptr<plat::File> file;
   if (plat::Status os = plat::fs().open(path, opt.read_only ? plat::OpenMode::kRead : plat::OpenMode::kReadWrite, &file); !os)
-    return os_error(xb::kGenOpen, xb::pl("Nie można otworzyć zbioru indeksowego ") + path, os.err());
+    return os_error(xb::kGenOpen, xb::pl("Nie można otworzyć zbioru indeksowego ") + plat::program_form(path),
+                    os.err());
   std::unique_ptr<NtxFile> f(new NtxFile(std::move(file), path, opt));
   NTX_TRY(f->take_share_byte());
   if (opt.shared) NTX_TRY(ofd_lock(*f->file_, kLockOffset, 1, LockKind::Shared, true, path));
@@ -76,7 +78,8 @@ NtxResult<std::unique_ptr<NtxFile>> NtxFile::create(const std::string& path, Ntx
                                                     const NtxOptions& opt) {
   std::unique_ptr<plat::File> file;
   if (plat::Status os = plat::fs().open(path, plat::OpenMode::kTruncate, &file); !os)
-    return os_error(xb::kGenCreate, xb::pl("Nie można utworzyć zbioru indeksowego ") + path, os.err());
+    return os_error(xb::kGenCreate, xb::pl("Nie można utworzyć zbioru indeksowego ") + plat::program_form(path),
+                    os.err());
   NtxOptions o = opt;
   o.read_only = false;
   std::unique_ptr<NtxFile> f(new NtxFile(std::move(file), path, o));
@@ -89,7 +92,7 @@ NtxResult<std::unique_ptr<NtxFile>> NtxFile::create(const std::string& path, Ntx
   NtxPage(root.data(), h).init_empty();
   if (!pwrite_all(*f->file_, hb.data(), kPageSize, 0) ||
       !pwrite_all(*f->file_, root.data(), kPageSize, kPageSize))
-    return os_error(xb::kGenWrite, xb::pl("Błąd zapisu zbioru indeksowego ") + path, errno);
+    return os_error(xb::kGenWrite, xb::pl("Błąd zapisu zbioru indeksowego ") + plat::program_form(path), errno);
   f->unsynced_ = true;
   NTX_TRY(f->load_header());
   return f;
@@ -101,8 +104,7 @@ NtxStatus NtxFile::take_share_byte() {
       *file_, uint64_t(dbf::kShareLockOffset), 1,
       opt_.share_byte == ShareByte::Shared ? LockKind::Shared : LockKind::Exclusive, false, path_);
   if (s) return s;
-  return NtxStatus::error(xb::kGenOpen,
-                          xb::pl("Zbiór indeksowy używany przez inny program: ") + path_, {},
+  return NtxStatus::error(xb::kGenOpen, xb::pl("Zbiór indeksowy używany przez inny program: ") + name_, {},
                           plat::kDosSharing);
 }
 
@@ -116,7 +118,7 @@ NtxStatus NtxFile::load_header(const PageBytes* read) {
   if (!h) return h.status();
   int64_t bytes = 0;
   if (plat::Status os = file_->size(&bytes); !os)
-    return os_error(xb::kGenRead, xb::pl("Błąd odczytu zbioru indeksowego ") + path_, os.err());
+    return os_error(xb::kGenRead, xb::pl("Błąd odczytu zbioru indeksowego ") + name_, os.err());
   uint64_t size = uint64_t(bytes) / kPageSize * kPageSize;
   if (h->root + uint64_t(kPageSize) > size)
     return damaged(path_, xb::pl("korzeń poza zbiorem"));
@@ -145,7 +147,7 @@ NtxStatus NtxFile::write_header() {
   PageBytes hb;
   header_.encode(hb);
   if (!pwrite_all(*file_, hb.data(), kPageSize, 0)) {
-    broken_ = os_error(xb::kGenWrite, xb::pl("Błąd zapisu zbioru indeksowego ") + path_, errno);
+    broken_ = os_error(xb::kGenWrite, xb::pl("Błąd zapisu zbioru indeksowego ") + name_, errno);
     return broken_;
   }
   header_dirty_ = false;
@@ -158,7 +160,7 @@ NtxStatus NtxFile::write_header() {
 // counter advanced, is written last: alone, or with the pages right after it.
 NtxStatus NtxFile::write_changes(const std::vector<uint32_t>& dirty) {
   auto fail = [&] {
-    broken_ = os_error(xb::kGenWrite, xb::pl("Błąd zapisu zbioru indeksowego ") + path_, errno);
+    broken_ = os_error(xb::kGenWrite, xb::pl("Błąd zapisu zbioru indeksowego ") + name_, errno);
     return broken_;
   };
   const bool header_with_pages = !dirty.empty() && dirty.front() == kPageSize;
@@ -194,7 +196,7 @@ NtxStatus NtxFile::write_changes(const std::vector<uint32_t>& dirty) {
 NtxStatus NtxFile::lock(bool write) {
   if (!broken_) return broken_;
   if (write && opt_.read_only)
-    return NtxStatus::error(xb::kGenReadonly, xb::pl("Zbiór indeksowy tylko do odczytu ") + path_);
+    return NtxStatus::error(xb::kGenReadonly, xb::pl("Zbiór indeksowy tylko do odczytu ") + name_);
   if (lock_depth_ > 0 && (!write || lock_write_)) {
     ++lock_depth_;
     return NtxStatus::ok();
@@ -234,7 +236,7 @@ NtxStatus NtxFile::refresh_after_lock() {
   if (whole_.size() < want) whole_.resize(want);
   size_t got = 0;
   if (plat::Status os = file_->read_at(0, whole_.data(), want, &got); !os)
-    return os_error(xb::kGenRead, xb::pl("Błąd odczytu zbioru indeksowego ") + path_, os.err());
+    return os_error(xb::kGenRead, xb::pl("Błąd odczytu zbioru indeksowego ") + name_, os.err());
   if (got < kPageSize) return damaged(path_, xb::pl("zbiór krótszy niż nagłówek"));
   uint16_t version = get16(whole_.data() + kOffVersion);
   uint32_t root = get32(whole_.data() + kOffRoot);
@@ -292,7 +294,7 @@ NtxStatus NtxFile::flush(bool sync) {
   // station that closes it.
   if (sync && unsynced_) {
     if (!full_io::sync(*file_)) {
-      broken_ = os_error(xb::kGenWrite, xb::pl("Błąd zapisu zbioru indeksowego ") + path_, errno);
+      broken_ = os_error(xb::kGenWrite, xb::pl("Błąd zapisu zbioru indeksowego ") + name_, errno);
       return broken_;
     }
     unsynced_ = false;
@@ -329,7 +331,7 @@ NtxResult<const uint8_t*> NtxFile::page(uint32_t offset) {
   if (!pread_all(*file_, p, kPageSize, offset)) {
     const int err = errno;
     cache_.erase(slot);
-    return os_error(xb::kGenRead, xb::pl("Błąd odczytu zbioru indeksowego ") + path_, err);
+    return os_error(xb::kGenRead, xb::pl("Błąd odczytu zbioru indeksowego ") + name_, err);
   }
   if (NtxStatus s = view(p).check(offset, file_size_, path_); !s) {
     cache_.erase(slot);
@@ -363,7 +365,7 @@ NtxResult<uint32_t> NtxFile::alloc_page() {
     if (it != cache_.end()) {
       raw = it->second.bytes;
     } else if (!pread_all(*file_, raw.data(), kPageSize, off)) {
-      return os_error(xb::kGenRead, xb::pl("Błąd odczytu zbioru indeksowego ") + path_, errno);
+      return os_error(xb::kGenRead, xb::pl("Błąd odczytu zbioru indeksowego ") + name_, errno);
     }
     // A freed page is emptied (count 0) before it joins the list: a page
     // with keys is a live one, and reusing it would overwrite them.
@@ -376,7 +378,7 @@ NtxResult<uint32_t> NtxFile::alloc_page() {
     header_.free_page = next;
   } else {
     if (file_size_ + kPageSize > 0xFFFFFFFFull)
-      return NtxStatus::error(xb::kGenWrite, xb::pl("Zbiór indeksowy przekracza 4 GB: ") + path_);
+      return NtxStatus::error(xb::kGenWrite, xb::pl("Zbiór indeksowy przekracza 4 GB: ") + name_);
     off = uint32_t(file_size_);
     file_size_ += kPageSize;
   }

@@ -80,6 +80,8 @@ class NtxFile {
 
   const NtxHeader& header() const { return header_; }
   const std::string& path() const { return path_; }
+  // The file as the program names it, for messages.
+  const std::string& name() const { return name_; }
   const KeyCompare& compare() const { return cmp_; }
   const NtxOptions& options() const { return opt_; }
   uint64_t generation() const { return generation_; }
@@ -179,6 +181,7 @@ class NtxFile {
 
   std::unique_ptr<plat::File> file_;
   std::string path_;
+  std::string name_;
   NtxOptions opt_;
   NtxHeader header_;
   KeyCompare cmp_;

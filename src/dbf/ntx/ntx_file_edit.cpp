@@ -9,14 +9,14 @@
 
 #include "dbf/ntx/ntx_file.h"
 #include "platform/doserr.h"
+#include "platform/paths.h"
 #include "xbase/cp852.h"
 
 namespace ntx {
 
 NtxStatus NtxFile::insert(const uint8_t* key, uint32_t recno) {
   if (!broken_) return broken_;
-  if (opt_.read_only)
-    return NtxStatus::error(xb::kGenReadonly, xb::pl("Zbiór indeksowy tylko do odczytu ") + path_);
+  if (opt_.read_only) return NtxStatus::error(xb::kGenReadonly, xb::pl("Zbiór indeksowy tylko do odczytu ") + name_);
   trim_cache();
   // A change that fails halfway leaves pages changed in the cache: the
   // handle refuses every further write so that none of them reaches the
@@ -79,8 +79,7 @@ NtxStatus NtxFile::insert_entry(const uint8_t* key, uint32_t recno) {
 
 NtxResult<bool> NtxFile::erase(const uint8_t* key, uint32_t recno) {
   if (!broken_) return broken_;
-  if (opt_.read_only)
-    return NtxStatus::error(xb::kGenReadonly, xb::pl("Zbiór indeksowy tylko do odczytu ") + path_);
+  if (opt_.read_only) return NtxStatus::error(xb::kGenReadonly, xb::pl("Zbiór indeksowy tylko do odczytu ") + name_);
   NtxCursor c;
   NTX_TRY(find(c, key, recno));
   if (!c.valid) return false;
@@ -218,13 +217,12 @@ NtxStatus NtxFile::borrow_right(uint32_t cur, Node& node, uint32_t roff, Node& r
 
 NtxStatus NtxFile::clear() {
   if (!broken_) return broken_;
-  if (opt_.read_only)
-    return NtxStatus::error(xb::kGenReadonly, xb::pl("Zbiór indeksowy tylko do odczytu ") + path_);
+  if (opt_.read_only) return NtxStatus::error(xb::kGenReadonly, xb::pl("Zbiór indeksowy tylko do odczytu ") + name_);
   cache_.clear();
   unmap_file();  // the file shrinks: no mapped page may outlive it
   ++generation_;
   if (plat::Status os = file_->truncate(2 * kPageSize); !os)
-    return os.as(xb::kGenWrite, xb::pl("Błąd zapisu zbioru indeksowego ") + path_);
+    return os.as(xb::kGenWrite, xb::pl("Błąd zapisu zbioru indeksowego ") + name_, name_);
   unsynced_ = true;
   file_size_ = 2 * kPageSize;
   header_.root = kPageSize;

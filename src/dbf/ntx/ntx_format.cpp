@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "platform/paths.h"
 #include "xbase/cp852.h"
 
 namespace ntx {
 
 NtxStatus damaged(const std::string& file, const std::string& what) {
-  return NtxStatus::error(xb::kGenCorruption, xb::pl("Uszkodzony zbiór indeksowy ") + file + ": " + what);
+  return NtxStatus::error(xb::kGenCorruption,
+                          xb::pl("Uszkodzony zbiór indeksowy ") + plat::program_form(file) + ": " + what);
 }
 
 uint16_t max_items_for(uint16_t key_size) {

@@ -51,8 +51,7 @@ dbf::Status NtxOrder::compile() {
   if (err) return from_error(*err, file_->path());
   auto t = type_of(v);
   if (!t)
-    return dbf::Status::error(xb::kGenDataType,
-                              xb::pl("Błędny typ wyrażenia klucza: ") + h.key_expr, file_->path());
+    return dbf::Status::error(xb::kGenDataType, xb::pl("Błędny typ wyrażenia klucza: ") + h.key_expr, file_->name());
   type_ = *t;
   if (type_ == KeyType::Char && !for_expr_) {
     auto plan = KeyPlan::make(h.key_expr, area_);
@@ -313,7 +312,7 @@ dbf::Status NtxOrder::take_error() {
 dbf::Status NtxOrder::verify_against_table() {
   using Entry = std::pair<std::string, uint32_t>;
   auto fault = [&](const std::string& what) {
-    return dbf::Status::error(xb::kGenCorruption, xb::pl("Indeks niezgodny ze zbiorem: ") + what, file_->path());
+    return dbf::Status::error(xb::kGenCorruption, xb::pl("Indeks niezgodny ze zbiorem: ") + what, file_->name());
   };
   std::vector<Entry> have;
   {

@@ -38,7 +38,7 @@ dbf::Status key_shape(const xb::Value& v, KeyType type, const dbf::IndexSpec& sp
     case KeyType::Bool: size = 1; break;
   }
   if (size == 0 || size > kMaxKeySize)
-    return dbf::Status::error(xb::kGenArg, xb::pl("Błędna długość klucza: ") + spec.key, spec.file);
+    return dbf::Status::error(xb::kGenArg, xb::pl("Błędna długość klucza: ") + spec.key, plat::program_form(spec.file));
   return dbf::Status::ok();
 }
 
@@ -62,7 +62,7 @@ dbf::Status replace_file(const std::string& tmp, const std::string& target) {
 dbf::Status collect(dbf::WorkArea& area, const dbf::IndexSpec& spec, std::unique_ptr<NtxBuilder>* out) {
   if (!area.in_use())
     return dbf::Status::error(xb::kGenNoTable, xb::pl("Obszar roboczy nie jest używany"),
-                              spec.file);
+                              plat::program_form(spec.file));
   auto compile = [&](const std::string& text, xb::eval::ExprPtr& e) -> dbf::Status {
     if (text.empty()) return dbf::Status::ok();
     auto r = xb::eval::compile(text);
@@ -72,11 +72,11 @@ dbf::Status collect(dbf::WorkArea& area, const dbf::IndexSpec& spec, std::unique
   };
   xb::eval::ExprPtr key_e, for_e, while_e;
   DBF_TRY(compile(spec.key, key_e));
-  if (!key_e) return dbf::Status::error(xb::kGenArg, xb::pl("Brak wyrażenia klucza"), spec.file);
+  if (!key_e) return dbf::Status::error(xb::kGenArg, xb::pl("Brak wyrażenia klucza"), plat::program_form(spec.file));
   if (!spec.for_test) DBF_TRY(compile(spec.for_cond, for_e));
   if (!spec.while_test) DBF_TRY(compile(spec.while_cond, while_e));
   if (spec.key.size() >= kExprSize || spec.for_cond.size() >= kExprSize)
-    return dbf::Status::error(xb::kGenArg, xb::pl("Zbyt długie wyrażenie indeksu"), spec.file);
+    return dbf::Status::error(xb::kGenArg, xb::pl("Zbyt długie wyrażenie indeksu"), plat::program_form(spec.file));
 
   const uint32_t saved = area.recno();
   AreaSelect sel(area);
@@ -85,7 +85,7 @@ dbf::Status collect(dbf::WorkArea& area, const dbf::IndexSpec& spec, std::unique
   auto type = type_of(v);
   if (!type)
     return dbf::Status::error(xb::kGenDataType, xb::pl("Błędny typ wyrażenia klucza: ") + spec.key,
-                              spec.file);
+                              plat::program_form(spec.file));
   size_t size;
   int dec;
   DBF_TRY(key_shape(v, *type, spec, size, dec));
@@ -184,7 +184,8 @@ dbf::Status NtxOrder::create(dbf::WorkArea& area, const dbf::IndexSpec& spec,
   if (tmp.empty()) {
     std::unique_ptr<plat::File> scratch;
     if (dbf::Status os = plat::fs().scratch(plat::folder_of(spec.file), "ntxnew", "", &scratch); !os)
-      return os.as(xb::kGenCreate, xb::pl("Nie można utworzyć zbioru roboczego"));
+      return os.as(xb::kGenCreate, xb::pl("Nie można utworzyć zbioru roboczego"),
+                   plat::program_form(plat::folder_of(spec.file)));
     tmp = scratch->path();
   }
   ns = built->finish(tmp);

@@ -11,14 +11,17 @@
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
 #include "platform/file.h"
+#include "platform/paths.h"
 #include "xbase/dates.h"
 
 namespace ntx::order_support {
 
 // An index status said of the index file `file`.
-inline dbf::Status to_dbf(const NtxStatus& s, const std::string& file) { return s.in_file(file); }
+inline dbf::Status to_dbf(const NtxStatus& s, const std::string& file) { return s.in_file(plat::program_form(file)); }
 
-inline dbf::Status from_error(const xb::Error& e, const std::string& file) { return xb::to_status(e, file); }
+inline dbf::Status from_error(const xb::Error& e, const std::string& file) {
+  return xb::to_status(e, plat::program_form(file));
+}
 
 // Selects the order's work area while an expression is evaluated.
 class AreaSelect {
