@@ -111,6 +111,26 @@ TEST_F(RecordLoopTest, LaterPageHeadersFollowTheSuffixAndARedefinedProcedure) {
   EXPECT_NE(c.find("DRUGI 2"), std::string::npos);
 }
 
+// A line procedure defined again while the report runs (here by the header
+// of page 2) prints the lines that follow.
+TEST_F(RecordLoopTest, ALineProcedureDefinedAgainDuringTheRunPrintsTheNextLines) {
+  table(10);
+  r::define("WNAGT1", [](xb::Args) {
+    line_out("NAGLOWEK " + std::to_string(engine_int("LS")));
+    if (engine_int("LS") == 2) r::define("WLINT1", [](xb::Args) {
+        line_out("NOWA " + record_line());
+        return Value();
+      });
+    return Value();
+  });
+  run("H.PRN");
+  const std::string bytes = file_bytes("H.PRN");
+  EXPECT_NE(bytes.find(std::string(kEol) + "A07        7" + kEol), std::string::npos);
+  EXPECT_NE(bytes.find(std::string("NAGLOWEK 2") + kEol + "NOWA A08        8"), std::string::npos);
+  EXPECT_NE(bytes.find("NOWA A10        10"), std::string::npos);
+  EXPECT_NE(bytes.find("RAZEM 7"), std::string::npos);
+}
+
 TEST_F(RecordLoopTest, EmptySharedValueNeverCallsTheFooterAndNiedrukkomDropsTheClosingLine) {
   table(2);
   r::define("WGLOT1", [](xb::Args) { return Value(); });
