@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
+#include "xbase/cp852.h"
 #include "xbase/dates.h"
 #include "xbase/settings.h"
 
@@ -11,8 +13,6 @@ namespace rpt {
 namespace {
 
 constexpr int kMaxDigits = 15;
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // What each character adds to the counts of a number's digits, commas and
 // points, packed in one word (21 bits each); 0: no character of a number.
@@ -35,32 +35,18 @@ std::string_view trim_blanks(std::string_view text) {
   return {b, size_t(e - b)};
 }
 
-// Writes the number of the trimmed text `t` whose decimal separator is at
-// `decimal_at` (npos: a whole number): its "-", its digits and `decimal`
-// in the separator's place; a "0" before a leading separator, a trailing
-// one dropped, "0" for a text without digits.  Answers the end.
-char* put_number(char* out, std::string_view t, size_t decimal_at, char decimal) {
-  char* o = out;
-  size_t i = 0;
-  if (!t.empty() && (t[0] == '-' || t[0] == '+')) {
-    if (t[0] == '-') *o++ = '-';
-    i = 1;
-  }
-  const char* const digits = o;
-  const size_t whole_end = decimal_at == std::string_view::npos ? t.size() : decimal_at;
-  for (; i < whole_end; ++i)
-    if (is_digit(t[i])) *o++ = t[i];
-  if (decimal_at == std::string_view::npos) {
-    if (o != digits) return o;
-    *out = '0';  // nothing but a sign and separators
-    return out + 1;
-  }
-  if (o == digits) *o++ = '0';
-  char* const point = o;
-  *o++ = decimal;
-  for (i = decimal_at + 1; i < t.size(); ++i)
-    if (is_digit(t[i])) *o++ = t[i];
-  return o == point + 1 ? point : o;
+// Whether two texts are the same; those of 8 to 16 bytes (dates and date
+// formats) are compared as two words.
+bool same_text(std::string_view a, std::string_view b) {
+  const size_t n = a.size();
+  if (n != b.size()) return false;
+  if (n < 8 || n > 16) return a == b;
+  uint64_t a1, a2, b1, b2;
+  std::memcpy(&a1, a.data(), 8);
+  std::memcpy(&a2, a.data() + n - 8, 8);
+  std::memcpy(&b1, b.data(), 8);
+  std::memcpy(&b2, b.data() + n - 8, 8);
+  return a1 == b1 && a2 == b2;
 }
 
 // Whether the trimmed text `t` reads as a date in the date format in force.
@@ -74,7 +60,8 @@ bool reads_as_date(std::string_view t) {
     bool date = false;
   };
   thread_local Last last;
-  if (t == last.text && now.epoch == last.epoch && now.date_format == last.picture) return last.date;
+  if (same_text(t, last.text) && now.epoch == last.epoch && same_text(now.date_format, last.picture))
+    return last.date;
   last.date = !xb::ctod(t, now.date_format, now.epoch).empty();
   last.text.assign(t);
   last.picture = now.date_format;
@@ -82,53 +69,151 @@ bool reads_as_date(std::string_view t) {
   return last.date;
 }
 
-// Whether `text` is a number; if so `t` is its trimmed text and
-// `decimal_at` the place of its decimal separator in `t` (npos: whole).
-bool scan_number(std::string_view text, std::string_view& t, size_t& decimal_at) {
-  t = trim_blanks(text);
-  if (t.empty()) return false;
+}  // namespace
+
+namespace {
+
+inline char* put_number_cell(char* out, std::string_view text, char decimal) {
+  if (text.empty() || !may_begin_number(text[0])) return nullptr;
+  const std::string_view t = trim_blanks(text);
+  if (t.empty()) return nullptr;
   const size_t body = t[0] == '+' || t[0] == '-' ? 1 : 0;
-  if (body == t.size()) return false;
+  if (body == t.size()) return nullptr;
+  char* o = out;
+  if (t[0] == '-') *o++ = '-';
+  char* const first = o;
+  // One pass: every character is counted and copied, the pointer moving on
+  // past digits only.
   size_t digits = 0, commas = 0, points = 0;
   for (size_t i = body; i < t.size();) {
     const size_t end = std::min(t.size(), i + kCountChunk);
     uint64_t counts = 0;
     for (; i < end; ++i) {
       const uint64_t c = kNumberChars[uint8_t(t[i])];
-      if (c == 0) return false;  // a blank, a letter or a second sign
+      if (c == 0) return nullptr;  // a blank, a letter or a second sign
       counts += c;
+      *o = t[i];
+      o += c & 1;
     }
     digits += counts & kCountMask;
     commas += (counts >> kCountBits) & kCountMask;
     points += counts >> (2 * kCountBits);
   }
-  if (digits == 0 || digits > kMaxDigits || commas > 1) return false;
-  if (commas == 1 && (t[body] == ',' || t.back() == ',')) return false;
-  if (points == 2 && reads_as_date(t)) return false;
+  if (digits == 0 || digits > kMaxDigits || commas > 1) return nullptr;
+  if (commas == 1 && (t[body] == ',' || t.back() == ',')) return nullptr;
+  if (points == 2 && reads_as_date(t)) return nullptr;
+  if (commas + points == 0) return o;
   // The last separator is the decimal one unless it is a point and there
-  // are more points (commas are at most one).
-  decimal_at = std::string_view::npos;
-  if (commas + points > 0) {
-    size_t last = t.size() - 1;
-    while (is_digit(t[last])) --last;
-    if (t[last] == ',' || points == 1) decimal_at = last;
+  // are more points (commas are at most one); it goes when no digit
+  // follows it and gets a "0" before it when none comes before.
+  size_t after = 0;
+  while (t[t.size() - 1 - after] != ',' && t[t.size() - 1 - after] != '.') ++after;
+  if (after == 0 || (t[t.size() - 1 - after] == '.' && points > 1)) return o;
+  char* const point = o - after;
+  const size_t zero = point == first ? 1 : 0;
+  for (char* p = o; p != point; --p) p[zero] = p[-1];
+  if (zero) *point = '0';
+  point[zero] = decimal;
+  return o + 1 + zero;
+}
+
+// Copies `n` CP852 bytes to `out` through the table; answers the union of
+// their entries.
+inline uint16_t put_text(char* out, const uint8_t* s, size_t n, const CsvCellRules& rules) {
+  // Eight bytes at a time while they are plain ASCII: no control byte, no
+  // quote, no separator, nothing the code page changes.
+  constexpr uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
+  const uint64_t separators = kOnes * uint8_t(rules.separator);
+  auto has_byte = [](uint64_t w, uint64_t bytes) {
+    const uint64_t v = w ^ bytes;
+    return ((v - kOnes) & ~v & kHigh) != 0;
+  };
+  uint16_t seen = 0;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, s + i, 8);
+    if ((((w - kOnes * 0x20) | w) & kHigh) == 0 && !has_byte(w, kOnes * '"') && !has_byte(w, separators)) {
+      std::memcpy(out + i, &w, 8);
+      continue;
+    }
+    for (size_t k = i; k < i + 8; ++k) {
+      const uint16_t b = rules.bytes[s[k]];
+      seen |= b;
+      out[k] = char(b);
+    }
   }
-  return true;
+  for (; i < n; ++i) {
+    const uint16_t b = rules.bytes[s[i]];
+    seen |= b;
+    out[i] = char(b);
+  }
+  return seen;
 }
 
 }  // namespace
 
-bool ISVALUENUMERIC(std::string_view text) {
-  std::string_view t;
-  size_t decimal_at;
-  return scan_number(text, t, decimal_at);
+char* put_export_number(char* out, std::string_view text, char decimal) {
+  return put_number_cell(out, text, decimal);
 }
 
-char* put_export_number(char* out, std::string_view text, char decimal) {
-  if (text.empty() || !may_begin_number(text[0])) return nullptr;
-  std::string_view t;
-  size_t decimal_at;
-  return scan_number(text, t, decimal_at) ? put_number(out, t, decimal_at, decimal) : nullptr;
+CsvCellRules::CsvCellRules(char separator, char decimal) : separator(separator), decimal(decimal) {
+  const std::array<uint8_t, 256>& t = xb::cp852_to_cp1250_table();
+  for (int b = 0; b < 256; ++b) {
+    const bool quoted = b == uint8_t(separator) || b == '"' || b == '\r' || b == '\n';
+    bytes[size_t(b)] = uint16_t(t[size_t(b)] | (quoted ? kQuotedByte : 0));
+  }
+  // A number is a sign, digits and the decimal separator.
+  number_quoted = separator == decimal || separator == '-' || (separator >= '0' && separator <= '9');
+}
+
+char* put_csv_cell(char* out, std::string_view cp852, const CsvCellRules& rules) {
+  if (char* end = put_number_cell(out, cp852, rules.decimal)) {
+    if (!rules.number_quoted || std::find(out, end, rules.separator) == end) return end;
+    std::memmove(out + 1, out, size_t(end - out));
+    *out = '"';
+    end[1] = '"';
+    return end + 2;
+  }
+  // A text: "=" in front becomes a blank, so it never opens as a formula.
+  const uint8_t* s = reinterpret_cast<const uint8_t*>(cp852.data());
+  const size_t n = cp852.size();
+  const size_t guarded = n > 0 && s[0] == '=' ? 1 : 0;
+  uint16_t seen = 0;
+  if (guarded) seen = rules.bytes[uint8_t(' ')], *out = ' ';
+  seen |= put_text(out + guarded, s + guarded, n - guarded, rules);
+  if (!(seen & CsvCellRules::kQuotedByte)) return out + n;
+  char* o = out;
+  *o++ = '"';
+  if (guarded) *o++ = ' ';
+  for (size_t i = guarded; i < n; ++i) {
+    if (s[i] == '"') *o++ = '"';
+    *o++ = char(rules.bytes[s[i]]);
+  }
+  *o++ = '"';
+  return o;
+}
+
+bool ISVALUENUMERIC(std::string_view text) {
+  std::string room(text.size() + 1, '\0');
+  return put_export_number(room.data(), text, '.') != nullptr;
+}
+
+void append_export_number(std::string& out, std::string_view text, char decimal) {
+  const size_t start = out.size();
+  out.resize(start + text.size() + 1);
+  if (char* end = put_export_number(out.data() + start, text, decimal)) {
+    out.resize(size_t(end - out.data()));
+  } else {
+    out.resize(start);
+    out.append(trim_blanks(text));
+  }
+}
+
+std::string export_number(std::string_view text, char decimal) {
+  std::string out;
+  append_export_number(out, text, decimal);
+  return out;
 }
 
 std::string COMADOT(std::string_view text) {
@@ -148,23 +233,6 @@ std::string DELSEP(std::string_view text, std::string_view separator) {
       out += text[i++];
     }
   }
-  return out;
-}
-
-void append_export_number(std::string& out, std::string_view text, char decimal) {
-  const std::string_view t = trim_blanks(text);
-  // The last "," or "." is the decimal separator unless the same character
-  // comes before it.
-  size_t decimal_at = t.find_last_of(",.");
-  if (decimal_at != std::string_view::npos && t.find(t[decimal_at]) != decimal_at) decimal_at = std::string_view::npos;
-  const size_t start = out.size();
-  out.resize(start + t.size() + 1);
-  out.resize(size_t(put_number(out.data() + start, t, decimal_at, decimal) - out.data()));
-}
-
-std::string export_number(std::string_view text, char decimal) {
-  std::string out;
-  append_export_number(out, text, decimal);
   return out;
 }
 

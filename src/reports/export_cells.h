@@ -16,6 +16,7 @@
 // their value.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,13 +32,14 @@ std::string DELSEP(std::string_view text, std::string_view separator);
 // A numeric text (ISVALUENUMERIC) trimmed, its grouping dropped and its
 // decimal separator written as `decimal` ("." or ","); a leading "+" is
 // dropped, a leading separator gets a "0" before it and a trailing one goes.
+// A text that is no number comes back trimmed.
 std::string export_number(std::string_view text, char decimal);
 // The same appended to `out`.
 void append_export_number(std::string& out, std::string_view text, char decimal);
 // ISVALUENUMERIC and export_number in one pass over the text: when `text`
 // is a number, its export form is written at `out`, which has room for
-// text.size() + 1 bytes, and the end of it is answered; otherwise nullptr,
-// nothing written.
+// text.size() + 1 bytes, and the end of it is answered; otherwise nullptr
+// (the room may have been written to).
 char* put_export_number(char* out, std::string_view text, char decimal);
 // Whether `c` may begin a number: a blank, a sign, a digit, "," or ".".
 // Most texts are told from numbers by their first character.
@@ -55,5 +57,21 @@ std::string xml_escape(std::string_view text);
 std::string csv_field(std::string_view text, char separator);
 // The same appended to `out`.
 void append_csv_field(std::string& out, std::string_view text, char separator);
+
+// How the CSV writer writes its cells (Windows-1250, `separator` between
+// them, numbers with `decimal`): per CP852 byte its Windows-1250 byte, with
+// kQuotedByte set for the bytes that make a field quoted.
+struct CsvCellRules {
+  static constexpr uint16_t kQuotedByte = 0x100;
+  CsvCellRules(char separator, char decimal);
+  std::array<uint16_t, 256> bytes;
+  char separator, decimal;
+  bool number_quoted;  // whether a number may hold the separator
+};
+// A cell as one CSV field in Windows-1250, written at `out` (room for
+// 2 * cp852.size() + 3 bytes): a number as export_number writes it, a text
+// with a blank for a leading "=", either quoted as csv_field says.
+// Answers the end.
+char* put_csv_cell(char* out, std::string_view cp852, const CsvCellRules& rules);
 
 }  // namespace rpt

@@ -28,7 +28,6 @@ namespace {
 using xb::Value;
 
 constexpr const char* kEol = "\r\n";
-constexpr uint16_t kQuoted = 0x100;
 constexpr size_t kMaxCellText = 32767;  // the most a spreadsheet cell holds
 constexpr const char* kRowStart = "<Row ss:AutoFitHeight=\"0\" ss:Height=\"12.8409\">\r\n";
 constexpr const char* kRowEnd = "</Row>\r\n";
@@ -125,11 +124,15 @@ bool finish_file(OutputFile& out, const std::string& file) {
 
 // The text of one element of a row: a text as it is, another value
 // formatted into `scratch`.
-std::string_view cell_text(const Value& v, std::string& scratch) {
-  if (v.is_str()) return v.str();
+std::string_view formatted_cell(const Value& v, std::string& scratch) {
   if (v.is_nil()) return {};
   scratch.assign(xb::alltrim(xb::transform(v, "")));
   return scratch;
+}
+inline std::string_view cell_text(const Value& v, std::string& scratch) {
+  if (v.is_str()) [[likely]]
+    return v.str();
+  return formatted_cell(v, scratch);
 }
 
 bool global_flag(const char* name) {
@@ -176,12 +179,13 @@ void TXMLDrvr::WriteLn(std::string_view line) {
 
 void TXMLDrvr::SetCell(std::string_view cp852) {
   if (!check() || out_.failed()) return;
-  line_ = "<Cell>\r\n<Data ss:Type=";
-  if (ISVALUENUMERIC(cp852)) {
-    line_ += "\"Number\">";
-    append_export_number(line_, cp852, '.');
+  constexpr std::string_view kNumber = "<Cell>\r\n<Data ss:Type=\"Number\">";
+  line_.resize(kNumber.size() + cp852.size() + 1);
+  if (char* end = put_export_number(line_.data() + kNumber.size(), cp852, '.')) {
+    line_.replace(0, kNumber.size(), kNumber);
+    line_.resize(size_t(end - line_.data()));
   } else {
-    line_ += "\"String\">";
+    line_ = "<Cell>\r\n<Data ss:Type=\"String\">";
     append_converted(line_, cp852, xml_cell_bytes());
   }
   line_ += "</Data>\r\n</Cell>\r\n";
@@ -248,22 +252,10 @@ bool TCSVDrvr::Create(const std::string& file, bool ask_separator) {
   decimal_ = global_flag("DODCSVCOMA") ? ',' : '.';
   out_.assign(path, OutputFile::Mode::kTruncate);
   row_size_ = 0;
-  cells_separator_ = -1;
+  rules_.reset();
   first_cell_ = true;
   init_ = true;
   return true;
-}
-
-void TCSVDrvr::prepare_cells() {
-  const std::array<uint8_t, 256>& t = xb::cp852_to_cp1250_table();
-  for (int b = 0; b < 256; ++b) {
-    const bool quoted = b == uint8_t(separator_) || b == '"' || b == '\r' || b == '\n';
-    cell_bytes_[size_t(b)] = uint16_t(t[size_t(b)] | (quoted ? kQuoted : 0));
-  }
-  // A number is a sign, digits and the decimal separator: it needs quotes
-  // only when the cell separator is one of them.
-  number_quoted_ = separator_ == decimal_ || separator_ == '-' || (separator_ >= '0' && separator_ <= '9');
-  cells_separator_ = uint8_t(separator_);
 }
 
 inline char* TCSVDrvr::room(size_t bytes) {
@@ -272,78 +264,30 @@ inline char* TCSVDrvr::room(size_t bytes) {
   return row_.data() + row_size_;
 }
 
-uint16_t TCSVDrvr::copy_text(char* out, const uint8_t* s, size_t n) const {
-  // Eight bytes at a time while they are plain ASCII: no control byte, no
-  // quote, no separator, nothing the code page changes.
-  constexpr uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
-  const uint64_t separators = kOnes * uint8_t(separator_);
-  auto has_byte = [](uint64_t w, uint64_t bytes) {
-    const uint64_t v = w ^ bytes;
-    return ((v - kOnes) & ~v & kHigh) != 0;
-  };
-  uint16_t seen = 0;
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t w;
-    std::memcpy(&w, s + i, 8);
-    if ((((w - kOnes * 0x20) | w) & kHigh) == 0 && !has_byte(w, kOnes * '"') && !has_byte(w, separators)) {
-      std::memcpy(out + i, &w, 8);
-      continue;
-    }
-    for (size_t k = i; k < i + 8; ++k) {
-      const uint16_t b = cell_bytes_[s[k]];
-      seen |= b;
-      out[k] = char(b);
-    }
-  }
-  for (; i < n; ++i) {
-    const uint16_t b = cell_bytes_[s[i]];
-    seen |= b;
-    out[i] = char(b);
-  }
-  return seen;
+inline void TCSVDrvr::put_cell(std::string_view cp852) {
+  // The separator, the field (at most quoted with every byte doubled).
+  char* o = room(2 * cp852.size() + 5);
+  if (!first_cell_) *o++ = char(rules_->bytes[uint8_t(separator_)]);
+  first_cell_ = false;
+  row_size_ = size_t(put_csv_cell(o, cp852, *rules_) - row_.data());
 }
 
 void TCSVDrvr::SetCell(std::string_view cp852) {
   if (!init_) [[unlikely]]
     return (void)check();
-  if (cells_separator_ != uint8_t(separator_)) prepare_cells();
-  // The separator, the field quoted with every quote doubled, the line end.
-  char* const start = room(2 * cp852.size() + 5);
-  char* o = start;
-  if (!first_cell_) *o++ = char(cell_bytes_[uint8_t(separator_)]);
-  first_cell_ = false;
-  char* const field = o;
-  char* end = !cp852.empty() && may_begin_number(cp852[0]) ? put_export_number(field, cp852, decimal_) : nullptr;
-  if (end) {
-    if (number_quoted_ && std::find(field, end, separator_) != end) {
-      std::memmove(field + 1, field, size_t(end - field));
-      *field = '"';
-      end += 1;
-      *end++ = '"';
-    }
-    row_size_ += size_t(end - start);
-    return;
+  if (!rules_ || rules_->separator != separator_) rules_.emplace(separator_, decimal_);
+  put_cell(cp852);
+}
+
+void TCSVDrvr::WriteCells(const std::vector<Value>& cells) {
+  std::string scratch;
+  if (init_) [[likely]] {
+    if (!rules_ || rules_->separator != separator_) rules_.emplace(separator_, decimal_);
+    for (const Value& c : cells) put_cell(cell_text(c, scratch));
+  } else {
+    for (const Value& c : cells) SetCell(cell_text(c, scratch));
   }
-  // A text: "=" in front becomes a blank, so it never opens as a formula.
-  const uint8_t* s = reinterpret_cast<const uint8_t*>(cp852.data());
-  const size_t n = cp852.size();
-  const size_t guarded = n > 0 && s[0] == '=' ? 1 : 0;
-  uint16_t seen = 0;
-  if (guarded) seen = cell_bytes_[uint8_t(' ')], *o = ' ';
-  seen |= copy_text(o + guarded, s + guarded, n - guarded);
-  o += n;
-  if (seen & kQuoted) {
-    o = field;
-    *o++ = '"';
-    if (guarded) *o++ = ' ';
-    for (size_t i = guarded; i < n; ++i) {
-      if (s[i] == '"') *o++ = '"';
-      *o++ = char(cell_bytes_[s[i]]);
-    }
-    *o++ = '"';
-  }
-  row_size_ += size_t(o - start);
+  WriteRow();
 }
 
 void TCSVDrvr::WriteRow() {
@@ -410,10 +354,10 @@ void TXlsxDrvr::SetCell(int row, int column, std::string_view cp852) {
   }
   const lxw_row_t r = lxw_row_t(row - 1);
   const lxw_col_t c = lxw_col_t(column - 1);
-  if (ISVALUENUMERIC(cp852)) {
-    const std::string n = export_number(cp852, '.');
+  std::string n(cp852.size() + 1, '\0');
+  if (const char* end = put_export_number(n.data(), cp852, '.')) {
     double value = 0;
-    std::from_chars(n.data(), n.data() + n.size(), value);
+    std::from_chars(n.data(), end, value);
     worksheet_write_number(sheet_, r, c, value, format_);
     return;
   }
@@ -499,8 +443,7 @@ void EXCELDEVOUT(const Value& v) {
     } else if (s.xml) {
       for (const Value& c : cells) s.xml->SetCell(cell_text(c, scratch));
     } else if (s.csv) {
-      for (const Value& c : cells) s.csv->SetCell(cell_text(c, scratch));
-      s.csv->WriteRow();
+      s.csv->WriteCells(cells);
     }
   }
   if (s.sheet)

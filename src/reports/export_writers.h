@@ -30,12 +30,12 @@
 // nie został zainicjowany" / "Obiekt CSV nie został zainicjowany".
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "reports/export_cells.h"
 #include "reports/output_file.h"
 #include "xbase/value.h"
 
@@ -82,6 +82,9 @@ class TCSVDrvr {
   bool ReadSeparator();
   void SetCell(std::string_view cp852);
   void WriteRow();
+  // A row of cells: SetCell for each (a value other than a text as the
+  // screen shows it), then WriteRow.
+  void WriteCells(const std::vector<xb::Value>& cells);
   void WriteLn(std::string_view line);
   bool Destroy();
   char separator() const { return separator_; }
@@ -92,21 +95,14 @@ class TCSVDrvr {
 
  private:
   bool check();
-  void prepare_cells();
   char* room(size_t bytes);
-  // Copies `n` CP852 bytes to `out` in Windows-1250; answers the union of
-  // their cell_bytes_ (kQuoted set when the field needs quotes).
-  uint16_t copy_text(char* out, const uint8_t* s, size_t n) const;
+  void put_cell(std::string_view cp852);
   std::string file_name_;
   OutputFile out_;
   // The row being built (Windows-1250): its first `row_size_` bytes.
   std::string row_;
   size_t row_size_ = 0;
-  // Per CP852 byte: its Windows-1250 byte, and kQuoted when a field holding
-  // it is quoted (the separator, '"', CR, LF); made for `cells_separator_`.
-  std::array<uint16_t, 256> cell_bytes_{};
-  int cells_separator_ = -1;
-  bool number_quoted_ = false;
+  std::optional<CsvCellRules> rules_;
   bool first_cell_ = true;
   char separator_ = ',';
   char decimal_ = '.';
