@@ -1,6 +1,10 @@
 // Programs on a real terminal: a tmux pane of 25x80 with its own server
 // socket; keys go in with send-keys, the screen comes back with
-// capture-pane.  The server is stopped when the object goes.
+// capture-pane.  The server is stopped when the object goes, and the object
+// waits until the programs it ran are gone (a program ends its work on the
+// hang-up and may still write to the test's folder for a moment); its
+// socket and configuration live in a temporary folder of its own, removed
+// with it.
 #pragma once
 
 #include <fcntl.h>
@@ -16,6 +20,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "common/temp_dir.h"
 
 extern char** environ;
 
@@ -68,8 +74,7 @@ class Tmux {
  public:
   // `term`: the terminal type the pane announces to the program.
   explicit Tmux(const std::string& term = "tmux-256color")
-      : socket_("zv_condemo_" + std::to_string(getpid()) + "_" + std::to_string(counter_++)) {
-    config_ = (std::filesystem::temp_directory_path() / (socket_ + ".conf")).string();
+      : dir_("zv_tmux"), socket_(dir_.file("socket")), config_(dir_.file("tmux.conf")) {
     FILE* f = std::fopen(config_.c_str(), "w");
     if (f) {
       std::fprintf(f, "set -g default-terminal %s\n", term.c_str());
@@ -77,12 +82,15 @@ class Tmux {
     }
   }
   ~Tmux() {
+    const std::vector<pid_t> ran = server_processes();
     tmux({"kill-server"}, false);
-    std::remove(config_.c_str());
+    wait_ended(ran);
   }
+  Tmux(const Tmux&) = delete;
+  Tmux& operator=(const Tmux&) = delete;
 
   RunResult tmux(std::vector<std::string> args, bool capture = true) {
-    args.insert(args.begin(), {"tmux", "-L", socket_, "-f", config_});
+    args.insert(args.begin(), {"tmux", "-S", socket_, "-f", config_});
     return run(args, capture);
   }
 
@@ -173,9 +181,46 @@ class Tmux {
     return false;
   }
 
+  // The server and every process under it.
+  std::vector<pid_t> server_processes() {
+    std::vector<pid_t> out;
+    const int server = std::atoi(tmux({"display-message", "-p", "#{pid}"}).out.c_str());
+    if (server > 0) out.push_back(pid_t(server));
+    for (size_t i = 0; i < out.size(); ++i) {
+      std::error_code ec;
+      for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(out[i]) + "/task", ec)) {
+        FILE* f = std::fopen((task.path() / "children").c_str(), "r");
+        if (!f) continue;
+        int pid = 0;
+        while (std::fscanf(f, "%d", &pid) == 1) out.push_back(pid_t(pid));
+        std::fclose(f);
+      }
+    }
+    return out;
+  }
+  // Whether `pid` still runs (a zombie has ended).
+  static bool running(pid_t pid) {
+    FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!f) return false;
+    char state = 'Z';
+    if (std::fscanf(f, "%*d (%*[^)]) %c", &state) != 1) state = 'Z';
+    std::fclose(f);
+    return state != 'Z' && state != 'X';
+  }
+  // Waits (at most 15 s: a program's own watchdog ends it 5 s after the
+  // hang-up) until none of `pids` runs.
+  static void wait_ended(const std::vector<pid_t>& pids) {
+    for (int i = 0; i < 300; ++i) {
+      bool any = false;
+      for (pid_t p : pids) any = any || running(p);
+      if (!any) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+
+  TempDir dir_;
   std::string socket_;
   std::string config_;
-  static inline int counter_ = 0;
 };
 
 }  // namespace zv_test

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "common/temp_dir.h"
 #include "platform/files.h"
 #include "platform/fault_fs.h"
 #include "platform/paths.h"
@@ -18,17 +19,12 @@ namespace {
 class RootTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/zv_paths_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
+    ASSERT_FALSE(dir_.path().empty());
+    root_ = dir_.path();
     old_root_ = install_root();
     set_install_root(root_);
   }
-  void TearDown() override {
-    set_install_root(old_root_);
-    std::string cmd = "rm -rf '" + root_ + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-  }
+  void TearDown() override { set_install_root(old_root_); }
   // Creates a file under exactly this name (no case resolution).
   void touch(const std::string& rel, const std::string& content = "x") {
     std::string p = root_ + "/" + rel;
@@ -37,6 +33,7 @@ class RootTest : public ::testing::Test {
     ASSERT_EQ(::write(fd, content.data(), content.size()), ssize_t(content.size()));
     ::close(fd);
   }
+  zv_test::TempDir dir_{"zv_paths"};
   std::string root_;
   std::string old_root_;
 };

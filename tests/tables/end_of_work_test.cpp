@@ -9,24 +9,12 @@
 #include <filesystem>
 #include <string>
 
+#include "common/temp_dir.h"
 #include "dbf/ntx/ntx_order.h"
 #include "dbf/table.h"
 #include "tables/areas.h"
 
 namespace {
-
-class Folder {
- public:
-  Folder() {
-    std::string t = (std::filesystem::temp_directory_path() / "end_of_work_XXXXXX").string();
-    path_ = ::mkdtemp(t.data());
-  }
-  ~Folder() { std::filesystem::remove_all(path_); }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 // In a child process: opens `path` exclusively in the layer's own work
 // areas, appends `n` records and leaves by `how` without closing anything.
@@ -45,7 +33,7 @@ void child_appends_and_leaves(const std::string& path, int n, int how) {
 
 TEST(EndOfWork, ExitWithOpenTablesKeepsBufferedAppends) {
   for (int how : {0, 1}) {
-    Folder dir;
+    zv_test::TempDir dir("end_of_work");
     const std::string path = dir.file("T.DBF");
     ASSERT_TRUE(dbf::Table::create(path, std::vector<dbf::FieldDef>{{"N", 'N', 6, 0}}));
     const pid_t pid = fork();
