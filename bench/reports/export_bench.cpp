@@ -128,16 +128,25 @@ std::string_view csv_column(std::string_view t, size_t width, bool right) {
   return t.substr(0, t.find_last_not_of(' ') + 1);
 }
 
-// One cell by the CSV writer's rules: a number written with `decimal`, a
-// text guarded against formulas and quoted when it must be.
+// One cell by the CSV writer's rules: a number (told in one pass) written
+// with `decimal`, a text guarded against formulas and quoted when it must be.
 void csv_cell(std::string& line, std::string_view cell, char separator, char decimal) {
-  const bool plain = separator != decimal && separator != '-' && (separator < '0' || separator > '9');
-  const bool number = rpt::ISVALUENUMERIC(cell);
-  if (number && plain)
-    rpt::append_export_number(line, cell, decimal);
-  else if (number)
-    rpt::append_csv_field(line, rpt::export_number(cell, decimal), separator);
-  else if (!cell.empty() && cell[0] == '=')
+  if (!cell.empty() && rpt::may_begin_number(cell[0])) {
+    const size_t at = line.size();
+    line.resize(at + cell.size() + 1);
+    if (char* end = rpt::put_export_number(line.data() + at, cell, decimal)) {
+      line.resize(size_t(end - line.data()));
+      const bool plain = separator != decimal && separator != '-' && (separator < '0' || separator > '9');
+      if (!plain) {
+        const std::string number = line.substr(at);
+        line.resize(at);
+        rpt::append_csv_field(line, number, separator);
+      }
+      return;
+    }
+    line.resize(at);
+  }
+  if (!cell.empty() && cell[0] == '=')
     rpt::append_csv_field(line, rpt::guard_formula(std::string(cell)), separator);
   else
     rpt::append_csv_field(line, cell, separator);
