@@ -81,13 +81,14 @@ std::vector<DirEntry> directory(std::string_view pattern, bool with_dirs) {
   std::string folder = p.dir.empty() ? "." : p.dir;
   if (!fs().list(folder, &names)) return out;
   for (const std::string& name : names) {
-    if (!wild_match(p.mask, name)) continue;
+    std::string shown = program_name(name);
+    if (!wild_match(p.mask, shown)) continue;
     std::string full = p.dir.empty() ? name : p.dir.back() == '/' ? p.dir + name : p.dir + "/" + name;
     FileInfo info;
     if (!fs().stat(full, &info)) continue;
     if (info.is_dir && !with_dirs) continue;
     DirEntry de;
-    de.name = name;
+    de.name = std::move(shown);
     de.size = info.is_dir ? 0 : info.size;
     de.mtime = info.mtime;
     de.is_dir = info.is_dir;

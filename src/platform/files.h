@@ -28,7 +28,7 @@ Status copy_file(std::string_view from, std::string_view to, bool overwrite = tr
 Status make_dir(std::string_view path);  // with missing parents
 
 struct DirEntry {
-  std::string name;     // as stored on disk
+  std::string name;     // in the program's form (paths.h `program_name`)
   int64_t size = 0;
   std::time_t mtime = 0;
   bool is_dir = false;
@@ -36,7 +36,8 @@ struct DirEntry {
 };
 // DIRECTORY(pattern[, with folders]): entries of the pattern's folder whose
 // names match the last component ("*.*" and "*" match every name), in name
-// order; "." and ".." are left out.
+// order; "." and ".." are left out.  A name given here, put after the
+// pattern's folder, opens the same entry.
 std::vector<DirEntry> directory(std::string_view pattern, bool with_dirs = false);
 
 // Whether `path` can be written: an existing file opens for writing, a new

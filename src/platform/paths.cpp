@@ -4,8 +4,11 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <array>
+#include <cstdint>
 #include <cstdlib>
-#include <vector>
+
+#include "platform/cp852.h"
 
 namespace plat {
 namespace {
@@ -22,11 +25,37 @@ bool is_sep(char c) { return c == '/' || c == '\\'; }
 
 char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
 
+bool is_ascii(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
 bool same_ci(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
     if (lower_ascii(a[i]) != lower_ascii(b[i])) return false;
   return true;
+}
+
+// Upper case of the ASCII letters and of the 9 Polish letters of CP852.
+const std::array<char, 256>& fold_table() {
+  static const std::array<char, 256> t = [] {
+    std::array<char, 256> f{};
+    for (int b = 0; b < 256; ++b) f[size_t(b)] = char(b >= 'a' && b <= 'z' ? b - 32 : b);
+    const uint8_t pairs[][2] = {{0xA5, 0xA4}, {0x86, 0x8F}, {0xA9, 0xA8}, {0x88, 0x9D}, {0xE4, 0xE3},
+                                {0xA2, 0xE0}, {0x98, 0x97}, {0xAB, 0x8D}, {0xBE, 0xBD}};
+    for (const auto& p : pairs) f[p[0]] = char(p[1]);
+    return f;
+  }();
+  return t;
+}
+
+std::string folded(std::string_view s) {
+  const auto& f = fold_table();
+  std::string out(s);
+  for (char& c : out) c = f[static_cast<unsigned char>(c)];
+  return out;
 }
 
 bool exists(const std::string& p) {
@@ -39,25 +68,94 @@ std::string join(const std::string& dir, std::string_view name) {
   return dir.back() == '/' ? dir + std::string(name) : dir + "/" + std::string(name);
 }
 
-// The entry of folder `dir` ("" = current) matching `name`
-// case-insensitively, or `name` itself.
-std::string find_entry(const std::string& dir, std::string_view name) {
-  if (exists(join(dir, name))) return std::string(name);
+// One component of a path on its way to the disk: the name the program
+// gave and its host form.
+struct Component {
+  std::string_view prog;
+  std::string host;
+};
+
+// The entry of folder `dir` ("" = current) that `c` names, or its host
+// form when none does.  Order of preference: the host form itself; an
+// entry with a UTF-8 name equal to it but for case; an entry named with
+// the program's very bytes (written so by earlier versions); one of those
+// but for case.  Among entries of one rank the first in byte order wins,
+// so the choice does not depend on the directory's order.
+std::string find_entry(const std::string& dir, const Component& c) {
+  if (exists(join(dir, c.host))) return c.host;
   DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return std::string(name);
-  std::string found(name);
-  std::vector<std::string> hits;
-  while (dirent* e = ::readdir(d))
-    if (same_ci(e->d_name, name)) hits.push_back(e->d_name);
-  ::closedir(d);
-  if (!hits.empty()) {
-    // Several spellings of one name: take the first in byte order, so the
-    // choice does not depend on the directory's order.
-    found = hits[0];
-    for (const auto& h : hits)
-      if (h < found) found = h;
+  if (!d) return c.host;
+  std::string found = c.host;
+  int best = 4;
+  auto consider = [&](std::string_view name, int rank) {
+    if (rank < best || (rank == best && name < found)) {
+      best = rank;
+      found = std::string(name);
+    }
+  };
+  if (is_ascii(c.prog)) {
+    while (dirent* e = ::readdir(d))
+      if (same_ci(e->d_name, c.host)) consider(e->d_name, 3);
+  } else {
+    // The name folded as the program wrote it and, when it is UTF-8 (a
+    // host name handed back), folded as the program shows it.
+    const std::string key = folded(c.prog);
+    std::string shown;
+    const std::string key2 = utf8_to_cp852_exact(c.prog, &shown) ? folded(shown) : std::string();
+    while (dirent* e = ::readdir(d)) {
+      std::string_view name = e->d_name;
+      if (is_ascii(name)) continue;
+      const std::string prog = program_name(name);
+      const std::string f = folded(prog);
+      if (f != key && (key2.empty() || f != key2)) continue;
+      consider(name, prog != name ? 1 : prog == c.prog ? 2 : 3);
+    }
   }
+  ::closedir(d);
   return found;
+}
+
+// Where a program path starts: the installation root (a drive or "\"),
+// the host root ("/") or the current folder; `rest` is what follows.
+struct Start {
+  bool from_root = false;
+  std::string_view rest;
+};
+
+Start start_of(std::string_view path) {
+  Start s;
+  s.rest = path;
+  if (path.size() >= 2 && path[1] == ':' &&
+      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
+    s.rest.remove_prefix(2);  // every drive is the installation root
+    s.from_root = true;
+  } else if (!path.empty() && path[0] == '\\') {
+    s.from_root = true;
+  }
+  if (s.from_root)
+    while (!s.rest.empty() && is_sep(s.rest[0])) s.rest.remove_prefix(1);
+  return s;
+}
+
+// The host folder a path from the installation root continues ("" for "/").
+std::string root_prefix() {
+  std::string out = install_root();
+  if (out == "/") out.clear();
+  return out;
+}
+
+// Calls `each` with every component of `path` between separators (empty
+// ones included, as "a//b" has).
+template <class F>
+void for_each_component(std::string_view path, F&& each) {
+  size_t i = 0;
+  for (;;) {
+    size_t j = i;
+    while (j < path.size() && !is_sep(path[j])) ++j;
+    each(path.substr(i, j - i));
+    if (j >= path.size()) return;
+    i = j + 1;
+  }
 }
 
 }  // namespace
@@ -69,43 +167,64 @@ void set_install_root(std::string root) {
 
 const std::string& install_root() { return root_store(); }
 
-std::string host_form(std::string_view path) {
+std::string host_name(std::string_view name) {
+  if (is_ascii(name) || is_utf8(name)) return std::string(name);
+  return cp852_to_utf8(name);
+}
+
+std::string program_name(std::string_view name) {
   std::string out;
-  std::string_view rest = path;
-  bool from_root = false;
-  if (rest.size() >= 2 && rest[1] == ':' &&
-      ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'))) {
-    rest.remove_prefix(2);  // every drive is the installation root
-    from_root = true;
-  } else if (!rest.empty() && rest[0] == '\\') {
-    from_root = true;
+  if (is_ascii(name) || !utf8_to_cp852_exact(name, &out)) return std::string(name);
+  return out;
+}
+
+std::string program_names(std::string_view host_path) {
+  if (is_ascii(host_path)) return std::string(host_path);
+  std::string out;
+  bool first = true;
+  for_each_component(host_path, [&](std::string_view c) {
+    if (!first) out += '/';
+    first = false;
+    out += program_name(c);
+  });
+  return out;
+}
+
+std::string host_form(std::string_view path) {
+  const Start s = start_of(path);
+  std::string out = s.from_root ? root_prefix() + "/" : std::string();
+  if (is_ascii(s.rest)) {
+    for (char c : s.rest) out += c == '\\' ? '/' : c;
+    return out;
   }
-  if (from_root) {
-    out = install_root();
-    if (out == "/") out.clear();
-    out += '/';
-    while (!rest.empty() && is_sep(rest[0])) rest.remove_prefix(1);
-  }
-  for (char c : rest) out += c == '\\' ? '/' : c;
+  bool first = true;
+  for_each_component(s.rest, [&](std::string_view c) {
+    if (!first) out += '/';
+    first = false;
+    out += host_name(c);
+  });
   return out;
 }
 
 std::string resolve(std::string_view path) {
   std::string host = host_form(path);
   if (host.empty() || exists(host)) return host;
+  const Start s = start_of(path);
+  // The installation root's own folders are host names already.
+  const std::string root = s.from_root ? root_prefix() : std::string();
   std::string out = host[0] == '/' ? "/" : "";
   bool missing = false;  // below a missing folder nothing can be found
-  for (size_t i = 0; i < host.size();) {
-    size_t j = host.find('/', i);
-    if (j == std::string::npos) j = host.size();
-    std::string_view comp(host.data() + i, j - i);
-    i = j + 1;
-    if (comp.empty()) continue;
-    std::string name(comp);
-    if (!missing && comp != "." && comp != "..") name = find_entry(out, comp);
+  auto step = [&](const Component& c) {
+    if (c.host.empty()) return;
+    std::string name = c.host;
+    if (!missing && c.host != "." && c.host != "..") name = find_entry(out, c);
     out = join(out, name);
     if (!missing && !exists(out)) missing = true;
+  };
+  if (s.from_root) {
+    for_each_component(root, [&](std::string_view c) { step({c, std::string(c)}); });
   }
+  for_each_component(s.rest, [&](std::string_view c) { step({c, host_name(c)}); });
   if (host.back() == '/' && out.back() != '/') out += '/';
   return out;
 }
@@ -117,12 +236,21 @@ std::string program_form(std::string_view host) {
     const std::string& root = install_root();
     const bool all = root == "/";
     const bool under = all || (rest.starts_with(root) && (rest.size() == root.size() || rest[root.size()] == '/'));
-    if (!under) return std::string(host);
+    if (!under) return program_names(host);
     if (!all) rest.remove_prefix(root.size());
     while (!rest.empty() && rest[0] == '/') rest.remove_prefix(1);
     out = "\\";
   }
-  for (char c : rest) out += c == '/' ? '\\' : c;
+  if (is_ascii(rest)) {
+    for (char c : rest) out += c == '/' ? '\\' : c;
+    return out;
+  }
+  bool first = true;
+  for_each_component(rest, [&](std::string_view c) {
+    if (!first) out += '\\';
+    first = false;
+    out += program_name(c);
+  });
   return out;
 }
 
@@ -133,9 +261,12 @@ bool wild_match(std::string_view mask, std::string_view name) {
 bool plain_wild_match(std::string_view mask, std::string_view name, bool fold_case) {
   // Iterative match with backtracking to the last "*".
   size_t m = 0, n = 0, star = std::string_view::npos, mark = 0;
+  const auto& f = fold_table();
+  auto same = [&](char a, char b) {
+    return a == b || (fold_case && f[static_cast<unsigned char>(a)] == f[static_cast<unsigned char>(b)]);
+  };
   while (n < name.size()) {
-    if (m < mask.size() &&
-        (mask[m] == '?' || mask[m] == name[n] || (fold_case && lower_ascii(mask[m]) == lower_ascii(name[n])))) {
+    if (m < mask.size() && (mask[m] == '?' || same(mask[m], name[n]))) {
       ++m;
       ++n;
     } else if (m < mask.size() && mask[m] == '*') {

@@ -1,5 +1,6 @@
-// The folder-and-file picker.  The folder walked is always a host folder
-// ending in "/"; the last folder chosen is module state of the toolkit.
+// The folder-and-file picker.  The folder walked is always a folder from
+// the host root ending in "/", in the program's form (platform/paths.h);
+// the last folder chosen is module state of the toolkit.
 #include "ui/picker.h"
 
 #include <algorithm>
@@ -30,13 +31,15 @@ std::string with_slash(std::string folder) {
 std::string current_folder() {
   std::error_code ec;
   std::filesystem::path p = std::filesystem::current_path(ec);
-  return with_slash(ec ? std::string("/") : p.string());
+  return with_slash(ec ? std::string("/") : plat::program_names(p.string()));
 }
 
-bool is_folder(const std::string& host) {
+bool is_host_folder(const std::string& host) {
   plat::FileInfo info;
   return plat::fs().stat(host, &info).is_ok() && info.is_dir;
 }
+
+bool is_folder(const std::string& folder) { return is_host_folder(plat::resolve(folder)); }
 
 // "/a/b/" -> "/a/"; "/" stays.
 std::string parent_of(const std::string& folder) {
@@ -57,22 +60,24 @@ std::string picker_folder(std::string_view start) {
   if (start.empty()) return current_folder();
   std::string host = plat::resolve(start);
   if (host.empty()) return current_folder();
-  if (host.front() != '/') host = current_folder() + host;
+  if (host.front() != '/') host = plat::resolve(current_folder()) + host;
   // "a/./b/../c" written by a caller: the folder it names.
   std::string normal = std::filesystem::path(host).lexically_normal().string();
-  if (!is_folder(normal)) return current_folder();
-  return with_slash(normal);
+  if (!is_host_folder(normal)) return current_folder();
+  return with_slash(plat::program_names(normal));
 }
 
 std::vector<PickerEntry> picker_entries(const std::string& folder, std::string_view mask) {
   const std::string m = mask.empty() ? std::string("*.*") : std::string(mask);
   std::vector<std::string> names;
   std::vector<PickerEntry> out;
-  if (!plat::fs().list(folder, &names).is_ok()) names.clear();
+  const std::string host = with_slash(plat::resolve(folder));
+  if (!plat::fs().list(host, &names).is_ok()) names.clear();
   for (const std::string& n : names) {
     if (n == "." || n == "..") continue;
-    const bool dir = is_folder(folder + n);
-    if (dir || plat::wild_match(m, n)) out.push_back({n, dir});
+    const bool dir = is_host_folder(host + n);
+    std::string shown = plat::program_name(n);
+    if (dir || plat::wild_match(m, shown)) out.push_back({std::move(shown), dir});
   }
   std::sort(out.begin(), out.end(), name_before);
   if (folder != "/") out.insert(out.begin(), PickerEntry{"..", true});

@@ -9,14 +9,17 @@
 //                   path ("/home/x"); NIL or "": the current folder;
 //     use last      .T.: start in the folder of the last file chosen in
 //                   this run (when there is one).
-//   Answers the chosen file as a host path (folder + name, "/" separators,
-//   e.g. "/srv/qz/QZ/FK/KSO.DBF"), which every file routine of the system
-//   takes as it is; "" on Esc or when the folder lists nothing.
+//   Answers the chosen file as a path from the host root (folder + name,
+//   "/" separators, e.g. "/srv/qz/QZ/FK/KSO.DBF") in the program's form:
+//   Polish letters of host names in CP852 (platform/paths.h), so the answer
+//   shows and edits like any program text and every file routine of the
+//   system resolves it back to the same entry; "" on Esc or when the folder
+//   lists nothing.
 //
 // Folders on Linux: "/" is the root (no ".." offered there); a drive letter
 // or a "\"-path of the program names the folder it maps onto under the
 // installation root (platform/paths.h), and is shown and answered as that
-// host folder.  A folder that does not exist starts the list in the
+// folder from the host root.  A folder that does not exist starts the list in the
 // current folder.
 //
 // The list ("Katalog : " + folder) holds the sub-folders (shown with a
@@ -40,10 +43,12 @@ struct PickerEntry {
   std::string name;
   bool is_dir = false;
 };
-// The entries of host folder `folder` (ending in "/") under `mask`, in the
-// picker's order, ".." included where there is a parent.
+// The entries of folder `folder` (from the host root, ending in "/") under
+// `mask`, in the picker's order, ".." included where there is a parent;
+// names in the program's form.
 std::vector<PickerEntry> picker_entries(const std::string& folder, std::string_view mask);
-// The host folder a start folder names, ending in "/".
+// The folder from the host root a start folder names, ending in "/", in the
+// program's form.
 std::string picker_folder(std::string_view start);
 
 void register_picker();

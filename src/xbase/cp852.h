@@ -11,21 +11,16 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cp852.h"
+
 namespace xb {
 
-// The Unicode character shown for a CP852 byte.  With `glyphs` the control
-// bytes 0x01-0x1F and 0x7F show their screen glyphs (0x10 ►, 0x1F ▼, 0x18 ↑,
-// 0x19 ↓ ...); without, they map to themselves.
-char32_t cp852_to_unicode(uint8_t byte, bool glyphs = false);
-
-// The CP852 byte for a Unicode character, or -1 when the code page has none.
-// Both the plain control codes and their glyphs map back to the control byte.
-int unicode_to_cp852(char32_t c);
-
-std::string cp852_to_utf8(std::string_view cp852, bool glyphs = false);
-
-// Characters the code page lacks become `missing`.
-std::string utf8_to_cp852(std::string_view utf8, char missing = '?');
+// The characters of the code page (platform/cp852.h): byte <-> Unicode,
+// CP852 <-> UTF-8 text.
+using plat::cp852_to_unicode;
+using plat::cp852_to_utf8;
+using plat::unicode_to_cp852;
+using plat::utf8_to_cp852;
 
 // The whole code page as Windows-1250, byte for byte: every character the
 // two code pages share keeps its identity; the characters Windows-1250

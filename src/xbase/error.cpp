@@ -1,5 +1,7 @@
 #include "xbase/error.h"
 
+#include "platform/paths.h"
+
 #include "xbase/routines.h"
 
 namespace xb {
@@ -9,7 +11,7 @@ Error to_error(const plat::Status& s, std::string operation, std::string subsyst
   e.gen_code = s.gen_code();
   e.subsystem = std::move(subsystem);
   e.os_code = s.os_code();
-  e.filename = s.file();
+  e.filename = plat::program_names(s.file());  // shown in messages
   e.operation = std::move(operation);
   e.description = s.description();
   bool conflict = s.is_sharing_violation() || s.os_code() == plat::kDosLock;

@@ -5,9 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "common/temp_dir.h"
+#include "platform/cp852.h"
 #include "platform/files.h"
 #include "platform/fault_fs.h"
 #include "platform/paths.h"
@@ -185,6 +189,165 @@ TEST_F(RootTest, AtomicReplaceLeavesOldOrNewAndNoTemporary) {
     touch("RO/x.ini", "keep");
   }
   EXPECT_GT(failed, 2);
+}
+
+
+// Names with Polish letters: CP852 inside the program, UTF-8 on the host.
+class HostNamesTest : public RootTest {
+ protected:
+  // A program literal (UTF-8 in this source) as the program holds it.
+  static std::string cp(const std::string& utf8) { return utf8_to_cp852(utf8); }
+  // The names in a folder exactly as the host holds them.
+  std::vector<std::string> host_names(const std::string& rel) {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(root_ + "/" + rel))
+      out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+};
+
+TEST_F(HostNamesTest, ProgramNamesReachTheHostInUtf8) {
+  // Made through the program: the host holds the UTF-8 names.
+  ASSERT_TRUE(make_dir(cp("\\QZ\\Księgi Łódź")));
+  ASSERT_TRUE(write_file_atomic(cp("\\QZ\\Księgi Łódź\\Zestawienie ąćęłńóśźż ĄĆĘŁŃÓŚŹŻ.prn"), "1"));
+  ASSERT_TRUE(copy_file(cp("\\QZ\\Księgi Łódź\\Zestawienie ąćęłńóśźż ĄĆĘŁŃÓŚŹŻ.prn"),
+                        cp("\\QZ\\Księgi Łódź\\Kopia żółć.prn")));
+  EXPECT_EQ(host_names("QZ"), std::vector<std::string>{"Księgi Łódź"});
+  EXPECT_EQ(host_names("QZ/Księgi Łódź"),
+            (std::vector<std::string>{"Kopia żółć.prn", "Zestawienie ąćęłńóśźż ĄĆĘŁŃÓŚŹŻ.prn"}));
+
+  struct Case {
+    std::string program;  // as the program gives it
+    std::string host;     // what reaches the host
+  };
+  const Case cases[] = {
+      {cp("DANE\\Bilans ąę.txt"), "DANE/Bilans ąę.txt"},
+      {cp("\\QZ\\Raport żółć\\"), root_ + "/QZ/Raport żółć/"},
+      {cp("C:\\Ósemka"), root_ + "/Ósemka"},
+      {"DANE\\KS.DBF", "DANE/KS.DBF"},  // ASCII byte for byte
+      // Host paths (UTF-8 already) are not converted again.
+      {root_ + "/QZ/Księgi Łódź/x", root_ + "/QZ/Księgi Łódź/x"},
+      {"/tmp/żółw/" + cp("żółw"), "/tmp/żółw/żółw"},
+  };
+  // Messages name them in the program's form again.
+  for (const std::string& p : {cp("\\QZ\\Księgi Łódź\\Kopia żółć.prn"), cp("DANE\\Ósemka"), std::string("\\QZ\\A")})
+    EXPECT_EQ(program_form(resolve(p)), p);
+  EXPECT_EQ(program_form("/inny/Żółw/x"), "/inny/" + cp("Żółw") + "/x");  // outside the root
+  for (const Case& c : cases) {
+    EXPECT_EQ(host_form(c.program), c.host) << c.host;
+    EXPECT_EQ(host_form(host_form(c.program)), c.host) << c.host;
+    const std::string once = resolve(c.program);
+    EXPECT_EQ(resolve(once), once) << c.host;
+  }
+}
+
+TEST_F(HostNamesTest, EntriesMadeOutsideAreFoundInEitherCase) {
+  std::filesystem::create_directories(root_ + "/Księgi Łódź/Żółte");
+  touch("Księgi Łódź/Żółte/Bilans ąę.txt", "outside");
+  const std::string want = root_ + "/Księgi Łódź/Żółte/Bilans ąę.txt";
+  for (const std::string& asked :
+       {cp("\\Księgi Łódź\\Żółte\\Bilans ąę.txt"), cp("\\KSIĘGI ŁÓDŹ\\ŻÓŁTE\\BILANS ĄĘ.TXT"),
+        cp("C:\\księgi łódź\\żółte\\bilans ąę.txt"), root_ + "/KSIĘGI ŁÓDŹ/żółte/bilans Ąę.TXT",
+        root_ + "/" + cp("księgi łódź") + "/Żółte/" + cp("BILANS ąĘ.txt")}) {
+    EXPECT_EQ(resolve(asked), want) << asked;
+    std::string got;
+    EXPECT_TRUE(read_file(asked, got)) << asked;
+    EXPECT_EQ(got, "outside");
+    EXPECT_TRUE(file_exists(asked));
+  }
+  // A new file in the existing folder keeps its own spelling there.
+  ASSERT_TRUE(write_file_atomic(cp("\\KSIĘGI ŁÓDŹ\\żółte\\Nowy Ść.txt"), "n"));
+  EXPECT_EQ(host_names("Księgi Łódź/Żółte"), (std::vector<std::string>{"Bilans ąę.txt", "Nowy Ść.txt"}));
+}
+
+TEST_F(HostNamesTest, TheBestSpellingWinsAndOldCp852NamesAreStillFound) {
+  struct Case {
+    std::vector<std::string> entries;  // host names, each file holding its own name
+    std::string asked;                 // program name
+    std::string found;                 // the entry read
+  };
+  const std::string raw = cp("Ząb.txt"), raw_upper = cp("ZĄB.TXT");
+  const Case cases[] = {
+      {{"Ząb.txt", raw}, cp("Ząb.txt"), "Ząb.txt"},                // the UTF-8 name
+      {{"ZĄB.TXT", raw}, cp("Ząb.txt"), "ZĄB.TXT"},                // UTF-8 in another case first
+      {{raw}, cp("Ząb.txt"), raw},                                 // written by earlier versions
+      {{raw_upper}, cp("ząb.txt"), raw_upper},                     // ... in any case
+      {{raw, raw_upper}, cp("ZĄB.TXT"), raw_upper},                // ... exact first
+      {{"Ząb.txt", "ZĄB.TXT"}, cp("ZĄB.TXT"), "ZĄB.TXT"},          // an exact match wins
+      {{"Ząb.txt", "ZĄB.TXT"}, cp("ząB.txt"), "ZĄB.TXT"},          // else the first in byte order
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string dir = "c" + std::to_string(++n);
+    ASSERT_TRUE(make_dir("\\" + dir));
+    for (const std::string& e : c.entries) touch(dir + "/" + e, e);
+    std::string got;
+    ASSERT_TRUE(read_file("\\" + dir + "\\" + c.asked, got)) << n;
+    EXPECT_EQ(got, c.found) << n;
+  }
+}
+
+TEST_F(HostNamesTest, ListingsGiveProgramNamesThatOpenTheirEntries) {
+  ASSERT_TRUE(make_dir("\\L"));
+  const std::string latin1 = "\xE9t\xE9.txt";  // not UTF-8
+  const std::string euro = "cena €.txt";       // a character CP852 lacks
+  const std::string ctrl = "\xE2\x98\xBA.txt";  // a screen glyph, not a name byte
+  struct Case {
+    std::string host;   // the name on disk
+    std::string shown;  // the name the listing gives
+  };
+  const Case cases[] = {
+      {"Zażółć gęślą jaźń.txt", cp("Zażółć gęślą jaźń.txt")},
+      {cp("Stary ąę.txt"), cp("Stary ąę.txt")},  // an old CP852 name
+      {latin1, latin1},
+      {euro, euro},
+      {ctrl, ctrl},
+      {"PLAIN.TXT", "PLAIN.TXT"},
+  };
+  for (const Case& c : cases) touch("L/" + c.host, c.host);
+  std::vector<DirEntry> listed = directory("\\L\\*.txt");
+  ASSERT_EQ(listed.size(), std::size(cases));
+  for (const Case& c : cases) {
+    auto it = std::find_if(listed.begin(), listed.end(), [&](const DirEntry& e) { return e.name == c.shown; });
+    ASSERT_NE(it, listed.end()) << c.host;
+    std::string got;
+    EXPECT_TRUE(read_file("\\L\\" + it->name, got)) << c.host;
+    EXPECT_EQ(got, c.host);
+    // Opened again through its host path and through the program's form
+    // of that path.
+    EXPECT_EQ(resolve(program_names(root_ + "/L/" + c.host)), root_ + "/L/" + c.host);
+    EXPECT_EQ(resolve(program_form(root_ + "/L/" + c.host)), root_ + "/L/" + c.host);
+  }
+  // Masks with Polish letters in either case.
+  ASSERT_EQ(directory(cp("\\L\\ZAŻÓŁĆ*")).size(), 1u);
+  EXPECT_EQ(directory(cp("\\L\\ZAŻÓŁĆ*"))[0].name, cp("Zażółć gęślą jaźń.txt"));
+  EXPECT_EQ(directory(cp("\\L\\*JAŹŃ.TXT")).size(), 1u);
+  EXPECT_TRUE(file_exists(cp("\\l\\zAŻÓŁĆ GĘŚLĄ JAŹŃ.TXT")));
+  // A folder that is not there lists nothing.
+  EXPECT_TRUE(directory(cp("\\Brak ąę\\*")).empty());
+}
+
+TEST(HostNameForms, BothWays) {
+  struct Case {
+    std::string program;
+    std::string host;
+  };
+  const Case cases[] = {
+      {utf8_to_cp852("ąćęłńóśźż"), "ąćęłńóśźż"},
+      {utf8_to_cp852("ĄĆĘŁŃÓŚŹŻ"), "ĄĆĘŁŃÓŚŹŻ"},
+      {"KS.DBF", "KS.DBF"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(host_name(c.program), c.host);
+    EXPECT_EQ(program_name(c.host), c.program);
+  }
+  EXPECT_EQ(program_names("/srv/Księgi/Ząb.txt"), "/srv/" + utf8_to_cp852("Księgi/Ząb.txt"));
+  EXPECT_EQ(program_names("KS/"), "KS/");
+  // Names that are not well-formed UTF-8 stay as they are.
+  for (const char* odd : {"\xC0\x80", "\xED\xA0\x80", "\xF5\x80\x80\x80", "\xE4", "a\xFF"})
+    EXPECT_EQ(program_name(odd), odd);
 }
 
 }  // namespace

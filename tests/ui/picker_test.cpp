@@ -5,9 +5,11 @@
 #include <fstream>
 
 #include "common/temp_dir.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "ui/picker.h"
 #include "ui/ui_fixture.h"
+#include "xbase/cp852.h"
 #include "xbase/routines.h"
 
 namespace ui {
@@ -80,6 +82,43 @@ TEST_F(PickerTest, TitleNamesTheFolderAndLastFolderIsKept) {
   for (int k : {K_DOWN, K_ENTER}) script().key(k);
   std::vector<xb::Value> args = {xb::Value("*.txt"), xb::Value("/"), xb::Value(true)};
   EXPECT_EQ(xb::routines::call("SZPERACZ", xb::Args(args.data(), args.size())).str(), root() + "A/x.txt");
+}
+
+
+TEST_F(PickerTest, HostNamesWithPolishLettersShowInCp852AndOpen) {
+  namespace fs = std::filesystem;
+  fs::create_directories(dir_.file("Księgi Łódź"));
+  std::ofstream(dir_.file("Księgi Łódź/Bilans żółć.txt")) << "utf8";
+  std::ofstream(dir_.file("Księgi Łódź/") + "\xE9t\xE9.txt") << "latin1";  // not UTF-8
+  const std::string folder = root() + xb::pl("Księgi Łódź/");
+  std::vector<std::string> shown;
+  for (const PickerEntry& e : picker_entries(folder, "*.txt")) shown.push_back(e.name);
+  EXPECT_EQ(shown, (std::vector<std::string>{"..", xb::pl("Bilans żółć.txt"), "\xE9t\xE9.txt"}));
+  struct Case {
+    std::vector<int> keys;
+    std::string answer;  // in the program's form
+    std::string content;
+  } cases[] = {
+      // From the root into the folder (after "..", A, B and c.txt), then a file.
+      {{K_DOWN, K_DOWN, K_DOWN, K_DOWN, K_ENTER, K_DOWN, K_ENTER}, folder + xb::pl("Bilans żółć.txt"), "utf8"},
+      {{K_DOWN, K_DOWN, K_DOWN, K_DOWN, K_ENTER, K_DOWN, K_DOWN, K_ENTER}, folder + "\xE9t\xE9.txt", "latin1"},
+  };
+  capture_on(K_F10);
+  size_t shot = 0;
+  for (const Case& tc : cases) {
+    script().key(K_F10);
+    for (int k : tc.keys) script().key(k);
+    const std::string got = SZPERACZ("*.TXT", root(), false);
+    EXPECT_EQ(got, tc.answer);
+    // The folder's entry shows its letters (the screen shows CP852).
+    EXPECT_TRUE(shows("Księgi Łódź/", shot)) << snapshot(shot);
+    ++shot;
+    std::string content;
+    EXPECT_TRUE(plat::read_file(got, content).is_ok()) << got;
+    EXPECT_EQ(content, tc.content);
+  }
+  // Started from a program path with the letters in another case.
+  EXPECT_EQ(picker_folder(xb::pl("\\KSIĘGI łÓDŹ")), folder);
 }
 
 }  // namespace

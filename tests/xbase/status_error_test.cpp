@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "platform/status.h"
+#include "xbase/cp852.h"
 #include "xbase/error.h"
 
 namespace xb {
@@ -41,6 +42,14 @@ TEST(StatusToError, CodesTextsAndAllowedAnswers) {
     EXPECT_EQ(e.can_retry, c.retry);
     EXPECT_EQ(e.can_default, c.by_default);
   }
+}
+
+TEST(StatusToError, TheFileIsNamedInTheProgramsForm) {
+  // Host names are UTF-8; messages show CP852.
+  Error e = to_error(plat::Status::from_errno(ENOENT, "/d/Księgi/ZAŻÓŁĆ.DBF"), "DBUSEAREA", "DBFNTX");
+  EXPECT_EQ(e.filename, "/d/" + pl("Księgi/ZAŻÓŁĆ.DBF"));
+  // A name that is not UTF-8 is shown as its bytes.
+  EXPECT_EQ(to_error(plat::Status::from_errno(ENOENT, "/d/\xE9t\xE9"), "", "").filename, "/d/\xE9t\xE9");
 }
 
 TEST(StatusToError, BareSystemFailuresAndTheWayBack) {
