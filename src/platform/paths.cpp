@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -144,18 +145,29 @@ std::string root_prefix() {
   return out;
 }
 
-// Calls `each` with every component of `path` between separators (empty
-// ones included, as "a//b" has).
+// Calls `each` with every name of `path` between the separators `seps`
+// (empty ones included, as "a//b" has).
 template <class F>
-void for_each_component(std::string_view path, F&& each) {
-  size_t i = 0;
-  for (;;) {
-    size_t j = i;
-    while (j < path.size() && !is_sep(path[j])) ++j;
+void for_each_component(std::string_view path, std::string_view seps, F&& each) {
+  for (size_t i = 0;;) {
+    const size_t j = std::min(path.find_first_of(seps, i), path.size());
     each(path.substr(i, j - i));
     if (j >= path.size()) return;
     i = j + 1;
   }
+}
+
+// Appends `path` to `out` with every separator (one of `seps`) written
+// `sep` and every name with bytes >= 0x80 converted by `convert`.
+template <class F>
+void append_names(std::string& out, std::string_view path, std::string_view seps, char sep, F&& convert) {
+  bool first = true;
+  for_each_component(path, seps, [&](std::string_view name) {
+    if (!first) out += sep;
+    first = false;
+    if (is_ascii(name)) out += name;
+    else out += convert(name);
+  });
 }
 
 }  // namespace
@@ -179,30 +191,15 @@ std::string program_name(std::string_view name) {
 }
 
 std::string program_names(std::string_view host_path) {
-  if (is_ascii(host_path)) return std::string(host_path);
   std::string out;
-  bool first = true;
-  for_each_component(host_path, [&](std::string_view c) {
-    if (!first) out += '/';
-    first = false;
-    out += program_name(c);
-  });
+  append_names(out, host_path, "/", '/', program_name);
   return out;
 }
 
 std::string host_form(std::string_view path) {
   const Start s = start_of(path);
   std::string out = s.from_root ? root_prefix() + "/" : std::string();
-  if (is_ascii(s.rest)) {
-    for (char c : s.rest) out += c == '\\' ? '/' : c;
-    return out;
-  }
-  bool first = true;
-  for_each_component(s.rest, [&](std::string_view c) {
-    if (!first) out += '/';
-    first = false;
-    out += host_name(c);
-  });
+  append_names(out, s.rest, "/\\", '/', host_name);
   return out;
 }
 
@@ -222,9 +219,9 @@ std::string resolve(std::string_view path) {
     if (!missing && !exists(out)) missing = true;
   };
   if (s.from_root) {
-    for_each_component(root, [&](std::string_view c) { step({c, std::string(c)}); });
+    for_each_component(root, "/", [&](std::string_view c) { step({c, std::string(c)}); });
   }
-  for_each_component(s.rest, [&](std::string_view c) { step({c, host_name(c)}); });
+  for_each_component(s.rest, "/\\", [&](std::string_view c) { step({c, host_name(c)}); });
   if (host.back() == '/' && out.back() != '/') out += '/';
   return out;
 }
@@ -241,16 +238,7 @@ std::string program_form(std::string_view host) {
     while (!rest.empty() && rest[0] == '/') rest.remove_prefix(1);
     out = "\\";
   }
-  if (is_ascii(rest)) {
-    for (char c : rest) out += c == '/' ? '\\' : c;
-    return out;
-  }
-  bool first = true;
-  for_each_component(rest, [&](std::string_view c) {
-    if (!first) out += '\\';
-    first = false;
-    out += program_name(c);
-  });
+  append_names(out, rest, "/", '\\', program_name);
   return out;
 }
 
