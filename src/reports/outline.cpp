@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 #include "xbase/numfmt.h"
 #include "xbase/routines.h"
@@ -111,13 +112,18 @@ Value YOUTLINE(const Value& layout, const Value& texts, const Value& fill) {
   const std::vector<Value>& cols = layout.items();
   const std::vector<Value>* given = texts.is_array() ? &texts.items() : nullptr;
   auto text_at = [&](size_t i) { return given && i < given->size() ? &(*given)[i] : nullptr; };
-  // The columns read once; YOUTLINE calls nothing that could come back here.
-  static std::vector<Column> columns;
-  columns.clear();
+  // The columns read once, into room on the stack for the usual layouts.
+  Column local[16];
+  std::vector<Column> many;
+  Column* columns = local;
+  if (cols.size() > std::size(local)) {
+    many.resize(cols.size());
+    columns = many.data();
+  }
   size_t width = 0;
-  for (const Value& col : cols) {
-    columns.push_back(column_of(col));
-    if (columns.back().width != 0) width += size_t(columns.back().width) + 1;
+  for (size_t i = 0; i < cols.size(); ++i) {
+    columns[i] = column_of(cols[i]);
+    if (columns[i].width != 0) width += size_t(columns[i].width) + 1;
   }
   if (ex == ExportKind::kNone) {
     std::string line;

@@ -325,6 +325,27 @@ TEST(OutlineTest, CsvCellsAreTheCellsTrimmed) {
       }
 }
 
+TEST(OutlineTest, ALayoutOfManyColumns) {
+  // Forty columns of one or two characters, every third left out.
+  Value layout = Value::array(), texts = Value::array();
+  std::string line, csv;
+  for (int i = 0; i < 40; ++i) {
+    const int width = i % 3 == 2 ? 0 : 1 + i % 2;
+    const std::string text(1, char('A' + i % 26));
+    layout.items().push_back(Value(-width));
+    texts.items().push_back(Value(text));
+    if (width == 0) continue;
+    line += (line.empty() ? "" : " ") + std::string(size_t(width) - 1, ' ') + text;
+    csv += text + "|";
+  }
+  EXPECT_EQ(YOUTLINE(layout, texts, Value()).str(), line);
+  active_export() = ExportKind::kCsv;
+  std::string cells;
+  for (const Value& c : YOUTLINE(layout, texts, Value()).items()) cells += c.str() + "|";
+  active_export() = ExportKind::kNone;
+  EXPECT_EQ(cells, csv);
+}
+
 TEST(OutlineTest, WidthsOfADamagedLayout) {
   // A width past any line is cut to 65535 columns; one that is no number
   // at all leaves its column out.
