@@ -587,7 +587,12 @@ NtxStatus NtxFile::seek(NtxCursor& c, const uint8_t* key, size_t len, bool after
   return settle_forward(c);
 }
 
-NtxStatus NtxFile::descend_to(NtxCursor& c, const uint8_t* key, size_t len, bool after) {
+// One descent for every search: on each page the first item for which
+// `stop(page, i)` holds (items before it fail the test, items from it on
+// pass), and down the child left of it.  The test is a template argument,
+// so each search has the loop inlined with its own comparison.
+template <class Stop>
+NtxStatus NtxFile::descend(NtxCursor& c, Stop stop) {
   c.path.clear();
   uint32_t off = header_.root;
   for (;;) {
@@ -601,8 +606,7 @@ NtxStatus NtxFile::descend_to(NtxCursor& c, const uint8_t* key, size_t len, bool
     int lo = 0, hi = v.count();
     while (lo < hi) {
       int mid = (lo + hi) / 2;
-      int r = cmp_.compare_n(v.key(mid), key, len);
-      if (after ? r > 0 : r >= 0) {
+      if (stop(v, mid)) {
         hi = mid;
       } else {
         lo = mid + 1;
@@ -614,28 +618,16 @@ NtxStatus NtxFile::descend_to(NtxCursor& c, const uint8_t* key, size_t len, bool
   }
 }
 
+NtxStatus NtxFile::descend_to(NtxCursor& c, const uint8_t* key, size_t len, bool after) {
+  if (after) return descend(c, [&](const NtxPage& v, int i) { return cmp_.compare_n(v.key(i), key, len) > 0; });
+  return descend(c, [&](const NtxPage& v, int i) { return cmp_.compare_n(v.key(i), key, len) >= 0; });
+}
+
 NtxStatus NtxFile::descend_pair(NtxCursor& c, const uint8_t* key, uint32_t recno) {
-  c.path.clear();
-  uint32_t off = header_.root;
-  for (;;) {
-    if (c.path.size() >= size_t(kMaxDepth)) return loop_error();
-    auto p = page(off);
-    if (!p) return p.status();
-    NtxPage v = view(const_cast<uint8_t*>(*p));
-    int lo = 0, hi = v.count();
-    while (lo < hi) {
-      int mid = (lo + hi) / 2;
-      int r = cmp_.compare(v.key(mid), key);
-      if (r > 0 || (r == 0 && v.recno(mid) >= recno)) {
-        hi = mid;
-      } else {
-        lo = mid + 1;
-      }
-    }
-    c.path.push_back({off, lo});
-    if (v.is_leaf()) return NtxStatus::ok();
-    off = v.child(lo);
-  }
+  return descend(c, [&](const NtxPage& v, int i) {
+    const int r = cmp_.compare(v.key(i), key);
+    return r > 0 || (r == 0 && v.recno(i) >= recno);
+  });
 }
 
 NtxStatus NtxFile::find(NtxCursor& c, const uint8_t* key, uint32_t recno) {

@@ -154,6 +154,10 @@ class NtxFile {
   NtxStatus free_page(uint32_t offset);
   NtxResult<Node> read_node(uint32_t offset);
   NtxStatus write_node(uint32_t offset, const Node& n);
+  // The path from the root to the leaf position of the first item passing
+  // `stop(page, index)`, an order-respecting test (the descents below).
+  template <class Stop>
+  NtxStatus descend(NtxCursor& c, Stop stop);
   // The path from the root to the leaf position where a seek for the first
   // `len` bytes of `key` lands (after equal keys with `after`).
   NtxStatus descend_to(NtxCursor& c, const uint8_t* key, size_t len, bool after);
