@@ -447,8 +447,9 @@ int main(int argc, char** argv) {
   if (hand_s > 0) {
     std::printf("hand-written CSV export: %.3f s, cpu %.3f s", hand_s, hand_cpu);
     if (rows[0].ran)
-      std::printf(" (CSV export %.2fx of it, %.2fx in cpu; %s bytes)", rows[0].full.seconds / hand_s,
-                  rows[0].full.cpu / hand_cpu, hand_same ? "same" : "DIFFERENT");
+      std::printf(" (CSV export %.2fx of it, %.2fx in cpu; %s bytes; itself %.1fx the plain write)",
+                  rows[0].full.seconds / hand_s, rows[0].full.cpu / hand_cpu, hand_same ? "same" : "DIFFERENT",
+                  hand_s / rows[0].plain_s);
     std::printf("\n");
   }
   if (loop_s > 0)
