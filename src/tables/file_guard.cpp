@@ -8,6 +8,7 @@
 #include "dbf/lock_scheme.h"
 #include "platform/file.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "xbase/cp852.h"
 #include "xbase/error.h"
 
@@ -63,7 +64,7 @@ dbf::Status reserve_scratch(const std::string& host_dir, std::string* stem,
 
 void erase_scratch(const std::string& host_dir, const std::string& stem) {
   for (const plat::DirEntry& e : plat::directory(host_dir + stem + ".*"))
-    if (!e.is_dir) (void)dbf::remove_file(host_dir + e.name);
+    if (!e.is_dir) (void)dbf::remove_file(plat::resolve(host_dir + e.name));
 }
 
 }  // namespace tables

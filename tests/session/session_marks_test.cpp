@@ -198,10 +198,16 @@ TEST_F(SessionMarks, MessagesReachOtherLoggedUsersAndStayInTheirFolder) {
   EXPECT_TRUE(fs::SENDMSGTOUSERS("Zadzwoń do mnie   "));
   EXPECT_TRUE(fs::SENDMSGTOUSERS("../x"));
   EXPECT_TRUE(fs::SENDMSGTOUSERS("/etc/y"));
+  EXPECT_TRUE(fs::SENDMSGTOUSERS(xb::pl("Proszę o telefon")));  // CP852, as typed
+  // Polish letters take two bytes on the host: the name is cut to fit.
+  EXPECT_TRUE(fs::SENDMSGTOUSERS(std::string(300, '\xA5')));
+  std::string long_name = "$$$-JANEK-";
+  for (int i = 0; i < 122; ++i) long_name += "ą";
   // JAN's own messages are not sent to JAN, and JANEK's name does not
   // catch a message to JAN.
   EXPECT_EQ(messages(), (std::set<std::string>{xb::cp852_to_utf8(xb::pl("$$$-JANEK-Zadzwoń do mnie JAN")),
-                                               "$$$-JANEK-.._x JAN", "$$$-JANEK-_etc_y JAN"}));
+                                               "$$$-JANEK-.._x JAN", "$$$-JANEK-_etc_y JAN",
+                                               "$$$-JANEK-Proszę o telefon JAN", long_name}));  // UTF-8 on the disk
   EXPECT_FALSE(std::filesystem::exists(root_ + "/QZ/INSTAL/x JAN"));
   for (auto& e : std::filesystem::recursive_directory_iterator(root_)) {
     if (e.path().filename().string().find(" JAN") != std::string::npos) {
@@ -217,14 +223,17 @@ TEST_F(SessionMarks, MessagesReachOtherLoggedUsersAndStayInTheirFolder) {
   // JANEK reads them: each shown once and deleted.
   become(" 2");
   alerts_.clear();
-  for (int i = 0; i < 3; ++i) script().key(K_ENTER);
+  for (int i = 0; i < 5; ++i) script().key(K_ENTER);
   fs::READMSGSFROMUSERS();
-  ASSERT_EQ(alerts_.size(), 3u);
+  ASSERT_EQ(alerts_.size(), 5u);
   const std::string today = xb::cp852_to_utf8(xb::dtoc(xb::today()));
   EXPECT_EQ(alerts_[0].substr(0, 9 + today.size()), ".._x JAN " + today);
+  // The Polish letters of the names show (the screen shows CP852).
+  EXPECT_EQ(alerts_[1].substr(0, std::string("Proszę o telefon JAN ").size()), "Proszę o telefon JAN ");
+  EXPECT_EQ(alerts_[2].substr(0, std::string("Zadzwoń do mnie JAN ").size()), "Zadzwoń do mnie JAN ");
   EXPECT_TRUE(messages().empty());
   fs::READMSGSFROMUSERS();
-  EXPECT_EQ(alerts_.size(), 3u);
+  EXPECT_EQ(alerts_.size(), 5u);
 }
 
 TEST_F(SessionMarks, RegistryCleanUpRemovesOnlySessionsWhoseLauncherIsGone) {

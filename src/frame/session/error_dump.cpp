@@ -15,6 +15,7 @@
 #include "frame/session/users.h"
 #include "platform/clock.h"
 #include "platform/memory.h"
+#include "platform/paths.h"
 #include "platform/processes.h"
 #include "platform/registry.h"
 #include "tables/areas.h"
@@ -221,7 +222,7 @@ void tables_open(Dump& d) {
 void environment(Dump& d, const DumpScene& scene) {
   d.separator();
   char cwd[4096];
-  d.line("curDir:      " + std::string(::getcwd(cwd, sizeof cwd) ? cwd : ""));
+  d.line("curDir:      " + plat::program_names(::getcwd(cwd, sizeof cwd) ? cwd : ""));
   d.line("diskSpace:   " + grouped(tables::DISKFREE()));
   auto m = plat::memory_figures();
   auto p = plat::process_memory();

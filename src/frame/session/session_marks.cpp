@@ -229,6 +229,20 @@ std::string message_file_name(const std::string& recipient, const std::string& t
   return name.substr(0, kMaxFileName);
 }
 
+namespace {
+
+// The host's name of a message file (UTF-8), cut so that the host takes it.
+std::string message_host_name(std::string name) {
+  std::string host = plat::host_name(name);
+  while (host.size() > kMaxFileName && !name.empty()) {
+    name.pop_back();
+    host = plat::host_name(name);
+  }
+  return host;
+}
+
+}  // namespace
+
 bool SENDMSGTOUSERS(const std::string& given) {
   std::string text = given;
   if (text.empty()) {
@@ -246,7 +260,7 @@ bool SENDMSGTOUSERS(const std::string& given) {
   for (const Value& user : logged.items()) {
     const std::string recipient = trimmed(user.items()[1].str_or());
     if (recipient.empty() || recipient == own) continue;
-    const std::string path = folder + "/" + message_file_name(recipient, text, own);
+    const std::string path = folder + "/" + message_host_name(message_file_name(recipient, text, own));
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) continue;
     ::close(fd);
