@@ -8,7 +8,9 @@
 
 #include "console/console.h"
 #include "console/keys.h"
+#include "frame/error_texts.h"
 #include "platform/clock.h"
+#include "platform/doserr.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "ui/alert.h"
@@ -63,7 +65,8 @@ std::string filter_line(const std::vector<FileFilter>& filters, int index) {
   return ";" + f.label + pattern;
 }
 
-std::string error_text(int err) { return std::strerror(err); }
+// The Polish text of a system error, as every other message names it.
+std::string error_text(int err) { return frame::ERRDOSDESC(Value(plat::dos_error(err))); }
 
 // The folder the picker starts in: the folder part of the typed path when
 // it exists, else the dialog's folder.

@@ -120,6 +120,7 @@ TEST_F(FileDialogsTest, FolderThatCannotBeWrittenIsAskedAgain) {
   type("wynik");
   EXPECT_EQ(WIN_GETSAVEFILENAME(xml_spec()), dir_.file("wynik.XML"));
   EXPECT_TRUE(shows("Brak dostępu do zbioru: " + dir_.file("brak/wynik.XML")));
+  EXPECT_TRUE(shows("Nie znaleziono zbioru."));  // the system's error in Polish
   EXPECT_EQ(script().pending(), 0u);
   // The access check made no file.
   EXPECT_FALSE(std::filesystem::exists(dir_.file("wynik.XML")));
