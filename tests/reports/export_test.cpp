@@ -145,6 +145,32 @@ TEST(ExportCells, CsvQuotingAndFormulaGuard) {
   EXPECT_EQ(xml_escape("<a href='x'>&\"</a>"), "&lt;a href=&apos;x&apos;&gt;&amp;&quot;&lt;/a&gt;");
 }
 
+TEST(ExportCells, CsvCellIsTheFieldOfItsExportFormInWindows1250) {
+  xb::SettingsScope settings;
+  xb::settings().date_format = "yy.mm.dd";
+  // Texts whose telling byte sits in the first eight, in a later eight or
+  // in the last few bytes, numbers of every shape, a date, Polish letters.
+  const std::string cells[] = {
+      "",          "plain",        "a plain text of twenty", "=SUMA(A1)",      "=",           "a;b",
+      "sixteen bytes;ab", "seventeen bytes ;", "say \"hi\" to them all", "two\r\nlines", "tab\there",
+      pl("Zażółć gęślą jaźń"), "1234,50", "-0,25",     ".5",             "5.",          "  42  ",
+      "+7",        "1.234.567,89", "1,234.50",      "12.05.31",        "1234567890123456", "1-2",
+      "201-0000001", "0012"};
+  const char separators[] = {',', ';', '.', '-', '5', ' ', '=', '"', '\t', char(0xA5)};
+  for (char decimal : {'.', ','}) {
+    for (char sep : separators) {
+      const CsvCellRules rules(sep, decimal);
+      for (const std::string& cell : cells) {
+        const std::string form = ISVALUENUMERIC(cell) ? export_number(cell, decimal) : guard_formula(cell);
+        std::string out(2 * cell.size() + 3, '\0');
+        out.resize(size_t(put_csv_cell(out.data(), cell, rules) - out.data()));
+        EXPECT_EQ(out, xb::cp852_to_cp1250(csv_field(form, sep)))
+            << "'" << cell << "' separator " << int(sep) << " decimal " << decimal;
+      }
+    }
+  }
+}
+
 TEST(ExportCells, DateFormatsOnlyFromTheAllowedLetters) {
   struct Case {
     const char* format;
