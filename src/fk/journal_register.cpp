@@ -220,11 +220,11 @@ constexpr size_t kSumChunkBytes = size_t(32) << 20;
 dbf::Status sum_turnovers(const dbf::Table& t, int from, int to, bool fill_journal, JournalSums* sums,
                           std::vector<std::string>* messages, const std::function<void(uint64_t)>& tick) {
   const SumFields f = sum_fields(t);
-  if (!f.complete()) return dbf::Status::error(33, t.path() + xb::pl(": brak pól obrotów"));
+  if (!f.complete()) return dbf::Status::error(33, t.name() + xb::pl(": brak pól obrotów"));
   const bool hide_deleted = xb::settings().deleted;
   const int scale = f.value->dec();
   const uint32_t len = t.record_len();
-  std::string file = t.path().substr(t.path().find_last_of("/\\") + 1);
+  std::string file = t.name().substr(t.name().find_last_of("/\\") + 1);
   from = std::max(from, 1);
   to = std::min(to, kRegisterMonths);
   // Blocks are summed on a few threads, each into sums of its own, added

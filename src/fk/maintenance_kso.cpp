@@ -440,7 +440,7 @@ class Recount {
   dbf::Status build_indexes(dbf::WorkArea& kso) {
     std::optional<tables::TableDesc> d = tables::ZEVAFILE(131);
     if (!d || d->indexes.size() != kNewIndexes.size())
-      return dbf::Status::error(xb::kGenArg, "KSO", kso.table()->path());
+      return dbf::Status::error(xb::kGenArg, "KSO", kso.table()->name());
     tables::ZEVAPREPARE(*d, "KSO", nullptr, folder_);
     dbf::WorkAreas& areas = *dbf::WorkAreas::installed();
     DBF_TRY(areas.use(145, host_ + kNewTable, "NOWEKSO", dbf::OpenMode{false, false}));

@@ -43,7 +43,7 @@ std::string area_line(int area) {
   std::string state = std::string(a->alias()) + " " + std::to_string(a->recno()) + "/" +
                       std::to_string(a->reccount()) + "[" + std::to_string(a->order_number()) + "]";
   std::string file = ERRRETFILE(area);
-  if (file.empty()) file = a->table()->path();
+  if (file.empty()) file = a->table()->name();
   return (areas.selected() == area ? "-->" : "   ") + xb::padl(std::to_string(area), 3) + ". " +
          xb::padr(state, 25) + file;
 }

@@ -1,5 +1,6 @@
 #include "table_fixture.h"
 
+#include "tables/areas.h"
 #include "tables/table_open.h"
 #include "tables/table_services.h"
 #include "xbase/strfun.h"
@@ -53,6 +54,16 @@ TEST_F(Services, AreaPositionRestoredWithoutChangingTheSelection) {
   EXPECT_EQ(areas_->selected(), 7);
   EXPECT_EQ(area(502).recno(), 3u);
   EXPECT_EQ(area(502).order_number(), 1);
+}
+
+// The "where am I" line of a table opened outside the catalogue names it
+// as the program does.
+TEST_F(Services, AreaLineNamesATableAsTheProgramDoes) {
+  make_table("LUZEM.DBF", {{"N", 'N', 3, 0}});
+  ASSERT_TRUE(areas_->use(7, plat::resolve("\\DANE\\LUZEM.DBF"), "LUZEM", dbf::OpenMode{}));
+  const std::string line = tables::area_line(7);
+  EXPECT_TRUE(line.ends_with("\\DANE\\LUZEM.DBF")) << line;
+  EXPECT_EQ(line.find(root_), std::string::npos) << line;
 }
 
 TEST_F(Services, IndexListOperations) {

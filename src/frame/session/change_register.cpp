@@ -76,7 +76,7 @@ bool register_exists() { return plat::file_exists(plat::resolve(kRegisterFile));
 std::string table_name() {
   dbf::WorkArea& a = areas().selected_area();
   std::string file = tables::ZEVADBF(a.number());
-  if (file.empty() && a.in_use()) file = std::string(plat::name_part(a.table()->path()));
+  if (file.empty() && a.in_use()) file = std::string(plat::name_part(a.table()->name()));
   file = std::string(plat::name_part(file));
   return lower(file.size() > 4 ? file.substr(0, file.size() - 4) : file);
 }
