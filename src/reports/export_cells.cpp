@@ -69,10 +69,7 @@ bool reads_as_date(std::string_view t) {
   return last.date;
 }
 
-}  // namespace
-
-namespace {
-
+// put_export_number, here for put_csv_cell to take in line.
 inline char* put_number_cell(char* out, std::string_view text, char decimal) {
   if (text.empty() || !may_begin_number(text[0])) return nullptr;
   const std::string_view t = trim_blanks(text);
