@@ -32,4 +32,9 @@ bool is_utf8(std::string_view s);
 // gives the same bytes; false otherwise (`*out` untouched).
 bool utf8_to_cp852_exact(std::string_view utf8, std::string* out);
 
+// UTF-8 text whose letters are written decomposed (a base letter and a
+// combining mark, as some file systems keep names) with those the code page
+// has composed again: true and `*out` set when anything was composed.
+bool compose_letters(std::string_view utf8, std::string* out);
+
 }  // namespace plat

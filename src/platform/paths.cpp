@@ -185,9 +185,12 @@ std::string host_name(std::string_view name) {
 }
 
 std::string program_name(std::string_view name) {
-  std::string out;
-  if (is_ascii(name) || !utf8_to_cp852_exact(name, &out)) return std::string(name);
-  return out;
+  std::string out, composed;
+  if (is_ascii(name)) return std::string(name);
+  if (utf8_to_cp852_exact(name, &out)) return out;
+  // A name kept decomposed ("e" + combining ogonek): the letters composed.
+  if (compose_letters(name, &composed) && utf8_to_cp852_exact(composed, &out)) return out;
+  return std::string(name);
 }
 
 std::string program_names(std::string_view host_path) {
@@ -198,8 +201,23 @@ std::string program_names(std::string_view host_path) {
 
 std::string host_form(std::string_view path) {
   const Start s = start_of(path);
-  std::string out = s.from_root ? root_prefix() + "/" : std::string();
-  append_names(out, s.rest, "/\\", '/', host_name);
+  std::string out;
+  if (s.from_root) {
+    out = install_root();
+    if (out == "/") out.clear();
+    out += '/';
+  }
+  // The common case, ASCII, byte for byte; a name with other bytes sends
+  // the whole rest through the names' conversion.
+  const size_t start = out.size();
+  for (char c : s.rest) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      out.resize(start);
+      append_names(out, s.rest, "/\\", '/', host_name);
+      return out;
+    }
+    out += c == '\\' ? '/' : c;
+  }
   return out;
 }
 

@@ -35,7 +35,8 @@
 //   written by earlier versions), exact before other cases.
 // - Host -> program (`program_name`, `program_names`; every listing of the
 //   program: `directory`, the pickers): a UTF-8 name made of characters
-//   CP852 has is given in CP852.  Any other name (not UTF-8, or with
+//   CP852 has is given in CP852, also when its letters are kept decomposed
+//   (a base letter and a combining mark, as some clients write names).  Any other name (not UTF-8, or with
 //   characters CP852 lacks) is given as its bytes, unchanged; resolving
 //   that name finds the same entry again (as the entry with the program's
 //   very bytes, or as a UTF-8 component kept), so it can still be opened.

@@ -256,6 +256,15 @@ TEST_F(HostNamesTest, EntriesMadeOutsideAreFoundInEitherCase) {
     EXPECT_EQ(got, "outside");
     EXPECT_TRUE(file_exists(asked));
   }
+  // Letters kept decomposed (base letter + combining mark) match too.
+  const std::string nfd = "Zo\xCC\x81\xC5\x82te\xCC\xA8";  // "Zółtę" with ó and ę decomposed
+  std::filesystem::create_directories(root_ + "/" + nfd);
+  touch(nfd + "/a.txt", "nfd");
+  std::string got;
+  EXPECT_TRUE(read_file(cp("\\ZÓŁTĘ\\A.TXT"), got));
+  EXPECT_EQ(got, "nfd");
+  ASSERT_EQ(directory(cp("\\zó*"), true).size(), 1u);
+  EXPECT_EQ(directory(cp("\\zó*"), true)[0].name, cp("Zółtę"));
   // A new file in the existing folder keeps its own spelling there.
   ASSERT_TRUE(write_file_atomic(cp("\\KSIĘGI ŁÓDŹ\\żółte\\Nowy Ść.txt"), "n"));
   EXPECT_EQ(host_names("Księgi Łódź/Żółte"), (std::vector<std::string>{"Bilans ąę.txt", "Nowy Ść.txt"}));
@@ -344,6 +353,10 @@ TEST(HostNameForms, BothWays) {
     EXPECT_EQ(program_name(c.host), c.program);
   }
   EXPECT_EQ(program_names("/srv/Księgi/Ząb.txt"), "/srv/" + utf8_to_cp852("Księgi/Ząb.txt"));
+  // Decomposed letters composed; a mark on a letter CP852 lacks composed
+  // keeps the name as it is.
+  EXPECT_EQ(program_name("Z\xC3\xB3\xC5\x82te\xCC\xA8"), utf8_to_cp852("Zółtę"));
+  EXPECT_EQ(program_name("x\xCC\xA8"), "x\xCC\xA8");
   EXPECT_EQ(program_names("KS/"), "KS/");
   // Names that are not well-formed UTF-8 stay as they are.
   for (const char* odd : {"\xC0\x80", "\xED\xA0\x80", "\xF5\x80\x80\x80", "\xE4", "a\xFF"})
