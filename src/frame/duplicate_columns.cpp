@@ -106,7 +106,7 @@ dbf::Status copy_records(RawTable& src, dbf::DbtFile* memo, dbf::Table& dst, con
   for (uint32_t r = 1; r <= src.count; ++r) {
     int64_t at = int64_t(src.header_len) + int64_t(r - 1) * src.record_len;
     if (!src.file->read_at(at, record.data(), record.size()))
-      return dbf::Status::error(xb::kGenRead, "read", src.file->path());
+      return dbf::Status::error(xb::kGenRead, xb::pl("Błąd odczytu pliku"), plat::program_form(src.file->path()));
     buf.assign(dst.record_len(), ' ');
     buf[0] = record[0];
     for (size_t k = 0; k < keep.size(); ++k) {

@@ -54,12 +54,13 @@ dbf::Status reserve_scratch(const std::string& host_dir, std::string* stem,
     std::unique_ptr<plat::File> made;
     if (plat::Status os = plat::fs().open(path, plat::OpenMode::kCreateNew, &made); !os) {
       if (os.err() == EEXIST) continue;
-      return os.as(xb::kGenCreate, xb::pl("Błąd tworzenia zbioru roboczego"));
+      return os.as(xb::kGenCreate, xb::pl("Błąd tworzenia zbioru roboczego"), plat::program_form(path));
     }
     *stem = s;
     return dbf::Status::ok();
   }
-  return dbf::Status::error(xb::kGenCreate, xb::pl("Błąd tworzenia zbioru roboczego"), host_dir, 80);
+  return dbf::Status::error(xb::kGenCreate, xb::pl("Błąd tworzenia zbioru roboczego"), plat::program_form(host_dir),
+                            80);
 }
 
 void erase_scratch(const std::string& host_dir, const std::string& stem) {
