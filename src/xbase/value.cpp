@@ -30,18 +30,6 @@ char Value::type_letter() const {
   return 'U';
 }
 
-const std::string& Value::str() const {
-  assert(is_str());
-  return std::get<std::string>(v_);
-}
-std::string& Value::str_mut() {
-  assert(is_str());
-  return std::get<std::string>(v_);
-}
-const Number& Value::number() const {
-  assert(is_num());
-  return std::get<Number>(v_);
-}
 Date Value::date() const {
   assert(is_date());
   return std::get<Date>(v_);
@@ -49,10 +37,6 @@ Date Value::date() const {
 bool Value::boolean() const {
   assert(is_bool());
   return std::get<bool>(v_);
-}
-const ArrayPtr& Value::arr() const {
-  assert(is_array());
-  return std::get<ArrayPtr>(v_);
 }
 const BlockPtr& Value::block() const {
   assert(is_block());

@@ -13,6 +13,7 @@
 // item back into its variable).
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -111,13 +112,26 @@ class Value {
 
   // Accessors; calling one on a value of another type is a programming error
   // (checked by assert).  The `or` forms answer a default instead.
-  const std::string& str() const;
-  std::string& str_mut();
-  const Number& number() const;
+  // The accessors most used per record are inline.
+  const std::string& str() const {
+    assert(is_str());
+    return std::get<std::string>(v_);
+  }
+  std::string& str_mut() {
+    assert(is_str());
+    return std::get<std::string>(v_);
+  }
+  const Number& number() const {
+    assert(is_num());
+    return std::get<Number>(v_);
+  }
   double num() const { return number().v; }
   Date date() const;
   bool boolean() const;
-  const ArrayPtr& arr() const;
+  const ArrayPtr& arr() const {
+    assert(is_array());
+    return std::get<ArrayPtr>(v_);
+  }
   std::vector<Value>& items() const { return arr()->items; }
   const BlockPtr& block() const;
   const ObjectPtr& object() const;
