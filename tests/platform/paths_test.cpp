@@ -337,6 +337,19 @@ TEST_F(HostNamesTest, ListingsGiveProgramNamesThatOpenTheirEntries) {
   EXPECT_TRUE(directory(cp("\\Brak ąę\\*")).empty());
 }
 
+TEST_F(HostNamesTest, AnInstallationRootWithPolishLetters) {
+  // The root is a host folder (UTF-8), taken as it is.
+  const std::string root = root_ + "/Księgowość";
+  std::filesystem::create_directories(root + "/QZ/Dane Łódź");
+  set_install_root(root);
+  ASSERT_TRUE(write_file_atomic(cp("\\qz\\dane łódź\\Ząb.txt"), "z"));
+  EXPECT_TRUE(std::filesystem::exists(root + "/QZ/Dane Łódź/Ząb.txt"));
+  EXPECT_EQ(resolve(cp("C:\\QZ\\DANE ŁÓDŹ\\ZĄB.TXT")), root + "/QZ/Dane Łódź/Ząb.txt");
+  EXPECT_EQ(program_form(root + "/QZ/Dane Łódź/Ząb.txt"), cp("\\QZ\\Dane Łódź\\Ząb.txt"));
+  ASSERT_EQ(directory(cp("\\QZ\\DANE ŁÓDŹ\\*.TXT")).size(), 1u);
+  EXPECT_EQ(directory(cp("\\QZ\\DANE ŁÓDŹ\\*.TXT"))[0].name, cp("Ząb.txt"));
+}
+
 TEST(HostNameForms, BothWays) {
   struct Case {
     std::string program;

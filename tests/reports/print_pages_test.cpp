@@ -261,5 +261,31 @@ TEST_F(PrintPagesTest, PrintFileNamesAreValidated) {
   EXPECT_TRUE(exists("WYDRUK.PRN") == false);  // the test file is removed again
 }
 
+
+TEST_F(PrintPagesTest, PrintFilesWithPolishLettersInTheirNames) {
+  // A print file named by the program: UTF-8 on the disk.
+  PRNCONFSET(1, Value(xb::pl("Zestawienie żółć.PRN")));
+  int fd = OPENPRNFILE("");
+  ASSERT_GE(fd, 0);
+  EXPECT_TRUE(WRITETO(&fd, "wiersz\r\n", ""));
+  ::close(fd);
+  EXPECT_EQ(file_bytes("Zestawienie żółć.PRN"), "wiersz\r\n");
+  // One made outside: listed with its letters and deleted by the manager.
+  dbf::test::write_bytes(dir_.file("Bilans ąę.PRN"), "x");
+  script().key(con::K_F10);    // the list
+  script().key(con::K_ENTER);  // the first: Bilans ąę.PRN
+  script().key(con::K_F10);    // its box
+  script().key(con::K_DOWN);
+  script().key(con::K_ENTER);  // "Usuń"
+  script().key(con::K_ESC);
+  PRNVIEWPRN("*.prn");
+  EXPECT_TRUE(shows("Bilans ąę.PR    1B", 0)) << snapshot(0);  // the list cuts names to 12
+  EXPECT_TRUE(shows("Zestawienie     8B", 0));
+  EXPECT_TRUE(shows("Wybrany zbiór: Bilans ąę.PRN", 1)) << snapshot(1);
+  EXPECT_FALSE(exists("Bilans ąę.PRN"));
+  EXPECT_TRUE(exists("Zestawienie żółć.PRN"));
+  EXPECT_EQ(script().pending(), 0u);
+}
+
 }  // namespace
 }  // namespace rpt

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "common/temp_dir.h"
@@ -193,6 +194,23 @@ TEST_F(FileDialogsTest, OpenSaveFileCreatesTheFile) {
   EXPECT_LE(stem[0], 'L');
   EXPECT_EQ(std::string(plat::name_part(name)).size(), 12u);
   EXPECT_TRUE(std::filesystem::exists(name));
+}
+
+
+TEST_F(FileDialogsTest, PolishLettersTypedReachTheHostInUtf8) {
+  // A folder made outside the program (UTF-8), typed in another case.
+  std::filesystem::create_directories(dir_.file("Raporty Łódź"));
+  type(dir_.path() + "/RAPORTY ŁÓDŹ");
+  EXPECT_EQ(WIN_BROWSEFORFOLDER("", 0, "", ""), dir_.path() + xb::pl("/RAPORTY ŁÓDŹ"));
+  // A new file typed into it is made under its UTF-8 name in that folder.
+  type(dir_.path() + "/raporty łódź/Zestawienie żółć");
+  int handle = -1;
+  std::string name;
+  ASSERT_TRUE(WIN_OPENSAVEFILE(&handle, &name, xml_spec(), false));
+  ::close(handle);
+  EXPECT_EQ(name, dir_.path() + xb::pl("/raporty łódź/Zestawienie żółć.XML"));
+  EXPECT_TRUE(std::filesystem::exists(dir_.file("Raporty Łódź/Zestawienie żółć.XML")));
+  EXPECT_EQ(script().pending(), 0u);
 }
 
 }  // namespace
