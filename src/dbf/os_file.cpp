@@ -33,6 +33,11 @@ Status OsFile::open(const std::string& path, Mode mode, int gen_code) {
 
 void OsFile::close() { file_.reset(); }
 
+void OsFile::renamed(const std::string& path) {
+  path_ = path;
+  name_ = plat::program_form(path);
+}
+
 Status OsFile::read_at(int64_t off, void* buf, size_t n, size_t* got) const {
   size_t done = 0;
   if (Status s = file_->read_at(off, buf, n, &done); !s) return failed(s, xb::kGenRead, "Błąd odczytu pliku", name_);

@@ -39,6 +39,8 @@ class OsFile {
   // The file as the program names it ("\\QZ\\FK\\KS.DBF"): every failure
   // names it so.
   const std::string& name() const { return name_; }
+  // The open file now goes under `path` (renamed into place while open).
+  void renamed(const std::string& path);
 
   // Reads exactly `n` bytes at `off`; `*got` (optional) receives how many
   // were there (a short read is not an error when `got` is given).

@@ -138,6 +138,7 @@ Status Table::adopt(OsFile file, const std::string& path, Table* memo_of, std::u
   t->path_ = path;
   t->mode_ = OpenMode{false, false};
   t->file_ = std::move(file);
+  t->file_.renamed(path);
   DBF_TRY(t->read_header());
   if (memo_of) {
     t->memo_ = std::move(memo_of->memo_);

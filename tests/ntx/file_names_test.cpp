@@ -121,6 +121,16 @@ TEST_F(FileNamesTest, EveryFailureNamesTheFileAsTheProgramDoes) {
          return areas_.area(1)->add_order_file(plat::resolve("\\BAZA\\IDY1.NTX"));
        },
        "Uszkodzony zbiór indeksowy \\BAZA\\IDY1.NTX", "\\BAZA\\IDY1.NTX"},
+      {"table rewritten by PACK",
+       [&] {
+         make("\\BAZA\\PAK.DBF");
+         EXPECT_TRUE(use(1, "\\BAZA\\PAK.DBF"));
+         dbf::WorkArea& a = *areas_.area(1);
+         EXPECT_TRUE(a.append_blank());
+         EXPECT_TRUE(a.pack());
+         return a.lock_record(5);
+       },
+       "Blokada rekordu spoza zbioru", "\\BAZA\\PAK.DBF"},
       {"index built into a missing folder",
        [&] {
          make("\\BAZA\\IDZ.DBF");
