@@ -9,8 +9,9 @@
 //   SQLite           the same rows read with a SELECT and written as CSV
 //                    lines with buffered writes;
 //   hand-written     a plain loop over the table file that writes the CSV
-//                    export's bytes (checked byte for byte) by the same cell
-//                    rules with buffered writes: the least a program needs
+//                    export's bytes (checked byte for byte) with the CSV
+//                    writer's own cell routine and buffered writes: the
+//                    least a program needs
 //                    to produce that file from that table;
 //   print file       the same report to a print file (the report's own
 //                    cost without an export);
@@ -32,7 +33,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -48,7 +48,6 @@
 #include "reports/report_book.h"
 #include "reports/router.h"
 #include "reports/wydruk.h"
-#include "xbase/cp852.h"
 #include "xbase/memvar.h"
 #include "xbase/routines.h"
 
@@ -128,35 +127,11 @@ std::string_view csv_column(std::string_view t, size_t width, bool right) {
   return t.substr(0, t.find_last_not_of(' ') + 1);
 }
 
-// One cell by the CSV writer's rules: a number (told in one pass) written
-// with `decimal`, a text guarded against formulas and quoted when it must be.
-void csv_cell(std::string& line, std::string_view cell, char separator, char decimal) {
-  if (!cell.empty() && rpt::may_begin_number(cell[0])) {
-    const size_t at = line.size();
-    line.resize(at + cell.size() + 1);
-    if (char* end = rpt::put_export_number(line.data() + at, cell, decimal)) {
-      line.resize(size_t(end - line.data()));
-      const bool plain = separator != decimal && separator != '-' && (separator < '0' || separator > '9');
-      if (!plain) {
-        const std::string number = line.substr(at);
-        line.resize(at);
-        rpt::append_csv_field(line, number, separator);
-      }
-      return;
-    }
-    line.resize(at);
-  }
-  if (!cell.empty() && cell[0] == '=')
-    rpt::append_csv_field(line, rpt::guard_formula(std::string(cell)), separator);
-  else
-    rpt::append_csv_field(line, cell, separator);
-}
-
 // The hand-written export: the least a program needs to write the CSV
 // export's bytes from the table.  The table file read in 64 KiB blocks,
-// each record's field bytes taken as stored, the line's five cells built by
-// the export's cell rules and code page into one buffer written in 64 KiB
-// blocks.  Answers the records written.
+// each record's field bytes taken as stored, the line's five cells written
+// by the CSV writer's own cell routine (rules, quoting, code page) straight
+// into a buffer written in 64 KiB blocks.  Answers the records written.
 long hand_written_csv(const std::string& table, const std::string& file, char separator, char decimal) {
   FILE* in = std::fopen(table.c_str(), "rb");
   FILE* out = std::fopen(file.c_str(), "wb");
@@ -167,8 +142,11 @@ long hand_written_csv(const std::string& table, const std::string& file, char se
   const size_t header = head[8] | head[9] << 8, length = head[10] | head[11] << 8;
   need(length == 55, "record of NAZWA C30, KONTO C12, KWOTA N12.2");
   need(std::fseek(in, long(header), SEEK_SET) == 0, "table records");
-  const std::array<uint8_t, 256>& cp1250 = xb::cp852_to_cp1250_table();
-  std::string block(size_t(1 << 16) / length * length, '\0'), buffer, line, group;
+  const rpt::CsvCellRules rules(separator, decimal);
+  const char between = char(rules.bytes[uint8_t(separator)]);
+  constexpr size_t kFlush = 1 << 16;
+  std::string block(kFlush / length * length, '\0'), buffer(kFlush + 1024, '\0');
+  size_t used = 0;
   long done = 0;
   while (done < count) {
     const size_t got = std::fread(block.data(), 1, block.size(), in) / length;
@@ -176,27 +154,27 @@ long hand_written_csv(const std::string& table, const std::string& file, char se
     for (size_t r = 0; r < got && done < count; ++r, ++done) {
       const std::string_view rec(block.data() + r * length, length);
       const std::string_view amount = rec.substr(43, 12);
-      group = grouped(amount);
-      line.clear();
-      csv_cell(line, csv_column(rec.substr(1, 30), 30, false), separator, decimal);
-      line += separator;
-      csv_cell(line, csv_column(rec.substr(31, 12), 12, false), separator, decimal);
-      line += separator;
-      csv_cell(line, csv_column(amount, 12, true), separator, decimal);
-      line += separator;
-      csv_cell(line, csv_column(group, 14, true), separator, decimal);
-      line += separator;
-      csv_cell(line, "26.12.14", separator, decimal);
-      line += "\r\n";
-      for (char& c : line) c = char(cp1250[uint8_t(c)]);
-      buffer += line;
-      if (buffer.size() >= 1 << 16) {
-        std::fwrite(buffer.data(), 1, buffer.size(), out);
-        buffer.clear();
+      const std::string group = grouped(amount);
+      char* o = buffer.data() + used;
+      o = rpt::put_csv_cell(o, csv_column(rec.substr(1, 30), 30, false), rules);
+      *o++ = between;
+      o = rpt::put_csv_cell(o, csv_column(rec.substr(31, 12), 12, false), rules);
+      *o++ = between;
+      o = rpt::put_csv_cell(o, csv_column(amount, 12, true), rules);
+      *o++ = between;
+      o = rpt::put_csv_cell(o, csv_column(group, 14, true), rules);
+      *o++ = between;
+      o = rpt::put_csv_cell(o, "26.12.14", rules);
+      *o++ = '\r';
+      *o++ = '\n';
+      used = size_t(o - buffer.data());
+      if (used >= kFlush) {
+        std::fwrite(buffer.data(), 1, used, out);
+        used = 0;
       }
     }
   }
-  std::fwrite(buffer.data(), 1, buffer.size(), out);
+  std::fwrite(buffer.data(), 1, used, out);
   std::fclose(out);
   std::fclose(in);
   return done;
