@@ -12,6 +12,7 @@ using con::K_RIGHT;
 
 class Login : public SessionTest {
  protected:
+  static constexpr const char* kLastId = "LAST_ID.CFG";
   void SetUp() override {
     add_user({" 1", "JAN", "Jan", "", "5555", "10", "1"});
     add_user({" 2", "EWA", "Ewa", "abc", "5555", "10", "1"});
@@ -72,6 +73,44 @@ TEST_F(Login, PasswordsAsTyped) {
     } else {
       EXPECT_TRUE(alerted("Podałeś błędne dane !;Czy chcesz zalogować się;jako inny użytkownik?"));
     }
+  }
+}
+
+// A last-identifier file a crash left full of zeros or other bytes no one
+// types proposes nothing (the typed identifier would keep them and every
+// round fail); a good one is proposed as written.
+TEST_F(Login, ADamagedLastIdentifierIsNotProposed) {
+  const struct Case {
+    const char* what;
+    std::string bytes;
+    const char* proposed;
+    bool noted;
+  } cases[] = {
+      {"zeros", std::string(512, '\0'), "", true},
+      {"0xFF bytes", std::string(40, '\xFF'), "", true},
+      {"control byte inside", "JA\x07N\x1A", "", true},
+      {"zeros after the name", std::string("JAN") + std::string(5, '\0'), "", true},
+      {"as written", "EWA\x1A", "EWA", false},
+      {"end mark and rubbish after it", "EWA\x1A\0\xFF", "EWA", false},
+      {"empty", "", "", false},
+  };
+  const std::string log = root_ + "/QZ/INSTAL/ZEVAFK.LOG";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(log);
+    std::ofstream(kLastId, std::ios::binary) << c.bytes;
+    EXPECT_EQ(fs::read_last_id(), c.proposed);
+    EXPECT_EQ(std::filesystem::exists(log), c.noted);
+    if (c.noted) {
+      std::ifstream in(log, std::ios::binary);
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_NE(text.find("LAST_ID.CFG"), std::string::npos) << text;
+    }
+    // The identifier typed over the proposal logs in.
+    round("JAN", "");
+    ASSERT_TRUE(login());
+    EXPECT_EQ(fs::USER_IDENT(), "JAN");
+    EXPECT_EQ(script().pending(), 0u);
   }
 }
 

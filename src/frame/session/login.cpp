@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/widgets/get_field.h"
+#include "frame/run_log.h"
 #include "frame/session/dialogs.h"
 #include "frame/session/messages.h"
 #include "frame/session/passwords.h"
@@ -108,7 +109,16 @@ std::string read_last_id() {
   std::string bytes;
   if (!plat::read_file(kLastIdFile, bytes).is_ok()) return {};
   size_t end = bytes.find(kEof);
-  return std::string(xb::alltrim(bytes.substr(0, end)));
+  std::string ident(xb::alltrim(bytes.substr(0, end)));
+  // A file filled with zeros or other bytes no one can type (a crash in the
+  // middle of its write) proposes nothing: the typed identifier would keep
+  // them after its last letter and no login could succeed.
+  for (unsigned char c : ident)
+    if (c < 0x20 || c == 0x7F || c == 0xFF) {
+      (void)log_note(xb::pl("Plik ") + kLastIdFile + xb::pl(": uszkodzona zawartość, nie zaproponowano identyfikatora"));
+      return {};
+    }
+  return ident;
 }
 
 bool write_last_id(const std::string& ident) {
