@@ -6,8 +6,8 @@
 // beginning with "\" or with a drive letter "X:" continues from that root;
 // "\QZ\INSTAL\X.INI" is <root>/QZ/INSTAL/X.INI.  A relative path stays
 // relative to the current folder.  A path beginning with "/" is already a
-// host path (tests and command-line arguments) and is kept.  Backslashes
-// become slashes.
+// host path (tests, the pickers, the installation root) and is kept, but
+// for names in CP852 in it (see below).  Backslashes become slashes.
 //
 // Names resolve case-insensitively: each component that exists on disk in
 // some case is taken in that case (an exact match wins over other cases);
@@ -24,10 +24,11 @@
 //   UTF-8.  A component that is already well-formed UTF-8 (a host path
 //   handed back: the installation root, a temporary folder, a name a
 //   listing kept as it was, a path resolved once already) is kept, so a
-//   path is never converted twice.  CP852 text with Polish letters is never
-//   well-formed UTF-8 (its lower-case letters are lone continuation bytes),
-//   so no program name is mistaken for a host one in practice.  ASCII
-//   components are kept byte for byte.
+//   path is never converted twice.  CP852 text is well-formed UTF-8 only
+//   when each of its letters from 0x80 to 0xBF (most Polish ones: ą ć ę ł
+//   ó ś ź ż) follows a lead byte such as ń, Ń, Ó or a box line, which
+//   Polish names do not give, so no program name is taken for a host one
+//   in practice.  ASCII components are kept byte for byte.
 // - Matching existing entries folds the ASCII letters and the 9 Polish
 //   letters (a/A ... z/Z, ą/Ą ... ż/Ż), the entry's UTF-8 name read in
 //   CP852.  The host form itself wins; then a UTF-8 entry equal but for
@@ -36,10 +37,11 @@
 // - Host -> program (`program_name`, `program_names`; every listing of the
 //   program: `directory`, the pickers): a UTF-8 name made of characters
 //   CP852 has is given in CP852, also when its letters are kept decomposed
-//   (a base letter and a combining mark, as some clients write names).  Any other name (not UTF-8, or with
-//   characters CP852 lacks) is given as its bytes, unchanged; resolving
-//   that name finds the same entry again (as the entry with the program's
-//   very bytes, or as a UTF-8 component kept), so it can still be opened.
+//   (a base letter and a combining mark, as some clients write names).
+//   Any other name (not UTF-8, or with characters CP852 lacks) is given as
+//   its bytes, unchanged; resolving that name finds the same entry again
+//   (as the entry with the program's very bytes, or as a UTF-8 component
+//   kept), so it can still be opened.
 // - Messages show paths in the program's form (`program_form`), names in
 //   CP852 as listings give them.
 #pragma once

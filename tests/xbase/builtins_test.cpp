@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
+#include "common/temp_dir.h"
 #include "platform/clock.h"
 
 #include "xbase/builtins.h"
@@ -152,6 +155,24 @@ TEST_F(BuiltinsTest, ArrayFunctionsAndEval) {
   Value r = routines::call("EVAL", Args(args.data(), args.size()));
   EXPECT_EQ(r.num(), 42);
   EXPECT_EQ(args[1].num(), 42);
+}
+
+
+TEST_F(BuiltinsTest, FileFunctionsWithPolishLettersInNames) {
+  zv_test::TempDir dir("zv_builtins");
+  std::ofstream(dir.file("Bilans ąę.txt")) << "x";  // made outside: UTF-8
+  const std::string folder = dir.path() + "/";
+  // DIRECTORY gives the name in CP852, found with a mask in any case.
+  Value rows = call("DIRECTORY", {folder + pl("BILANS ĄĘ*")});
+  ASSERT_EQ(rows.items().size(), 1u);
+  EXPECT_EQ(rows.items()[0].items()[0].str(), pl("Bilans ąę.txt"));
+  EXPECT_TRUE(call("FILE", {folder + pl("bilans ĄĘ.TXT")}).bool_or(false));
+  // The name it gives renames the file; the new name is UTF-8 on the disk.
+  EXPECT_EQ(call("FRENAME", {folder + rows.items()[0].items()[0].str(), folder + pl("Żółw.txt")}).num_or(-1), 0);
+  EXPECT_TRUE(std::filesystem::exists(dir.file("Żółw.txt")));
+  EXPECT_EQ(call("FERASE", {folder + pl("ŻÓŁW.TXT")}).num_or(-1), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("Żółw.txt")));
+  EXPECT_EQ(call("FERASE", {folder + pl("Brak ąę\\x.txt")}).num_or(0), -1);  // a missing folder
 }
 
 }  // namespace
