@@ -11,8 +11,8 @@
 //   hand-written     a plain loop over the table file that writes the CSV
 //                    export's bytes (checked byte for byte) with the CSV
 //                    writer's own cell routine and buffered writes: the
-//                    least a program needs
-//                    to produce that file from that table;
+//                    least a program needs to produce that file from that
+//                    table;
 //   print file       the same report to a print file (the report's own
 //                    cost without an export);
 //   writers alone    EXCELDEVOUT over rows built beforehand: the writer's
