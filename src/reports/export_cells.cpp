@@ -69,6 +69,24 @@ bool reads_as_date(std::string_view t) {
   return last.date;
 }
 
+// Whether the unsigned number `t` groups its digits by three with commas:
+// 1 to 3 digits, then ",ddd" at least once, then optionally a point and
+// digits ("5,736,252.87").
+bool grouped_by_commas(std::string_view t) {
+  auto digit = [&t](size_t i) { return i < t.size() && t[i] >= '0' && t[i] <= '9'; };
+  size_t i = 0;
+  while (digit(i)) ++i;
+  if (i == 0 || i > 3) return false;
+  while (i < t.size() && t[i] == ',') {
+    if (!digit(i + 1) || !digit(i + 2) || !digit(i + 3) || digit(i + 4)) return false;
+    i += 4;
+  }
+  if (i < t.size() && t[i] == '.')
+    while (digit(++i)) {
+    }
+  return i == t.size();
+}
+
 // put_export_number, here for put_csv_cell to take in line.
 inline char* put_number_cell(char* out, std::string_view text, char decimal) {
   if (text.empty() || !may_begin_number(text[0])) return nullptr;
@@ -96,16 +114,17 @@ inline char* put_number_cell(char* out, std::string_view text, char decimal) {
     commas += (counts >> kCountBits) & kCountMask;
     points += counts >> (2 * kCountBits);
   }
-  if (digits == 0 || digits > kMaxDigits || commas > 1) return nullptr;
+  if (digits == 0 || digits > kMaxDigits) return nullptr;
+  if (commas > 1 && !grouped_by_commas(t.substr(body))) return nullptr;
   if (commas == 1 && (t[body] == ',' || t.back() == ',')) return nullptr;
   if (points == 2 && reads_as_date(t)) return nullptr;
   if (commas + points == 0) return o;
-  // The last separator is the decimal one unless it is a point and there
-  // are more points (commas are at most one); it goes when no digit
-  // follows it and gets a "0" before it when none comes before.
+  // The last separator is the decimal one unless there are more of it;
+  // it goes when no digit follows it and gets a "0" before it when none
+  // comes before.
   size_t after = 0;
   while (t[t.size() - 1 - after] != ',' && t[t.size() - 1 - after] != '.') ++after;
-  if (after == 0 || (t[t.size() - 1 - after] == '.' && points > 1)) return o;
+  if (after == 0 || (t[t.size() - 1 - after] == '.' ? points : commas) > 1) return o;
   char* const point = o - after;
   const size_t zero = point == first ? 1 : 0;
   for (char* p = o; p != point; --p) p[zero] = p[-1];

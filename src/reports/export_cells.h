@@ -3,8 +3,11 @@
 // or quoted.  Pure functions over CP852 text.
 //
 // Numbers: `ISVALUENUMERIC` on the trimmed text: an optional sign in front,
-// then only digits, points and commas, with at least one digit, at most one
-// comma (with something on both sides) and no sign anywhere else.  A text
+// then only digits, points and commas, with at least one digit and no sign
+// anywhere else; at most one comma (with something on both sides), or
+// commas that all group the digits by three as the module's own pictures
+// write amounts of a million and more ("5,736,252.87": 1 to 3 digits, then
+// ",ddd" repeated, then optionally a point and digits).  A text
 // with exactly two points that is a valid date in the date format in force
 // is a date, not a number.  A number of more than 15 digits stays text: a
 // spreadsheet would keep only 15 of them (account and bank numbers).
@@ -12,8 +15,8 @@
 // Decimal separator: the rightmost "," or "." of a number, unless that
 // character appears more than once (then both are grouping and the number
 // is whole); every other "," and "." is grouping and dropped.  So
-// "1.234.567,89", "1234,50", "1.234,50", "1234.50" and "1.234.567" all keep
-// their value.
+// "1.234.567,89", "5,736,252.87", "1234,50", "1.234,50", "1234.50",
+// "1.234.567" and "1,234,567" all keep their value.
 #pragma once
 
 #include <array>

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 
@@ -116,6 +117,17 @@ std::string export_path(const std::string& file) {
   return plat::resolve(file);
 }
 
+// Makes (or empties) the export file at once, so an export that writes no
+// row never leaves the former content behind; false after a message.
+bool open_export_file(OutputFile& out, const std::string& path, const std::string& file) {
+  out.assign(path, OutputFile::Mode::kTruncate);
+  if (out.open_now()) return true;
+  const int err = errno ? errno : EIO;
+  out.assign({}, OutputFile::Mode::kTruncate);
+  ui::alert(no_access(file, err));
+  return false;
+}
+
 bool finish_file(OutputFile& out, const std::string& file) {
   if (out.close()) return true;
   ui::alert(xb::pl("Błąd zapisu do: ") + file);
@@ -161,8 +173,8 @@ bool TXMLDrvr::check() {
 bool TXMLDrvr::Create(const std::string& file) {
   const std::string path = export_path(file);
   if (path.empty()) return false;
+  if (!open_export_file(out_, path, file)) return false;
   file_name_ = file;
-  out_.assign(path, OutputFile::Mode::kTruncate);
   init_ = true;
   for (const char* line : kXmlHeader) WriteLn(line);
   CurrRow = 0;
@@ -248,9 +260,9 @@ bool TCSVDrvr::Create(const std::string& file, bool ask_separator) {
   if (ask_separator && !ReadSeparator()) return false;
   const std::string path = export_path(file);
   if (path.empty()) return false;
+  if (!open_export_file(out_, path, file)) return false;
   file_name_ = file;
   decimal_ = global_flag("DODCSVCOMA") ? ',' : '.';
-  out_.assign(path, OutputFile::Mode::kTruncate);
   row_size_ = 0;
   rules_.reset();
   first_cell_ = true;

@@ -62,6 +62,13 @@ class ExportTest : public testing::ReportTest {
     script().key(con::K_ENTER);
   }
 
+  void write_file(const std::string& name, const std::string& bytes) {
+    std::FILE* f = std::fopen(dir_.file(name).c_str(), "wb");
+    ASSERT_NE(f, nullptr) << name;
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+
   // What Python's reader makes of the file.
   std::string read_back(const std::string& kind, const std::string& file, const std::string& sep = "") {
     std::string cmd = std::string(kPython) + " " + ZV_EXPORT_READER + " " + kind + " '" + dir_.file(file) + "'";
@@ -94,6 +101,9 @@ TEST(ExportCells, NumericTextEdgeCases) {
       {"-", false},            {"  42  ", true},       {"1e5", false},        {"12a", false},
       {"1234567890123456", false},                     {"123456789012345", true},
       {"1,234.50", true},      {"0012", true},
+      // Commas grouping by three, as amounts of a million and more are shown.
+      {"5,736,252.87", true},  {"-1,234,567.00", true}, {"1,234,567", true},  {"12,34,567.00", false},
+      {"1,234,56", false},     {"1,234,5678", false},   {"1,234,567,89", false},
   };
   for (const Case& tc : cases) EXPECT_EQ(ISVALUENUMERIC(tc.text), tc.numeric) << "'" << tc.text << "'";
   // The same two-point text is a number where it is no date.
@@ -114,6 +124,8 @@ TEST(ExportCells, NumbersKeepTheirValue) {
       {" -5 ", "-5", "-5"},                         {"+7", "7", "7"},
       {".5", "0.5", "0,5"},                         {"5.", "5", "5"},
       {"-0,25", "-0.25", "-0,25"},                  {"42", "42", "42"},
+      {"5,736,252.87", "5736252.87", "5736252,87"}, {"-1,234,567.00", "-1234567.00", "-1234567,00"},
+      {"1,234,567", "1234567", "1234567"},
   };
   for (const Case& tc : cases) {
     EXPECT_EQ(export_number(tc.text, '.'), tc.dot) << tc.text;
@@ -303,6 +315,47 @@ TEST_F(ExportTest, EscInTheSeparatorDialogWritesNothing) {
   PRNTOCSV("RAP");
   EXPECT_FALSE(exists("nic.CSV"));
   EXPECT_FALSE(ISEXCEL());
+}
+
+// A report of text lines only writes no row; the file the user agreed to
+// replace still holds nothing of its former content.
+TEST_F(ExportTest, ReplacedFileKeepsNothingOfItsFormerContent) {
+  struct Case {
+    const char* file;
+    void (*run)(std::string_view);
+    bool separator_dialog;
+    const char* starts_with;
+  } cases[] = {
+      {"stare.CSV", PRNTOCSV, true, ""},
+      {"stare.XML", PRNTOXML, false, "<?xml version=\"1.0\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    write_file(c.file, "STARE,DANE\r\n");
+    define_report({5}, {});
+    type_file_name(c.file);
+    script().key(con::K_ENTER);  // "Zastąpić go?": "Tak"
+    if (c.separator_dialog) script().key(con::K_ENTER);
+    c.run("RAP");
+    EXPECT_EQ(script().pending(), 0u);
+    ASSERT_TRUE(exists(c.file));
+    const std::string bytes = file_bytes(c.file);
+    EXPECT_EQ(bytes.find("STARE"), std::string::npos) << bytes;
+    EXPECT_TRUE(bytes.starts_with(c.starts_with)) << bytes;
+    if (!*c.starts_with) {
+      EXPECT_EQ(bytes, "");
+    }
+  }
+  // The workbook saved over an old file is a workbook of no rows.
+  write_file("stare.xlsx", "STARE,DANE\r\n");
+  define_report({5}, {});
+  script().key(con::K_RIGHT);  // "Arkusz nie został zapamiętany.": "Zapis"
+  script().key(con::K_ENTER);
+  type_file_name("stare.xlsx");
+  script().key(con::K_ENTER);  // "Zastąpić go?": "Tak"
+  EXPECT_TRUE(PRNTOEXCEL("RAP"));
+  EXPECT_EQ(script().pending(), 0u);
+  EXPECT_EQ(read_back("xlsx", "stare.xlsx"), "{\"sheet\": \"Arkusz1\", \"rows\": []}");
 }
 
 TEST_F(ExportTest, WorkbookSavedUnderAChosenNameAndReadBack) {
