@@ -80,7 +80,7 @@ bool move_workbook(const std::string& from, const std::string& to) {
   if (plat::fs().rename(from, target, true).is_ok()) return true;
   plat::Status st = plat::copy_file(from, target, true);
   if (!st.is_ok()) {
-    ui::alert(xb::pl("Brak dostępu do zbioru: ") + to + ";" + std::strerror(st.err() ? st.err() : EIO));
+    ui::alert(no_access(to, st.err() ? st.err() : EIO));
     return false;
   }
   (void)plat::erase_file(from);
@@ -302,8 +302,7 @@ bool PRNTOEXCEL(std::string_view report_key) {
   TXlsxDrvr sheet;
   std::string error;
   if (!st.is_ok()) {
-    error = xb::pl("Brak dostępu do zbioru: ") + (dir.empty() ? std::string(".") : dir) + ";" +
-            std::strerror(st.err() ? st.err() : EIO);
+    error = no_access(dir.empty() ? std::string(".") : dir, st.err() ? st.err() : EIO);
   } else {
     const std::string file = scratch->path();
     scratch.reset();

@@ -8,6 +8,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "frame/error_texts.h"
+#include "platform/doserr.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "reports/export_cells.h"
@@ -100,10 +102,6 @@ void append_converted(std::string& out, std::string_view cp852, const CellBytes&
   out.append(cp852.data() + run, cp852.size() - run);
 }
 
-std::string no_access(const std::string& file, int err) {
-  return xb::pl("Brak dostępu do zbioru: ") + file + ";" + std::strerror(err);
-}
-
 // Checks the export file name; answers the host path or "" after a message.
 std::string export_path(const std::string& file) {
   if (file.empty()) {
@@ -158,6 +156,10 @@ char& default_separator() {
 }
 
 }  // namespace
+
+std::string no_access(const std::string& file, int err) {
+  return xb::pl("Brak dostępu do zbioru: ") + file + ";" + frame::ERRDOSDESC(Value(plat::dos_error(err)));
+}
 
 // --- XML ------------------------------------------------------------------------
 

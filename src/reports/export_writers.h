@@ -169,6 +169,10 @@ bool ISACTIVECSV();
 bool ISEXCEL();
 bool ISPRNEXCEL();
 
+// "Brak dostępu do zbioru: " + file + ";" + the system's text of the errno
+// value `err` (in Polish, as every message of the system names it).
+std::string no_access(const std::string& file, int err);
+
 // SETCSVSEPARATOR: the module-wide default separator of the CSV writer;
 // answers the former one.
 char SETCSVSEPARATOR(char separator);

@@ -358,6 +358,29 @@ TEST_F(ExportTest, ReplacedFileKeepsNothingOfItsFormerContent) {
   EXPECT_EQ(read_back("xlsx", "stare.xlsx"), "{\"sheet\": \"Arkusz1\", \"rows\": []}");
 }
 
+// A file or folder that cannot be written is named with the system's own
+// error text, in Polish.
+TEST_F(ExportTest, NoAccessGivesThePolishErrorText) {
+  capture_on(con::K_F10);
+  script().key(con::K_F10);
+  script().key(con::K_ENTER);
+  TXMLDrvr xml;
+  EXPECT_FALSE(xml.Create("BRAK/x.XML"));
+  EXPECT_TRUE(shows("Brak dostępu do zbioru: BRAK/x.XML")) << snapshot();
+  EXPECT_TRUE(shows("Nie znaleziono zbioru.")) << snapshot();
+
+  // The folder for workbooks is missing.
+  mv::make_public("DODEXCDIR") = Value("BRAK");
+  define_report({5}, {{"a"}});
+  script().key(con::K_F10);
+  script().key(con::K_ENTER);
+  EXPECT_FALSE(PRNTOEXCEL("RAP"));
+  EXPECT_EQ(script().pending(), 0u);
+  EXPECT_TRUE(shows("Brak dostępu do zbioru: BRAK", 1)) << snapshot(1);
+  EXPECT_TRUE(shows("Nie znaleziono zbioru.", 1)) << snapshot(1);
+  EXPECT_FALSE(exists("BRAK"));
+}
+
 TEST_F(ExportTest, WorkbookSavedUnderAChosenNameAndReadBack) {
   define_report({12, -12, 10}, {{"Łódź", "1.234.567,89", "=SUMA(A1)"}, {"<b>", "-0,25", "12.05.31"}});
   script().key(con::K_RIGHT);  // "Arkusz nie został zapamiętany.": "Zapis"
