@@ -45,6 +45,7 @@
 #include "platform/files.h"
 #include "reports/wydruk.h"
 #include "tables/catalogue.h"
+#include "tables/dbfopen.h"
 #include "tables/index_build.h"
 #include "tables/table_open.h"
 #include "ui/status_line.h"
@@ -572,7 +573,7 @@ void REPOZABILANS() {
         },
         "POZABILANS");
     if (!last.empty()) c.say(20, 54, last);
-    if (!s) message_box(xb::pl("Nie udało się zapisać zbioru KSO;") + s.description());
+    if (!s) message_box(xb::pl("Nie udało się zapisać zbioru KSO;") + tables::failure_text(s));
   }
   c.restore(saved);
   tables::ZEVACLOSEALL({std::string("KSO"), std::string("DEFPLK")});

@@ -21,6 +21,7 @@
 #include "fk/fk_tables.h"
 #include "fk/fk_vars.h"
 #include "fk/maintenance.h"
+#include "tables/dbfopen.h"
 #include "tables/index_build.h"
 #include "tables/table_open.h"
 #include "xbase/cp852.h"
@@ -100,7 +101,7 @@ bool open_orders(const Sortable& t, dbf::WorkArea& a, const std::string& folder)
     s = tables::build_indexes(a, *d);
     if (s) s = tables::open_indexes(a, *d);
   }
-  if (!s) message_box(xb::pl("Błąd otwierania indeksów zbioru ") + t.name + ";" + s.description());
+  if (!s) message_box(xb::pl("Błąd otwierania indeksów zbioru ") + t.name + ";" + tables::failure_text(s));
   return s.is_ok();
 }
 
@@ -130,7 +131,7 @@ bool SORT_ZB(std::string_view name) {
   SortFrame frame(*t, *a);
   const dbf::Status s = a->rewrite_ordered("SORT", [&](uint64_t, uint64_t) { frame.tick(); });
   if (!s) {
-    message_box(xb::pl("Nie udało się posortować zbioru ") + t->name + ";" + s.description());
+    message_box(xb::pl("Nie udało się posortować zbioru ") + t->name + ";" + tables::failure_text(s));
     tables::ZEVACLOSE(t->number);
     return done(false);
   }

@@ -399,4 +399,10 @@ void ERASECHECKED() {
   for (std::string& s : g_verified) s.clear();
 }
 
+std::string failure_text(const dbf::Status& s) {
+  std::string text = s.description();
+  if (!s.file().empty() && text.find(s.file()) == std::string::npos) text += " " + s.file();
+  return text + dos_text(s.os_code());
+}
+
 }  // namespace tables

@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dbf/status.h"
 #include "tables/descriptor.h"
 #include "xbase/value.h"
 
@@ -51,5 +52,11 @@ bool DBFOPENALL(const std::vector<TableDesc>& list, std::string_view mode);
 // compared in each work area during this run.
 std::string ERRRETFILE(int area);
 void ERASECHECKED();
+
+// A failure of the table engine as the message boxes show it: its
+// description, the file concerned (when the description does not name it
+// already) and, for a failure of the system, ";" + the Polish text of the
+// DOS code + " (DOS n)".
+std::string failure_text(const dbf::Status& s);
 
 }  // namespace tables

@@ -314,6 +314,42 @@ TEST_F(SortZbTest, AFailureAtAnyStepLeavesTheTableWhole) {
   EXPECT_EQ(screen_row(20), "");
 }
 
+// A sort that fails on a file tells which file and why, as the opening of
+// a table does ("Nie udało się posortować zbioru OBRMC;Nie można otworzyć
+// pliku \\...;<the system's reason> (DOS n)").
+TEST_F(SortZbTest, AFailedSortNamesTheFileAndTheReason) {
+  xb::routines::define("MYALERT", [&](xb::Args a) -> Value {
+    alerts_.push_back(xb::cp852_to_utf8(xb::arg(a, 0).str_or()));
+    return 0;
+  });
+  plat::FaultyFs faults;
+  int told = 0;
+  for (unsigned ops : {unsigned(plat::FaultyFs::kCreate), unsigned(plat::FaultyFs::kChanges)})
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(testing::Message() << ops << " " << n);
+      const std::string saved = root_ + "/SAVED";
+      save_data(saved);
+      alerts_.clear();
+      {
+        plat::ScopedFs use(faults);
+        faults.fail_nth(n, ops);
+        (void)SORT_ZB("OBRMC");
+        tables::DBCLOSEANY();
+      }
+      const bool fired = faults.fired();
+      faults.fail_nth(0);
+      for (const std::string& text : alerts_) {
+        if (text.rfind("Nie udało się posortować zbioru OBRMC;", 0) != 0) continue;
+        ++told;
+        EXPECT_NE(text.find(" \\DANE\\"), std::string::npos) << text;
+        EXPECT_NE(text.find(" (DOS "), std::string::npos) << text;
+      }
+      if (!fired) break;
+      restore_data(saved);
+    }
+  EXPECT_GT(told, 1);
+}
+
 TEST_F(SortZbTest, RefusedStepsLeaveTheTableAsItWas) {
   const std::vector<std::string> before = records("OBRMC.DBF");
   // The copy file of an earlier version cannot be deleted: another holder.
