@@ -297,8 +297,10 @@ bool PRNTOEXCEL(std::string_view report_key) {
   ui::KOMENT(xb::pl("Proszę czekać, trwa przygotowanie arkusza..."));
   const std::string dir = global_text("DODEXCDIR");
   const std::string folder = dir.empty() ? std::string() : plat::resolve(dir);
+  // The scratch workbook is named on the host, so its name is in UTF-8.
   std::unique_ptr<plat::File> scratch;
-  plat::Status st = plat::fs().scratch(folder, export_default_name(report_key) + "_", ".xlsx", &scratch);
+  plat::Status st =
+      plat::fs().scratch(folder, plat::host_name(export_default_name(report_key) + "_"), ".xlsx", &scratch);
   TXlsxDrvr sheet;
   std::string error;
   if (!st.is_ok()) {

@@ -69,6 +69,24 @@ class ExportTest : public testing::ReportTest {
     std::fclose(f);
   }
 
+  // An opener "program" that writes its arguments, one per line, to
+  // args.txt next to the export; answers its path.
+  std::string argument_writer() {
+    const std::string script_file = dir_.file("opener.sh");
+    std::FILE* f = std::fopen(script_file.c_str(), "w");
+    std::fprintf(f, "#!/bin/sh\nfor a in \"$@\"; do printf '%%s\\n' \"$a\"; done > \"%s\"\n",
+                 dir_.file("args.txt").c_str());
+    std::fclose(f);
+    std::filesystem::permissions(script_file, std::filesystem::perms::owner_all);
+    return script_file;
+  }
+  // What the opener wrote, once it has finished.
+  std::string opener_arguments_written() {
+    for (int i = 0; i < 200 && !exists("args.txt"); ++i) ::usleep(10000);
+    ::usleep(20000);
+    return file_bytes("args.txt");
+  }
+
   // What Python's reader makes of the file.
   std::string read_back(const std::string& kind, const std::string& file, const std::string& sep = "") {
     std::string cmd = std::string(kPython) + " " + ZV_EXPORT_READER + " " + kind + " '" + dir_.file(file) + "'";
@@ -455,24 +473,14 @@ TEST_F(ExportTest, WorkbookWhoseOpenerFailsIsSavedOrDropped) {
 }
 
 TEST_F(ExportTest, OpenerStartsTheProgramWithTheNameAsOneArgument) {
-  // The "program" writes its arguments, one per line, next to the export.
-  const std::string script_file = dir_.file("opener.sh");
-  {
-    std::FILE* f = std::fopen(script_file.c_str(), "w");
-    std::fprintf(f, "#!/bin/sh\nfor a in \"$@\"; do printf '%%s\\n' \"$a\"; done > \"%s\"\n",
-                 dir_.file("args.txt").c_str());
-    std::fclose(f);
-  }
-  std::filesystem::permissions(script_file, std::filesystem::perms::owner_all);
+  const std::string script_file = argument_writer();
   mv::make_public("DODXMLOPEN") = Value(true);
   mv::make_public("DODXMLEXE") = Value(script_file);
   mv::make_public("DODXMLPAR") = Value("-v %F%");
   define_report({5}, {{"a"}});
   type_file_name("a b;$(touch HACKED)");
   PRNTOXML("RAP");
-  for (int i = 0; i < 200 && !exists("args.txt"); ++i) ::usleep(10000);
-  ::usleep(20000);
-  EXPECT_EQ(file_bytes("args.txt"), "-v\n" + dir_.file("a b;$(touch HACKED).XML") + "\n");
+  EXPECT_EQ(opener_arguments_written(), "-v\n" + dir_.file("a b;$(touch HACKED).XML") + "\n");
   EXPECT_FALSE(exists("HACKED"));
 
   // A program that cannot be started is reported with its error number.
@@ -483,6 +491,24 @@ TEST_F(ExportTest, OpenerStartsTheProgramWithTheNameAsOneArgument) {
   EXPECT_FALSE(OPENXML("x.XML"));
   EXPECT_TRUE(shows("Wywołanie programu:"));
   EXPECT_TRUE(shows("zakończyło sie błędem o numerze:   2"));
+}
+
+// The scratch workbook of a report named with Polish letters is named on
+// the host in UTF-8, and the opener gets that name.
+TEST_F(ExportTest, ScratchWorkbookOfAPolishReportNameIsUtf8OnTheHost) {
+  mv::make_public("DODEXCOPEN") = Value(true);
+  mv::make_public("DODXMLEXE") = Value(argument_writer());
+  mv::make_public("DODXMLPAR") = Value("%F%");
+  define_report({5}, {{"a"}});
+  script().key(con::K_ENTER);  // "Otworzyć MS Excel ?": "Tak"
+  EXPECT_TRUE(PRNTOEXCEL(pl("Obroty_w_miesiącach")));
+  EXPECT_EQ(script().pending(), 0u);
+  std::string opened = opener_arguments_written();
+  ASSERT_TRUE(opened.ends_with(".xlsx\n")) << opened;
+  opened.pop_back();
+  const std::string name = std::filesystem::path(opened).filename().string();
+  EXPECT_TRUE(name.starts_with("Obroty_w_miesiącach_")) << name;
+  EXPECT_EQ(read_back("xlsx", name), "{\"sheet\": \"Arkusz1\", \"rows\": [[\"a    \"]]}");
 }
 
 TEST_F(ExportTest, PagedReportSendsOnlyRowsOfCells) {
