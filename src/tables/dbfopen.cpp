@@ -119,7 +119,10 @@ void Opener::set_pending_text(std::string description) {
 bool Opener::fail(const std::string& text) {
   if (pending_.set && !m_.E) {
     std::string msg = text + pending_.description;
-    if (!pending_.file.empty()) msg += " " + pending_.file;
+    // A description that names its file already (a damaged index) is not
+    // followed by the name again.
+    if (!pending_.file.empty() && pending_.description.find(pending_.file) == std::string::npos)
+      msg += " " + pending_.file;
     if (!pending_.operation.empty()) msg += " " + pending_.operation;
     msg += dos_text(pending_.os_code);
     alert_button(msg, xb::pl(kEnterButton));

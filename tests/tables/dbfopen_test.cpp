@@ -2,6 +2,8 @@
 // another station is involved.
 #include "table_fixture.h"
 
+#include <fstream>
+
 #include "console/keys.h"
 #include "tables/fk_dictionary.h"
 #include "tables/path_lock.h"
@@ -365,6 +367,42 @@ TEST_F(DbfOpen, UnopenableTableIsNamedAsTheProgramNamesIt) {
   ASSERT_EQ(alerts_.size(), 1u);
   EXPECT_NE(alerts_[0].find("Nie można otworzyć pliku \\DANE\\PLANB.DBF"), std::string::npos) << alerts_[0];
   EXPECT_EQ(alerts_[0].find(root_), std::string::npos) << alerts_[0];
+}
+
+// A damaged index file is refused with the cause and its name, once.
+TEST_F(DbfOpen, DamagedIndexIsNamedOnce) {
+  make_table("ROB.DBF", {{"KONTO", 'C', 10, 0}}, {{"B"}, {"A"}});
+  const tables::TableDesc d = adhoc("ROB.DBF", {}, {{"ROB.NTX", "FIELD->KONTO"}});
+  ASSERT_TRUE(tables::DBFOPEN(d, ""));
+  tables::ZEVACLOSE(502);
+  const struct Case {
+    const char* what;
+    size_t at;
+    std::string bytes;
+    const char* cause;
+  } cases[] = {
+      {"signature", 0, std::string(2, '\xFF'), "nieznana sygnatura"},
+      {"root beyond the file", 4, std::string("\x00\x00\x01\x00", 4), "korzeń poza zbiorem"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(tables::DBFOPEN(d, "I"));  // a sound index first
+    tables::ZEVACLOSE(502);
+    {
+      std::fstream f(host("ROB.NTX"), std::ios::in | std::ios::out | std::ios::binary);
+      f.seekp(std::streamoff(c.at));
+      f.write(c.bytes.data(), std::streamsize(c.bytes.size()));
+    }
+    alerts_.clear();
+    EXPECT_FALSE(tables::DBFOPEN(d, ""));
+    ASSERT_EQ(alerts_.size(), 1u);
+    const std::string& text = alerts_[0];
+    EXPECT_EQ(text.rfind("Błąd otwierania indeksów zbioru \\DANE\\ROB.DBF;", 0), 0u) << text;
+    EXPECT_NE(text.find(c.cause), std::string::npos) << text;
+    const size_t first = text.find("\\DANE\\ROB.NTX");
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find("\\DANE\\ROB.NTX", first + 1), std::string::npos) << text;
+  }
 }
 
 TEST_F(DbfOpen, AliasDictionaryModeUsesFreeAreas) {
