@@ -53,13 +53,6 @@ std::string year_folder(std::string_view key) {
   return with_separator(xb::routines::call("SETARCH", Args(a.data(), a.size())).str_or());
 }
 
-bool six_digit_year(std::string_view ym) {
-  if (ym.size() != 6) return false;
-  for (char c : ym)
-    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-  int month = (ym[4] - '0') * 10 + (ym[5] - '0');
-  return month >= 1 && month <= 12;
-}
 
 // EMPTY() of an argument: NIL, false, 0, blank text, empty date.
 bool not_empty(const Value& v) {
@@ -349,6 +342,14 @@ bool open_adhoc(std::string_view file, std::string_view alias, int area, std::st
 std::string mode_arg(Args a, size_t i) { return arg(a, i).str_or(); }
 
 }  // namespace
+
+bool six_digit_year(std::string_view ym) {
+  if (ym.size() != 6) return false;
+  for (char c : ym)
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  int month = (ym[4] - '0') * 10 + (ym[5] - '0');
+  return month >= 1 && month <= 12;
+}
 
 xb::Date posting_month_end(std::string_view start, int month) {
   if (!six_digit_year(start) || month < 1) return {};

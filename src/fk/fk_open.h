@@ -85,6 +85,9 @@ bool OPENGROZ();
 bool OPENDOW_PK(const xb::Value& remove = {}, std::string_view mode = {}, std::string_view folder = {});
 bool OPENBLPOL(const xb::Value& remove = {}, std::string_view folder = {}, std::string_view name = {});
 
+// Whether `ym` is a year start "YYYYMM" with a month 01-12.
+bool six_digit_year(std::string_view ym);
+
 // The date a DATA_K repair gives a record of posting month `month` (1-14)
 // of the year starting in `start` ("YYYYMM"); the empty date when either
 // cannot be read.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "console/console.h"
+#include "fk/fk_open.h"
 #include "fk/info_keys.h"
 #include "fk/menu_tree.h"
 #include "frame/trace_store.h"
@@ -301,7 +302,15 @@ bool WYBROK() {
       if (!plat::file_exists(a)) {
         ui::alert("Brak zbioru " + a + " ! ; Brak archiwum !");
       } else {
+        // The archived year's start comes from its own parameter file; one
+        // too damaged to give it would send the switch to the folder of the
+        // year it started from.
+        set_var("MEMMC", Value(""));
         call("FKVARLOAD", {Value(a)});
+        if (!six_digit_year(text_var("MEMMC"))) {
+          ui::alert(xb::pl("Uszkodzony zbiór ") + a + " ! ; Brak archiwum !");
+          return refused();
+        }
         set_var("ARCHROK", Value(text_var("MEMMC")));
         if (call("LOAD_DL_X", {Value(), Value(folder("SETARCH", "00_FIN"))}).bool_or(false)) close_template();
       }

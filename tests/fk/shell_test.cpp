@@ -260,5 +260,44 @@ TEST_F(YearSwitchTest, FailedSwitchLeavesTheYearItStartedFrom) {
   EXPECT_NE(call_args("LOAD_DL_X", calls("LOAD_DL_X") - 1)[1].str_or().find("/FIN/"), std::string::npos);
 }
 
+// An archived year whose parameter file is too damaged to give its start
+// is refused naming that file, and the year it started from stays whole.
+TEST_F(YearSwitchTest, DamagedParameterFileOfTheArchivedYearIsNamed) {
+  const std::string file = dir_.path() + "/ARCH/202301/FKmem.mem";
+  std::string good;
+  ASSERT_TRUE(plat::read_file(file, good).is_ok());
+  const struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"cut in its first record", good.substr(0, 10)},
+      {"empty", ""},
+      {"zeros", std::string(good.size(), '\0')},
+      {"without the year start", frame::encode_mem({{"MEMMM", Value("13")}})},
+  };
+  capture_on(con::K_F12);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(plat::write_file_atomic(file, c.bytes));
+    snapshots_.clear();
+    script().key(con::K_DOWN);
+    script().key(K_ENTER);
+    script().key(con::K_F12);
+    script().key(K_ENTER);
+    EXPECT_FALSE(WYBROK());
+    ASSERT_EQ(snapshots_.size(), 1u);
+    const std::string shown = snapshot();
+    EXPECT_NE(shown.find("Uszkodzony zbiór"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("202301"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("202401"), std::string::npos) << shown;  // never the folder of another year
+    EXPECT_EQ(var("ARCHROK"), "202401");
+    EXPECT_FALSE(xb::memvar::find("FKARCHIWUM")->boolean());
+    EXPECT_EQ(var("MEMMC"), "202401");
+    EXPECT_EQ(var("MEMMM"), "03");
+    EXPECT_EQ(header(), "2024/03(bieżący)");
+    EXPECT_EQ(script().pending(), 0u);
+  }
+}
+
 }  // namespace
 }  // namespace fk
