@@ -71,6 +71,14 @@ bool copy_number(dbf::WorkArea& from, int src, dbf::WorkArea& to, int dst, dbf::
   return true;
 }
 
+// A field kept as it was (not a memo, whose block belongs to the old memo
+// file): its bytes are copied as they stand, so a value its type cannot read
+// (a damaged amount or date) reaches the new file as it was, never read as
+// something else and written back.
+bool same_field(const dbf::Field& a, const dbf::Field& b) {
+  return a.type() == b.type() && a.type() != dbf::FieldType::kMemo && a.len() == b.len() && a.dec() == b.dec();
+}
+
 // Copies the live records of `from` into `to` and applies the fill rules.
 dbf::Status copy_records(dbf::WorkAreas& areas, dbf::WorkArea& from, dbf::WorkArea& to, const Regeneration& r) {
   const uint32_t count = from.reccount();
@@ -85,6 +93,10 @@ dbf::Status copy_records(dbf::WorkAreas& areas, dbf::WorkArea& from, dbf::WorkAr
     DBF_TRY(to.append_blank(true));
     for (int i = 0; i < from.fcount(); ++i) {
       if (target[size_t(i)] < 0) continue;
+      if (same_field(*from.field(i), *to.field(target[size_t(i)]))) {
+        DBF_TRY(to.put_raw(target[size_t(i)], from.field_raw(i)));
+        continue;
+      }
       dbf::Status ns;
       if (copy_number(from, i, to, target[size_t(i)], &ns)) {
         DBF_TRY(ns);

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "console/keys.h"
+#include "platform/files.h"
 #include "tables/fk_dictionary.h"
 #include "tables/path_lock.h"
 #include "tables/regenerate.h"
@@ -403,6 +404,41 @@ TEST_F(DbfOpen, DamagedIndexIsNamedOnce) {
     ASSERT_NE(first, std::string::npos) << text;
     EXPECT_EQ(text.find("\\DANE\\ROB.NTX", first + 1), std::string::npos) << text;
   }
+}
+
+// Reorganising keeps the bytes of every field as they stand: an amount,
+// date or logical value that cannot be read stays what it was (for the
+// checks and for a person to see), never read as another value and written
+// back; only the deleted record goes.
+TEST_F(DbfOpen, RebuildKeepsFieldsItCannotReadAsTheyStand) {
+  using xb::Value;
+  make_table("ROB.DBF", {{"KONTO", 'C', 10, 0}, {"KWOTA", 'N', 12, 2}, {"DATA", 'D', 8, 0}, {"ZNAK", 'L', 1, 0}},
+             {{Value("100"), Value::num(1.5, 12, 2), Value(xb::make_date(2024, 1, 31)), Value(true)},
+              {Value("200"), Value::num(2, 12, 2), Value(xb::Date{}), Value(false)},
+              {Value("300"), Value::num(3, 12, 2), Value(xb::make_date(2024, 2, 29)), Value(false)},
+              {Value("400"), Value::num(4, 12, 2), Value(xb::make_date(2024, 3, 31)), Value(true)}},
+             {2});
+  constexpr size_t kHdr = 32 + 4 * 32 + 2, kRec = 1 + 10 + 12 + 8 + 1;
+  std::string bytes;
+  ASSERT_TRUE(plat::read_file(host("ROB.DBF"), bytes).is_ok());
+  ASSERT_EQ(bytes.size(), kHdr + 4 * kRec + 1);
+  bytes.replace(kHdr + 11, 12, "  12a.4x    ");             // record 1: not an amount
+  bytes.replace(kHdr + 23, 8, "2024xx99");                 // ... nor a date
+  bytes.replace(kHdr + 2 * kRec + 11, 12, "************");  // record 3: an overflow mark
+  bytes.replace(kHdr + 2 * kRec + 31, 1, "x");              // ... a logical that is none
+  bytes.replace(kHdr + 3 * kRec + 11, 12, "   -0004.000");  // record 4: an amount written another way
+  ASSERT_TRUE(plat::write_file_atomic(host("ROB.DBF"), bytes));
+  const std::vector<std::string> kept = {bytes.substr(kHdr, kRec), bytes.substr(kHdr + 2 * kRec, kRec),
+                                         bytes.substr(kHdr + 3 * kRec, kRec)};
+
+  ASSERT_TRUE(tables::DBFOPEN(adhoc("ROB.DBF", {}), "R"));
+  EXPECT_TRUE(alerts_.empty()) << alerts_[0];
+  EXPECT_EQ(area(502).reccount(), 3u);
+  tables::ZEVACLOSE(502);
+  std::string after;
+  ASSERT_TRUE(plat::read_file(host("ROB.DBF"), after).is_ok());
+  ASSERT_EQ(after.size(), kHdr + 3 * kRec + 1);
+  for (size_t r = 0; r < kept.size(); ++r) EXPECT_EQ(after.substr(kHdr + r * kRec, kRec), kept[r]) << r + 1;
 }
 
 TEST_F(DbfOpen, AliasDictionaryModeUsesFreeAreas) {
