@@ -8,6 +8,8 @@
 #include "console/keys.h"
 #include "dbf/field_codec.h"
 #include "dbf/work_area.h"
+#include "xbase/cp852.h"
+#include "xbase/numfmt.h"
 #include "xbase/settings.h"
 
 namespace fk::checks {
@@ -21,6 +23,19 @@ int64_t RawField::units(const char* rec) const {
   int64_t v = 0;
   if (!present || !dbf::parse_scaled({rec + off, len}, dec, &v)) return 0;
   return v;
+}
+
+int64_t RawField::units(const char* rec, bool* unreadable) const {
+  int64_t v = 0;
+  if (!present) return 0;
+  if (dbf::parse_scaled({rec + off, len}, dec, &v)) return v;
+  *unreadable = true;
+  return 0;
+}
+
+std::string unreadable_message(const Unreadable& u) {
+  return xb::pl("UWAGA! Nieczytelna kwota w rek. nr ") + xb::str(double(u.first), 10, 0) +
+         xb::pl(" (rekordów z nieczytelną kwotą: ") + std::to_string(u.count) + ")";
 }
 
 RawField raw_field(const dbf::Table& t, std::string_view name) {

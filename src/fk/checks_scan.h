@@ -40,6 +40,9 @@ struct RawField {
   // The N field's value in units of its decimals; 0 when blank, missing or
   // not a number (an overflow marker of asterisks).
   int64_t units(const char* rec) const;
+  // The same; a text that is no number (damaged bytes, an overflow marker)
+  // also sets `*unreadable`.
+  int64_t units(const char* rec, bool* unreadable) const;
   // Its first character, or a blank.
   char first(const char* rec) const { return present && len > 0 ? rec[off] : ' '; }
 };
@@ -51,7 +54,28 @@ struct ScaledField {
   RawField f;
   int64_t mul = 1;
   __int128 at(const char* rec) const { return __int128(f.units(rec)) * mul; }
+  __int128 at(const char* rec, bool* unreadable) const { return __int128(f.units(rec, unreadable)) * mul; }
 };
+
+// The records of a sum check whose amounts could not be read: how many, and
+// the first in record order.  Their amounts count as 0, so a check that met
+// any must not call its sums correct.
+struct Unreadable {
+  uint32_t count = 0;
+  uint32_t first = 0;
+  void note(uint32_t recno) {
+    if (count == 0 || recno < first) first = recno;
+    ++count;
+  }
+  void add(const Unreadable& o) {
+    if (o.count == 0) return;
+    if (count == 0 || o.first < first) first = o.first;
+    count += o.count;
+  }
+};
+// "UWAGA! Nieczytelna kwota w rek. nr " + the first record (10 places), and
+// how many records have one.
+std::string unreadable_message(const Unreadable& u);
 // The fields `names` of `t` at the largest of their decimals and `*scale`
 // (which comes back as that scale).
 std::vector<ScaledField> scaled_fields(const dbf::Table& t, const std::vector<std::string>& names, int* scale);

@@ -67,9 +67,9 @@ class CardAmount {
     std::memcpy(zero_, z.data(), z.size());
     quick_ = true;
   }
-  __int128 at(const char* rec) const {
+  __int128 at(const char* rec, bool* unreadable) const {
     if (quick_ && is_zero(rec + f_.f.off)) return 0;
-    return f_.at(rec);
+    return f_.at(rec, unreadable);
   }
 
  private:
@@ -156,35 +156,42 @@ ScanOutcome card_sums(dbf::WorkArea& kso, const ChartKinds& chart, int month, Ca
   __int128 sum[6] = {};
   std::mutex m;
   const bool hide = deleted_hidden();
-  auto visit = [&](uint32_t, uint32_t n, const char* recs) {
+  Unreadable unreadable;
+  auto visit = [&](uint32_t first, uint32_t n, const char* recs) {
     __int128 part[6] = {};
+    Unreadable part_unreadable;
     OffBalance off(chart);
     const uint32_t rl = t.record_len();
-    for (const char* r = recs; r < recs + size_t(n) * rl; r += rl) {
+    uint32_t recno = first;
+    for (const char* r = recs; r < recs + size_t(n) * rl; r += rl, ++recno) {
       if (hidden(r, hide) || off(konto.in(r))) continue;
-      part[0] += f[0].at(r);
-      part[1] += f[1].at(r);
+      bool bad = false;
+      part[0] += f[0].at(r, &bad);
+      part[1] += f[1].at(r, &bad);
       if (month >= 1 && month <= 13) {
-        part[2] += f[size_t(2 * month)].at(r);
-        part[3] += f[size_t(2 * month + 1)].at(r);
+        part[2] += f[size_t(2 * month)].at(r, &bad);
+        part[3] += f[size_t(2 * month + 1)].at(r, &bad);
       }
       for (int k = 1; k < std::min(month, 14); ++k) {
-        part[4] += f[size_t(2 * k)].at(r);
-        part[5] += f[size_t(2 * k + 1)].at(r);
+        part[4] += f[size_t(2 * k)].at(r, &bad);
+        part[5] += f[size_t(2 * k + 1)].at(r, &bad);
       }
+      if (bad) part_unreadable.note(recno);
     }
     std::lock_guard<std::mutex> g(m);
     for (int i = 0; i < 6; ++i) sum[i] += part[i];
+    unreadable.add(part_unreadable);
   };
   ScanOutcome o = scan_table(kso, visit, [&](uint32_t last) {
     return !progress || progress(account_at(kso, konto, last));
   });
   *out = {amount_of(sum[0], scale), amount_of(sum[1], scale), amount_of(sum[2], scale),
-          amount_of(sum[3], scale), amount_of(sum[4], scale), amount_of(sum[5], scale)};
+          amount_of(sum[3], scale), amount_of(sum[4], scale), amount_of(sum[5], scale), unreadable};
   return o;
 }
 
 std::string card_verdict(const CardSums& s) {
+  if (s.unreadable.count) return unreadable_message(s.unreadable);
   std::string parts;
   if (!same_at_2(s.bo_wn, s.bo_ma)) parts += "BO";
   if (!same_at_2(s.month_wn, s.month_ma)) parts += xb::pl(" obroty miesiąca ");
@@ -208,30 +215,37 @@ ScanOutcome turnover_sums(dbf::WorkArea& a, const ChartKinds& chart, SideSums* o
   const std::vector<ScaledField> f = scaled_fields(t, {"WARTOSC"}, &scale);
   const RawField konto = raw_field(t, "KONTO"), str = raw_field(t, "STR");
   __int128 wn = 0, ma = 0;
+  Unreadable unreadable;
   std::mutex m;
   const bool hide = deleted_hidden();
-  auto visit = [&](uint32_t, uint32_t n, const char* recs) {
+  auto visit = [&](uint32_t first, uint32_t n, const char* recs) {
     __int128 w = 0, c = 0;
+    Unreadable part_unreadable;
     OffBalance off(chart);
     const uint32_t rl = t.record_len();
-    for (const char* r = recs; r < recs + size_t(n) * rl; r += rl) {
+    uint32_t recno = first;
+    for (const char* r = recs; r < recs + size_t(n) * rl; r += rl, ++recno) {
       if (hidden(r, hide) || off(konto.in(r))) continue;
       const char side = str.first(r);
-      if (side == 'W') w += f[0].at(r);
-      else if (side == 'M') c += f[0].at(r);
+      bool bad = false;
+      if (side == 'W') w += f[0].at(r, &bad);
+      else if (side == 'M') c += f[0].at(r, &bad);
+      if (bad) part_unreadable.note(recno);
     }
     std::lock_guard<std::mutex> g(m);
     wn += w;
     ma += c;
+    unreadable.add(part_unreadable);
   };
   ScanOutcome o = scan_table(a, visit, [&](uint32_t last) {
     return !progress || progress(account_at(a, konto, last));
   });
-  *out = {amount_of(wn, scale), amount_of(ma, scale)};
+  *out = {amount_of(wn, scale), amount_of(ma, scale), unreadable};
   return o;
 }
 
 std::string turnover_verdict(const SideSums& s) {
+  if (s.unreadable.count) return unreadable_message(s.unreadable);
   return same_at_2(s.wn, s.ma) ? "OBROTY POPRAWNE." : xb::pl("OBROTY NIEPOPRAWNE-SALDO JEST RÓŻNE OD ZERA!");
 }
 
@@ -240,6 +254,7 @@ std::string turnover_box(const SideSums& s) {
 }
 
 ScanOutcome year_sums(dbf::WorkArea& a, const ChartKinds& chart, YearSums* out, const Progress& progress) {
+  out->unreadable = {};
   const dbf::Table& t = *a.table();
   int scale = 0;
   const std::vector<ScaledField> f = scaled_fields(t, {"WARTOSC"}, &scale);
@@ -249,6 +264,7 @@ ScanOutcome year_sums(dbf::WorkArea& a, const ChartKinds& chart, YearSums* out, 
   struct Part {
     uint32_t first = 0, bad = 0;
     std::array<__int128, 2 * kYearMonths> sums{};
+    Unreadable unreadable;
   };
   std::vector<Part> parts;
   std::array<__int128, 2 * kYearMonths> total{};
@@ -269,8 +285,10 @@ ScanOutcome year_sums(dbf::WorkArea& a, const ChartKinds& chart, YearSums* out, 
         break;
       }
       const char side = str.first(r);
-      if (side == 'W') p.sums[size_t(2 * (month - 1))] += f[0].at(r);
-      else if (side == 'M') p.sums[size_t(2 * (month - 1) + 1)] += f[0].at(r);
+      bool unreadable = false;
+      if (side == 'W') p.sums[size_t(2 * (month - 1))] += f[0].at(r, &unreadable);
+      else if (side == 'M') p.sums[size_t(2 * (month - 1) + 1)] += f[0].at(r, &unreadable);
+      if (unreadable) p.unreadable.note(recno);
     }
     std::lock_guard<std::mutex> g(m);
     parts.push_back(p);
@@ -279,6 +297,7 @@ ScanOutcome year_sums(dbf::WorkArea& a, const ChartKinds& chart, YearSums* out, 
     std::sort(parts.begin(), parts.end(), [](const Part& x, const Part& y) { return x.first < y.first; });
     for (const Part& p : parts) {
       for (size_t i = 0; i < total.size(); ++i) total[i] += p.sums[i];
+      out->unreadable.add(p.unreadable);
       if (p.bad) {
         bad = p.bad;
         break;
@@ -289,8 +308,10 @@ ScanOutcome year_sums(dbf::WorkArea& a, const ChartKinds& chart, YearSums* out, 
     return !progress || progress(account_at(a, konto, last));
   });
   out->bad_record = bad;
-  for (int i = 0; i < kYearMonths; ++i)
-    out->month[size_t(i)] = {amount_of(total[size_t(2 * i)], scale), amount_of(total[size_t(2 * i + 1)], scale)};
+  for (int i = 0; i < kYearMonths; ++i) {
+    out->month[size_t(i)].wn = amount_of(total[size_t(2 * i)], scale);
+    out->month[size_t(i)].ma = amount_of(total[size_t(2 * i + 1)], scale);
+  }
   return o;
 }
 
@@ -300,6 +321,7 @@ std::string bad_month_message(uint32_t recno) {
 
 std::string year_verdict(const YearSums& s) {
   if (s.bad_record) return bad_month_message(s.bad_record);
+  if (s.unreadable.count) return unreadable_message(s.unreadable);
   for (const SideSums& m : s.month)
     if (!same_at_2(m.wn, m.ma)) return xb::pl("OBROTY NIEPOPRAWNE- SĄ SALDA NIEZEROWE.");
   return "OBROTY POPRAWNE.";

@@ -39,17 +39,20 @@ using Progress = std::function<bool(std::string_view account)>;
 
 struct CardSums {
   xb::Amount bo_wn, bo_ma, month_wn, month_ma, cum_wn, cum_ma;
+  Unreadable unreadable;  // records with an amount that is no number
 };
 // K_STR1's sums of the KSO open in `kso` for posting month `month`.
 ScanOutcome card_sums(dbf::WorkArea& kso, const ChartKinds& chart, int month, CardSums* out,
                       const Progress& progress = {});
-// "Sumy w KSO są POPRAWNE." or "BŁĘDNE DANE: " + the failing sums + ".".
+// "Sumy w KSO są POPRAWNE." or "BŁĘDNE DANE: " + the failing sums + "."; the
+// unreadable-amount message when a summed record had one.
 std::string card_verdict(const CardSums& s);
 // The message box text of K_STR1.
 std::string card_box(const CardSums& s);
 
 struct SideSums {
   xb::Amount wn, ma;
+  Unreadable unreadable;  // records with an amount that is no number
 };
 // K_STR2's sums: sides "W" and "M" of every balance account.
 ScanOutcome turnover_sums(dbf::WorkArea& t, const ChartKinds& chart, SideSums* out, const Progress& progress = {});
@@ -60,6 +63,7 @@ constexpr int kYearMonths = 14;
 struct YearSums {
   std::array<SideSums, kYearMonths> month;  // posting months 1..14 at 0..13
   uint32_t bad_record = 0;                  // the record with a month outside 1-14 (0: none)
+  Unreadable unreadable;                    // summed records with an amount that is no number
 };
 // K_STR3's sums by month of MM; the first record in record order whose
 // month is outside 1-14 stops the sums there.

@@ -169,6 +169,56 @@ TEST_F(SumChecks, AnnualTurnoversBalancedUnbalancedAndBadMonth) {
   EXPECT_EQ(areas_->find_alias("OBRROCZ"), 0);
 }
 
+// An amount that is no number (damaged bytes, an overflow marker) counts as
+// 0 in the sums; the verdict names the first such record instead of calling
+// the sums correct, even when its debit and credit were damaged alike.
+TEST_F(SumChecks, UnreadableAmountsAreNamedNotCalledCorrect) {
+  // The bytes of field `name` in record `recno` of table `file` replaced.
+  auto damage = [&](const char* file, uint32_t recno, const char* name, const std::string& text) {
+    std::string b = this->file(file);
+    const size_t header = uint8_t(b[8]) | size_t(uint8_t(b[9])) << 8;
+    const size_t rl = uint8_t(b[10]) | size_t(uint8_t(b[11])) << 8;
+    size_t off = 1, d = 32;
+    for (; b[d] != '\r' && std::string(b.c_str() + d) != name; d += 32) off += uint8_t(b[d + 16]);
+    const size_t len = uint8_t(b[d + 16]);
+    b.replace(header + (recno - 1) * rl + off, len, xb::padl(text, long(len)));
+    std::ofstream(host(file), std::ios::binary) << b;
+  };
+  turnovers("OBRMC.DBF", {{"100001", "03", "W", 10}, {"200001", "03", "M", 10}, {"100001", "03", "W", 4},
+                          {"200001", "03", "M", 4}});
+  damage("OBRMC.DBF", 3, "WARTOSC", "12a.4x");
+  damage("OBRMC.DBF", 4, "WARTOSC", "********");
+  fk::K_STR2();
+  ASSERT_EQ(alerts_.size(), 1u);
+  EXPECT_EQ(alerts_[0], "Sumy w OBRMC : ;" + kHead + ";Obr.mies." + amt("10.00") + " " + amt("10.00") + " " +
+                            amt("0.00") + ";;UWAGA! Nieczytelna kwota w rek. nr          3 (rekordów z nieczytelną kwotą: 2)");
+
+  // Debit and credit damaged alike in the annual turnovers: both count 0,
+  // the sums balance, the verdict still says what was met.
+  turnovers("OBRROCZ.DBF", {{"100001", "01", "W", 10}, {"200001", "01", "M", 10}});
+  damage("OBRROCZ.DBF", 1, "WARTOSC", "******");
+  damage("OBRROCZ.DBF", 2, "WARTOSC", "x");
+  fk::checks::YearSums sums;
+  fk::ChartKinds chart;
+  ASSERT_TRUE(chart.load());
+  ASSERT_TRUE(fk::OPENOR());
+  ASSERT_TRUE(fk::checks::year_sums(*fk::area_of("OBRROCZ"), chart, &sums).status.is_ok());
+  EXPECT_EQ(sums.month[0].wn.to_string(), "0.00");
+  EXPECT_EQ(xb::cp852_to_utf8(fk::checks::year_verdict(sums)),
+            "UWAGA! Nieczytelna kwota w rek. nr          1 (rekordów z nieczytelną kwotą: 2)");
+  tables::DBCLOSEANY();
+
+  // The balance card: a month's credit with a letter O for a zero.
+  cards({{"100001", 500, 0, {{3, 50}}, {}}, {"200001", 0, 500, {}, {{3, 50}}}});
+  damage("KSO.DBF", 2, "MA03", "5O.00");
+  alerts_.clear();
+  fk::K_STR1();
+  ASSERT_EQ(alerts_.size(), 1u);
+  EXPECT_NE(alerts_[0].find(";;UWAGA! Nieczytelna kwota w rek. nr          2 (rekordów z nieczytelną kwotą: 1)"),
+            std::string::npos)
+      << alerts_[0];
+}
+
 TEST_F(SumChecks, AnnualScreenShowsMonthsUpToTheCurrentOne) {
   turnovers("OBRROCZ.DBF", {{"100001", "01", "W", 10},
                             {"200001", "01", "M", 10},
