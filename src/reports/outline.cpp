@@ -155,11 +155,7 @@ Value YOUTLINE(const Value& layout, const Value& texts, const Value& fill) {
       cell.append(trimmed(cut_cell(text_at(i), c)));
     } else {
       append_cell(cell, text_at(i), c, f);
-      if (ex == ExportKind::kCsv) {
-        const size_t last = cell.find_last_not_of(' ');
-        cell.resize(last == std::string::npos ? 0 : last + 1);
-        cell.erase(0, std::min(cell.size(), cell.find_first_not_of(' ')));
-      }
+      if (ex == ExportKind::kCsv) cell = std::string(trimmed(cell));
     }
   }
   out.resize(n);
