@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "platform/doserr.h"
 #include "xbase/cp852.h"
 #include "xbase/routines.h"
 
@@ -106,6 +107,8 @@ std::string ERRDOSDESC(const xb::Value& code) {
   if (n >= 1 && n <= 88 && n == std::trunc(n)) return xb::pl(kTexts[int(n) - 1]);
   return xb::pl("Nierozpoznany błąd.");
 }
+
+std::string system_error_text(int err) { return ERRDOSDESC(xb::Value(plat::dos_error(err))); }
 
 namespace {
 

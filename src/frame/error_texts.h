@@ -15,6 +15,9 @@ namespace frame {
 // ERRDOSDESC: the text of `code`; "" for 0 or a code that is not a number,
 // "Nierozpoznany błąd." for a code without a text.
 std::string ERRDOSDESC(const xb::Value& code);
+// The same text for a system error number (errno), through the DOS code it
+// stands for: what messages show after "Brak dostępu do: …;".
+std::string system_error_text(int err);
 
 // ERRTYPE: severity word ("Ostrzeżenie", "Błąd", "Błąd krytyczny",
 // "Sytuacja") + " " + subsystem ("???" when none) + "/" + subsystem code.

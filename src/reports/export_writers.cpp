@@ -6,10 +6,8 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
-#include <cstring>
 
 #include "frame/error_texts.h"
-#include "platform/doserr.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "reports/export_cells.h"
@@ -158,7 +156,7 @@ char& default_separator() {
 }  // namespace
 
 std::string no_access(const std::string& file, int err) {
-  return xb::pl("Brak dostępu do zbioru: ") + file + ";" + frame::ERRDOSDESC(Value(plat::dos_error(err)));
+  return xb::pl("Brak dostępu do zbioru: ") + file + ";" + frame::system_error_text(err);
 }
 
 // --- XML ------------------------------------------------------------------------

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
+#include "frame/error_texts.h"
 #include "platform/files.h"
 
 namespace rpt {
@@ -23,7 +23,7 @@ void OutputFile::fail_write_after(int n) { fail_after = n; }
 
 bool OutputFile::can_write(const std::string& path, std::string* error) {
   const int err = plat::write_access_error(path);
-  if (err != 0 && error) *error = std::strerror(err);
+  if (err != 0 && error) *error = frame::system_error_text(err);
   return err == 0;
 }
 

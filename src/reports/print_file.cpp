@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
+#include "frame/error_texts.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "reports/output_file.h"
@@ -92,7 +92,7 @@ int OPENPRNFILE(const std::string& prefix) {
     }
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd >= 0) return fd;
-    const std::string error = std::strerror(errno);
+    const std::string error = frame::system_error_text(errno);
     const int k = ui::alert(prefix + xb::pl("Brak dostępu do: ") + name + ";" + error,
                             {xb::pl("Powtórzyć"), "Inny", xb::pl("Zaniechać")});
     if (k == 1) continue;

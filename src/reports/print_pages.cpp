@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "console/keys.h"
 #include "frame/cpxchange.h"
+#include "frame/error_texts.h"
 #include "platform/file.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -218,7 +219,7 @@ bool PRNPAGESP1(int fd, const Value& from, const Value& to, const std::string& c
       const ssize_t got = ::pread(fd, buf, n, std::max<off_t>(start, 0) + off);
       if (got >= 0) return got;
       if (errno == EINTR) continue;
-      *error = std::strerror(errno);
+      *error = frame::system_error_text(errno);
       return -1;
     }
   });

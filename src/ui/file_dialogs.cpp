@@ -3,14 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <functional>
 
 #include "console/console.h"
 #include "console/keys.h"
 #include "frame/error_texts.h"
 #include "platform/clock.h"
-#include "platform/doserr.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "ui/alert.h"
@@ -66,7 +64,6 @@ std::string filter_line(const std::vector<FileFilter>& filters, int index) {
 }
 
 // The Polish text of a system error, as every other message names it.
-std::string error_text(int err) { return frame::ERRDOSDESC(Value(plat::dos_error(err))); }
 
 // The folder the picker starts in: the folder part of the typed path when
 // it exists, else the dialog's folder.
@@ -178,7 +175,7 @@ std::string WIN_GETSAVEFILENAME(FileDialogSpec s) {
         alert(xb::pl("Zbiór ") + name + xb::pl(" już istnieje.;Zastąpić go?"), {"Tak", "Nie"}) != 1)
       return false;
     if (int err = plat::write_access_error(name); err != 0) {
-      alert(xb::pl("Brak dostępu do zbioru: ") + name + ";" + error_text(err));
+      alert(xb::pl("Brak dostępu do zbioru: ") + name + ";" + frame::system_error_text(err));
       return false;
     }
     return true;
@@ -230,7 +227,7 @@ bool WIN_OPENSAVEFILE(int* handle, std::string* name, FileDialogSpec spec, bool 
   const std::string host = plat::resolve(chosen);
   const int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
-    alert(xb::pl("Brak dostępu do zbioru: ") + chosen + ";" + error_text(errno));
+    alert(xb::pl("Brak dostępu do zbioru: ") + chosen + ";" + frame::system_error_text(errno));
     return false;
   }
   *handle = fd;

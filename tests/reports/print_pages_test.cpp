@@ -261,6 +261,15 @@ TEST_F(PrintPagesTest, PrintFileNamesAreValidated) {
   EXPECT_TRUE(exists("WYDRUK.PRN") == false);  // the test file is removed again
 }
 
+// A print file that cannot be opened: the system's reason in Polish.
+TEST_F(PrintPagesTest, APrintFileThatCannotBeOpenedGivesTheReasonInPolish) {
+  PRNCONFSET(1, Value("BRAK/X.PRN"));
+  script().key(con::K_F10);
+  script().key(con::K_ESC);
+  EXPECT_EQ(OPENPRNFILE(""), -1);
+  EXPECT_TRUE(shows("Brak dostępu do: BRAK/X.PRN")) << snapshot(0);
+  EXPECT_TRUE(shows("Nie znaleziono zbioru.")) << snapshot(0);
+}
 
 TEST_F(PrintPagesTest, PrintFilesWithPolishLettersInTheirNames) {
   // A print file named by the program: UTF-8 on the disk.
