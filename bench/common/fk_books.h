@@ -132,6 +132,8 @@ class FkBooks {
   const std::string& dir() const { return dir_; }
   // The ledger folder, ending in a slash.
   const std::string& ledger() const { return ledger_; }
+  uint64_t postings() const { return postings_; }
+  FkSession& session() { return session_; }
 
  private:
   uint64_t postings_;

@@ -16,8 +16,10 @@ namespace bench {
 
 class FkSession {
  public:
-  explicit FkSession(const std::string& dir)
-      : console_(std::make_unique<con::Console>(std::make_unique<con::HeadlessBackend>())) {
+  explicit FkSession(const std::string& dir) {
+    auto backend = std::make_unique<con::HeadlessBackend>();
+    input_ = backend.get();
+    console_ = std::make_unique<con::Console>(std::move(backend));
     std::filesystem::create_directories(dir + "/DANE");
     plat::set_install_root(dir);
     std::filesystem::current_path(dir);
@@ -28,7 +30,11 @@ class FkSession {
   FkSession(const FkSession&) = delete;
   FkSession& operator=(const FkSession&) = delete;
 
+  // The key script of the console.
+  con::HeadlessBackend& input() { return *input_; }
+
  private:
+  con::HeadlessBackend* input_ = nullptr;
   std::unique_ptr<con::Console> console_;
 };
 

@@ -1,0 +1,459 @@
+// The FK maintenance menu as users run it, entry by entry, on the demo
+// generator's books, in one run beside what each entry is held to:
+//   checks   the menu routine itself (K_STR1, K_STR2, K_STR3, K_SP2, K_SP3,
+//            DUPKSO "Kontrola", the generator's own check of the books)
+//            beside `cat` of the table files it reads; goal 2x (DUPKSO,
+//            which builds the card's six indexes, beside `cat` plus
+//            SQLite's CREATE INDEX of the same keys; the generator's check
+//            3x);
+//   repairs  OBSL_ZB "I" and "R" on all tables, SORT_ZB of OBRROCZ, OBRMC
+//            and KSO, PACK of OBRROCZ, NALKSO, REPOZABILANS beside `cp` of
+//            the table files they rewrite with an fsync of the copy (a
+//            plain read for those they only read) plus SQLite's bulk
+//            CREATE INDEX of the same keys; goal 3x;
+//   the bulk build of one index on KONTO+MM of OBRROCZ beside SQLite's
+//            CREATE INDEX on (konto, mm), on every core and on two; goal
+//            0.4x.
+// Each entry runs with SET EXCLUSIVE OFF (shared use: the tables a routine
+// opens without asking for exclusive use are opened shared) and ON; the
+// repairs ask for exclusive use themselves.  The routines are called by
+// their names as the menu calls them, on the headless console with the
+// keys a user presses; the dialogs that go through MYALERT are answered as
+// a user answers them (run the work, no print) and their texts are listed
+// at the end.  Memory is the peak of the process's own memory (anonymous
+// pages, no mapped table file) while the entry runs.
+//
+// Every entry that rewrites a table starts from the books as generated:
+// the table's files are put back (untimed) from links made before.
+//
+// Usage: menu_bench [postings] [accounts] [folder] [--reps=N] [--only=a,b]
+//        (default 1,000,000 postings, postings/10 accounts, a temporary
+//        folder; best of --reps runs, default 3 below 3,000,000 postings
+//        and 1 from there on; --only runs the entries whose names start
+//        with one of the texts)
+#include <fcntl.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/bench_util.h"
+#include "common/fk_books.h"
+#include "console/headless_backend.h"
+#include "console/keys.h"
+#include "dbf/driver.h"
+#include "dbf/work_area.h"
+#include "fk/fk_areas.h"
+#include "fk/fk_open.h"
+#include "tables/table_open.h"
+#include "tools/fkbooks/books.h"
+#include "xbase/cp852.h"
+#include "xbase/routines.h"
+#include "xbase/settings.h"
+
+extern char** environ;
+
+namespace {
+
+using bench::Clock;
+using bench::fail;
+using bench::since;
+using bench::sq;
+using xb::Value;
+namespace fs = std::filesystem;
+
+// Runs `argv` (a program found on PATH) with its output to /dev/null;
+// ends the run when it fails.
+void run_program(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) fail(argv[0]);
+  posix_spawn_file_actions_destroy(&fa);
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) fail(argv[0]);
+}
+
+// `cat` of the files.
+void cat(const std::vector<std::string>& files) {
+  std::vector<std::string> args = {"cat"};
+  args.insert(args.end(), files.begin(), files.end());
+  run_program(args);
+}
+
+// `cp` of each file beside itself, the copy flushed to the disk, then
+// removed (untimed).
+double cp_sync(const std::vector<std::string>& files) {
+  double t = 0;
+  for (const std::string& f : files) {
+    const std::string to = f + ".cp";
+    const auto t0 = Clock::now();
+    run_program({"cp", f, to});
+    const int fd = ::open(to.c_str(), O_RDWR);
+    if (fd < 0 || ::fsync(fd) != 0) fail("fsync");
+    ::close(fd);
+    t += since(t0);
+    fs::remove(to);
+  }
+  return t;
+}
+
+// The files of `folder` (and below it with `deep`) whose names end in
+// `ext`, largest first.
+std::vector<std::string> files_of(const std::string& folder, const std::string& ext, bool deep) {
+  std::vector<std::string> out;
+  auto take = [&](const fs::directory_entry& e) {
+    if (e.is_regular_file() && e.path().extension() == ext) out.push_back(e.path().string());
+  };
+  if (deep)
+    for (const auto& e : fs::recursive_directory_iterator(folder)) take(e);
+  else
+    for (const auto& e : fs::directory_iterator(folder)) take(e);
+  std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
+    return fs::file_size(a) > fs::file_size(b);
+  });
+  return out;
+}
+
+// The table file and index files of `stem` in `folder` (file names only).
+std::vector<std::string> table_files(const std::string& folder, const std::string& stem) {
+  std::vector<std::string> out;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    const std::string ext = e.path().extension().string();
+    if (name.rfind(stem, 0) == 0 && (name == stem + ".DBF" || name == stem + ".DBT" || ext == ".NTX"))
+      out.push_back(name);
+  }
+  return out;
+}
+
+// SQLite's copy of the books (loaded untimed) and its bulk index builds.
+class Sql {
+ public:
+  explicit Sql(const std::string& dir, const std::string& ledger) : path_(dir + "/menu.sqlite") {
+    fs::remove(path_);
+    sqlite3_open(path_.c_str(), &db_);
+    sq(db_, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA temp_store=MEMORY;");
+    const char* turnover_cols =
+        "(konto TEXT, mm TEXT, data_k TEXT, dziennik TEXT, lp TEXT, nrdow TEXT, nr_poz TEXT, kol_poz TEXT)";
+    sq(db_, (std::string("CREATE TABLE obrrocz") + turnover_cols).c_str());
+    sq(db_, (std::string("CREATE TABLE obrmc") + turnover_cols).c_str());
+    sq(db_, "CREATE TABLE kso(konto TEXT, nazwa TEXT, pozabilans TEXT)");
+    sq(db_, "CREATE TABLE rozlicz(konto TEXT, faktura TEXT, rrmm TEXT, nrdow TEXT)");
+    sq(db_, "BEGIN");
+    const std::vector<bench::Column> turnover = {{"KONTO"}, {"MM"},     {"DATA_K"}, {"DZIENNIK"},
+                                                 {"LP"},    {"NRDOW"}, {"NR_POZ"}, {"KOL_POZ"}};
+    bench::load_table(db_, "obrrocz", {ledger + "OBRROCZ.DBF"}, turnover);
+    bench::load_table(db_, "obrmc", {ledger + "OBRMC.DBF"}, turnover);
+    bench::load_table(db_, "kso", {ledger + "KSO.DBF"}, {{"KONTO"}, {"NAZWA"}, {"POZABILANS"}});
+    if (fs::exists(ledger + "ROZLICZ.DBF"))
+      bench::load_table(db_, "rozlicz", {ledger + "ROZLICZ.DBF"}, {{"KONTO"}, {"FAKTURA"}, {"RRMM"}, {"NRDOW"}});
+    sq(db_, "COMMIT");
+  }
+  ~Sql() {
+    sqlite3_close(db_);
+    fs::remove(path_);
+  }
+  Sql(const Sql&) = delete;
+  Sql& operator=(const Sql&) = delete;
+
+  // The catalogue's index keys of table `t` ("kso", "obrrocz", "obrmc",
+  // "rozlicz") as SQLite indexes.
+  static std::vector<std::string> keys(const std::string& t) {
+    if (t == "kso")
+      return {"(konto)",
+              "(upper(nazwa))",
+              "(konto) WHERE pozabilans <> 'T'",
+              "(upper(nazwa)) WHERE pozabilans <> 'T'",
+              "(konto) WHERE pozabilans = 'T'",
+              "(upper(nazwa)) WHERE pozabilans = 'T'"};
+    if (t == "rozlicz") return {"(konto, faktura, rrmm, nrdow)"};
+    std::vector<std::string> k = {"(konto, mm, data_k, dziennik, lp)", "(mm, nrdow, nr_poz, kol_poz)",
+                                  "(mm, dziennik, lp, kol_poz)"};
+    if (t == "obrrocz") k.push_back("(dziennik, mm, lp, kol_poz)");
+    return k;
+  }
+  // Seconds of CREATE INDEX of every index of the tables (dropped again).
+  double build(const std::vector<std::string>& tables) {
+    std::string create, drop;
+    int n = 0;
+    for (const std::string& t : tables)
+      for (const std::string& k : keys(t)) {
+        const std::string name = "i" + std::to_string(++n);
+        create += "CREATE INDEX " + name + " ON " + t + k + ";";
+        drop += "DROP INDEX " + name + ";";
+      }
+    const auto t0 = Clock::now();
+    sq(db_, create.c_str());
+    const double s = since(t0);
+    sq(db_, drop.c_str());
+    return s;
+  }
+  double run(const char* sql, const char* undo) {
+    const auto t0 = Clock::now();
+    sq(db_, sql);
+    const double s = since(t0);
+    sq(db_, undo);
+    return s;
+  }
+
+ private:
+  std::string path_;
+  sqlite3* db_ = nullptr;
+};
+
+// Every core, or the first two.
+void use_cores(int n) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  const int all = int(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
+  for (int i = 0; i < (n > 0 ? std::min(n, all) : all); ++i) CPU_SET(i, &set);
+  sched_setaffinity(0, sizeof set, &set);
+}
+
+struct Row {
+  std::string entry, mode;
+  double time = 0, ref = 0;
+  std::string ref_what;
+  long own_mib = 0;
+  double goal = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto start = Clock::now();
+  int reps = 0;
+  std::vector<std::string> only;
+  std::vector<char*> pos = {argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--reps=", 7) == 0) {
+      reps = std::atoi(argv[i] + 7);
+    } else if (std::strncmp(argv[i], "--only=", 7) == 0) {
+      std::string list = argv[i] + 7;
+      for (size_t at = 0; at <= list.size();) {
+        const size_t comma = std::min(list.find(',', at), list.size());
+        if (comma > at) only.push_back(list.substr(at, comma - at));
+        at = comma + 1;
+      }
+    } else {
+      pos.push_back(argv[i]);
+    }
+  }
+  // Accounts: a tenth of the postings unless given.
+  std::string accounts;
+  if (pos.size() == 2) {
+    accounts = std::to_string(std::max<unsigned long long>(1000, std::strtoull(pos[1], nullptr, 10) / 10));
+    pos.push_back(accounts.data());
+  }
+  bench::FkBooks books(int(pos.size()), pos.data(), "menu_bench");
+  if (reps <= 0) reps = books.postings() >= 3000000 ? 1 : 3;
+  const std::string& dir = books.dir();
+  const std::string& ledger = books.ledger();
+  con::HeadlessBackend& keys = books.session().input();
+
+  // The dialogs that go through MYALERT: the work is run ("Kontrola",
+  // "Wykonanie"), nothing printed; the texts are kept.
+  std::vector<std::string> said;
+  xb::routines::define("MYALERT", [&said](xb::Args a) {
+    const std::string text = xb::arg(a, 0).str_or();
+    if (std::find(said.begin(), said.end(), text) == said.end()) said.push_back(text);
+    return Value(text.rfind("Funkcja", 0) == 0 ? 1 : 0);
+  });
+
+  const auto sql_start = Clock::now();
+  Sql sql(dir, ledger);
+  std::fprintf(stderr, "SQLite loaded in %.0f s\n", since(sql_start));
+
+  // The generated files of every table a repair rewrites, kept as links.
+  const std::string saved = dir + "/generated/";
+  fs::create_directories(saved);
+  const std::vector<std::string> stems = {"KSO", "OBRROCZ", "OBRMC", "ROZLICZ", "KOSZTY", "RDZIENN", "KONTAP",
+                                          "DEFPLK"};
+  std::vector<std::string> generated;
+  for (const std::string& s : stems)
+    for (const std::string& f : table_files(ledger, s)) generated.push_back(f);
+  for (const std::string& f : generated) fs::create_hard_link(ledger + f, saved + f);
+  auto restore = [&] {
+    for (const fs::directory_entry& e : fs::directory_iterator(ledger)) {
+      const std::string ext = e.path().extension().string();
+      if (ext == ".NTX" || ext == ".DBF" || ext == ".DBT") {
+        const std::string name = e.path().filename().string();
+        if (std::find(generated.begin(), generated.end(), name) == generated.end() &&
+            std::find(stems.begin(), stems.end(), e.path().stem().string()) != stems.end())
+          fs::remove(e.path());
+      }
+    }
+    for (const std::string& f : generated) {
+      fs::remove(ledger + f);
+      fs::create_hard_link(saved + f, ledger + f);
+    }
+  };
+
+  const std::vector<std::string> ledger_tables = files_of(ledger, ".DBF", false);
+  auto in_ledger = [&](std::vector<std::string> names) {
+    for (std::string& n : names) n = ledger + n;
+    return names;
+  };
+
+  std::vector<Row> rows;
+  auto wanted = [&](const std::string& name) {
+    if (only.empty()) return true;
+    for (const std::string& o : only)
+      if (name.rfind(o, 0) == 0) return true;
+    return false;
+  };
+  // One entry: `work` in each mode, best of `reps`, each run after
+  // `before` (untimed); its reference best of `reps` too.
+  auto entry = [&](const std::string& name, const std::vector<int>& script, const std::function<void()>& work,
+                   const std::function<double()>& reference, const std::string& ref_what, double goal,
+                   const std::function<void()>& before = {}) {
+    if (!wanted(name)) return;
+    double ref = 1e9;
+    for (int i = 0; i < reps; ++i) ref = std::min(ref, reference());
+    for (const bool exclusive : {false, true}) {
+      xb::settings().exclusive = exclusive;
+      double best = 1e9;
+      long own = 0;
+      for (int i = 0; i < reps; ++i) {
+        if (before) before();
+        for (int k : script) keys.key(k);
+        bench::StepMemory memory;
+        const auto t0 = Clock::now();
+        try {
+          work();
+        } catch (const con::ScriptEnded&) {
+          std::fprintf(stderr, "%s: the routine wanted more keys\n", name.c_str());
+          std::exit(1);
+        }
+        best = std::min(best, since(t0));
+        own = std::max(own, memory.stop().second);
+        tables::DBCLOSEANY();
+        if (keys.pending() != 0) {
+          std::fprintf(stderr, "%s: %zu keys left unread\n", name.c_str(), keys.pending());
+          std::exit(1);
+        }
+      }
+      rows.push_back({name, exclusive ? "exclusive" : "shared", best, ref, ref_what, own, goal});
+      std::fprintf(stderr, "%-28s %-9s %8.3f s  ref %8.3f s  %5.2fx  own %ld MiB  (%.0f s)\n", name.c_str(),
+                   rows.back().mode.c_str(), best, ref, best / ref, own, since(start));
+    }
+    xb::settings().exclusive = true;
+  };
+  auto call = [](const char* routine, std::vector<Value> args = {}) {
+    return [routine, args] {
+      std::vector<Value> a = args;
+      xb::routines::call(routine, xb::Args(a.data(), a.size()));
+    };
+  };
+  const std::vector<int> enter = {con::K_ENTER}, esc = {con::K_ESC}, none = {};
+
+  // --- checks -------------------------------------------------------------
+  const std::vector<std::string> kso = in_ledger({"KSO.DBF"}), obrmc = in_ledger({"OBRMC.DBF"}),
+                                 obrrocz = in_ledger({"OBRROCZ.DBF"});
+  auto cat_of = [](std::vector<std::string> files) {
+    return [files] {
+      const auto t0 = Clock::now();
+      cat(files);
+      return since(t0);
+    };
+  };
+  entry("K_STR1", none, call("K_STR1"), cat_of(kso), "cat", 2);
+  entry("K_STR2", none, call("K_STR2"), cat_of(obrmc), "cat", 2);
+  entry("K_STR3", esc, call("K_STR3"), cat_of(obrrocz), "cat", 2);
+  entry("K_SP2", none, call("K_SP2"), cat_of(in_ledger({"KSO.DBF", "OBRROCZ.DBF", "OBRMC.DBF"})), "cat", 2);
+  entry("K_SP3", esc, call("K_SP3"), cat_of(in_ledger({"OBRROCZ.DBF", "OBRMC.DBF", "RDZIENN.DBF"})), "cat", 2);
+  entry("DUPKSO", none, call("DUPKSO"), [&] { return cat_of(kso)() + sql.build({"kso"}); }, "cat+SQLite idx", 2);
+  {
+    const fkbooks::Folders folders{ledger, ledger, dir + "/ARCH/"};
+    std::vector<std::string> all = files_of(ledger, ".DBF", false);
+    for (const std::string& f : files_of(dir + "/ARCH/", ".DBF", true)) all.push_back(f);
+    entry(
+        "fkbooks --check", none,
+        [&] {
+          std::vector<fkbooks::Finding> findings;
+          std::string error;
+          if (!fkbooks::check_books(folders, &findings, &error)) fail("fkbooks check");
+          if (!findings.empty()) fail("fkbooks check: findings on sound books");
+        },
+        cat_of(all), "cat", 3);
+  }
+
+  // --- repairs ------------------------------------------------------------
+  const std::vector<std::string> big = {"kso", "obrrocz", "obrmc", "rozlicz"};
+  // OBSL_ZB: "W. Wszystkie zbiory" (the last entry), then "0. Powrót".
+  const std::vector<int> all_tables = {con::K_PGDN, con::K_ENTER, con::K_ESC};
+  entry("OBSL_ZB I (all tables)", all_tables, call("OBSL_ZB", {Value("I")}),
+        [&] { return cat_of(ledger_tables)() + sql.build(big); }, "cat+SQLite idx", 3, restore);
+  entry("OBSL_ZB R (all tables)", all_tables, call("OBSL_ZB", {Value("R")}),
+        [&] { return cp_sync(ledger_tables) + sql.build(big); }, "cp+fsync+SQLite idx", 3, restore);
+  for (const char* t : {"OBRROCZ", "OBRMC", "KSO"}) {
+    std::string lower = t;
+    for (char& ch : lower) ch = char(std::tolower(ch));
+    entry(std::string("SORT_ZB ") + t, none, call("SORT_ZB", {Value(t)}),
+          [&, lower, t] { return cp_sync(in_ledger({std::string(t) + ".DBF"})) + sql.build({lower}); },
+          "cp+fsync+SQLite idx", 3, restore);
+  }
+  entry(
+      "PACK OBRROCZ", none,
+      [&] {
+        if (!fk::OPENOR({}, "X")) fail("OBRROCZ");
+        bench::check(fk::area_of("OBRROCZ")->pack(), "PACK");
+      },
+      [&] { return cp_sync(obrrocz) + sql.build({"obrrocz"}); }, "cp+fsync+SQLite idx", 3, restore);
+  entry("NALKSO", none, call("NALKSO"),
+        [&] { return cat_of(in_ledger({"OBRROCZ.DBF", "OBRMC.DBF"}))() + cp_sync(kso) + sql.build({"kso"}); },
+        "cat+cp+fsync+SQLite idx", 3, restore);
+  entry("REPOZABILANS", none, call("REPOZABILANS"), [&] { return cp_sync(kso) + sql.build({"kso"}); },
+        "cp+fsync+SQLite idx", 3, restore);
+  restore();
+
+  // --- the bulk build of one index ----------------------------------------
+  for (const int cores : {0, 2}) {
+    const std::string name = std::string("NTX build KONTO+MM, ") + (cores ? "2 cores" : "all cores");
+    use_cores(cores);
+    const std::string file = ledger + "KONTOMM.NTX";
+    entry(
+        name, none,
+        [&] {
+          if (!fk::OPENOR()) fail("OBRROCZ");
+          dbf::IndexSpec spec;
+          spec.file = file;
+          spec.key = "KONTO+MM";
+          bench::check(fk::area_of("OBRROCZ")->create_order(spec, false), "KONTO+MM");
+          tables::DBCLOSEANY();
+          fs::remove(file);
+        },
+        [&] { return sql.run("CREATE INDEX km ON obrrocz(konto, mm)", "DROP INDEX km"); },
+        "SQLite CREATE INDEX", 0.4);
+    use_cores(0);
+  }
+
+  std::printf("\n%llu postings; best of %d; own: peak of the process's own memory (no mapped file) in MiB\n",
+              (unsigned long long)books.postings(), reps);
+  std::printf("%-28s %-9s %9s %9s %-24s %7s %6s %5s\n", "entry", "mode", "time s", "ref s", "reference", "ratio",
+              "goal", "own");
+  for (const Row& r : rows)
+    std::printf("%-28s %-9s %9.3f %9.3f %-24s %6.2fx %5.1fx %5ld %s\n", r.entry.c_str(), r.mode.c_str(), r.time,
+                r.ref, r.ref_what.c_str(), r.time / r.ref, r.goal, r.own_mib,
+                r.time <= r.goal * r.ref ? "met" : "NOT met");
+  std::printf("\nwhat the entries said:\n");
+  for (const std::string& s : said) std::printf("  %s\n", xb::cp852_to_utf8(s).c_str());
+  std::printf("whole run %.0f s, peak resident %ld MiB\n", since(start), bench::peak_rss_mb());
+  return 0;
+}
