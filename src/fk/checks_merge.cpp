@@ -21,6 +21,7 @@
 #include "fk/fk_open.h"
 #include "fk/fk_tables.h"
 #include "fk/fk_vars.h"
+#include "reports/outline.h"
 #include "reports/record_loop.h"
 #include "reports/wydruk.h"
 #include "tables/table_open.h"
@@ -460,7 +461,13 @@ bool DRUK_KR() {
 
 namespace {
 
-void WGLOKR() { set_var("ILL", Value(99)); }
+// The columns of the list's lines (account, the two sums of KSO, the two
+// of OBRROCZ), which an export cuts them into.
+void WGLOKR() {
+  set_var("ILL", Value(99));
+  rpt::OUTLINE(Value::array({Value(20), Value(-19), Value(-19), Value(-19), Value(-18)}), Value(true), Value(),
+               Value());
+}
 
 void WNAGKR() {
   const int width = int(var_value("ILL").num_or(99));

@@ -265,8 +265,11 @@ std::string export_file_dialog(ExportFile kind, std::string_view report_key) {
 
 namespace {
 
+std::string nothing_to_export() { return xb::pl("Raport nie zawiera danych do zapisania."); }
+
 // One XML or CSV export: the date format, the file, the writer around
-// WYDRUK0; answers the file when it was written whole.
+// WYDRUK0; answers the file when it was written whole.  An export that
+// would hold nothing is reported and writes no file.
 template <class Writer>
 std::string file_export(ExportFile kind, std::string_view report_key) {
   DateFormatScope date_format;
@@ -279,7 +282,10 @@ std::string file_export(ExportFile kind, std::string_view report_key) {
     ExportRun run(&writer);
     WYDRUK0(report_key);
   }
-  return writer.Destroy() ? file : std::string();
+  const bool empty = writer.empty();
+  if (writer.Destroy()) return file;
+  if (empty) ui::alert(nothing_to_export() + xb::pl(";Zbiór ") + file + xb::pl(" nie został zapisany."));
+  return {};
 }
 
 }  // namespace
@@ -321,6 +327,12 @@ bool PRNTOEXCEL(std::string_view report_key) {
     ExportRun run(&sheet);
     sheet.CurrRow = 1;
     WYDRUK0(report_key);
+  }
+  if (sheet.empty()) {
+    sheet.Destroy();
+    (void)plat::erase_file(sheet.file());  // the unused scratch name; a leftover is only an empty file
+    ui::alert(nothing_to_export() + xb::pl(";Arkusz nie został utworzony."));
+    return false;
   }
   if (!sheet.CloseWorkBook()) {
     ui::alert(xb::pl("Podczas próby wygenerowania raportu wystąpił błąd.;") + sheet.ErrorText());

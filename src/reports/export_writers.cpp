@@ -8,6 +8,7 @@
 #include <charconv>
 
 #include "frame/error_texts.h"
+#include "platform/file.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "reports/export_cells.h"
@@ -113,22 +114,49 @@ std::string export_path(const std::string& file) {
   return plat::resolve(file);
 }
 
-// Makes (or empties) the export file at once, so an export that writes no
-// row never leaves the former content behind; false after a message.
+// Opens the scratch file the export is written to, in the folder of
+// `path` (the export file's host path); false after a message.
 bool open_export_file(OutputFile& out, const std::string& path, const std::string& file) {
-  out.assign(path, OutputFile::Mode::kTruncate);
-  if (out.open_now()) return true;
-  const int err = errno ? errno : EIO;
+  std::unique_ptr<plat::File> scratch;
+  plat::Status st = plat::fs().scratch(std::string(plat::dir_part(path)),
+                                       std::string(plat::name_part(path)) + ".", ".tmp", &scratch);
+  if (st.is_ok()) {
+    out.assign(scratch->path(), OutputFile::Mode::kTruncate);
+    scratch.reset();
+    if (out.open_now()) return true;
+    st = plat::Status::from_errno(errno ? errno : EIO, out.path());
+    (void)plat::erase_file(out.path());  // the open just failed: nothing more can be done with it
+  }
   out.assign({}, OutputFile::Mode::kTruncate);
-  ui::alert(no_access(file, err));
+  ui::alert(no_access(file, st.err() ? st.err() : EIO));
   return false;
 }
 
-bool finish_file(OutputFile& out, const std::string& file) {
-  if (out.close()) return true;
-  ui::alert(xb::pl("Błąd zapisu do: ") + file);
+// Closes the scratch file and, when the export holds something, gives it
+// the export file's name; the scratch goes otherwise.  False when no file
+// was written (after a message when writing failed).
+bool finish_file(OutputFile& out, const std::string& target, const std::string& file, bool has_content) {
+  const std::string scratch = out.path();
+  const bool written = out.close();
+  if (written && has_content) {
+    const plat::Status st = plat::fs().rename(scratch, target, true);
+    if (st.is_ok()) return true;
+    ui::alert(no_access(file, st.err() ? st.err() : EIO));
+  } else if (!written) {
+    ui::alert(xb::pl("Błąd zapisu do: ") + file);
+  }
+  (void)plat::erase_file(scratch);  // a scratch file left over would only be found by chance
   return false;
 }
+
+// Drops the scratch file of an export that was not ended.
+void drop_file(OutputFile& out) {
+  const std::string scratch = out.path();
+  out.close();
+  if (!scratch.empty()) (void)plat::erase_file(scratch);  // as in finish_file
+}
+
+inline bool holds_text(std::string_view cp852) { return cp852.find_first_not_of(' ') != std::string_view::npos; }
 
 // The text of one element of a row: a text as it is, another value
 // formatted into `scratch`.
@@ -162,7 +190,9 @@ std::string no_access(const std::string& file, int err) {
 // --- XML ------------------------------------------------------------------------
 
 TXMLDrvr::~TXMLDrvr() {
-  if (init_) Destroy();
+  if (!init_) return;
+  init_ = false;
+  drop_file(out_);
 }
 
 bool TXMLDrvr::check() {
@@ -175,6 +205,8 @@ bool TXMLDrvr::Create(const std::string& file) {
   if (path.empty()) return false;
   if (!open_export_file(out_, path, file)) return false;
   file_name_ = file;
+  target_ = path;
+  has_content_ = false;
   init_ = true;
   for (const char* line : kXmlHeader) WriteLn(line);
   CurrRow = 0;
@@ -191,6 +223,7 @@ void TXMLDrvr::WriteLn(std::string_view line) {
 
 void TXMLDrvr::SetCell(std::string_view cp852) {
   if (!check() || out_.failed()) return;
+  if (!has_content_) has_content_ = holds_text(cp852);
   constexpr std::string_view kNumber = "<Cell>\r\n<Data ss:Type=\"Number\">";
   line_.resize(kNumber.size() + cp852.size() + 1);
   if (char* end = put_export_number(line_.data() + kNumber.size(), cp852, '.')) {
@@ -223,13 +256,15 @@ bool TXMLDrvr::Destroy() {
   EndRow();
   for (const char* line : kXmlEnd) WriteLn(line);
   init_ = false;
-  return finish_file(out_, file_name_);
+  return finish_file(out_, target_, file_name_, has_content_);
 }
 
 // --- CSV ------------------------------------------------------------------------
 
 TCSVDrvr::~TCSVDrvr() {
-  if (init_) Destroy();
+  if (!init_) return;
+  init_ = false;
+  drop_file(out_);
 }
 
 bool TCSVDrvr::check() {
@@ -262,6 +297,8 @@ bool TCSVDrvr::Create(const std::string& file, bool ask_separator) {
   if (path.empty()) return false;
   if (!open_export_file(out_, path, file)) return false;
   file_name_ = file;
+  target_ = path;
+  has_content_ = false;
   decimal_ = global_flag("DODCSVCOMA") ? ',' : '.';
   row_size_ = 0;
   rules_.reset();
@@ -278,6 +315,7 @@ inline char* TCSVDrvr::room(size_t bytes) {
 
 inline void TCSVDrvr::put_cell(std::string_view cp852) {
   // The separator, the field (at most quoted with every byte doubled).
+  if (!has_content_) has_content_ = holds_text(cp852);
   char* o = room(2 * cp852.size() + 5);
   if (!first_cell_) *o++ = char(rules_->bytes[uint8_t(separator_)]);
   first_cell_ = false;
@@ -323,7 +361,7 @@ void TCSVDrvr::WriteLn(std::string_view line) {
 bool TCSVDrvr::Destroy() {
   if (!check()) return false;
   init_ = false;
-  return finish_file(out_, file_name_);
+  return finish_file(out_, target_, file_name_, has_content_);
 }
 
 // --- .xlsx ----------------------------------------------------------------------
@@ -354,6 +392,7 @@ bool TXlsxDrvr::Create(const std::string& file) {
   format_set_font_name(format_, "Arial");
   format_set_font_size(format_, 12);
   rows_lost_ = false;
+  has_content_ = false;
   CurrRow = 1;
   return true;
 }
@@ -364,6 +403,8 @@ void TXlsxDrvr::SetCell(int row, int column, std::string_view cp852) {
     rows_lost_ = true;
     return;
   }
+  if (cp852.empty()) return;  // an empty cell of a list's line: no cell at all
+  if (!has_content_) has_content_ = holds_text(cp852);
   const lxw_row_t r = lxw_row_t(row - 1);
   const lxw_col_t c = lxw_col_t(column - 1);
   std::string n(cp852.size() + 1, '\0');
@@ -435,10 +476,14 @@ ExportRun::ExportRun(TXlsxDrvr* w) {
 void ExportRun::install() {
   saved_slot_ = export_slot();
   saved_kind_ = int(active_export());
+  saved_lines_ = export_lines();
+  set_export_lines(&lines_);
   printer_export() = [](const Value& v) { EXCELDEVOUT(v); };
 }
 
 ExportRun::~ExportRun() {
+  lines_.finish();
+  set_export_lines(saved_lines_);
   export_slot() = saved_slot_;
   active_export() = ExportKind(saved_kind_);
   if (!ISEXCEL()) printer_export() = nullptr;
@@ -447,6 +492,7 @@ ExportRun::~ExportRun() {
 void EXCELDEVOUT(const Value& v) {
   ExportSlot& s = export_slot();
   if (v.is_array()) {
+    if (ExportLines* lines = export_lines()) lines->before_cells();
     const std::vector<Value>& cells = v.items();
     std::string scratch;
     if (s.sheet) {
@@ -458,6 +504,28 @@ void EXCELDEVOUT(const Value& v) {
       s.csv->WriteCells(cells);
     }
   }
+  if (s.sheet)
+    ++s.sheet->CurrRow;
+  else if (s.xml)
+    s.xml->NewRow();
+}
+
+void write_line_row(const std::vector<std::string_view>& cells) {
+  ExportSlot& s = export_slot();
+  if (s.sheet) {
+    for (size_t i = 0; i < cells.size(); ++i) s.sheet->SetCell(s.sheet->CurrRow, int(i) + 1, cells[i]);
+    ++s.sheet->CurrRow;
+  } else if (s.xml) {
+    for (std::string_view c : cells) s.xml->SetCell(c);
+    s.xml->NewRow();
+  } else if (s.csv) {
+    for (std::string_view c : cells) s.csv->SetCell(c);
+    s.csv->WriteRow();
+  }
+}
+
+void close_export_row() {
+  ExportSlot& s = export_slot();
   if (s.sheet)
     ++s.sheet->CurrRow;
   else if (s.xml)

@@ -6,6 +6,12 @@
 //
 // Each writer writes its own file in large buffered blocks; the plain print
 // device is never pointed at an export file, so nothing else writes into it.
+// The XML and CSV file is written under a scratch name in its folder
+// ("<name>.XXXXXX.tmp") and takes its own name only at the end, when the
+// export holds at least one cell that is not blank: an export of nothing
+// writes no file and leaves a former file of that name as it was, and one
+// that fails or is not ended (a run-time error of the report) leaves no
+// half-written file either.
 //
 // SpreadsheetML (UTF-8 through the CP852 table, every line ended CR LF):
 // a 15-line header, then per row `<Row ss:AutoFitHeight="0"
@@ -25,6 +31,8 @@
 // Numbers and texts: export_cells.h.  A text cell beginning with "=" gets a
 // blank in its place (CSV and .xlsx).
 //
+// Printed lines that are not rows of cells: export_lines.h.
+//
 // States: a writer is uninitialised until Create succeeds and after
 // Destroy; a method of an uninitialised XML or CSV writer shows "Obiekt XML
 // nie został zainicjowany" / "Obiekt CSV nie został zainicjowany".
@@ -34,8 +42,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "reports/export_cells.h"
+#include "reports/export_lines.h"
 #include "reports/output_file.h"
 #include "xbase/value.h"
 
@@ -57,19 +67,24 @@ class TXMLDrvr {
   void EndRow();
   // A line of the file as it is (UTF-8), CR LF added.
   void WriteLn(std::string_view line);
-  // Ends the file; false (after a message) when a write failed.
+  // Ends the file and gives it its name; false when it holds nothing
+  // (no file, no message: empty() tells) or, after a message, when a write
+  // failed.
   bool Destroy();
+  // Whether no cell written so far holds more than blanks.
+  bool empty() const { return !has_content_; }
 
   int CurrRow = 1;
   bool Hide = false;
 
  private:
   bool check();
-  std::string file_name_;
+  std::string file_name_, target_;
   OutputFile out_;
   std::string line_;
   bool init_ = false;
   bool open_row_ = false;
+  bool has_content_ = false;
 };
 
 class TCSVDrvr {
@@ -86,7 +101,9 @@ class TCSVDrvr {
   // screen shows it), then WriteRow.
   void WriteCells(const std::vector<xb::Value>& cells);
   void WriteLn(std::string_view line);
+  // As TXMLDrvr::Destroy.
   bool Destroy();
+  bool empty() const { return !has_content_; }
   char separator() const { return separator_; }
   void set_separator(char c) { separator_ = c; }
 
@@ -97,7 +114,7 @@ class TCSVDrvr {
   bool check();
   char* room(size_t bytes);
   void put_cell(std::string_view cp852);
-  std::string file_name_;
+  std::string file_name_, target_;
   OutputFile out_;
   // The row being built (Windows-1250): its first `row_size_` bytes.
   std::string row_;
@@ -107,6 +124,7 @@ class TCSVDrvr {
   char separator_ = ',';
   char decimal_ = '.';
   bool init_ = false;
+  bool has_content_ = false;
 };
 
 class TXlsxDrvr {
@@ -121,6 +139,7 @@ class TXlsxDrvr {
   void Destroy();
   const std::string& ErrorText() const { return error_; }
   const std::string& file() const { return file_; }
+  bool empty() const { return !has_content_; }
 
   int CurrRow = 1;
 
@@ -130,6 +149,7 @@ class TXlsxDrvr {
   lxw_worksheet* sheet_ = nullptr;
   lxw_format* format_ = nullptr;
   bool rows_lost_ = false;
+  bool has_content_ = false;
 };
 
 // The writer of the export run now going on (at most one of the three).
@@ -141,7 +161,9 @@ struct ExportSlot {
 ExportSlot& export_slot();
 
 // Installs a writer for the run's duration: the predicates hold, the layout
-// routines hand back cells and the router gives rows to EXCELDEVOUT.
+// routines hand back cells, the router gives rows to EXCELDEVOUT and
+// printed texts to the run's lines (export_lines.h), which go out when the
+// run ends.
 class ExportRun {
  public:
   explicit ExportRun(TXMLDrvr* w);
@@ -155,11 +177,19 @@ class ExportRun {
   void install();
   ExportSlot saved_slot_;
   int saved_kind_ = 0;
+  ExportLines lines_;
+  ExportLines* saved_lines_ = nullptr;
 };
 
 // EXCELDEVOUT: an array becomes one row of cells; then any value moves to
 // the next row (spreadsheet and XML; CSV writes only arrays).
 void EXCELDEVOUT(const xb::Value& v);
+// A printed line of a list as one row of the given cells (none: an empty
+// row), in every format.
+void write_line_row(const std::vector<std::string_view>& cells);
+// A printed text of a report of cells: the spreadsheet and XML export move
+// to the next row, CSV gets nothing.
+void close_export_row();
 
 bool ISPUREEXCEL();
 bool ISXML();

@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "reports/chunked_lines.h"
+#include "reports/export_lines.h"
 #include "reports/internal/ticker.h"
 #include "reports/outline.h"
 #include "reports/plain_output.h"
@@ -86,13 +87,15 @@ NPrint& NPrint::ADDLINE(const Value& line) {
 }
 
 NPrint& NPrint::RHEADER(const std::string& text, int n) {
-  if (active_export() != ExportKind::kNone) return *this;
   titles_[n >= 1 && n <= 3 ? n - 1 : 0] = text;
   return *this;
 }
 
 NPrint& NPrint::ADDPHEADER(const Value& line) {
-  if (active_export() == ExportKind::kNone) pheaders_.push_back(line);
+  if (active_export() == ExportKind::kNone)
+    pheaders_.push_back(line);
+  else if (line.is_str())
+    export_headings_.push_back(line.str());
   return *this;
 }
 NPrint& NPrint::ADDPFOOTER(const Value& line) {
@@ -105,6 +108,7 @@ NPrint& NPrint::ADDRFOOTER(const Value& line) {
 }
 NPrint& NPrint::CLRPHEADER() {
   pheaders_.clear();
+  export_headings_.clear();
   return *this;
 }
 NPrint& NPrint::CLRPFOOTER() {
@@ -395,6 +399,11 @@ void NPrint::produce_page(size_t) {
   }
   if (!cont_) return;
   if (exporting_) {  // no page frame: the rows, the report footers, the page footers
+    if (page_ == 1) {  // the headings of a list: its titles and text page headers
+      for (const std::string& t : titles_)
+        if (!xb::blank_text(t)) export_paged_line(t);
+      for (const std::string& h : export_headings_) export_paged_line(h);
+    }
     std::vector<Value> rows = body_;
     if (last_page_) rows.insert(rows.end(), rfooters_.begin(), rfooters_.end());
     rows.insert(rows.end(), footers_in_force_.begin(), footers_in_force_.end());
@@ -462,9 +471,13 @@ void NPrint::plan_strips() {
 }
 
 void NPrint::write_page(const std::vector<Value>& lines) {
-  if (exporting_) {  // only the rows of cells reach the export
-    for (const Value& v : lines)
-      if (v.is_array()) printer_export()(v);
+  if (exporting_) {  // rows of cells, and the lines of a list (export_lines.h)
+    for (const Value& v : lines) {
+      if (v.is_array())
+        printer_export()(v);
+      else if (v.is_str())
+        export_paged_line(v.str());
+    }
     return;
   }
   const bool first = page_ == 1;

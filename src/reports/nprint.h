@@ -16,6 +16,10 @@
 // separated by the page break (FF CR); lines end with CR LF.  Strip files
 // are created exclusively in the current folder, carry the page breaks of
 // their pages, and one that cannot be read back is reported and kept.
+//
+// While an export takes the output there is no page frame: rows of cells go
+// to the export, text lines to the run's printed lines (export_lines.h),
+// the titles and text page headers first, so an exported list keeps them.
 #pragma once
 
 #include <memory>
@@ -105,6 +109,9 @@ class NPrint : public xb::Object, public std::enable_shared_from_this<NPrint> {
   int header_mode_ = 1;
   std::string name_;
   std::vector<xb::Value> pfooters_, pheaders_, rfooters_, footers_in_force_;
+  // Text page headers given while an export is active: the headings of an
+  // exported list (a report of cells leaves them out).
+  std::vector<std::string> export_headings_;
   std::string titles_[3];
   int reserve_ = 0;
   xb::Value pending_ = xb::Value::array();

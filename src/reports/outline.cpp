@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "reports/export_lines.h"
 #include "xbase/numfmt.h"
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
@@ -176,6 +177,8 @@ Value OUTLINE(const Value& texts_or_widths, const Value& store, const Value& fil
     }
     if (n > 1) width += int(n) - 1;
     stored_layout() = layout;
+    // Stored while an export runs: the layout of the report's printed lines.
+    if (ExportLines* lines = export_lines()) lines->set_layout(layout);
     return Value(width);
   }
   return YOUTLINE(stored_layout(), texts_or_widths, fill);

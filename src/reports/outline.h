@@ -1,4 +1,6 @@
-// Report column layout: OUTLINE keeps one layout for the module run,
+// Report column layout: OUTLINE keeps one layout for the module run (a
+// layout stored while an export runs also cuts the report's printed lines
+// into cells, export_lines.h),
 // YOUTLINE builds a line (or a row of cells while an export is active) from
 // a layout and texts, XOUTLINE joins values formatted with pictures.
 //

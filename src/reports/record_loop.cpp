@@ -7,6 +7,7 @@
 #include "dbf/work_areas.h"
 #include "frame/type_tests.h"
 #include "platform/clock.h"
+#include "reports/export_lines.h"
 #include "reports/internal/ticker.h"
 #include "reports/outline.h"
 #include "reports/plain_output.h"
@@ -185,6 +186,7 @@ bool POCZDR() {
 
 void KONDR(const Value& completed) {
   if (xb::memvar::exists("NIEDRUKKOM")) return;
+  WholeLines whole;
   if (completed.is_bool() && !completed.boolean()) {
     line_out("***** WYDRUK PRZERWANY !!! *****");
     return;
@@ -214,6 +216,7 @@ bool SPR_STRONY(int lines_needed, int line) {
 }
 
 void N_POCZ(int width, const Value& t1, const Value& t2, const Value& t3) {
+  WholeLines whole;  // an exported header line is one cell, never cut into columns
   if (t1.is_str()) width = std::max(width, 38 + int(t1.str().size()));
   const std::string date = report_date();
   const std::string page = " Str. " + std::to_string(engine_int("LS"));

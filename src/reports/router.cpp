@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "frame/cpxchange.h"
 #include "platform/files.h"
+#include "reports/export_lines.h"
 #include "reports/outline.h"
 #include "reports/plain_output.h"
 #include "reports/printer.h"
@@ -358,7 +359,7 @@ void print_plain_text(std::string_view text) {
 
 void WINDEVOUT(std::string_view cp852) {
   if (printer_device() && state().printer) return PRNDEVOUT(cp852);
-  if (active_export() != ExportKind::kNone && state().export_sink) return state().export_sink(Value());
+  if (active_export() != ExportKind::kNone && state().export_sink) return export_text(cp852);
   PlainPrinter& d = PlainPrinter::instance();
   if (d.to_printer())
     d.out(cp852);
@@ -368,7 +369,8 @@ void WINDEVOUT(std::string_view cp852) {
 
 void WINDEVOUT(const Value& v, std::string_view colour) {
   if (printer_device() && state().printer) return PRNDEVOUT(plain_text(v));
-  if (active_export() != ExportKind::kNone && state().export_sink) return state().export_sink(v);
+  if (active_export() != ExportKind::kNone && state().export_sink)
+    return v.is_array() ? state().export_sink(v) : export_text(plain_text(v));
   const std::string text = plain_text(v);
   if (!printer_device() && !colour.empty() && con::has_active_console())
     if (std::optional<con::Attr> a = con::parse_color_pair(colour)) return con::active_console().out(text, *a);
@@ -377,7 +379,8 @@ void WINDEVOUT(const Value& v, std::string_view colour) {
 
 void WINDEVOUTPICT(const Value& v, std::string_view picture, std::string_view colour) {
   if (printer_device() && state().printer) return PRNDEVOUTPICT(v, picture);
-  if (active_export() != ExportKind::kNone && state().export_sink) return state().export_sink(v);
+  if (active_export() != ExportKind::kNone && state().export_sink)
+    return v.is_array() ? state().export_sink(v) : export_text(xb::transform(v, picture));
   WINDEVOUT(Value(xb::transform(v, picture)), colour);
 }
 
@@ -392,7 +395,7 @@ void WINDEVPOS(int row, int col) {
     p.set_pos(row, col);
     return;
   }
-  if (active_export() != ExportKind::kNone) return;
+  if (active_export() != ExportKind::kNone) return export_pos(row, col);
   if (d.to_printer()) {
     d.pos(row, col);
     return;

@@ -4,7 +4,9 @@
 //     converted from CP852 to the printer's character set, cut into runs of
 //     plain text and markup tokens, the text written and every token applied
 //     to the object (the token dispatcher);
-//   - an export receives the printer output: the export's cell output;
+//   - an export receives the printer output: a row of cells goes to the
+//     export's cell output, a text and a position to the run's printed
+//     lines (export_lines.h);
 //   - otherwise the plain device (plain_output.h): the screen, or the print
 //     file the print target names.
 //

@@ -7,6 +7,7 @@
 #include "frame/mem_file.h"
 #include "platform/processes.h"
 #include "reports/export_cells.h"
+#include "reports/export_lines.h"
 #include "reports/export_run.h"
 #include "reports/export_writers.h"
 #include "reports/nprint.h"
@@ -14,6 +15,7 @@
 #include "reports/report_fixture.h"
 #include "reports/router.h"
 #include "reports/wydruk.h"
+#include "xbase/strfun.h"
 
 namespace rpt {
 namespace {
@@ -85,6 +87,29 @@ class ExportTest : public testing::ReportTest {
     for (int i = 0; i < 200 && !exists("args.txt"); ++i) ::usleep(10000);
     ::usleep(20000);
     return file_bytes("args.txt");
+  }
+
+  // Exports the report defined to XML, CSV (separator ";") and a workbook
+  // saved as "lista.xlsx"; what Python's readers make of each.
+  struct ReadBack {
+    std::string xml, csv, xlsx;
+  };
+  ReadBack export_everywhere() {
+    ReadBack r;
+    type_file_name("lista");
+    PRNTOXML("RAP");
+    r.xml = read_back("xml", "lista.XML");
+    type_file_name("lista");
+    script().text(";");
+    PRNTOCSV("RAP");
+    r.csv = read_back("csv", "lista.CSV", ";");
+    script().key(con::K_RIGHT);  // "Arkusz nie został zapamiętany.": "Zapis"
+    script().key(con::K_ENTER);
+    type_file_name("lista");
+    EXPECT_TRUE(PRNTOEXCEL("RAP"));
+    r.xlsx = read_back("xlsx", "lista.xlsx");
+    EXPECT_EQ(script().pending(), 0u);
+    return r;
   }
 
   // What Python's reader makes of the file.
@@ -335,8 +360,8 @@ TEST_F(ExportTest, EscInTheSeparatorDialogWritesNothing) {
   EXPECT_FALSE(ISEXCEL());
 }
 
-// A report of text lines only writes no row; the file the user agreed to
-// replace still holds nothing of its former content.
+// The file the user agreed to replace holds nothing of its former content
+// (the report is a list of one line, "KONIEC").
 TEST_F(ExportTest, ReplacedFileKeepsNothingOfItsFormerContent) {
   struct Case {
     const char* file;
@@ -344,7 +369,7 @@ TEST_F(ExportTest, ReplacedFileKeepsNothingOfItsFormerContent) {
     bool separator_dialog;
     const char* starts_with;
   } cases[] = {
-      {"stare.CSV", PRNTOCSV, true, ""},
+      {"stare.CSV", PRNTOCSV, true, "KONIEC\r\n"},
       {"stare.XML", PRNTOXML, false, "<?xml version=\"1.0\""},
   };
   for (const Case& c : cases) {
@@ -360,11 +385,9 @@ TEST_F(ExportTest, ReplacedFileKeepsNothingOfItsFormerContent) {
     const std::string bytes = file_bytes(c.file);
     EXPECT_EQ(bytes.find("STARE"), std::string::npos) << bytes;
     EXPECT_TRUE(bytes.starts_with(c.starts_with)) << bytes;
-    if (!*c.starts_with) {
-      EXPECT_EQ(bytes, "");
-    }
+    EXPECT_NE(bytes.find("KONIEC"), std::string::npos) << bytes;
   }
-  // The workbook saved over an old file is a workbook of no rows.
+  // The workbook saved over an old file holds the new rows only.
   write_file("stare.xlsx", "STARE,DANE\r\n");
   define_report({5}, {});
   script().key(con::K_RIGHT);  // "Arkusz nie został zapamiętany.": "Zapis"
@@ -373,7 +396,7 @@ TEST_F(ExportTest, ReplacedFileKeepsNothingOfItsFormerContent) {
   script().key(con::K_ENTER);  // "Zastąpić go?": "Tak"
   EXPECT_TRUE(PRNTOEXCEL("RAP"));
   EXPECT_EQ(script().pending(), 0u);
-  EXPECT_EQ(read_back("xlsx", "stare.xlsx"), "{\"sheet\": \"Arkusz1\", \"rows\": []}");
+  EXPECT_EQ(read_back("xlsx", "stare.xlsx"), "{\"sheet\": \"Arkusz1\", \"rows\": [[\"KONIEC\"]]}");
 }
 
 // A file or folder that cannot be written is named with the system's own
@@ -554,6 +577,145 @@ TEST_F(ExportTest, AskedDateFormatIsCheckedAndPutBack) {
   EXPECT_TRUE(shows("Format daty: dd, mm, yy lub yyyy"));
 }
 
+
+// --- reports of printed lines -------------------------------------------------------
+
+// A report that prints lines and no rows of cells exports its lines: a line
+// across the columns of the layout it stored, or printed as a heading, is
+// one text cell, trimmed; the others are cut into the columns; pieces
+// printed at positions of one row make one line; an empty line is an empty
+// row.
+TEST_F(ExportTest, ListOfPrintedLinesIsExportedLineByLine) {
+  mv::make_private("CZYM_DRUK") = Value(xb::make_block([](xb::Args) {
+    OUTLINE(Value::array({Value(8), Value(-10)}), Value(true), Value(), Value());
+    const std::string columns = xb::padr("Konto", 8) + " " + xb::padl("Kwota", 10);
+    line_out(pl("Zestawienie kont"));
+    {
+      WholeLines heading;
+      line_out(columns);
+    }
+    line_out(columns);
+    line_out(xb::padr("201-01", 8) + " " + xb::padl("1,234.50", 10));
+    line_out(pl("  Należności krajowe"));
+    line_out("");
+    const int lw = engine_int("LW") + 1;
+    set_engine_int("LW", lw);
+    WINDEVPOS(lw, 0);
+    WINDEVOUT(std::string_view("Razem"));
+    WINDEVPOS(lw, 9);
+    WINDEVOUT(Value(xb::padl("-5", 10)));
+    line_out("Uwaga:\r\nkoniec");
+    return Value();
+  }));
+  const ReadBack r = export_everywhere();
+  EXPECT_EQ(r.xml,
+            "{\"sheet\": \"Arkusz1\", \"rows\": [[\"Zestawienie kont\"], [\"Konto         Kwota\"], [\"Konto\", \"Kwota\"], "
+            "[\"201-01\", 1234.5], [\"Należności krajowe\"], [], [\"Razem\", -5.0], [\"Uwaga:\"], [\"koniec\"], []]}");
+  EXPECT_EQ(r.csv,
+            "{\"sheet\": \"\", \"rows\": [[\"Zestawienie kont\"], [\"Konto         Kwota\"], [\"Konto\", \"Kwota\"], "
+            "[\"201-01\", \"1234.50\"], [\"Należności krajowe\"], [], [\"Razem\", \"-5\"], [\"Uwaga:\"], [\"koniec\"]]}");
+  EXPECT_EQ(r.xlsx,
+            "{\"sheet\": \"Arkusz1\", \"rows\": [[\"Zestawienie kont\"], [\"Konto         Kwota\"], [\"Konto\", \"Kwota\"], "
+            "[\"201-01\", 1234.5], [\"Należności krajowe\"], [], [\"Razem\", -5.0], [\"Uwaga:\"], [\"koniec\"]]}");
+}
+
+// A paged report object of text lines exports its titles, its text page
+// headers once, and its lines, over several pages.
+TEST_F(ExportTest, PagedListKeepsItsTitlesAndHeadings) {
+  current_printer().items()[2] = Value(6);
+  mv::make_private("CZYM_DRUK") = Value(xb::make_block([](xb::Args) {
+    NPrintPtr p = NPRINTNEW(xb::make_block([](xb::Args a) {
+      auto o = std::dynamic_pointer_cast<NPrint>(a[0].object());
+      if (a.size() > 1)
+        o->ADDLINE(Value("Konto " + a[1].str()));
+      else if (o->BEFORELPAGE())
+        o->ADDLINE(Value("KONIEC"));
+      return Value();
+    }));
+    p->RHEADER(pl("Raport z naliczania KSO"), 1);
+    p->RHEADER("na podstawie", 2);
+    p->ADDPHEADER(Value("Konto    Opis"));
+    Value items = Value::array();
+    for (int i = 1; i <= 5; ++i) items.items().push_back(Value("20" + std::to_string(i)));
+    p->AREXECUTE(items);
+    return Value();
+  }));
+  const std::string rows =
+      "[[\"Raport z naliczania KSO\"], [\"na podstawie\"], [\"Konto    Opis\"], [\"Konto 201\"], [\"Konto 202\"], "
+      "[\"Konto 203\"], [\"Konto 204\"], [\"Konto 205\"], [\"KONIEC\"]";
+  const ReadBack r = export_everywhere();
+  EXPECT_EQ(r.xml, "{\"sheet\": \"Arkusz1\", \"rows\": " + rows + ", []]}");
+  EXPECT_EQ(r.csv, "{\"sheet\": \"\", \"rows\": " + rows + "]}");
+  EXPECT_EQ(r.xlsx, "{\"sheet\": \"Arkusz1\", \"rows\": " + rows + "]}");
+}
+
+// Lines printed before the first row of cells: a few (a report's headings)
+// are what a report of cells makes of them, nothing in CSV; a run of more
+// than the lines held makes the report a list, its lines rows.
+TEST_F(ExportTest, ALongRunOfLinesBeforeAnyRowIsTakenForAList) {
+  for (size_t lines : {size_t(3), ExportLines::kHeldLines + 1}) {
+    SCOPED_TRACE(lines);
+    mv::make_private("CZYM_DRUK") = Value(xb::make_block([lines](xb::Args) {
+      for (size_t i = 1; i <= lines; ++i) line_out("Linia " + std::to_string(i));
+      WINDEVOUT(YOUTLINE(Value::array({Value(3)}), Value::array({Value("x")}), Value()));
+      return Value();
+    }));
+    type_file_name("linie");
+    if (exists("linie.CSV")) script().key(con::K_ENTER);  // "Zastąpić go?": "Tak"
+    script().key(con::K_ENTER);                            // separator ","
+    PRNTOCSV("RAP");
+    EXPECT_EQ(script().pending(), 0u);
+    std::string expected;
+    if (lines > 3)
+      for (size_t i = 1; i <= lines; ++i) expected += "Linia " + std::to_string(i) + "\r\n";
+    EXPECT_EQ(file_bytes("linie.CSV"), expected + "x\r\n");
+  }
+}
+
+// An export that would hold nothing (a report printing nothing, or blank
+// lines only) says so and writes no file: a file of that name keeps its
+// content, no workbook is left, no scratch file either.
+TEST_F(ExportTest, ExportOfNothingSaysSoAndWritesNoFile) {
+  capture_on(con::K_F10);
+  write_file("stare.XML", "STARE");
+  write_file("stare.CSV", "STARE");
+  for (int blank_lines : {0, 3}) {
+    SCOPED_TRACE(blank_lines);
+    mv::make_private("CZYM_DRUK") = Value(xb::make_block([blank_lines](xb::Args) {
+      for (int i = 0; i < blank_lines; ++i) line_out("   ");
+      return Value();
+    }));
+    struct Case {
+      const char* file;
+      void (*run)(std::string_view);
+      bool separator_dialog;
+    } cases[] = {{"stare.XML", PRNTOXML, false}, {"stare.CSV", PRNTOCSV, true}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.file);
+      snapshots_.clear();
+      type_file_name(c.file);
+      script().key(con::K_ENTER);  // "Zastąpić go?": "Tak"
+      if (c.separator_dialog) script().key(con::K_ENTER);
+      script().key(con::K_F10);
+      script().key(con::K_ENTER);
+      c.run("RAP");
+      EXPECT_EQ(script().pending(), 0u);
+      EXPECT_TRUE(shows("Raport nie zawiera danych do zapisania.")) << snapshot();
+      EXPECT_TRUE(shows(std::string("Zbiór ") + c.file + " nie został zapisany.")) << snapshot();
+      EXPECT_EQ(file_bytes(c.file), "STARE");
+    }
+    snapshots_.clear();
+    script().key(con::K_F10);
+    script().key(con::K_ENTER);
+    EXPECT_FALSE(PRNTOEXCEL("RAP"));
+    EXPECT_EQ(script().pending(), 0u);
+    EXPECT_TRUE(shows("Arkusz nie został utworzony.")) << snapshot();
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
+      EXPECT_NE(e.path().extension(), ".xlsx") << e.path();
+      EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+    }
+  }
+}
 
 // --- the settings dialog -------------------------------------------------------------
 
