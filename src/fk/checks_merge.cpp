@@ -21,6 +21,8 @@
 #include "fk/fk_open.h"
 #include "fk/fk_tables.h"
 #include "fk/fk_vars.h"
+#include "registers/area_snapshot.h"
+#include "registers/lookup_list.h"
 #include "reports/outline.h"
 #include "reports/record_loop.h"
 #include "reports/wydruk.h"
@@ -500,7 +502,7 @@ void WLINKR() {
 
 }  // namespace
 
-std::vector<std::string> DS_RRK() {
+std::vector<std::string> rrk_lines() {
   dbf::WorkArea* a = result_area();
   if (!a) return {};
   const std::string name = field_text(*a, "NAZWA");
@@ -512,6 +514,14 @@ std::vector<std::string> DS_RRK() {
   second.at(0, "");
   if (name != checks::no_turnovers_name()) second.at(40, amount("OBRWN")).at(60, amount("OBRMA"));
   return {first.str(), second.str()};
+}
+
+void DS_RRK(int row) {
+  con::Console& c = con::active_console();
+  int r = row;
+  for (const std::string& line : rrk_lines()) {
+    c.write_at(r++, 1, xb::padr(line.size() > 1 ? line.substr(1) : std::string(), 78));
+  }
 }
 
 void WYS_KR() {
@@ -528,18 +538,24 @@ void WYS_KR() {
   c.say(6, 19, "Nazwa konta");
   c.say(6, 43, "Obr.KSO/ROCZ WN");
   c.say(6, 63, "Obr.KSO/ROCZ MA");
-  // Two screen rows per record, as the register screen shows them; the
-  // list's window (frame at column 1, a blank inside it) starts its text at
-  // screen column 3.
-  Value rows = Value::array();
-  const uint32_t recno = a->recno();
-  for (dbf::Status s = a->go_top(); s && !a->eof(); s = a->skip(1))
-    for (const std::string& line : DS_RRK())
-      rows.items().push_back(Value::array({Value(line.size() > 3 ? line.substr(3) : std::string())}));
-  (void)a->go_to(recno);
-  Value start = Value::array();
-  Value columns = Value::array({Value::array({Value(""), Value("1")})});
-  ui::ZEVAABROWSE({7, 1, 22, 78}, columns, start, Value(""), rows);
+  // The look-up list over the result table, two rows per record drawn by
+  // DS_RRK, searched by typing the account.
+  const reg::AreaSnapshot before = reg::SS_AREA();
+  dbf::WorkAreas::installed()->select(a->number());
+  reg::LookupSpec s;
+  s.top = 7;
+  s.left = 1;
+  s.bottom = 22;
+  s.right = 78;
+  s.name = "RRK";
+  s.lines = 2;
+  s.frame = false;
+  s.search = true;
+  s.handler = "Szuklit";
+  s.search_length = a->field(a->field_pos("KONTO")) ? int(a->field(a->field_pos("KONTO"))->def.len) : 20;
+  s.search_column = 2;
+  reg::EWIDTAB(s);
+  reg::SR_AREA(before);
   c.restore(saved);
 }
 
@@ -554,10 +570,9 @@ void register_checks_merge() {
   r::define("WNAGKR", [](Args) { WNAGKR(); return Value(); });
   r::define("WLINKR", [](Args) { WLINKR(); return Value(); });
   r::define("WYS_KR", [](Args) { WYS_KR(); return Value(); });
-  r::define("DS_RRK", [](Args) {
-    Value lines = Value::array();
-    for (std::string& l : DS_RRK()) lines.items().push_back(Value(std::move(l)));
-    return lines;
+  r::define("DS_RRK", [](Args a) {
+    DS_RRK(int(arg(a, 0).num_or(0)));
+    return Value();
   });
 }
 

@@ -56,8 +56,10 @@ bool OPENKR(std::string_view mode);
 bool K_SP2();
 bool DRUK_KR();
 void WYS_KR();
-// The two screen lines of the current RORKSO record.
-std::vector<std::string> DS_RRK();
+// The two lines of the current result record, from screen column 0.
+std::vector<std::string> rrk_lines();
+// DS_RRK: the look-up list's line routine, the two lines from `row`.
+void DS_RRK(int row);
 
 void register_checks_merge();
 

@@ -5,6 +5,7 @@
 #include "fk/register_fk.h"
 #include "frame/register_values.h"
 #include "frame/session/register_session.h"
+#include "registers/register_registers.h"
 #include "reports/register_reports.h"
 #include "tables/routines_reg.h"
 #include "ui/register_ui.h"
@@ -23,6 +24,7 @@ void register_everything() {
   ui::register_ui();
   frame::session::register_session();
   rpt::register_reports();
+  reg::register_registers();
   register_fk();
 }
 

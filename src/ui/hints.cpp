@@ -55,17 +55,49 @@ bool hint_box(HintList& h, dbf::WorkArea& a, ScopeSource& src, int rows, const s
     for (size_t i = 0; i < foot.size(); ++i) c.write_at(rows + 1 + int(i), 1, xb::padr(foot[i], width));
   };
   draw_window();
-  // The register look-up list, when the register layer is there.
+  // The register look-up list, when the register layer is there.  Its scope
+  // is the prefix (a callback, so the text is never compiled); the caller's
+  // key actions are bound around it.
   if (const xb::Routine* ewid = xb::routines::find("EWIDTAB"); ewid && !ewid->hook) {
+    const std::string prefix = h.prefix;
+    Value scope(xb::make_block([prefix](xb::Args) { return Value(prefix); }));
+    con::KeyBindings::Saved bound;
+    if (h.keys.is_array())
+      for (const Value& e : h.keys.items()) {
+        if (!e.is_array() || e.items().size() < 2 || !e.items()[0].is_num() || !e.items()[1].is_block()) continue;
+        const xb::BlockPtr action = e.items()[1].block();
+        auto run = xb::make_block([&h, &a, &c, action](xb::Args) {
+          Value args[3] = {Value(h.order), Value(h.title), Value(true)};
+          action->call(xb::Args(args, 3));
+          const int order = int(args[0].num_or(h.order));
+          if (order != h.order && a.set_order(order)) h.order = order;
+          if (args[1].is_str() && args[1].str() != h.title) {
+            h.title = args[1].str();
+            c.set_window_title(c.current_window(), h.title);
+          }
+          if (!args[2].bool_or(true)) c.push_key(con::K_ESC);
+          return Value();
+        });
+        const int code = int(e.items()[0].num());
+        bound.push_back({code, c.bindings().bind(code, run)});
+      }
     std::vector<Value> args = {Value(1),           Value(1),
                                Value(rows),        Value(width),
-                               Value(h.prefix),    Value(""),
-                               Value("SEARCH_"),   Value(""),
-                               Value(1),           Value(false),
+                               scope,              Value(""),
+                               Value("SEARCH_"),   Value(),
+                               Value(0),           Value(false),
                                Value(xb::padr(" " + h.header, width)), Value(false),
                                Value(h.search_length > 0), Value(h.search_length),
                                Value(h.search_column), Value(1)};
-    const bool chosen = ewid->call(xb::Args(args.data(), args.size())).num_or(0) == 1 && !a.eof();
+    bool chosen = false;
+    try {
+      chosen = ewid->call(xb::Args(args.data(), args.size())).num_or(0) == 1 && !a.eof();
+    } catch (...) {
+      c.bindings().restore(bound);
+      DLGALERTEPILOG();
+      throw;
+    }
+    c.bindings().restore(bound);
     DLGALERTEPILOG();
     return chosen;
   }

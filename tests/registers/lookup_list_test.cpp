@@ -1,0 +1,161 @@
+// The look-up list over a real indexed table: incremental search in PL852
+// order, the Tab callback, the mouse, an empty scope and a short scope.
+#include "registers/lookup_list.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "console/keys.h"
+#include "registers/list_context.h"
+#include "registers/register_fixture.h"
+#include "xbase/cp852.h"
+#include "xbase/strfun.h"
+
+namespace reg {
+namespace {
+
+using xb::Value;
+
+class LookupTest : public testing::RegisterTest {
+ protected:
+  LookupTest() {
+    // The line routine: the name at the list's left column.
+    xb::routines::define("DS_KODY", [this](xb::Args a) {
+      con().write_at(int(xb::arg(a, 0).num_or(0)), 11, field_text(areas_.selected_area(), "NAZWA"));
+      return Value();
+    });
+  }
+  // Names whose PL852 order differs from their byte order.
+  dbf::WorkArea& names() {
+    std::vector<std::pair<std::string, std::string>> rows;
+    const char* list[] = {"ŻABA", "LAS", "ŁAN", "ALA", "ĄBC", "ŁOŚ", "BABA", "ĆMA", "CEL", "ZEBRA", "DOM"};
+    int n = 0;
+    for (const char* name : list) rows.push_back({std::to_string(++n), xb::pl(name)});
+    return table(rows, "NAZWA");
+  }
+  LookupSpec spec() {
+    LookupSpec s;
+    s.top = 3;
+    s.left = 10;
+    s.bottom = 8;
+    s.right = 40;
+    s.name = "KODY";
+    s.search = true;
+    s.handler = "Szuklit";
+    s.search_length = 5;
+    s.search_column = 10;
+    return s;
+  }
+  std::string current(dbf::WorkArea& a) { return xb::cp852_to_utf8(std::string(xb::rtrim(field_text(a, "NAZWA")))); }
+};
+
+TEST_F(LookupTest, TypedLettersSeekInPolishOrderAndAWrongLetterIsRefused) {
+  struct Case {
+    const char* typed;  // UTF-8
+    std::vector<int> then;
+    const char* chosen;
+    int tones;
+  } cases[] = {
+      {"ł", {}, "ŁAN", 0},
+      {"łO", {}, "ŁOŚ", 0},
+      {"łO", {con::K_BS}, "ŁAN", 0},
+      {"l", {}, "LAS", 0},
+      {"ż", {}, "ŻABA", 0},
+      {"ć", {}, "ĆMA", 0},
+      {"ą", {}, "ĄBC", 0},
+      {"bq", {}, "BABA", 1},
+      {"z", {con::K_DOWN}, "ŻABA", 0},
+  };
+  for (const Case& c : cases) {
+    areas_.close_all();
+    std::filesystem::remove(dir_.file("KODY.DBF"));
+    std::filesystem::remove(dir_.file("KODY.NTX"));
+    dbf::WorkArea& a = names();
+    const int tones = script().tone_count();
+    script().text(c.typed);
+    for (int k : c.then) script().key(k);
+    script().key(con::K_ENTER);
+    EXPECT_EQ(EWIDTAB(spec()), 1) << c.typed;
+    EXPECT_EQ(current(a), c.chosen) << c.typed;
+    EXPECT_EQ(script().tone_count() - tones, c.tones) << c.typed;
+  }
+}
+
+TEST_F(LookupTest, SearchTextShowsWhileTypingAndTheScreenComesBack) {
+  names();
+  con().write_at(5, 20, "pod spodem");
+  capture_on(con::K_F10);
+  script().text("łO");
+  script().key(con::K_F10);
+  script().key(con::K_ESC);
+  EXPECT_EQ(EWIDTAB(spec()), 0);
+  const std::string shown = snapshot();
+  EXPECT_NE(shown.find("ŁO"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("ŁOŚ"), std::string::npos) << shown;
+  EXPECT_NE(con().screen_row(5).find("pod spodem"), std::string::npos);
+  EXPECT_EQ(con().screen_text().find("ŁOŚ"), std::string::npos);
+}
+
+TEST_F(LookupTest, TabCallbackGetsTheListVariablesAndMayNarrowTheScope) {
+  dbf::WorkArea& a = names();
+  LookupSpec s = spec();
+  int called = 0;
+  s.tab = Value(xb::make_block([&](xb::Args args) {
+    ++called;
+    EXPECT_EQ(args.size(), 15u);
+    EXPECT_EQ(args[0].num(), 3);   // X_WP
+    EXPECT_EQ(args[6].str(), "KODY");
+    args[4] = Value(xb::make_block([](xb::Args) { return Value(xb::pl("Ł")); }));
+    return Value();
+  }));
+  capture_on(con::K_F10);
+  script().key(con::K_END);
+  script().key(con::K_TAB);
+  script().key(con::K_F10);
+  script().key(con::K_END);
+  script().key(con::K_ENTER);
+  EXPECT_EQ(EWIDTAB(s), 1);
+  EXPECT_EQ(called, 1);
+  EXPECT_EQ(current(a), "ŁOŚ");
+  const std::string shown = snapshot();
+  EXPECT_NE(shown.find("ŁAN"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("LAS"), std::string::npos) << shown;
+}
+
+TEST_F(LookupTest, DoubleClickChoosesTheClickedRecordAndClickMovesThere) {
+  dbf::WorkArea& a = names();
+  LookupSpec s = spec();
+  s.search = false;
+  s.handler.clear();
+  script().mouse(con::K_LBUTTONDOWN, 5, 15);  // third line
+  script().key(con::K_DOWN);
+  script().mouse(con::K_LDBLCLK, 4, 15);      // second line
+  EXPECT_EQ(EWIDTAB(s), 1);
+  EXPECT_EQ(current(a), "ĄBC");
+  script().mouse(con::K_LBUTTONDOWN, 6, 15);
+  script().key(con::K_ENTER);
+  EXPECT_EQ(EWIDTAB(s), 1);
+  EXPECT_EQ(current(a), "ĆMA");  // the list opened on ĄBC, its first line
+}
+
+TEST_F(LookupTest, EmptyScopeSaysSoAndShortScopeShrinksTheFrame) {
+  dbf::WorkArea& a = names();
+  ASSERT_TRUE(a.go_to(2).is_ok());
+  LookupSpec s = spec();
+  s.scope = Value(xb::make_block([](xb::Args) { return Value("X"); }));
+  EXPECT_EQ(EWIDTAB(s), 0);
+  EXPECT_EQ(a.recno(), 2u);
+  EXPECT_NE(con().screen_text().find("Brak pozycji."), std::string::npos);
+  s.scope = Value(xb::make_block([](xb::Args) { return Value(xb::pl("Ł")); }));
+  capture_on(con::K_F10);
+  script().key(con::K_F10);
+  script().key(con::K_ESC);
+  EXPECT_EQ(EWIDTAB(s), 0);
+  // Two records: the frame closes under the second line (row 5).
+  EXPECT_NE(snapshots_.at(0).at(5).find("└"), std::string::npos) << snapshot();
+  EXPECT_EQ(snapshots_.at(0).at(9).find("└"), std::string::npos) << snapshot();
+}
+
+}  // namespace
+}  // namespace reg
