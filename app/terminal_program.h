@@ -9,7 +9,9 @@
 //
 // Exit codes: 0 after a normal end of work, 1 when there is no usable
 // terminal, 2 after a fatal runtime error (logged in ERRORLOG.DBF) or when
-// the user leaves after a printer error, 3 when the login was refused,
+// the user leaves after a printer error, 3 when the login was refused, 4
+// when the program cannot start (no user table: no installation at the
+// root, frame/session/starter.h),
 // 128 + signal when ended by a signal (143 SIGTERM, 129 SIGHUP).
 #pragma once
 

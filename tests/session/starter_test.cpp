@@ -76,6 +76,32 @@ TEST_F(Starter, ARefusedLoginOrEscAnswersFalseAndRegistersNothing) {
   EXPECT_TRUE(ini(fs::process_register_file())->ReadSections().empty());
 }
 
+// Without the user table no one can log in: its message is shown and the
+// program ends with its own exit code, whose warning names the table; the
+// launcher ends the same way.
+TEST_F(Starter, WithoutTheUserTableTheProgramCannotStart) {
+  std::filesystem::remove(root_ + "/QZ/INSTAL/UZYTK.DBF");
+  for (const char* options : {"", "M"}) {
+    SCOPED_TRACE(options);
+    fs::starter_reset();
+    alerts_.clear();
+    script().key(con::K_ENTER);
+    try {
+      fs::STARTER(Value(4), options);
+      ADD_FAILURE() << "STARTER returned";
+    } catch (const xb::ProgramEnd& e) {
+      EXPECT_EQ(e.code, fs::kExitCannotStart);
+      EXPECT_NE(xb::cp852_to_utf8(e.warning).find("Nie można otworzyć zbioru użytkowników \\QZ\\INSTAL\\UZYTK.DBF"),
+                std::string::npos)
+          << xb::cp852_to_utf8(e.warning);
+    }
+    EXPECT_EQ(script().pending(), 0u);
+    ASSERT_EQ(alerts_.size(), 1u);
+    EXPECT_NE(alerts_[0].find("UZYTK.DBF"), std::string::npos) << alerts_[0];
+    EXPECT_TRUE(ini(fs::process_register_file())->ReadSections().empty());
+  }
+}
+
 TEST_F(Starter, OptionHRunsWithoutALogin) {
   EXPECT_TRUE(fs::STARTER(Value(4), "H"));
   EXPECT_EQ(fs::GETSTARTERMODE(), "H");

@@ -22,6 +22,7 @@
 #include "platform/paths.h"
 #include "xbase/args.h"
 #include "xbase/dates.h"
+#include "xbase/error.h"
 #include "xbase/memvar.h"
 #include "xbase/numfmt.h"
 #include "xbase/routines.h"
@@ -286,8 +287,11 @@ bool STARTER(const Value& module, const std::string& options, const std::string&
   StarterState& s = state();
   if (s.first) s.options = options;
   if (!has(options, 'W')) GETWINPROPERTY(module_name());
+  // The message folder inside the installation folder, never the folders
+  // of an installation that is not there.
   std::error_code ec;
-  std::filesystem::create_directories(plat::resolve(install_folder() + "MSGS"), ec);
+  if (std::filesystem::is_directory(plat::resolve(install_folder()), ec))
+    std::filesystem::create_directory(plat::resolve(install_folder() + "MSGS"), ec);
   call_if_defined("SAMBA", {Value(options)});
   if (con::has_active_console()) con::active_console().set_title(has(options, 'M')
       ? xb::pl("Win ZEVA Zintegrowany System Zarządzania Firmą") : module_name());
@@ -303,7 +307,13 @@ bool STARTER(const Value& module, const std::string& options, const std::string&
     if (!IAMSHELL()) force = READMSGFROMPRNT() != 0 && IS_SHELL();
     SETLOGGEDTIME();
     SETRUNTIME();
-    if (!has(options, 'H')) logged = UZYTKOWNIK(force, module, options);
+    if (!has(options, 'H')) {
+      // Without the user table no one can log in: the program cannot start.
+      if (!OPENUSER())
+        throw xb::ProgramEnd(kExitCannotStart, xb::pl("Nie można otworzyć zbioru użytkowników ") + install_folder() +
+                                                   xb::pl("UZYTK.DBF; program nie może zostać uruchomiony."));
+      logged = UZYTKOWNIK(force, module, options);
+    }
     if (logged && (!launcher || call_if_defined("MAKE_MENU", {Value(s.script)}).bool_or(false))) s.ready = true;
   }
   call_if_defined("READMAILPARAMS");

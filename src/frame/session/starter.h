@@ -30,11 +30,19 @@ std::string process_register_file();
 // The login log of the month of `stamp` ("YYYYMM").
 std::string login_log_file(const std::string& yyyymm);
 
+// Exit code of a program that cannot start: the user table of the
+// installation (\QZ\INSTAL\UZYTK.DBF under the installation root) cannot be
+// opened, so no one can log in.
+inline constexpr int kExitCannotStart = 4;
+
 // STARTER (module, options, key queue).  Options: W (no window placement),
 // H (no login), M (launcher mode).  On the first call a module that is not
 // the launcher itself (IAMSHELL) reads the launcher's hand-over
 // (handover.h); when that failed while the launcher's window is open
-// (IS_SHELL), the launcher's user is not taken over.
+// (IS_SHELL), the launcher's user is not taken over.  When the user table
+// cannot be opened on the first call (its message shown), the program ends
+// through xb::ProgramEnd with kExitCannotStart, whose warning names the
+// table.
 bool STARTER(const xb::Value& module, const std::string& options, const std::string& keys = {});
 // UZYTKOWNIK: logs a user in for `module` (preset identifier and password
 // handed to the login dialog).
