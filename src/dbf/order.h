@@ -78,10 +78,13 @@ class Order {
   // Also answers (once) a failure that a maintenance hook above met and
   // could not report, such as a damaged index file.
   virtual Status commit() { return Status::ok(); }
-  // The failure a maintenance hook just met (answered once, as commit would
-  // answer it), or a failure that keeps the index from being written at all;
-  // nothing is written.  The work area asks right after the hooks, so that
-  // the change whose index update failed reports it.
+  // The failure a maintenance hook or a movement (go_top, go_bottom, skip,
+  // seek) just met (answered once, as commit would answer it), or a failure
+  // that keeps the index from being read or written at all; nothing is
+  // written.  The work area asks right after the hooks, so that the change
+  // whose index update failed reports it, and right after every movement, so
+  // that a damaged index is never taken for the end of the order or for a
+  // key that is not there.
   virtual Status take_error() { return Status::ok(); }
 };
 

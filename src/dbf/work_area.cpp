@@ -201,6 +201,7 @@ Status WorkArea::step(int direction, bool* moved) {
   if (Order* o = controlling()) {
     next = o->skip(direction);
     ++order_steps_;
+    DBF_TRY(o->take_error());  // damage met on the way is answered, never taken for the end
     if (next != 0 && !table_->read_ahead_has(next)) read_ahead(*o, direction, next);
   } else if (direction > 0) {
     next = recno_ < table_->record_count() ? recno_ + 1 : 0;
@@ -258,6 +259,7 @@ Status WorkArea::go_end(int direction) {
   } else {
     r = o ? o->go_bottom() : table_->record_count();
   }
+  if (o) DBF_TRY(o->take_error());
   if (r == 0) {
     set_phantom();
     bof_ = true;
@@ -327,6 +329,7 @@ Status WorkArea::skip(int64_t n) {
       // Back from the end: the last record of the order.
       Order* o = controlling();
       uint32_t r = o ? o->go_bottom() : table_->record_count();
+      if (o) DBF_TRY(o->take_error());
       if (r != 0) {
         DBF_TRY(load(r));
         moved = true;
@@ -365,6 +368,12 @@ Status WorkArea::seek(const xb::Value& key, bool soft, bool last) {
   found_ = false;
   bof_ = false;
   Order::SeekResult r = o->seek(key, last);
+  // A damaged index answers its damage: "not found" from it would look like
+  // a record that does not exist.
+  if (Status e = o->take_error(); !e) {
+    set_phantom();
+    return e;
+  }
   if (r.recno == 0 || (!r.found && !soft)) {
     set_phantom();
     return Status::ok();

@@ -359,6 +359,53 @@ TEST_F(NtxOrderTest, DamagedIndexIsReportedAndRebuilt) {
   EXPECT_EQ(verified(a, 1).size(), 300u);
 }
 
+// A seek, a walk or a step back that meets a damaged page answers the
+// damage (general code 32), shared and exclusive: "not found" or an early
+// end would look like records that do not exist.
+TEST_F(NtxOrderTest, DamageMetByASeekOrWalkIsAnsweredNotTakenForNotFound) {
+  for (bool shared : {false, true}) {
+    SCOPED_TRACE(shared ? "shared" : "exclusive");
+    dbf::WorkArea& a = table(shared);
+    if (shared) ASSERT_OK(a.lock_file());
+    for (int i = 1; i <= 300; ++i) add(a, {"K" + std::to_string(1000 + i), 0, "x"});
+    ASSERT_OK(index_on(a, {.file = "K.NTX", .key = "KONTO"}));
+    a.clear_orders();
+    auto bytes = ntx_test::read_file(dir_.file("K.NTX"));
+    ASSERT_NE(ntx_test::r32(bytes, 4), 1024u);  // page 1024 is the first leaf, not the root
+    bytes[1024] = 0xFF;  // its key count beyond the page's capacity
+    bytes[1025] = 0x7F;
+    ntx_test::write_file(dir_.file("K.NTX"), bytes);
+    ASSERT_OK(a.add_order_file(dir_.file("K.NTX")));
+    ASSERT_OK(a.set_order(1));
+    // A key in a sound part of the tree is still found.
+    ASSERT_OK(a.seek(xb::Value("K1300"), false));
+    EXPECT_TRUE(a.found());
+    const std::vector<std::pair<const char*, std::function<dbf::Status()>>> moves = {
+        {"seek", [&] { return a.seek(xb::Value("K1001"), false); }},
+        {"soft seek", [&] { return a.seek(xb::Value("K1"), true); }},
+        {"go top", [&] { return a.go_top(); }},
+        {"walk back", [&] {
+           dbf::Status s = a.go_bottom();
+           while (s && !a.bof()) s = a.skip(-1);
+           return s;
+         }},
+        {"walk from a seek", [&] {
+           dbf::Status s = a.seek(xb::Value("K1290"), false);
+           while (s && !a.bof()) s = a.skip(-1);
+           return s;
+         }},
+    };
+    for (const auto& [what, move] : moves) {
+      dbf::Status s = move();
+      EXPECT_EQ(s.gen_code(), xb::kGenCorruption) << what << ": " << xb::cp852_to_utf8(s.to_string());
+    }
+    if (shared) ASSERT_OK(a.unlock());
+    areas_.close_all();
+    std::filesystem::remove(dir_.file("K.NTX"));
+    std::filesystem::remove(dir_.file("OBROTY.DBF"));
+  }
+}
+
 TEST_F(NtxOrderTest, RebuildRefusedWhileAnotherHandleHasTheFile) {
   dbf::WorkArea& a = table();
   add(a, {"1", 0, "x"});
