@@ -122,7 +122,8 @@ struct Uncarded {
 // sums of its account.
 ScanOutcome add_turnovers(dbf::WorkArea& a, int scale, const AccountIndex& index, SumSets& threads,
                           Uncarded& uncarded, const std::vector<uint8_t>* in_year, const std::string& month,
-                          bool only_month, std::atomic<bool>* has_month, const std::function<bool()>& progress) {
+                          bool only_month, std::atomic<bool>* has_month, Unreadable* unreadable,
+                          const std::function<bool()>& progress) {
   const dbf::Table& t = *a.table();
   const RawField konto = raw_field(t, "KONTO"), str = raw_field(t, "STR"), mm = raw_field(t, "MM");
   const RawField w = raw_field(t, "WARTOSC");
@@ -135,11 +136,13 @@ ScanOutcome add_turnovers(dbf::WorkArea& a, int scale, const AccountIndex& index
   // that the look-ups of shuffled accounts wait on memory together, not
   // one after another.
   constexpr size_t kBatch = 16;
-  auto visit = [&](uint32_t, uint32_t n, const char* recs) {
+  std::mutex unreadable_mutex;
+  auto visit = [&](uint32_t first, uint32_t n, const char* recs) {
     SumSets::Set& set = threads.borrow();
     std::array<KeyBuffer, kBatch> keys;
     struct Item {
       const char* r;
+      uint32_t recno;
       std::string_view k;
       uint64_t h;
       bool keyed;
@@ -147,13 +150,16 @@ ScanOutcome add_turnovers(dbf::WorkArea& a, int scale, const AccountIndex& index
     std::array<Item, kBatch> batch;
     const uint32_t rl = t.record_len();
     bool seen_month = false;
+    Unreadable part_unreadable;
     auto add = [&](const Item& it) {
       const char* r = it.r;
-      const __int128 v = __int128(w.units(r)) * mul;
+      bool bad = false;
+      const __int128 v = __int128(w.units(r, &bad)) * mul;
       const size_t side = str.first(r) == 'W' ? 0 : 1;
       const uint32_t i = it.keyed ? index.find(it.k, it.h) : AccountIndex::kNone;
       if (i != AccountIndex::kNone) {
         if (in_year && !(*in_year)[i]) return;
+        if (bad) part_unreadable.note(it.recno);
         set.add(2 * i + side, v);
         set.seen[i] = 1;
         return;
@@ -165,12 +171,14 @@ ScanOutcome add_turnovers(dbf::WorkArea& a, int scale, const AccountIndex& index
         if (only_month) return;
         u = uncarded.sums.emplace(account, std::pair<__int128, __int128>{0, 0}).first;
       }
+      if (bad) part_unreadable.note(it.recno);
       (side == 0 ? u->second.first : u->second.second) += v;
     };
     const char* const end = recs + size_t(n) * rl;
+    uint32_t recno = first;
     for (const char* r = recs; r < end;) {
       size_t filled = 0;
-      for (; r < end && filled < kBatch; r += rl) {
+      for (; r < end && filled < kBatch; r += rl, ++recno) {
         if (hidden(r, hide)) continue;
         const bool in_month =
             want.size() == mm.len ? std::memcmp(r + mm.off, want.data(), want.size()) == 0 : mm.in(r) == want;
@@ -178,6 +186,7 @@ ScanOutcome add_turnovers(dbf::WorkArea& a, int scale, const AccountIndex& index
         if (only_month && !in_month) continue;
         Item& it = batch[filled];
         it.r = r;
+        it.recno = recno;
         it.keyed = keys[filled].set(konto.in(r), index.width(), &it.k);
         it.h = it.keyed ? AccountIndex::hash(it.k) : 0;
         if (it.keyed) index.prefetch_slot(it.h);
@@ -192,6 +201,10 @@ ScanOutcome add_turnovers(dbf::WorkArea& a, int scale, const AccountIndex& index
     }
     threads.give_back(set);
     if (seen_month && has_month) *has_month = true;
+    if (part_unreadable.count) {
+      std::lock_guard<std::mutex> g(unreadable_mutex);
+      unreadable->add(part_unreadable);
+    }
   };
   return scan_table(a, visit, [&](uint32_t) { return !progress || progress(); });
 }
@@ -199,6 +212,18 @@ ScanOutcome add_turnovers(dbf::WorkArea& a, int scale, const AccountIndex& index
 Amount amt(__int128 units, int scale) { return amount_of(units, scale); }
 
 }  // namespace
+
+std::string unreadable_warning(const MergeResult& r) {
+  std::string out;
+  const std::pair<const char*, const Unreadable*> tables[] = {
+      {"KSO", &r.unreadable_card}, {"OBRROCZ", &r.unreadable_year}, {"OBRMC", &r.unreadable_month}};
+  for (const auto& [name, u] : tables) {
+    if (u->count == 0) continue;
+    if (!out.empty()) out += ";";
+    out += xb::pl("Zbiór ") + name + ":;" + unreadable_message(*u);
+  }
+  return out;
+}
 
 std::string no_turnovers_name() { return "Brak konta w OBRROCZ"; }
 std::string no_card_name() { return "Brak konta w zb. KSO"; }
@@ -217,6 +242,7 @@ MergeResult merge_card_turnovers(dbf::WorkArea& kso, dbf::WorkArea& year, dbf::W
     out.status = o.status;
     out.stopped = o.stopped;
     out.rows.clear();
+    out.unreadable_card = out.unreadable_year = out.unreadable_month = {};
     return out;
   };
 
@@ -230,6 +256,7 @@ MergeResult merge_card_turnovers(dbf::WorkArea& kso, dbf::WorkArea& year, dbf::W
     uint32_t first = 0;
     std::string keys;  // `width` bytes per card
     std::vector<CardSums> sums;
+    Unreadable unreadable;
   };
   std::vector<Block> pending;
   std::mutex pending_mutex;
@@ -244,14 +271,16 @@ MergeResult merge_card_turnovers(dbf::WorkArea& kso, dbf::WorkArea& year, dbf::W
       std::string_view k;
       if (hidden(r, hide) || !key.set(konto.in(r), width, &k)) continue;
       CardSums c{recno};
+      bool bad = false;
       for (int m = 1; m < std::min(month, 14); ++m) {
-        c.nar_wn += f[size_t(2 * m)].at(r);
-        c.nar_ma += f[size_t(2 * m + 1)].at(r);
+        c.nar_wn += f[size_t(2 * m)].at(r, &bad);
+        c.nar_ma += f[size_t(2 * m + 1)].at(r, &bad);
       }
       if (month >= 1 && month <= 13) {
-        c.mies_wn = f[size_t(2 * month)].at(r);
-        c.mies_ma = f[size_t(2 * month + 1)].at(r);
+        c.mies_wn = f[size_t(2 * month)].at(r, &bad);
+        c.mies_ma = f[size_t(2 * month + 1)].at(r, &bad);
       }
+      if (bad) b.unreadable.note(recno);
       b.keys += k;
       b.sums.push_back(c);
     }
@@ -260,12 +289,14 @@ MergeResult merge_card_turnovers(dbf::WorkArea& kso, dbf::WorkArea& year, dbf::W
   };
   ScanOutcome o = scan_table(kso, visit, [&](uint32_t) {
     std::sort(pending.begin(), pending.end(), [](const Block& x, const Block& y) { return x.first < y.first; });
-    for (const Block& b : pending)
+    for (const Block& b : pending) {
+      out.unreadable_card.add(b.unreadable);
       for (size_t j = 0; j < b.sums.size(); ++j) {
         bool fresh = false;
         index.insert(std::string_view(b.keys).substr(j * width, width), &fresh);
         (fresh ? cards : copies).push_back(b.sums[j]);
       }
+    }
     pending.clear();
     return !progress || progress();
   });
@@ -279,12 +310,14 @@ MergeResult merge_card_turnovers(dbf::WorkArea& kso, dbf::WorkArea& year, dbf::W
   std::atomic<bool> counted{false};
   {
     SumSets threads(n);
-    o = add_turnovers(year, scale, index, threads, uncarded, nullptr, month_text, false, &counted, progress);
+    o = add_turnovers(year, scale, index, threads, uncarded, nullptr, month_text, false, &counted,
+                      &out.unreadable_year, progress);
     threads.fold(&total, &in_year);
   }
   if (o.status && !o.stopped && counted) {
     SumSets threads(n);
-    o = add_turnovers(open, scale, index, threads, uncarded, &in_year, month_text, true, nullptr, progress);
+    o = add_turnovers(open, scale, index, threads, uncarded, &in_year, month_text, true, nullptr,
+                      &out.unreadable_month, progress);
     threads.fold(&total, &unused);
   }
   if (!o.status || o.stopped) return stop(o);
@@ -427,10 +460,15 @@ bool K_SP2() {
   c.restore(saved);
   if (!r.status) message_box(xb::pl("Błąd odczytu zbiorów KSO, OBRROCZ, OBRMC: ") + r.status.to_string());
   if (written) {
+    // An amount that is no number counts as 0: the tables are never called
+    // consistent then, and the warning names the record in each table.
     const std::string head = xb::pl("Zbiory KSO i OBRROCZ są ");
+    const std::string warning = checks::unreadable_warning(r);
     if (r.rows.empty()) {
-      message_box(head + xb::pl("zgodne."));
-    } else if (message_box(head + "NIEZGODNE !!!" + xb::pl("Drukować niezgodności ?"), {"TAK", "NIE"}) == 1) {
+      message_box(warning.empty() ? head + xb::pl("zgodne.") : warning);
+    } else if (message_box((warning.empty() ? "" : warning + ";") + head + "NIEZGODNE !!!" +
+                               xb::pl("Drukować niezgodności ?"),
+                           {"TAK", "NIE"}) == 1) {
       DRUK_KR();
     }
   }

@@ -39,7 +39,14 @@ struct MergeResult {
   bool stopped = false;  // Esc
   bool counted = false;  // OBRROCZ holds the current month
   std::vector<MergeRow> rows;
+  // Compared amounts that are no number (counted as 0) in KSO, OBRROCZ and
+  // the current month of OBRMC.
+  Unreadable unreadable_card, unreadable_year, unreadable_month;
 };
+
+// The warning lines (";"-separated) naming the first record with an
+// unreadable amount in each table that has one; "" when none has.
+std::string unreadable_warning(const MergeResult& r);
 
 // The comparison over the open tables (their aliases need not be these).
 MergeResult merge_card_turnovers(dbf::WorkArea& kso, dbf::WorkArea& year, dbf::WorkArea& open,

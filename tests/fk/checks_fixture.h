@@ -6,6 +6,8 @@
 #pragma once
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,8 @@
 #include "reports/record_loop.h"
 #include "reports/register_reports.h"
 #include "reports/router.h"
+#include "xbase/numfmt.h"
+#include "xbase/strfun.h"
 #include "tables/table_open.h"
 #include "ui/alert.h"
 #include "ui/register_ui.h"
@@ -143,6 +147,24 @@ class ChecksFixture : public FkTablesTest {
       put(a, "NR_POZ", xb::Value(1));
       put(a, "KOL_POZ", xb::Value(1));
     });
+  }
+
+  // The bytes of field `name` in record `recno` of table `file` replaced by
+  // `text` right-aligned (a damaged amount, a bad month).
+  void damage(const char* file, uint32_t recno, const char* name, const std::string& text) {
+    std::string b;
+    {
+      std::ifstream in(host(file), std::ios::binary);
+      b.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const size_t header = uint8_t(b[8]) | size_t(uint8_t(b[9])) << 8;
+    const size_t rl = uint8_t(b[10]) | size_t(uint8_t(b[11])) << 8;
+    size_t off = 1, d = 32;
+    for (; b[d] != '\r' && std::string(b.c_str() + d) != name; d += 32) off += uint8_t(b[d + 16]);
+    ASSERT_NE(b[d], '\r') << name;
+    const size_t len = uint8_t(b[d + 16]);
+    b.replace(header + (recno - 1) * rl + off, len, xb::padl(text, long(len)));
+    std::ofstream(host(file), std::ios::binary) << b;
   }
 
   // The screen as shown, one row per line (UTF-8, trailing blanks cut).

@@ -104,6 +104,35 @@ TEST_F(MergeCheck, ConsistentTablesAndTheResultTableRemovedAfterwards) {
   EXPECT_EQ(areas_->find_alias("RORKSO"), 0);
 }
 
+// An amount that is no number counts as 0: tables that would agree only
+// because of it are not called consistent; the warning names the first such
+// record of each table, also above the question about the differences.
+TEST_F(MergeCheck, UnreadableAmountsAreNamedNotCalledConsistent) {
+  // The current month 03 is counted (OBRROCZ holds it), so OBRMC's month
+  // joins in.
+  cards({{"100001", 0, 0, {{1, 10}, {3, 2}}, {{1, 4}}}});
+  turnovers("OBRROCZ.DBF", {{"100001", "01", "W", 10}, {"100001", "01", "M", 4}, {"100001", "03", "W", 2}});
+  turnovers("OBRMC.DBF", {{"100001", "03", "M", 3}});
+  damage("KSO.DBF", 1, "MA01", "****************");
+  damage("OBRROCZ.DBF", 2, "WARTOSC", "4,OO");
+  damage("OBRMC.DBF", 1, "WARTOSC", "***");
+  EXPECT_TRUE(fk::K_SP2());
+  ASSERT_EQ(alerts_.size(), 1u);
+  const std::string warning =
+      "Zbiór KSO:;UWAGA! Nieczytelna kwota w rek. nr          1 (rekordów z nieczytelną kwotą: 1);"
+      "Zbiór OBRROCZ:;UWAGA! Nieczytelna kwota w rek. nr          2 (rekordów z nieczytelną kwotą: 1);"
+      "Zbiór OBRMC:;UWAGA! Nieczytelna kwota w rek. nr          1 (rekordów z nieczytelną kwotą: 1)";
+  EXPECT_EQ(alerts_[0], warning);
+
+  // With a difference besides: the warning stands above the question.
+  turnovers("OBRROCZ.DBF", {{"200001", "01", "W", 1}});
+  alerts_.clear();
+  answers_ = {2};
+  EXPECT_TRUE(fk::K_SP2());
+  ASSERT_EQ(alerts_.size(), 1u);
+  EXPECT_EQ(alerts_[0], warning + ";Zbiory KSO i OBRROCZ są NIEZGODNE !!!Drukować niezgodności ?");
+}
+
 TEST_F(MergeCheck, ReportListsTheRowsWithTheirColumns) {
   fk::set_var("MEMGRDEN", Value("T"));
   books();
