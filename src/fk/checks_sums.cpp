@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "console/console.h"
+#include "dbf/ntx/ntx_file.h"
+#include "dbf/ntx/ntx_key.h"
+#include "dbf/ntx/ntx_order.h"
 #include "dbf/work_area.h"
 #include "fk/account_kinds.h"
 #include "fk/account_structure.h"
@@ -253,61 +256,119 @@ std::string turnover_box(const SideSums& s) {
   return "Sumy w OBRMC : ;         " + headings() + ";Obr.mies." + three(s.wn, s.ma) + ";;" + turnover_verdict(s);
 }
 
+namespace {
+
+// The order of the walk of K_STR3: the keys of OBRROCZ's first index
+// (KONTO+MM+NRDOW) read straight from the record bytes and compared as
+// that index compares them, records of equal keys by record number.
+class WalkOrder {
+ public:
+  explicit WalkOrder(dbf::WorkArea& a) {
+    const dbf::Table& t = *a.table();
+    for (const char* name : {"KONTO", "MM", "NRDOW"}) {
+      const RawField f = raw_field(t, name);
+      if (f.present) parts_.push_back(f), size_ += f.len;
+    }
+    if (auto* o = dynamic_cast<ntx::NtxOrder*>(a.order(1)); o && o->key_type() == ntx::KeyType::Char) {
+      cmp_ = o->file().compare();
+      size_ = cmp_.key_size();
+    } else {
+      cmp_ = ntx::KeyCompare(size_, ntx::pl852_weights(), false);
+    }
+  }
+  size_t size() const { return size_; }
+  // The key of record bytes `rec` into `out` (size() bytes).
+  void key(const char* rec, char* out) const {
+    size_t at = 0;
+    for (const RawField& f : parts_) {
+      const size_t n = std::min<size_t>(f.len, size_ - at);
+      std::memcpy(out + at, rec + f.off, n);
+      at += n;
+    }
+    std::memset(out + at, ' ', size_ - at);
+  }
+  // Whether (key a, record ra) comes before (key b, record rb).
+  bool before(const char* a, uint32_t ra, const char* b, uint32_t rb) const {
+    const int c = cmp_.compare(reinterpret_cast<const uint8_t*>(a), reinterpret_cast<const uint8_t*>(b));
+    return c != 0 ? c < 0 : ra < rb;
+  }
+
+ private:
+  std::vector<RawField> parts_;
+  size_t size_ = 0;
+  ntx::KeyCompare cmp_;
+};
+
+}  // namespace
+
 ScanOutcome year_sums(dbf::WorkArea& a, const ChartKinds& chart, YearSums* out, const Progress& progress) {
-  out->unreadable = {};
+  *out = {};
   const dbf::Table& t = *a.table();
   int scale = 0;
   const std::vector<ScaledField> f = scaled_fields(t, {"WARTOSC"}, &scale);
   const RawField konto = raw_field(t, "KONTO"), str = raw_field(t, "STR"), mm = raw_field(t, "MM");
-  // Each block's sums up to its first bad record, folded in record order
-  // after every chunk so that a bad record stops the sums exactly there.
-  struct Part {
-    uint32_t first = 0, bad = 0;
-    std::array<__int128, 2 * kYearMonths> sums{};
-    Unreadable unreadable;
-  };
-  std::vector<Part> parts;
-  std::array<__int128, 2 * kYearMonths> total{};
-  uint32_t bad = 0;
-  std::mutex m;
+  const WalkOrder order(a);
   const bool hide = deleted_hidden();
-  auto visit = [&](uint32_t first, uint32_t n, const char* recs) {
-    Part p;
-    p.first = first;
-    OffBalance off(chart);
-    const uint32_t rl = t.record_len();
-    uint32_t recno = first;
-    for (const char* r = recs; r < recs + size_t(n) * rl; r += rl, ++recno) {
-      if (hidden(r, hide) || off(konto.in(r))) continue;
-      const int month = month_number(mm.in(r));
-      if (month < 1 || month > kYearMonths) {
-        p.bad = recno;
-        break;
-      }
-      const char side = str.first(r);
-      bool unreadable = false;
-      if (side == 'W') p.sums[size_t(2 * (month - 1))] += f[0].at(r, &unreadable);
-      else if (side == 'M') p.sums[size_t(2 * (month - 1) + 1)] += f[0].at(r, &unreadable);
-      if (unreadable) p.unreadable.note(recno);
-    }
-    std::lock_guard<std::mutex> g(m);
-    parts.push_back(p);
+  std::mutex m;
+  auto between = [&](uint32_t last) { return !progress || progress(account_at(a, konto, last)); };
+
+  // The walk in key order stops at the first record of a bad month in that
+  // order.  One pass over the blocks sums every record of a good month by
+  // month and finds that record; only when there is one does a second pass
+  // take back the sums of the records after it in key order.
+  std::array<__int128, 2 * kYearMonths> total{};
+  Unreadable unreadable;
+  std::string stop_key;  // the key of the stop record (empty: none)
+  uint32_t stop = 0;
+  // `limit`: sum only the records before the stop record in key order.
+  auto sum_pass = [&](bool limit) {
+    return scan_table(
+        a,
+        [&](uint32_t first, uint32_t n, const char* recs) {
+          std::array<__int128, 2 * kYearMonths> sums{};
+          Unreadable part_unreadable;
+          std::string key(order.size(), ' '), bad_key;
+          uint32_t bad = 0;
+          OffBalance off(chart);
+          const uint32_t rl = t.record_len();
+          uint32_t recno = first;
+          for (const char* r = recs; r < recs + size_t(n) * rl; r += rl, ++recno) {
+            if (hidden(r, hide) || off(konto.in(r))) continue;
+            const int month = month_number(mm.in(r));
+            const bool good = month >= 1 && month <= kYearMonths;
+            if (limit || !good) order.key(r, key.data());
+            if (!good) {
+              if (!limit && (bad == 0 || order.before(key.data(), recno, bad_key.data(), bad))) {
+                bad_key = key;
+                bad = recno;
+              }
+              continue;
+            }
+            if (limit && !order.before(key.data(), recno, stop_key.data(), stop)) continue;
+            const char side = str.first(r);
+            bool unread = false;
+            if (side == 'W') sums[size_t(2 * (month - 1))] += f[0].at(r, &unread);
+            else if (side == 'M') sums[size_t(2 * (month - 1) + 1)] += f[0].at(r, &unread);
+            if (unread) part_unreadable.note(recno);
+          }
+          std::lock_guard<std::mutex> g(m);
+          for (size_t i = 0; i < total.size(); ++i) total[i] += sums[i];
+          unreadable.add(part_unreadable);
+          if (bad && (stop == 0 || order.before(bad_key.data(), bad, stop_key.data(), stop))) {
+            stop_key = bad_key;
+            stop = bad;
+          }
+        },
+        between);
   };
-  ScanOutcome o = scan_table(a, visit, [&](uint32_t last) {
-    std::sort(parts.begin(), parts.end(), [](const Part& x, const Part& y) { return x.first < y.first; });
-    for (const Part& p : parts) {
-      for (size_t i = 0; i < total.size(); ++i) total[i] += p.sums[i];
-      out->unreadable.add(p.unreadable);
-      if (p.bad) {
-        bad = p.bad;
-        break;
-      }
-    }
-    parts.clear();
-    if (bad) return false;
-    return !progress || progress(account_at(a, konto, last));
-  });
-  out->bad_record = bad;
+  ScanOutcome o = sum_pass(false);
+  if (o.status && !o.stopped && stop) {
+    total = {};
+    unreadable = {};
+    o = sum_pass(true);
+  }
+  out->bad_record = stop;
+  out->unreadable = unreadable;
   for (int i = 0; i < kYearMonths; ++i) {
     out->month[size_t(i)].wn = amount_of(total[size_t(2 * i)], scale);
     out->month[size_t(i)].ma = amount_of(total[size_t(2 * i + 1)], scale);
@@ -320,7 +381,6 @@ std::string bad_month_message(uint32_t recno) {
 }
 
 std::string year_verdict(const YearSums& s) {
-  if (s.bad_record) return bad_month_message(s.bad_record);
   if (s.unreadable.count) return unreadable_message(s.unreadable);
   for (const SideSums& m : s.month)
     if (!same_at_2(m.wn, m.ma)) return xb::pl("OBROTY NIEPOPRAWNE- SĄ SALDA NIEZEROWE.");
@@ -434,24 +494,26 @@ void K_STR3() {
     tables::DBCLOSEANY();
     return;
   }
-  if (sums.bad_record) fk::message_box(checks::bad_month_message(sums.bad_record));
+  const std::string stop = sums.bad_record ? checks::bad_month_message(sums.bad_record) : std::string();
+  if (!stop.empty()) fk::message_box(stop);
   const std::string verdict = checks::year_verdict(sums);
   const Value rows = checks::year_rows(sums);
   const std::string heading = xb::pl("    MIESIĄC            OBROTY WN         OBROTY MA             SALDO");
-  xb::memvar::make_private("CZYM_DRUK") = Value(xb::BlockPtr(xb::make_block([rows, verdict](xb::Args) {
-    DRWYN_ROCZ(rows, verdict);
+  xb::memvar::make_private("CZYM_DRUK") = Value(xb::BlockPtr(xb::make_block([rows, verdict, stop](xb::Args) {
+    DRWYN_ROCZ(rows, verdict, stop);
     return Value();
   })));
-  xb::memvar::make_private("CZYM_PRZEG") = Value(xb::BlockPtr(xb::make_block([rows, verdict, heading](xb::Args) {
-    WYS_OR(rows, verdict, heading);
-    return Value();
-  })));
+  xb::memvar::make_private("CZYM_PRZEG") =
+      Value(xb::BlockPtr(xb::make_block([rows, verdict, heading, stop](xb::Args) {
+        WYS_OR(rows, verdict, heading, stop);
+        return Value();
+      })));
   rpt::WYDRUK(Value(), Value(), xb::pl("Obroty roczne w miesiącach"));
   close_table("OBRROCZ");
   tables::DBCLOSEANY();
 }
 
-void WYS_OR(const Value& rows, std::string_view verdict, std::string_view heading) {
+void WYS_OR(const Value& rows, std::string_view verdict, std::string_view heading, std::string_view stop) {
   xb::RoutineFrame routine("WYS_OR");
   con::Console& c = con::active_console();
   const con::SavedRect saved = c.save(0, 0, 24, 79);
@@ -474,6 +536,7 @@ void WYS_OR(const Value& rows, std::string_view verdict, std::string_view headin
   c.say(7 + shown, 38, N2STR(credit));
   c.say(7 + shown, 56, N2STR(credit - debit));
   c.say(8 + shown, 10, verdict);
+  if (!stop.empty()) c.say(9 + shown, 10, stop);
   ui::CZEKAJ("Koniec kontroli.", true);
   c.restore(saved);
 }
@@ -490,7 +553,8 @@ Value year_line(std::vector<std::string> texts) {
 }  // namespace
 
 void ORLINE(rpt::NPrint& o, const Value* row) {
-  // CARGO: {verdict, debit total, credit total} of the lines printed.
+  // CARGO: {verdict, debit total, credit total} of the lines printed, and
+  // the message of a record that stopped the walk.
   Value& cargo = o.CARGO();
   if (!cargo.is_array() || cargo.items().size() < 3) cargo = Value::array({Value(""), Value(0.0), Value(0.0)});
   std::vector<Value>& c = cargo.items();
@@ -503,18 +567,19 @@ void ORLINE(rpt::NPrint& o, const Value* row) {
     const double w = c[1].num_or(0), k = c[2].num_or(0);
     o.ADDLINE(year_line({"razem:", N2STR(w), N2STR(k), N2STR(k - w)}));
     o.ADDLINE(c[0]);
+    if (c.size() > 3 && c[3].is_str() && !c[3].str().empty()) o.ADDLINE(c[3]);
     o.CLRPFOOTER();
   }
 }
 
-void DRWYN_ROCZ(const Value& rows, std::string_view verdict) {
+void DRWYN_ROCZ(const Value& rows, std::string_view verdict, std::string_view stop) {
   xb::RoutineFrame routine("DRWYN_ROCZ");
   rpt::NPrintPtr p = rpt::NPRINTNEW(xb::make_block([](xb::Args a) {
     auto o = std::dynamic_pointer_cast<rpt::NPrint>(a[0].object());
     if (o) ORLINE(*o, a.size() > 1 ? &a[1] : nullptr);
     return Value();
   }));
-  p->CARGO() = Value::array({Value(std::string(verdict)), Value(0.0), Value(0.0)});
+  p->CARGO() = Value::array({Value(std::string(verdict)), Value(0.0), Value(0.0), Value(std::string(stop))});
   const std::string name = xb::pl("Obroty roczne w miesiącach");
   p->set_name(name);
   p->RHEADER(name, 1);
@@ -530,7 +595,7 @@ void register_checks_sums() {
   r::define("K_STR2", [](Args) { K_STR2(); return Value(); });
   r::define("K_STR3", [](Args) { K_STR3(); return Value(); });
   r::define("WYS_OR", [](Args a) {
-    WYS_OR(arg(a, 0), arg(a, 1).str_or(), arg(a, 2).str_or());
+    WYS_OR(arg(a, 0), arg(a, 1).str_or(), arg(a, 2).str_or(), arg(a, 3).str_or());
     return Value();
   });
   r::define("ORLINE", [](Args a) {
@@ -539,7 +604,7 @@ void register_checks_sums() {
     return Value();
   });
   r::define("DRWYN_ROCZ", [](Args a) {
-    DRWYN_ROCZ(arg(a, 0), arg(a, 1).str_or());
+    DRWYN_ROCZ(arg(a, 0), arg(a, 1).str_or(), arg(a, 2).str_or());
     return Value();
   });
 }

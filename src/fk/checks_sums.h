@@ -9,10 +9,12 @@
 // texts are the checks' own; the sums and verdicts are also answered to C++
 // callers (the demo-books test and the benchmark) by the *_sums functions.
 //
-// A walk stopped by Esc ends K_STR1 and K_STR2 without a result; K_STR3
-// stopped by a record whose month is outside 1-14 shows that record and
-// reports the sums of the records before it, with no verdict of
-// correctness.
+// A walk stopped by Esc ends K_STR1 and K_STR2 without a result.  K_STR3
+// walks OBRROCZ in the order of its index (account, month, document): the
+// first record in that order whose month is outside 1-14 stops the walk,
+// whatever the physical order; the check shows that record and reports
+// the sums of the records before it in that order, with their verdict and
+// the stop message under it.
 #pragma once
 
 #include <array>
@@ -62,14 +64,16 @@ std::string turnover_box(const SideSums& s);
 constexpr int kYearMonths = 14;
 struct YearSums {
   std::array<SideSums, kYearMonths> month;  // posting months 1..14 at 0..13
-  uint32_t bad_record = 0;                  // the record with a month outside 1-14 (0: none)
+  uint32_t bad_record = 0;                  // the first record in key order with a month outside 1-14 (0: none)
   Unreadable unreadable;                    // summed records with an amount that is no number
 };
-// K_STR3's sums by month of MM; the first record in record order whose
-// month is outside 1-14 stops the sums there.
+// K_STR3's sums by month of MM of the records before the first record, in
+// the order of the index KONTO+MM+NRDOW (equal keys by record number),
+// whose month is outside 1-14; all of them when there is none.  Read in
+// blocks; a second pass only when such a record exists.
 ScanOutcome year_sums(dbf::WorkArea& t, const ChartKinds& chart, YearSums* out, const Progress& progress = {});
-// "OBROTY POPRAWNE." / "OBROTY NIEPOPRAWNE- SĄ SALDA NIEZEROWE."; after a
-// bad month the message naming the record.
+// "OBROTY POPRAWNE." / "OBROTY NIEPOPRAWNE- SĄ SALDA NIEZEROWE." over the
+// sums summed (the unreadable-amount message when one was met).
 std::string year_verdict(const YearSums& s);
 std::string bad_month_message(uint32_t recno);
 
@@ -82,8 +86,11 @@ void K_STR1();
 void K_STR2();
 void K_STR3();
 // The screen and the print of K_STR3's month rows ({debit, credit} x 14).
-void WYS_OR(const xb::Value& rows, std::string_view verdict, std::string_view heading);
-void DRWYN_ROCZ(const xb::Value& rows, std::string_view verdict);
+// `stop`: the message of a record that stopped the walk, shown under the
+// verdict.
+void WYS_OR(const xb::Value& rows, std::string_view verdict, std::string_view heading,
+            std::string_view stop = {});
+void DRWYN_ROCZ(const xb::Value& rows, std::string_view verdict, std::string_view stop = {});
 // One line of that print: a month row, or the closing lines (totals and
 // verdict) when `row` is null; CARGO holds {verdict, debit, credit}.
 void ORLINE(rpt::NPrint& report, const xb::Value* row);

@@ -3,8 +3,11 @@
 // Esc, a bad month, the annual check's screen and print.
 #include "fk/checks_sums.h"
 
+#include <algorithm>
+#include <array>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 #include "checks_fixture.h"
 #include "console/headless_backend.h"
@@ -149,15 +152,16 @@ TEST_F(SumChecks, AnnualTurnoversBalancedUnbalancedAndBadMonth) {
   EXPECT_EQ(xb::cp852_to_utf8(fk::checks::year_verdict(sums)), "OBROTY NIEPOPRAWNE- SĄ SALDA NIEZEROWE.");
   tables::DBCLOSEANY();
 
-  // Month "15" in record 7: the message, the sums of the records before it
-  // and no verdict of correctness.
+  // Month "15" in record 7: the walk in key order (account, month, ...)
+  // meets account 100001's month 03 (record 8) before it and stops there:
+  // the message, the sums of the records before it and their verdict.
   turnovers("OBRROCZ.DBF", {{"100001", "15", "W", 4}, {"100001", "03", "W", 5}});
   ASSERT_TRUE(fk::OPENOR());
   ASSERT_TRUE(fk::checks::year_sums(*fk::area_of("OBRROCZ"), chart, &sums).status.is_ok());
   EXPECT_EQ(sums.bad_record, 7u);
-  EXPECT_EQ(sums.month[2].wn.to_string(), "0.00");
-  EXPECT_EQ(xb::cp852_to_utf8(fk::checks::year_verdict(sums)),
-            "UWAGA! Nieprawidłowo wypełniony miesiąc w rek. nr          7");
+  EXPECT_EQ(sums.month[2].wn.to_string(), "5.00");
+  EXPECT_EQ(sums.month[0].ma.to_string(), "0.00");  // account 200001 comes after the stop
+  EXPECT_EQ(xb::cp852_to_utf8(fk::checks::year_verdict(sums)), "OBROTY NIEPOPRAWNE- SĄ SALDA NIEZEROWE.");
   tables::DBCLOSEANY();
 
   alerts_.clear();
@@ -217,6 +221,76 @@ TEST_F(SumChecks, UnreadableAmountsAreNamedNotCalledCorrect) {
   EXPECT_NE(alerts_[0].find(";;UWAGA! Nieczytelna kwota w rek. nr          2 (rekordów z nieczytelną kwotą: 1)"),
             std::string::npos)
       << alerts_[0];
+}
+
+// The walk of the annual check goes in the order of OBRROCZ's index
+// (account, month, document) whatever the physical order of the records:
+// the same books shuffled give the same month rows and the same stop
+// record, the first record of a bad month in key order.
+TEST_F(SumChecks, AnnualTurnoversFollowTheKeyOrderOfAShuffledTable) {
+  struct Rec {
+    std::string konto, mm, str;
+    double value;
+  };
+  std::vector<Rec> books;
+  for (const char* konto : {"100001", "100002", "200001", "200002", "300001", "990001"})
+    for (int m = 1; m <= 14; m += 3)
+      for (int k = 0; k < 3; ++k) {
+        const double v = 1000 * m + 10 * k + konto[0] - '0' + 0.25 * k;
+        books.push_back({konto, two(m), "W", v});
+        books.push_back({konto, two(m), "M", k == 2 && konto[0] == '2' ? v + 1 : v});
+      }
+  // Bad months: account 200002's "00" is the first in key order; the
+  // off-balance account's blank month is never met.
+  books.push_back({"300001", "15", "W", 1});
+  books.push_back({"200002", "00", "W", 1});
+  books.push_back({"200002", "AB", "M", 1});
+  books.push_back({"990001", "  ", "M", 1});
+  std::mt19937 rng(34);
+  std::shuffle(books.begin(), books.end(), rng);
+  std::vector<fk_test::Turn> rows;
+  uint32_t stop = 0;
+  std::array<double, 28> expected{};
+  for (size_t i = 0; i < books.size(); ++i) {
+    const Rec& b = books[i];
+    rows.push_back({b.konto.c_str(), b.mm.c_str(), b.str.c_str(), b.value});
+    if (b.konto == "200002" && b.mm == "00") stop = uint32_t(i + 1);
+    // Before the stop in key order: the accounts before 200002, and none of
+    // 200002's own (its months all sort after "00").
+    const int m = std::atoi(b.mm.c_str());
+    if (b.konto < "200002" && m >= 1 && m <= 14) expected[size_t(2 * (m - 1) + (b.str == "M"))] += b.value;
+  }
+  turnovers("OBRROCZ.DBF", rows);
+  fk::ChartKinds chart;
+  ASSERT_TRUE(chart.load());
+  ASSERT_TRUE(fk::OPENOR());
+  fk::checks::YearSums sums;
+  ASSERT_TRUE(fk::checks::year_sums(*fk::area_of("OBRROCZ"), chart, &sums).status.is_ok());
+  tables::DBCLOSEANY();
+  EXPECT_EQ(sums.bad_record, stop);
+  for (int m = 1; m <= 14; ++m) {
+    SCOPED_TRACE(m);
+    EXPECT_EQ(sums.month[size_t(m - 1)].wn.to_string(), xb::str(expected[size_t(2 * (m - 1))], 0, 2));
+    EXPECT_EQ(sums.month[size_t(m - 1)].ma.to_string(), xb::str(expected[size_t(2 * (m - 1) + 1)], 0, 2));
+  }
+  // Account 200001's third postings of each month differ by 1.00.
+  EXPECT_EQ(xb::cp852_to_utf8(fk::checks::year_verdict(sums)), "OBROTY NIEPOPRAWNE- SĄ SALDA NIEZEROWE.");
+
+  // The check itself: the message, then the screen with the month rows,
+  // the verdict and the stop message under it.
+  ui::register_alert();
+  alerts_.clear();
+  backend_->key(con::K_ENTER);  // the stop message
+  backend_->text("E");          // "Ekran" of the destination menu
+  EXPECT_THROW(fk::K_STR3(), con::ScriptEnded);
+  const std::string shown = screen_rows(4, 16);
+  const std::string stop_text = "UWAGA! Nieprawidłowo wypełniony miesiąc w rek. nr " + xb::str(double(stop), 10, 0);
+  EXPECT_NE(shown.find(" 1" + std::string(11, ' ') + xb::cp852_to_utf8(fk::N2STR(expected[0])) +
+                       xb::cp852_to_utf8(fk::N2STR(expected[1]))),
+            std::string::npos)
+      << shown;
+  EXPECT_NE(shown.find("OBROTY NIEPOPRAWNE- SĄ SALDA NIEZEROWE."), std::string::npos) << shown;
+  EXPECT_NE(shown.find(stop_text), std::string::npos) << shown;
 }
 
 TEST_F(SumChecks, AnnualScreenShowsMonthsUpToTheCurrentOne) {
