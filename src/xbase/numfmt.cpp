@@ -253,10 +253,23 @@ std::string number_template(double v, const std::string& tmpl) {
                                   : d.int_digits;
   int next = int(digits.size()) - 1;
   bool sign_done = !d.negative;
-  int slots = 0;
-  for (size_t i = 0; i < int_end; ++i) slots += digit_slot(tmpl[i]);
-  // Too many digits: every digit slot shows "*", separators stay.
-  bool overflow = int(digits.size()) + (d.negative ? 1 : 0) > slots;
+  // The minus stands right before the first digit, in a digit slot or in
+  // the place of a comma that no digit reaches.  Too many digits, or no
+  // place left for the minus: every digit slot shows "*", separators stay.
+  bool overflow = false;
+  {
+    size_t i = int_end, placed = 0;
+    while (i > 0 && placed < digits.size()) placed += digit_slot(tmpl[--i]);
+    overflow = placed < digits.size();
+    if (!overflow && d.negative) {
+      bool room = false;
+      while (i > 0 && !room) {
+        const char t = tmpl[--i];
+        room = digit_slot(t) || t == ',';
+      }
+      overflow = !room;
+    }
+  }
   char fill = ' ';
   for (int i = int(int_end) - 1; i >= 0; --i) {
     char t = tmpl[size_t(i)];
@@ -271,7 +284,14 @@ std::string number_template(double v, const std::string& tmpl) {
         out[size_t(i)] = fill;
       }
     } else if (t == ',') {
-      out[size_t(i)] = next >= 0 || overflow ? ',' : fill;
+      if (next >= 0 || overflow) {
+        out[size_t(i)] = ',';
+      } else if (!sign_done) {
+        out[size_t(i)] = '-';
+        sign_done = true;
+      } else {
+        out[size_t(i)] = fill;
+      }
     }
   }
   // Fraction, left to right.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
 
 #include "xbase/internal/numfmt_paths.h"
 #include "xbase/numfmt.h"
@@ -121,6 +122,55 @@ TEST(NumFmt, TransformPictures) {
       {Value(false), "Y", "N"},
   };
   for (const Case& c : cases) EXPECT_EQ(transform(c.v, c.picture), c.out) << c.picture;
+}
+
+// Negative amounts: the minus stands right before the first digit, also
+// when the place left of that digit is a comma of the picture (which no
+// digit reaches), for every length of the whole part from 1 to 15 digits.
+TEST(NumFmt, TransformPutsTheMinusRightBeforeTheFirstDigit) {
+  const std::string all = "987654321098765";
+  const std::string plain = "9999999999999999.99", grouped = "9,999,999,999,999,999.99";
+  for (size_t n = 1; n <= all.size(); ++n) {
+    const std::string digits = all.substr(0, n);
+    // Amounts keep 15 significant digits: whole ones from 14 digits on.
+    const std::string fraction = n <= 13 ? ".50" : ".00";
+    const double v = -(std::stod(digits) + (n <= 13 ? 0.5 : 0.0));
+    std::string with_commas;  // the digits grouped by three from the right
+    for (size_t i = 0; i < n; ++i) {
+      if (i > 0 && (n - i) % 3 == 0) with_commas += ',';
+      with_commas += digits[i];
+    }
+    auto right = [](const std::string& s, size_t w) { return std::string(w - s.size(), ' ') + s; };
+    std::string european = with_commas + fraction;
+    for (char& c : european) c = c == ',' ? '.' : c == '.' ? ',' : c;
+    const struct {
+      std::string picture, out;
+    } cases[] = {
+        {plain, right("-" + digits + fraction, plain.size())},
+        {grouped, right("-" + with_commas + fraction, grouped.size())},
+        {"@E " + grouped, right("-" + european, grouped.size())},
+        {"@( " + grouped, right("(" + with_commas + fraction, grouped.size()) + ")"},
+        {"@X " + grouped, right("-" + with_commas + fraction, grouped.size()) + " DB"},
+        {"@( " + plain, right("(" + digits + fraction, plain.size()) + ")"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(transform(Value(v), c.picture), c.out) << c.picture << " " << v;
+  }
+  // The cases seen in reports, and pictures with no place for the minus.
+  const struct {
+    double v;
+    const char* picture;
+    const char* out;
+  } cases[] = {
+      {-240, "999,999.99", "   -240.00"},
+      {-110465.24, "999,999,999.99", "   -110,465.24"},
+      {-205.41, "@E 999,999,999,999.99", "           -205,41"},
+      {-240, "9,999", " -240"},
+      {-123456, "999,999.99", "***,***.**"},
+      {-999999999.5, "999,999,999.99", "***,***,***.**"},
+      {-0.5, "999,999.99", "     -0.50"},
+      {-240, "***,***.99", "***-240.00"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(transform(Value(c.v), c.picture), c.out) << c.picture << " " << c.v;
 }
 
 // The integer fast way and the printf-based reference agree digit for digit,
