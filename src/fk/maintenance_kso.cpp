@@ -20,8 +20,11 @@
 // was skipped or an account not written the old card stays unless the user
 // confirms the replacement.
 //
-// Turnovers of a month without a column on the card (14, blank, anything
-// but "01"-"13") are listed in the report and skipped.
+// Month 14 holds the closing turnovers of a finally closed year; the card
+// has no column for it, so they are left out and only counted in the
+// report.  Turnovers of an invalid month (blank, "00", "15", anything but
+// "01"-"14") or with an amount that is no number are listed in the report
+// and skipped, and the run is then not called correct.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -62,6 +65,8 @@ namespace {
 using xb::Value;
 
 constexpr int kMonths = 13;
+constexpr int kClosingMonth = 14;  // the closing turnovers of a finally closed year
+constexpr size_t kReportWidth = 80;
 // The new index files in the order of KSO's catalogue entry (KSO.NTX,
 // KSON.NTX, KSOB.NTX, KSONB.NTX, KSOP.NTX, KSONP.NTX).
 constexpr std::array<const char*, 6> kNewIndexes = {"NOWEKSO.NTX",  "NOWEKSON.NTX", "NOWEKSOB.NTX",
@@ -90,6 +95,7 @@ struct Report {
   struct Section {
     bool present = false;
     std::vector<std::string> added, skipped;
+    size_t closing = 0;  // month-14 turnovers left out
   } year, month;
   std::vector<std::string> tail;
   bool success = true;
@@ -103,6 +109,8 @@ struct Report {
       out.insert(out.end(), s->added.begin(), s->added.end());
       out.push_back(xb::pl("Uzupełnianie obrotów w rejestrze kont"));
       out.insert(out.end(), s->skipped.begin(), s->skipped.end());
+      if (s->closing > 0)
+        out.push_back(xb::pl("Obroty miesiąca 14 (zamknięcie roku) poza KSO: ") + std::to_string(s->closing));
     }
     out.insert(out.end(), tail.begin(), tail.end());
     if (!success) out.push_back(xb::pl("Nowe KSO nie zostało naliczone poprawnie!!!"));
@@ -146,11 +154,11 @@ class Turnovers {
       const bool readable = a_->field_amount(value_, &v) || rtrim(raw).empty();
       if (m >= 1 && m <= kMonths && readable) {
         (a_->field_raw(side_) == "W" ? wn : ma)[size_t(m)] += v;
+      } else if (m == kClosingMonth && readable) {
+        ++report_->closing;
       } else {
-        report_->skipped.push_back(xb::pl("Pominięto obrót konta ") + account + xb::pl(", miesiąc \"") + mm +
-                                   xb::pl("\", dowód ") + (document_ >= 0 ? rtrim(a_->field_raw(document_)) : "") +
-                                   ", kwota " + std::string(xb::alltrim(raw)) + ", strona " +
-                                   std::string(a_->field_raw(side_)));
+        skipped(account, mm, document_ >= 0 ? rtrim(a_->field_raw(document_)) : "", std::string(xb::alltrim(raw)),
+                std::string(a_->field_raw(side_)));
         report.success = false;
       }
       DBF_TRY(a_->skip(1));
@@ -160,6 +168,20 @@ class Turnovers {
   }
 
  private:
+  // The report of a skipped turnover: one line, or two when that would
+  // be wider than the report (the second indented), none wider than it.
+  void skipped(const std::string& account, const std::string& mm, const std::string& document,
+               const std::string& amount, const std::string& side) {
+    const std::string what = xb::pl("Pominięto obrót konta ") + account + xb::pl(", miesiąc \"") + mm + "\"";
+    const std::string rest = xb::pl("dowód ") + document + ", kwota " + amount + ", strona " + side;
+    if (what.size() + 2 + rest.size() <= kReportWidth) {
+      report_->skipped.push_back(what + ", " + rest);
+      return;
+    }
+    report_->skipped.push_back(xb::left(what, long(kReportWidth)));
+    report_->skipped.push_back(xb::left("    " + rest, long(kReportWidth)));
+  }
+
   // Past deleted records (shown while deleted records are not hidden).
   dbf::Status settle() {
     while (!a_->eof() && a_->deleted()) DBF_TRY(a_->skip(1));

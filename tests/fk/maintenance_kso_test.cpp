@@ -145,7 +145,7 @@ TEST_F(NalksoTest, WithoutMonthlyTurnoversFromTheAnnualOnes) {
   EXPECT_EQ(report_from("Przepisywanie kont").size(), 3u);
 }
 
-TEST_F(NalksoTest, MonthsWithoutAColumnListedAndSkipped) {
+TEST_F(NalksoTest, InvalidMonthsListedAndSkipped) {
   struct Case {
     int answer;  // to "replace anyway?"
     const char* card;
@@ -158,19 +158,67 @@ TEST_F(NalksoTest, MonthsWithoutAColumnListedAndSkipped) {
     ASSERT_TRUE(CREATE_OR());
     cards({{"100", 0, 0, {{13, 2}}, {}}});
     turnovers("OBRROCZ.DBF", {{"100", "14", "W", 2}, {"100", "01", "W", 1}, {"100", "  ", "M", 3},
-                              {"100", "AB", "W", 4}});
+                              {"100", "AB", "W", 4}, {"100", "15", "M", 5}});
     EXPECT_FALSE(run(tc.answer));
     EXPECT_EQ(card(), tc.card);
     EXPECT_EQ(indexes(), "");
     EXPECT_EQ(new_files(), "");
     const std::vector<std::string> lines = report_from("Uzupełnianie obrotów");
-    ASSERT_GE(lines.size(), 5u);
-    // In the order of the account index: account, month, ...
-    EXPECT_EQ(lines[1], "Pominięto obrót konta 100, miesiąc \"  \", dowód D3, kwota 3.00, strona M");
-    EXPECT_EQ(lines[2], "Pominięto obrót konta 100, miesiąc \"14\", dowód D1, kwota 2.00, strona W");
-    EXPECT_EQ(lines[3], "Pominięto obrót konta 100, miesiąc \"AB\", dowód D4, kwota 4.00, strona W");
-    EXPECT_EQ(lines.back(), "Nowe KSO nie zostało naliczone poprawnie!!!");
+    // In the order of the account index: account, month, ...; month 14 is
+    // no invalid month, only counted.
+    std::vector<std::string> expected = {
+        "Uzupełnianie obrotów w rejestrze kont",
+        "Pominięto obrót konta 100, miesiąc \"  \", dowód D3, kwota 3.00, strona M",
+        "Pominięto obrót konta 100, miesiąc \"15\", dowód D5, kwota 5.00, strona M",
+        "Pominięto obrót konta 100, miesiąc \"AB\", dowód D4, kwota 4.00, strona W",
+        "Obroty miesiąca 14 (zamknięcie roku) poza KSO: 1",
+        "Sprawdzanie zgodności kont i obrotów",
+        "Uzupełnianie obrotów w rejestrze kont"};
+    if (tc.answer == 1) expected.push_back("Dotychczasowe KSO pozostało bez zmian.");
+    expected.push_back("Nowe KSO nie zostało naliczone poprawnie!!!");
+    EXPECT_EQ(lines, expected);
   }
+}
+
+// A finally closed year: every account has its month-14 closing turnovers.
+// They have no column on the card and are a normal part of the year: the
+// card is built from months 1-13 without any alarm, the report counts them.
+TEST_F(NalksoTest, ClosingTurnoversOfMonth14AreNoFault) {
+  fk::set_var("MEMM14", Value(true));
+  cards({{"100", 0, 0, {}, {}}, {"200", 0, 0, {}, {}}});
+  turnovers("OBRROCZ.DBF", {{"100", "01", "W", 10}, {"200", "01", "M", 10}, {"100", "13", "M", 1},
+                            {"200", "13", "W", 1}, {"100", "14", "M", 9}, {"200", "14", "W", 9}});
+  turnovers("OBRMC.DBF", {{"100", "14", "W", 0.5}});
+  EXPECT_TRUE(run(1));
+  EXPECT_EQ(card(), "100::0.00 WN01=10.00 MA13=1.00\n200::0.00 MA01=10.00 WN13=1.00\n");
+  for (const std::string& a : alerts_) EXPECT_EQ(a.find("Nowe KSO nie"), std::string::npos) << a;
+  EXPECT_EQ(printed_.find("Nowe KSO nie"), std::string::npos);
+  EXPECT_EQ(printed_.find("Pominięto"), std::string::npos);
+  EXPECT_EQ(report_from("Uzupełnianie obrotów"),
+            (std::vector<std::string>{"Uzupełnianie obrotów w rejestrze kont",
+                                      "Obroty miesiąca 14 (zamknięcie roku) poza KSO: 2",
+                                      "Sprawdzanie zgodności kont i obrotów", "Uzupełnianie obrotów w rejestrze kont",
+                                      "Obroty miesiąca 14 (zamknięcie roku) poza KSO: 1"}));
+}
+
+// A skipped turnover whose line would be wider than the report goes on two
+// lines, neither wider than 80 columns.
+TEST_F(NalksoTest, SkippedTurnoverLinesFitTheReport) {
+  cards({{"100", 0, 0, {}, {}}});
+  append("OBRROCZ.DBF", 1, [&](dbf::WorkArea& a, size_t) {
+    put(a, "KONTO", Value("100"));
+    put(a, "MM", Value("00"));
+    put(a, "STR", Value("W"));
+    put(a, "WARTOSC", Value::num(123456789012.5, 15, 2));
+    put(a, "NRDOW", Value("PK/0012345"));
+  });
+  run(2);
+  const std::vector<std::string> lines = report_from("Pominięto");
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "Pominięto obrót konta 100, miesiąc \"00\"");
+  EXPECT_EQ(lines[1], "    dowód PK/0012345, kwota 123456789012.50, strona W");
+  for (const std::string& l : report_from("Przepisywanie kont"))
+    EXPECT_LE(xb::utf8_to_cp852(l).size(), 80u) << l;
 }
 
 TEST_F(NalksoTest, DuplicateAccountsRefusedTheCardKept) {
