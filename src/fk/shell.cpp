@@ -62,6 +62,16 @@ void close_template() {
   call("DBSELECTAREA", {current});
 }
 
+// An archived year's folder is named by its start month "YYYYMM"; any other
+// folder beside them (a copy, a bad month) is no year.
+bool year_start_name(std::string_view name) {
+  if (name.size() != 6) return false;
+  for (char c : name)
+    if (c < '0' || c > '9') return false;
+  const int month = (name[4] - '0') * 10 + (name[5] - '0');
+  return month >= 1 && month <= 12;
+}
+
 bool last_key_esc() { return con::active_console().last_key() == con::K_ESC; }
 
 }  // namespace
@@ -370,7 +380,8 @@ bool TWORZTT(bool with_current, bool* listed) {
   }
   std::string root = folder("SETDRVRPATH", "09_FIN");
   for (const std::string& name : WEZ_KAT())
-    if (call("PATH_EXIST", {Value(root + name)}).bool_or(false)) list.items().push_back(Value(name));
+    if (year_start_name(name) && call("PATH_EXIST", {Value(root + name)}).bool_or(false))
+      list.items().push_back(Value(name));
   std::sort(list.items().begin(), list.items().end(),
             [](const Value& a, const Value& b) { return a.str_or() > b.str_or(); });
   if (tt) *tt = list;

@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "fk/shell.h"
 #include "fk/shell_fixture.h"
@@ -186,6 +188,20 @@ TEST_F(YearListTest, ListsCurrentAndArchivedYears) {
   EXPECT_EQ(xb::memvar::find("R_ROK")->str(), "202301");
   EXPECT_TRUE(xb::memvar::find("FKPREVIOUS")->boolean());
   EXPECT_EQ(xb::routines::call("MC13").str(), "2023/13");
+}
+
+// Only sub-folders named by a year and a month 01-12 are archived years; a
+// copy kept beside them (KOPIA) or a folder named like a year with a bad
+// month is not listed.
+TEST_F(YearListTest, OnlyYearAndMonthFoldersAreYears) {
+  for (const char* name : {"KOPIA", "202213", "202200", "20220", "2022011", "2O2201", " 202201", "-00112"})
+    std::filesystem::create_directories(root_ / name);
+  xb::memvar::PrivateFrame frame;
+  xb::memvar::make_private("TT") = Value::array();
+  EXPECT_TRUE(TWORZTT(true, nullptr));
+  std::vector<std::string> years;
+  for (const Value& v : xb::memvar::find("TT")->items()) years.push_back(v.str());
+  EXPECT_EQ(years, (std::vector<std::string>{"202401", "202301", "202201"}));
 }
 
 // The year switch on real parameter files: the current year in FIN/, the
