@@ -69,19 +69,19 @@ bool reads_as_date(std::string_view t) {
   return last.date;
 }
 
-// Whether the unsigned number `t` groups its digits by three with commas:
-// 1 to 3 digits, then ",ddd" at least once, then optionally a point and
-// digits ("5,736,252.87").
-bool grouped_by_commas(std::string_view t) {
+// Whether the unsigned number `t` groups its digits by three with `group`:
+// 1 to 3 digits, then `group` + "ddd" at least once, then optionally the
+// other separator `decimal` and digits ("5,736,252.87", "1.234.567,89").
+bool grouped_by_three(std::string_view t, char group, char decimal) {
   auto digit = [&t](size_t i) { return i < t.size() && t[i] >= '0' && t[i] <= '9'; };
   size_t i = 0;
   while (digit(i)) ++i;
   if (i == 0 || i > 3) return false;
-  while (i < t.size() && t[i] == ',') {
+  while (i < t.size() && t[i] == group) {
     if (!digit(i + 1) || !digit(i + 2) || !digit(i + 3) || digit(i + 4)) return false;
     i += 4;
   }
-  if (i < t.size() && t[i] == '.')
+  if (i < t.size() && t[i] == decimal)
     while (digit(++i)) {
     }
   return i == t.size();
@@ -115,7 +115,8 @@ inline char* put_number_cell(char* out, std::string_view text, char decimal) {
     points += counts >> (2 * kCountBits);
   }
   if (digits == 0 || digits > kMaxDigits) return nullptr;
-  if (commas > 1 && !grouped_by_commas(t.substr(body))) return nullptr;
+  if (commas > 1 && !grouped_by_three(t.substr(body), ',', '.')) return nullptr;
+  if (points > 1 && !grouped_by_three(t.substr(body), '.', ',')) return nullptr;
   if (commas == 1 && (t[body] == ',' || t.back() == ',')) return nullptr;
   if (points == 2 && reads_as_date(t)) return nullptr;
   if (commas + points == 0) return o;

@@ -7,7 +7,9 @@
 // anywhere else; at most one comma (with something on both sides), or
 // commas that all group the digits by three as the module's own pictures
 // write amounts of a million and more ("5,736,252.87": 1 to 3 digits, then
-// ",ddd" repeated, then optionally a point and digits).  A text
+// ",ddd" repeated, then optionally a point and digits); likewise at most
+// one point, or points that all group the digits by three ("1.234.567,89"),
+// so "31.12.2026" and "10.000.00" stay texts.  A text
 // with exactly two points that is a valid date in the date format in force
 // is a date, not a number.  A number of more than 15 digits stays text: a
 // spreadsheet would keep only 15 of them (account and bank numbers).

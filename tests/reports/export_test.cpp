@@ -138,7 +138,7 @@ TEST(ExportCells, NumericTextEdgeCases) {
   } cases[] = {
       {"1234,50", true},       {"1 234,50", false},    {"-5", true},          {"5-", false},
       {"+5", true},            {"5+", false},          {"--5", false},        {"+-5", false},
-      {"1-2", false},          {"12.05.31", false},    {"12.13.31", true},    {"1.234.567,89", true},
+      {"1-2", false},          {"12.05.31", false},    {"12.13.31", false},    {"1.234.567,89", true},
       {"1,2,3", false},        {",5", false},          {"5,", false},         {".5", true},
       {"", false},             {"   ", false},         {".", false},          {",", false},
       {"-", false},            {"  42  ", true},       {"1e5", false},        {"12a", false},
@@ -147,6 +147,10 @@ TEST(ExportCells, NumericTextEdgeCases) {
       // Commas grouping by three, as amounts of a million and more are shown.
       {"5,736,252.87", true},  {"-1,234,567.00", true}, {"1,234,567", true},  {"12,34,567.00", false},
       {"1,234,56", false},     {"1,234,5678", false},   {"1,234,567,89", false},
+      // Points likewise: two or more only when they group the digits by three.
+      {"31.12.2026", false},   {"10.000.00", false},    {"1.234.567", true},  {"-10.000.000", true},
+      {"1.234.567,89", true},  {"1.23.456", false},     {"1.234.5678", false}, {"1234.567.890", false},
+      {"1.234.567.", false},   {"1.234,567.00", false},
   };
   for (const Case& tc : cases) EXPECT_EQ(ISVALUENUMERIC(tc.text), tc.numeric) << "'" << tc.text << "'";
   // The same two-point text is a number where it is no date.
@@ -325,6 +329,41 @@ TEST_F(ExportTest, XmlReadBackByPython) {
   EXPECT_EQ(read_back("xml", "dwa.XML"),
             "{\"sheet\": \"Arkusz1\", \"rows\": [[\"Zażółć      \", 1234567.89, -5.0], "
             "[\"x & y       \", 1234.5, \"5-    \"], [], []]}");
+}
+
+// Texts with two or more full stops that do not group digits by three
+// (dates in another format, a mistyped amount) stay texts in every format;
+// points grouping by three are a number, read back as such.
+TEST_F(ExportTest, FullStopsMakeANumberOnlyWhenTheyGroupByThree) {
+  xb::SettingsScope settings;
+  xb::settings().date_format = "yy.mm.dd";
+  const std::vector<std::vector<std::string>> lines = {
+      {"31.12.2026", "10.000.00", "1.234.567"}, {"12.13.31", "1.234.567,89", "-10.000.000"}};
+  const std::string rows =
+      "[[\"31.12.2026\", \"10.000.00   \", 1234567.0], [\"12.13.31  \", 1234567.89, -10000000.0]";
+
+  define_report({10, 12, 12}, lines);
+  type_file_name("kropki");
+  PRNTOXML("RAP");
+  EXPECT_EQ(read_back("xml", "kropki.XML"), "{\"sheet\": \"Arkusz1\", \"rows\": " + rows + ", [], []]}");
+
+  define_report({10, 12, 12}, lines);
+  type_file_name("kropki");
+  script().key(con::K_ENTER);  // the separator dialog keeps ","
+  PRNTOCSV("RAP");
+  EXPECT_EQ(script().pending(), 0u);
+  EXPECT_EQ(file_bytes("kropki.CSV"), "31.12.2026,10.000.00,1234567\r\n12.13.31,1234567.89,-10000000\r\n");
+  EXPECT_EQ(read_back("csv", "kropki.CSV"),
+            "{\"sheet\": \"\", \"rows\": [[\"31.12.2026\", \"10.000.00\", \"1234567\"], "
+            "[\"12.13.31\", \"1234567.89\", \"-10000000\"]]}");
+
+  define_report({10, 12, 12}, lines);
+  script().key(con::K_RIGHT);  // "Arkusz nie został zapamiętany.": "Zapis"
+  script().key(con::K_ENTER);
+  type_file_name("kropki");
+  EXPECT_TRUE(PRNTOEXCEL("RAP"));
+  EXPECT_EQ(script().pending(), 0u);
+  EXPECT_EQ(read_back("xlsx", "kropki.xlsx"), "{\"sheet\": \"Arkusz1\", \"rows\": " + rows + "]}");
 }
 
 TEST_F(ExportTest, CsvWithSemicolonQuotedAndReadBack) {
