@@ -16,8 +16,6 @@
 namespace frame {
 namespace {
 
-constexpr size_t kMaxLine = 254;
-
 bool read_all(int fd, std::string& out) {
   out.clear();
   char buf[64000];
@@ -32,24 +30,18 @@ bool read_all(int fd, std::string& out) {
   }
 }
 
-// Lines of at most kMaxLine bytes: a longer line is taken as several.
+// The lines of the file, each whole whatever its length: a value written
+// by SetValue reads back as it was written, however long it is.
 std::vector<std::string_view> ini_lines(std::string_view text) {
   std::vector<std::string_view> lines;
   size_t start = 0;
-  auto take = [&](size_t end) {
-    std::string_view l = text.substr(start, end - start);
-    do {
-      lines.push_back(l.substr(0, kMaxLine));
-      l.remove_prefix(std::min(l.size(), kMaxLine));
-    } while (!l.empty());
-  };
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '\r' && text[i] != '\n') continue;
-    take(i);
+    lines.push_back(text.substr(start, i - start));
     if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
     start = i + 1;
   }
-  if (start < text.size()) take(text.size());
+  if (start < text.size()) lines.push_back(text.substr(start));
   return lines;
 }
 

@@ -145,6 +145,33 @@ TEST_F(Ini, HandleFileReadOnlyChangesNothing) {
   EXPECT_TRUE(std::filesystem::exists(instal("NEW.INI")));
 }
 
+// Whatever length a value has, it reads back whole, and the key after it
+// stays the only other key.
+TEST_F(Ini, HandleFileReadsBackLongValuesWhole) {
+  std::string long_value;
+  for (int i = 0; long_value.size() < 400; ++i) long_value += "pole" + std::to_string(i) + "=x;";
+  const std::string longer(5000, 'z');
+  {
+    auto f = INIFILE(Value(instal("L.INI")), Value(2));
+    ASSERT_TRUE(f->IsOpen());
+    f->SetValue("Przelew", "Tytul", Value(long_value));
+    f->SetValue("Przelew", "Kwota", Value("240.00"));
+    f->SetValue("Inne", "Opis", Value(longer));
+    ASSERT_TRUE(f->Close());
+  }
+  auto f = INIFILE(Value(instal("L.INI")), Value(0));
+  ASSERT_TRUE(f->IsOpen());
+  EXPECT_TRUE(alerts_.empty());
+  ASSERT_EQ(f->Sections(), 2);
+  ASSERT_EQ(f->Params(1), 2);
+  EXPECT_EQ(f->ParNam(1, 1), "Tytul");
+  EXPECT_EQ(f->ParVal(1, 1), long_value);
+  EXPECT_EQ(f->ParNam(1, 2), "Kwota");
+  EXPECT_EQ(f->ParVal(1, 2), "240.00");
+  EXPECT_EQ(f->Params(2), 1);
+  EXPECT_EQ(f->GetValue("Inne", "Opis", Value()).str_or(), longer);
+}
+
 TEST_F(Ini, HandleFileRefusesAKeyBeforeAnySection) {
   spit(instal("I.INI"), "orphan=1\r\n[s]\r\nk=v\r\n");
   auto f = INIFILE(Value(instal("I.INI")), Value(0));
