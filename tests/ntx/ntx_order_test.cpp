@@ -1089,3 +1089,107 @@ TEST_F(NtxOrderTest, WalkWithReadAheadShowsTheRecordsAsWritten) {
 
 }  // namespace
 }  // namespace ntx
+
+namespace ntx {
+namespace {
+
+// Read calls of this process so far (each taking of a shared index lock
+// reads the index header once).
+uint64_t read_calls() {
+  std::FILE* f = std::fopen("/proc/self/io", "r");
+  if (!f) return 0;
+  char line[128];
+  uint64_t n = 0;
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, "syscr:", 6) == 0) n = std::strtoull(line + 6, nullptr, 10);
+  std::fclose(f);
+  return n;
+}
+
+// A long walk forward through a shared index takes the index lock once per
+// block of entries, not once per step; the other movements in the middle of
+// a block land where a walk step by step would; and what another station
+// adds while the walk goes on is visited at a later block, each record once.
+TEST_F(NtxOrderTest, SharedWalkTakesTheIndexLockPerBlock) {
+  dbf::WorkArea& a = table(true);
+  ASSERT_OK(a.lock_file());
+  std::mt19937 rng(7);
+  const uint32_t n = 6000;
+  std::vector<std::pair<std::string, uint32_t>> want;
+  for (uint32_t r = 1; r <= n; ++r) {
+    const std::string k = "K" + std::to_string(100000 + rng() % 800000);
+    add(a, {k, double(r), "x"});
+    want.emplace_back(k, r);
+  }
+  ASSERT_OK(a.commit());
+  ASSERT_OK(a.unlock());
+  ASSERT_OK(index_on(a, {.file = "K.NTX", .key = "KONTO"}));
+  std::sort(want.begin(), want.end());
+
+  ASSERT_OK(a.go_top());
+  const uint64_t before = read_calls();
+  for (size_t i = 1; i < 3000; ++i) {
+    ASSERT_OK(a.skip(1));
+    ASSERT_EQ(a.recno(), want[i].second) << i;
+  }
+  EXPECT_LT(read_calls() - before, 300u);
+
+  // Back, forward, a seek and a jump in the middle of a block.
+  ASSERT_OK(a.skip(-1));
+  ASSERT_EQ(a.recno(), want[2998].second);
+  for (size_t i = 2999; i < 3100; ++i) {
+    ASSERT_OK(a.skip(1));
+    ASSERT_EQ(a.recno(), want[i].second) << i;
+  }
+  ASSERT_OK(a.skip(-5));
+  ASSERT_EQ(a.recno(), want[3094].second);
+  ASSERT_OK(a.seek(xb::Value(want[4000].first), false));
+  ASSERT_EQ(a.recno(), want[4000].second);
+  for (size_t i = 4001; i < 4100; ++i) ASSERT_OK(a.skip(1));
+  ASSERT_OK(a.go_to(want[5000].second));
+  ASSERT_OK(a.skip(1));
+  ASSERT_EQ(a.recno(), want[5001].second);
+
+  // Another station appends records with keys after the walk's position and
+  // changes one the walk has not reached, while the walk is inside a block.
+  ASSERT_OK(a.go_top());
+  for (size_t i = 1; i < 2000; ++i) ASSERT_OK(a.skip(1));
+  const uint32_t moved = want[5500].second;
+  pid_t pid = fork();
+  if (pid == 0) {
+    bool ok;
+    {
+      dbf::WorkAreas other;
+      other.install();
+      ok = other.use(1, dir_.file("OBROTY.DBF"), "", dbf::OpenMode{true, false}).is_ok();
+      dbf::WorkArea& b = *other.area(1);
+      ok = ok && b.add_order_file(dir_.file("K.NTX")).is_ok();
+      for (int i = 0; ok && i < 300; ++i)
+        ok = b.append_blank().is_ok() && b.put("KONTO", xb::Value("K95" + std::to_string(1000 + i))).is_ok() &&
+             b.commit().is_ok();
+      ok = ok && b.unlock().is_ok() && b.go_to(moved).is_ok() && b.lock_record().is_ok() &&
+           b.put("KONTO", xb::Value(std::string("A0"))).is_ok() && b.commit().is_ok() && b.unlock().is_ok();
+      other.close_all();
+    }
+    _exit(ok ? 0 : 1);
+  }
+  int st = 0;
+  ASSERT_EQ(waitpid(pid, &st, 0), pid);
+  ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+  std::set<uint32_t> seen;
+  std::string last;
+  ASSERT_OK(a.skip(1));
+  while (!a.eof()) {
+    ASSERT_TRUE(seen.insert(a.recno()).second) << a.recno();
+    const std::string key(a.field_raw(0));
+    EXPECT_GE(key, last);
+    EXPECT_NE(a.recno(), moved);  // moved before the walk's position
+    last = key;
+    ASSERT_OK(a.skip(1));
+  }
+  for (uint32_t r = n + 1; r <= n + 300; ++r) EXPECT_TRUE(seen.count(r)) << r;
+  EXPECT_EQ(seen.size(), n - 2000 + 300 - 1);
+}
+
+}  // namespace
+}  // namespace ntx

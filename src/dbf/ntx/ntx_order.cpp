@@ -126,7 +126,27 @@ bool NtxOrder::seek_bytes(const xb::Value& v, std::string& bytes) {
 
 // --- movement --------------------------------------------------------------
 
+void NtxOrder::end_run() {
+  forward_steps_ = 0;
+  if (run_.empty()) return;
+  if (run_at_ == run_.size()) {
+    cursor_ = run_end_;
+  } else if (run_at_ > 0) {
+    // On an entry of the run: found again by its key and record before it
+    // moves (a cursor of no generation is always looked up afresh).
+    const size_t ks = file_->header().key_size;
+    cursor_ = NtxCursor();
+    cursor_.valid = true;
+    cursor_.recno = run_[run_at_ - 1];
+    cursor_.key.assign(run_keys_, (run_at_ - 1) * ks, ks);
+  }
+  run_.clear();
+  run_keys_.clear();
+  run_at_ = 0;
+}
+
 uint32_t NtxOrder::go_top() {
+  end_run();
   Locked l(*file_, false);
   if (!l.status()) return note(l.status()), 0;
   pending_sync_ = 0;
@@ -135,6 +155,7 @@ uint32_t NtxOrder::go_top() {
 }
 
 uint32_t NtxOrder::go_bottom() {
+  end_run();
   Locked l(*file_, false);
   if (!l.status()) return note(l.status()), 0;
   pending_sync_ = 0;
@@ -143,10 +164,17 @@ uint32_t NtxOrder::go_bottom() {
 }
 
 void NtxOrder::sync(uint32_t recno) {
+  end_run();
   pending_sync_ = recno;
 }
 
 uint32_t NtxOrder::skip(int direction) {
+  if (direction > 0 && pending_sync_ == 0 && run_at_ < run_.size()) {
+    ++forward_steps_;
+    return run_[run_at_++];
+  }
+  const uint32_t steps = direction > 0 ? forward_steps_ : 0;
+  end_run();
   Locked l(*file_, false);
   if (!l.status()) return note(l.status()), 0;
   bool between = false;  // the cursor is on the first key after the record
@@ -169,6 +197,23 @@ uint32_t NtxOrder::skip(int direction) {
   if (direction > 0) {
     if (between || !cursor_.valid) return at_cursor();
     s = file_->next(cursor_);
+    forward_steps_ = steps + 1;
+    // After a few steps forward in a shared index (a browse moving a line
+    // is not a walk), the next block of entries with this lock.
+    constexpr uint32_t kStepsBeforeRun = 16;
+    constexpr size_t kMaxRun = 1024;
+    if (s && cursor_.valid && file_->options().shared && forward_steps_ >= kStepsBeforeRun) {
+      const size_t want = std::min<size_t>(kMaxRun, forward_steps_);
+      const size_t ks = file_->header().key_size;
+      NtxCursor c = cursor_;
+      while (run_.size() < want) {
+        if (!file_->next(c) || !c.valid || c.key.size() != ks) break;
+        run_.push_back(c.recno);
+        run_keys_ += c.key;
+        run_end_ = c;
+      }
+      if (run_.empty()) run_keys_.clear();
+    }
   } else if (!cursor_.valid) {
     s = file_->last(cursor_);
   } else {
@@ -181,11 +226,21 @@ uint32_t NtxOrder::skip(int direction) {
 // A copy of the cursor walks on through the cached pages; a cursor not
 // settled on an entry (a sync pending, a failure) answers none.
 size_t NtxOrder::upcoming(int direction, std::span<uint32_t> out) {
-  if (pending_sync_ != 0 || !cursor_.valid || out.empty()) return 0;
-  Locked l(*file_, false);
-  if (!l.status()) return 0;
-  NtxCursor c = cursor_;
+  if (pending_sync_ != 0 || out.empty()) return 0;
   size_t n = 0;
+  const NtxCursor* from = &cursor_;
+  if (!run_.empty() && direction > 0) {
+    // The rest of the run first, then on from its end.
+    for (size_t i = run_at_; i < run_.size() && n < out.size(); ++i) out[n++] = run_[i];
+    if (n == out.size()) return n;
+    from = &run_end_;
+  } else if (!run_.empty()) {
+    end_run();
+  }
+  if (!from->valid) return n;
+  Locked l(*file_, false);
+  if (!l.status()) return n;
+  NtxCursor c = *from;
   while (n < out.size()) {
     NtxStatus s = direction > 0 ? file_->next(c) : file_->prev(c);
     if (!s || !c.valid) break;
@@ -195,6 +250,7 @@ size_t NtxOrder::upcoming(int direction, std::span<uint32_t> out) {
 }
 
 dbf::Order::SeekResult NtxOrder::seek(const xb::Value& key, bool last) {
+  end_run();
   SeekResult r;
   std::string bytes;
   if (!seek_bytes(key, bytes)) return r;
@@ -228,10 +284,12 @@ xb::Value NtxOrder::key_value() {
 // --- maintenance -----------------------------------------------------------
 
 void NtxOrder::before_update(uint32_t recno) {
+  end_run();
   have_old_ = current_key(old_key_, old_in_);
 }
 
 void NtxOrder::after_update(uint32_t recno) {
+  end_run();
   std::string key;
   bool in = false;
   bool have_new = current_key(key, in);
@@ -261,6 +319,7 @@ void NtxOrder::after_update(uint32_t recno) {
 }
 
 void NtxOrder::after_append(uint32_t recno) {
+  end_run();
   std::string key;
   bool in = false;
   pending_sync_ = recno;
@@ -277,6 +336,7 @@ void NtxOrder::after_append(uint32_t recno) {
 }
 
 void NtxOrder::on_zap() {
+  end_run();
   Locked l(*file_, true);
   if (!l.status()) return note(l.status());
   cursor_ = NtxCursor();

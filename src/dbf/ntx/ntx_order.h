@@ -104,6 +104,9 @@ class NtxOrder final : public dbf::Order {
   void note(const NtxStatus& s);
   void apply_sync();
   uint32_t at_cursor() const { return cursor_.valid ? cursor_.recno : 0; }
+  // Ends a run (see run_): the cursor put on the entry handed out last.
+  void end_run();
+
 
   dbf::WorkArea& area_;
   std::unique_ptr<NtxFile> file_;
@@ -113,6 +116,18 @@ class NtxOrder final : public dbf::Order {
   std::unique_ptr<KeyPlan> plan_;  // the key read straight from the record, where it can be
   NtxCursor cursor_;
   uint32_t pending_sync_ = 0;
+  // A long walk forward through a shared index takes the index lock once
+  // per block, not once per step: the entries after the cursor are read
+  // under one lock into run_ (their keys side by side in run_keys_), and
+  // the following steps hand them out without the lock, as a read of the
+  // whole block would have; run_end_ is the cursor on the last of them.
+  // What another station changes meanwhile is seen at the next block.  Any
+  // other movement and every change through this order end the run first.
+  std::vector<uint32_t> run_;
+  std::string run_keys_;
+  size_t run_at_ = 0;  // run_[0, run_at_) handed out
+  NtxCursor run_end_;
+  uint32_t forward_steps_ = 0;  // steps forward in a row
   bool have_old_ = false;
   std::string old_key_;
   bool old_in_ = false;
