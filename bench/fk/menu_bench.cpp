@@ -10,7 +10,9 @@
 //            and KSO, PACK of OBRROCZ, NALKSO, REPOZABILANS beside `cp` of
 //            the table files they rewrite with an fsync of the copy (a
 //            plain read for those they only read) plus SQLite's bulk
-//            CREATE INDEX of the same keys; goal 3x;
+//            CREATE INDEX of the same keys (NALKSO builds the indexes of the
+//            card and of both turnover tables when it opens them, and the
+//            new card's); goal 3x;
 //   the bulk build of one index on KONTO+MM of OBRROCZ beside SQLite's
 //            CREATE INDEX on (konto, mm), on every core and on two; goal
 //            0.4x.
@@ -54,8 +56,10 @@
 #include "console/keys.h"
 #include "dbf/driver.h"
 #include "dbf/work_area.h"
+#include "dbf/work_areas.h"
 #include "fk/fk_areas.h"
 #include "fk/fk_open.h"
+#include "tables/areas.h"
 #include "tables/table_open.h"
 #include "tools/fkbooks/books.h"
 #include "xbase/cp852.h"
@@ -232,7 +236,50 @@ struct Row {
   std::string ref_what;
   long own_mib = 0;
   double goal = 0;
+  double floor = 0;  // the least any program doing the same reads needs (0: not measured)
 };
+
+// Seconds to read every record of table file `path` with a read call of
+// its own, in the order of `recnos`: what a walk in the order of an index
+// over records scattered in the file costs at least.
+double reads_in_order(const std::string& path, const std::vector<uint32_t>& recnos, uint32_t header_len,
+                      uint32_t record_len) {
+  std::vector<char> rec(record_len);
+  const auto t0 = Clock::now();
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) fail(path.c_str());
+  unsigned sum = 0;
+  for (uint32_t r : recnos) {
+    if (::pread(fd, rec.data(), record_len, off_t(header_len) + off_t(r - 1) * record_len) != ssize_t(record_len))
+      fail("pread");
+    sum += uint8_t(rec[0]);
+  }
+  ::close(fd);
+  if (sum == 1) std::puts("");
+  return since(t0);
+}
+
+// The record numbers of table file `table` in the order of index `index`.
+std::vector<uint32_t> index_order(const std::string& table, const std::string& index, uint32_t* header_len,
+                                  uint32_t* record_len) {
+  dbf::WorkAreas& areas = tables::work_areas();
+  dbf::WorkArea* a = areas.area(areas.free_area(600));
+  bench::check(a->use(table, "FLOOR", dbf::OpenMode{false, true}), table.c_str());
+  bench::check(a->add_order_file(index), index.c_str());
+  bench::check(a->set_order(1), "order");
+  std::vector<uint32_t> out;
+  const bool hide = xb::settings().deleted;
+  xb::settings().deleted = false;
+  for (dbf::Status s = a->go_top(); !a->eof(); s = a->skip(1)) {
+    bench::check(s, "walk");
+    out.push_back(a->recno());
+  }
+  xb::settings().deleted = hide;
+  *header_len = a->table()->header().header_len;
+  *record_len = a->table()->record_len();
+  bench::check(a->close(), "close");
+  return out;
+}
 
 }  // namespace
 
@@ -322,10 +369,11 @@ int main(int argc, char** argv) {
   // `before` (untimed); its reference best of `reps` too.
   auto entry = [&](const std::string& name, const std::vector<int>& script, const std::function<void()>& work,
                    const std::function<double()>& reference, const std::string& ref_what, double goal,
-                   const std::function<void()>& before = {}) {
+                   const std::function<void()>& before = {}, const std::function<double()>& floor_of = {}) {
     if (!wanted(name)) return;
-    double ref = 1e9;
+    double ref = 1e9, floor = floor_of ? 1e9 : 0;
     for (int i = 0; i < reps; ++i) ref = std::min(ref, reference());
+    for (int i = 0; floor_of && i < reps; ++i) floor = std::min(floor, floor_of());
     for (const bool exclusive : {false, true}) {
       xb::settings().exclusive = exclusive;
       double best = 1e9;
@@ -349,7 +397,7 @@ int main(int argc, char** argv) {
           std::exit(1);
         }
       }
-      rows.push_back({name, exclusive ? "exclusive" : "shared", best, ref, ref_what, own, goal});
+      rows.push_back({name, exclusive ? "exclusive" : "shared", best, ref, ref_what, own, goal, floor});
       std::fprintf(stderr, "%-28s %-9s %8.3f s  ref %8.3f s  %5.2fx  own %ld MiB  (%.0f s)\n", name.c_str(),
                    rows.back().mode.c_str(), best, ref, best / ref, own, since(start));
     }
@@ -391,7 +439,19 @@ int main(int argc, char** argv) {
           if (!fkbooks::check_books(folders, &findings, &error)) fail("fkbooks check");
           if (!findings.empty()) fail("fkbooks check: findings on sound books");
         },
-        cat_of(all), "cat", 3);
+        cat_of(all), "cat", 3, {}, [&] {
+          // It reads every table once in record order and walks both
+          // turnover tables in the month-and-document order of their
+          // index, whose records lie all over the shuffled file.
+          double t = cat_of(all)() + cat_of(in_ledger({"OBRROCZ1.NTX", "OBRMC1.NTX"}))();
+          for (const char* table : {"OBRROCZ", "OBRMC"}) {
+            uint32_t header_len = 0, record_len = 0;
+            const std::vector<uint32_t> order =
+                index_order(ledger + table + ".DBF", ledger + table + "1.NTX", &header_len, &record_len);
+            t += reads_in_order(ledger + table + ".DBF", order, header_len, record_len);
+          }
+          return t;
+        });
   }
 
   // --- repairs ------------------------------------------------------------
@@ -416,8 +476,13 @@ int main(int argc, char** argv) {
         bench::check(fk::area_of("OBRROCZ")->pack(), "PACK");
       },
       [&] { return cp_sync(obrrocz) + sql.build({"obrrocz"}); }, "cp+fsync+SQLite idx", 3, restore);
+  // NALKSO opens the card and both turnover tables with their indexes
+  // built anew, then writes the new card and builds its indexes.
   entry("NALKSO", none, call("NALKSO"),
-        [&] { return cat_of(in_ledger({"OBRROCZ.DBF", "OBRMC.DBF"}))() + cp_sync(kso) + sql.build({"kso"}); },
+        [&] {
+          return cat_of(in_ledger({"OBRROCZ.DBF", "OBRMC.DBF"}))() + cp_sync(kso) +
+                 sql.build({"kso", "obrrocz", "obrmc", "kso"});
+        },
         "cat+cp+fsync+SQLite idx", 3, restore);
   entry("REPOZABILANS", none, call("REPOZABILANS"), [&] { return cp_sync(kso) + sql.build({"kso"}); },
         "cp+fsync+SQLite idx", 3, restore);
@@ -448,10 +513,14 @@ int main(int argc, char** argv) {
               (unsigned long long)books.postings(), reps);
   std::printf("%-28s %-9s %9s %9s %-24s %7s %6s %5s\n", "entry", "mode", "time s", "ref s", "reference", "ratio",
               "goal", "own");
-  for (const Row& r : rows)
+  for (const Row& r : rows) {
     std::printf("%-28s %-9s %9.3f %9.3f %-24s %6.2fx %5.1fx %5ld %s\n", r.entry.c_str(), r.mode.c_str(), r.time,
                 r.ref, r.ref_what.c_str(), r.time / r.ref, r.goal, r.own_mib,
                 r.time <= r.goal * r.ref ? "met" : "NOT met");
+    if (r.floor > 0)
+      std::printf("%-28s %-9s %9s %9.3f %-24s %6.2fx\n", "", "", "floor:", r.floor, "reads in index order",
+                  r.time / r.floor);
+  }
   std::printf("\nwhat the entries said:\n");
   for (const std::string& s : said) std::printf("  %s\n", xb::cp852_to_utf8(s).c_str());
   std::printf("whole run %.0f s, peak resident %ld MiB\n", since(start), bench::peak_rss_mb());

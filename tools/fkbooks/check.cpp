@@ -35,12 +35,85 @@ constexpr int kMonths = 14;  // turnovers and the register hold months 1..14; th
 
 using Months = std::array<int64_t, kMonths + 1>;
 
-std::string trim(std::string_view s) {
+std::string_view trim_view(std::string_view s) {
   size_t a = 0, b = s.size();
   while (a < b && s[a] == ' ') ++a;
   while (b > a && s[b - 1] == ' ') --b;
-  return std::string(s.substr(a, b - a));
+  return s.substr(a, b - a);
 }
+
+std::string trim(std::string_view s) { return std::string(trim_view(s)); }
+
+// std::atoi of the field's text, without making a string of it.
+int atoi_view(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+  long v = 0;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9' && v < 100000000; ++i) v = v * 10 + (s[i] - '0');
+  return int(negative ? -v : v);
+}
+
+// The entry of a map keyed by the text of a field, found by the field's
+// stored bytes in a flat open-addressing table: a record costs a hash of
+// its bytes and a probe or two in one array, instead of a string made and
+// compared down a tree of nodes; a repeat of the last record's bytes costs
+// one comparison.
+template <class Map>
+class ByRaw {
+ public:
+  using Value = typename Map::mapped_type;
+  // `trimmed`: the map's key is the text without its outer blanks, else
+  // the stored bytes themselves.
+  explicit ByRaw(Map& m, bool trimmed = true) : map_(m), trimmed_(trimmed), slots_(1024, 0) {}
+  Value& at(std::string_view raw) {
+    if (last_ && raw == last_raw_) return *last_;
+    uint64_t h = 14695981039346656037ull;
+    for (char c : raw) h = (h ^ uint8_t(c)) * 1099511628211ull;
+    h ^= h >> 29;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = size_t(h) & mask;; i = (i + 1) & mask) {
+      const uint32_t e = slots_[i];
+      if (e == 0) {
+        keys_.push_back(std::string(raw));
+        values_.push_back(&map_[trimmed_ ? trim(raw) : std::string(raw)]);
+        slots_[i] = uint32_t(values_.size());
+        if (values_.size() * 2 > slots_.size()) grow();
+        return remember(raw, values_.size() - 1);
+      }
+      if (keys_[e - 1] == raw) return remember(raw, e - 1);
+    }
+  }
+
+ private:
+  Value& remember(std::string_view raw, size_t n) {
+    last_raw_.assign(raw);
+    last_ = values_[n];
+    return *last_;
+  }
+  void grow() {
+    std::vector<uint32_t> bigger(slots_.size() * 2, 0);
+    const size_t mask = bigger.size() - 1;
+    for (size_t n = 0; n < keys_.size(); ++n) {
+      uint64_t h = 14695981039346656037ull;
+      for (char c : keys_[n]) h = (h ^ uint8_t(c)) * 1099511628211ull;
+      h ^= h >> 29;
+      size_t i = size_t(h) & mask;
+      while (bigger[i] != 0) i = (i + 1) & mask;
+      bigger[i] = uint32_t(n + 1);
+    }
+    slots_.swap(bigger);
+  }
+
+  Map& map_;
+  bool trimmed_;
+  std::vector<uint32_t> slots_;   // entry number + 1, 0 free
+  std::vector<std::string> keys_;  // stored bytes of entry n
+  std::vector<Value*> values_;     // the map's value of entry n
+  std::string last_raw_;
+  Value* last_ = nullptr;
+};
 
 class TableIn {
  public:
@@ -227,20 +300,28 @@ bool YearCheck::turnovers(const char* file, bool annual, std::string* error) {
   if (!t.open(ledger_ + file, error)) return false;
   const int konto = t.pos("KONTO"), mm = t.pos("MM"), str = t.pos("STR"), wartosc = t.pos("WARTOSC"),
             dziennik = t.pos("DZIENNIK"), trans = t.pos("TRANS");
-  std::string last_account;
-  Turnovers* tv = nullptr;
-  bool off = false;
+  // Per account: its sums and whether the chart puts it off the balance.
+  struct Account {
+    Turnovers* tv = nullptr;
+    bool off = false;
+  };
+  std::map<std::string, Account> accounts;
+  ByRaw<std::map<std::string, Account>> account_of(accounts);
+  ByRaw<std::map<std::string, std::array<std::array<int64_t, 2>, kMonths + 1>>> journal_of(journal_turn_, false);
+  std::array<bool, kMonths + 1> month_seen{};
   if (!t.each(error, [&](uint32_t n) {
-        std::string account = t.text(konto);
-        if (!tv || account != last_account) {
-          tv = &turn_[account];
-          off = chart_.of(account).first;
-          last_account = std::move(account);
+        Account& a = account_of.at(t.raw(konto));
+        if (!a.tv) {
+          const std::string account = trim(t.raw(konto));
+          a.tv = &turn_[account];
+          a.off = chart_.of(account).first;
         }
-        const int m = std::atoi(std::string(t.raw(mm)).c_str());
+        Turnovers* tv = a.tv;
+        const bool off = a.off;
+        const int m = atoi_view(t.raw(mm));
         const bool debit = !t.raw(str).empty() && t.raw(str)[0] == 'W';
         const int64_t v = t.cents(wartosc);
-        const std::string journal(t.raw(dziennik));
+        const std::string_view journal = t.raw(dziennik);
         if (m < 1 || m > kMonths) {
           add("K_STR3", xb::pl("UWAGA! Nieprawidłowo wypełniony miesiąc w rek. nr ") + std::to_string(n));
           return;
@@ -251,12 +332,15 @@ bool YearCheck::turnovers(const char* file, bool annual, std::string* error) {
         if (annual) {
           tv->in_or = true;
           (debit ? tv->or_wn : tv->or_ma) += v;
-          or_months_.insert(m);
+          if (!month_seen[size_t(m)]) {
+            month_seen[size_t(m)] = true;
+            or_months_.insert(m);
+          }
           if (!off) or_month_[size_t(m)][debit ? 0 : 1] += v;
         } else if (!off) {
           (debit ? obrmc_w_ : obrmc_m_) += v;
         }
-        if (t.text(trans) != "0") journal_turn_[journal][size_t(m)][debit ? 0 : 1] += v;
+        if (trim_view(t.raw(trans)) != "0") journal_of.at(journal)[size_t(m)][debit ? 0 : 1] += v;
       }))
     return false;
   return true;
@@ -275,7 +359,7 @@ bool YearCheck::postings(const char* table, const char* index, std::string* erro
             str = a->field_pos("STR"), wartosc = a->field_pos("WARTOSC"), lp = a->field_pos("LP"),
             dziennik = a->field_pos("DZIENNIK"), trans = a->field_pos("TRANS");
   const int dec = mm < 0 || wartosc < 0 ? 2 : a->field(wartosc)->dec();
-  std::string key, doc, item_lp, journal;
+  std::string key, k, doc, item_lp, journal;
   int month = 0, item = 0;
   int64_t w = 0, m = 0;
   bool one_lp = true, numbered = true;
@@ -298,10 +382,12 @@ bool YearCheck::postings(const char* table, const char* index, std::string* erro
   };
   while (s && !a->eof()) {
     if (!a->deleted()) {
-      std::string k = std::string(a->field_raw(mm)) + std::string(a->field_raw(nrdow)) + std::string(a->field_raw(poz));
+      k.assign(a->field_raw(mm));
+      k.append(a->field_raw(nrdow));
+      k.append(a->field_raw(poz));
       if (k != key) {
         flush();
-        key = std::move(k);
+        key.swap(k);
         doc = trim(a->field_raw(nrdow));
         month = std::atoi(std::string(a->field_raw(mm)).c_str());
         item = std::atoi(trim(a->field_raw(poz)).c_str());
@@ -350,15 +436,17 @@ bool YearCheck::settlements_and_costs(std::string* error) {
   TableIn r;
   if (!r.open(ledger_ + "ROZLICZ.DBF", error)) return false;
   const int konto = r.pos("KONTO"), str = r.pos("STR"), wartosc = r.pos("WARTOSC");
+  ByRaw<std::map<std::string, int64_t>> settled_of(settled_);
   if (!r.each(error, [&](uint32_t n) {
         const int64_t v = r.cents(wartosc);
-        settled_[r.text(konto)] += r.text(str) == "W" ? v : -v;
+        settled_of.at(r.raw(konto)) += trim_view(r.raw(str)) == "W" ? v : -v;
       }))
     return false;
   TableIn k;
   if (!k.open(ledger_ + "KOSZTY.DBF", error)) return false;
   const int konto4 = k.pos("KONTO4"), kw = k.pos("WARTOSC");
-  if (!k.each(error, [&](uint32_t n) { cost_sheet_[k.text(konto4)] += k.cents(kw); })) return false;
+  ByRaw<std::map<std::string, int64_t>> cost_of(cost_sheet_);
+  if (!k.each(error, [&](uint32_t n) { cost_of.at(k.raw(konto4)) += k.cents(kw); })) return false;
   return true;
 }
 
