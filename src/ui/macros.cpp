@@ -119,14 +119,42 @@ bool SAVETKLAW(std::string_view file) {
 
 // The key blocks are those the frame set-up declared (TKLAWEVAL); keys
 // bound to anything else are left alone.
+// Whether element n has a text to type: a key without one stays free for
+// the screen it is pressed on (F2 of a viewer searches).
+bool has_macro(int n) {
+  const Value* s = xb::memvar::find("TKLAWSTRING");
+  return s && s->is_array() && s->items().size() >= size_t(n) && !xb::alltrim(s->items()[size_t(n - 1)].str_or()).empty();
+}
+
 void CZYT_DEF_KLAW() {
   const Value* keys = xb::memvar::find("TKLAWEVAL");
   if (!con::has_active_console() || !keys || !keys->is_array()) return;
   for (int n = kFirst; n <= kLast && size_t(n) <= keys->items().size(); ++n) {
     const Value& b = keys->items()[size_t(n - 1)];
-    if (b.is_block()) con::active_console().bindings().bind(macro_key(n), b.block());
+    if (b.is_block() && has_macro(n)) con::active_console().bindings().bind(macro_key(n), b.block());
   }
 }
+
+namespace {
+
+// After the texts changed: a key whose macro went is freed, a key that got
+// one is bound, unless something else holds the key.
+void rebind_macros() {
+  const Value* keys = xb::memvar::find("TKLAWEVAL");
+  if (!con::has_active_console() || !keys || !keys->is_array()) return;
+  con::KeyBindings& bindings = con::active_console().bindings();
+  for (int n = kFirst; n <= kLast && size_t(n) <= keys->items().size(); ++n) {
+    const Value& b = keys->items()[size_t(n - 1)];
+    if (!b.is_block()) continue;
+    const xb::BlockPtr now = bindings.find(macro_key(n));
+    if (has_macro(n) && !now)
+      bindings.bind(macro_key(n), b.block());
+    else if (!has_macro(n) && now == b.block())
+      bindings.unbind(macro_key(n));
+  }
+}
+
+}  // namespace
 
 void ZER_DEF_KLAW() {
   const Value* keys = xb::memvar::find("TKLAWEVAL");
@@ -161,6 +189,7 @@ bool DEFF() {
     strings.items()[size_t(n - 1)] = Value(text);
     blocks.items()[size_t(n - 1)] = Value(compile_macro(n, text));
   }
+  rebind_macros();
   return SAVETKLAW();
 }
 

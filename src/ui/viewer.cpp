@@ -291,6 +291,14 @@ void Viewer::search() {
   at_bottom_ = false;
 }
 
+bool offered(int key) {
+  switch (key) {
+    case con::K_ESC: case con::K_UP: case con::K_DOWN: case con::K_LEFT: case con::K_RIGHT: case con::K_PGUP:
+    case con::K_PGDN: case con::K_HOME: case con::K_END: case con::K_F2: case con::K_F3: return true;
+    default: return false;
+  }
+}
+
 void Viewer::run() {
   current_ = rows_.first();
   const con::CursorShape shape = c_.set_cursor(con::CursorShape::None);
@@ -298,7 +306,9 @@ void Viewer::run() {
     draw();
     status(xb::pl(kKeysLine));
     con::KeyEvent k = c_.read_key();
-    if (con::KeyBindings& b = c_.bindings(); b.bound(k.code)) {
+    // The keys the status line offers keep their meaning here whatever
+    // else is bound to them (a function-key macro, a global key).
+    if (con::KeyBindings& b = c_.bindings(); !offered(k.code) && b.bound(k.code)) {
       std::vector<Value> args = {Value("VIEWTXT"), Value(0), Value("")};
       b.find(k.code)->call(xb::Args(args.data(), args.size()));
       continue;

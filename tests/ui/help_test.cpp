@@ -223,7 +223,7 @@ TEST_F(HelpTest, MacrosFromTheMacroFile) {
   struct Case {
     int key;
     std::string typed;
-  } cases[] = {{con::K_F2, "ABC"}, {con::K_F11, today}, {con::K_F12, "{|| FERASE(\"FKDEF.MEM\")}"}, {con::K_F3, ""}};
+  } cases[] = {{con::K_F2, "ABC"}, {con::K_F11, today}, {con::K_F12, "{|| FERASE(\"FKDEF.MEM\")}"}};
   for (const Case& tc : cases) {
     con().clear_keys();
     xb::BlockPtr b = con().bindings().find(tc.key);
@@ -234,6 +234,9 @@ TEST_F(HelpTest, MacrosFromTheMacroFile) {
     EXPECT_EQ(got, tc.typed) << tc.key;
   }
   EXPECT_TRUE(std::filesystem::exists("FKDEF.MEM"));
+  // A key without a macro text is not bound: the screen it is pressed on
+  // keeps it (F3 of the print-file viewer repeats its search).
+  for (int key : {con::K_F3, con::K_F4, con::K_F10}) EXPECT_FALSE(con().bindings().bound(key)) << key;
   ZER_DEF_KLAW();
   EXPECT_FALSE(con().bindings().bound(con::K_F2));
 }
@@ -252,6 +255,34 @@ TEST_F(HelpTest, DeffSavesOnOkAndDiscardsOnEsc) {
   EXPECT_EQ(xb::memvar::find("TKLAWSTRING")->items()[1].str(), "XYZ");
   READTKLAW();
   EXPECT_EQ(xb::memvar::find("TKLAWSTRING")->items()[1].str(), "XYZ");
+}
+
+// The dialog's changes reach the keys at once: F2 bound with its new text,
+// freed again when its text is removed; a key held by something else is
+// left to it.
+TEST_F(HelpTest, DeffBindsOnlyKeysWithATextAndLeavesOtherBindings) {
+  xb::memvar::make_public("TKLAWEVAL") = macro_key_blocks();
+  READTKLAW("BRAK.MEM");
+  CZYT_DEF_KLAW();
+  EXPECT_FALSE(con().bindings().bound(con::K_F2));
+  auto other = xb::make_block([](xb::Args) { return Value(); });
+  con().bindings().bind(con::K_F4, other);
+  script().text("XYZ");
+  script().key(con::K_DOWN);
+  script().key(con::K_DOWN);
+  script().text("Q");
+  script().key(con::K_PGDN);
+  ASSERT_TRUE(DEFF());
+  EXPECT_TRUE(con().bindings().bound(con::K_F2));
+  EXPECT_EQ(con().bindings().find(con::K_F4), other);
+  EXPECT_FALSE(con().bindings().bound(con::K_F3));
+  script().key(con::K_CTRL_Y);
+  script().key(con::K_PGDN);
+  ASSERT_TRUE(DEFF());
+  EXPECT_EQ(xb::memvar::find("TKLAWSTRING")->items()[1].str(), "");
+  EXPECT_FALSE(con().bindings().bound(con::K_F2));
+  EXPECT_EQ(con().bindings().find(con::K_F4), other);
+  con().bindings().unbind(con::K_F4);
 }
 
 }  // namespace

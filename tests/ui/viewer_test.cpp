@@ -119,6 +119,34 @@ TEST_F(ViewerTest, PagesAndSearchesCrLfAndLfFiles) {
   }
 }
 
+// F2 and F3, offered on the status line, search even while something else
+// (a function-key macro of the station) is bound to them.
+TEST_F(ViewerTest, OfferedKeysSearchOverGlobalBindings) {
+  std::string text;
+  for (int i = 1; i <= 40; ++i) text += "Wiersz " + std::to_string(i) + (i == 30 ? " Szukany" : "") + "\r\n";
+  write(dir_.file("w.prn"), text);
+  int macro_calls = 0;
+  auto macro = xb::make_block([&macro_calls](xb::Args) {
+    ++macro_calls;
+    return xb::Value();
+  });
+  con().bindings().bind(K_F2, macro);
+  con().bindings().bind(K_F3, macro);
+  capture_on(K_F10);
+  script().key(K_F2);
+  script().text("szukany");
+  for (int k : {K_PGDN, K_F10, K_HOME, K_F3, K_F10, K_ESC}) script().key(k);
+  ASSERT_TRUE(VIEWFILE(dir_.file("w.prn")));
+  con().bindings().unbind(K_F2);
+  con().bindings().unbind(K_F3);
+  EXPECT_EQ(macro_calls, 0);
+  ASSERT_EQ(snapshots_.size(), 2u);
+  EXPECT_TRUE(shows("Wiersz 30 Szukany", 0)) << snapshot(0);
+  EXPECT_EQ(snapshot(0).find("Wiersz 29"), std::string::npos) << snapshot(0);
+  EXPECT_EQ(snapshot(1).find("Wiersz 29"), std::string::npos) << snapshot(1);
+  EXPECT_TRUE(shows("Wiersz 30 Szukany", 1)) << snapshot(1);
+}
+
 TEST_F(ViewerTest, UnreadableFileIsReported) {
   capture_on(K_F10);
   script().key(K_F10);
