@@ -195,15 +195,39 @@ std::string expanded_help_text(uint32_t recno) {
   return with_builtins(text);
 }
 
+namespace {
+
+constexpr double kNoHelpSeconds = 3;
+
+// F1 where no text exists: one line on the bottom row until a key or a
+// few seconds, then the row as it was; the key is left for the screen.
+bool no_help_text() {
+  if (!con::has_active_console()) return false;
+  con::Console& c = con::active_console();
+  const int last = c.max_row();
+  const con::SavedRect saved = c.save(last, 0, last, c.max_col());
+  const int row = c.row(), col = c.col();
+  c.write_at(last, 0, xb::padc(xb::pl(kNoHelpText), c.max_col() + 1), color_attr("C_K"));
+  c.flush();
+  const con::KeyEvent k = c.read_key(kNoHelpSeconds);
+  c.restore(saved);
+  if (!k.none()) c.push_event(k);
+  c.set_pos(row, col);
+  return false;
+}
+
+}  // namespace
+
 bool DISPHELPTEXT(const Value& record_or_key) {
   const Value record = record_of(record_or_key);
   const uint32_t recno = text_recno(record);
-  if (recno == 0 || !con::has_active_console()) return false;
+  if (!con::has_active_console()) return false;
+  if (recno == 0) return no_help_text();
   std::string text = expanded_help_text(recno);
   text = xb::strtran(text, "\x8D\n", "");
   text = xb::strtran(text, std::string("\x8D\r\n"), "\r\n");
   const std::vector<std::string> lines = lines_of(text);
-  if (lines.empty() || blank(lines[0])) return false;
+  if (lines.empty() || blank(lines[0])) return no_help_text();
   int height = 0;
   while (height < int(lines.size()) && height < 18 && !blank(lines[size_t(height)])) ++height;
   height = std::max(height, 4);

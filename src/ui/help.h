@@ -7,7 +7,11 @@
 // long text or 0}; NIL when no entry exists.
 //
 // Help switch: on at start; off for the rest of the run once the table
-// cannot be opened (no hint lines, F1 does nothing).
+// cannot be opened (no hint lines).
+//
+// F1 where no long text exists (no entry, an empty text, help switched
+// off) says so on the bottom row, kNoHelpText, until a key (left for the
+// screen) or a few seconds, instead of doing nothing.
 //
 // References: a long text includes the text of another entry by "#" and
 // its 10-character key; each key is expanded at most once per display, so
@@ -31,6 +35,9 @@ namespace ui {
 // The rights level EDITHELP requires (USER_RIGHT): 0, the module's
 // administrators.
 inline constexpr int kHelpEditLevel = 0;
+
+// The line F1 shows where there is no help text (UTF-8; CP852 on screen).
+inline constexpr char kNoHelpText[] = "Brak tekstu pomocy dla tego miejsca.";
 
 xb::Value GETHELPITEM(const xb::Value& key);
 bool FINDHELPRECORD(std::string_view key, int module);

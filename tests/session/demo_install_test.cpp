@@ -7,6 +7,7 @@
 
 #include "frame/session/demo_install.h"
 #include "frame/session/set_choice.h"
+#include "ui/help.h"
 #include "session/session_fixture.h"
 #include "xbase/strfun.h"
 
@@ -77,6 +78,29 @@ TEST_F(DemoInstall, ASecondRunChangesNothing) {
   ASSERT_TRUE(fs::write_demo_installation(root_, &error)) << error;
   EXPECT_EQ(std::filesystem::file_size(users), size);
   EXPECT_EQ(std::filesystem::last_write_time(users), when);
+}
+
+// F1 on the demo: every entry of the FK tool's main menu that has a help
+// key finds a hint line and a long text in the demo's help table.
+TEST_F(DemoInstall, HelpTableHoldsATextForEveryMainMenuEntry) {
+  std::string error;
+  ASSERT_TRUE(fs::write_demo_help(root_, &error)) << error;
+  ui::SETHELPING(true);
+  const std::vector<std::string> keys = {"__KONIEC",   "OLM_KO_BD",  "OLM_FECHZB", "OLM_DODM",
+                                         "AD_WYB_ZDA", "PC_WYB_ROK", "__INFO"};
+  for (const std::string& key : keys) {
+    Value r = ui::GETHELPITEM(Value(key));
+    ASSERT_TRUE(r.is_array()) << key;
+    EXPECT_FALSE(r.items()[0].str().empty()) << key;
+    ASSERT_GT(r.items()[1].num_or(0), 0) << key;
+    EXPECT_FALSE(ui::expanded_help_text(uint32_t(r.items()[1].num())).empty()) << key;
+  }
+  EXPECT_EQ(fs::demo_help_keys().size(), keys.size());
+  // A second run keeps the table as it is.
+  tables::ZEVACLOSE(1);
+  const auto when = std::filesystem::last_write_time(root_ + "/QZ/INSTAL/ZEVAHELP.DBF");
+  ASSERT_TRUE(fs::write_demo_help(root_, &error)) << error;
+  EXPECT_EQ(std::filesystem::last_write_time(root_ + "/QZ/INSTAL/ZEVAHELP.DBF"), when);
 }
 
 }  // namespace

@@ -152,6 +152,33 @@ TEST_F(HelpTest, F1ViewerOnTheFullScreen) {
   EXPECT_FALSE(DISPHELPTEXT(Value("KLUCZ1")));
 }
 
+// F1 where no long text exists (no entry; a hint without a text; help
+// switched off) says so on the bottom row, then puts the row back; the key
+// that ends the note is left for the screen.
+TEST_F(HelpTest, F1WithoutATextSaysSoInOneLine) {
+  help_table(entries());
+  module_ = 0;
+  struct Case {
+    const char* key;
+    bool help_on;
+  };
+  for (const Case& tc : {Case{"BRAK", true}, Case{"KLUCZ1", true}, Case{"KLUCZ2", false}}) {
+    SETHELPING(tc.help_on);
+    std::vector<std::string> bottom;
+    con().set_idle([&] { bottom.push_back(rows(24, 24)[0]); }, 0.1);
+    con().write_at(24, 0, "dolny wiersz");
+    script().pause(1.0);
+    script().key(con::K_ENTER);
+    EXPECT_FALSE(DISPHELPTEXT(Value(tc.key))) << tc.key;
+    con().set_idle(nullptr);
+    ASSERT_FALSE(bottom.empty()) << tc.key;
+    EXPECT_NE(bottom.front().find(kNoHelpText), std::string::npos) << bottom.front();
+    EXPECT_EQ(rows(24, 24)[0], "dolny wiersz");
+    EXPECT_EQ(con().read_key().code, con::K_ENTER) << tc.key;
+  }
+  SETHELPING(true);
+}
+
 TEST_F(HelpTest, CycleOfReferencesEnds) {
   help_table(entries());
   Value r = GETHELPITEM(Value("CYKL_A"));

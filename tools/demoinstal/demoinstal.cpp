@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
   }
   std::string root = argv[1];
   namespace fs = frame::session;
-  if (!fs::demo_installed(root)) {
+  const bool fresh = !fs::demo_installed(root);
+  {
     // The table layer draws on a console; nobody sees this one.
     con::Console console(std::make_unique<con::HeadlessBackend>());
     con::set_active_console(&console);
@@ -36,14 +37,16 @@ int main(int argc, char** argv) {
     frame::register_frame_values();
     fs::register_session();
     std::string error;
-    bool ok = fs::write_demo_installation(root, &error);
+    // The help table is added to an installation written before it was
+    // part of it.
+    bool ok = fs::write_demo_installation(root, &error) && fs::write_demo_help(root, &error);
     tables::close_work_areas();
     con::set_active_console(nullptr);
     if (!ok) {
       std::fprintf(stderr, "demoinstal: %s\n", error.c_str());
       return 1;
     }
-    std::printf("Demo installation written under %s\n", root.c_str());
+    if (fresh) std::printf("Demo installation written under %s\n", root.c_str());
   }
   std::printf("Demo users (identifier / password):\n");
   for (const fs::DemoUser& u : fs::demo_users())

@@ -68,7 +68,60 @@ std::string folder_of(const std::string& root, const char* path) {
   return root + p;
 }
 
+struct DemoHelp {
+  const char* key;
+  const char* line;  // UTF-8
+  const char* text;  // UTF-8, lines joined by CR LF
+};
+// The main menu of the FK tool: every entry with a help key.
+const DemoHelp kHelp[] = {
+    {"__KONIEC", "Zakończenie pracy modułu",
+     "Zakończenie pracy narzędzia FK.\r\nProgram pyta o potwierdzenie (\"Tak\"/\"Nie\"),\r\npotem zamyka "
+     "zbiory i zapisuje wylogowanie\r\nw rejestrze logowań."},
+    {"OLM_KO_BD", "Kontrole poprawności zbiorów księgowych",
+     "Kontrole bazy danych:\r\n1 - zgodność stron Wn i Ma w KSO, OBRMC i OBRROCZ,\r\n2 - spójność kartoteki "
+     "sald z obrotami i rejestru dzienników,\r\n3 - powtórzone konta w KSO (z naprawą).\r\nKontrole tylko "
+     "czytają zbiory; wynik można wydrukować."},
+    {"OLM_FECHZB", "Indeksowanie, reorganizacja i sortowanie zbiorów",
+     "Funkcje techniczne zbiorów:\r\n1 - indeksowanie: zbiory indeksowe budowane od nowa,\r\n2 - reorganizacja: "
+     "zbiór zapisany od nowa bez rekordów\r\n    usuniętych, potem jego indeksy,\r\n3 - sortowanie zbiorów "
+     "obrotów, KSO i ROZLICZ.\r\nPozycja \"W Wszystkie zbiory\" obejmuje każdy zbiór."},
+    {"OLM_DODM", "Przenumerowanie dowodów i dzienników",
+     "Zmiany instalacyjne:\r\n1 - przenumerowanie pozycji dowodów,\r\n2 - sposób numeracji dzienników "
+     "(w miesiącu lub w roku),\r\n3 - przenumerowanie dzienników.\r\nZbiór zmienia się w całości albo wcale."},
+    {"AD_WYB_ZDA", "Wybór oddziału i zestawu danych",
+     "Wybór oddziału i zestawu danych, na których\r\npracuje narzędzie.  Wersja demonstracyjna ma\r\njeden "
+     "oddział (\"Centrala\") z jednym zestawem\r\n(\"Księgi demo\")."},
+    {"PC_WYB_ROK", "Wybór roku: bieżący lub archiwalny",
+     "Wybór roku, na którym pracuje narzędzie:\r\nrok bieżący albo rok zamknięty w archiwum.\r\nWersja "
+     "demonstracyjna ma rok bieżący\r\ni zamknięty rok poprzedni."},
+    {"__INFO", "Informacja o module",
+     "Informacja o module: jego nazwa i wersja.\r\nF1 na każdej pozycji menu pokazuje jej opis;\r\npozycja bez "
+     "opisu mówi o tym w dolnym wierszu."},
+};
+
 }  // namespace
+
+std::vector<std::string> demo_help_keys() {
+  std::vector<std::string> keys;
+  for (const DemoHelp& h : kHelp) keys.push_back(xb::pl(h.key));
+  return keys;
+}
+
+bool write_demo_help(const std::string& root, std::string* error) {
+  std::string ignored;
+  if (!error) error = &ignored;
+  std::error_code ec;
+  if (std::filesystem::exists(root + "/QZ/INSTAL/ZEVAHELP.DBF", ec)) return true;
+  std::filesystem::create_directories(root + "/QZ/INSTAL", ec);
+  // General entries (module 0): the same texts whichever module asks.
+  for (const DemoHelp& h : kHelp)
+    if (!add(1, {{"POLE", Value(xb::pl(h.key))}, {"SYSTEM", Value(0)}, {"LINIA", Value(xb::pl(h.line))},
+                 {"TEKST", Value(xb::pl(h.text))}},
+             error))
+      return false;
+  return true;
+}
 
 const std::vector<DemoUser>& demo_users() {
   // Rights: one digit per module, 0 the most; 6 no access.  The accountant

@@ -35,4 +35,13 @@ bool demo_installed(const std::string& root);
 // table is already there; `error` gets a reason on failure.
 bool write_demo_installation(const std::string& root, std::string* error);
 
+// The help table of the demo (QZ/INSTAL/ZEVAHELP.DBF): a hint line and a
+// text for every entry of the FK tool's main menu that has a help key, so
+// F1 shows how help works.  Written only when the table is missing (an
+// installation written before it got one gains it); same conditions as
+// above.
+bool write_demo_help(const std::string& root, std::string* error);
+// The help keys the demo's help table holds texts for.
+std::vector<std::string> demo_help_keys();
+
 }  // namespace frame::session
