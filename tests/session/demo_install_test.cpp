@@ -8,6 +8,7 @@
 #include "frame/session/demo_install.h"
 #include "frame/session/set_choice.h"
 #include "ui/help.h"
+#include "ui/menu_script.h"
 #include "session/session_fixture.h"
 #include "xbase/strfun.h"
 
@@ -101,6 +102,29 @@ TEST_F(DemoInstall, HelpTableHoldsATextForEveryMainMenuEntry) {
   const auto when = std::filesystem::last_write_time(root_ + "/QZ/INSTAL/ZEVAHELP.DBF");
   ASSERT_TRUE(fs::write_demo_help(root_, &error)) << error;
   EXPECT_EQ(std::filesystem::last_write_time(root_ + "/QZ/INSTAL/ZEVAHELP.DBF"), when);
+}
+
+// The launcher's menu of the demo: Polish letters in CP852 as in every text
+// of the family, and a script only its owner may change, which the
+// launcher's reader takes.
+TEST_F(DemoInstall, LauncherMenuKeepsItsPolishLetters) {
+  std::string error;
+  ASSERT_TRUE(fs::write_demo_menu(root_, &error)) << error;
+  const std::string path = root_ + "/QZ/INSTAL/wmenu.scr";
+  EXPECT_EQ(std::filesystem::status(path).permissions() &
+                (std::filesystem::perms::group_write | std::filesystem::perms::others_write),
+            std::filesystem::perms::none);
+  ui::ScriptState state;
+  const std::vector<std::string> lines = ui::read_script_lines(path, &state);
+  ASSERT_EQ(state, ui::ScriptState::kRead);
+  ui::MenuGeometry g;
+  Value tree = ui::parse_menu(lines, {}, g);
+  ASSERT_TRUE(tree.is_array());
+  ASSERT_FALSE(tree.items().empty());
+  const Value& sub = tree.items()[0];
+  EXPECT_EQ(xb::cp852_to_utf8(sub.items()[2].str()), "Finanse i księgowość");
+  EXPECT_EQ(xb::cp852_to_utf8(sub.items()[5].items()[0].items()[2].str()), "Narzędzie FK");
+  EXPECT_EQ(sub.items()[5].items()[0].items()[6].str(), "zevafk");
 }
 
 }  // namespace

@@ -72,11 +72,12 @@ class LauncherInTmux : public ::testing::Test {
 };
 
 TEST_F(LauncherInTmux, StartsTheFkToolWhichTakesTheSessionsUser) {
+  // The demo's menu keeps its Polish letters (written in CP852).
   start();
-  ASSERT_TRUE(t_.wait_for("F Finanse i ksiegowosc")) << t_.capture();
+  ASSERT_TRUE(t_.wait_for("F Finanse i księgowość")) << t_.capture();
   EXPECT_NE(t_.capture().find("Anna Nowak ( 2)"), std::string::npos) << t_.capture();
   t_.keys({"Enter"});
-  ASSERT_TRUE(t_.wait_for("N Narzedzie FK")) << t_.capture();
+  ASSERT_TRUE(t_.wait_for("N Narzędzie FK")) << t_.capture();
   t_.keys({"Enter"});
   // The tool in its own window: no login, the session user's menu.
   ASSERT_TRUE(t_.wait_for("0 Zakończenie pracy modułu")) << t_.capture();
@@ -96,11 +97,11 @@ TEST_F(LauncherInTmux, StartsTheFkToolWhichTakesTheSessionsUser) {
   ASSERT_TRUE(t_.wait_for("0 Zakończenie pracy modułu")) << t_.capture();
   // Under the launcher the module ends without asking.
   t_.keys({"0"});
-  ASSERT_TRUE(t_.wait_for("N Narzedzie FK")) << t_.capture();
+  ASSERT_TRUE(t_.wait_for("N Narzędzie FK")) << t_.capture();
   EXPECT_EQ(t_.query("#{window_index}"), "0");
   // One Esc leaves the submenu; the next one asks about the end of work.
   t_.keys({"Escape"});
-  ASSERT_TRUE(t_.wait_gone("N Narzedzie FK")) << t_.capture();
+  ASSERT_TRUE(t_.wait_gone("N Narzędzie FK")) << t_.capture();
   t_.keys({"Escape"});
   ASSERT_TRUE(t_.wait_for("Zakończyć pracę?")) << t_.capture();
   t_.keys({"Enter"});

@@ -37,9 +37,10 @@ int main(int argc, char** argv) {
     frame::register_frame_values();
     fs::register_session();
     std::string error;
-    // The help table is added to an installation written before it was
-    // part of it.
-    bool ok = fs::write_demo_installation(root, &error) && fs::write_demo_help(root, &error);
+    // The help table and the launcher's menu are added to an installation
+    // written before they were part of it.
+    bool ok = fs::write_demo_installation(root, &error) && fs::write_demo_help(root, &error) &&
+              fs::write_demo_menu(root, &error);
     tables::close_work_areas();
     con::set_active_console(nullptr);
     if (!ok) {

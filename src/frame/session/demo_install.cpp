@@ -8,6 +8,7 @@
 #include "frame/session/data_set.h"
 #include "frame/session/passwords.h"
 #include "frame/session/users.h"
+#include "platform/file.h"
 #include "platform/files.h"
 #include "tables/areas.h"
 #include "tables/table_open.h"
@@ -120,6 +121,32 @@ bool write_demo_help(const std::string& root, std::string* error) {
                  {"TEKST", Value(xb::pl(h.text))}},
              error))
       return false;
+  return true;
+}
+
+bool write_demo_menu(const std::string& root, std::string* error) {
+  std::string ignored;
+  if (!error) error = &ignored;
+  const std::string path = root + "/QZ/INSTAL/wmenu.scr";
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec)) return true;
+  std::filesystem::create_directories(root + "/QZ/INSTAL", ec);
+  std::string script;
+  for (const char* line : {"# Menu programu Win ZEVA (demo)", "POSITION;3;2", "OFFSET;1;10",
+                           "SUBMENU;Finanse i księgowość;F;4;", "ACTION;Narzędzie FK;N;4;", "\\QZ\\FK;zevafk;T;F;F",
+                           "END", "FUNCTION;;;MODULY", "FUNCTION;;;MSGS", "FUNCTION;;;REJESTR", "FUNCTION;;;USER",
+                           "FUNCTION;;;DEFUSER", "FUNCTION;;;ENDMENU"})
+    script += xb::pl(line) + "\r\n";
+  std::unique_ptr<plat::File> f;
+  plat::Status s = plat::fs().open(path, plat::OpenMode::kCreateNew, &f);
+  if (s) s = f->write_at(0, script.data(), script.size());
+  if (s) s = f->set_mode(0644);  // the launcher refuses a script others may change
+  if (s) s = f->sync();
+  if (!s) {
+    *error = "cannot write " + path + ": " + s.to_string();
+    if (f) (void)plat::fs().remove(path);
+    return false;
+  }
   return true;
 }
 

@@ -44,4 +44,10 @@ bool write_demo_help(const std::string& root, std::string* error);
 // The help keys the demo's help table holds texts for.
 std::vector<std::string> demo_help_keys();
 
+// The launcher's menu script of the demo (QZ/INSTAL/wmenu.scr): the FK
+// tool in the tool's folder and the launcher's own functions, its labels
+// in CP852 like every text of the family; only its owner may change it.
+// Written only when missing.
+bool write_demo_menu(const std::string& root, std::string* error);
+
 }  // namespace frame::session
