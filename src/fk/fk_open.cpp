@@ -158,17 +158,18 @@ bool repair(dbf::WorkArea& a, const TableDesc& d, const char* trigger, const std
   }
   // Built anew also when only some of the files went: a missing index is
   // never left behind while the table stays open.
+  dbf::Status built;
   if (indexes_free) {
-    if (dbf::Status s = tables::build_indexes(a, d); !s)
-      message_box(s.description());
-    else if (indexes_gone)
-      (void)plat::fs().remove(mark);
+    built = tables::build_indexes(a, d);
+    if (built && indexes_gone) (void)plat::fs().remove(mark);
   }
   (void)tables::open_indexes(a, d);
   (void)a.set_order(order);
   (void)a.unlock(0);
   (void)a.go_top();
+  // The progress box is gone before a failure is told.
   if (screen) con::active_console().restore(*screen);
+  if (!built) message_box(built.description());
   return indexes_gone;
 }
 

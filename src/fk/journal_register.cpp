@@ -402,6 +402,7 @@ class RegisterRun {
       s = sum_turnovers(*year->table(), from_, to_, false, sums, messages, tick);
       base = year->reccount();
       if (s) s = sum_turnovers(*open->table(), from_, to_, false, sums, messages, tick);
+      if (s) frame.finish();
     }
     close_all();
     if (!s) message_box(xb::pl("Błąd odczytu zbioru obrotów;") + s.to_string());

@@ -313,6 +313,8 @@ bool PRZEN_DZ(const std::string& folder_in, bool installation, int mode, int fro
   std::unique_ptr<TurnoverCursor> year_c, open_c;
   dbf::Status read = collect(*year_area, ly, order, &frame, &year_c);
   if (read) read = collect(*open_area, lo, order, &frame, &open_c);
+  // No question of the run is asked over the frame.
+  if (!read) frame.hide();
   if (scratch_failed(read)) {
     close_both();
     return false;
@@ -321,9 +323,11 @@ bool PRZEN_DZ(const std::string& folder_in, bool installation, int mode, int fro
   TurnoverCursor& open = *open_c;
   if (!installation && !year.eof()) {
     const char* rec = nullptr;
-    if (year_area->table()->view_record(year.row().recno, &rec).is_ok() && !xb::blank_text(ly.lp.in(rec)) &&
-        message_box(xb::pl("Dzienniki były już naliczane. Czy ponownie numerować i naliczać dzienniki ?"),
-                    {"TAK", "NIE"}) != 1) {
+    const bool numbered =
+        year_area->table()->view_record(year.row().recno, &rec).is_ok() && !xb::blank_text(ly.lp.in(rec));
+    if (numbered) frame.hide();
+    if (numbered && message_box(xb::pl("Dzienniki były już naliczane. Czy ponownie numerować i naliczać dzienniki ?"),
+                                {"TAK", "NIE"}) != 1) {
       close_both();
       return true;
     }
@@ -341,6 +345,7 @@ bool PRZEN_DZ(const std::string& folder_in, bool installation, int mode, int fro
     first = open.row().month;
   const bool empty = year.eof() && open.eof();
   if ((empty || first > to) && mode != kInstallation) {
+    frame.hide();
     message_box(xb::pl("Brak obrotów dla wybranych miesięcy."));
     close_both();
     return true;
@@ -352,13 +357,16 @@ bool PRZEN_DZ(const std::string& folder_in, bool installation, int mode, int fro
   // The rows after the walk still carry their journal fill.
   year.drain();
   open.drain();
+  frame.finish();
   if (std::max(year.largest(), open.largest()) > kOrdinalLimit) {
+    frame.hide();
     message_box(xb::pl("Liczba porządkowa nie mieści się w sześciu pozycjach.;Nic nie zostało zmienione."));
     close_both();
     return false;
   }
   dbf::Status sorted = year.finish_changes();
   if (sorted) sorted = open.finish_changes();
+  if (!sorted) frame.hide();
   if (scratch_failed(sorted)) {
     close_both();
     return false;
@@ -371,6 +379,7 @@ bool PRZEN_DZ(const std::string& folder_in, bool installation, int mode, int fro
     dbf::Status s = sum_turnovers(*year_area->table(), from, to, true, &sums, &messages);
     if (s) s = sum_turnovers(*open_area->table(), from, to, true, &sums, &messages);
     if (!s || !messages.empty()) {
+      frame.hide();
       message_box((s ? messages.front() : s.to_string()) + xb::pl(";Nic nie zostało zmienione."));
       close_both();
       return false;
@@ -386,6 +395,7 @@ bool PRZEN_DZ(const std::string& folder_in, bool installation, int mode, int fro
       return;
     }
     if (dbf::Status s = t.rewrite(a, l); !s) {
+      frame.hide();
       message_box(xb::pl("Nie udało się zapisać zbioru ") + std::string(a.alias()) + ";" + s.to_string());
       ok = false;
     }
@@ -394,11 +404,13 @@ bool PRZEN_DZ(const std::string& folder_in, bool installation, int mode, int fro
   rewrite(*open_area, lo, open, kOpenIndexes);
   if (ok && reg)
     if (dbf::Status s = write_register_totals(*reg->area(), sums, from, to); !s) {
+      frame.hide();
       message_box(xb::pl("Nie udało się zapisać zbioru RDZIENN;") + s.to_string());
       ok = false;
     }
   close_table(134);
   close_table(133);
+  frame.hide();  // the work is done: the index question and boxes come on a clean screen
   if (mode == kInstallation || installation) {
     tables::ZEVAOPEN(134, "OBRROCZ", "XIEC", nullptr, folder);
     tables::ZEVAOPEN(133, "OBRMC", "XIEC", nullptr, folder);

@@ -170,11 +170,13 @@ bool Opener::recover() {
   const std::string title = xb::pl("Naprawa zbioru po przerwanej operacji");
   for (;;) {
     dbf::RecoveryReport report;
-    dbf::Status s = dbf::recover_table(host_, &report, [&](const dbf::Intent&) { progress(title, table_, 1, 0); });
-    if (s) {
-      if (report.stale > 0) progress(title, table_, 1, 1);
-      return true;
+    dbf::Status s;
+    {
+      const SavedScreen screen;  // the progress box goes with the repair
+      s = dbf::recover_table(host_, &report, [&](const dbf::Intent&) { progress(title, table_, 1, 0); });
+      if (s && report.stale > 0) progress(title, table_, 1, 1);
     }
+    if (s) return true;
     if (!s.is_sharing_violation()) {
       set_pending(s);
       return fail(xb::pl("Błąd naprawy zbioru ") + table_ + ";");

@@ -80,7 +80,9 @@ bool same_field(const dbf::Field& a, const dbf::Field& b) {
 }
 
 // Copies the live records of `from` into `to` and applies the fill rules.
+// The progress box goes with the copy: what was under it comes back.
 dbf::Status copy_records(dbf::WorkAreas& areas, dbf::WorkArea& from, dbf::WorkArea& to, const Regeneration& r) {
+  const SavedScreen screen;
   const uint32_t count = from.reccount();
   const uint32_t step = std::max<uint32_t>(1, count / 40);
   std::vector<int> target(size_t(from.fcount()), -1);  // positions are 0-based

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <optional>
 
 #include "dbf/driver.h"
 #include "dbf/os_file.h"
@@ -152,6 +153,7 @@ bool CRTINDEX(const IndexRequest& r) {
     return false;
   }
   if (!a.in_use()) return false;
+  std::optional<SavedScreen> screen(std::in_place);  // the progress box goes with the build
   dbf::IndexSpec spec;
   spec.file = host;
   spec.key = r.key;
@@ -168,6 +170,7 @@ bool CRTINDEX(const IndexRequest& r) {
   };
   std::unique_ptr<dbf::Order> order;
   dbf::Status s = a.build_order(spec, &order);
+  screen.reset();
   if (s) return true;
   std::string msg;
   if (!r.for_cond.empty()) msg += "Warunek for: " + r.for_cond + " ";

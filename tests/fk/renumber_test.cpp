@@ -1,6 +1,7 @@
 // Document and journal renumbering on real turnover tables in a temporary
 // data folder.
 #include "fk/renumber.h"
+#include "fk/run_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -224,6 +225,48 @@ TEST_F(RenumberTest, MonthRangeDialogOnScreen) {
   const std::string shown = console_->screen_text();
   EXPECT_NE(shown.find("Od rok/miesiąc: "), std::string::npos) << shown;
   EXPECT_NE(shown.find("Do rok/miesiąc: "), std::string::npos) << shown;
+}
+
+// The run's frame owns its area: drawn over other text it blanks what it
+// covers, the end of the work shows every record counted, and the area
+// comes back when it goes.
+TEST_F(RenumberTest, RunFrameOwnsItsAreaAndShowsTheFinalCount) {
+  console_->write_at(20, 50, "BK r \xB3 \xC4 \xD9 resztka");
+  const std::string before = console_->screen_text();
+  {
+    RunFrame frame(1, 10100);
+    frame.show(1024, 5, "BK ", 7, true);
+    std::string row = console_->screen_row(20);
+    EXPECT_EQ(row.find("resztka"), std::string::npos) << row;
+    frame.finish();
+    EXPECT_NE(console_->screen_row(22).find("rekord:         10100 /10100"), std::string::npos) << console_->screen_row(22);
+    frame.hide();
+    EXPECT_EQ(console_->screen_text(), before);
+    frame.show(2000, 0, {}, -1, true);  // drawn again, with what it last knew
+    EXPECT_NE(console_->screen_row(20).find("Dziennik: BK"), std::string::npos) << console_->screen_row(20);
+  }
+  EXPECT_EQ(console_->screen_text(), before);
+}
+
+// No question of a run is asked over its frame: at the index question the
+// frame is gone and the screen under it is back.
+TEST_F(RenumberTest, FrameIsGoneBeforeTheQuestions) {
+  fill("OBRROCZ.DBF", {{"01", "DZ ", "A", 1, 1, "", "     9"}});
+  fill("OBRMC.DBF", {{"03", "DZ ", "C", 1, 1}});
+  console_->write_at(20, 50, "pod ramka");
+  const std::string before = console_->screen_text();
+  std::vector<std::string> screens;
+  xb::routines::define("MYALERT", [&](xb::Args a) -> Value {
+    alerts_.push_back(xb::cp852_to_utf8(xb::arg(a, 0).str_or()));
+    screens.push_back(console_->screen_text());
+    return alerts_.size() == 1 ? 1 : 2;  // renumber again; delete the index files
+  });
+  EXPECT_TRUE(PRZEN_DZ(SETARCH("01_BA1"), false, kMonthOrdinals, 1, 3));
+  ASSERT_EQ(alerts_.size(), 2u);
+  EXPECT_NE(alerts_[0].find("Dzienniki były już naliczane"), std::string::npos);
+  EXPECT_EQ(alerts_[1], "Wybierz:");
+  for (const std::string& shown : screens) EXPECT_EQ(shown, before);
+  EXPECT_EQ(console_->screen_text(), before);
 }
 
 TEST_F(RenumberTest, OpenMonthContinuesTheClosedMonthsOrdinals) {

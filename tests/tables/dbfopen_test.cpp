@@ -200,6 +200,29 @@ TEST_F(DbfOpen, IndexBuildPutsTheScreenBack) {
   EXPECT_EQ(console_->screen_text(), before);
 }
 
+// The reorganisation ("R": the table written anew, then its indexes) and
+// the index build of CRTINDEX leave no progress box behind either.
+TEST_F(DbfOpen, ReorganisationAndIndexBuildPutTheScreenBack) {
+  make_table("ROB.DBF", {{"KONTO", 'C', 10, 0}}, {{"B"}, {"A"}});
+  static int boxes = 0;
+  boxes = 0;
+  xb::routines::define("ODOMETER1", [](xb::Args a) -> xb::Value {
+    ++boxes;
+    if (con::has_active_console()) con::active_console().write_at(10, 5, xb::arg(a, 0).str_or());
+    return {};
+  });
+  console_->write_at(10, 5, "pod oknem");
+  const std::string before = console_->screen_text();
+  ASSERT_TRUE(tables::DBFOPEN(adhoc("ROB.DBF", {}, {{"ROB.NTX", "FIELD->KONTO"}}), "R"));
+  EXPECT_GT(boxes, 0);
+  EXPECT_EQ(console_->screen_text(), before);
+  const tables::IndexRequest r(host("ROB2.NTX"), "KONTO");
+  boxes = 0;
+  ASSERT_TRUE(tables::CRTINDEX(r));
+  EXPECT_GT(boxes, 0);
+  EXPECT_EQ(console_->screen_text(), before);
+}
+
 // Index files whose stored texts are not the catalogue's: one planted with
 // texts that call a routine, one with a FOR condition the catalogue lacks
 // (it would hide records from every walk).  Each is rebuilt, and the stored
