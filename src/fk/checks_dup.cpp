@@ -133,7 +133,10 @@ void DUPKSO() {
     }
   }
   lines.push_back(checks::closing_line(repair, count));
-  if (message_box(xb::pl("Czy wydrukować raport z kontroli duplikatów w KSO?")) == 1) {
+  // The verdict stands above the print question: Esc there declines the
+  // report, never the verdict.
+  if (message_box(std::string(xb::rtrim(lines.back())) + ".;" +
+                  xb::pl("Czy wydrukować raport z kontroli duplikatów w KSO?")) == 1) {
     xb::memvar::PrivateFrame privates;
     const std::string name = "Raport z " + std::string(repair ? "naprawy" : "kontroli") + xb::pl(" duplikatów w KSO");
     const Value list = line_values(lines);

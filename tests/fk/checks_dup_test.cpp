@@ -30,7 +30,7 @@ class DupCheck : public ChecksFixture {
       const std::string text = xb::cp852_to_utf8(xb::arg(a, 0).str_or());
       alerts_.push_back(text);
       if (text == "Funkcja ") return choice;
-      if (text.rfind("Czy wydrukować", 0) == 0) return 1;
+      if (text.find("Czy wydrukować") != std::string::npos) return 1;
       return ui::MYALERT(a);
     });
     backend_->text("Z");
@@ -100,6 +100,35 @@ TEST_F(DupCheck, NoDuplicatesAndGivingUp) {
   fk::DUPKSO();
   EXPECT_EQ(alerts_.size(), 1u);
   EXPECT_EQ(areas_->find_alias("KSO"), 0);
+}
+
+// The verdict is shown with the print question, so Esc there (no report)
+// still tells it.
+TEST_F(DupCheck, VerdictShownWhateverThePrintAnswer) {
+  struct Case {
+    std::vector<const char*> accounts;
+    int choice;
+    const char* verdict;
+  };
+  for (const Case& tc : {Case{{"100001", "200001"}, 1, "Nie znaleziono duplikatów."},
+                         Case{{"100001", "100001", "200001"}, 1, "Znaleziono     1 duplikatów."},
+                         Case{{"100001", "100001"}, 2, "Skasowano     1 duplikatów."}}) {
+    ASSERT_TRUE(areas_->use(900, host("KSO.DBF"), "Z", dbf::OpenMode{false, false}).is_ok());
+    ASSERT_TRUE(areas_->area(900)->zap().is_ok());
+    ASSERT_TRUE(areas_->close(900).is_ok());
+    std::vector<Card> list;
+    for (const char* a : tc.accounts) list.push_back({a});
+    cards(list);
+    alerts_.clear();
+    xb::routines::define("MYALERT", [this, &tc](xb::Args a) -> Value {
+      const std::string text = xb::cp852_to_utf8(xb::arg(a, 0).str_or());
+      alerts_.push_back(text);
+      return text == "Funkcja " ? tc.choice : 0;  // Esc at the print question
+    });
+    fk::DUPKSO();
+    ASSERT_EQ(alerts_.size(), 2u);
+    EXPECT_EQ(alerts_[1], std::string(tc.verdict) + ";Czy wydrukować raport z kontroli duplikatów w KSO?");
+  }
 }
 
 TEST_F(DupCheck, SelectionDialogOfTheFullProgramDoesNothing) {
