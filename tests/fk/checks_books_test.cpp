@@ -3,6 +3,8 @@
 // clean books nothing.  The findings are put in the generator's words
 // (tools/fkbooks/texts.h) from what each check answers.
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 
 #include "dbf/work_area.h"
 #include "fk/account_kinds.h"
@@ -15,6 +17,7 @@
 #include "fk/fk_areas.h"
 #include "fk/fk_vars.h"
 #include "fk/journal_register.h"
+#include "fk/maintenance.h"
 #include "fk/parameters.h"
 #include "fk_fixture.h"
 #include "tables/table_open.h"
@@ -182,6 +185,34 @@ TEST_F(BooksChecks, ChartShowsTheAccountsInLevels) {
   EXPECT_EQ(std::string(xb::rtrim(fk::K2S("10001023"))), "100-01-023");
   EXPECT_EQ(std::string(xb::rtrim(fk::K2S("100"))), "100");
   tables::DBCLOSEANY();
+}
+
+// Fresh books hold every table the index rebuild of "all tables" opens:
+// it runs through without a question and without a failure.
+TEST_F(BooksChecks, IndexingEveryTableOfFreshBooksAsksNothing) {
+  books({});
+  fk::register_maintenance();
+  alerts_.clear();
+  struct Step {
+    const char* name;
+    std::function<bool()> run;
+  };
+  const Step steps[] = {
+      {"KSO", [] { return fk::INI1("I"); }},         {"ROZLICZ", [] { return fk::INI6("I"); }},
+      {"OBRROCZ", [] { return fk::INI5("I"); }},     {"OBRMC", [] { return fk::INI4("I"); }},
+      {"KOSZTY", [] { return fk::INI3("I"); }},      {"KONTAP", [] { return fk::INI7("I"); }},
+      {"DEFPLK", [] { return fk::INI8("I"); }},      {"SLOWNIKI", [] { return fk::INI9("I", 1); }},
+      {"SLOWDEF", [] { return fk::INI9("I", 2); }},  {"SLOWSPEC", [] { return fk::INI9("I", 3); }},
+      {"RDZIENN", [] { return fk::INI11("I"); }},    {"PPK", [] { return fk::INI12("I"); }},
+      {"PLANB", [] { return fk::INI13("I"); }},
+  };
+  for (const Step& st : steps) {
+    EXPECT_TRUE(st.run()) << st.name;
+    tables::DBCLOSEANY();
+  }
+  EXPECT_TRUE(alerts_.empty()) << alerts_.front();
+  for (const char* f : {"SLOWNIKI.DBF", "SLOWDEF.DBF", "SLOWSPEC.DBF", "PPK.DBF", "PLANB.DBF", "PLANB.NTX"})
+    EXPECT_TRUE(std::filesystem::exists(root_ + "/DANE/" + f)) << f;
 }
 
 }  // namespace

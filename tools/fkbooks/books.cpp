@@ -31,7 +31,7 @@ namespace {
 using dbf::Status;
 
 constexpr int kDefplk = 122, kKso = 131, kObrmc = 133, kObrrocz = 134, kRdzienn = 117, kRozlicz = 138, kKoszty = 130,
-              kTemplate = 125;
+              kTemplate = 125, kSlowniki = 147, kSlowdef = 148, kSlowspec = 149, kPpk = 136, kPlanb = 231;
 constexpr int kMonths = 13;     // the balance card's month pairs
 constexpr int kRegMonths = 14;  // the journal register's
 constexpr int64_t kFaultCents = 100;
@@ -708,6 +708,35 @@ bool Year::write_register(const std::string& ledger, std::string* error) {
   return closed(t, "RDZIENN", error);
 }
 
+// The year's tables the FK menus open that the books leave empty: the
+// analytic dictionaries, the package types and the budget plan, so that
+// indexing "all tables" on fresh books finds every one of them.
+bool write_empty_tables(const std::string& ledger, const tables::FkWidths& widths, std::string* error) {
+  struct Empty {
+    int number;
+    const char* list;                  // field list of the creation, or none
+    std::vector<dbf::FieldDef> extra;  // fields the catalogue's keys name beyond its list
+  };
+  const Empty tables[] = {{kSlowniki, "STRUC_SLOW", {}},
+                          {kSlowdef, nullptr, {}},
+                          {kSlowspec, "STRUC_SSPE", {}},
+                          {kPpk, nullptr, {{"TYPE", 'C', 10, 0}, {"NAME", 'C', 40, 0}}},
+                          {kPlanb, nullptr, {}}};
+  for (const Empty& e : tables) {
+    std::vector<dbf::FieldDef> fields = table_structure(e.list, e.number, widths, error);
+    if (fields.empty()) return false;
+    fields.insert(fields.end(), e.extra.begin(), e.extra.end());
+    TableOut t;
+    Status s = t.create(ledger + catalogue_file(e.number), fields);
+    if (s) s = t.close();
+    if (!s) {
+      *error = catalogue_file(e.number) + ": " + fail_text(s);
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 const std::vector<FaultInfo>& fault_catalogue() {
@@ -796,7 +825,9 @@ bool generate(const Options& o, Summary* summary, std::string* error) {
     if (!y.write(o.year, o.month, o.postings, o.folders.fin, o.folders.ledger, closing, false, error)) return false;
   }
   for (const std::string& folder : {archive, o.folders.ledger}) {
-    for (int n : {kDefplk, kKso, kObrmc, kObrrocz, kRdzienn, kRozlicz, kKoszty}) {
+    if (!write_empty_tables(folder, widths, error)) return false;
+    for (int n : {kDefplk, kKso, kObrmc, kObrrocz, kRdzienn, kRozlicz, kKoszty, kSlowniki, kSlowdef, kSlowspec, kPpk,
+                  kPlanb}) {
       Status s = build_catalogue_indexes(n, folder);
       if (!s) {
         *error = "indexes of " + catalogue_file(n) + ": " + fail_text(s);
