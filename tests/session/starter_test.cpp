@@ -108,20 +108,25 @@ TEST_F(Starter, OptionHRunsWithoutALogin) {
   EXPECT_FALSE(fs::STARTER(Value(4), "H"));
 }
 
-TEST_F(Starter, TheLogoutOfARunCrossingAMonthGoesNextToItsLogin) {
+// A run crossing a month end: the login stays in the old month's log, the
+// logout goes to the new month's, its value beginning with the hyphen
+// before "Logout-".
+TEST_F(Starter, TheLogoutOfARunCrossingAMonthGoesToTheNewMonthsLog) {
   plat::set_test_clock(at(2026, 1, 31, 23, 58));
   round("JAN", "");
   ASSERT_TRUE(fs::STARTER(Value(4), ""));
   plat::set_test_clock(at(2026, 2, 1, 0, 5));
   ASSERT_TRUE(fs::ENDREJMOD());
-  EXPECT_FALSE(std::filesystem::exists(file(fs::login_log_file("202602"))));
-  auto log = ini(fs::login_log_file("202601"));
-  ASSERT_EQ(log->ReadSections().size(), 1u);
-  auto keys = log->ReadSection("JAN");
+  auto old_log = ini(fs::login_log_file("202601"));
+  auto keys = old_log->ReadSection("JAN");
   ASSERT_EQ(keys.size(), 1u);
-  std::string value = log->ReadString("JAN", keys[0], "");
-  EXPECT_NE(value.find("-Logout-"), std::string::npos) << value;
-  EXPECT_NE(value.find("00:05:00"), std::string::npos) << value;
+  std::string login = old_log->ReadString("JAN", keys[0], "");
+  EXPECT_EQ(login.rfind("Login-", 0), 0u) << login;
+  EXPECT_EQ(login.find("Logout-"), std::string::npos) << login;
+  auto new_log = ini(fs::login_log_file("202602"));
+  std::string logout = new_log->ReadString("JAN", keys[0], "?");
+  EXPECT_EQ(logout.rfind("-Logout-", 0), 0u) << logout;
+  EXPECT_NE(logout.find("00:05:00"), std::string::npos) << logout;
 }
 
 TEST_F(Starter, TwoProcessesStartingAtOnceAreBothRegistered) {
@@ -203,7 +208,7 @@ TEST_F(Starter, LoginLogsBecomeWindows1250Csv) {
   ini->WriteString(xb::pl("ŁUCJA"), "/opt/zevafk*FK*13", "Login-26.01.31 23:58:00");
   ini->WriteString(xb::pl("ŁUCJA"), "/opt/zevafk*FK*14", "");
   ASSERT_TRUE(ini->UpdateFile());
-  EXPECT_EQ(fs::REJLOG2CSV(), 1);
+  EXPECT_EQ(fs::REJLOG2CSV(Value(log)), 1);
   std::ifstream in(plat::resolve(root_ + "/QZ/INSTAL/LOGS/RejLog202601.CSV"), std::ios::binary);
   std::string csv((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(csv,
@@ -211,6 +216,30 @@ TEST_F(Starter, LoginLogsBecomeWindows1250Csv) {
             "EWA,/opt/zevafk*FK*12,26.01.05 08:00:00,26.01.05 16:30:00\r\n"
             "\xA3UCJA,/opt/zevafk*FK*13,26.01.31 23:58:00,\r\n"
             "\xA3UCJA,/opt/zevafk*FK*14,,\r\n");
+}
+
+// Without a file the open dialog "Wybór plików do konwersji" with the
+// filter "Pliki RejLog" asks for one in the log folder; Esc converts none.
+TEST_F(Starter, LoginLogToConvertIsChosenInTheOpenDialog) {
+  std::filesystem::create_directories(root_ + "/QZ/INSTAL/LOGS");
+  auto ini = frame::TIniFile::New(fs::login_log_file("202601"));
+  ini->WriteString("EWA", "/opt/zevafk*FK*12", "Login-26.01.05 08:00:00-Logout-26.01.05 16:30:00");
+  ASSERT_TRUE(ini->UpdateFile());
+  std::vector<std::string> shown;
+  con().set_idle([&] { shown.push_back(con().screen_text()); }, 0.1);
+  script().pause(0.5);
+  script().key(con::K_ESC);
+  EXPECT_EQ(fs::REJLOG2CSV(), 0);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_NE(shown.back().find("Wybór plików do konwersji"), std::string::npos) << shown.back();
+  EXPECT_NE(shown.back().find("Pliki RejLog"), std::string::npos) << shown.back();
+  EXPECT_FALSE(std::filesystem::exists(root_ + "/QZ/INSTAL/LOGS/RejLog202601.CSV"));
+  script().key(con::K_CTRL_Y);
+  script().text("RejLog202601");
+  script().key(con::K_ENTER);
+  EXPECT_EQ(fs::REJLOG2CSV(), 1);
+  con().set_idle(nullptr);
+  EXPECT_TRUE(std::filesystem::exists(root_ + "/QZ/INSTAL/LOGS/RejLog202601.CSV"));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "ui/file_dialogs.h"
 #include "xbase/args.h"
 #include "xbase/dates.h"
 #include "xbase/error.h"
@@ -227,6 +228,12 @@ bool ENDREJMOD() {
     reg->DeleteKey(s.register_section, s.register_key);
     ok = reg->UpdateFile() && ok;
   }
+  // The logout goes to the log of the month it happens in: a run that
+  // crossed a month end leaves in the new month's log a value that begins
+  // with the hyphen before "Logout-" (its login stays in the old one).
+  std::error_code ec;
+  std::filesystem::create_directories(plat::resolve(install_folder() + "LOGS"), ec);
+  s.log_file = login_log_file(this_month());
   if (auto log = TIniFile::New(s.log_file)) {
     std::string value = log->ReadString(s.ident, s.log_key, "");
     log->WriteString(s.ident, s.log_key, value + "-Logout-" + now_text());
@@ -275,8 +282,19 @@ int REJLOG2CSV(const Value& files) {
     for (const Value& v : files.items())
       if (v.is_str()) names.push_back(v.str());
   } else {
-    const std::string folder = install_folder() + "LOGS\\";
-    for (const plat::DirEntry& e : plat::directory(folder + "RejLog*.INI")) names.push_back(folder + e.name);
+    // Without a file the user picks one in the open dialog (a mask typed
+    // there opens the folder picker over it); Esc converts nothing.
+    ui::FileDialogSpec spec;
+    spec.title = xb::pl("Wybór plików do konwersji");
+    spec.filters = {{"Pliki RejLog", "RejLog*.INI"}};
+    spec.folder = install_folder() + "LOGS\\";
+    spec.name = "RejLog" + this_month() + ".INI";
+    spec.default_ext = "INI";
+    spec.flags = ui::kFileMustExist;
+    if (con::has_active_console()) {
+      const std::string chosen = ui::WIN_GETOPENFILENAME(spec);
+      if (!chosen.empty()) names.push_back(chosen);
+    }
   }
   int written = 0;
   for (const std::string& n : names) written += rejlog_to_csv(n) ? 1 : 0;

@@ -63,7 +63,9 @@ int GETARCHOS();
 // KBDSLEEP: waits `seconds`, dropping every key typed meanwhile.
 void KBDSLEEP(const xb::Value& seconds);
 // REJLOG2CSV: converts login logs (a file name, an array of them, or
-// without one every "RejLog*.INI" of the log folder) to files of the same
+// without one the file chosen in the open dialog "Wybór plików do
+// konwersji", filter "Pliki RejLog" RejLog*.INI in the log folder, this
+// month's log proposed) to files of the same
 // name with the extension "CSV": a header row, then per key of every
 // section the user, the key, the login and the logout stamp; cells joined
 // by commas, lines ended by CR LF, text in Windows-1250.  Answers how many
