@@ -141,8 +141,8 @@ std::string ERRDESC(const xb::Error& e) {
   return out;
 }
 
+// Code 0 too gives its part, "; (DOS 0)": the text of 0 is empty.
 std::string ERRDOS(const xb::Error& e) {
-  if (e.os_code == 0) return {};
   return ";" + ERRDOSDESC(xb::Value(e.os_code)) + " (DOS " + std::to_string(e.os_code) + ")";
 }
 

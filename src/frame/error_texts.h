@@ -26,7 +26,7 @@ std::string ERRTYPE(const xb::Error& e);
 // present.
 std::string ERRDESC(const xb::Error& e);
 // ERRDOS: ";" + the Polish text of the operating-system code + " (DOS n)";
-// "" when the error carries no such code.
+// code 0 (none) gives "; (DOS 0)", its text being empty.
 std::string ERRDOS(const xb::Error& e);
 
 // The error object as a value (class "ERROR"), and back: nullopt for a

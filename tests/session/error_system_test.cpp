@@ -16,6 +16,7 @@
 #include "frame/session/starter.h"
 #include "platform/registry.h"
 #include "session/session_fixture.h"
+#include "xbase/dates.h"
 #include "xbase/eval/expr.h"
 
 namespace session_test {
@@ -245,7 +246,7 @@ TEST_F(ErrorSystem, TextsOfTheErrorObject) {
   e.subsystem.clear();
   EXPECT_EQ(frame::ERRTYPE(e), "Sytuacja ?" "?" "?/1001");
   e.os_code = 0;
-  EXPECT_EQ(frame::ERRDOS(e), "");
+  EXPECT_EQ(frame::ERRDOS(e), "; (DOS 0)");
 }
 
 TEST_F(ErrorSystem, RegistryDenyList) {
@@ -297,6 +298,19 @@ TEST_F(ErrorSystem, DumpHoldsNoSecret) {
   EXPECT_NE(plain.find("         1 Character: jawny tekst"), std::string::npos) << plain;
   EXPECT_NE(plain.find("         2 Character: ********"), std::string::npos) << plain;
   EXPECT_NE(plain.find("  0. OLMAR       (0)   "), std::string::npos) << plain;
+}
+
+// Each kind of argument in the dump's own words; a memo text is a memo.
+TEST_F(ErrorSystem, DumpNamesEachKindOfArgument) {
+  xb::Error e;
+  e.call_stack = {"OLMAR"};
+  Value memo("notatka z pola memo");
+  memo.set_memo(true);
+  e.args = {Value("tekst"), memo, Value(), Value(xb::date_from_dtos("20260131"))};
+  const std::string dump = fs::error_dump(e, fs::current_scene());
+  for (const char* line : {"         1 Character: tekst", "         2      Memo: notatka z pola memo",
+                           "         3       NIL", "         4      Date: 20260131"})
+    EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump;
 }
 
 }  // namespace

@@ -157,7 +157,8 @@ std::string argument_text(const Value& v, bool masked) {
     case xb::Type::Nil: return "       NIL";
     case xb::Type::Array: return "     Array  (" + std::to_string(v.items().size()) + ")";
     case xb::Type::Block: return "     Block";
-    case xb::Type::Str: return " Character: " + shown(xb::left(v.str(), 40));
+    case xb::Type::Str:
+      return (v.is_memo() ? "      Memo: " : " Character: ") + shown(xb::left(v.str(), 40));
     case xb::Type::Date: return "      Date: " + shown(xb::dtos(v.date()));
     case xb::Type::Bool: return std::string("   Logical  (.") + (masked ? '?' : v.boolean() ? 'T' : 'F') + ")";
     case xb::Type::Num: return "   Numeric: " + shown(std::string(xb::alltrim(xb::str(v.number()))));
