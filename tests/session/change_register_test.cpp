@@ -151,8 +151,11 @@ TEST_F(ChangeRegister, ValuesBecomeRegisterTexts) {
   EXPECT_EQ(fs::KONW(Value(false)), "N");
   EXPECT_EQ(fs::KONW(Value(xb::date_from_dtos("20260131"))), "26.01.31");
   EXPECT_EQ(fs::KONW(Value()), "");
-  for (const char* f : {"HASLO", "SMTP_PASS", "PASSWD", "H_CHKSUM"}) EXPECT_TRUE(fs::secret_field(f)) << f;
-  for (const char* f : {"KWOTA", "EMAIL", "FAKTURA"}) EXPECT_FALSE(fs::secret_field(f)) << f;
+  // Only the catalogue's password fields, by their whole names: a key or a
+  // name that merely contains "PASS" is data.
+  for (const char* f : {"HASLO", "PASSWD", "haslo"}) EXPECT_TRUE(fs::secret_field(f)) << f;
+  for (const char* f : {"KWOTA", "EMAIL", "FAKTURA", "KLUCZ", "KLUCZ0", "PASSA", "PASSAT", "NR_PASZP", "KOMPASS"})
+    EXPECT_FALSE(fs::secret_field(f)) << f;
 }
 
 TEST_F(ChangeRegister, OlderRegisterGetsTheUserNumberField) {

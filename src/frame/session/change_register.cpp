@@ -148,10 +148,12 @@ std::string time_now() { return xb::routines::call("TIME").str_or(); }
 }  // namespace
 
 bool secret_field(const std::string& field) {
-  const std::string f = upper(field);
-  for (const char* word : {"HASLO", "HASŁO", "PASS", "PWD", "CHKSUM", "SMTP", "POP3", "IMAP", "SECRET", "TOKEN",
-                           "KLUCZ"})
-    if (f.find(word) != std::string::npos) return true;
+  // The catalogue's fields that hold a secret: the password checksum of the
+  // user table (UZYTK) and of the password history (UZPSSWD).  Matched by
+  // the whole name: a KLUCZ (key) or PASSA field is data like any other.
+  const std::string f(xb::alltrim(upper(field)));
+  for (const char* name : {"HASLO", "PASSWD"})
+    if (f == name) return true;
   return false;
 }
 

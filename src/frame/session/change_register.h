@@ -14,8 +14,9 @@
 // REJZMIA_END (differences), REJZMIA_ZAP with letter A; appends REJZMIA_ZAP
 // with D after the record is written, deletes with K while it is current.
 //
-// Secrets never reach the register: the values of password, checksum and
-// mail-setting fields are written masked.
+// Secrets never reach the register: the values of the catalogue's password
+// fields (the checksums HASLO of the user table and PASSWD of the password
+// history) are written masked.
 #pragma once
 
 #include <string>
@@ -49,7 +50,8 @@ struct RecordKey {
 RecordKey WSTAWRZ(const std::string& table);
 void POKAZZMIA();
 int DAJSELROB();
-// Whether a field's value is a secret (written masked).
+// Whether a field's value is a secret (written masked): the catalogue's
+// password fields by their whole names.
 bool secret_field(const std::string& field);
 
 void register_change_register();
