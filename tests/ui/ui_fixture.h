@@ -9,6 +9,7 @@
 
 #include "console/console.h"
 #include "console/headless_fixture.h"
+#include "console/widgets/get_reader.h"
 #include "ui/colors.h"
 #include "ui/register_ui.h"
 #include "xbase/memvar.h"
@@ -19,6 +20,10 @@ namespace ui::testing {
 class UiTest : public con::testing::HeadlessTest {
  protected:
   UiTest() {
+    // Every test starts from the read loop's own defaults: a frame set-up
+    // run by an earlier test of the binary switches full-field
+    // confirmation on.
+    con::read_settings() = con::ReadSettings{};
     xb::memvar::clear_all();
     con::set_active_console(&con());
     register_ui();
