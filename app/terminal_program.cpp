@@ -26,6 +26,8 @@ int run_on_terminal(const char* name, const std::function<void()>& program, cons
     con::set_active_console(&console);
     fk::register_everything();
     frame::session::ERRORSYS();
+    // A SIGTERM (a window being closed) asks before the work ends.
+    frame::session::ask_before_requested_end(true);
     code = frame::session::run_program(program, &warning);
     if (after) after();
     con::set_active_console(nullptr);

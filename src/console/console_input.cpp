@@ -42,6 +42,8 @@ bool Console::accepted(const KeyEvent& e) const {
 std::optional<KeyEvent> Console::end_requested() {
   if (plat::end_request() == 0) return std::nullopt;
   check_end_request();
+  // The program asked whether to end and the answer was no: the read goes on.
+  if (plat::end_request() == 0) return std::nullopt;
   KeyEvent e;
   e.code = K_ESC;
   last_ = with_window_pos(e);

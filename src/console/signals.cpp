@@ -89,6 +89,13 @@ void check_end_request() {
   if (!handled) end_at_once(sig);
 }
 
+int set_aside_end_request() {
+  const int sig = plat::end_request();
+  plat::clear_end_request();
+  ::alarm(0);
+  return sig;
+}
+
 void bound_end_of_work() {
   if (plat::end_request() != 0) ::alarm(kEndOfWorkSeconds);
 }

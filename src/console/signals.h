@@ -44,6 +44,13 @@ void set_end_handler(std::function<void(int signal)> handler);
 // Runs the end handler when an end is pending and it has not run yet.
 void check_end_request();
 
+// The program asks the user before it ends (the end-of-work question of a
+// live terminal's SIGTERM): the request is set aside, so key reads go on
+// as usual, and the watchdog is stopped while the answer is awaited.  A
+// signal that comes meanwhile is a new request.  Answers the signal of the
+// request set aside (0: none).
+int set_aside_end_request();
+
 // The end of work of a requested end has started: the watchdog is set to
 // kEndOfWorkSeconds from now.  Does nothing when no end is pending.
 void bound_end_of_work();

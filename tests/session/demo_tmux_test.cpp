@@ -119,13 +119,22 @@ TEST_F(DemoInTmux, ArchivedYearWithoutItsControlCopyIsRefused) {
   ASSERT_TRUE(t_.wait_for("status=0")) << t_.capture();
 }
 
-TEST_F(DemoInTmux, SigtermAtTheMenuEndsTheWorkAndLeavesTheRegister) {
+// SIGTERM (a window being closed) asks the end-of-work question: "Nie"
+// goes on, "Tak" ends the work and leaves the register.
+TEST_F(DemoInTmux, SigtermAtTheMenuAsksThenEndsTheWorkAndLeavesTheRegister) {
   login("ANNA", "ksiegi2026");
   ASSERT_TRUE(t_.wait_for("0 Zakończenie pracy modułu")) << t_.capture();
   EXPECT_NE(read(dir_.path() + "/QZ/INSTAL/RejStart.ini").find("=ANNA"), std::string::npos);
   int pid = t_.program_pid();
   ASSERT_GT(pid, 0);
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  ASSERT_TRUE(t_.wait_for("Koniec pracy modułu")) << t_.capture();
+  t_.keys({"Right", "Enter"});  // "Nie"
+  ASSERT_TRUE(t_.wait_gone("Koniec pracy modułu")) << t_.capture();
+  EXPECT_NE(t_.capture().find("0 Zakończenie pracy modułu"), std::string::npos) << t_.capture();
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  ASSERT_TRUE(t_.wait_for("Koniec pracy modułu")) << t_.capture();
+  t_.keys({"Enter"});  // "Tak"
   ASSERT_TRUE(t_.wait_for("status=")) << t_.capture();
   EXPECT_NE(t_.capture().find("status=143"), std::string::npos) << t_.capture();
   std::string reg = read(dir_.path() + "/QZ/INSTAL/RejStart.ini");
@@ -133,6 +142,18 @@ TEST_F(DemoInTmux, SigtermAtTheMenuEndsTheWorkAndLeavesTheRegister) {
   std::string log;
   for (const auto& e : std::filesystem::directory_iterator(dir_.path() + "/QZ/INSTAL/LOGS")) log += read(e.path());
   EXPECT_NE(log.find("-Logout-"), std::string::npos) << log;
+}
+
+// A hung-up terminal: nobody can answer, the work ends without a question.
+TEST_F(DemoInTmux, SighupAtTheMenuEndsWithoutAsking) {
+  login("ANNA", "ksiegi2026");
+  ASSERT_TRUE(t_.wait_for("0 Zakończenie pracy modułu")) << t_.capture();
+  int pid = t_.program_pid();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, SIGHUP), 0);
+  ASSERT_TRUE(t_.wait_for("status=")) << t_.capture();
+  EXPECT_NE(t_.capture().find("status=129"), std::string::npos) << t_.capture();
+  EXPECT_EQ(read(dir_.path() + "/QZ/INSTAL/RejStart.ini").find("=ANNA"), std::string::npos);
 }
 
 TEST_F(DemoInTmux, FiveWrongPasswordsEndWithTheWarningAndAnErrorCode) {

@@ -3,6 +3,9 @@
 // evaluation answers the error object, and a fatal error is logged with its
 // dump, shown, and ends the run through the end of work; the dump holds no
 // secret.
+#include <signal.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,8 +17,10 @@
 #include "frame/session/error_dump.h"
 #include "frame/session/error_system.h"
 #include "frame/session/starter.h"
+#include "platform/end_request.h"
 #include "platform/registry.h"
 #include "session/session_fixture.h"
+#include "ui/alert.h"
 #include "xbase/dates.h"
 #include "xbase/eval/expr.h"
 
@@ -298,6 +303,49 @@ TEST_F(ErrorSystem, DumpHoldsNoSecret) {
   EXPECT_NE(plain.find("         1 Character: jawny tekst"), std::string::npos) << plain;
   EXPECT_NE(plain.find("         2 Character: ********"), std::string::npos) << plain;
   EXPECT_NE(plain.find("  0. OLMAR       (0)   "), std::string::npos) << plain;
+}
+
+// A SIGTERM on a live terminal asks the end-of-work question as the closing
+// of a window does: "Nie" goes on with the work, "Tak" ends it with the
+// signal's exit code; a SIGHUP (the terminal hung up) ends at once.
+TEST_F(ErrorSystem, RequestedEndAsksOnTerminateAndNotOnHangUp) {
+  fs::ask_before_requested_end(true);
+  bool went_on = false;
+  std::string warning;
+  script().key(con::K_RIGHT);  // "Nie"
+  script().key(con::K_ENTER);
+  script().key(con::K_ENTER);  // "Jeden"
+  script().key(con::K_ENTER);  // "Tak"
+  int code = fs::run_program(
+      [&] {
+        plat::request_end(SIGTERM);
+        ui::alert_choice("Menu", {"Jeden", "Dwa"});
+        went_on = true;
+        plat::request_end(SIGTERM);
+        ui::alert_choice("Menu", {"Jeden", "Dwa"});
+      },
+      &warning);
+  EXPECT_TRUE(went_on);
+  EXPECT_EQ(code, 128 + SIGTERM);
+  EXPECT_EQ(std::count_if(alerts_.begin(), alerts_.end(),
+                          [](const std::string& a) { return a.find("Koniec pracy modułu") != std::string::npos; }),
+            2);
+  plat::clear_end_request();
+
+  alerts_.clear();
+  went_on = false;
+  code = fs::run_program(
+      [&] {
+        plat::request_end(SIGHUP);
+        ui::alert_choice("Menu", {"Jeden", "Dwa"});
+        went_on = true;
+      },
+      &warning);
+  EXPECT_FALSE(went_on);
+  EXPECT_EQ(code, 128 + SIGHUP);
+  EXPECT_TRUE(alerts_.empty()) << alerts_.front();
+  plat::clear_end_request();
+  fs::ask_before_requested_end(false);
 }
 
 // Each kind of argument in the dump's own words; a memo text is a memo.

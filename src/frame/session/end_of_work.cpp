@@ -85,6 +85,20 @@ bool KONIECPRACY() {
   return end;
 }
 
+int ZEVANOTIFIER(int event, const Value& window) {
+  if (event != 4) return 0;
+  const bool launcher = window.is_nil();
+  call_if_defined("CMT", {Value(launcher ? std::string("Zdarzenie - shell") : xb::pl("Zdarzenie - moduł"))});
+  const bool end = launcher ? call_if_defined("PYT_KONIEC").bool_or(false) : KONIECPRACY();
+  call_if_defined("CMT", {Value("")});
+  return end ? 0 : 1;
+}
+
+int TESTNOTIF(int event) {
+  if (event == 5) call_if_defined("CMT", {Value("RS")});
+  return 0;
+}
+
 void QUITPROGRAM() {
   if (con::has_active_console()) {
     con::Console& c = con::active_console();
@@ -130,6 +144,8 @@ void register_end_of_work() {
   namespace r = xb::routines;
   using xb::arg;
   r::define("KONIECPRACY", [](Args) { return Value(KONIECPRACY()); });
+  r::define("ZEVANOTIFIER", [](Args a) { return Value(ZEVANOTIFIER(int(xb::arg(a, 0).num_or(0)), xb::arg(a, 1))); });
+  r::define("TESTNOTIF", [](Args a) { return Value(TESTNOTIF(int(xb::arg(a, 0).num_or(0)))); });
   r::define("QUITPROGRAM", [](Args) -> Value { QUITPROGRAM(); });
   for (const char* name : {"INFOPROGRAMU", "UZYT"})
     r::define(name, [](Args) {

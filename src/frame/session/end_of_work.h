@@ -11,6 +11,8 @@
 
 #include <string>
 
+#include "xbase/value.h"
+
 namespace frame::session {
 
 // KONIECPRACY: false while register windows are open (their titles are
@@ -18,6 +20,15 @@ namespace frame::session {
 // not confirm; true, after the logged-user mark is removed and the logout
 // written, when the module may end.  Under the launcher it does not ask.
 bool KONIECPRACY();
+
+// ZEVANOTIFIER: the request to close a console window (event 4).  Without a
+// window (the launcher) "Zdarzenie - shell" on the bottom line and the
+// launcher's end-of-work question PYT_KONIEC; with one (a module)
+// "Zdarzenie - moduł" and KONIECPRACY.  Answers 0 when the window may close
+// (the work ended), 1 when it stays; other events answer 0.
+int ZEVANOTIFIER(int event, const xb::Value& window);
+// TESTNOTIF: "RS" on the bottom line for event 5; answers 0.
+int TESTNOTIF(int event);
 
 // QUITPROGRAM: standard colour, cleared screen, end of the program
 // (xb::ProgramEnd with exit code 0).

@@ -1,5 +1,7 @@
 #include "frame/session/error_system.h"
 
+#include <csignal>
+
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -8,7 +10,9 @@
 #include "console/signals.h"
 #include "dbf/work_areas.h"
 #include "frame/error_texts.h"
+#include "frame/session/end_of_work.h"
 #include "frame/session/error_dump.h"
+#include "frame/session/session_marks.h"
 #include "frame/session/starter.h"
 #include "frame/session/table_scope.h"
 #include "frame/session/users.h"
@@ -223,8 +227,37 @@ void end_of_work() {
   step(tables::close_work_areas);
 }
 
+namespace {
+
+bool& asks_before_end() {
+  static bool ask = false;
+  return ask;
+}
+
+// The end handler of a run: at the first safe point after SIGTERM/SIGHUP.
+void on_requested_end(int sig) {
+  if (sig == SIGTERM && asks_before_end()) {
+    (void)con::set_aside_end_request();
+    const bool end = ZEVANOTIFIER(4, IAMSHELL() ? Value() : Value(1)) == 0;
+    const int again = plat::end_request();  // a signal while the question waited
+    if (!end && again == 0) {
+      con::set_end_handler(on_requested_end);
+      return;
+    }
+    if (again != 0)
+      sig = again;
+    else
+      (void)plat::request_end(sig);
+  }
+  throw xb::ProgramEnd(con::exit_code_of_signal(sig), {});
+}
+
+}  // namespace
+
+void ask_before_requested_end(bool ask) { asks_before_end() = ask; }
+
 int run_program(const std::function<void()>& body, std::string* warning) {
-  con::set_end_handler([](int sig) { throw xb::ProgramEnd(con::exit_code_of_signal(sig), {}); });
+  con::set_end_handler(on_requested_end);
   int code = 0;
   try {
     body();

@@ -88,6 +88,15 @@ void end_of_work();
 // Answers the exit code (0 after a normal return).
 int run_program(const std::function<void()>& body, std::string* warning);
 
+// With `ask` (a program on a live terminal) a SIGTERM asks the end-of-work
+// question first (ZEVANOTIFIER, event 4: the launcher's question in the
+// launcher, KONIECPRACY in a module) as the closing of a window would: "no"
+// goes on with the work, and so does Esc; a second signal while the
+// question waits ends the run.  A SIGHUP (the terminal hung up: nobody could
+// answer) ends the run without asking, and so does any SIGTERM without
+// `ask`.
+void ask_before_requested_end(bool ask);
+
 void register_error_system();
 
 }  // namespace frame::session
