@@ -90,6 +90,13 @@ TEST_F(DemoInTmux, AccountantWorksOnTheDemoBooksInTheCurrentAndTheArchivedYear) 
   EXPECT_NE(log.find("[ANNA]"), std::string::npos) << log;
   EXPECT_NE(log.find("=Login-"), std::string::npos) << log;
   EXPECT_NE(log.find("-Logout-"), std::string::npos) << log;
+  // The registry the run wrote (the window placement) is the demo's own,
+  // inside the demo folder: removing the folder starts afresh.
+  bool registry = false;
+  if (std::filesystem::is_directory(dir_.path() + "/registry"))
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path() + "/registry"))
+      registry = registry || e.path().filename().string().rfind("HKCU-", 0) == 0;
+  EXPECT_TRUE(registry);
 }
 
 TEST_F(DemoInTmux, ArchivedYearWithoutItsControlCopyIsRefused) {
