@@ -558,13 +558,34 @@ bool PRNSSETPRN(const Value& n_or_name) {
   return true;
 }
 
+namespace {
+
+// The position PRNSLIST answers for the PDF emulator not defined yet.
+constexpr int kNewEmulator = -1;
+
+// Defines a PDF emulator from the printer choice: its record set up (the
+// identifier asked), added to the list, saved and installed; its position,
+// or 0 when the identifier was not given.
+int define_emulator() {
+  Value r;
+  if (!WINPRNINITCONFIG(kPdfEmulator, &r)) return 0;
+  st().list.push_back(r);
+  save_printer_list();
+  st().installed.push_back(item_text(r, 11));
+  return int(st().list.size());
+}
+
+}  // namespace
+
 int PRNSLIST(bool mark_default, bool configure, bool clear_entry) {
   std::vector<std::string> labels;
   std::vector<int> positions;
   int start = 1;
+  bool emulator = false;
   for (size_t i = 0; i < st().list.size(); ++i) {
     const Value& r = st().list[i];
     if (!installed(r)) continue;
+    emulator = emulator || item_text(r, 1) == kPdfEmulator;
     const bool dflt = r.items()[11].bool_or(false);
     std::string label = item_text(r, 11);
     if (mark_default) {
@@ -573,6 +594,13 @@ int PRNSLIST(bool mark_default, bool configure, bool clear_entry) {
     }
     labels.push_back(label);
     positions.push_back(int(i + 1));
+  }
+  // The PDF emulator is always there, the last printer: one not defined yet
+  // (no print server at the first start, or its identifier not given then)
+  // is defined when chosen.
+  if (!emulator) {
+    labels.push_back((mark_default ? "  " : "") + std::string(kPdfEmulator));
+    positions.push_back(kNewEmulator);
   }
   if (clear_entry) {
     labels.push_back(xb::pl("Wyczyść ustawienia"));
@@ -584,13 +612,14 @@ int PRNSLIST(bool mark_default, bool configure, bool clear_entry) {
   }
   int k = ui::alert_choice(xb::pl("Proszę wybrać drukarkę."), labels, start);
   if (k < 1 || k > int(labels.size())) return 0;
-  const int pos = positions[size_t(k - 1)];
+  int pos = positions[size_t(k - 1)];
   if (pos == 999) return 999;
+  if (pos == kNewEmulator && (pos = define_emulator()) == 0) return 0;
   const Value former = current_printer().deep_copy();
   const std::string former_name = st().name;
   const Value& chosen = st().list[size_t(pos - 1)];
   if (!configure || item_text(chosen, 11) != st().name) current_printer() = complete_record(chosen.deep_copy());
-  st().name = mark_default ? labels[size_t(k - 1)].substr(2) : labels[size_t(k - 1)];
+  st().name = item_text(chosen, 11);
   bool ok = true;
   if (configure && xb::routines::exists("WINPRNSETPARAM"))
     ok = call_if_defined("WINPRNSETPARAM", {Value(pos), Value(st().name), Value(6), Value(true)}).bool_or(true);
@@ -618,9 +647,9 @@ void PRNGETCONFIG() {
   st().installed.push_back(kPdfEmulator);
   WINCHNG2PRN();
   load_printer_list();
-  // A station whose print system cannot be asked (no CUPS server) prints
-  // to files: nothing is read and nothing asked at start-up (the printer
-  // choice says "Brak drukarki." when one is wanted).
+  // A station whose print system cannot be asked (no CUPS server): nothing
+  // is read and nothing asked at start-up; the printer choice still offers
+  // the PDF emulator (PRNSLIST).
   if (st().list.empty() && ok) {
     read_installed_printers();
     load_printer_list();

@@ -9,7 +9,11 @@
 //
 // Installed printers: a PrinterSystem (CUPS through libcups; tests install
 // a fake).  The list of installed names always ends with
-// "Emulator drukarki PDF" and the list names of defined PDF emulators.
+// "Emulator drukarki PDF" and the list names of defined PDF emulators, with
+// or without a print server.  The printer choice (PRNSLIST) always offers
+// the PDF emulator as its last printer: while none is defined (no print
+// server at the first start, so nothing was read, or its identifier not
+// given then) the entry "Emulator drukarki PDF" defines one when chosen.
 //
 // Printer objects are made by the factory the device classes install
 // (printer_factory); without one, preparing a printer fails with the

@@ -498,6 +498,88 @@ TEST_F(PrinterRecordsTest, PrinterListFromARealCupsServer) {
   EXPECT_FALSE(system->set_default("Brak"));
 }
 
+// A machine without a print server: the print system cannot be asked.
+class NoPrintServer : public PrinterSystem {
+ public:
+  std::vector<std::string> names(bool* ok) override {
+    if (ok) *ok = false;
+    return {};
+  }
+  std::string default_name() override { return {}; }
+  bool set_default(const std::string&) override { return false; }
+  PrinterObject::Document document(const std::string&, bool* ok) override {
+    if (ok) *ok = false;
+    return {};
+  }
+};
+
+// Without a print server the installed printers are the PDF emulator alone:
+// nothing is asked at start-up, the printer choice offers the emulator as
+// its last entry, choosing it defines it (its identifier asked), and it is
+// prepared as the document's printer; a printer defined before whose server
+// is gone is left out of the choice and, asked for by name, refused with
+// the message of a printer that cannot be prepared.
+TEST_F(PrinterRecordsTest, PdfEmulatorWithoutAPrintServer) {
+  install_printer_system(std::make_shared<NoPrintServer>());
+  std::vector<std::shared_ptr<RecordingPrinter>> made;
+  printer_factory() = [&](const Value& r, const std::string& name, const std::vector<std::string>&) {
+    const int type = int(r.items()[21].num());
+    if (type == 0) return PrinterObjectPtr();  // the CUPS queue cannot be opened
+    made.push_back(std::make_shared<RecordingPrinter>(PrinterObject::Kind(type), int(r.items()[13].num()), name));
+    return PrinterObjectPtr(made.back());
+  };
+  xb::memvar::make_public("FLAGPRNDFLT") = Value(true);
+  PRNGETCONFIG();
+  EXPECT_EQ(script().pending(), 0u);
+  EXPECT_EQ(installed_printers(), (std::vector<std::string>{"Emulator drukarki PDF"}));
+  EXPECT_TRUE(printer_list().empty());
+
+  // "Drukarki...", "Wybór drukarki": the emulator after the printers, chosen.
+  printer_list().push_back(record("Igla", false, 1));  // a raw printer
+  printer_list().push_back(record("Laser", false));    // defined while CUPS ran
+  installed_printers().insert(installed_printers().begin(), "Drukarka wirtualna");
+  printer_list()[0].items()[0] = Value("Drukarka wirtualna");
+  script().key(con::K_F10);
+  script().key(con::K_DOWN);
+  script().key(con::K_ENTER);
+  script().text("DEMO");  // "Identyfikator emulatora: "
+  script().key(con::K_ENTER);
+  EXPECT_EQ(PRNSLIST(true, false, false), 3);
+  EXPECT_EQ(script().pending(), 0u);
+  EXPECT_TRUE(shows("   Igla ")) << snapshot();
+  EXPECT_TRUE(shows("   Emulator drukarki PDF ")) << snapshot();
+  EXPECT_FALSE(shows("Laser")) << snapshot();
+  EXPECT_LT(snapshot().find("Igla"), snapshot().find("Emulator drukarki PDF"));
+  ASSERT_EQ(printer_list().size(), 3u);
+  EXPECT_EQ(printer_list()[2].items()[10].str(), "Emulator drukarki PDF-DEMO");
+  EXPECT_EQ(printer_list()[2].items()[21].num(), 2);
+  EXPECT_EQ(current_printer_name(), "Emulator drukarki PDF-DEMO");
+  EXPECT_EQ(installed_printers().back(), "Emulator drukarki PDF-DEMO");
+  ASSERT_TRUE(WININITPRN("RAPORT"));
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(made[0]->kind(), PrinterObject::Kind::kPdf);
+  WINENDPRN();
+
+  // The list kept: the emulator defined is offered, once.
+  load_printer_list();
+  ASSERT_EQ(printer_list().size(), 3u);
+  snapshots_.clear();
+  script().key(con::K_F10);
+  script().key(con::K_ESC);
+  EXPECT_EQ(PRNSLIST(true, false, false), 0);
+  EXPECT_TRUE(shows("Emulator drukarki PDF-DEMO")) << snapshot();
+  EXPECT_FALSE(shows("Emulator drukarki PDF ")) << snapshot();
+
+  // The CUPS printer asked for by name: the Part's message, nothing printed.
+  snapshots_.clear();
+  ASSERT_TRUE(PRNSSETPRN(Value("Laser")));
+  script().key(con::K_F10);
+  script().key(con::K_ENTER);
+  EXPECT_FALSE(WININITPRN("RAPORT"));
+  EXPECT_TRUE(shows("Błąd podczas próby przygotowania do wydruku drukarki:")) << snapshot();
+  EXPECT_EQ(made.size(), 1u);
+}
+
 TEST(CupsServer, RawJobArrivesAsSentAndAStoppedServerIsReported) {
   std::string socket;
   {

@@ -2,6 +2,7 @@
 // present, the destinations it runs, and the work-area state it puts back.
 #include "reports/wydruk.h"
 
+#include "reports/pdf_readers.h"
 #include "reports/report_fixture.h"
 
 namespace rpt {
@@ -98,16 +99,38 @@ TEST_F(WydrukTest, EscPutsBackAreaOrderFilterAndRecord) {
   EXPECT_TRUE(a.eof());
 }
 
-TEST_F(WydrukTest, PrinterWithoutDefinedPrintersSaysSo) {
+// No printer defined (a machine without a print server): "Drukarka" offers
+// the PDF emulator; declined, nothing is printed; chosen, it is defined with
+// its identifier and the report is written to the PDF file named.
+TEST_F(WydrukTest, PrinterWithoutDefinedPrintersOffersThePdfEmulator) {
   table(1);
+  mv::make_private("CZYM_DRUK") = Value(xb::make_block([](xb::Args) {
+    if (!POCZDR()) return Value();
+    line_out("Linia raportu");
+    PlainPrinter::instance().set_to_printer(false);
+    return Value();
+  }));
   snapshots_.clear();
   capture_on(con::K_F10);
   script().text("D");  // "Drukarka": no printer is defined
   script().key(con::K_F10);
+  script().key(con::K_ESC);    // declined
+  script().key(con::K_ENTER);  // "Drukarka" again
+  script().key(con::K_ENTER);  // "Emulator drukarki PDF"
+  script().text("DEMO");       // its identifier
+  script().key(con::K_ENTER);
+  script().key(con::K_CTRL_Y);  // the PDF file
+  script().text("wynik");
   script().key(con::K_ENTER);
   script().key(con::K_ESC);
   EXPECT_TRUE(WYDRUK(Value(), Value(), "TEST"));
-  EXPECT_TRUE(shows("Brak drukarki."));
+  EXPECT_EQ(script().pending(), 0u);
+  EXPECT_TRUE(shows("Emulator drukarki PDF", 0)) << snapshot(0);
+  ASSERT_EQ(printer_list().size(), 1u);
+  EXPECT_EQ(printer_list()[0].items()[10].str(), "Emulator drukarki PDF-DEMO");
+  ASSERT_TRUE(exists("wynik.PDF"));
+  if (!testing::have_pdf_readers()) GTEST_SKIP() << testing::kNoReaders;
+  EXPECT_NE(testing::pdftotext(dir_.file("wynik.PDF")).find("Linia raportu"), std::string::npos);
 }
 
 }  // namespace
