@@ -42,4 +42,29 @@ TEST(KillHarness, EverySwapStepCrashedOpensWhole) {
   }
 }
 
+// Two processes append to the table opened shared and seek records that
+// exist; one ends right after an index page write (each of the first 30 of
+// its run: the mark, pages and header of a save, splits among them) or is
+// killed at random.  The other is never told "not found" for a record that exists:
+// it finds it or is told the index is damaged; the next open is whole.
+TEST(KillHarness, SurvivorOfASharedWriterIsNeverToldNotFound) {
+  Harness h(300);
+  std::mt19937_64 rng(20261215);
+  int seeks = 0, interrupted = 0;
+  for (int n = 1; n <= 30; ++n) {
+    crash_harness::Outcome o = h.crash_at_page_write(Op::kSharedSeek, n);
+    EXPECT_EQ(o.failure, "") << "page write " << n;
+    EXPECT_EQ(o.silent_misses, 0);
+    seeks += o.seeks;
+    interrupted += o.interrupted;
+  }
+  for (int i = 0; i < 6; ++i) {
+    crash_harness::Outcome o = h.random_kill(Op::kSharedSeek, rng);
+    EXPECT_EQ(o.failure, "") << "random kill " << i;
+    seeks += o.seeks;
+  }
+  EXPECT_EQ(interrupted, 30);
+  EXPECT_GT(seeks, 1000);
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdio>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "dbf/ntx/ntx_lock.h"
 #include "dbf/ntx/ntx_verify.h"
 #include "ntx/ntx_test_util.h"
+#include "xbase/error.h"
 
 namespace ntx {
 namespace {
@@ -275,6 +277,69 @@ TEST(NtxShare, TurnsOnASmallIndexSeeEachOthersChanges) {
   ASSERT_TRUE((*f)->unlock().is_ok());
   ASSERT_TRUE(rep.is_ok()) << rep.status().message();
   EXPECT_EQ(rep->keys, 0u);
+}
+
+}  // namespace
+}  // namespace ntx
+
+namespace ntx {
+namespace {
+
+// A writer that dies after any write of a save that is more than one write
+// (a run of inserts in one lock hold: splits all over the tree) leaves the
+// mark: a station that had the index open, and one that opens it afresh,
+// are told the index is damaged (general code 32) until the save's last
+// write is done; after it, both read every key.  No station ever reads the
+// half-written tree as if it were sound.
+TEST(NtxShare, WriterDeadInTheMiddleOfASaveIsReportedNotReadHalfWritten) {
+  ntx_test::TempDir dir;
+  const std::string path = dir.file("H.NTX"), copy = dir.file("H.OLD");
+  NtxOptions opt{.shared = true, .key_type = KeyType::Char};
+  ASSERT_NO_FATAL_FAILURE(create_index(path, opt, 3000));
+  std::filesystem::copy_file(path, copy);
+  int damaged_seen = 0, writes = 0;
+  for (int k = 1;; ++k) {
+    ASSERT_LT(k, 400);
+    std::filesystem::copy_file(copy, path, std::filesystem::copy_options::overwrite_existing);
+    auto survivor = NtxFile::open(path, opt);
+    ASSERT_TRUE(survivor.is_ok());
+    ASSERT_EQ(walk_locked(**survivor).size(), 3000u);  // its pages cached
+    pid_t pid = fork();
+    if (pid == 0) {
+      auto g = NtxFile::open(path, opt);
+      bool ok = g.is_ok() && (*g)->lock(true).is_ok();
+      for (uint32_t r = 1; ok && r <= 150; ++r) ok = (*g)->insert(u8(key(r * 197 % 30000 + 1)), 3000 + r).is_ok();
+      crash_after_page_write_for_test(k);
+      ok = ok && (*g)->unlock().is_ok();
+      _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    const bool finished = WEXITSTATUS(status) == 0;
+    ASSERT_TRUE(finished || WEXITSTATUS(status) == 86) << WEXITSTATUS(status);
+    auto fresh = NtxFile::open(path, opt);
+    NtxStatus s = (*survivor)->lock(false);
+    if (s) {
+      EXPECT_EQ(walk_locked(**survivor).size(), 3150u) << "write " << k;
+      ASSERT_TRUE((*survivor)->unlock().is_ok());
+      ASSERT_TRUE(fresh.is_ok());
+      EXPECT_EQ(walk_locked(**fresh).size(), 3150u) << "write " << k;
+      // Only the save's last write makes the index usable again.
+      EXPECT_TRUE(finished || k == writes + 1) << "write " << k;
+    } else {
+      ++damaged_seen;
+      EXPECT_EQ(s.gen_code(), xb::kGenCorruption) << "write " << k;
+      EXPECT_FALSE(fresh.is_ok()) << "write " << k;
+      if (!fresh.is_ok()) {
+        EXPECT_EQ(fresh.status().gen_code(), xb::kGenCorruption);
+      }
+      writes = k;
+    }
+    if (finished) break;
+  }
+  EXPECT_GE(damaged_seen, 3);  // the mark and at least two page runs
+  EXPECT_EQ(damaged_seen, writes);
 }
 
 }  // namespace

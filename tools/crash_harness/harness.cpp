@@ -16,6 +16,7 @@
 #include "console/console.h"
 #include "console/headless_backend.h"
 #include "dbf/intent.h"
+#include "dbf/ntx/ntx_file.h"
 #include "dbf/ntx/ntx_order.h"
 #include "dbf/table.h"
 #include "dbf/work_areas.h"
@@ -64,7 +65,12 @@ std::string name_for(uint32_t id, uint32_t salt) {
 
 void write_all(int fd, const void* p, size_t n) { (void)!::write(fd, p, n); }
 
-bool is_exclusive(Op op) { return op != Op::kAppendShared && op != Op::kUpdateShared; }
+bool is_exclusive(Op op) { return op != Op::kAppendShared && op != Op::kUpdateShared && op != Op::kSharedSeek; }
+
+// Sent through the report pipe before the count of seeks a child made.
+constexpr uint32_t kSeekTag = 0xFFFFFFFFu;
+// Exit code of a child that was answered "not found" for a record that exists.
+constexpr int kSilentMiss = 5;
 bool two_children(Op op) { return !is_exclusive(op); }
 
 }  // namespace
@@ -72,7 +78,7 @@ bool two_children(Op op) { return !is_exclusive(op); }
 const std::vector<Op>& all_ops() {
   static const std::vector<Op> ops = {Op::kAppendExclusive, Op::kAppendShared, Op::kUpdateExclusive,
                                       Op::kUpdateShared,    Op::kZap,          Op::kPack,
-                                      Op::kRegenerate,      Op::kReindex};
+                                      Op::kRegenerate,      Op::kReindex,      Op::kSharedSeek};
   return ops;
 }
 
@@ -86,6 +92,7 @@ const char* op_name(Op op) {
     case Op::kPack: return "PACK";
     case Op::kRegenerate: return "regeneration";
     case Op::kReindex: return "index rebuild";
+    case Op::kSharedSeek: return "append and seek, shared";
   }
   return "?";
 }
@@ -109,8 +116,8 @@ struct Harness::Impl {
   void setup_runtime();
   void make_template();
   void fresh_copy();
-  int child(Op op, int who, int report_fd, int step);
-  Outcome run(Op op, std::mt19937_64* rng, int step);
+  int child(Op op, int who, int report_fd, int go_fd, int step, int page_write);
+  Outcome run(Op op, std::mt19937_64* rng, int step, int page_write = 0);
   std::string check(Op op, const std::set<uint32_t>& committed);
 };
 
@@ -175,11 +182,15 @@ void Harness::Impl::fresh_copy() {
 
 // The work of one child process; reports each committed record number to
 // `report_fd` (0 first: the work begins).
-int Harness::Impl::child(Op op, int who, int report_fd, int step) {
+int Harness::Impl::child(Op op, int who, int report_fd, int go_fd, int step, int page_write) {
   const uint32_t zero = 0;
   auto begin = [&] {
     write_all(report_fd, &zero, sizeof zero);
+    // Both children have the table open before either changes it.
+    char go = 0;
+    (void)!::read(go_fd, &go, 1);
     if (step > 0) dbf::crash_at_step_for_test(step);
+    if (page_write > 0) ntx::crash_after_page_write_for_test(page_write);
   };
   if (op == Op::kRegenerate || op == Op::kReindex) {
     begin();
@@ -189,6 +200,7 @@ int Harness::Impl::child(Op op, int who, int report_fd, int step) {
   }
   if (!tables::DBFOPEN(desc, is_exclusive(op) ? "X" : "H")) {
     for (const std::string& t : alerts) std::fprintf(stderr, "child %d: %s\n", who, t.c_str());
+    write_all(report_fd, &zero, sizeof zero);  // the parent waits for every child's start
     return 2;
   }
   dbf::WorkArea& a = *areas->area(kArea);
@@ -203,6 +215,42 @@ int Harness::Impl::child(Op op, int who, int report_fd, int step) {
   switch (op) {
     case Op::kZap: s = a.zap(); break;
     case Op::kPack: s = a.pack(); break;
+    case Op::kSharedSeek: {
+      // Each append is followed by seeks through the ID index of records
+      // that exist for sure: two of the table as it was and one of this
+      // child's own.  A seek must find its record or answer an error.
+      const std::vector<uint32_t> base(base_live.begin(), base_live.end());
+      std::vector<uint32_t> own;
+      uint32_t seeks = 0;
+      auto seek = [&](uint32_t id) {
+        dbf::Status k = a.seek(xb::Value(double(id)), false, false);
+        if (!k) return k;
+        ++seeks;
+        xb::Value got;
+        if (!a.found() || !a.get("ID", got) || uint32_t(got.num()) != id) {
+          std::fprintf(stderr, "child %d: record %u not found\n", who, id);
+          ::_exit(kSilentMiss);
+        }
+        return k;
+      };
+      for (int i = 1; i <= kWork && s; ++i) {
+        const uint32_t id = uint32_t(who + 1) * kChildIds + uint32_t(i);
+        s = a.append_blank();
+        if (s) s = a.put("ID", xb::Value(double(id)));
+        if (s) s = a.put("NAME", xb::Value(name_for(id, 1)));
+        if (s) s = a.put("AMOUNT", xb::Value(double(int(i % 9) - 4)));
+        batch.push_back(id);
+        if (s) s = a.unlock(0);
+        if (s) report();
+        if (s) own.push_back(id);
+        for (int k = 0; k < 2 && s; ++k) s = seek(base[rng() % base.size()]);
+        if (s) s = seek(own[rng() % own.size()]);
+        const uint32_t tagged[2] = {kSeekTag, seeks};  // one write: the other child's cannot come between
+        write_all(report_fd, tagged, sizeof tagged);
+        seeks = 0;
+      }
+      break;
+    }
     case Op::kAppendExclusive:
     case Op::kAppendShared:
       for (int i = 1; i <= kWork && s; ++i) {
@@ -270,8 +318,10 @@ std::string Harness::Impl::check(Op op, const std::set<uint32_t>& committed) {
     }
     ++seen[uint32_t(id.num())];
   }
+  // Id 0: blank records of appends ended before their fields were written
+  // (the killed one's, and a survivor's whose index update was refused).
   for (const auto& [id, n] : seen)
-    if (n > 1) fail("record " + std::to_string(id) + " twice");
+    if (n > 1 && id != 0) fail("record " + std::to_string(id) + " twice");
   const bool zapped = op == Op::kZap && a.reccount() == 0;
   if (!zapped) {
     for (uint32_t id : base_live)
@@ -293,24 +343,28 @@ std::string Harness::Impl::check(Op op, const std::set<uint32_t>& committed) {
   return failures;
 }
 
-Outcome Harness::Impl::run(Op op, std::mt19937_64* rng, int step) {
+Outcome Harness::Impl::run(Op op, std::mt19937_64* rng, int step, int page_write) {
   fresh_copy();
-  int fds[2];
-  if (::pipe(fds) != 0) std::abort();
+  int fds[2], go[2];
+  if (::pipe(fds) != 0 || ::pipe(go) != 0) std::abort();
   const int children = two_children(op) ? 2 : 1;
   std::vector<pid_t> pids;
   for (int who = 0; who < children; ++who) {
     pid_t pid = ::fork();
     if (pid == 0) {
       ::close(fds[0]);
-      ::_exit(child(op, who, fds[1], who == 0 ? step : 0));
+      ::close(go[1]);
+      ::_exit(child(op, who, fds[1], go[0], who == 0 ? step : 0, who == 0 ? page_write : 0));
     }
     pids.push_back(pid);
   }
   ::close(fds[1]);
-  // Both children are at work from here.
+  ::close(go[0]);
   uint32_t got = 0;
   for (int i = 0; i < children; ++i) (void)!::read(fds[0], &got, sizeof got);
+  // Both children are at work from here.
+  for (int i = 0; i < children; ++i) write_all(go[1], "g", 1);
+  ::close(go[1]);
   const auto start = std::chrono::steady_clock::now();
   Outcome out;
   if (rng) {
@@ -332,14 +386,24 @@ Outcome Harness::Impl::run(Op op, std::mt19937_64* rng, int step) {
       out.survivor_saw_damage = true;
       continue;
     }
+    if (code == kSilentMiss) {
+      ++out.silent_misses;
+      child_failure += "child " + std::to_string(i) + " was told \"not found\" for a record that exists; ";
+      continue;
+    }
     if (!killed && !crashed && code != 0)
       child_failure += "child " + std::to_string(i) + " failed (" + std::to_string(st) + "); ";
   }
-  if (!rng && step == 0)
+  if (!rng && step == 0 && page_write == 0)
     duration[op] = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
   std::set<uint32_t> committed;
-  while (::read(fds[0], &got, sizeof got) == sizeof got)
-    if (got) committed.insert(got);
+  while (::read(fds[0], &got, sizeof got) == sizeof got) {
+    if (got == kSeekTag) {
+      if (::read(fds[0], &got, sizeof got) == sizeof got) out.seeks += int(got);
+    } else if (got) {
+      committed.insert(got);
+    }
+  }
   ::close(fds[0]);
   if (const char* keep = std::getenv("ZV_CRASH_KEEP"))  // the folder as the kill left it
     fs::copy(data, std::string(keep) + "/" + std::to_string(::getpid()) + "_" + std::to_string(++kept_));
@@ -380,5 +444,7 @@ Outcome Harness::random_kill(Op op, std::mt19937_64& rng) {
 }
 
 Outcome Harness::crash_at_step(Op op, int step) { return impl_->run(op, nullptr, step); }
+
+Outcome Harness::crash_at_page_write(Op op, int n) { return impl_->run(op, nullptr, 0, n); }
 
 }  // namespace crash_harness

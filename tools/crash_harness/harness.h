@@ -27,6 +27,7 @@ enum class Op {
   kPack,
   kRegenerate,       // structure upgrade through the open routine
   kReindex,          // index rebuild through the open routine
+  kSharedSeek,       // two processes appending shared and seeking known records
 };
 const std::vector<Op>& all_ops();
 const char* op_name(Op op);
@@ -40,6 +41,10 @@ struct Outcome {
   // one left half written and was told so (general code 32), as it must be;
   // the next open rebuilds it.  Not a failure, but counted.
   bool survivor_saw_damage = false;
+  // kSharedSeek: seeks of records known to exist, and those answered "not
+  // found" without an error (each one a failure).
+  int seeks = 0;
+  int silent_misses = 0;
 };
 
 class Harness {
@@ -55,6 +60,10 @@ class Harness {
   // The child ends itself at crash point `step` (dbf::crash_point);
   // `interrupted` false means the op was over before that step.
   Outcome crash_at_step(Op op, int step);
+  // The (first) child ends itself right after its n-th index page or header
+  // write (ntx::crash_after_page_write_for_test); `interrupted` false means
+  // it wrote fewer.
+  Outcome crash_at_page_write(Op op, int n);
 
  private:
   struct Impl;

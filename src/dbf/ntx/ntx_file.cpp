@@ -1,6 +1,7 @@
 #include "dbf/ntx/ntx_file.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cassert>
@@ -23,9 +24,23 @@ NtxStatus os_error(int gen, const std::string& text, int err) {
 }
 
 using full_io::pread_all;
-using full_io::pwrite_all;
+
+int g_crash_after_writes = 0;
+
+// Every page and header write goes through here (the test hook counts them).
+bool pwrite_all(plat::File& f, const uint8_t* buf, size_t n, uint64_t off) {
+  const bool ok = full_io::pwrite_all(f, buf, n, off);
+  if (g_crash_after_writes > 0 && --g_crash_after_writes == 0) ::_exit(86);
+  return ok;
+}
+
+NtxStatus interrupted_save(const std::string& path) {
+  return damaged(path, xb::pl("zapis przerwany na innym stanowisku (indeks do odbudowania)"));
+}
 
 }  // namespace
+
+void crash_after_page_write_for_test(int n) { g_crash_after_writes = n; }
 
 NtxFile::NtxFile(std::unique_ptr<plat::File> file, std::string path, const NtxOptions& opt)
     : file_(std::move(file)), path_(std::move(path)), name_(plat::program_form(path_)), opt_(opt) {}
@@ -116,6 +131,7 @@ NtxStatus NtxFile::load_header(const PageBytes* read) {
     return damaged(path_, xb::pl("zbiór krótszy niż nagłówek"));
   auto h = NtxHeader::decode(hb, path_);
   if (!h) return h.status();
+  if (has_save_mark(hb.data())) return interrupted_save(path_);
   int64_t bytes = 0;
   if (plat::Status os = file_->size(&bytes); !os)
     return os_error(xb::kGenRead, xb::pl("Błąd odczytu zbioru indeksowego ") + name_, os.err());
@@ -164,6 +180,14 @@ NtxStatus NtxFile::write_changes(const std::vector<uint32_t>& dirty) {
     return broken_;
   };
   const bool header_with_pages = !dirty.empty() && dirty.front() == kPageSize;
+  // One write (the header with the pages right after it) is whole or not
+  // there; anything more is marked while it is under way.
+  bool one_write = dirty.empty();
+  if (header_with_pages) {
+    one_write = true;
+    for (size_t k = 1; k < dirty.size() && one_write; ++k) one_write = dirty[k - 1] + kPageSize == dirty[k];
+  }
+  if (opt_.shared && !one_write) NTX_TRY(write_save_mark());
   std::vector<uint8_t>& run = whole_;
   for (size_t j = dirty.size(); j > 0;) {
     size_t i = j - 1;
@@ -190,6 +214,19 @@ NtxStatus NtxFile::write_changes(const std::vector<uint32_t>& dirty) {
     j = i;
   }
   if (!header_with_pages) return write_header();
+  return NtxStatus::ok();
+}
+
+NtxStatus NtxFile::write_save_mark() {
+  header_.version = uint16_t(header_.version + 1);
+  PageBytes hb;
+  header_.encode(hb);
+  std::memcpy(hb.data() + kOffSaveMark, kSaveMark, sizeof kSaveMark);
+  if (!pwrite_all(*file_, hb.data(), kPageSize, 0)) {
+    broken_ = os_error(xb::kGenWrite, xb::pl("Błąd zapisu zbioru indeksowego ") + name_, errno);
+    return broken_;
+  }
+  unsynced_ = true;
   return NtxStatus::ok();
 }
 
@@ -238,6 +275,7 @@ NtxStatus NtxFile::refresh_after_lock() {
   if (plat::Status os = file_->read_at(0, whole_.data(), want, &got); !os)
     return os_error(xb::kGenRead, xb::pl("Błąd odczytu zbioru indeksowego ") + name_, os.err());
   if (got < kPageSize) return damaged(path_, xb::pl("zbiór krótszy niż nagłówek"));
+  if (has_save_mark(whole_.data())) return interrupted_save(path_);
   uint16_t version = get16(whole_.data() + kOffVersion);
   uint32_t root = get32(whole_.data() + kOffRoot);
   if (version == header_.version && root == header_.root) return NtxStatus::ok();

@@ -22,6 +22,16 @@
 // Damage.  Every page is checked as it is read (NtxPage::check); descents
 // deeper than kMaxDepth are reported as a page loop.  A damaged file answers
 // a kGenCorruption status and never crashes or loops.
+//
+// Interrupted saves.  A shared save that cannot go out in one write (pages
+// apart from the header) first writes the header with the save mark
+// (kOffSaveMark), then the pages, then the header without it.  The mark is
+// set and cleared under one hold of the exclusive index lock, so whoever
+// takes the lock and finds it set knows that the writer died in the middle
+// of its save and that the tree may be half written: the lock, and so every
+// read and change of the index, answers the damage until the index is built
+// anew (the writer's intent record has the next open do it).  An exclusive
+// index needs no mark: its writer's intent record covers it.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +48,11 @@
 namespace ntx {
 
 inline constexpr int kMaxDepth = 40;
+
+// Test hook: the n-th page or header write of an index from now on is the
+// last one (the process ends at once after it with exit code 86, as if
+// killed); 0 switches it off.
+void crash_after_page_write_for_test(int n);
 inline constexpr size_t kMaxCleanPages = 16384;  // clean pages kept between operations
 // A shared index up to this size is read whole when a lock finds it changed.
 inline constexpr uint64_t kWholeRead = 16 * 1024;
@@ -146,6 +161,7 @@ class NtxFile {
   NtxStatus load_header(const PageBytes* read = nullptr);
   NtxStatus write_header();
   NtxStatus write_changes(const std::vector<uint32_t>& dirty);  // sorted offsets
+  NtxStatus write_save_mark();
   NtxStatus refresh_after_lock();
   void drop_cache();
   void trim_cache();

@@ -47,6 +47,12 @@ inline constexpr size_t kOffUnique = 278;
 inline constexpr size_t kOffDescend = 280;
 inline constexpr size_t kOffForExpr = 282;
 inline constexpr size_t kOffTag = 538;
+// A save of a shared index that writes its pages apart from the header sets
+// this mark (4 bytes "SAVE") in the header before its first page write and
+// clears it with its last write (the header).  Others leave the bytes 0.
+inline constexpr size_t kOffSaveMark = 1016;
+inline constexpr uint8_t kSaveMark[4] = {'S', 'A', 'V', 'E'};
+inline bool has_save_mark(const uint8_t* header) { return std::memcmp(header + kOffSaveMark, kSaveMark, 4) == 0; }
 
 // Item slot layout inside a tree page.
 inline constexpr size_t kItemChild = 0;
