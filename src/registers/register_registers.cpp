@@ -7,6 +7,7 @@
 #include "registers/list_context.h"
 #include "registers/list_engine.h"
 #include "registers/lookup_list.h"
+#include "registers/record_register.h"
 #include "registers/register_stack.h"
 #include "xbase/args.h"
 #include "xbase/routines.h"
@@ -239,6 +240,7 @@ void register_registers() {
     define_stack();
     define_list();
     register_lookup_list();
+    register_record_register();
   });
 }
 

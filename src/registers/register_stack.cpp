@@ -271,11 +271,15 @@ void leave_for_requested_register() {
 }
 
 void run_hot_key_action(const Value& action) {
+  // The register keys are unbound around the action only where a register
+  // bound them: a form, or a browse register waiting in its command bar.
   const bool form = form_mode();
-  call_by_name(form ? "F_UNSETT" : "UNSETT");
+  ListContext* c = ListContext::current();
+  const bool browse = !form && c && c->kind() == ListContext::Kind::Register;
+  if (form || browse) call_by_name(form ? "F_UNSETT" : "UNSETT");
   if (action.is_block()) action.block()->call({});
-  call_by_name(form ? "F_SETT" : "SETT");
-  if (!form) call_by_name("ZAPL_REK");
+  if (form || browse) call_by_name(form ? "F_SETT" : "SETT");
+  if (browse) ZAPL_REK(*c);
 }
 
 // --- menus ------------------------------------------------------------------------------
