@@ -557,8 +557,9 @@ std::vector<std::string> rrk_lines() {
 void DS_RRK(int row) {
   con::Console& c = con::active_console();
   int r = row;
+  // From column 2: column 1 holds the list's mark of the current record.
   for (const std::string& line : rrk_lines()) {
-    c.write_at(r++, 1, xb::padr(line.size() > 1 ? line.substr(1) : std::string(), 78));
+    c.write_at(r++, 2, xb::padr(line.size() > 2 ? line.substr(2) : std::string(), 77));
   }
 }
 

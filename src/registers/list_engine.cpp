@@ -245,7 +245,7 @@ void ZAPL_REK(ListContext& c) {
   }
   c.set_num(Var::IL_REK, 1);
   con::Console& con = console();
-  const std::string old = ui::set_color_var("KOLOR1");
+  const std::string old = ui::set_color_var("C_1");  // KOLOR1
   const int row = line_row(c, c.line());
   if (c.page() > 1) con.write_at(row, c.left(), ">");
   c.set(Var::WS_WYS, Value(true));

@@ -10,6 +10,7 @@
 #include "registers/list_context.h"
 #include "registers/register_fixture.h"
 #include "xbase/cp852.h"
+#include "ui/colors.h"
 #include "xbase/strfun.h"
 
 namespace reg {
@@ -95,6 +96,36 @@ TEST_F(LookupTest, SearchTextShowsWhileTypingAndTheScreenComesBack) {
   EXPECT_NE(shown.find("ŁOŚ"), std::string::npos) << shown;
   EXPECT_NE(con().screen_row(5).find("pod spodem"), std::string::npos);
   EXPECT_EQ(con().screen_text().find("ŁOŚ"), std::string::npos);
+}
+
+TEST_F(LookupTest, CurrentLineIsDrawnInTheHighlightColourWithItsMark) {
+  names();
+  struct Draw {
+    int row;
+    bool highlight;
+    con::Attr attr;
+    uint8_t mark;
+  };
+  std::vector<Draw> draws;
+  xb::routines::define("DS_KODY", [&](xb::Args a) {
+    const int row = int(xb::arg(a, 0).num_or(0));
+    draws.push_back({row, xb::arg(a, 2).bool_or(false), con().standard_attr(), con().cell(row, 10).ch});
+    return Value();
+  });
+  script().key(con::K_DOWN);
+  script().key(con::K_ESC);
+  EXPECT_EQ(EWIDTAB(spec()), 0);
+  int highlighted = 0;
+  for (const Draw& d : draws) {
+    if (!d.highlight) {
+      EXPECT_NE(d.attr, ui::color_attr("C_1")) << d.row;
+      continue;
+    }
+    ++highlighted;
+    EXPECT_EQ(d.attr, ui::color_attr("C_1")) << d.row;
+    EXPECT_EQ(d.mark, '>') << d.row;
+  }
+  EXPECT_EQ(highlighted, 2);  // the first line, then the second after Down
 }
 
 TEST_F(LookupTest, TabCallbackGetsTheListVariablesAndMayNarrowTheScope) {
