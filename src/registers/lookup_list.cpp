@@ -202,7 +202,13 @@ int handle(Run& r, const con::KeyEvent& k) {
       }
       break;
     case con::K_TAB:
-    case con::K_ALT_F1: call_tab(r); break;
+    case con::K_ALT_F1:
+      // A Tab the caller bound (a table hint's key action) is the caller's.
+      if (!con.bindings().bound(key)) {
+        call_tab(r);
+        break;
+      }
+      [[fallthrough]];
     default:
       // A key the caller bound (SET KEY) runs its block; the list is drawn
       // again, as the block may have moved the table.

@@ -11,6 +11,7 @@
 #include "registers/register_fixture.h"
 #include "xbase/cp852.h"
 #include "ui/colors.h"
+#include "ui/dropdown.h"
 #include "xbase/strfun.h"
 
 namespace reg {
@@ -186,6 +187,49 @@ TEST_F(LookupTest, EmptyScopeSaysSoAndShortScopeShrinksTheFrame) {
   // Two records: the frame closes under the second line (row 5).
   EXPECT_NE(snapshots_.at(0).at(5).find("└"), std::string::npos) << snapshot();
   EXPECT_EQ(snapshots_.at(0).at(9).find("└"), std::string::npos) << snapshot();
+}
+
+}  // namespace
+}  // namespace reg
+
+namespace reg {
+namespace {
+
+// The table hints of entry fields run in the look-up list once the register
+// layer is there: typed letters search, the caller's key actions still work.
+TEST_F(LookupTest, TableHintRunsInTheLookupListWithSearchAndKeyActions) {
+  dbf::WorkArea& a = numbered(30);
+  ui::HintList h;
+  h.line = xb::make_block([this](xb::Args) {
+    return Value(field_text(areas_.selected_area(), "KOD") + " " + field_text(areas_.selected_area(), "NAZWA"));
+  });
+  h.header = "Kod   Nazwa";
+  h.order = 1;
+  h.search_length = 5;
+  h.search_column = 1;
+  h.always_list = true;
+  int tabs = 0;
+  h.keys = Value::array({Value::array({Value(con::K_TAB), Value(xb::make_block([&](xb::Args args) {
+                                         ++tabs;
+                                         args[1] = Value("Inny tytul");
+                                         return Value();
+                                       }))}),
+                         Value::array({Value(con::K_F3), Value(xb::make_block([](xb::Args args) {
+                                         args[2] = Value(false);
+                                         return Value();
+                                       }))})});
+  script().text("00017");
+  script().key(con::K_TAB);
+  script().key(con::K_ENTER);
+  EXPECT_EQ(ui::MYDBLIST(h), ui::kHintChosen);
+  EXPECT_EQ(a.recno(), 17u);
+  EXPECT_EQ(tabs, 1);
+  ASSERT_TRUE(a.go_to(5).is_ok());
+  script().key(con::K_DOWN);
+  script().key(con::K_F3);  // the action closes the list as Esc does
+  EXPECT_EQ(ui::MYDBLIST(h), ui::kHintCancelled);
+  EXPECT_EQ(a.recno(), 5u);
+  EXPECT_FALSE(con().bindings().bound(con::K_F3));
 }
 
 }  // namespace
