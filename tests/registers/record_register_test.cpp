@@ -300,5 +300,58 @@ TEST_F(RecordRegisterTest, ImageOfABrowseKeepsOrderRecordLineAndScopeText) {
   EWGRDO(Value(-1));
 }
 
+TEST_F(RecordRegisterTest, SpecialFunctionsSearchAndOneRecordPages) {
+  // Twenty records on a one-record page.
+  dbf::WorkArea& a = area();
+  for (int i = 6; i <= 20; ++i) {
+    ASSERT_TRUE(a.append_blank().is_ok());
+    ASSERT_TRUE(a.put("KOD", Value(xb::padl(std::to_string(i), 5, '0'))).is_ok());
+  }
+  ASSERT_TRUE(a.commit().is_ok());
+  ASSERT_TRUE(a.unlock(0).is_ok());
+  ASSERT_TRUE(a.go_top().is_ok());
+  int searched = 0, special = 0;
+  xb::routines::define("SZUKKO", [&](xb::Args) {
+    ++searched;
+    EXPECT_TRUE(area().go_to(7).is_ok());
+    return Value();
+  });
+  xb::memvar::assign("FUNSPECX",
+                     Value::array({Value::array({Value("Zablokowana"), Value(xb::make_block([](xb::Args) {
+                                                   ADD_FAILURE() << "not allowed";
+                                                   return Value();
+                                                 })),
+                                                 Value(9)})}));
+  xb::routines::define("USER_RIGHT", [](xb::Args a) { return Value(xb::arg(a, 0).num_or(0) != 9); });
+  RegisterSpec s = spec();
+  s.bottom = s.top;  // one record a page
+  capture_on(kCapture);
+  script().key('N');        // Następny: the next record
+  script().key('F');        // F-spec: none allowed
+  script().key(kCapture);
+  script().key(con::K_ENTER);
+  script().key('S');        // Szukaj: the callback goes to record 7
+  script().key(con::K_ESC);
+  EWIDENGR(s);
+  EXPECT_EQ(searched, 1);
+  EXPECT_EQ(area().recno(), 7u);
+  EXPECT_TRUE(shows("Nie posiadasz uprawnień do funkcji specjalnych!")) << snapshot();
+  // Allowed entries are listed and the chosen one runs; PgDn on a
+  // one-record page goes 15 records on, "Następny" one.
+  xb::memvar::assign("FUNSPECX", Value::array({Value::array({Value("Licz"), Value(xb::make_block([&](xb::Args) {
+                                                               ++special;
+                                                               return Value();
+                                                             }))})}));
+  ASSERT_TRUE(area().go_top().is_ok());
+  script().key(con::K_PGDN);
+  script().key('N');
+  script().key('F');
+  script().key(con::K_ENTER);
+  script().key(con::K_ESC);
+  EWIDENGR(s);
+  EXPECT_EQ(special, 1);
+  EXPECT_EQ(field("KOD"), "00017");
+}
+
 }  // namespace
 }  // namespace reg
