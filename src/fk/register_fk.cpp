@@ -3,6 +3,8 @@
 #include "fk/account_kinds.h"
 #include "fk/account_structure.h"
 #include "fk/accounts.h"
+#include "fk/chart_check.h"
+#include "fk/value_edit.h"
 #include "fk/fk_open.h"
 #include "fk/fk_tables.h"
 #include "fk/group_dialogs.h"
@@ -26,6 +28,8 @@ void register_fk() {
   register_menu_tree();
   register_info_keys();
   register_accounts();
+  register_chart_check();
+  register_value_edit();
   register_account_structure();
   register_group_dialogs();
   register_renumber();
