@@ -6,9 +6,10 @@
 //            which builds the card's six indexes, beside `cat` plus
 //            SQLite's CREATE INDEX of the same keys; the generator's check
 //            3x);
-//   repairs  OBSL_ZB "I" and "R" on all tables, SORT_ZB of OBRROCZ, OBRMC
-//            and KSO, PACK of OBRROCZ, NALKSO, REPOZABILANS beside `cp` of
-//            the table files they rewrite with an fsync of the copy (a
+//   repairs  OBSL_ZB "I" and "R" on OBRROCZ (and on all tables), SORT_ZB
+//            of OBRROCZ, OBRMC and KSO, PACK of OBRROCZ, NALKSO,
+//            REPOZABILANS beside `cp` of the table files they rewrite with
+//            an fsync of the copy (a
 //            plain read for those they only read) plus SQLite's bulk
 //            CREATE INDEX of the same keys (NALKSO builds the indexes of the
 //            card and of both turnover tables when it opens them, and the
@@ -28,11 +29,13 @@
 // Every entry that rewrites a table starts from the books as generated:
 // the table's files are put back (untimed) from links made before.
 //
-// Usage: menu_bench [postings] [accounts] [folder] [--reps=N] [--only=a,b]
+// Usage: menu_bench [postings] [accounts] [folder] [--reps=N] [--only=a,b] [--all]
 //        (default 1,000,000 postings, postings/10 accounts, a temporary
 //        folder; best of --reps runs, default 3 below 3,000,000 postings
 //        and 1 from there on; --only runs the entries whose names start
-//        with one of the texts)
+//        with one of the texts; --all adds OBSL_ZB on all tables)
+//        ZV_BENCH_SQLITE_DIR: the folder of SQLite's copy of the books (default
+//        the books' folder), for a machine short of disk room
 #include <fcntl.h>
 #include <sched.h>
 #include <spawn.h>
@@ -149,7 +152,9 @@ std::vector<std::string> table_files(const std::string& folder, const std::strin
 // SQLite's copy of the books (loaded untimed) and its bulk index builds.
 class Sql {
  public:
-  explicit Sql(const std::string& dir, const std::string& ledger) : path_(dir + "/menu.sqlite") {
+  explicit Sql(const std::string& dir, const std::string& ledger)
+      : path_((std::getenv("ZV_BENCH_SQLITE_DIR") ? std::string(std::getenv("ZV_BENCH_SQLITE_DIR")) : dir) +
+              "/menu.sqlite") {
     fs::remove(path_);
     sqlite3_open(path_.c_str(), &db_);
     sq(db_, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA temp_store=MEMORY;");
@@ -286,10 +291,13 @@ std::vector<uint32_t> index_order(const std::string& table, const std::string& i
 int main(int argc, char** argv) {
   const auto start = Clock::now();
   int reps = 0;
+  bool all = false;
   std::vector<std::string> only;
   std::vector<char*> pos = {argv[0]};
   for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--reps=", 7) == 0) {
+    if (std::strcmp(argv[i], "--all") == 0) {
+      all = true;
+    } else if (std::strncmp(argv[i], "--reps=", 7) == 0) {
       reps = std::atoi(argv[i] + 7);
     } else if (std::strncmp(argv[i], "--only=", 7) == 0) {
       std::string list = argv[i] + 7;
@@ -455,13 +463,22 @@ int main(int argc, char** argv) {
   }
 
   // --- repairs ------------------------------------------------------------
+  // OBSL_ZB: "4. Zbiór OBRROCZ" (the largest table; "W. Wszystkie zbiory"
+  // with --all, which needs room for a second copy of the whole books),
+  // then "0. Powrót".
   const std::vector<std::string> big = {"kso", "obrrocz", "obrmc", "rozlicz"};
-  // OBSL_ZB: "W. Wszystkie zbiory" (the last entry), then "0. Powrót".
-  const std::vector<int> all_tables = {con::K_PGDN, con::K_ENTER, con::K_ESC};
-  entry("OBSL_ZB I (all tables)", all_tables, call("OBSL_ZB", {Value("I")}),
-        [&] { return cat_of(ledger_tables)() + sql.build(big); }, "cat+SQLite idx", 3, restore);
-  entry("OBSL_ZB R (all tables)", all_tables, call("OBSL_ZB", {Value("R")}),
-        [&] { return cp_sync(ledger_tables) + sql.build(big); }, "cp+fsync+SQLite idx", 3, restore);
+  if (all) {
+    const std::vector<int> all_tables = {con::K_PGDN, con::K_ENTER, con::K_ESC};
+    entry("OBSL_ZB I (all tables)", all_tables, call("OBSL_ZB", {Value("I")}),
+          [&] { return cat_of(ledger_tables)() + sql.build(big); }, "cat+SQLite idx", 3, restore);
+    entry("OBSL_ZB R (all tables)", all_tables, call("OBSL_ZB", {Value("R")}),
+          [&] { return cp_sync(ledger_tables) + sql.build(big); }, "cp+fsync+SQLite idx", 3, restore);
+  }
+  const std::vector<int> fourth = {con::K_DOWN, con::K_DOWN, con::K_DOWN, con::K_DOWN, con::K_ENTER, con::K_ESC};
+  entry("OBSL_ZB I OBRROCZ", fourth, call("OBSL_ZB", {Value("I")}),
+        [&] { return cat_of(obrrocz)() + sql.build({"obrrocz"}); }, "cat+SQLite idx", 3, restore);
+  entry("OBSL_ZB R OBRROCZ", fourth, call("OBSL_ZB", {Value("R")}),
+        [&] { return cp_sync(obrrocz) + sql.build({"obrrocz"}); }, "cp+fsync+SQLite idx", 3, restore);
   for (const char* t : {"OBRROCZ", "OBRMC", "KSO"}) {
     std::string lower = t;
     for (char& ch : lower) ch = char(std::tolower(ch));
