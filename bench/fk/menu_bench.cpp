@@ -30,10 +30,11 @@
 // the table's files are put back (untimed) from links made before.
 //
 // Usage: menu_bench [postings] [accounts] [folder] [--reps=N] [--only=a,b] [--all]
-//        (default 1,000,000 postings, postings/10 accounts, a temporary
-//        folder; best of --reps runs, default 3 below 3,000,000 postings
-//        and 1 from there on; --only runs the entries whose names start
-//        with one of the texts; --all adds OBSL_ZB on all tables)
+//        (default 1,000,000 postings, 100,000 accounts whatever the
+//        postings, a temporary folder; best of --reps runs, default 3 below
+//        3,000,000 postings and 1 from there on; --only runs the entries
+//        whose names start with one of the texts; --all adds OBSL_ZB on all
+//        tables)
 //        ZV_BENCH_SQLITE_DIR: the folder of SQLite's copy of the books (default
 //        the books' folder), for a machine short of disk room
 #include <fcntl.h>
@@ -309,12 +310,6 @@ int main(int argc, char** argv) {
     } else {
       pos.push_back(argv[i]);
     }
-  }
-  // Accounts: a tenth of the postings unless given.
-  std::string accounts;
-  if (pos.size() == 2) {
-    accounts = std::to_string(std::max<unsigned long long>(1000, std::strtoull(pos[1], nullptr, 10) / 10));
-    pos.push_back(accounts.data());
   }
   bench::FkBooks books(int(pos.size()), pos.data(), "menu_bench");
   if (reps <= 0) reps = books.postings() >= 3000000 ? 1 : 3;
