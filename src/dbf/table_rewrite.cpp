@@ -180,8 +180,25 @@ Status WorkArea::swap_in_rewritten(OsFile file, const std::string& tmp) {
   return Status::ok();
 }
 
+// The live records go to the new file straight from where the table holds
+// them (the mapping of the file in exclusive use), without a copy of each.
 Status WorkArea::pack(const Progress& progress) {
-  return rewrite([](uint32_t, char* rec) { return rec[0] != kDeletedFlag; }, "PACK", progress);
+  if (!table_) return no_table_status();
+  DBF_TRY(need_exclusive(*table_));
+  DBF_TRY(flush());
+  const uint32_t total = table_->record_count();
+  return rewrite_from(
+      [&](const RecordSink& put) {
+        Status s;
+        for (uint32_t r = 1; r <= total && s; ++r) {
+          const char* rec = nullptr;
+          s = table_->view_record(r, &rec);
+          if (s && rec[0] != kDeletedFlag) s = put(rec);
+          if (progress && (r % 4096 == 0 || r == total)) progress(r, total);
+        }
+        return s;
+      },
+      "PACK");
 }
 
 Status WorkArea::rewrite(const RecordEdit& edit, const char* op, const Progress& progress, const Status* stop) {
