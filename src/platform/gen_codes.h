@@ -9,6 +9,7 @@ namespace plat {
 enum GenCode : int {
   kGenArg = 1,          // argument error
   kGenBound = 2,        // array index out of bounds
+  kGenStrOverflow = 3,  // a text would pass the longest the runtime builds
   kGenZeroDiv = 5,      // division by zero
   kGenNumeric = 6,      // numeric error
   kGenSyntax = 7,       // syntax error in an expression text

@@ -149,13 +149,13 @@ void define_numbers() {
   define("STR", [](Args a) -> Value {
     if (!is_n(a, 0) || !opt_n(a, 1) || !opt_n(a, 2)) return bad("STR", a);
     if (arg(a, 1).is_nil()) return Value(str(arg(a, 0).number()));
-    return Value(str(arg(a, 0).num(), int(long_arg(a, 1)), int(long_arg(a, 2))));
+    return Value(str(arg(a, 0).num(), int_arg(a, 1), int_arg(a, 2)));
   });
   define("STRZERO", [](Args a) -> Value {
     if (!is_n(a, 0) || !opt_n(a, 1) || !opt_n(a, 2)) return bad("STRZERO", a);
     const Number& n = arg(a, 0).number();
     if (arg(a, 1).is_nil()) return Value(strzero(n.v, default_width(n), effective_dec(n)));
-    return Value(strzero(n.v, int(long_arg(a, 1)), int(long_arg(a, 2))));
+    return Value(strzero(n.v, int_arg(a, 1), int_arg(a, 2)));
   });
   define("VAL", [](Args a) -> Value {
     if (!is_s(a, 0)) return bad("VAL", a);
@@ -173,7 +173,8 @@ void define_numbers() {
   });
   define("ROUND", [](Args a) -> Value {
     if (!is_n(a, 0) || !is_n(a, 1)) return bad("ROUND", a);
-    int dec = int(long_arg(a, 1));
+    // Places beyond what a double holds change nothing (see round_half).
+    int dec = std::clamp(int_arg(a, 1), -kRoundPlaces, kRoundPlaces);
     return Value::num(round_half(arg(a, 0).num(), dec), 0, std::max(dec, 0));
   });
   define("MOD", [](Args a) -> Value {

@@ -8,6 +8,7 @@
 // keys such as STR(LP,6) format millions of numbers, hence the fast way.
 #include "xbase/numfmt.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "xbase/dates.h"
 #include "xbase/internal/numfmt_paths.h"
 #include "xbase/settings.h"
+#include "xbase/text_limit.h"
 
 namespace xb {
 namespace {
@@ -369,6 +371,8 @@ std::string str(const Number& n) { return str(n.v, default_width(n), effective_d
 
 std::string str(double v, int width, int dec) {
   if (dec < 0) dec = 0;
+  // The digits are laid out before they are fitted to the width.
+  if (!text_fits(double(width)) || !text_fits(double(dec))) return text_overflow("STR", double(std::max(width, dec)));
   uint64_t scaled;
   if (!scaled_fast(v, dec, &scaled)) return internal::str_exact(v, width, dec);
   char buf[32];
@@ -425,6 +429,9 @@ Number val(std::string_view s) {
 }
 
 double round_half(double v, int dec) {
+  // A double has no digit beyond the 340th decimal, nor one above 10^309:
+  // rounding past those places answers what rounding at them answers.
+  dec = std::clamp(dec, -kRoundPlaces, kRoundPlaces);
   DecimalDigits d = decimal_digits(v, dec);
   std::string s = plain(d);
   double r = std::strtod(s.c_str(), nullptr);
@@ -432,6 +439,9 @@ double round_half(double v, int dec) {
 }
 
 std::string transform(const Value& v, std::string_view picture) {
+  // A template lays out a result as long as itself.
+  const size_t text = v.is_str() ? v.str().size() : 0;
+  if (!text_fits(double(picture.size()), text)) return text_overflow("TRANSFORM", double(picture.size()));
   Picture p = split_picture(picture);
   if (v.is_num()) {
     double n = v.num();
@@ -456,6 +466,7 @@ std::string transform(const Value& v, std::string_view picture) {
     }
     if (p.has('C') && n > 0) out += " CR";
     if (p.has('X') && n < 0) out += " DB";
+    if (!text_fits(double(out.size()))) return text_overflow("TRANSFORM", double(out.size()));
     return out;
   }
   if (v.is_str()) {

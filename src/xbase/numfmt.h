@@ -2,7 +2,9 @@
 // runtime's one rounding rule.
 //
 // A number that does not fit its width shows asterisks across the whole
-// width.
+// width.  A width, a number of decimals or a template that would make a
+// text longer than the runtime's longest (text_limit.h) is refused with the
+// runtime error "String overflow".
 #pragma once
 
 #include <cstdint>
@@ -55,6 +57,9 @@ std::string strzero(double v, int width, int dec = 0);
 Number val(std::string_view s);
 
 // ROUND(v, dec) by the rounding rule; dec may be negative (round to tens...).
+// A double has no digit past the 340th decimal and none above 10^309, so
+// places beyond +-kRoundPlaces answer what those places answer.
+inline constexpr int kRoundPlaces = 400;
 double round_half(double v, int dec);
 
 // TRANSFORM(value, picture).  Functions: "@R" (template letters other than

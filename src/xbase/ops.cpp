@@ -9,6 +9,7 @@
 #include "xbase/dates.h"
 #include "xbase/error.h"
 #include "xbase/settings.h"
+#include "xbase/text_limit.h"
 
 namespace xb {
 namespace {
@@ -150,7 +151,12 @@ static Value shifted(Date d, double days) {
 Value op_add(const Value& a, const Value& b) {
   if (a.is_num() && b.is_num())
     return number(a.num() + b.num(), std::max(dec_of(a.number()), dec_of(b.number())));
-  if (a.is_str() && b.is_str()) return Value(a.str() + b.str());
+  if (a.is_str() && b.is_str()) {
+    const size_t length = a.str().size() + b.str().size();
+    if (!text_fits(double(length), std::max(a.str().size(), b.str().size())))
+      return Value(text_overflow("+", double(length), kSubOverflowAdd));
+    return Value(a.str() + b.str());
+  }
   if (a.is_date() && b.is_num())
     return shifted(a.date(), b.num());
   if (a.is_num() && b.is_date()) return shifted(b.date(), a.num());
@@ -161,6 +167,9 @@ Value op_sub(const Value& a, const Value& b) {
   if (a.is_num() && b.is_num())
     return number(a.num() - b.num(), std::max(dec_of(a.number()), dec_of(b.number())));
   if (a.is_str() && b.is_str()) {
+    const size_t length = a.str().size() + b.str().size();
+    if (!text_fits(double(length), std::max(a.str().size(), b.str().size())))
+      return Value(text_overflow("-", double(length), kSubOverflowSub));
     const std::string& l = a.str();
     size_t keep = l.find_last_not_of(' ');
     keep = keep == std::string::npos ? 0 : keep + 1;

@@ -24,7 +24,9 @@
 // default handler substitutes 0.
 //
 // Text `+` concatenates; text `-` concatenates with the trailing blanks of
-// the left operand moved to the end.  Date + number and number + date give a
+// the left operand moved to the end.  A result longer than the runtime's
+// longest text (text_limit.h) raises "String overflow" (gen code
+// kGenStrOverflow, can_substitute) before it is built.  Date + number and number + date give a
 // date; date - number gives a date; date - date gives the number of days.
 // An empty date stays empty in date arithmetic.
 #pragma once

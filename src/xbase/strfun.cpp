@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "xbase/text_limit.h"
+
 namespace xb {
 
 std::string substr(std::string_view s, long start) {
@@ -29,6 +31,7 @@ std::string right(std::string_view s, long n) {
 
 std::string padl(std::string_view s, long width, char fill) {
   if (width <= 0) return {};
+  if (!text_fits(double(width), s.size())) return text_overflow("PADL", double(width));
   size_t w = size_t(width);
   if (s.size() >= w) return std::string(s.substr(0, w));
   return std::string(w - s.size(), fill) + std::string(s);
@@ -36,6 +39,7 @@ std::string padl(std::string_view s, long width, char fill) {
 
 std::string padr(std::string_view s, long width, char fill) {
   if (width <= 0) return {};
+  if (!text_fits(double(width), s.size())) return text_overflow("PADR", double(width));
   size_t w = size_t(width);
   if (s.size() >= w) return std::string(s.substr(0, w));
   return std::string(s) + std::string(w - s.size(), fill);
@@ -43,6 +47,7 @@ std::string padr(std::string_view s, long width, char fill) {
 
 std::string padc(std::string_view s, long width, char fill) {
   if (width <= 0) return {};
+  if (!text_fits(double(width), s.size())) return text_overflow("PADC", double(width));
   size_t w = size_t(width);
   if (s.size() >= w) return std::string(s.substr(0, w));
   size_t lead = (w - s.size()) / 2;
@@ -93,6 +98,9 @@ std::string strtran(std::string_view s, std::string_view from, std::string_view 
       out.append(from);
     }
     pos = hit + from.size();
+    // What is left of `s` still comes, so the check may stop early.
+    if (!text_fits(double(out.size() + (s.size() - pos)), s.size()))
+      return text_overflow("STRTRAN", double(out.size() + (s.size() - pos)));
   }
   out.append(s.substr(pos));
   return out;
@@ -101,17 +109,25 @@ std::string strtran(std::string_view s, std::string_view from, std::string_view 
 std::string replicate(std::string_view s, long n) {
   std::string out;
   if (n <= 0 || s.empty()) return out;
+  const double length = double(s.size()) * double(n);
+  if (!text_fits(length, s.size())) return text_overflow("REPLICATE", length);
   out.reserve(s.size() * size_t(n));
   for (long i = 0; i < n; ++i) out.append(s);
   return out;
 }
 
-std::string space(long n) { return n <= 0 ? std::string() : std::string(size_t(n), ' '); }
+std::string space(long n) {
+  if (n <= 0) return {};
+  if (!text_fits(double(n))) return text_overflow("SPACE", double(n));
+  return std::string(size_t(n), ' ');
+}
 
 std::string stuff(std::string_view s, long start, long del, std::string_view ins) {
   long len = long(s.size());
   start = std::clamp(start < 1 ? 1L : start, 1L, len + 1) - 1;
   del = std::clamp(del, 0L, len - start);
+  const double length = double(len - del) + double(ins.size());
+  if (!text_fits(length, std::max(s.size(), ins.size()))) return text_overflow("STUFF", length);
   std::string out(s.substr(0, size_t(start)));
   out.append(ins);
   out.append(s.substr(size_t(start + del)));

@@ -3,7 +3,9 @@
 // Positions are 1-based as in the runtime; out-of-range positions and
 // negative counts give the runtime's answers (empty text, whole text) rather
 // than failures.  The routine forms registered by builtins.h check argument
-// types and call these.
+// types and call these.  PADL/PADR/PADC, STRTRAN, REPLICATE, SPACE and STUFF
+// refuse a result longer than the runtime's longest text (text_limit.h)
+// with the runtime error "String overflow", before building it.
 #pragma once
 
 #include <string>

@@ -1,9 +1,12 @@
 // Operators, IIF, assignment and expression lists.
 #include "xbase/eval/nodes.h"
 
+#include <algorithm>
+
 #include "xbase/cp852.h"
 #include "xbase/error.h"
 #include "xbase/ops.h"
+#include "xbase/text_limit.h"
 
 namespace xb::eval {
 namespace {
@@ -40,8 +43,10 @@ class BinaryNode final : public Node {
     ScratchUse right(right_);
     Value& r = right.get();
     b_->eval(r);
-    // Text concatenation in place: the common index key.
-    if (op_ == BinOp::Add && l.is_str() && r.is_str()) {
+    // Text concatenation in place: the common index key.  One too long
+    // goes to op_add, which refuses it.
+    if (op_ == BinOp::Add && l.is_str() && r.is_str() &&
+        text_fits(double(l.str().size() + r.str().size()), std::max(l.str().size(), r.str().size()))) {
       const std::string& ls = l.str();
       const std::string& rs = r.str();
       if (out.is_str()) {

@@ -2,10 +2,11 @@
 //
 // Every input is compiled in normal and in restricted mode (no input may
 // crash the compiler or make it loop).  Texts that compile in restricted
-// mode and call no function are also evaluated against a one-record table,
-// so operators, field reads and comparisons run on arbitrary shapes; errors
-// they raise end in `guarded`.
-#include <cctype>
+// mode (so call only the whitelisted functions) are also evaluated against a
+// one-record table, so operators, field reads, comparisons and the text
+// functions run on arbitrary shapes and counts (the dictionary holds long
+// numbers): no input may exhaust memory or run long; errors they raise end
+// in `guarded`.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -20,14 +21,6 @@
 namespace {
 
 using namespace xb::eval;
-
-bool calls_something(std::string_view s) {
-  for (size_t i = 1; i < s.size(); ++i) {
-    unsigned char prev = static_cast<unsigned char>(s[i - 1]);
-    if (s[i] == '(' && (std::isalnum(prev) || prev == '_' || prev == ' ')) return true;
-  }
-  return false;
-}
 
 struct World {
   MemoryTable table{"T", {{"A", 'C', 10, 0}, {"N", 'N', 8, 2}, {"D", 'D', 8, 0}, {"L", 'L', 1, 0}}};
@@ -51,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CompileOptions restricted;
   restricted.restricted = true;
   CompileResult r = compile(text, restricted);
-  if (r.ok() && !calls_something(text)) {
+  if (r.ok()) {
     (void)xb::guarded([&] { (void)r.expr->eval(); });
   }
   return 0;
