@@ -1,6 +1,7 @@
 #include "terminal_program.h"
 
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -24,12 +25,19 @@ int run_on_terminal(const char* name, const std::function<void()>& program, cons
   {
     con::Console console(std::move(backend));
     con::set_active_console(&console);
-    fk::register_everything();
-    frame::session::ERRORSYS();
-    // A SIGTERM (a window being closed) asks before the work ends.
-    frame::session::ask_before_requested_end(true);
-    code = frame::session::run_program(program, &warning);
-    if (after) after();
+    // run_program answers every exception of the run; one before or after
+    // it ends the program as fatal all the same, with the terminal restored.
+    try {
+      fk::register_everything();
+      frame::session::ERRORSYS();
+      // A SIGTERM (a window being closed) asks before the work ends.
+      frame::session::ask_before_requested_end(true);
+      code = frame::session::run_program(program, &warning);
+      if (after) after();
+    } catch (const std::exception& e) {
+      code = frame::session::kFatalExitCode;
+      warning = xb::pl("Nieoczekiwany wyjątek programu: ") + e.what();
+    }
     con::set_active_console(nullptr);
   }
   if (!warning.empty()) std::fprintf(stderr, "%s: %s\n", name, xb::cp852_to_utf8(warning).c_str());

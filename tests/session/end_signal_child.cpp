@@ -2,13 +2,17 @@
 // registers itself in the process register, opens T.DBF of the given
 // folder exclusively, appends 700 records (held in the table's buffer),
 // shows "GOTOWY" and then, by its mode, waits in a menu ("menu") or blocks
-// outside any key read ("blocked").  It leaves through the program's end of
-// work and answers the end's exit code.
+// outside any key read ("blocked").  In the modes "bad_alloc" and
+// "logic_error" the menu's second item calls a routine that throws that
+// exception.  It leaves through the program's end of work and answers the
+// end's exit code.
 //
-//   end_signal_child <installation root> <menu|blocked>
+//   end_signal_child <installation root> <menu|blocked|bad_alloc|logic_error>
 #include <unistd.h>
 
 #include <cstdio>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "console/console.h"
@@ -26,6 +30,7 @@
 #include "ui/register_ui.h"
 #include "xbase/builtins.h"
 #include "xbase/eval/eval_builtins.h"
+#include "xbase/routines.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) return 64;
@@ -58,7 +63,12 @@ int main(int argc, char** argv) {
           console.write_at(0, 0, "GOTOWY " + std::to_string(::getpid()));
           if (mode == "blocked")
             for (;;) ::pause();
-          for (;;) ui::alert_choice("Menu", {"Jeden", "Dwa"});
+          xb::routines::define("ZAWODNA", [&mode](xb::Args) -> xb::Value {
+            if (mode == "bad_alloc") throw std::bad_alloc();
+            throw std::logic_error("zawodna procedura");
+          });
+          for (;;)
+            if (ui::alert_choice("Menu", {"Jeden", "Dwa"}) == 2 && mode != "menu") xb::routines::call("ZAWODNA");
         },
         &error);
     con::set_active_console(nullptr);

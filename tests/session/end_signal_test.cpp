@@ -97,6 +97,42 @@ TEST_F(EndSignal, ASecondSignalEndsAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(4));
 }
 
+// An exception that no layer answers (memory exhausted in a routine the
+// menu called, or any other) ends the run as a fatal error: logged with its
+// Polish text, shown, the buffered records written, the register entry
+// removed, the terminal restored and a non-zero exit.
+TEST_F(EndSignal, AnExceptionFromTheMenuLoopEndsTheRunThroughItsEndOfWork) {
+  // The mode of the child and a part of the error's text.
+  const std::pair<const char*, const char*> cases[] = {{"bad_alloc", "Brak pami"}, {"logic_error", "zawodna procedura"}};
+  uint32_t expected = 0;
+  for (const auto& [mode, text] : cases) {
+    Tmux t;
+    ASSERT_TRUE(t.start_command("cd '" + dir_.path() + "' && '" + kChild + "' '" + dir_.path() + "' " + mode));
+    ASSERT_TRUE(t.wait_for("GOTOWY")) << t.capture();
+    const int pid = t.program_pid();
+    ASSERT_TRUE(t.wait_for("Jeden")) << t.capture();
+    EXPECT_NE(read(register_file()).find(std::to_string(pid) + "-"), std::string::npos);
+    t.keys({"Down", "Enter"});  // "Dwa"
+    ASSERT_TRUE(t.wait_for("Opis błędu zapisany w ERRORLOG")) << t.capture();
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for("Te informacje")) << t.capture();
+    EXPECT_NE(t.capture().find(text), std::string::npos) << mode << "\n" << t.capture();
+    for (int i = 0; i < 10 && t.capture().find("status=") == std::string::npos; ++i) {
+      t.keys({"Enter"});
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    EXPECT_EQ(status(t), 2) << mode << "\n" << t.capture();
+    EXPECT_EQ(t.capture().find("Jeden"), std::string::npos) << t.capture();  // the terminal is back
+    EXPECT_NE(t.capture().find(text), std::string::npos) << t.capture();      // the warning on standard error
+    EXPECT_EQ(read(register_file()).find(std::to_string(pid) + "-"), std::string::npos) << read(register_file());
+    expected += 700;
+    EXPECT_EQ(records(), expected) << mode;
+  }
+  const std::string log = read(dir_.path() + "/QZ/INSTAL/ERRORLOG.DBT");
+  EXPECT_NE(log.find("Brak pami"), std::string::npos) << log;
+  EXPECT_NE(log.find("zawodna procedura"), std::string::npos) << log;
+}
+
 // A run drawing on a terminal that is not its controlling one (a module in
 // a window of its launcher) gets no SIGHUP when that terminal goes: it sees
 // the hang-up in its key wait and ends as the signal would end it.

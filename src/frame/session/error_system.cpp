@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "console/console.h"
@@ -106,7 +107,11 @@ std::string fatal_box_text(const xb::Error& e) {
   return text;
 }
 
-[[noreturn]] void fatal(const xb::Error& e) {
+// The fatal path: the logged-user mark cleared, the error logged and shown,
+// the station's lock-register entries removed.  Answers the warning for
+// standard error.  A requested end while the box waits passes as
+// xb::ProgramEnd.
+std::string report_fatal(const xb::Error& e) {
   FatalScope scope;
   DumpScene scene = current_scene();
   step(clear_logged_user_mark);
@@ -123,7 +128,37 @@ std::string fatal_box_text(const xb::Error& e) {
   step([] { call_if_defined("BUNSETLOCKS", {Value(), Value(), Value(true)}); });
   std::string warning = ERRDESC(e) + " (" + ERRTYPE(e) + ")";
   if (!logged) warning += "\n" + dump;
-  throw xb::ProgramEnd(kFatalExitCode, warning);
+  return warning;
+}
+
+[[noreturn]] void fatal(const xb::Error& e) { throw xb::ProgramEnd(kFatalExitCode, report_fatal(e)); }
+
+// The error object of an exception no layer answered.
+xb::Error unexpected_error(const std::exception* ex) {
+  xb::Error e;
+  e.severity = xb::kCatastrophic;
+  if (dynamic_cast<const std::bad_alloc*>(ex)) {
+    e.description = xb::pl("Brak pamięci");
+  } else {
+    e.description = xb::pl("Nieoczekiwany wyjątek programu: ") + (ex ? ex->what() : "nieznany");
+  }
+  e.call_stack = xb::call_stack();
+  return e;
+}
+
+// Ends the run after an exception that reached the top level: the fatal
+// path as for a runtime error; a requested end meanwhile gives its code.
+int end_after_exception(const std::exception* ex, std::string* warning) {
+  std::string text;
+  int code = kFatalExitCode;
+  try {
+    text = report_fatal(unexpected_error(ex));
+  } catch (const xb::ProgramEnd& end) {
+    code = end.code;
+    text = end.warning;
+  }
+  if (warning) *warning = text;
+  return code;
 }
 
 xb::ErrorAnswer printer_error() {
@@ -267,6 +302,10 @@ int run_program(const std::function<void()>& body, std::string* warning) {
   } catch (const xb::ErrorBreak& e) {
     code = kFatalExitCode;
     if (warning) *warning = e.what();
+  } catch (const std::exception& e) {
+    code = end_after_exception(&e, warning);
+  } catch (...) {
+    code = end_after_exception(nullptr, warning);
   }
   if (int sig = plat::end_request()) code = con::exit_code_of_signal(sig);
   con::bound_end_of_work();

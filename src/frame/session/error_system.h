@@ -84,8 +84,11 @@ void end_of_work();
 // the body through xb::ProgramEnd at its next safe point; xb::ProgramEnd
 // gives the exit code and `warning` (CP852, for standard error once the
 // screen is gone); an xb::ErrorBreak that reaches this level (an error
-// raised before ERRORSYS) ends with kFatalExitCode.  Then end_of_work.
-// Answers the exit code (0 after a normal return).
+// raised before ERRORSYS) ends with kFatalExitCode.  Any other exception
+// (memory exhausted: "Brak pamięci"; else "Nieoczekiwany wyjątek programu: "
+// and its text) is a fatal error: logged, shown and the station's locks
+// removed as above, exit code kFatalExitCode.  Then end_of_work, whichever
+// way the body left.  Answers the exit code (0 after a normal return).
 int run_program(const std::function<void()>& body, std::string* warning);
 
 // With `ask` (a program on a live terminal) a SIGTERM asks the end-of-work
