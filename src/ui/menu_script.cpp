@@ -1,11 +1,12 @@
 #include "ui/menu_script.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <filesystem>
 
+#include "frame/error_texts.h"
+#include "frame/run_log.h"
 #include "platform/files.h"
+#include "platform/owned_file.h"
 #include "platform/paths.h"
 #include "xbase/collate.h"
 #include "xbase/cp852.h"
@@ -56,9 +57,18 @@ std::string field(const std::vector<std::string>& f, size_t i) { return i < f.si
 int number(const std::vector<std::string>& f, size_t i) { return std::atoi(field(f, i).c_str()); }
 bool yes(const std::string& s) { return !s.empty() && (s[0] == 'T' || s[0] == 't'); }
 
-bool writable_by_others(const std::string& host_path) {
-  struct stat st {};
-  return ::stat(host_path.c_str(), &st) == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+ScriptState state_of(plat::OwnedFile f) {
+  switch (f) {
+    case plat::OwnedFile::kRead: return ScriptState::kRead;
+    case plat::OwnedFile::kMissing: return ScriptState::kMissing;
+    case plat::OwnedFile::kUnreadable: return ScriptState::kUnreadable;
+    case plat::OwnedFile::kSymlink: return ScriptState::kSymlink;
+    case plat::OwnedFile::kNotRegular: return ScriptState::kNotRegular;
+    case plat::OwnedFile::kForeignOwner: return ScriptState::kForeignOwner;
+    case plat::OwnedFile::kWritableByOthers: return ScriptState::kWritableByOthers;
+    case plat::OwnedFile::kFolderWritable: return ScriptState::kFolderWritable;
+  }
+  return ScriptState::kUnreadable;
 }
 
 Value action_item(int kind, const std::vector<std::string>& first, const std::vector<std::string>& second,
@@ -139,17 +149,19 @@ std::string function_label(const std::string& keyword) {
 
 std::vector<std::string> read_script_lines(const std::string& path, ScriptState* state) {
   std::vector<std::string> lines;
-  const std::string host = plat::resolve(path);
   std::string text;
-  if (!plat::read_file(host, text).is_ok()) {
-    if (state) *state = ScriptState::kMissing;
+  plat::OwnedFileInfo info;
+  const ScriptState read = state_of(plat::read_owned_file(plat::resolve(path), text, &info));
+  if (state) *state = read;
+  if (read != ScriptState::kRead) {
+    if (read != ScriptState::kMissing) {
+      std::string note = script_refusal(path, read);
+      if (read == ScriptState::kForeignOwner) note += xb::pl(" Właściciel: użytkownik nr ") + std::to_string(info.owner) + ".";
+      if (read == ScriptState::kUnreadable) note += " " + frame::system_error_text(info.error);
+      (void)frame::log_note(note);  // the refusal is shown to the user all the same
+    }
     return lines;
   }
-  if (writable_by_others(host)) {
-    if (state) *state = ScriptState::kWritableByOthers;
-    return lines;
-  }
-  if (state) *state = ScriptState::kRead;
   if (size_t eof = text.find('\x1A'); eof != std::string::npos) text.resize(eof);
   for (size_t from = 0; from < text.size();) {
     size_t nl = text.find('\n', from);
@@ -163,6 +175,23 @@ std::vector<std::string> read_script_lines(const std::string& path, ScriptState*
     from = nl + 1;
   }
   return lines;
+}
+
+std::string script_refusal(const std::string& path, ScriptState state) {
+  const std::string script = xb::pl("Skrypt menu (") + path + ")";
+  switch (state) {
+    case ScriptState::kRead: return {};
+    case ScriptState::kMissing: return xb::pl("Brak skryptu zawierjącego menu (") + path + ").";
+    case ScriptState::kUnreadable: return xb::pl("Nie można odczytać skryptu menu (") + path + ").";
+    case ScriptState::kSymlink: return script + xb::pl(" jest dowiązaniem symbolicznym.");
+    case ScriptState::kNotRegular: return script + xb::pl(" nie jest zwykłym plikiem.");
+    case ScriptState::kForeignOwner:
+      return script + xb::pl(" nie należy ani do administratora (root), ani do użytkownika uruchamiającego program.");
+    case ScriptState::kWritableByOthers: return script + xb::pl(" mogą zmieniać inni użytkownicy.");
+    case ScriptState::kFolderWritable:
+      return script + xb::pl(" leży w folderze, w którym mogą zapisywać wszyscy użytkownicy.");
+  }
+  return {};
 }
 
 Value parse_menu(const std::vector<std::string>& lines, const ScriptOptions& options, MenuGeometry& geometry) {

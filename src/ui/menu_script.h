@@ -17,9 +17,12 @@
 //   shell     the same with 3
 //   function  {4, 0, label, hot key, "", code, script path}
 //
-// A script (or a per-user script) that users other than its owner may
-// write is refused: its commands would run with the rights of whoever
-// starts the launcher.
+// A script (or a per-user script) that anyone but root and the user running
+// the launcher can have written is refused, since its commands would run
+// with that user's rights: one owned by another user, one its group or
+// others may write, one in a folder others may write (not sticky), a
+// symbolic link or anything but a regular file (plat::read_owned_file, on
+// the descriptor that is read).  A refusal is noted in the run log.
 #pragma once
 
 #include <functional>
@@ -43,9 +46,15 @@ struct ScriptOptions {
   bool launcher_open = false;  // CLOCK and STANDARD only then
 };
 
-enum class ScriptState { kRead, kMissing, kWritableByOthers };
+enum class ScriptState {
+  kRead, kMissing, kUnreadable, kSymlink, kNotRegular, kForeignOwner, kWritableByOthers, kFolderWritable
+};
 // The script's lines; the state says why there are none.
 std::vector<std::string> read_script_lines(const std::string& path, ScriptState* state = nullptr);
+// Why the script at `path` (program form) gives no lines, in a sentence for
+// the user: "Brak skryptu zawierjącego menu (...)." or why it was refused;
+// "" for kRead.
+std::string script_refusal(const std::string& path, ScriptState state);
 
 // The tree of a script's lines.
 xb::Value parse_menu(const std::vector<std::string>& lines, const ScriptOptions& options, MenuGeometry& geometry);

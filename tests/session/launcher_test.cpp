@@ -1,15 +1,18 @@
 // The launcher with real child processes and its menu script: children
 // that end (by themselves or killed) leave the list within one key-wait
 // round, a second start of the same item is refused, the script's tree
-// with the rights filter, and the per-user script written by the editor
-// read back by the script reader.
+// with the rights filter, the scripts refused because others can have
+// written them, and the per-user script written by the editor read back by
+// the script reader.
 #include "frame/session/launcher.h"
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "frame/session/handover.h"
 #include "frame/session/launcher_menu.h"
@@ -134,6 +137,74 @@ TEST_F(Launcher, TheScriptGivesTheTreeTheUserMayUse) {
   script().key(K_ENTER);
   EXPECT_FALSE(fs::MAKE_MENU(root_ + "/none.scr"));
   EXPECT_TRUE(alerted("Brak skryptu zawierjącego menu (" + root_ + "/none.scr).; Dalsza praca nie jest możliwa."));
+}
+
+// A script whose SHELL items would run commands of another user is refused
+// with a message naming the reason, noted in the run log; the checks hold
+// for the file that is read (a link or a pipe in its place is refused).
+TEST_F(Launcher, AScriptOthersCanHaveWrittenIsRefused) {
+  constexpr uid_t kOther = 65534;
+  struct Case {
+    const char* name;
+    mode_t file_mode;  // 0: a symbolic link to a good script; 1: a pipe
+    uid_t owner;       // 0: the running user
+    mode_t folder_mode;
+    const char* refusal;  // "" when the script is read
+  };
+  const Case cases[] = {
+      {"0644", 0644, 0, 0755, ""},
+      {"0600", 0600, 0, 0700, ""},
+      {"0666", 0666, 0, 0755, " mogą zmieniać inni użytkownicy."},
+      {"0664", 0664, 0, 0755, " mogą zmieniać inni użytkownicy."},
+      {"another owner", 0644, kOther, 0755,
+       " nie należy ani do administratora (root), ani do użytkownika uruchamiającego program."},
+      {"a 0777 folder", 0644, 0, 0777, " leży w folderze, w którym mogą zapisywać wszyscy użytkownicy."},
+      {"a 0775 folder", 0644, 0, 0775, ""},
+      {"a sticky folder", 0644, 0, 01777, ""},
+      {"another owner in a sticky folder", 0644, kOther, 01777,
+       " nie należy ani do administratora (root), ani do użytkownika uruchamiającego program."},
+      {"a symlink", 0, 0, 0755, " jest dowiązaniem symbolicznym."},
+      {"a pipe", 1, 0, 0755, " nie jest zwykłym plikiem."},
+  };
+  const std::string good = root_ + "/dobry.scr";
+  write(good, "SHELL;Lista;L;0;\r\n;ls;N;N;N\r\nFUNCTION;;;ENDMENU\r\n");
+  const std::string log = root_ + "/QZ/INSTAL/ZEVAFK.LOG";
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uid_t owner = c.owner ? c.owner : ::geteuid();
+    if (owner != ::geteuid() && ::geteuid() != 0) continue;  // another owner needs root to make
+    const std::string folder = root_ + "/case" + std::to_string(++n);
+    const std::string path = folder + "/wmenu.scr";
+    std::filesystem::create_directory(folder);
+    if (c.file_mode == 0) {
+      std::filesystem::create_symlink(good, path);
+    } else if (c.file_mode == 1) {
+      ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+    } else {
+      write(path, "SHELL;Lista;L;0;\r\n;ls;N;N;N\r\nFUNCTION;;;ENDMENU\r\n", c.file_mode);
+      ASSERT_EQ(::chown(path.c_str(), owner, gid_t(-1)), 0);
+    }
+    ASSERT_EQ(::chmod(folder.c_str(), c.folder_mode), 0);
+    alerts_.clear();
+    const std::string refusal = c.refusal;
+    if (!refusal.empty()) script().key(K_ENTER);
+    EXPECT_EQ(fs::MAKE_MENU(path), refusal.empty());
+    if (refusal.empty()) {
+      EXPECT_TRUE(alerts_.empty());
+      ASSERT_EQ(fs::launcher_tree().items().size(), 2u);  // the command and the end
+      EXPECT_EQ(fs::launcher_tree().items()[0].items()[6].str(), "ls");
+      continue;
+    }
+    const std::string text = "Skrypt menu (" + path + ")" + refusal;
+    EXPECT_TRUE(alerted(text + "; Dalsza praca nie jest możliwa.")) << (alerts_.empty() ? "" : alerts_[0]);
+    std::ifstream in(log, std::ios::binary);
+    const std::string logged = xb::cp852_to_utf8(std::string(std::istreambuf_iterator<char>(in), {}));
+    EXPECT_NE(logged.find(text), std::string::npos) << logged;
+    if (owner != ::geteuid()) {
+      EXPECT_NE(logged.find("Właściciel: użytkownik nr 65534."), std::string::npos) << logged;
+    }
+  }
 }
 
 TEST_F(Launcher, OneEscLeavesASubmenuAfterItsItemRan) {

@@ -245,12 +245,8 @@ bool MAKE_MENU(const std::string& script, Value* flat) {
     *flat = ui::flat_records(lines);
     return state == ui::ScriptState::kRead;
   }
-  if (state == ui::ScriptState::kMissing) {
-    message(xb::pl("Brak skryptu zawierjącego menu (") + script + xb::pl(").; Dalsza praca nie jest możliwa."));
-    return false;
-  }
-  if (state == ui::ScriptState::kWritableByOthers) {
-    message(xb::pl("Skrypt menu (") + script + xb::pl(") mogą zmieniać inni użytkownicy.; Dalsza praca nie jest możliwa."));
+  if (state != ui::ScriptState::kRead) {
+    message(ui::script_refusal(script, state) + xb::pl("; Dalsza praca nie jest możliwa."));
     return false;
   }
   m.script = script;

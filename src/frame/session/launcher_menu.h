@@ -18,8 +18,8 @@ namespace frame::session {
 
 // MAKE_MENU: the launcher's tree from `script` (rights filter applied);
 // with `flat` the flat line records go there instead.  False, with a
-// message unless `flat` is given, when the script cannot be read or others
-// than its owner may write it.
+// message unless `flat` is given, when the script is missing or refused
+// (ui/menu_script.h: the reason, then "; Dalsza praca nie jest możliwa.").
 bool MAKE_MENU(const std::string& script, xb::Value* flat = nullptr);
 // The tree MAKE_MENU built.
 const xb::Value& launcher_tree();
