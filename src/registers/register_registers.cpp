@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "registers/area_snapshot.h"
 #include "registers/dictionaries.h"
+#include "registers/form_engine.h"
 #include "registers/key_names.h"
 #include "registers/list_context.h"
 #include "registers/list_engine.h"
@@ -162,8 +163,13 @@ void define_stack() {
     return Value();
   });
   r::define("SETNFORM", [](Args a) { return Value(SETNFORM(opt_bool(a, 0))); });
+  // SETEXIT(code): the previous code; a code outside 0-3 (or not a
+  // number) is refused with "Błędny parametr" and answers false.
   r::define("SETEXIT", [](Args a) {
-    return Value(SETEXIT(arg(a, 0).is_num() ? std::optional<int>(int(arg(a, 0).num())) : std::nullopt));
+    if (arg(a, 0).is_nil()) return Value(SETEXIT(std::nullopt));
+    int previous = 0;
+    if (!form::SETEXIT_checked(arg(a, 0), &previous)) return Value(false);
+    return Value(previous);
   });
 }
 
@@ -241,6 +247,7 @@ void register_registers() {
     define_list();
     register_lookup_list();
     register_record_register();
+    form::register_form_engine();
   });
 }
 

@@ -8,6 +8,7 @@
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
 #include "registers/dictionaries.h"
+#include "registers/form_engine.h"
 #include "registers/key_names.h"
 #include "registers/list_context.h"
 #include "registers/list_engine.h"
@@ -199,7 +200,7 @@ int F_POZYCJA(int top, int bottom, int lines) {
   ListContext* c = ListContext::current();
   if (!c) return 0;
   const int line = position_line(*c, std::max(1, (bottom - top + 1) / std::max(1, lines)));
-  call_by_name("SETPOSITION", {Value(line)});
+  form::SETPOSITION(line);
   return line;
 }
 
@@ -209,7 +210,7 @@ bool F_PSETIMAGE() {
   if (t && a) {
     t->order = a->order_number();
     t->recno = a->recno();
-    t->line = int(call_by_name("GETPOSITION").num_or(0));
+    t->line = form::GETPOSITION();
   }
   return true;
 }
@@ -225,7 +226,7 @@ bool F_PGETIMAGE(Value* focus) {
   // A record that is gone leaves the area where the engine stopped; the
   // form positions from there.
   if (a->set_order(t->order)) (void)a->go_to(t->recno);
-  call_by_name("SETPOSITION", {Value(t->line)});
+  form::SETPOSITION(t->line);
   if (focus && focus->is_num()) *focus = Value(t->focus);
   t->order = 0;
   return true;
@@ -256,7 +257,7 @@ bool EWGREPILOG() {
 
 void F_TOEWID() {
   if (form_mode()) {
-    call_by_name("SETCOMMAND", {Value(23)});
+    form::SETCOMMAND(23);
   } else {
     ENDEWID(9, true);
   }

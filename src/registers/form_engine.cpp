@@ -1,0 +1,1384 @@
+#include "registers/form_engine.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <string>
+
+#include "console/console.h"
+#include "console/keys.h"
+#include "dbf/order.h"
+#include "dbf/work_area.h"
+#include "dbf/work_areas.h"
+#include "frame/trace_store.h"
+#include "registers/dictionaries.h"
+#include "registers/list_context.h"
+#include "registers/list_engine.h"
+#include "registers/register_stack.h"
+#include "ui/colors.h"
+#include "ui/macros.h"
+#include "ui/menu.h"
+#include "ui/screen.h"
+#include "ui/status_line.h"
+#include "xbase/args.h"
+#include "xbase/cp852.h"
+#include "xbase/memvar.h"
+#include "xbase/numfmt.h"
+#include "xbase/routines.h"
+#include "xbase/strfun.h"
+
+namespace reg::form {
+
+using xb::Value;
+
+namespace {
+
+constexpr const char* kLabels[10] = {"Szukaj", "Następny", "Poprzedni", "Dopisz", "Aktualizuj",
+                                     "Kasuj",  "Różne",    "Wydrukuj",  "F-spec", "Zakończ"};
+constexpr uint8_t kMarkUp = 0xAE;    // «
+constexpr uint8_t kMarkDown = 0xAF;  // »
+
+struct Pane {
+  int area = 0, order = 1;
+  int top = 0, left = 0, bottom = 0, right = 0;
+  int rows = 0, page = 0, last_row = 0;
+  Value scope;
+  CompiledText text;
+  bool recycle = true, continuous = true;
+  int line = 0, filled = 0;
+  Value fields = Value::array();
+  std::vector<int> shown;  // 0-based indexes of the displayed descriptors
+  con::Cell mark_top{}, mark_bottom{};
+
+  void compute_page() {
+    page = rows > 0 ? std::max(0, (bottom - top + 1) / rows) : 0;
+    last_row = top + page * rows - 1;
+  }
+};
+
+struct Slot {
+  Value before, def, after;
+};
+
+struct Engine {
+  Pane p, n;
+  Pane* cur = &p;
+  bool running = false;
+  bool refresh = false, std_print = false;
+  int present = 0;
+  int command = 1;       // MW_K
+  int last_command = 1;  // the last real command-bar position
+  std::optional<int> pending;  // SETCOMMAND from a key callback
+  bool menu_changed = false;
+  bool slave = true;
+  int mouse_steps = 0;
+  std::array<Value, 10> labels;
+  std::array<Slot, kOpCount> ops;
+  Value header_rect;
+  Pane n_given;  // the header's window as the form was given it
+  bool ops_ready = false;
+};
+
+Engine& eng() {
+  static Engine e;
+  return e;
+}
+
+con::Console& console() { return con::active_console(); }
+dbf::WorkAreas* areas() { return dbf::WorkAreas::installed(); }
+
+bool has_n() { return eng().n.area > 0; }
+bool in_p() { return eng().cur == &eng().p; }
+
+dbf::WorkArea* pane_area(Pane& pn) {
+  dbf::WorkAreas* w = areas();
+  if (!w || pn.area <= 0) return nullptr;
+  dbf::WorkArea* a = w->area(pn.area);
+  return a && a->in_use() ? a : nullptr;
+}
+
+void select(Pane& pn) {
+  if (areas() && pn.area > 0) areas()->select(pn.area);
+}
+
+// --- field descriptors -----------------------------------------------------------------
+
+Value elem(const Value& d, int e) {
+  if (!d.is_array() || size_t(e) > d.items().size()) return Value();
+  return d.items()[size_t(e - 1)];
+}
+
+bool positive_number(const Value& v) { return v.is_num() && std::round(v.num() * 10000) > 0; }
+
+std::vector<int> displayed(const Value& fields) {
+  std::vector<int> out;
+  if (!fields.is_array()) return out;
+  for (size_t i = 0; i < fields.items().size(); ++i)
+    if (positive_number(elem(fields.items()[i], kColumn))) out.push_back(int(i));
+  return out;
+}
+
+Value always_true() {
+  return Value(xb::make_block([](xb::Args) { return Value(true); }));
+}
+
+// --- scope ------------------------------------------------------------------------------
+
+Value scope_value(Pane& pn) {
+  if (pn.scope.is_block()) return pn.scope.block()->call({});
+  if (pn.scope.is_str() && !xb::alltrim(pn.scope.str()).empty()) {
+    xb::eval::Expr* e = pn.text.of(pn.scope.str());
+    return e ? e->eval() : Value("");
+  }
+  return Value("");
+}
+
+bool in_scope(Pane& pn) {
+  dbf::WorkArea* a = pane_area(pn);
+  if (!a || a->eof() || a->reccount() == 0) return false;
+  const Value v = scope_value(pn);
+  if (v.is_bool()) return v.boolean();
+  if (!v.is_str() || v.str().empty()) return true;
+  dbf::Order* o = a->controlling();
+  const Value key = o ? o->key_value() : Value();
+  return key.is_str() && key.str().compare(0, v.str().size(), v.str()) == 0;
+}
+
+bool scope_home(Pane& pn) {
+  dbf::WorkArea* a = pane_area(pn);
+  if (!a) return false;
+  const Value v = scope_value(pn);
+  // A failed move leaves the area at its end: the pane shows no record.
+  if (v.is_str() && !v.str().empty() && a->controlling()) {
+    xb::SettingsScope keep;
+    xb::settings().soft_seek = false;
+    (void)a->seek(v, false);
+  } else {
+    (void)a->go_top();
+    if (v.is_bool())
+      while (!a->eof() && !in_scope(pn))
+        if (!a->skip(1)) break;
+  }
+  if (a->eof()) eng().present = 0;
+  return !a->eof();
+}
+
+// One record on (+1) or back (-1) within the scope; at its edge the record
+// stays and the answer is false.
+bool step(Pane& pn, int dir) {
+  dbf::WorkArea* a = pane_area(pn);
+  if (!a || a->eof()) return false;
+  const uint32_t from = a->recno();
+  while (true) {
+    if (!a->skip(dir) || a->eof() || (dir < 0 && a->bof())) break;
+    if (in_scope(pn)) return true;
+    // A key scope ends at the first record outside it; a condition is
+    // walked over the records it rejects.
+    if (!scope_value(pn).is_bool()) break;
+  }
+  // Back to the record the step left; it was read a moment ago.
+  (void)a->go_to(from);
+  return false;
+}
+
+long steps(Pane& pn, long count) {
+  long done = 0;
+  const int dir = count < 0 ? -1 : 1;
+  while (done != count && step(pn, dir)) done += dir;
+  return done;
+}
+
+// The last record of the scope: one seek past the key prefix and a step
+// back; without a scope the last record of the table; a condition scope is
+// walked back from the end of the table until the condition holds.
+void go_end(Pane& pn) {
+  dbf::WorkArea* a = pane_area(pn);
+  if (!a) return;
+  const Value v = scope_value(pn);
+  const uint32_t here = a->recno();
+  if (v.is_str() && !v.str().empty() && a->controlling()) {
+    xb::SettingsScope keep;
+    (void)a->seek(Value(v.str() + std::string(1, '\xFF')), true);
+    if (a->eof()) (void)a->go_bottom();
+    else (void)a->skip(-1);
+  } else {
+    (void)a->go_bottom();
+    while (!a->eof() && !a->bof() && !in_scope(pn))
+      if (!a->skip(-1)) break;
+  }
+  if (!in_scope(pn)) (void)a->go_to(here);
+}
+
+void message_edge(bool at_end) {
+  ui::UWAGA(at_end ? xb::pl("Koniec zbioru.") : xb::pl("Początek zbioru."), true, nullptr);
+}
+
+// --- the operation protocol --------------------------------------------------------------
+
+bool first_flag(int op) { return op != kFind; }
+
+Value call_block(const Value& b, std::vector<Value>& args, size_t from = 0) {
+  if (!b.is_block()) return Value();
+  return b.block()->call(xb::Args(args.data() + from, args.size() - from));
+}
+
+bool run_op(int op, std::vector<Value>& args) {
+  Engine& e = eng();
+  if (op <= 0 || op >= kOpCount || op == 3) return false;
+  if (!e.ops_ready) CLEARBLOCK();
+  const Slot slot = e.ops[size_t(op)];  // a callback may change the table
+  std::vector<Value> full;
+  full.reserve(args.size() + 2);
+  full.push_back(Value(in_p()));
+  for (Value& v : args) full.push_back(v);
+  const bool image = op == kImage;
+  if (!image) full.push_back(Value(first_flag(op)));
+  call_block(slot.before, full);
+  if (image || full.back().bool_or(false)) call_block(slot.def, full, 1);
+  call_block(slot.after, full);
+  for (size_t i = 0; i < args.size(); ++i) args[i] = full[i + 1];
+  return image ? true : full.back().bool_or(false);
+}
+
+// Runs an operation over the current field list and keeps what the
+// callbacks made of it.
+bool run_fields(int op, std::vector<Value> extra_before = {}) {
+  Pane& c = *eng().cur;
+  std::vector<Value> args = std::move(extra_before);
+  args.push_back(c.fields);
+  const bool f = run_op(op, args);
+  if (args.back().is_array()) c.fields = args.back();
+  return f;
+}
+
+void set_flag(xb::Args a, bool v) {
+  if (!a.empty()) a.back() = Value(v);
+}
+
+// --- drawing ------------------------------------------------------------------------------
+
+int record_row(Pane& pn, int line) { return pn.page > 0 ? pn.top + line * pn.rows : 0; }
+
+void load_values(Pane& pn) {
+  dbf::WorkArea* a = pane_area(pn);
+  if (!pn.fields.is_array()) return;
+  for (Value& d : pn.fields.items()) {
+    if (!d.is_array() || d.items().empty()) continue;
+    const Value name = elem(d, kFieldName);
+    Value v;
+    if (a && name.is_str() && !name.str().empty()) (void)a->get(xb::alltrim(name.str()), v);
+    d.items()[0] = v;
+  }
+}
+
+std::string shown_text(const Value& d) {
+  const Value show = elem(d, kShow);
+  const Value v = show.is_block() ? show.block()->call({}) : elem(d, kValue);
+  if (v.is_nil()) return "";
+  const Value pic = elem(d, kPicture);
+  return xb::transform(v, pic.is_str() ? pic.str() : std::string_view());
+}
+
+void display_record(Pane& pn, int row, const Value& fields) {
+  if (!fields.is_array()) return;
+  for (int i : pn.shown) {
+    if (size_t(i) >= fields.items().size()) continue;
+    const Value& d = fields.items()[size_t(i)];
+    const int col = int(elem(d, kColumn).num_or(0)) + int(elem(d, kLabel).str_or().size());
+    console().write_at(row + int(elem(d, kRowOffset).num_or(0)), col, shown_text(d));
+  }
+}
+
+void rek_disp(int row) {
+  run_fields(kDisp, {Value(row)});
+  std::vector<Value> args = {Value(row), eng().cur->fields};
+  run_op(kSupDisp, args);
+}
+
+void put_cell(int row, int col, const con::Cell& cell) {
+  console().write_at(row, col, std::string(1, char(cell.ch)), cell.attr);
+}
+
+void show_mark(Pane& pn, bool top, bool on) {
+  if (pn.page <= 1) return;
+  const int row = top ? pn.top : pn.last_row;
+  if (on) console().write_at(row, pn.right + 1, std::string(1, char(top ? kMarkUp : kMarkDown)), ui::color_attr("C_I"));
+  else put_cell(row, pn.right + 1, top ? pn.mark_top : pn.mark_bottom);
+}
+
+void save_marks(Pane& pn) {
+  if (pn.page <= 1) return;
+  const con::SavedRect t = console().save(pn.top, pn.right + 1, pn.top, pn.right + 1);
+  const con::SavedRect b = console().save(pn.last_row, pn.right + 1, pn.last_row, pn.right + 1);
+  if (!t.cells.empty()) pn.mark_top = t.cells.front();
+  if (!b.cells.empty()) pn.mark_bottom = b.cells.front();
+}
+
+bool has_neighbour(Pane& pn, int dir) {
+  dbf::WorkArea* a = pane_area(pn);
+  if (!a) return false;
+  const uint32_t here = a->recno();
+  if (!step(pn, dir)) return false;
+  (void)a->go_to(here);
+  return true;
+}
+
+// F_FRMALLDISP: the page from the current record down.
+void all_disp(Pane& pn) {
+  dbf::WorkArea* a = pane_area(pn);
+  console().clear(pn.top, pn.left, pn.last_row, pn.right);
+  pn.filled = 0;
+  if (!a || !in_scope(pn)) {
+    pn.line = 0;
+    show_mark(pn, true, false);
+    show_mark(pn, false, false);
+    return;
+  }
+  const uint32_t first = a->recno();
+  show_mark(pn, true, has_neighbour(pn, -1));
+  bool more = true;
+  while (more && pn.filled < pn.page) {
+    load_values(pn);
+    rek_disp(record_row(pn, pn.filled));
+    ++pn.filled;
+    if (pn.filled < pn.page) more = step(pn, 1);
+  }
+  show_mark(pn, false, pn.filled >= pn.page && has_neighbour(pn, 1));
+  (void)a->go_to(first);
+}
+
+// F_FRMREDISP over the current pane.
+void redisp_default() {
+  Engine& e = eng();
+  Pane& pn = *e.cur;
+  dbf::WorkArea* a = pane_area(pn);
+  pn.filled = 0;
+  if (!a) return;
+  if (pn.page > 0) {
+    const uint32_t here = a->recno();
+    if (!in_scope(pn)) {
+      scope_home(pn);
+      pn.line = 0;
+    }
+    const uint32_t current = a->recno();
+    const long back = -steps(pn, -pn.line);
+    pn.line = int(back);
+    all_disp(pn);
+    (void)a->go_to(in_scope(pn) ? current : here);
+    if (a->recno() != current) (void)a->go_to(current);
+  } else {
+    if (&pn == &e.n) {
+      select(e.p);
+      scope_home(e.p);
+      load_values(e.p);
+      select(e.n);
+    }
+    if (in_scope(pn)) {
+      load_values(pn);
+      rek_disp(0);
+    }
+  }
+  load_values(pn);
+}
+
+void highlight() {
+  Engine& e = eng();
+  Pane& pn = *e.cur;
+  dbf::WorkArea* a = pane_area(pn);
+  if (a && a->bof()) (void)a->go_top();
+  if (!in_scope(pn)) return;
+  e.present = 1;
+  const std::string old = ui::set_color_var("C_1");
+  const int row = record_row(pn, pn.line);
+  if (pn.page > 1) console().write_at(row, pn.left, ">");
+  load_values(pn);
+  rek_disp(row);
+  console().set_color(old);
+}
+
+void unhighlight() {
+  Pane& pn = *eng().cur;
+  if (!in_scope(pn)) return;
+  const int row = record_row(pn, pn.line);
+  if (pn.page > 1) console().write_at(row, pn.left, " ");
+  load_values(pn);
+  rek_disp(row);
+}
+
+void scroll(Pane& pn, int direction) {
+  if (pn.page <= 1) return;
+  console().scroll(pn.top, pn.left, pn.last_row, pn.right, direction * pn.rows);
+  show_mark(pn, direction < 0, true);
+}
+
+bool line_down(bool scroll_list) {
+  Pane& pn = *eng().cur;
+  if (!step(pn, 1)) {
+    message_edge(true);
+    return false;
+  }
+  if (++pn.line > std::max(0, pn.page - 1)) {
+    pn.line = std::max(0, pn.page - 1);
+    if (scroll_list) scroll(pn, 1);
+  }
+  return true;
+}
+
+bool line_up(bool scroll_list) {
+  Pane& pn = *eng().cur;
+  if (!step(pn, -1)) {
+    message_edge(false);
+    return false;
+  }
+  if (--pn.line < 0) {
+    pn.line = 0;
+    if (scroll_list) scroll(pn, -1);
+    pn.filled = std::min(pn.page, pn.filled + 1);
+  }
+  return true;
+}
+
+// --- the engine's default operations ----------------------------------------------------
+
+void d_current(xb::Args a) {
+  load_values(*eng().cur);
+  if (a.size() >= 2 && a[a.size() - 2].is_array()) a[a.size() - 2] = eng().cur->fields;
+  set_flag(a, true);
+}
+
+void d_open(xb::Args a) {
+  // (area, order, flag): the area is opened by the application or by the
+  // catalogue; here it is put in order and on its first record.
+  const int area = int(xb::arg(a, 0).num_or(0));
+  dbf::WorkArea* w = areas() ? areas()->area(area) : nullptr;
+  bool ok = w && w->in_use();
+  if (ok) {
+    const int order = int(xb::arg(a, 1).num_or(1));
+    if (order > 0 && order <= w->order_count()) ok = bool(w->set_order(order));
+    if (ok) (void)w->go_top();
+  }
+  set_flag(a, ok);
+}
+
+void d_assign(xb::Args a) {
+  // F_FRMINIT of each descriptor: ten elements, label "" and offset 0
+  // when absent, the value from the table field.
+  if (a.size() >= 2 && a[0].is_array()) {
+    for (Value& d : a[0].items()) {
+      if (!d.is_array()) continue;
+      if (d.items().size() < 10) d.items().resize(10);
+      if (!d.items()[kLabel - 1].is_str()) d.items()[kLabel - 1] = Value("");
+      if (!d.items()[kRowOffset - 1].is_num()) d.items()[kRowOffset - 1] = Value(0);
+    }
+  }
+  set_flag(a, true);
+}
+
+void d_draw(xb::Args a) {
+  if (!a.empty() && a[0].is_array())
+    for (const Value& d : a[0].items()) {
+      const std::string label = elem(d, kLabel).str_or();
+      if (!label.empty() && positive_number(elem(d, kColumn)))
+        console().write_at(int(elem(d, kRowOffset).num_or(0)), int(elem(d, kColumn).num()), label);
+    }
+  set_flag(a, true);
+}
+
+void d_disp(xb::Args a) {
+  display_record(*eng().cur, int(xb::arg(a, 0).num_or(0)), xb::arg(a, 1));
+  set_flag(a, true);
+}
+
+void d_move(xb::Args a, bool down, bool scroll_list) {
+  const bool ok = down ? line_down(scroll_list) : line_up(scroll_list);
+  load_values(*eng().cur);
+  set_flag(a, ok);
+}
+
+void d_home(xb::Args a) {
+  Engine& e = eng();
+  e.cur->line = 0;
+  e.present = 1;
+  scope_home(*e.cur);
+  load_values(*e.cur);
+  set_flag(a, true);
+}
+
+void d_end(xb::Args a) {
+  Pane& pn = *eng().cur;
+  dbf::WorkArea* w = pane_area(pn);
+  go_end(pn);
+  if (w && in_scope(pn) && pn.page > 0) {
+    const uint32_t last = w->recno();
+    pn.line = int(-steps(pn, -(pn.page - 1)));
+    (void)w->go_to(last);
+  } else {
+    pn.line = 0;
+  }
+  load_values(pn);
+  set_flag(a, true);
+}
+
+void d_redisp(xb::Args a) {
+  redisp_default();
+  set_flag(a, true);
+}
+
+void d_nredisp(xb::Args a) {
+  Engine& e = eng();
+  if (has_n() && e.cur == &e.n) rek_disp(0);
+  set_flag(a, true);
+}
+
+void inner_switch() {
+  Engine& e = eng();
+  e.cur = in_p() ? &e.n : &e.p;
+  e.slave = in_p();
+  select(*e.cur);
+  load_values(*e.cur);
+}
+
+void d_tswitch(xb::Args a) {
+  inner_switch();
+  set_flag(a, true);
+}
+
+// F_USTWSP: the header's window fitted around the rectangle of the items.
+void fit_header(const Value& rect) {
+  Pane& n = eng().n;
+  const Pane& given = eng().n_given;
+  if (!rect.is_array() || rect.items().size() < 4) return;
+  const auto& r = rect.items();
+  const int rt = int(r[0].num_or(0)), rb = int(r[2].num_or(0));
+  n.bottom = n.bottom <= rb ? std::min(rt - 1, given.bottom) : given.bottom;
+  n.top = n.top >= rt ? std::max(rb + 1, given.top) : given.top;
+  n.compute_page();
+  n.line = std::clamp(n.line, 0, std::max(0, n.page - 1));
+}
+
+void d_switch(xb::Args a) {
+  Engine& e = eng();
+  if (!has_n()) {
+    set_flag(a, false);
+    return;
+  }
+  if (e.cur->page > 0 || e.cur == &e.n) {
+    redisp_default();
+    highlight();
+  }
+  inner_switch();
+  save_marks(*e.cur);
+  redisp_default();
+  set_flag(a, true);
+}
+
+void d_close(xb::Args a) {
+  const int area = int(xb::arg(a, 0).num_or(0));
+  dbf::WorkArea* w = areas() && area > 0 ? areas()->area(area) : nullptr;
+  bool ok = true;
+  if (w && w->in_use()) {
+    // The record buffer is written before its lock goes.
+    ok = bool(w->commit());
+    ok = bool(w->unlock(0)) && ok;
+    ok = bool(w->close()) && ok;
+  }
+  set_flag(a, ok);
+}
+
+void d_find(xb::Args a) {
+  Engine& e = eng();
+  load_values(*e.cur);
+  redisp_default();
+  if (!in_p()) {
+    select(e.p);
+    scope_home(e.p);
+    e.p.line = e.p.filled = 0;
+    load_values(e.p);
+    select(e.n);
+  }
+  set_flag(a, true);
+}
+
+Value trace_key(int area) { return Value("NFORM" + std::to_string(area)); }
+
+void d_settrace(xb::Args a) {
+  const int area = int(xb::arg(a, 0).num_or(0));
+  dbf::WorkArea* w = areas() && area > 0 ? areas()->area(area) : nullptr;
+  if (w && w->in_use() && w->controlling() && !w->eof()) frame::TR35SET(trace_key(area), w->controlling()->key_value());
+  set_flag(a, true);
+}
+
+void d_gettrace(xb::Args a) {
+  const int area = int(xb::arg(a, 0).num_or(0));
+  dbf::WorkArea* w = areas() && area > 0 ? areas()->area(area) : nullptr;
+  if (!w || !w->in_use() || !frame::TR35EXIST(trace_key(area))) {
+    set_flag(a, false);
+    return;
+  }
+  const bool found = bool(w->seek(frame::TR35GET(trace_key(area)), false)) && w->found();
+  set_flag(a, found);
+}
+
+void d_load(xb::Args a) {
+  // F_FRMLOAD: a new form starts from a clean state.
+  Engine& e = eng();
+  e.menu_changed = false;
+  for (Pane* pn : {&e.p, &e.n}) {
+    pn->line = pn->filled = 0;
+    pn->shown.clear();
+    pn->compute_page();
+  }
+  e.present = 0;
+  e.refresh = false;
+  e.std_print = false;
+  set_flag(a, true);
+}
+
+void d_image(xb::Args a) {
+  // (focus): the register image of the stack for the current pane.
+  if (in_p()) {
+    Value focus = xb::arg(a, 0);
+    F_PGETIMAGE(&focus);
+    if (!a.empty()) a[0] = focus;
+  } else {
+    F_NGETIMAGE();
+  }
+}
+
+void d_true(xb::Args a) { set_flag(a, true); }
+
+using Default = void (*)(xb::Args);
+
+Value default_block(int op) {
+  Default f = d_true;
+  switch (op) {
+    case kOpen: f = d_open; break;
+    case kAssign: f = d_assign; break;
+    case kLoad: f = d_load; break;
+    case kCurrent: f = d_current; break;
+    case kDraw: f = d_draw; break;
+    case kDisp: f = d_disp; break;
+    case kNext: f = [](xb::Args a) { d_move(a, true, true); }; break;
+    case kPrevious: f = [](xb::Args a) { d_move(a, false, true); }; break;
+    case kDown: f = [](xb::Args a) { d_move(a, true, true); }; break;
+    case kUp: f = [](xb::Args a) { d_move(a, false, true); }; break;
+    case kHome: f = d_home; break;
+    case kEnd: f = d_end; break;
+    case kImage: f = d_image; break;
+    case kClose: f = d_close; break;
+    case kNRedisp: f = d_nredisp; break;
+    case kSwitch: f = d_switch; break;
+    case kTSwitch: f = d_tswitch; break;
+    case kRedisp: f = d_redisp; break;
+    case kFind: f = d_find; break;
+    case kGetTrace: f = d_gettrace; break;
+    case kSetTrace: f = d_settrace; break;
+    case kSupDisp: return Value();
+    default: break;
+  }
+  return Value(xb::make_block([f](xb::Args a) {
+    f(a);
+    return Value();
+  }));
+}
+
+// --- movement commands --------------------------------------------------------------------
+
+void dp_home() {
+  Engine& e = eng();
+  Pane& pn = *e.cur;
+  dbf::WorkArea* w = pane_area(pn);
+  if (!w) return;
+  steps(pn, -pn.line);
+  if (step(pn, -1)) {
+    run_fields(kHome);
+    run_fields(kRedisp);
+  } else if (!in_scope(pn)) {
+    scope_home(pn);
+  }
+  pn.line = 0;
+  load_values(pn);
+}
+
+void dp_end() {
+  Pane& pn = *eng().cur;
+  dbf::WorkArea* w = pane_area(pn);
+  if (!w) return;
+  const long below = std::max(0, pn.filled - 1 - pn.line);
+  const long moved = steps(pn, below);
+  if (moved == below && step(pn, 1)) {
+    run_fields(kEnd);
+    pn.filled = 0;
+    run_fields(kRedisp);
+  } else {
+    pn.line += int(moved);
+  }
+  load_values(pn);
+}
+
+void dp_down() {
+  Pane& pn = *eng().cur;
+  if (pn.page <= 1) {
+    if (steps(pn, 15) == 0) {
+      message_edge(true);
+      dp_end();
+    }
+    run_fields(kRedisp);
+    return;
+  }
+  const int last = std::max(1, std::min(pn.page, pn.filled)) - 1;
+  if (pn.line < last) {
+    const long moved = steps(pn, last - pn.line);
+    pn.line += int(moved);
+    if (moved < last - pn.line + moved) {
+      message_edge(true);
+      dp_end();
+    }
+    return;
+  }
+  if (steps(pn, pn.page) == 0) {
+    message_edge(true);
+    dp_end();
+    return;
+  }
+  run_fields(kRedisp);
+}
+
+void dp_up() {
+  Pane& pn = *eng().cur;
+  if (pn.page <= 1) {
+    if (steps(pn, -15) == 0) {
+      message_edge(false);
+      dp_home();
+    }
+    pn.line = 0;
+    run_fields(kRedisp);
+    return;
+  }
+  if (pn.line > 0) {
+    steps(pn, -pn.line);
+    pn.line = 0;
+    return;
+  }
+  if (steps(pn, -pn.page) == 0) {
+    message_edge(false);
+    dp_home();
+    return;
+  }
+  pn.line = 0;
+  run_fields(kRedisp);
+  pn.filled = pn.page;
+}
+
+// After a move in the header: the items from the start of their scope.
+void items_from_start(bool redraw) {
+  Engine& e = eng();
+  select(e.p);
+  e.p.filled = 0;
+  e.p.line = 0;
+  scope_home(e.p);
+  load_values(e.p);
+  if (redraw) {
+    e.cur = &e.p;
+    redisp_default();
+    e.cur = &e.n;
+  }
+  select(e.n);
+}
+
+bool frm_move(int count, bool down) {
+  Engine& e = eng();
+  bool flag = false;
+  for (int i = 0; i < count; ++i) {
+    dbf::WorkArea* w = pane_area(*e.cur);
+    if (!w || (down ? w->eof() : w->bof())) break;
+    flag = run_fields(down ? kDown : kUp);
+    if (!in_p()) {
+      items_from_start(e.refresh);
+    }
+  }
+  return flag;
+}
+
+void next_previous(bool next) {
+  Engine& e = eng();
+  if (!has_n()) {
+    run_fields(next ? kNext : kPrevious);
+    return;
+  }
+  const bool p_was = in_p();
+  if (p_was) {
+    run_fields(kTSwitch);
+    if (e.header_rect.is_array()) fit_header(e.header_rect);
+  }
+  unhighlight();
+  run_fields(next ? kNext : kPrevious);
+  highlight();
+  select(e.p);
+  e.p.filled = 0;
+  scope_home(e.p);
+  load_values(e.p);
+  e.p.line = 0;
+  e.cur = &e.p;
+  if (e.refresh || p_was) {
+    run_fields(kRedisp);
+    dp_home();
+  }
+  if (!p_was) inner_switch();
+}
+
+// --- the command bar ----------------------------------------------------------------------
+
+std::vector<int> bar_items(int* columns) {
+  std::vector<int> out;
+  int col = 0;
+  for (int i = 0; i < 10; ++i) {
+    const Value& l = eng().labels[size_t(i)];
+    if (!l.is_str() || l.str().empty()) continue;
+    if (col + int(l.str().size()) + 1 > 81) break;
+    columns[i] = col;
+    col += int(l.str().size()) + 1;
+    out.push_back(i + 1);
+  }
+  return out;
+}
+
+void draw_bar(const std::vector<int>& items, const int* columns, int current) {
+  con::Console& c = console();
+  c.clear(menu_row(), 0, menu_row(), c.max_col());
+  for (int pos : items)
+    c.write_at(menu_row(), columns[pos - 1], eng().labels[size_t(pos - 1)].str(),
+               ui::color_attr(pos == current ? "C_I" : "C_R"));
+}
+
+int upper(int ch) { return ch >= 'a' && ch <= 'z' ? ch - 32 : ch; }
+
+// The form's command bar: a command position, 0 for Esc, or a movement code.
+int choose() {
+  Engine& e = eng();
+  int columns[10] = {};
+  std::vector<int> items = bar_items(columns);
+  int current = e.command >= 1 && e.command <= 10 ? e.command : e.last_command;
+  if (std::find(items.begin(), items.end(), current) == items.end()) current = items.empty() ? 0 : items.front();
+  while (true) {
+    draw_bar(items, columns, current);
+    e.last_command = current;
+    const con::KeyEvent k = console().read_key();
+    const int code = k.code;
+    if (xb::BlockPtr b = console().bindings().find(code)) {
+      e.pending.reset();
+      std::vector<Value> args = {Value(99)};
+      b->call(xb::Args(args.data(), args.size()));
+      const int result = e.pending ? *e.pending : 99;
+      e.pending.reset();
+      return result;
+    }
+    switch (code) {
+      case con::K_ESC: return 0;
+      case con::K_ENTER: return current;
+      case con::K_F2: return 19;
+      case con::K_UP: return 11;
+      case con::K_DOWN: return 12;
+      case con::K_HOME: return 13;
+      case con::K_END: return 14;
+      case con::K_PGUP: return 18;
+      case con::K_PGDN: return 17;
+      case con::K_LEFT:
+      case con::K_RIGHT: {
+        if (items.empty()) break;
+        auto it = std::find(items.begin(), items.end(), current);
+        long i = it == items.end() ? 0 : it - items.begin();
+        i = (i + (code == con::K_RIGHT ? 1 : long(items.size()) - 1)) % long(items.size());
+        current = items[size_t(i)];
+        break;
+      }
+      default:
+        if (code > 32 && code < 256)
+          for (int pos : items)
+            if (upper(static_cast<unsigned char>(e.labels[size_t(pos - 1)].str()[0])) == upper(code)) return pos;
+    }
+  }
+}
+
+// --- entry --------------------------------------------------------------------------------
+
+void bind_keys() {
+  ui::ZER_DEF_KLAW();
+  SET_T();
+}
+void unbind_keys() {
+  console().bindings().unbind(con::K_F10);
+  UNSET_T();
+  ui::CZYT_DEF_KLAW();
+}
+
+bool user_right(int level) {
+  if (!xb::routines::exists("USER_RIGHT")) return true;
+  std::vector<Value> args = {Value(level)};
+  return xb::routines::call("USER_RIGHT", xb::Args(args.data(), args.size())).bool_or(false);
+}
+
+// Whatever way the form ends: both tables closed (the record written
+// before its lock goes), the operation table back to its defaults, the key
+// bindings as they were, the form mode as before.
+class FormGuard {
+ public:
+  FormGuard() : keys_(console().bindings().save_range(INT_MIN / 2, INT_MAX / 2)), mode_(SETNFORM(true)) {
+    eng().running = true;
+  }
+  ~FormGuard() {
+    Engine& e = eng();
+    for (Pane* pn : {&e.p, &e.n})
+      if (pn->area > 0) {
+        std::vector<Value> a = {Value(pn->area), Value(true)};
+        d_close(xb::Args(a.data(), a.size()));
+      }
+    CLEARBLOCK();
+    console().bindings().restore_range(INT_MIN / 2, INT_MAX / 2, keys_);
+    SETNFORM(mode_);
+    e.running = false;
+  }
+  FormGuard(const FormGuard&) = delete;
+  FormGuard& operator=(const FormGuard&) = delete;
+
+ private:
+  con::KeyBindings::Saved keys_;
+  bool mode_;
+};
+
+void assign_pane(Pane& pn) {
+  std::vector<Value> args = {pn.fields};
+  run_op(kAssign, args);
+  pn.fields = args[0].is_array() ? args[0] : Value::array();
+  pn.shown = displayed(pn.fields);
+  for (Value& d : pn.fields.items()) {
+    if (!d.is_array()) continue;
+    if (d.items().size() < 10) d.items().resize(10);
+    if (!d.items()[kValid - 1].is_block()) d.items()[kValid - 1] = always_true();
+    if (!d.items()[kWhen - 1].is_block()) d.items()[kWhen - 1] = always_true();
+  }
+  load_values(pn);
+}
+
+void position_pane(Pane& pn, int code) {
+  select(pn);
+  eng().cur = &pn;
+  if (code == 1) {
+    std::vector<Value> a = {Value()};
+    run_op(kImage, a);
+  } else if (code == 0 || code == 2) {
+    std::vector<Value> a = {Value(pn.area), pn.scope};
+    run_op(kGetTrace, a);
+  } else {
+    scope_home(pn);
+  }
+  if (!in_scope(pn)) {
+    scope_home(pn);
+    pn.line = 0;
+  }
+  if (pn.page > 0) pn.line = std::clamp(pn.line, 0, pn.page - 1);
+  else pn.line = 0;
+}
+
+void run_form(const FormSpec& s) {
+  Engine& e = eng();
+  // Step 2: form mode, load, open P, the help lines, open N, assign.
+  {
+    std::vector<Value> a = {Value(s.p_area), Value(s.n_area)};
+    run_op(kLoad, a);
+  }
+  e.cur = &e.p;
+  select(e.p);
+  {
+    std::vector<Value> a = {Value(s.p_area), Value(s.p_order)};
+    run_op(kOpen, a);
+  }
+  if (has_n()) {
+    select(e.n);
+    std::vector<Value> a = {Value(s.n_area), Value(s.n_order)};
+    run_op(kOpen, a);
+  }
+  select(e.p);
+  assign_pane(e.p);
+  if (has_n()) {
+    select(e.n);
+    e.cur = &e.n;
+    assign_pane(e.n);
+    e.cur = &e.p;
+    select(e.p);
+  }
+  // Step 3: the positions by the exit code.
+  const int code = SETEXIT(std::nullopt);
+  if (has_n()) position_pane(e.n, code);
+  // The items follow the header: their scope reads the header's record.
+  position_pane(e.p, code == 1 ? 1 : (code == 3 ? 3 : (code == 0 || code == 2 ? code : -1)));
+  e.cur = &e.p;
+  select(e.p);
+  load_values(e.p);
+  // Step 5: draw.
+  auto draw_pane = [&](Pane& pn) {
+    e.cur = &pn;
+    select(pn);
+    run_fields(kDraw);
+    run_fields(kRedisp);
+  };
+  if (s.focus == 2 && has_n()) {
+    draw_pane(e.p);
+    draw_pane(e.n);
+  } else {
+    if (has_n()) draw_pane(e.n);
+    draw_pane(e.p);
+  }
+  save_marks(*e.cur);
+  // Step 7: the command loop.
+  while (true) {
+    if (e.command >= 1 && e.command <= 10) e.last_command = e.command;
+    const con::CursorShape cursor = console().set_cursor(con::CursorShape::None);
+    highlight();
+    bind_keys();
+    e.mouse_steps = 0;
+    e.command = choose();
+    unbind_keys();
+    console().set_cursor(cursor);
+    unhighlight();
+    const int k = e.command;
+    if (k == 10 || k == 0 || k == 23) {
+      SETEXIT(k == 10 ? 0 : k == 0 ? 1 : 2);
+      if (k == 23) ENDEWID(9, true);
+      break;
+    }
+    switch (k) {
+      case 19:
+        if (has_n()) {
+          std::vector<Value> a = {e.cur->fields, e.header_rect};
+          run_op(kSwitch, a);
+        }
+        break;
+      case 11: frm_move(1, false); break;
+      case 12: frm_move(1, true); break;
+      case 20:
+        if (e.mouse_steps > 0) frm_move(e.mouse_steps, false);
+        break;
+      case 21:
+        if (e.mouse_steps > 0) frm_move(e.mouse_steps, true);
+        break;
+      case 13:
+      case 14:
+      case 17:
+      case 18:
+        if (k == 13) dp_home();
+        else if (k == 14) dp_end();
+        else if (k == 17) dp_down();
+        else dp_up();
+        if (!in_p()) items_from_start(e.refresh);
+        break;
+      case 2:
+      case 3: next_previous(k == 2); break;
+      case 1: run_fields(kFind); break;
+      case 4: run_fields(kAppe); break;
+      case 5:
+      case 6:
+        if (in_scope(*e.cur)) run_fields(k == 5 ? kUpdate : kDele);
+        if (k == 6) run_fields(kRedisp);
+        break;
+      case 7: run_fields(kMiscell, {e.cur->scope}); break;
+      case 8: {
+        std::vector<Value> a;
+        run_op(kPrint, a);
+        break;
+      }
+      default: break;
+    }
+    if (!(k == 99 || (k >= 1 && k <= 21))) break;
+  }
+  // Step 10: the trace and the tables (the guard closes them).
+  for (Pane* pn : {&e.p, &e.n})
+    if (pn->area > 0) {
+      select(*pn);
+      std::vector<Value> a = {Value(pn->area)};
+      run_op(kSetTrace, a);
+      std::vector<Value> c = {Value(pn->area)};
+      run_op(kClose, c);
+    }
+}
+
+void reset_labels() {
+  Engine& e = eng();
+  for (int i = 0; i < 10; ++i) e.labels[size_t(i)] = Value(xb::pl(kLabels[i]));
+  if (!user_right(4))
+    for (int i : {3, 4, 5}) e.labels[size_t(i)] = Value(0);
+}
+
+}  // namespace
+
+FormSpec FormSpec::from_args(xb::Args a) {
+  FormSpec s;
+  auto num = [&](size_t i, int d) { return int(xb::arg(a, i).num_or(d)); };
+  auto flag = [&](size_t i, bool d) { return xb::arg(a, i).is_bool() ? xb::arg(a, i).boolean() : d; };
+  s.p_top = num(0, 0);
+  s.p_left = num(1, 0);
+  s.p_bottom = num(2, 0);
+  s.p_right = num(3, 0);
+  s.p_area = num(4, 0);
+  s.p_order = num(5, 1);
+  s.p_scope = xb::arg(a, 6);
+  s.p_recycle = flag(7, true);
+  s.p_rows = num(8, 0);
+  s.help = xb::arg(a, 9);
+  s.p_continuous = flag(10, true);
+  s.n_top = num(11, 0);
+  s.n_left = num(12, 0);
+  s.n_bottom = num(13, 0);
+  s.n_right = num(14, 0);
+  s.n_area = num(15, 0);
+  s.n_order = num(16, 1);
+  s.n_scope = xb::arg(a, 17);
+  s.n_recycle = flag(18, true);
+  s.n_rows = num(19, 0);
+  s.n_continuous = flag(20, true);
+  s.focus = num(21, 0);
+  s.header_rect = xb::arg(a, 22);
+  return s;
+}
+
+bool form_running() { return eng().running; }
+
+bool NFORM(const FormSpec& s) {
+  Engine& e = eng();
+  if (e.running) {
+    // The state is the whole process's: a second form would wipe the first.
+    ui::KOMENT(xb::pl("Formularz jest już otwarty: drugiego nie można uruchomić."));
+    return false;
+  }
+  auto set_pane = [](Pane& pn, int t, int l, int b, int r, int area, int order, const Value& scope, bool recycle,
+                     int rows, bool continuous) {
+    pn = Pane();
+    pn.top = t, pn.left = l, pn.bottom = b, pn.right = r;
+    pn.area = area, pn.order = order;
+    pn.scope = scope.is_block() || scope.is_str() ? scope : Value("");
+    pn.recycle = recycle;
+    pn.continuous = continuous;
+    pn.rows = std::max(0, rows);
+    pn.compute_page();
+  };
+  set_pane(e.p, s.p_top, s.p_left, s.p_bottom, s.p_right, s.p_area, s.p_order, s.p_scope, s.p_recycle, s.p_rows,
+           s.p_continuous);
+  set_pane(e.n, s.n_top, s.n_left, s.n_bottom, s.n_right, s.n_area, s.n_order, s.n_scope, s.n_recycle, s.n_rows,
+           s.n_continuous);
+  e.cur = &e.p;
+  e.n_given = e.n;
+  e.header_rect = s.header_rect;
+  e.pending.reset();
+  e.command = e.last_command = 1;
+  reset_labels();
+  bool broken = false;
+  {
+    FormGuard guard;
+    try {
+      run_form(s);
+    } catch (const FormExit&) {
+      broken = true;
+    }
+  }
+  if (broken && SETEXIT(std::nullopt) == 1) {
+    console().clear_keys();
+    (void)console().read_key();
+  }
+  ui::CLEARCONTEXT(false);
+  return true;
+}
+
+bool MTANFORM(const FormSpec& s) { return NFORM(s); }
+
+Value BLCHANGE(int op, const Value& before, const Value& def, const Value& after) {
+  Engine& e = eng();
+  if (op <= 0 || op >= kOpCount || op == 3) return Value();
+  if (!e.ops_ready) CLEARBLOCK();
+  Slot& s = e.ops[size_t(op)];
+  Value old = Value::array({s.before, s.def, s.after});
+  Value b = before, d = def, a = after;
+  if (before.is_array() && before.items().size() >= 3) {
+    b = before.items()[0];
+    d = before.items()[1];
+    a = before.items()[2];
+  }
+  if (b.is_block()) s.before = b;
+  if (d.is_block()) s.def = d;
+  if (a.is_block()) s.after = a;
+  return old;
+}
+
+void CLEARBLOCK() {
+  Engine& e = eng();
+  for (int op = 1; op < kOpCount; ++op) e.ops[size_t(op)] = Slot{Value(), default_block(op), Value()};
+  e.ops_ready = true;
+}
+
+bool run(int op, std::vector<Value>& args) { return run_op(op, args); }
+
+bool F_EXIT() {
+  Engine& e = eng();
+  e.command = 0;
+  SETEXIT(1);
+  if (e.running) throw FormExit{};
+  return true;
+}
+
+int GETPOSITION() { return eng().cur->line; }
+int SETPOSITION(std::optional<int> line) {
+  const int old = eng().cur->line;
+  if (line) eng().cur->line = std::max(0, *line);
+  return old;
+}
+int GETEXIT() { return SETEXIT(std::nullopt); }
+bool SETEXIT_checked(const Value& code, int* previous) {
+  *previous = SETEXIT(std::nullopt);
+  if (!code.is_num() || code.num() < 0 || code.num() > 3 || code.num() != std::floor(code.num())) {
+    ui::KOMENT(xb::pl("Błędny parametr"));
+    return false;
+  }
+  SETEXIT(int(code.num()));
+  return true;
+}
+void SETCOMMAND(int code) {
+  eng().pending = code;
+  eng().command = code;
+}
+bool SETREFRESH(std::optional<bool> on) {
+  const bool old = eng().refresh;
+  if (on) eng().refresh = *on;
+  return old;
+}
+bool SETSTDPRINT(std::optional<bool> on) {
+  const bool old = eng().std_print;
+  if (on) eng().std_print = *on;
+  return old;
+}
+bool GETSLAVEAREA() { return eng().slave; }
+int GETPAREA() { return eng().p.area; }
+int GETNAREA() { return eng().n.area; }
+
+int GETGETPOS() {
+  Pane& pn = *eng().cur;
+  if (pn.page <= 0) return 0;
+  if (eng().present) {
+    pn.line = std::min(pn.filled, pn.page);
+    if (pn.line > pn.page - 1) {
+      scroll(pn, 1);
+      pn.line = pn.page - 1;
+      show_mark(pn, true, true);
+    }
+  } else {
+    pn.line = 0;
+  }
+  return pn.top + pn.line * pn.rows;
+}
+
+int DELMENU(int position) {
+  Engine& e = eng();
+  if (position < 1 || position > 10) return e.command;
+  e.labels[size_t(position - 1)] = Value(0);
+  if (e.command >= position) e.command = std::max(1, e.command - 1);
+  // The command must stay one the bar shows.
+  if (!e.labels[size_t(e.command - 1)].is_str() || e.labels[size_t(e.command - 1)].str().empty())
+    for (int i = 0; i < 10; ++i)
+      if (e.labels[size_t(i)].is_str() && !e.labels[size_t(i)].str().empty()) {
+        e.command = i + 1;
+        break;
+      }
+  e.menu_changed = true;
+  return e.command;
+}
+
+void RESTMENU(int position) {
+  if (position < 1 || position > 10) return;
+  eng().labels[size_t(position - 1)] = Value(xb::pl(kLabels[position - 1]));
+  eng().menu_changed = true;
+}
+
+Value PUTMENU(int position, const Value& label) {
+  if (position < 1 || position > 10) return Value();
+  Value old = eng().labels[size_t(position - 1)];
+  if (label.is_str() || label.is_num()) eng().labels[size_t(position - 1)] = label;
+  eng().menu_changed = true;
+  return old;
+}
+
+bool ISGZNUM(const Value& v) { return positive_number(v); }
+
+void register_form_engine() {
+  namespace r = xb::routines;
+  r::define("NFORM", [](xb::Args a) { return Value(NFORM(FormSpec::from_args(a))); });
+  r::define("MTANFORM", [](xb::Args a) { return Value(MTANFORM(FormSpec::from_args(a))); });
+  r::define("BLCHANGE", [](xb::Args a) {
+    return BLCHANGE(int(xb::arg(a, 0).num_or(0)), xb::arg(a, 1), xb::arg(a, 2), xb::arg(a, 3));
+  });
+  r::define("CLEARBLOCK", [](xb::Args) {
+    CLEARBLOCK();
+    return Value();
+  });
+  struct Wrapper {
+    const char* name;
+    int op;
+  };
+  // Each wrapper takes the operation's arguments and the flag last (by
+  // reference) and answers the flag.
+  for (Wrapper w : {Wrapper{"F_LOAD", kLoad}, {"F_OPEN", kOpen}, {"F_CLOSE", kClose}, {"F_ASSIGN", kAssign},
+                    {"F_FIND", kFind}, {"F_SWITCH", kSwitch}, {"F_TSWITCH", kTSwitch}, {"F_SETTRACE", kSetTrace},
+                    {"F_GETTRACE", kGetTrace}, {"F_IMAGE", kImage}, {"F_CURRENT", kCurrent}, {"F_DRAW", kDraw},
+                    {"F_DISP", kDisp}, {"F_REDISP", kRedisp}, {"F_NREDISP", kNRedisp}, {"F_SUPDISP", kSupDisp},
+                    {"F_PREVIOUS", kPrevious}, {"F_NEXT", kNext}, {"F_UP", kUp}, {"F_DOWN", kDown},
+                    {"F_HOME", kHome}, {"F_END", kEnd}, {"F_APPE", kAppe}, {"F_UPDATE", kUpdate},
+                    {"F_DELE", kDele}, {"F_GET", kGet}, {"F_REPLACE", kReplace}, {"F_GROUP", kGroup},
+                    {"F_FILTER", kFilter}, {"F_ORDER", kOrder}, {"F_MISCELL", kMiscell}, {"F_PRINT", kPrint}}) {
+    const int op = w.op;
+    r::define(w.name, [op](xb::Args a) {
+      // The caller's trailing flag is the protocol's own.
+      std::vector<Value> args(a.begin(), a.end());
+      if (op != kImage && !args.empty() && args.back().is_bool()) args.pop_back();
+      const bool f = run_op(op, args);
+      for (size_t i = 0; i < args.size() && i < a.size(); ++i) a[i] = args[i];
+      if (op != kImage && a.size() > args.size()) a[args.size()] = Value(f);
+      return Value(f);
+    });
+  }
+  r::define("F_EXIT", [](xb::Args) { return Value(F_EXIT()); });
+  r::define("F_REKDISP", [](xb::Args a) {
+    rek_disp(int(xb::arg(a, 0).num_or(0)));
+    return Value(true);
+  });
+  r::define("GETPOSITION", [](xb::Args) { return Value(GETPOSITION()); });
+  r::define("SETPOSITION", [](xb::Args a) {
+    return Value(SETPOSITION(xb::arg(a, 0).is_num() ? std::optional<int>(int(xb::arg(a, 0).num())) : std::nullopt));
+  });
+  r::define("SETCOMMAND", [](xb::Args a) {
+    if (xb::arg(a, 0).is_num()) SETCOMMAND(int(xb::arg(a, 0).num()));
+    return Value();
+  });
+  r::define("GETEXIT", [](xb::Args) { return Value(GETEXIT()); });
+  r::define("SETREFRESH", [](xb::Args a) {
+    return Value(SETREFRESH(xb::arg(a, 0).is_bool() ? std::optional<bool>(xb::arg(a, 0).boolean()) : std::nullopt));
+  });
+  r::define("GETSTDPRINT", [](xb::Args) { return Value(SETSTDPRINT(std::nullopt)); });
+  r::define("SETSTDPRINT", [](xb::Args a) {
+    return Value(SETSTDPRINT(xb::arg(a, 0).is_bool() ? std::optional<bool>(xb::arg(a, 0).boolean()) : std::nullopt));
+  });
+  r::define("GETSLAVEAREA", [](xb::Args) { return Value(GETSLAVEAREA()); });
+  r::define("GETPAREA", [](xb::Args) { return Value(GETPAREA()); });
+  r::define("GETNAREA", [](xb::Args) { return Value(GETNAREA()); });
+  r::define("GETGETPOS", [](xb::Args) { return Value(GETGETPOS()); });
+  r::define("GETCARGO", [](xb::Args) { return eng().cur->fields.deep_copy(); });
+  r::define("GETCARGOP", [](xb::Args) { return eng().p.fields.deep_copy(); });
+  r::define("GETCARGON", [](xb::Args) { return eng().n.fields.deep_copy(); });
+  r::define("DELMENU", [](xb::Args a) { return Value(DELMENU(int(xb::arg(a, 0).num_or(0)))); });
+  r::define("RESTMENU", [](xb::Args a) {
+    RESTMENU(int(xb::arg(a, 0).num_or(0)));
+    return Value();
+  });
+  r::define("PUTMENU", [](xb::Args a) { return PUTMENU(int(xb::arg(a, 0).num_or(0)), xb::arg(a, 1)); });
+  r::define("ISGZNUM", [](xb::Args a) { return Value(ISGZNUM(xb::arg(a, 0))); });
+}
+
+}  // namespace reg::form

@@ -1,0 +1,273 @@
+// The form engine on real tables: a header table of 3 documents (area 11)
+// and an item table of 250 lines (area 10) indexed on the document number
+// and line.  The items pane shows the lines of the current header; the
+// tests move in both panes through the headless console and read where the
+// records are and what the screen shows.
+#include "registers/form_engine.h"
+
+#include <gtest/gtest.h>
+
+#include "console/keys.h"
+#include "register_fixture.h"
+#include "registers/register_stack.h"
+#include "xbase/args.h"
+#include "xbase/strfun.h"
+
+namespace reg::form {
+namespace {
+
+using xb::Value;
+
+constexpr int kItems = 10, kHeaders = 11;
+constexpr int kCapture = -38;  // Alt+F9
+constexpr int kCounts[3] = {100, 120, 30};
+
+class FormEngineTest : public testing::RegisterTest {
+ protected:
+  FormEngineTest() {
+    make(kHeaders, "NAG", {{"NUMER", 'C', 3, 0}, {"OPIS", 'C', 10, 0}}, "NUMER", [](dbf::WorkArea& a) {
+      for (int h = 1; h <= 3; ++h) {
+        EXPECT_TRUE(a.append_blank().is_ok());
+        EXPECT_TRUE(a.put("NUMER", Value("00" + std::to_string(h))).is_ok());
+        EXPECT_TRUE(a.put("OPIS", Value("Dokument " + std::to_string(h))).is_ok());
+      }
+    });
+    // The lines of the three documents interleaved, so a document's lines
+    // are not neighbours in the table.
+    make(kItems, "POZ", {{"NUMER", 'C', 3, 0}, {"LP", 'N', 3, 0}, {"TOWAR", 'C', 10, 0}}, "NUMER+STR(LP,3)",
+         [](dbf::WorkArea& a) {
+           for (int lp = 1; lp <= 120; ++lp)
+             for (int h = 1; h <= 3; ++h) {
+               if (lp > kCounts[h - 1]) continue;
+               EXPECT_TRUE(a.append_blank().is_ok());
+               EXPECT_TRUE(a.put("NUMER", Value("00" + std::to_string(h))).is_ok());
+               EXPECT_TRUE(a.put("LP", Value(lp)).is_ok());
+               EXPECT_TRUE(a.put("TOWAR", Value("T" + std::to_string(h) + "-" + std::to_string(lp))).is_ok());
+             }
+         });
+    SETEXIT(3);
+    capture_on(kCapture);
+    // The application's fields, declared in the assign operation.
+    BLCHANGE(kAssign, block_args([](xb::Args a) {
+               if (a[0].bool_or(false))
+                 a[1] = Value::array({field(2, "LP", "999"), field(7, "TOWAR")});
+               else
+                 a[1] = Value::array({field(2, "NUMER"), field(8, "OPIS", "", 2)});
+             }));
+  }
+
+  template <class Fill>
+  void make(int area, const char* name, const std::vector<dbf::FieldDef>& f, const char* key, Fill fill) {
+    const std::string path = dir_.file(std::string(name) + ".DBF");
+    ASSERT_TRUE(dbf::Table::create(path, f).is_ok());
+    ASSERT_TRUE(areas_.use(area, path, name, dbf::OpenMode{false, false}).is_ok());
+    dbf::WorkArea& a = *areas_.area(area);
+    fill(a);
+    dbf::IndexSpec spec;
+    spec.file = dir_.file(std::string(name) + ".NTX");
+    spec.key = key;
+    ASSERT_TRUE(a.create_order(spec).is_ok());
+    ASSERT_TRUE(a.commit().is_ok());
+  }
+
+  static Value block_args(std::function<void(xb::Args)> f) {
+    return Value(xb::make_block([f](xb::Args a) {
+      f(a);
+      return Value();
+    }));
+  }
+  // {value, show, write, label, picture, row offset, column, field}
+  static Value field(int col, const char* name, const char* picture = "", int row = 0) {
+    return Value::array({Value(), Value(), Value(), Value(""), *picture ? Value(picture) : Value(), Value(row),
+                         Value(col), Value(name)});
+  }
+
+  std::string text(int area, const char* name) {
+    Value v;
+    (void)areas_.area(area)->get(name, v);
+    if (v.is_num()) return std::to_string(int(v.num()));
+    return std::string(xb::rtrim(v.str_or()));
+  }
+  // The items' scope: the lines of the current header.
+  Value items_scope() {
+    return block([this] { return Value(text(kHeaders, "NUMER")); });
+  }
+
+  FormSpec spec(bool with_header = true) {
+    FormSpec s;
+    s.p_top = 5, s.p_left = 1, s.p_bottom = 14, s.p_right = 40;
+    s.p_area = kItems;
+    s.p_rows = 1;
+    s.p_scope = items_scope();
+    if (with_header) {
+      s.n_top = 1, s.n_left = 1, s.n_bottom = 3, s.n_right = 40;
+      s.n_area = kHeaders;
+      s.n_rows = 0;  // one header record at absolute rows
+    }
+    return s;
+  }
+
+  // At every capture: "document/line@screen line" of the current item.
+  void record_positions() {
+    con().bindings().bind(kCapture, xb::make_block([this](xb::Args) {
+      seen_.push_back(text(kItems, "NUMER") + "/" + text(kItems, "LP") + "@" + std::to_string(GETPOSITION()));
+      snapshots_.push_back(rows(0, con().screen_rows() - 1));
+      return Value();
+    }));
+  }
+
+  std::vector<std::string> seen_;
+};
+
+TEST_F(FormEngineTest, MovesInBothPanesAndStepsTheHeader) {
+  // The items are redrawn whenever the header moves.
+  BLCHANGE(kLoad, Value(), Value(), block_args([](xb::Args) { SETREFRESH(true); }));
+  record_positions();
+  keys({con::K_DOWN, con::K_DOWN, con::K_DOWN, kCapture,  // 001/4 on line 3
+        con::K_END, kCapture,                             // last line of 001, page redrawn
+        con::K_PGUP, kCapture, con::K_PGUP, kCapture,     // first line, then a page back
+        con::K_HOME, kCapture,                            // start of 001's lines
+        con::K_PGDN, kCapture, con::K_PGDN, kCapture,     // last line, then a page on
+        con::K_F2, con::K_DOWN, kCapture,                 // the header: document 002
+        con::K_END, kCapture,                             // the last header: 003
+        con::K_DOWN, kCapture,                            // past the last header: stays
+        con::K_F2, con::K_END, kCapture,                  // items of 003: 30 lines
+        'p', kCapture, 'N', kCapture,                     // Poprzedni, Następny from the items
+        con::K_ESC});
+  EXPECT_TRUE(NFORM(spec()));
+  const std::vector<std::string> want = {"001/4@3",  "001/100@9", "001/91@0", "001/81@0", "001/1@0",
+                                         "001/10@9", "001/20@9",  "002/1@0",  "003/1@0",  "003/1@0",
+                                         "003/30@9", "002/1@0",   "003/1@0"};
+  EXPECT_EQ(seen_, want);
+  // End in 001 shows lines 91-100 and nothing of document 002.
+  EXPECT_NE(snapshot(1).find("100  T1-100"), std::string::npos) << snapshot(1);
+  EXPECT_NE(snapshot(1).find(" 91  T1-91"), std::string::npos);
+  EXPECT_EQ(snapshot(1).find("T2-"), std::string::npos);
+  // The header pane shows its document at its own row; the items follow.
+  EXPECT_NE(snapshot(7).find("Dokument 2"), std::string::npos) << snapshot(7);
+  EXPECT_NE(snapshot(7).find("1  T2-1"), std::string::npos);
+  EXPECT_EQ(GETEXIT(), 1);
+  // The form closed both tables and ended its mode.
+  EXPECT_FALSE(areas_.area(kItems)->in_use());
+  EXPECT_FALSE(areas_.area(kHeaders)->in_use());
+  EXPECT_FALSE(form_running());
+  EXPECT_FALSE(SETNFORM(std::nullopt));
+}
+
+TEST_F(FormEngineTest, OnePaneFormWithAConditionScope) {
+  // Without a header F2 does nothing and Następny moves in the items; the
+  // scope is a condition: every 25th line of any document.
+  record_positions();
+  FormSpec s = spec(false);
+  s.p_scope = block([this] { return Value(std::stoi(text(kItems, "LP")) % 25 == 0); });
+  keys({kCapture, con::K_F2, kCapture, 'N', kCapture, con::K_END, kCapture, con::K_DOWN, kCapture,
+        con::K_HOME, kCapture, 'z'});
+  EXPECT_TRUE(NFORM(s));
+  // In key order: 001/25 50 75 100, 002/25 .. 100, 003/25.
+  const std::vector<std::string> want = {"001/25@0", "001/25@0", "001/50@1", "003/25@8", "003/25@8", "001/25@0"};
+  EXPECT_EQ(seen_, want);
+  EXPECT_EQ(GETEXIT(), 0);  // Zakończ
+}
+
+TEST_F(FormEngineTest, ExitFromANestedCallbackLeavesNothingBehind) {
+  const xb::BlockPtr mine = xb::make_block([](xb::Args) { return Value(); });
+  con().bindings().bind(con::K_F5, mine);
+  // The third Down calls a routine of the application which locks the
+  // line, binds a key and leaves the form from two calls deep.
+  xb::routines::define("APP_DEEP", [this](xb::Args) {
+    EXPECT_TRUE(areas_.area(kItems)->lock_record().is_ok());
+    con().bindings().bind(con::K_F6, xb::make_block([](xb::Args) { return Value(); }));
+    std::vector<Value> none;
+    xb::routines::call("F_EXIT", xb::Args(none.data(), none.size()));
+    ADD_FAILURE() << "F_EXIT returned";
+    return Value();
+  });
+  int downs = 0;
+  BLCHANGE(kDown, block_args([&downs](xb::Args) {
+             if (++downs == 3) {
+               std::vector<Value> none;
+               xb::routines::call("APP_DEEP", xb::Args(none.data(), none.size()));
+             }
+           }));
+  keys({con::K_DOWN, con::K_DOWN, con::K_DOWN, 'x'});  // the key the exit waits for
+  EXPECT_TRUE(NFORM(spec()));
+  EXPECT_EQ(GETEXIT(), 1);
+  EXPECT_FALSE(areas_.area(kItems)->in_use());
+  EXPECT_FALSE(areas_.area(kHeaders)->in_use());
+  EXPECT_FALSE(form_running());
+  EXPECT_EQ(con().bindings().find(con::K_F5), mine);
+  EXPECT_FALSE(con().bindings().bound(con::K_F6));
+  // Every operation back to its defaults.
+  const Value slot = BLCHANGE(kDown, Value());
+  ASSERT_TRUE(slot.is_array());
+  EXPECT_TRUE(slot.items()[0].is_nil());
+  EXPECT_TRUE(slot.items()[1].is_block());
+  // The table opens again and its line can be locked: nothing was left.
+  ASSERT_TRUE(areas_.use(kItems, dir_.file("POZ.DBF"), "POZ", dbf::OpenMode{true, false}).is_ok());
+  EXPECT_TRUE(areas_.area(kItems)->lock_record(1).is_ok());
+}
+
+TEST_F(FormEngineTest, ASecondFormIsRefusedAndTheFirstGoesOn) {
+  record_positions();
+  bool inner = true;
+  BLCHANGE(kDown, Value(), Value(), block_args([&](xb::Args) {
+             FormSpec other = spec(false);
+             other.p_area = kHeaders;
+             inner = NFORM(other);
+           }));
+  keys({con::K_DOWN, kCapture, con::K_DOWN, kCapture, con::K_ESC});
+  EXPECT_TRUE(NFORM(spec()));
+  EXPECT_FALSE(inner);
+  EXPECT_EQ(seen_, (std::vector<std::string>{"001/2@1", "001/3@2"}));
+  EXPECT_NE(snapshot(0).find("Formularz jest już otwarty"), std::string::npos) << snapshot(0);
+}
+
+TEST_F(FormEngineTest, BeforeCallbackVetoesTheDefaultAndAfterStillRuns) {
+  std::vector<std::vector<Value>> calls;
+  BLCHANGE(kNext, block_args([](xb::Args a) { a[a.size() - 1] = Value(false); }), Value(),
+           block_args([&calls](xb::Args a) { calls.push_back({a.begin(), a.end()}); }));
+  record_positions();
+  keys({con::K_F2, con::K_F2, 'N', kCapture, con::K_ESC});
+  EXPECT_TRUE(NFORM(spec()));
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_FALSE(calls[0].back().bool_or(true));  // the after callback sees the veto
+  EXPECT_EQ(seen_, (std::vector<std::string>{"001/1@0"}));
+  // "find" runs its default only when the application allows it.
+  std::vector<Value> args = {Value::array()};
+  EXPECT_FALSE(run(kFind, args));
+}
+
+TEST_F(FormEngineTest, StateAccessorsAndTheCommandBar) {
+  int previous = -1;
+  SETEXIT(2);
+  EXPECT_FALSE(SETEXIT_checked(Value(7), &previous));
+  std::string screen;
+  for (const std::string& r : rows(0, con().screen_rows() - 1)) screen += r + "\n";
+  EXPECT_NE(screen.find("Błędny parametr"), std::string::npos) << screen;
+  EXPECT_EQ(GETEXIT(), 2);
+  EXPECT_TRUE(SETEXIT_checked(Value(0), &previous));
+  EXPECT_EQ(previous, 2);
+  struct Case {
+    Value v;
+    bool positive;
+  };
+  for (const Case& c : {Case{Value(0.00001), false}, Case{Value(0.0001), true}, Case{Value(-1), false},
+                        Case{Value("5"), false}, Case{Value(3), true}})
+    EXPECT_EQ(ISGZNUM(c.v), c.positive);
+  // DELMENU of the first position while it is the current command leaves
+  // a command the bar shows; RESTMENU brings the label back.
+  BLCHANGE(kLoad, Value(), Value(), block_args([](xb::Args) {
+             EXPECT_EQ(DELMENU(1), 2);
+             EXPECT_EQ(PUTMENU(2, Value("Dalej")).str_or(), xb::pl("Następny"));
+           }));
+  record_positions();
+  keys({kCapture, con::K_ENTER, kCapture, con::K_ESC});
+  EXPECT_TRUE(NFORM(spec()));
+  EXPECT_EQ(snapshot(0).find("Szukaj"), std::string::npos) << snapshot(0);
+  EXPECT_NE(snapshot(0).find("Dalej"), std::string::npos);
+  // Enter on "Dalej" (the command the bar starts on) is Następny.
+  EXPECT_EQ(seen_, (std::vector<std::string>{"001/1@0", "002/1@0"}));
+}
+
+}  // namespace
+}  // namespace reg::form
