@@ -12,14 +12,18 @@
 #include "dbf/order.h"
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
+#include "frame/session/change_register.h"
 #include "frame/trace_store.h"
 #include "registers/dictionaries.h"
 #include "registers/list_context.h"
 #include "registers/list_engine.h"
+#include "registers/record_register.h"
 #include "registers/register_stack.h"
+#include "tables/timed_locks.h"
 #include "ui/colors.h"
 #include "ui/macros.h"
 #include "ui/menu.h"
+#include "ui/read_modal.h"
 #include "ui/screen.h"
 #include "ui/status_line.h"
 #include "xbase/args.h"
@@ -647,6 +651,215 @@ void d_image(xb::Args a) {
   }
 }
 
+// --- entry and writes ---------------------------------------------------------------------
+
+bool last_key_esc() { return console().last_key() == con::K_ESC; }
+
+// Saves the menu line and the last row, puts them back at the end.
+class Rows {
+ public:
+  Rows() : menu_(console().save(menu_row(), 0, menu_row(), console().max_col())),
+           last_(console().save(console().max_row(), 0, console().max_row(), console().max_col())) {}
+  ~Rows() {
+    console().restore(last_);
+    console().restore(menu_);
+  }
+  Rows(const Rows&) = delete;
+  Rows& operator=(const Rows&) = delete;
+
+ private:
+  con::SavedRect menu_, last_;
+};
+
+void escape_line(const char* text) {
+  con::Console& c = console();
+  c.clear(menu_row(), 0, menu_row(), c.max_col());
+  c.write_at(menu_row(), 1, "Esc", ui::color_attr("C_I"));
+  c.write_at(menu_row(), 4, xb::pl(text));
+  c.clear(c.max_row(), 0, c.max_row(), c.max_col());
+}
+
+// F_FRMGET (row, mode, fields, flag): entry fields over the displayed
+// descriptors' values, with their validation and pre-entry callbacks.
+void d_get(xb::Args a) {
+  const int row = int(xb::arg(a, 0).num_or(0));
+  Value fields = xb::arg(a, 2);
+  Pane& pn = *eng().cur;
+  std::vector<con::GetPtr> gets;
+  if (fields.is_array())
+    for (int i : pn.shown) {
+      if (size_t(i) >= fields.items().size() || !fields.items()[size_t(i)].is_array()) continue;
+      Value& d = fields.items()[size_t(i)];
+      if (d.items().size() < 10) d.items().resize(10);
+      const Value pic = elem(d, kPicture);
+      const int col = int(elem(d, kColumn).num_or(0)) + int(elem(d, kLabel).str_or().size());
+      con::GetPtr g = con::GetField::make(row + int(elem(d, kRowOffset).num_or(0)), col,
+                                          con::ref_binding(d.items()[0]), "aElem_frmc[1]",
+                                          pic.is_str() ? pic.str() : std::string());
+      const Value valid = elem(d, kValid), when = elem(d, kWhen);
+      Value* place = &d.items()[0];
+      auto wrap = [place](const Value& cb) -> xb::BlockPtr {
+        if (!cb.is_block()) return {};
+        return xb::make_block([cb, place](xb::Args) {
+          Value v = *place;
+          return Value(cb.block()->call(xb::Args(&v, 1)).bool_or(true));
+        });
+      };
+      g->set_post_block(wrap(valid));
+      g->set_pre_block(wrap(when));
+      gets.push_back(g);
+    }
+  console().set_last_key(0);
+  if (!gets.empty() && xb::arg(a, 3).bool_or(true)) ui::READMODAL(gets);
+  if (a.size() >= 3) a[2] = fields;
+  set_flag(a, !last_key_esc());
+}
+
+// F_FRMREPLACE (mode, fields, flag): each named field gets the write
+// callback's value, or the descriptor's value.
+void d_replace(xb::Args a) {
+  dbf::WorkArea* w = pane_area(*eng().cur);
+  const Value fields = xb::arg(a, 1);
+  bool ok = w != nullptr;
+  if (w && fields.is_array())
+    for (const Value& d : fields.items()) {
+      const Value name = elem(d, kFieldName);
+      if (!name.is_str() || xb::alltrim(name.str()).empty()) continue;
+      const Value write = elem(d, kWrite);
+      const Value v = write.is_block() ? write.block()->call({}) : elem(d, kValue);
+      ok = bool(w->put(xb::alltrim(name.str()), v)) && ok;
+    }
+  set_flag(a, ok);
+}
+
+// The value a new record's field starts from: empty, of the field's type.
+Value blank_like(const Value& v) {
+  if (v.is_str()) return Value(std::string(v.str().size(), ' '));
+  if (v.is_num()) return Value(0);
+  if (v.is_bool()) return Value(false);
+  return Value();
+}
+
+void commit_all() {
+  if (xb::routines::exists("DBCOMMITALL")) {
+    std::vector<Value> none;
+    xb::routines::call("DBCOMMITALL", xb::Args(none.data(), none.size()));
+  }
+}
+
+// One record added (FSUBAPPE); false when the entry ended with Esc.
+bool add_one() {
+  Engine& e = eng();
+  Pane& pn = *e.cur;
+  dbf::WorkArea* w = pane_area(pn);
+  if (!w) return false;
+  // A new record starts from empty values; the application's callbacks
+  // (before "get") may copy the current record's values in.
+  load_values(pn);
+  for (Value& d : pn.fields.items())
+    if (d.is_array() && !d.items().empty()) d.items()[0] = blank_like(d.items()[0]);
+  const bool ok = run_fields(kGet, {Value(GETGETPOS()), Value(1)});
+  if (!ok || last_key_esc()) return false;
+  if (!(pn.recycle ? tables::ADDRECALL(true) : tables::ADDREC(true))) return false;
+  e.present = 1;
+  frame::session::Snapshot snap;
+  frame::session::REJZMIA_START(snap, 'D');
+  run_fields(kReplace, {Value(1)});
+  // The record is written before its lock goes.
+  const uint32_t recno = w->recno();
+  commit_all();
+  (void)w->unlock(recno);
+  frame::session::REJZMIA_ZAP({}, 'D');
+  pn.line = 0;
+  redisp_default();
+  return true;
+}
+
+void d_appe(xb::Args a) {
+  Engine& e = eng();
+  Pane& pn = *e.cur;
+  Rows rows;
+  escape_line("- rezygnacja z dopisywania");
+  const int line = pn.line;
+  uint32_t added = 0;
+  do {
+    if (!add_one()) break;
+    if (dbf::WorkArea* w = pane_area(pn)) added = w->recno();
+  } while (pn.continuous && !last_key_esc());
+  pn.line = line;
+  dbf::WorkArea* w = pane_area(pn);
+  if (w && added) {
+    (void)w->go_to(added);
+    if (!in_scope(pn)) scope_home(pn);
+    pn.line = pn.page > 0 ? std::min(pn.line, pn.page - 1) : 0;
+  }
+  if (e.refresh || in_p()) redisp_default();
+  set_flag(a, added != 0);
+}
+
+void d_update(xb::Args a) {
+  Pane& pn = *eng().cur;
+  dbf::WorkArea* w = pane_area(pn);
+  Rows rows;
+  escape_line("- rezygnacja z aktualizacji");
+  if (!w || !tables::LOCKREC(true, true)) {
+    set_flag(a, false);
+    return;
+  }
+  const uint32_t recno = w->recno();
+  load_values(pn);
+  const bool ok = run_fields(kGet, {Value(record_row(pn, pn.line)), Value(2)}) && !last_key_esc();
+  if (ok) {
+    frame::session::Snapshot snap;
+    frame::session::REJZMIA_START(snap, 'A');
+    run_fields(kReplace, {Value(2)});
+    frame::session::ChangeList changes;
+    frame::session::REJZMIA_END(snap, changes);
+    commit_all();
+    (void)w->unlock(recno);
+    frame::session::REJZMIA_ZAP(std::move(changes), 'A');
+    redisp_default();
+  } else {
+    (void)w->unlock(recno);
+  }
+  set_flag(a, ok);
+}
+
+void d_dele(xb::Args a) {
+  Engine& e = eng();
+  Pane& pn = *e.cur;
+  dbf::WorkArea* w = pane_area(pn);
+  if (!w || !tables::LOCKREC(true, true)) {
+    set_flag(a, false);
+    return;
+  }
+  const uint32_t recno = w->recno();
+  bool deleted = false;
+  // "Rezygnacja" is preselected: Enter alone deletes nothing.
+  const Value choices = Value::array({Value("Kasowanie"), Value("Rezygnacja")});
+  if (ui::VACHOICE(3, 65, choices, 2, Value(), nullptr) == 1) {
+    const uint32_t next = step(pn, 1) ? w->recno() : 0;
+    (void)w->go_to(recno);
+    const uint32_t previous = step(pn, -1) ? w->recno() : 0;
+    (void)w->go_to(recno);
+    frame::session::REJZMIA_ZAP({}, 'K');
+    deleted = tables::CZYSCREK() && w->delete_record().is_ok();
+    commit_all();
+    (void)w->unlock(recno);
+    if (next && w->go_to(next).is_ok() && in_scope(pn)) {
+    } else if (previous && w->go_to(previous).is_ok() && in_scope(pn)) {
+      pn.line = std::max(0, pn.line - 1);
+    } else {
+      e.present = 0;
+      pn.line = 0;
+      scope_home(pn);
+    }
+  } else {
+    (void)w->unlock(recno);
+  }
+  set_flag(a, deleted);
+}
+
 void d_true(xb::Args a) { set_flag(a, true); }
 
 using Default = void (*)(xb::Args);
@@ -675,6 +888,11 @@ Value default_block(int op) {
     case kFind: f = d_find; break;
     case kGetTrace: f = d_gettrace; break;
     case kSetTrace: f = d_settrace; break;
+    case kGet: f = d_get; break;
+    case kReplace: f = d_replace; break;
+    case kAppe: f = d_appe; break;
+    case kUpdate: f = d_update; break;
+    case kDele: f = d_dele; break;
     case kSupDisp: return Value();
     default: break;
   }

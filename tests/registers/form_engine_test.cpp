@@ -269,5 +269,58 @@ TEST_F(FormEngineTest, StateAccessorsAndTheCommandBar) {
   EXPECT_EQ(seen_, (std::vector<std::string>{"001/1@0", "002/1@0"}));
 }
 
+TEST_F(FormEngineTest, AddsUpdatesAndDeletesItemsOfTheHeader) {
+  // The application writes the header's number into every new item.
+  BLCHANGE(kReplace, Value(), Value(), block_args([this](xb::Args a) {
+             if (a[1].num_or(0) == 1) {
+               EXPECT_TRUE(areas_.area(kItems)->put("NUMER", Value(text(kHeaders, "NUMER"))).is_ok());
+             }
+           }));
+  std::vector<std::string> starts;  // what the entry of a new record starts from
+  BLCHANGE(kGet, block_args([&starts](xb::Args a) {
+             if (a[2].num_or(0) == 1) starts.push_back(a[3].items()[1].items()[0].str_or());
+           }));
+  record_positions();
+  keys({con::K_DOWN, kCapture,                      // on 001/2
+        'd', '1', '0', '1', 'N', 'O', 'W', 'Y', con::K_ENTER,  // a new line 101 (a full field moves on)
+        con::K_ESC,                                 // the next add given up
+        'd', con::K_ESC,                            // an add given up at once
+        kCapture,                                   // on the new line
+        con::K_HOME, con::K_DOWN, kCapture,         // back on 001/2
+        'a', con::K_ENTER, 'Z', 'M', 'I', 'A', 'N', 'A', con::K_ENTER,  // line 2 renamed
+        kCapture,
+        'k', con::K_ENTER,                          // Rezygnacja (preselected)
+        kCapture,
+        'k', con::K_UP, con::K_ENTER,               // Kasowanie
+        kCapture, con::K_ESC});
+  EXPECT_TRUE(NFORM(spec()));
+  ASSERT_EQ(seen_.size(), 6u);
+  EXPECT_EQ(seen_[0], "001/2@1");
+  EXPECT_EQ(seen_[1], "001/101@1");
+  EXPECT_NE(snapshot(1).find("101  NOWY"), std::string::npos) << snapshot(1);
+  // Every add (the one made, the continued one and the one given up)
+  // started from empty values, not from the current line's.
+  EXPECT_EQ(starts, std::vector<std::string>(3, std::string(10, ' ')));
+  ASSERT_TRUE(areas_.use(kItems, dir_.file("POZ.DBF"), "POZ", dbf::OpenMode{false, false}).is_ok());
+  dbf::WorkArea& a = *areas_.area(kItems);
+  EXPECT_EQ(a.reccount(), 251u);  // one record added, the given-up adds wrote nothing
+  ASSERT_TRUE(a.go_to(251).is_ok());
+  EXPECT_EQ(text(kItems, "NUMER") + "/" + text(kItems, "LP") + "/" + text(kItems, "TOWAR"), "001/101/NOWY");
+  // Line 001/2 is record 4 (the documents' lines are interleaved): renamed,
+  // kept by "Rezygnacja", then deleted and blanked.
+  ASSERT_TRUE(a.go_to(4).is_ok());
+  EXPECT_TRUE(a.deleted());
+  EXPECT_EQ(text(kItems, "TOWAR"), "");
+  EXPECT_EQ(seen_[2], "001/2@1");
+  EXPECT_EQ(seen_[3], "001/2@1");
+  EXPECT_NE(snapshot(3).find("2  ZMIANA"), std::string::npos) << snapshot(3);
+  EXPECT_EQ(seen_[4], "001/2@1");
+  // After the deletion the next line is current.
+  EXPECT_EQ(seen_[5], "001/3@1");
+  // The first record of the table (001/1) was never written.
+  ASSERT_TRUE(a.go_to(1).is_ok());
+  EXPECT_EQ(text(kItems, "TOWAR"), "T1-1");
+}
+
 }  // namespace
 }  // namespace reg::form
