@@ -38,6 +38,7 @@
 //        ZV_BENCH_SQLITE_DIR: the folder of SQLite's copy of the books (default
 //        the books' folder), for a machine short of disk room
 #include <fcntl.h>
+#include <malloc.h>
 #include <sched.h>
 #include <spawn.h>
 #include <sqlite3.h>
@@ -384,6 +385,9 @@ int main(int argc, char** argv) {
       for (int i = 0; i < reps; ++i) {
         if (before) before();
         for (int k : script) keys.key(k);
+        // What SQLite's references freed goes back to the system first, so
+        // that the entry's own memory is its own.
+        ::malloc_trim(0);
         bench::StepMemory memory;
         const auto t0 = Clock::now();
         try {
