@@ -3,6 +3,7 @@
 #include "fk/account_kinds.h"
 #include "fk/account_structure.h"
 #include "fk/accounts.h"
+#include "fk/analytic_segments.h"
 #include "fk/chart_check.h"
 #include "fk/value_edit.h"
 #include "fk/fk_open.h"
@@ -29,6 +30,7 @@ void register_fk() {
   register_info_keys();
   register_accounts();
   register_chart_check();
+  register_analytic_segments();
   register_value_edit();
   register_account_structure();
   register_group_dialogs();

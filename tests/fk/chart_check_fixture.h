@@ -67,7 +67,8 @@ class ChartFixture : public MaintenanceFixture {
   // description fields) with 0001 and 0003, MIEJSCA (MK, 2, one field)
   // with 10; synthetic 201 takes KL at 4 (must exist), 202 takes the
   // removed definition XX at 4, 203 takes MK at 6 (need not exist) after a
-  // free segment of 2 at 4.
+  // free segment of 2 at 4; 204 takes the empty dictionary PUSTY (PU, 3,
+  // POLE3 after an empty POLE2: one field).
   void dictionaries() {
     append("SLOWDEF.DBF", {{{"IDENT", xb::Value("KLIENCI")}, {"SLOWNIK", xb::Value("KL")},
                             {"NAZWAS", xb::Value("Klienci")}, {"DLUG", xb::Value(4)},
@@ -75,18 +76,22 @@ class ChartFixture : public MaintenanceFixture {
                             {"NAGL1", xb::Value("Nazwa klienta")}, {"NAGL2", xb::Value("Miasto")}},
                            {{"IDENT", xb::Value("MIEJSCA")}, {"SLOWNIK", xb::Value("MK")},
                             {"NAZWAS", xb::Value("Miejsca")}, {"DLUG", xb::Value(2)},
-                            {"POLE1", xb::Value("Opis")}, {"NAGL1", xb::Value("Opis")}}});
+                            {"POLE1", xb::Value("Opis")}, {"NAGL1", xb::Value("Opis")}},
+                           {{"IDENT", xb::Value("PUSTY")}, {"SLOWNIK", xb::Value("PU")},
+                            {"NAZWAS", xb::Value("Pusty")}, {"DLUG", xb::Value(3)}, {"POLE1", xb::Value("Opis")},
+                            {"POLE3", xb::Value("bez POLE2")}}});
     auto spec = [](const char* synt, const char* code, int start, int len, bool jests, bool control) {
       return Row{{"SYNT", xb::Value(synt)},   {"SLOWNIK", xb::Value(code)}, {"POZPOCZ", xb::Value(start)},
                  {"DLUG", xb::Value(len)},     {"JESTS", xb::Value(jests)},  {"KONTROLA", xb::Value(control)}};
     };
     append("SLOWSPEC.DBF", {spec("201", "KL", 4, 0, true, true), spec("202", "XX", 4, 0, true, true),
-                            spec("203", "", 4, 2, false, false), spec("203", "MK", 6, 0, true, false)});
+                            spec("203", "", 4, 2, false, false), spec("203", "MK", 6, 0, true, false),
+                            spec("204", "PU", 4, 0, true, false)});
     auto entry = [](const char* ident, const char* code, const char* o1, const char* o2) {
       return Row{{"IDENT", xb::Value(ident)}, {"SUBKONTO", xb::Value(code)}, {"OPIS1", xb::Value(o1)},
                  {"OPIS2", xb::Value(o2)}};
     };
-    append("SLOWNIKI.DBF", {entry("KLIENCI", "0001", "Kowalski Jan", "Kraków"),
+    append("SLOWNIKI.DBF", {entry("KLIENCI", "0001", "Kowalski Jan", xb::pl("Kraków").c_str()),
                             entry("klienci", "0003", "Nowak Anna", xb::pl("Łódź").c_str()), entry("MIEJSCA", "10", "Hala", "")});
   }
   void open_all() {
