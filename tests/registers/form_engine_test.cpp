@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "console/keys.h"
 #include "register_fixture.h"
 #include "registers/register_stack.h"
@@ -320,6 +322,55 @@ TEST_F(FormEngineTest, AddsUpdatesAndDeletesItemsOfTheHeader) {
   // The first record of the table (001/1) was never written.
   ASSERT_TRUE(a.go_to(1).is_ok());
   EXPECT_EQ(text(kItems, "TOWAR"), "T1-1");
+}
+
+TEST_F(FormEngineTest, FilterIsATypedConditionCheckedBeforeUse) {
+  // A one-pane form over every line whose number ends in 5: "Różne" offers
+  // "Filtr"; the typed condition narrows the scope, a function call outside
+  // the pure ones and a non-logical text are refused and change nothing.
+  record_positions();
+  FormSpec s = spec(false);
+  s.p_scope = block([this] { return Value(std::stoi(text(kItems, "LP")) % 10 == 5); });
+  auto typed = [this](const std::string& t) {
+    keys({'r', con::K_ENTER});
+    type(t);
+    keys({con::K_ENTER});
+  };
+  typed("FERASE('POZ.DBF')");
+  keys({kCapture});
+  typed("UPPER(TOWAR)");
+  keys({kCapture});
+  typed("LP > 100 .AND. NUMER = '002'");
+  keys({kCapture, con::K_END, kCapture, 'z'});
+  EXPECT_TRUE(NFORM(s));
+  EXPECT_EQ(seen_, (std::vector<std::string>{"001/5@0", "001/5@0", "002/105@0", "002/115@1"}));
+  EXPECT_NE(snapshot(0).find("Błędny warunek filtru"), std::string::npos) << snapshot(0);
+  EXPECT_NE(snapshot(1).find("Warunek filtru musi być wyrażeniem logicznym."), std::string::npos) << snapshot(1);
+  EXPECT_TRUE(std::filesystem::exists(dir_.file("POZ.DBF")));
+}
+
+TEST_F(FormEngineTest, GroupAndOrderInTheItemsKeepTheirHeader) {
+  // A second index of the items by the goods' name.
+  {
+    dbf::IndexSpec by_name;
+    by_name.file = dir_.file("POZ2.NTX");
+    by_name.key = "TOWAR";
+    ASSERT_TRUE(areas_.area(kItems)->create_order(by_name).is_ok());
+    ASSERT_TRUE(areas_.area(kItems)->set_order(1).is_ok());
+  }
+  record_positions();
+  con().bindings().bind(-39, xb::make_block([this](xb::Args) {  // Alt+F10: the goods
+    seen_.push_back(text(kItems, "TOWAR"));
+    return Value();
+  }));
+  keys({'r', con::K_ENTER, ' ', '1', con::K_ENTER,  // Grupa: lines "001 1.."
+        kCapture, con::K_END, kCapture,
+        'r', con::K_DOWN, con::K_ENTER, con::K_DOWN, con::K_ENTER,  // Porządek: by TOWAR
+        con::K_HOME, -39, con::K_DOWN, -39, con::K_END, -39,
+        con::K_F2, con::K_DOWN, con::K_F2, con::K_END, -39,  // the next header: its own lines
+        con::K_ESC});
+  EXPECT_TRUE(NFORM(spec()));
+  EXPECT_EQ(seen_, (std::vector<std::string>{"001/10@0", "001/19@9", "T1-1", "T1-10", "T1-99", "T2-99"}));
 }
 
 }  // namespace
