@@ -18,6 +18,7 @@
 #include "registers/list_context.h"
 #include "registers/list_engine.h"
 #include "registers/record_register.h"
+#include "reports/wydruk.h"
 #include "registers/register_stack.h"
 #include "tables/timed_locks.h"
 #include "ui/colors.h"
@@ -612,7 +613,9 @@ Value trace_key(int area) { return Value("NFORM" + std::to_string(area)); }
 void d_settrace(xb::Args a) {
   const int area = int(xb::arg(a, 0).num_or(0));
   dbf::WorkArea* w = areas() && area > 0 ? areas()->area(area) : nullptr;
-  if (w && w->in_use() && w->controlling() && !w->eof()) frame::TR35SET(trace_key(area), w->controlling()->key_value());
+  // The order goes with the key: a key means nothing in another order.
+  if (w && w->in_use() && w->controlling() && !w->eof())
+    frame::TR35SET(trace_key(area), Value::array({Value(w->order_number()), w->controlling()->key_value()}));
   set_flag(a, true);
 }
 
@@ -623,7 +626,13 @@ void d_gettrace(xb::Args a) {
     set_flag(a, false);
     return;
   }
-  const bool found = bool(w->seek(frame::TR35GET(trace_key(area)), false)) && w->found();
+  const Value kept = frame::TR35GET(trace_key(area));
+  if (!kept.is_array() || kept.items().size() < 2 || !kept.items()[0].is_num() ||
+      !w->set_order(int(kept.items()[0].num()))) {
+    set_flag(a, false);
+    return;
+  }
+  const bool found = bool(w->seek(kept.items()[1], false)) && w->found();
   set_flag(a, found);
 }
 
@@ -1026,6 +1035,18 @@ void d_miscell(xb::Args a) {
   set_flag(a, ok);
 }
 
+// The register print: the report menu over the current table.
+void PFWYDRUK() {
+  const Value screen = ui::SSCREEN();
+  rpt::WYDRUK(Value(), Value(), "");
+  ui::RSCREEN(screen);
+}
+
+void d_print(xb::Args a) {
+  PFWYDRUK();
+  set_flag(a, true);
+}
+
 void d_true(xb::Args a) { set_flag(a, true); }
 
 using Default = void (*)(xb::Args);
@@ -1060,6 +1081,7 @@ Value default_block(int op) {
     case kUpdate: f = d_update; break;
     case kDele: f = d_dele; break;
     case kGroup: f = d_group; break;
+    case kPrint: f = d_print; break;
     case kFilter: f = d_filter; break;
     case kOrder: f = d_order; break;
     case kMiscell: f = d_miscell; break;
@@ -1363,6 +1385,9 @@ void position_pane(Pane& pn, int code) {
     scope_home(pn);
   }
   if (!in_scope(pn)) {
+    // A remembered position outside the scope: the order the form was
+    // given and the start of the scope.
+    if (dbf::WorkArea* w = pane_area(pn); w && pn.order > 0 && pn.order <= w->order_count()) (void)w->set_order(pn.order);
     scope_home(pn);
     pn.line = 0;
   }
@@ -1416,7 +1441,15 @@ void run_form(const FormSpec& s) {
     draw_pane(e.p);
     draw_pane(e.n);
   } else {
-    if (has_n()) draw_pane(e.n);
+    if (has_n()) {
+      // Drawing a one-record header puts the items at the start of their
+      // scope; the position found for them above is kept.
+      dbf::WorkArea* w = pane_area(e.p);
+      const uint32_t items_at = w ? w->recno() : 0;
+      draw_pane(e.n);
+      select(e.p);
+      if (w && w->go_to(items_at) && !in_scope(e.p)) scope_home(e.p);
+    }
     draw_pane(e.p);
   }
   save_marks(*e.cur);
@@ -1472,11 +1505,15 @@ void run_form(const FormSpec& s) {
         if (k == 6) run_fields(kRedisp);
         break;
       case 7: run_fields(kMiscell, {e.cur->scope}); break;
-      case 8: {
-        std::vector<Value> a;
-        run_op(kPrint, a);
+      case 8:
+        if (e.std_print) {
+          std::vector<Value> a;
+          run_op(kPrint, a);
+        } else {
+          PFWYDRUK();
+        }
         break;
-      }
+      case 9: EWGRMACTIONS(); break;
       default: break;
     }
     if (!(k == 99 || (k >= 1 && k <= 21))) break;

@@ -373,5 +373,21 @@ TEST_F(FormEngineTest, GroupAndOrderInTheItemsKeepTheirHeader) {
   EXPECT_EQ(seen_, (std::vector<std::string>{"001/10@0", "001/19@9", "T1-1", "T1-10", "T1-99", "T2-99"}));
 }
 
+TEST_F(FormEngineTest, AFormEndedWithZakonczStartsAgainAtTheRememberedKeys) {
+  record_positions();
+  keys({con::K_F2, con::K_DOWN, con::K_F2, con::K_END, kCapture, 'z'});
+  EXPECT_TRUE(NFORM(spec()));
+  EXPECT_EQ(GETEXIT(), 0);
+  for (auto [area, name] : {std::pair{kItems, "POZ"}, std::pair{kHeaders, "NAG"}}) {
+    ASSERT_TRUE(areas_.use(area, dir_.file(std::string(name) + ".DBF"), name, dbf::OpenMode{false, false}).is_ok());
+    ASSERT_TRUE(areas_.area(area)->add_order_file(dir_.file(std::string(name) + ".NTX")).is_ok());
+  }
+  keys({kCapture, con::K_ESC});
+  EXPECT_TRUE(NFORM(spec()));
+  ASSERT_EQ(seen_.size(), 2u);
+  EXPECT_EQ(seen_[0], "002/120@9");
+  EXPECT_EQ(seen_[1], "002/120@0");  // the remembered line, from the top of the page
+}
+
 }  // namespace
 }  // namespace reg::form
