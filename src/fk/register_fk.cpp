@@ -2,6 +2,7 @@
 
 #include "fk/account_kinds.h"
 #include "fk/account_structure.h"
+#include "fk/account_lookups.h"
 #include "fk/accounts.h"
 #include "fk/analytic_segments.h"
 #include "fk/chart_check.h"
@@ -31,6 +32,7 @@ void register_fk() {
   register_accounts();
   register_chart_check();
   register_analytic_segments();
+  register_account_lookups();
   register_value_edit();
   register_account_structure();
   register_group_dialogs();
