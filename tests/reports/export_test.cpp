@@ -72,20 +72,20 @@ class ExportTest : public testing::ReportTest {
   }
 
   // An opener "program" that writes its arguments, one per line, to
-  // args.txt next to the export; answers its path.
+  // args.txt next to the export (written aside and renamed, so the file
+  // is whole once it is there); answers its path.
   std::string argument_writer() {
     const std::string script_file = dir_.file("opener.sh");
     std::FILE* f = std::fopen(script_file.c_str(), "w");
-    std::fprintf(f, "#!/bin/sh\nfor a in \"$@\"; do printf '%%s\\n' \"$a\"; done > \"%s\"\n",
-                 dir_.file("args.txt").c_str());
+    std::fprintf(f, "#!/bin/sh\nfor a in \"$@\"; do printf '%%s\\n' \"$a\"; done > \"%s.part\" && mv \"%s.part\" \"%s\"\n",
+                 dir_.file("args.txt").c_str(), dir_.file("args.txt").c_str(), dir_.file("args.txt").c_str());
     std::fclose(f);
     std::filesystem::permissions(script_file, std::filesystem::perms::owner_all);
     return script_file;
   }
   // What the opener wrote, once it has finished.
   std::string opener_arguments_written() {
-    for (int i = 0; i < 200 && !exists("args.txt"); ++i) ::usleep(10000);
-    ::usleep(20000);
+    for (int i = 0; i < 3000 && !exists("args.txt"); ++i) ::usleep(10000);
     return file_bytes("args.txt");
   }
 

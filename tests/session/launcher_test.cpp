@@ -8,6 +8,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -47,6 +48,17 @@ class Launcher : public SessionTest {
     std::ofstream(path, std::ios::binary) << text;
     ::chmod(path.c_str(), mode);
   }
+  // Waits (at most 30 s) until child `pid` has ended, leaving it for the
+  // launcher to collect.
+  static bool ended(pid_t pid) {
+    for (int i = 0; i < 3000; ++i) {
+      siginfo_t info{};
+      if (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return false;
+      if (info.si_pid == pid) return true;
+      ::usleep(10000);
+    }
+    return false;
+  }
   static Value item(const char* ident, const char* command) {
     return Value::array({Value(2), Value(4), Value("FK"), Value("F"), Value(""), Value(""), Value(command), Value(false),
                          Value(false), Value(false), Value(ident)});
@@ -67,7 +79,7 @@ TEST_F(Launcher, EndedChildrenLeaveTheListWithinOneKeyWaitRound) {
   EXPECT_EQ(fs::children().size(), 2u);
   // One exits with 0 by itself, the other is killed: both go.
   ::kill(fs::children()[0].pid, SIGKILL);
-  ::usleep(500000);
+  for (const fs::ChildRecord& c : fs::children()) ASSERT_TRUE(ended(c.pid)) << c.pid;
   script().key('x');
   EXPECT_EQ(fs::SHELLINKEY(), 'x');
   EXPECT_TRUE(fs::children().empty());
@@ -80,10 +92,8 @@ TEST_F(Launcher, EndedChildrenLeaveTheListWithinOneKeyWaitRound) {
   // The arguments reach the program as they are: no shell reads them.
   const std::string marker = root_ + "/made;touch$(id)";
   ASSERT_EQ(fs::CTRLRUNPRG(4, "10", "touch " + marker + " " + root_ + "/second"), 0);
-  for (int i = 0; i < 50 && !fs::children().empty(); ++i) {
-    ::usleep(20000);
-    fs::reap_children();
-  }
+  for (const fs::ChildRecord& c : fs::children()) ASSERT_TRUE(ended(c.pid)) << c.pid;
+  fs::reap_children();
   EXPECT_TRUE(std::filesystem::exists(marker));
   EXPECT_TRUE(std::filesystem::exists(root_ + "/second"));
   // A program of no module is named by the program: it is still open.

@@ -43,14 +43,26 @@ class LauncherInTmux : public ::testing::Test {
     ASSERT_TRUE(t_.wait_for("Koniec pracy")) << t_.capture();
   }
   std::string root() const { return dir_.path() + "/demo"; }
-  // The launcher drops the keys typed in the 0.7 s after a start.
-  static void after_start() { std::this_thread::sleep_for(std::chrono::seconds(1)); }
+  // The launcher drops the keys typed in the 0.7 s after a start: `keys`
+  // go again, a second apart, until the screen shows that they were taken
+  // (`taken`), for at most 30 s.
+  template <class F>
+  bool keys_taken(const std::vector<std::string>& keys, F taken) {
+    for (int round = 0; round < 30; ++round) {
+      t_.keys(keys);
+      for (int i = 0; i < 20; ++i) {
+        if (taken()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    }
+    return false;
+  }
+  bool shows(const std::string& text) { return t_.capture().find(text) != std::string::npos; }
   // "Otwarte moduly" of the top level (the launcher's window is current)
   // answers `text` within a few seconds; each message is closed.
   bool open_modules(const std::string& text) {
     for (int round = 0; round < 20; ++round) {
-      t_.keys({"Home", "Down", "Down", "Enter"});
-      if (!t_.wait_for("Win ZEVA ─")) return false;
+      if (!keys_taken({"Home", "Down", "Down", "Enter"}, [&] { return shows("Win ZEVA ─"); })) return false;
       const bool found = t_.capture().find(text) != std::string::npos;
       t_.keys({"Enter"});
       if (!t_.wait_gone("Win ZEVA ─")) return false;
@@ -87,11 +99,9 @@ TEST_F(LauncherInTmux, StartsTheFkToolWhichTakesTheSessionsUser) {
   EXPECT_EQ(t_.query("#{window_name}"), "Finanse");
   // The second start of the same item while it runs is refused.
   t_.tmux({"select-window", "-t", "demo:0"});
-  after_start();
+  ASSERT_TRUE(keys_taken({"Enter"}, [&] { return shows("jest już uruchomiony."); })) << t_.capture();
   t_.keys({"Enter"});
-  ASSERT_TRUE(t_.wait_for("jest już uruchomiony.")) << t_.capture();
-  t_.keys({"Enter"});
-  after_start();
+  ASSERT_TRUE(t_.wait_gone("jest już uruchomiony.")) << t_.capture();
   // The tool ends: its window closes and the launcher is back.
   t_.tmux({"select-window", "-t", "demo:1"});
   ASSERT_TRUE(t_.wait_for("0 Zakończenie pracy modułu")) << t_.capture();
@@ -100,8 +110,7 @@ TEST_F(LauncherInTmux, StartsTheFkToolWhichTakesTheSessionsUser) {
   ASSERT_TRUE(t_.wait_for("N Narzędzie FK")) << t_.capture();
   EXPECT_EQ(t_.query("#{window_index}"), "0");
   // One Esc leaves the submenu; the next one asks about the end of work.
-  t_.keys({"Escape"});
-  ASSERT_TRUE(t_.wait_gone("N Narzędzie FK")) << t_.capture();
+  ASSERT_TRUE(keys_taken({"Escape"}, [&] { return !shows("N Narzędzie FK"); })) << t_.capture();
   t_.keys({"Escape"});
   ASSERT_TRUE(t_.wait_for("Zakończyć pracę?")) << t_.capture();
   t_.keys({"Enter"});
@@ -151,15 +160,12 @@ TEST_F(LauncherInTmux, AModulesWindowClosedByHandTakesItOffTheList) {
   ASSERT_TRUE(t_.wait_for("0 Zakończenie pracy modułu")) << t_.capture();
   t_.tmux({"kill-window", "-t", "demo:1"});
   ASSERT_TRUE(t_.wait_for("N Narzedzie FK")) << t_.capture();
-  after_start();
-  t_.keys({"Escape"});
-  ASSERT_TRUE(t_.wait_gone("N Narzedzie FK")) << t_.capture();
+  ASSERT_TRUE(keys_taken({"Escape"}, [&] { return !shows("N Narzedzie FK"); })) << t_.capture();
   EXPECT_TRUE(open_modules("Brak otwartych modułów.")) << t_.capture();
   // A program that never reads a key: the launcher hangs it up.
   t_.keys({"Home", "Down", "Enter"});
   ASSERT_TRUE(window_count("2"));
   t_.tmux({"select-window", "-t", "demo:0"});
-  after_start();
   EXPECT_TRUE(open_modules("Otwarte moduły:")) << t_.capture();
   t_.tmux({"kill-window", "-t", "demo:1"});
   EXPECT_TRUE(open_modules("Brak otwartych modułów.")) << t_.capture();
