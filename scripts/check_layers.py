@@ -1,21 +1,52 @@
 #!/usr/bin/env python3
-"""Fails when a layer includes a header of a layer above it.
+"""Fails when a layer reaches above itself.
 
 The layers and their order are those of src/CMakeLists.txt (each folder is
 added in dependency order); a file belongs to the deepest listed folder that
-holds it, and so does an included header.  Prints every offending include
-and exits 1, or exits 0 when the layers only look downward.
+holds it, and so does an included header.  Checks:
+
+  - a layer includes only headers of its own layer or of layers below;
+  - a routine is called by name (routines::call, call_if_defined, exists,
+    find) with a string only when its own layer registers that name; a name
+    registered in another layer, or nowhere in the tree (a routine of a part
+    not built here), is called through its constant in
+    src/xbase/routine_names.h, so a misspelt name does not compile;
+  - a name called from a layer is registered by that layer or a layer below
+    (a hook declared there with its default, which an upper layer replaces
+    with `define`), or by no layer at all: never only above the caller;
+  - no name is registered twice by `define` (what would win depends on the
+    order of registration; declare a hook below and define it once above).
+
+Prints every fault and exits 1, or exits 0.  `--root DIR` checks another
+tree (the tests of this script).
 """
 import os
 import re
 import sys
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-SRC = os.path.join(ROOT, "src")
+NAME = r"[A-Z_][A-Z0-9_]*"
+CONST = r"rn::(" + NAME + r")"
+# The name argument: a whole literal or a constant (a name put together at
+# run time, such as a prefix and a report's suffix, is not checked).
+ARG = r'\s*(?:"(' + NAME + r')"|(?:xb::)?' + CONST + r")(?=\s*[,)])"
+DEFINE = re.compile(r"\b(define|define_hook|define_placeholder|define_default)\(" + ARG)
+# A hook object of xbase/routines.h: `Hook name(rn::NAME, fallback)`.
+HOOK = re.compile(r"\bHook\s+\w+\s*[({]\s*(?:xb::)?" + CONST)
+# frame's call_hook declares the hook it calls (answering NIL).
+CALL_HOOK = re.compile(r"\bcall_hook\(\s*(?:xb::)?" + CONST)
+# A registration whose name comes from a variable: every upper-case string or
+# constant of the file's name lists counts as registered there.
+DEFINE_VAR = re.compile(r"\b(define|define_hook|define_placeholder|define_default)\(\s*[a-z_][a-z_.]*\s*[,)]")
+LISTED = re.compile(r'(?<=[{,])\s*(?:"(' + NAME + r')"|(?:xb::)?' + CONST + r")\s*(?=[,}])")
+CALL = re.compile(r"(?:\b(?:xb::)?routines::|\br::|(?<![\w:.>]))(call_if_defined|call_hook|call|run_routine|text_of)\(" + ARG)
+PROBE = re.compile(r"\b(?:(?:xb::)?routines::|r::)(exists|find)\(" + ARG)
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+CONSTANT = re.compile(r"inline\s+constexpr\s+std::string_view\s+(" + NAME + r')\s*=\s*"(' + NAME + r')"\s*;')
+NAMES_HEADER = "xbase/routine_names.h"
 
 
-def layer_order():
-    text = open(os.path.join(SRC, "CMakeLists.txt"), encoding="utf-8").read()
+def layer_order(src):
+    text = open(os.path.join(src, "CMakeLists.txt"), encoding="utf-8").read()
     m = re.search(r"foreach\(sub\s+([^)]*)\)", text)
     if not m:
         sys.exit("check_layers: no layer list in src/CMakeLists.txt")
@@ -31,31 +62,102 @@ def layer_of(path, order):
     return best
 
 
-def main():
-    order = layer_order()
-    include = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
-    bad = []
-    for dirpath, _, files in os.walk(SRC):
-        for name in files:
+def sources(src, order):
+    for dirpath, _, files in os.walk(src):
+        for name in sorted(files):
             if not name.endswith((".h", ".cpp")):
                 continue
             full = os.path.join(dirpath, name)
-            rel = os.path.relpath(full, SRC).replace(os.sep, "/")
+            rel = os.path.relpath(full, src).replace(os.sep, "/")
             own = layer_of(rel, order)
-            if own is None:
+            if own is not None:
+                with open(full, encoding="utf-8", errors="replace") as f:
+                    yield rel, own, f.read()
+
+
+def line_of(text, pos):
+    return text.count("\n", 0, pos) + 1
+
+
+def without_comments(text):
+    """The text with // comments blanked (line numbers kept)."""
+    return re.sub(r"//[^\n]*", "", text)
+
+
+def check(root):
+    src = os.path.join(root, "src")
+    order = layer_order(src)
+    bad = []
+    constants = {}
+    header = os.path.join(src, NAMES_HEADER)
+    if os.path.exists(header):
+        for m in CONSTANT.finditer(open(header, encoding="utf-8").read()):
+            # EOF_: the routine EOF, whose bare name is a C macro.
+            if m.group(1) not in (m.group(2), m.group(2) + "_"):
+                bad.append(f"src/{NAMES_HEADER}: constant {m.group(1)} names routine {m.group(2)}")
+            constants[m.group(1)] = m.group(2)
+
+    registered = {}  # name -> set of layer ranks
+    defines = {}  # name -> list of "file:line" registering it with `define`
+    calls = []  # (rel, line, own, name, by_constant)
+    for rel, own, raw in sources(src, order):
+        text = without_comments(raw)
+        for no, line in enumerate(text.split("\n"), 1):
+            m = INCLUDE.match(line)
+            if m:
+                target = layer_of(m.group(1), order)
+                if target is not None and target > own:
+                    bad.append(f"src/{rel}:{no}: layer {order[own]} includes {m.group(1)} of layer {order[target]}")
+        if rel == NAMES_HEADER:
+            continue
+        for m in DEFINE.finditer(text):
+            name = m.group(2) or constants.get(m.group(3), m.group(3))
+            registered.setdefault(name, set()).add(own)
+            if m.group(1) == "define":
+                defines.setdefault(name, []).append(f"src/{rel}:{line_of(text, m.start())}")
+        for m in list(HOOK.finditer(text)) + list(CALL_HOOK.finditer(text)):
+            registered.setdefault(constants.get(m.group(1), m.group(1)), set()).add(own)
+        if DEFINE_VAR.search(text):
+            for m in LISTED.finditer(text):
+                registered.setdefault(m.group(1) or constants.get(m.group(2), m.group(2)), set()).add(own)
+        for pattern in (CALL, PROBE):
+            for m in pattern.finditer(text):
+                calls.append((rel, line_of(text, m.start()), own, m.group(2) or m.group(3), m.group(3) is not None))
+
+    for name, sites in sorted(defines.items()):
+        if len(sites) > 1:
+            bad.append(f"{sites[1]}: routine {name} registered by define again (first at {sites[0]})")
+    for rel, no, own, name, by_constant in calls:
+        where = f"src/{rel}:{no}"
+        if by_constant:
+            if name not in constants:
+                bad.append(f"{where}: rn::{name} is not in src/{NAMES_HEADER}")
                 continue
-            with open(full, encoding="utf-8", errors="replace") as f:
-                for no, line in enumerate(f, 1):
-                    m = include.match(line)
-                    if not m:
-                        continue
-                    target = layer_of(m.group(1), order)
-                    if target is not None and target > own:
-                        bad.append(f"src/{rel}:{no}: layer {order[own]} includes {m.group(1)} of layer {order[target]}")
+            name = constants[name]
+        layers = registered.get(name, set())
+        if not by_constant and own not in layers:
+            if not layers:
+                bad.append(f"{where}: routine {name} is registered nowhere (misspelt?): "
+                           f"a routine of a part not built here is called through rn::{name}")
+            else:
+                bad.append(f"{where}: routine {name} of layer {order[min(layers)]} called by a string: "
+                           f"use rn::{name}")
+            continue
+        if layers and min(layers) > own:
+            bad.append(f"{where}: layer {order[own]} calls routine {name} of layer {order[min(layers)]}: "
+                       f"declare a hook for it in {order[own]} or below")
+    return bad
+
+
+def main(argv):
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    if len(argv) == 3 and argv[1] == "--root":
+        root = argv[2]
+    bad = check(root)
     for b in bad:
         print(b)
     return 1 if bad else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(sys.argv))

@@ -20,6 +20,7 @@
 #include "xbase/memvar.h"
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
+#include "xbase/routine_names.h"
 
 namespace fk {
 namespace {
@@ -73,9 +74,9 @@ bool in_chart(dbf::WorkArea& chart, const std::string& account) {
 // "@R ".
 std::string pattern(bool structures) {
   std::vector<Value> args = {Value(), Value("")};
-  if (structures && xb::routines::exists("ROB_STRUKT")) {
+  if (structures && xb::routines::exists(xb::rn::ROB_STRUKT)) {
     std::vector<Value> one = {Value("")};
-    if (xb::routines::call("ROB_STRUKT", xb::Args(one.data(), 1)).bool_or(false)) return one[0].str_or();
+    if (xb::routines::call(xb::rn::ROB_STRUKT, xb::Args(one.data(), 1)).bool_or(false)) return one[0].str_or();
   }
   if (!xb::routines::exists("UNI_STRU")) return {};
   xb::routines::call("UNI_STRU", xb::Args(args.data(), args.size()));

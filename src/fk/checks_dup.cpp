@@ -22,6 +22,7 @@
 #include "xbase/numfmt.h"
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
+#include "xbase/routine_names.h"
 
 namespace fk {
 namespace checks {
@@ -147,7 +148,7 @@ void DUPKSO() {
     xb::memvar::make_private("CZYM_PRZEG") = Value(xb::BlockPtr(xb::make_block([list](xb::Args) {
       std::vector<Value> a = {Value(xb::pl("Raport z kontroli duplikatów w KSO")), list, Value(), Value(),
                               Value(1)};
-      xb::routines::call("MYALERT", xb::Args(a.data(), a.size()));
+      xb::routines::call(xb::rn::MYALERT, xb::Args(a.data(), a.size()));
       return Value();
     })));
     rpt::WYDRUK(Value(), Value(), name);

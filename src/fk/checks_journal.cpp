@@ -15,6 +15,7 @@
 #include "xbase/numfmt.h"
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
+#include "xbase/routine_names.h"
 
 namespace fk {
 
@@ -79,7 +80,7 @@ bool K_SP3() {
                      }))));
   xb::memvar::assign("CZYM_PRZEG", Value(xb::BlockPtr(xb::make_block([heading, shown, start](xb::Args) {
                        std::vector<Value> a = {Value(heading), shown, Value(), Value(), Value(std::max(start, 1))};
-                       xb::routines::call("MYALERT", xb::Args(a.data(), a.size()));
+                       xb::routines::call(xb::rn::MYALERT, xb::Args(a.data(), a.size()));
                        return Value();
                      }))));
   if (OPENOM()) rpt::WYDRUK(Value(), Value(), "Wyniki kontroli RDZIENN z OBRMC i OBRROCZ");

@@ -29,6 +29,7 @@
 #include "xbase/numfmt.h"
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
+#include "xbase/routine_names.h"
 
 namespace fk {
 namespace checks {
@@ -132,7 +133,7 @@ void result_box(const std::string& text) {
   a[0] = Value(text);
   a[9] = Value(false);
   a[10] = Value(2);
-  xb::routines::call("MYALERT", xb::Args(a.data(), a.size()));
+  xb::routines::call(xb::rn::MYALERT, xb::Args(a.data(), a.size()));
 }
 
 // The frame of the sum walks and its account line.

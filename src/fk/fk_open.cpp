@@ -27,6 +27,7 @@
 #include "xbase/error.h"
 #include "xbase/memvar.h"
 #include "xbase/routines.h"
+#include "xbase/routine_names.h"
 
 namespace fk {
 namespace {
@@ -43,7 +44,7 @@ std::string with_separator(std::string folder) {
 
 std::string drvr_path(std::string_view key) {
   std::vector<Value> a = {Value(key)};
-  return xb::routines::call("SETDRVRPATH", Args(a.data(), a.size())).str_or();
+  return xb::routines::call(xb::rn::SETDRVRPATH, Args(a.data(), a.size())).str_or();
 }
 
 // The folder of a key through SETARCH by name (a test or a later part may

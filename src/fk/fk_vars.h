@@ -9,6 +9,7 @@
 #include "xbase/memvar.h"
 #include "xbase/routines.h"
 #include "xbase/value.h"
+#include "xbase/routine_names.h"
 
 namespace fk {
 
@@ -56,6 +57,6 @@ inline std::string year_folder(const char* key) {
 }
 
 // The module symbol ("FK"), which names the module's files.
-inline std::string module_symbol() { return call("GCFGNS").str_or(); }
+inline std::string module_symbol() { return call(xb::rn::GCFGNS).str_or(); }
 
 }  // namespace fk

@@ -16,6 +16,7 @@
 #include "xbase/cp852.h"
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
+#include "xbase/routine_names.h"
 
 namespace fk {
 namespace {
@@ -104,7 +105,7 @@ Value fields_value(const std::vector<ui::BGetPtr>& fields) {
 
 bool run_dialog(const std::string& title, const std::vector<ui::BGetPtr>& fields) {
   std::vector<Value> args = {Value(title), fields_value(fields)};
-  return xb::routines::call("MYALERT", xb::Args(args.data(), args.size())).num_or(0) == 1;
+  return xb::routines::call(xb::rn::MYALERT, xb::Args(args.data(), args.size())).num_or(0) == 1;
 }
 
 }  // namespace
@@ -183,7 +184,7 @@ std::optional<RangeChoice> POCZ_GR_Z(std::string_view field, std::string_view gr
   if (fields.empty()) {
     // Any other field: the dialog without fields.
     std::vector<Value> args = {Value("Podaj zakres")};
-    if (xb::routines::call("MYALERT", xb::Args(args.data(), args.size())).num_or(0) == 0) return std::nullopt;
+    if (xb::routines::call(xb::rn::MYALERT, xb::Args(args.data(), args.size())).num_or(0) == 0) return std::nullopt;
   } else if (!run_dialog("Podaj zakres", fields)) {
     return std::nullopt;
   }

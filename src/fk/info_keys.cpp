@@ -18,6 +18,7 @@
 #include "xbase/memvar.h"
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
+#include "xbase/routine_names.h"
 
 namespace fk {
 namespace {
@@ -110,7 +111,7 @@ void DISP_LAY_S() {
 
 void DISP_LAY_C() {
   xb::RoutineFrame routine("DISP_LAY_C");
-  long files = long(xb::routines::exists("FILES") ? xb::routines::call("FILES").num_or(0) : 0);
+  long files = long(xb::routines::exists(xb::rn::FILES) ? xb::routines::call(xb::rn::FILES).num_or(0) : 0);
   ui::alert(xb::pl("   W systemie można otworzyć ") + number(files, 3) + " zbiorow.",
             {xb::pl("     Naciśnij ENTER      ")});
 }
@@ -240,7 +241,7 @@ void register_info_keys() {
   r::define("SWITCH5025", [](Args) { SWITCH5025(); return Value(); });
   r::define("BOXC", [](Args a) { BOXC(xb::int_arg(a, 0, 0), xb::int_arg(a, 1, 0), xb::int_arg(a, 2, 0), xb::int_arg(a, 3, 0)); return Value(); });
   r::define("PYT_O_NAZ", [](Args a) {
-    return r::exists("PRNSETOUTFILE") ? r::call("PRNSETOUTFILE", a) : Value();
+    return r::exists(xb::rn::PRNSETOUTFILE) ? r::call(xb::rn::PRNSETOUTFILE, a) : Value();
   });
   r::define("INFORM1", [](Args a) { INFORM1(arg(a, 0).str_or(), arg(a, 1).str_or()); return Value(); });
   r::define("PROMPT", [](Args a) {

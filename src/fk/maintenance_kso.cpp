@@ -58,6 +58,7 @@
 #include "xbase/memvar.h"
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
+#include "xbase/routine_names.h"
 
 namespace fk {
 namespace {
@@ -528,7 +529,7 @@ void print_report(const std::vector<std::string>& lines) {
   })));
   xb::memvar::make_private("CZYM_PRZEG") = Value(xb::BlockPtr(xb::make_block([list](xb::Args) {
     std::vector<Value> a = {Value("Raport z naliczania KSO"), list, Value(), Value(), Value(1)};
-    xb::routines::call("MYALERT", xb::Args(a.data(), a.size()));
+    xb::routines::call(xb::rn::MYALERT, xb::Args(a.data(), a.size()));
     return Value();
   })));
   rpt::WYDRUK(Value(), Value(), "Naliczanie KSO");

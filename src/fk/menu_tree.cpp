@@ -9,13 +9,14 @@
 #include "xbase/cp852.h"
 #include "xbase/memvar.h"
 #include "xbase/routines.h"
+#include "xbase/routine_names.h"
 
 namespace fk {
 namespace {
 
 using xb::Value;
 
-Value call(const char* name, std::vector<Value> args = {}) {
+Value call(std::string_view name, std::vector<Value> args = {}) {
   return xb::routines::call(name, xb::Args(args.data(), args.size()));
 }
 
@@ -25,7 +26,7 @@ Value call_ref(const char* name, std::vector<Value>& args) {
 }
 
 // An action that runs a routine of another part by name.
-MenuAction run_routine(const char* name, std::vector<Value> args = {}) {
+MenuAction run_routine(std::string_view name, std::vector<Value> args = {}) {
   return [name, args](bool&, std::string&, int) { call(name, args); };
 }
 
@@ -52,8 +53,8 @@ std::vector<MenuEntry> with_back(std::vector<MenuEntry> entries) {
 }  // namespace
 
 bool right_r5() {
-  if (call("USER_RIGHT", {Value(5)}).bool_or(false)) return true;
-  Value s = call("USER_STR");
+  if (call(xb::rn::USER_RIGHT, {Value(5)}).bool_or(false)) return true;
+  Value s = call(xb::rn::USER_STR);
   return s.is_str() && s.str() == " 0";
 }
 
@@ -101,7 +102,7 @@ int run_menu(const std::string& title, const MenuBuilder& build, bool show_info,
 
 int MENUSPR(bool show_info, int parent, int row, int col) {
   xb::RoutineFrame routine("MENUSPR");
-  return run_menu(call("GCFGNSSS").str_or(), [](int row, int col) {
+  return run_menu(call(xb::rn::GCFGNSSS).str_or(), [](int row, int col) {
     return std::vector<MenuEntry>{
         {xb::pl("0 Zakończenie pracy modułu"), "__KONIEC",
          [](bool& exit, std::string&, int) { exit = call("KONIECPRACY").bool_or(false); }, false},
@@ -112,7 +113,7 @@ int MENUSPR(bool show_info, int parent, int row, int col) {
         r5("5 Wybór roku-bieżący/archiwalny", "PC_WYB_ROK", [](bool&, std::string&, int) { WYBROK(); }),
         r5("6 Naliczanie KSO", nullptr, run_routine("NALKSO")),
         r5("7 Odtwarzanie definicji rodzaju konta", nullptr, run_routine("REPOZABILANS")),
-        {"I Informacja o module", "__INFO", run_routine("GCFGINFO"), false},
+        {"I Informacja o module", "__INFO", run_routine(xb::rn::GCFGINFO), false},
     };
   }, show_info, parent, row, col);
 }

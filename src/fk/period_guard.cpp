@@ -13,6 +13,7 @@
 #include "xbase/cp852.h"
 #include "xbase/numfmt.h"
 #include "xbase/strfun.h"
+#include "xbase/routine_names.h"
 
 namespace fk {
 namespace {
@@ -57,7 +58,7 @@ ui::BGetPtr entry(Value& place, const char* name, const char* picture, std::stri
 
 bool MA_UPRAWN(const Value& level) {
   Value n = level.is_str() ? Value(std::atoi(std::string(xb::alltrim(level.str())).c_str())) : level;
-  if (call("USER_RIGHT", {n}).bool_or(false)) return true;
+  if (call(xb::rn::USER_RIGHT, {n}).bool_or(false)) return true;
   ui::alert(xb::pl("Nie można wykonać tej funkcji.;Musisz mieć wyższy poziom uprawnień."));
   return false;
 }

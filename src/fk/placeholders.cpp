@@ -11,6 +11,7 @@
 #include "xbase/memvar.h"
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
+#include "xbase/routine_names.h"
 
 namespace fk {
 namespace {
@@ -26,7 +27,7 @@ void define_default(const char* name, xb::RoutineFn fn) {
 }  // namespace
 
 bool end_of_work_question() {
-  std::string name = xb::routines::call("GCFGNSS").str_or();
+  std::string name = xb::routines::call(xb::rn::GCFGNSS).str_or();
   return ui::alert(xb::pl("Koniec pracy modułu ") + name + " ?", {"Tak", "Nie"}) == 1;
 }
 
@@ -58,11 +59,11 @@ void register_placeholders() {
     bool first = !*started;
     *started = true;
     // The login ends the program itself when it is refused.
-    if (first && xb::routines::exists("HASLO")) xb::routines::call("HASLO", a.subspan(0, std::min<size_t>(a.size(), 1)));
+    if (first && xb::routines::exists(xb::rn::HASLO)) xb::routines::call(xb::rn::HASLO, a.subspan(0, std::min<size_t>(a.size(), 1)));
     return Value(first);
   });
   // The module identity and the menu positions are the frame's own.
-  if (!r::exists("GCFGNS")) frame::register_module_identity();
+  if (!r::exists(xb::rn::GCFGNS)) frame::register_module_identity();
 
   define_default("KONIECPRACY", [](Args) { return Value(end_of_work_question()); });
   define_default("PATH_EXIST", [](Args a) { return Value(plat::dir_exists(arg(a, 0).str_or())); });

@@ -30,6 +30,7 @@
 #include "xbase/memvar.h"
 #include "xbase/numfmt.h"
 #include "xbase/strfun.h"
+#include "xbase/routine_names.h"
 
 namespace fk {
 namespace {
@@ -227,7 +228,7 @@ bool ask_month_range(int mode, std::string* from, std::string* to) {
   };
   std::vector<Value> args = {Value(text), Value::array({field(v_from, "mclicz", "Od rok/miesiąc: ", 0, 1),
                                                         field(v_to, "mclicz_do", "Do rok/miesiąc: ", 1, 2)})};
-  if (xb::routines::call("MYALERT", xb::Args(args.data(), args.size())).num_or(0) != 1) return false;
+  if (xb::routines::call(xb::rn::MYALERT, xb::Args(args.data(), args.size())).num_or(0) != 1) return false;
   *from = v_from.str_or();
   *to = v_to.str_or();
   return true;
@@ -440,7 +441,7 @@ bool PRZ_OBR() {
 }
 
 bool PRZ_INST() {
-  return PRZEN_DZ(with_separator(call("SETDRVRPATH", {Value("01_BA1")}).str_or()), true, kInstallation);
+  return PRZEN_DZ(with_separator(call(xb::rn::SETDRVRPATH, {Value("01_BA1")}).str_or()), true, kInstallation);
 }
 
 bool PRZ_DZ() {

@@ -15,13 +15,14 @@
 #include "xbase/routines.h"
 #include "xbase/settings.h"
 #include "xbase/strfun.h"
+#include "xbase/routine_names.h"
 
 namespace fk {
 namespace {
 
 using xb::Value;
 
-Value call(const char* name, std::vector<Value> args = {}) {
+Value call(std::string_view name, std::vector<Value> args = {}) {
   return xb::routines::call(name, xb::Args(args.data(), args.size()));
 }
 
@@ -37,8 +38,8 @@ void declare_public(const char* name, Value v) {
   xb::memvar::assign(name, std::move(v));
 }
 
-std::string symbol() { return call("GCFGNS").str_or(); }
-std::string title() { return call("GCFGNSSS").str_or(); }
+std::string symbol() { return call(xb::rn::GCFGNS).str_or(); }
+std::string title() { return call(xb::rn::GCFGNSSS).str_or(); }
 
 std::string folder(const char* routine, const char* key) {
   std::string f = call(routine, {Value(key)}).str_or();
@@ -54,12 +55,12 @@ bool& end_requested() {
 }
 
 void close_template() {
-  Value area = call("SELECT", {Value("WZOR")});
+  Value area = call(xb::rn::SELECT, {Value("WZOR")});
   if (area.num_or(0) <= 0) return;
-  Value current = call("SELECT");
-  call("DBSELECTAREA", {area});
-  call("DBCLOSEAREA");
-  call("DBSELECTAREA", {current});
+  Value current = call(xb::rn::SELECT);
+  call(xb::rn::DBSELECTAREA, {area});
+  call(xb::rn::DBCLOSEAREA);
+  call(xb::rn::DBSELECTAREA, {current});
 }
 
 // An archived year's folder is named by its start month "YYYYMM"; any other
@@ -83,10 +84,10 @@ std::string year_month_text(const std::string& ym) {
 
 bool UST_ZEST() {
   xb::RoutineFrame routine("UST_ZEST");
-  call("GCFGNSS", {Value("VAZODID")});
-  call("GCFGNS", {Value("FK")});
-  call("GCFGINTERNAL", {Value("860.001")});
-  call("GCFGDATETIME", {Value("23.05.16 08:00")});
+  call(xb::rn::GCFGNSS, {Value("VAZODID")});
+  call(xb::rn::GCFGNS, {Value("FK")});
+  call(xb::rn::GCFGINTERNAL, {Value("860.001")});
+  call(xb::rn::GCFGDATETIME, {Value("23.05.16 08:00")});
   INST_BAJERY();
   return true;
 }
@@ -97,7 +98,7 @@ bool UST3_ZEST() {
   // A refused period guard (Esc, no rights, a missing parameter file) ends
   // the set-up: the books are not offered with an unconfirmed period.
   if (!WYB_MEM()) {
-    call("DBCLOSEANY");
+    call(xb::rn::DBCLOSEANY);
     return false;
   }
   MENSTART();
@@ -149,7 +150,7 @@ void OLMAR() {
   end_requested() = false;
 
   UST_ZEST();
-  call("GCFGNSSS", {Value("QZ - F I N A N S E")});
+  call(xb::rn::GCFGNSSS, {Value("QZ - F I N A N S E")});
   con::Console& c = con::active_console();
   while (true) {
     if (!call("STARTER", {Value(4), Value("")}).bool_or(false)) {
@@ -162,7 +163,7 @@ void OLMAR() {
     while (!ready) {
       std::vector<Value> args = {Value("00_FIN")};
       if (reuse) args.push_back(Value(true));
-      if (!xb::routines::call("SETDRVRGET", xb::Args(args.data(), args.size())).bool_or(false)) break;
+      if (!xb::routines::call(xb::rn::SETDRVRGET, xb::Args(args.data(), args.size())).bool_or(false)) break;
       xb::settings().exclusive = true;
       ready = UST3_ZEST();
       if (end_requested()) return;
@@ -183,7 +184,7 @@ bool WYB_ZEST(bool* end_of_work) {
   if (end_of_work) *end_of_work = false;
   bool refused = false;
   for (;;) {
-    bool chosen = call("SETDRVRGET", {Value("00_FIN")}).bool_or(false) && call("LOAD_DL_X").bool_or(false);
+    bool chosen = call(xb::rn::SETDRVRGET, {Value("00_FIN")}).bool_or(false) && call("LOAD_DL_X").bool_or(false);
     if (chosen) {
       bool confirmed = WYB_MEM();
       close_template();
@@ -193,7 +194,7 @@ bool WYB_ZEST(bool* end_of_work) {
       }
       // The new set's period was not confirmed: its books are not
       // worked on; another set is asked for.
-      call("DBCLOSEANY");
+      call(xb::rn::DBCLOSEANY);
       refused = true;
       continue;
     }
@@ -238,7 +239,7 @@ bool WEZ_MEM() {
   std::string path = folder("SETARCH", "00_FIN") + symbol() + "mem2.mem";
   if (plat::file_exists(path)) {
     call("FKVARLOAD", {Value(path)});
-  } else if (!call("VARSAVE", {Value(path), Value("chk_*")}).bool_or(false)) {
+  } else if (!call(xb::rn::VARSAVE, {Value(path), Value("chk_*")}).bool_or(false)) {
     ui::alert("Brak zbioru " + path + " !");
   }
   RAMKA(title());
@@ -340,7 +341,7 @@ bool WYBROK() {
       if (!period_confirmed()) return refused();
     }
   }
-  call("SETDRVRPATH", {Value("01_BA1")});
+  call(xb::rn::SETDRVRPATH, {Value("01_BA1")});
   call("FK_KONW");
   RAMKA(title());
   close_template();
@@ -426,7 +427,7 @@ void RAMKA(const std::string& t) {
   if (closed && closed->is_bool() && closed->boolean()) label = "*" + label;
   std::string mm(xb::alltrim(text_var("MEMMM")));
   std::string month = call("MCNUMPRAWD", {Value(std::atoi(mm.c_str()))}).str_or();
-  call("GCFGNSSSS", {Value(month + label)});
+  call(xb::rn::GCFGNSSSS, {Value(month + label)});
   ui::RAMA0(t);
 }
 

@@ -17,6 +17,7 @@
 #include "xbase/cp852.h"
 #include "xbase/numfmt.h"
 #include "xbase/routines.h"
+#include "xbase/routine_names.h"
 
 namespace frame {
 namespace {
@@ -26,7 +27,7 @@ using xb::Value;
 int choose(const std::string& text, const std::vector<std::string>& buttons, const std::string& footer = {}) {
   std::vector<Value> b(buttons.begin(), buttons.end());
   Value args[] = {Value(text), Value::array(std::move(b)), Value(footer)};
-  Value answer = call_hook("MYALERT", xb::Args(args, footer.empty() ? 2 : 3));
+  Value answer = call_hook(xb::rn::MYALERT, xb::Args(args, footer.empty() ? 2 : 3));
   return answer.is_num() ? int(answer.num()) : 0;
 }
 

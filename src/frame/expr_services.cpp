@@ -8,6 +8,7 @@
 #include "xbase/eval/expr.h"
 #include "xbase/memvar.h"
 #include "xbase/strfun.h"
+#include "xbase/routine_names.h"
 
 namespace frame {
 namespace {
@@ -48,8 +49,8 @@ char XTYPE(const xb::Value& expression, bool tell, bool restricted) {
 }
 
 void BLAD() {
-  call_hook("BELL");
-  call_hook("PRZERWA");
+  call_hook(xb::rn::BELL);
+  call_hook(xb::rn::PRZERWA);
   if (xb::Value* v = xb::memvar::find("BLAD")) *v = xb::Value(1);
 }
 

@@ -12,6 +12,7 @@
 #include "platform/paths.h"
 #include "xbase/cp852.h"
 #include "xbase/strfun.h"
+#include "xbase/routine_names.h"
 
 namespace frame {
 namespace {
@@ -55,7 +56,7 @@ std::string_view trim_ws(std::string_view s) {
 void progress(size_t total, size_t done) {
   xb::Value args[] = {xb::Value(xb::pl("Odczyt pliku")), xb::Value(""), xb::Value(double(total)),
                       xb::Value(double(done))};
-  call_hook("ODOMETER1", xb::Args(args, 4));
+  call_hook(xb::rn::ODOMETER1, xb::Args(args, 4));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "xbase/error.h"
 #include "xbase/memvar.h"
 #include "xbase/numfmt.h"
+#include "xbase/routine_names.h"
 
 namespace frame {
 namespace {
@@ -71,7 +72,7 @@ void record_save(const std::string& file) {
   name.resize(name.size() > 4 ? name.size() - 4 : 0);
   Value change = Value::array({Value::array({Value(xb::pl("Zapisano parametry")), Value(""), Value("")})});
   Value args[] = {change, Value(name), Value(file), Value(""), Value(""), Value(""), Value(0)};
-  call_hook("ZAPRZ", args);
+  call_hook(xb::rn::ZAPRZ, args);
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "frame/internal/services.h"
 #include "platform/files.h"
 #include "xbase/cp852.h"
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
+#include "xbase/routine_names.h"
 
 namespace frame {
 
@@ -36,7 +38,7 @@ std::string MIESIAC(const xb::Value& month) {
 }
 
 std::string DOUSB() {
-  if (xb::routines::exists("ENDPRINTDOC")) xb::routines::call("ENDPRINTDOC");
+  call_hook(xb::rn::ENDPRINTDOC);
   std::string bytes;
   if (!plat::read_file("usb.prn", bytes).is_ok() || bytes.empty()) return {};
   if (!plat::dir_exists("usb") && !plat::make_dir("usb").is_ok()) return {};

@@ -16,6 +16,7 @@
 #include "xbase/numfmt.h"
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
+#include "xbase/routine_names.h"
 
 namespace frame {
 namespace {
@@ -99,7 +100,7 @@ std::string set_text(const Value& set) {
 
 Value current_set() {
   Value one(1);
-  Value got = call_hook("SETDRVRPAR", xb::Args(&one, 1));
+  Value got = call_hook(xb::rn::SETDRVRPAR, xb::Args(&one, 1));
   return got.is_num() ? got : g_last_set;
 }
 

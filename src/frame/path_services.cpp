@@ -17,6 +17,7 @@
 #include "xbase/numfmt.h"
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
+#include "xbase/routine_names.h"
 
 namespace frame {
 namespace {
@@ -156,7 +157,7 @@ std::string PATHPASW() {
 
 std::string PATHMEM(const Value& path_key) {
   Value args[] = {path_key, Value(false)};
-  std::string folder = trimmed(call_hook("SETDRVRPATH", xb::Args(args, 2)).str_or());
+  std::string folder = trimmed(call_hook(xb::rn::SETDRVRPATH, xb::Args(args, 2)).str_or());
   return PATHSLASH(folder) + symbol_name("MEM") + ".MEM";
 }
 
@@ -165,8 +166,8 @@ int check_file_name(std::string& name, const std::string& ext, bool required, in
   if (name.empty()) return required ? 1 : 0;
   if (name.find_first_of("*?") != std::string::npos) return 2;
   Value args[] = {Value(name), Value(ext)};
-  if (xb::routines::exists("EXTENSION") && !ext.empty()) {
-    xb::routines::call("EXTENSION", xb::Args(args, 2));
+  if (!ext.empty()) {
+    call_hook(xb::rn::EXTENSION, xb::Args(args, 2));  // adds the extension (tables layer)
     name = args[0].str_or(name);
   }
   bool exists = plat::file_exists(name);
@@ -182,11 +183,11 @@ namespace {
 
 void koment(const std::string& text) {
   Value v(text);
-  call_hook("KOMENT", xb::Args(&v, 1));
+  call_hook(xb::rn::KOMENT, xb::Args(&v, 1));
 }
 
 std::shared_ptr<con::GetField> active_field() {
-  Value g = call_hook("GETACTIVE");
+  Value g = call_hook(xb::rn::GETACTIVE);
   return g.is_object() ? std::dynamic_pointer_cast<con::GetField>(g.object()) : nullptr;
 }
 

@@ -17,6 +17,7 @@
 #include "xbase/cp852.h"
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
+#include "xbase/routine_names.h"
 
 namespace frame {
 namespace {
@@ -163,9 +164,10 @@ void CHKREGRESULT(bool ok) {
   std::string text = xb::pl(
       "Wystąpił błąd podczas próby zapisu do rejestru.;Proszę sprawdzić i ewentualnie skorygować "
       "uprawnienia;użytkownika do klucza:;HKCU\\Software\\ZUREREZ\\");
-  if (g_envir == 2 && xb::routines::exists("MSGEXCLAMATION")) {
-    Value args[] = {Value(text), Value(xb::pl("Błąd czyszczenia rejestru"))};
-    xb::routines::call("MSGEXCLAMATION", xb::Args(args, 2));
+  // The system's own exclamation box (user interface layer), when there is one.
+  static const xb::routines::Hook exclamation(xb::rn::MSGEXCLAMATION, xb::routines::no_answer);
+  if (g_envir == 2 && exclamation.installed()) {
+    exclamation({Value(text), Value(xb::pl("Błąd czyszczenia rejestru"))});
     return;
   }
   ask_user(text);
@@ -359,7 +361,7 @@ void register_system_services() {
     std::string key = "CONSOLE\\" + xb::strtran(xb::strtran(self, "/", "_"), "\\", "_");
     if (!reg::key_exists(reg::Root::kCurrentUser, key)) {
       Value args[] = {Value(25), Value(80)};
-      call_hook("SETMODE", xb::Args(args, 2));
+      call_hook(xb::rn::SETMODE, xb::Args(args, 2));
     }
     return Value();
   });

@@ -13,6 +13,7 @@
 #include "xbase/cp852.h"
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
+#include "xbase/routine_names.h"
 
 namespace frame {
 
@@ -151,7 +152,7 @@ bool READTEXTFILE(const std::string& file, const xb::Value& block, bool tell_err
     if (tell_errors) {
       xb::Value code(st.dos_code());
       ask_user(xb::pl("Brak dostępu do zbioru ") + file + ";" +
-               call_hook("ERRDOSDESC", xb::Args(&code, 1)).str_or());
+               call_hook(xb::rn::ERRDOSDESC, xb::Args(&code, 1)).str_or());
     }
     return false;
   }

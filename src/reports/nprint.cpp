@@ -26,6 +26,7 @@
 #include "xbase/eval/expr.h"
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
+#include "xbase/routine_names.h"
 
 namespace rpt {
 namespace {
@@ -372,12 +373,12 @@ std::vector<Value> NPrint::header_lines() {
     const std::string head = "DATA " + report_date() + " ";
     const std::string tail = " Str. " + std::to_string(page_);
     int rest = std::max(0, page_width_ - int(head.size()) - int(tail.size()));
-    out.emplace_back(head + xb::padc(text_of(call_if_defined("GCFGNSSS")), rest) + tail);
+    out.emplace_back(head + xb::padc(text_of(call_if_defined(xb::rn::GCFGNSSS)), rest) + tail);
     out.emplace_back(rule_with_markers());
     if (page_ == 1 || header_mode_ > 1) {
       for (int i = 0; i < 3; ++i)
         out.emplace_back("|" + xb::padc(titles_[i], std::max(0, page_width_ - 38)) + "|" +
-                         xb::padc(text_of(call_if_defined("SETDRVRPAR", {Value(7 + i)})), 35) + "|");
+                         xb::padc(text_of(call_if_defined(xb::rn::SETDRVRPAR, {Value(7 + i)})), 35) + "|");
       out.emplace_back(std::string(size_t(page_width_), '-'));
     }
   }
@@ -417,7 +418,7 @@ void NPrint::produce_page(size_t) {
   if (last_page_ && header_mode_ > 0) {
     footers_in_force_.emplace_back("");
     footers_in_force_.emplace_back("KONIEC WYDRUKU, DATA " + report_date() + " GODZ:" + report_time() +
-                                   xb::pl("  WYKONAŁ: ") + call_if_defined("USER_NAME").str_or());
+                                   xb::pl("  WYKONAŁ: ") + call_if_defined(xb::rn::USER_NAME).str_or());
   }
   page.insert(page.end(), body_.begin(), body_.end());
   int room = page_length_ - int(footers_in_force_.size()) - (last_page_ ? int(rfooters_.size()) : 0);
@@ -531,8 +532,8 @@ bool NPrint::ask_after_failed_write() {
     return file_.redirect(target) || file_.failed();
   }
   if (answer == 3) {
-    call_if_defined("DBCOMMITALL");
-    call_if_defined("QUITPROGRAM");
+    call_if_defined(xb::rn::DBCOMMITALL);
+    call_if_defined(xb::rn::QUITPROGRAM);
     cont_ = false;
     return false;
   }

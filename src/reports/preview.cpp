@@ -18,6 +18,7 @@
 #include "xbase/ops.h"
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
+#include "xbase/routine_names.h"
 
 namespace rpt {
 namespace {
@@ -109,7 +110,7 @@ void szukaj() {
   uint32_t remembered = a->recno();
   bool was_eof = a->eof();
   if (mv::exists("szukekr")) {
-    call_if_defined("WYDSZUK");
+    call_if_defined(xb::rn::WYDSZUK);
   } else {
     std::string key = search_field(*a);
     int pos = a->field_pos(key);
@@ -156,14 +157,14 @@ void grupa() {
   dbf::WorkArea* a = area();
   if (!a) return;
   if (mv::exists("gr")) {
-    call_if_defined("STARTGR");
+    call_if_defined(xb::rn::STARTGR);
   } else {
     std::string field = a->field_name(0);
     std::string typed;
     if (!ask_text(xb::pl("Podaj zakres pola ") + field, a->field(0) ? a->field(0)->def.len : 10, "_WYDRZAKR", &typed))
       return;
     a->set_filter(group_condition(*a, typed), group_filter_text(field, typed));
-    call_if_defined("STARTGR");
+    call_if_defined(xb::rn::STARTGR);
   }
   if (console().last_key() == con::K_ESC) return;
   (void)a->go_top();
@@ -306,7 +307,7 @@ void PRZEGLADAJ() {
   int choice = 1;
   while (true) {
     mv::assign("WSK_KON", Value(true));
-    call_if_defined("ZER_DEF_KLAW");
+    call_if_defined(xb::rn::ZER_DEF_KLAW);
     con::KeyBindings::Saved saved = c.bindings().save({con::K_PGDN, con::K_PGUP, con::K_DOWN, con::K_UP,
                                                        con::K_HOME, con::K_END});
     c.bindings().bind(con::K_PGDN, op(PRZEPGDN));
@@ -317,7 +318,7 @@ void PRZEGLADAJ() {
     c.bindings().bind(con::K_END, op(PRZEKON));
     int pick = ui::HACHOICE(menu_row, 0, 1, labels, choice, nullptr);
     c.bindings().restore(saved);
-    call_if_defined("CZYT_DEF_KLAW");
+    call_if_defined(xb::rn::CZYT_DEF_KLAW);
     const Value* wsk = mv::find("WSK_KON");
     if (wsk && wsk->is_bool() && !wsk->boolean()) continue;
     if (pick == 0 || pick == 7) break;
@@ -360,7 +361,7 @@ void EKRAN0() {
   mv::make_private("APOCZ") = Value(5);
   mv::make_private("DL") = Value(22);
   if (dbf::WorkArea* a = area()) (void)a->go_top();
-  call_if_defined("STARTWYDR");
+  call_if_defined(xb::rn::STARTWYDR);
   Value* twyb = mv::find("TWYB");
   if (twyb && twyb->is_str() && (twyb->str() == "R" || twyb->str() == "\x1B")) {
     *twyb = Value("R");
@@ -373,7 +374,7 @@ void EKRAN0() {
     xb::routines::call(how->str());
   else
     PRZEGLADAJ();
-  call_if_defined("ENDWYDR");
+  call_if_defined(xb::rn::ENDWYDR);
 }
 
 void register_preview() {

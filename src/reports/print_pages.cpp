@@ -34,7 +34,7 @@ namespace {
 
 using xb::Value;
 
-Value call_if_defined(const char* name, std::vector<Value> args = {}) {
+Value call_if_defined(std::string_view name, std::vector<Value> args = {}) {
   if (!xb::routines::exists(name)) return {};
   return xb::routines::call(name, xb::Args(args.data(), args.size()));
 }

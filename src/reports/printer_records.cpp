@@ -25,6 +25,7 @@
 #include "xbase/memvar.h"
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
+#include "xbase/routine_names.h"
 
 namespace rpt {
 namespace {
@@ -62,7 +63,7 @@ void drop_printer_object() {
   st().page_inch = 8.0;
 }
 
-Value call_if_defined(const char* name, std::vector<Value> args = {}) {
+Value call_if_defined(std::string_view name, std::vector<Value> args = {}) {
   if (!xb::routines::exists(name)) return {};
   return xb::routines::call(name, xb::Args(args.data(), args.size()));
 }
@@ -202,7 +203,7 @@ std::vector<std::string>& installed_printers() { return st().installed; }
 void save_printer_list() {
   Value list = Value::array({});
   for (const Value& r : st().list) list.items().push_back(r);
-  frame::UPDATEVALPRM("PRINTERS", call_if_defined("USER_IDENT"), list);
+  frame::UPDATEVALPRM("PRINTERS", call_if_defined(xb::rn::USER_IDENT), list);
 }
 
 void load_printer_list() {
@@ -621,8 +622,8 @@ int PRNSLIST(bool mark_default, bool configure, bool clear_entry) {
   if (!configure || item_text(chosen, 11) != st().name) current_printer() = complete_record(chosen.deep_copy());
   st().name = item_text(chosen, 11);
   bool ok = true;
-  if (configure && xb::routines::exists("WINPRNSETPARAM"))
-    ok = call_if_defined("WINPRNSETPARAM", {Value(pos), Value(st().name), Value(6), Value(true)}).bool_or(true);
+  if (configure && xb::routines::exists(xb::rn::WINPRNSETPARAM))
+    ok = call_if_defined(xb::rn::WINPRNSETPARAM, {Value(pos), Value(st().name), Value(6), Value(true)}).bool_or(true);
   if (!ok) {
     current_printer() = former;
     st().name = former_name;
@@ -671,7 +672,7 @@ void PRNGETCONFIG() {
     switch (ui::alert(text, buttons)) {
       case 2:
         xb::memvar::assign("FLAGPRNDFLT", Value(false));
-        call_if_defined("SAVEDODPAR");
+        call_if_defined(xb::rn::SAVEDODPAR);
         break;
       case 3:
         call_if_defined("PRNSETCONFIG");

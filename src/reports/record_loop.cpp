@@ -22,6 +22,7 @@
 #include "xbase/memvar.h"
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
+#include "xbase/routine_names.h"
 
 namespace rpt {
 namespace {
@@ -73,7 +74,7 @@ const xb::Routine* header_proc(const std::string& suffix) {
   static std::string cached_suffix;
   static const xb::Routine* cached = nullptr;
   if (!cached || suffix != cached_suffix) {
-    cached = xb::routines::find("WNAG" + suffix);
+    cached = xb::routines::find(std::string("WNAG") + suffix);
     cached_suffix = suffix;
   }
   return cached;
@@ -111,7 +112,7 @@ std::string report_date() {
 
 std::string report_time() {
   if (report_clock().time) return report_clock().time();
-  return xb::routines::exists("TIME") ? xb::routines::call("TIME").str_or() : std::string();
+  return xb::routines::exists(xb::rn::TIME) ? xb::routines::call(xb::rn::TIME).str_or() : std::string();
 }
 
 int engine_int(std::string_view name) {
@@ -192,7 +193,7 @@ void KONDR(const Value& completed) {
     return;
   }
   line_out("KONIEC ZESTAWIENIA   DATA: " + report_date() + " GODZ:" + report_time() + xb::pl("  WYKONAŁ: ") +
-           call_if_defined("USER_NAME").str_or());
+           call_if_defined(xb::rn::USER_NAME).str_or());
 }
 
 bool SPR_STRONY(int lines_needed, int line) {
@@ -210,7 +211,7 @@ bool SPR_STRONY(int lines_needed, int line) {
   if (const xb::Routine* wnag = header_proc(report_suffix()))
     wnag->call(xb::Args(args, 4));
   else
-    xb::routines::call("WNAG" + report_suffix(), xb::Args(args, 4));
+    xb::routines::call(std::string("WNAG") + report_suffix(), xb::Args(args, 4));
   shared_value() = args[3];
   return true;
 }
@@ -222,12 +223,12 @@ void N_POCZ(int width, const Value& t1, const Value& t2, const Value& t3) {
   const std::string page = " Str. " + std::to_string(engine_int("LS"));
   const std::string head = "DATA " + date + " ";
   const int rest = std::max(0, width - int(head.size()) - int(page.size()));
-  line_out(PRNWIDTH(width) + head + xb::padc(text_of(call_if_defined("GCFGNSSS")), rest) + page);
+  line_out(PRNWIDTH(width) + head + xb::padc(text_of(call_if_defined(xb::rn::GCFGNSSS)), rest) + page);
   if (engine_int("LS") == 1) {
     line_out(std::string(size_t(width), '='));
     std::vector<std::string> left, right;
-    Value filter = call_if_defined("JAKIFILTR");
-    for (int i = 7; i <= 9; ++i) right.push_back(text_of(call_if_defined("SETDRVRPAR", {Value(i)})));
+    Value filter = call_if_defined(xb::rn::JAKIFILTR);
+    for (int i = 7; i <= 9; ++i) right.push_back(text_of(call_if_defined(xb::rn::SETDRVRPAR, {Value(i)})));
     if (filter.is_array()) {
       for (const Value* t : {&t1, &t2, &t3})
         if (t->is_str() && !xb::blank_text(t->str())) left.push_back(t->str());
@@ -280,10 +281,10 @@ bool WYDRUKUJ(const Value& scope, std::string_view document) {
     shared_value() = args[3];
   }
   const bool scoped = !frame::is_empty_value(scope);
-  if (scoped) call_if_defined("SCOPEHOME", {scope});
+  if (scoped) call_if_defined(xb::rn::SCOPEHOME, {scope});
   const std::string line_name = "WLIN" + report_suffix();
   xb::Routine* wlin = xb::routines::find(line_name);
-  xb::Routine* in_scope = scoped ? xb::routines::find("ISINSCOPE") : nullptr;
+  xb::Routine* in_scope = scoped ? xb::routines::find(xb::rn::ISINSCOPE) : nullptr;
   xb::Routine* skipper = nullptr;
   if (const Value* s = xb::memvar::find("SKIPWYDR"); s && s->is_str()) skipper = xb::routines::find(s->str());
   VarRef lp("LP");
@@ -332,7 +333,7 @@ bool WYDRUKUJ(const Value& scope, std::string_view document) {
         call_report_proc("WKON", args);
         shared_value() = args[0];
       }
-      call_if_defined("KONWYDR");
+      call_if_defined(xb::rn::KONWYDR);
     }
   }
   KONDR(Value(completed));

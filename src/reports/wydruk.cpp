@@ -13,6 +13,7 @@
 #include "xbase/memvar.h"
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
+#include "xbase/routine_names.h"
 
 namespace rpt {
 namespace {
@@ -161,7 +162,7 @@ void WYDRUK0(std::string_view document) {
   mv::assign("ZBS", Value(suffix));
   mv::make_private("TWYB") = Value(" ");
   if (dbf::WorkArea* a = selected(); a && a->in_use()) (void)a->go_top();
-  call_if_defined("STARTWYDR");
+  call_if_defined(xb::rn::STARTWYDR);
   Value* twyb = mv::find("TWYB");
   if (twyb && twyb->is_str() && (twyb->str() == "R" || twyb->str() == "\x1B")) {
     *twyb = Value("R");
@@ -172,7 +173,7 @@ void WYDRUK0(std::string_view document) {
     run_routine_or_block(*how, {Value(std::string(document))});
   else
     WYDRUKUJ(Value(), document);
-  call_if_defined("ENDWYDR");
+  call_if_defined(xb::rn::ENDWYDR);
 }
 
 bool WYDRUK(const Value& export_block, const Value& export_label, std::string_view report_key, Value* preset) {
@@ -255,7 +256,7 @@ bool WYDRUK(const Value& export_block, const Value& export_label, std::string_vi
       default: break;
     }
     if (preset && (code == 2 || code == 10 || code == 12 || code == 13)) {
-      *preset = Value::array({Value(code), call_if_defined("PRNSNUMBER").is_num() ? call_if_defined("PRNSNUMBER")
+      *preset = Value::array({Value(code), call_if_defined(xb::rn::PRNSNUMBER).is_num() ? call_if_defined(xb::rn::PRNSNUMBER)
                                                                                       : Value(0)});
       break;
     }
@@ -265,7 +266,7 @@ bool WYDRUK(const Value& export_block, const Value& export_label, std::string_vi
     if (code != 8 && code != 11) PRNSGETDEFAULT();
   }
   PRNSGETDEFAULT();
-  call_if_defined("JAKIFILTR", {Value("")});
+  call_if_defined(xb::rn::JAKIFILTR, {Value("")});
   ui::RSCREEN(screen);
   restore_area_state(area);
   return answer;

@@ -11,6 +11,7 @@
 #include "xbase/memvar.h"
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
+#include "xbase/routine_names.h"
 
 namespace tables {
 namespace {
@@ -72,9 +73,8 @@ std::optional<TableDesc> ask_dictionaries(int number) {
 // The folder of a class code in the current data set; empty when the data
 // set has no such class (or no data-set service is present).
 std::string class_folder(const std::string& code) {
-  if (!xb::routines::exists("SETDRVRPATH")) return {};
-  std::vector<xb::Value> args{code, false};
-  xb::Value r = xb::routines::call("SETDRVRPATH", args);
+  static const xb::routines::Hook data_set_folder(xb::rn::SETDRVRPATH, [](xb::Args) { return xb::Value(); });
+  xb::Value r = data_set_folder({code, false});
   return r.is_str() ? std::string(xb::alltrim(r.str())) : std::string();
 }
 

@@ -27,6 +27,7 @@
 #include "xbase/memvar.h"
 #include "xbase/routines.h"
 #include "xbase/settings.h"
+#include "xbase/routine_names.h"
 
 namespace tables {
 namespace {
@@ -53,9 +54,9 @@ struct Pending {
 std::string dos_text(int os_code) {
   if (os_code == 0) return {};
   std::string text;
-  if (xb::routines::exists("ERRDOSDESC")) {
+  if (xb::routines::exists(xb::rn::ERRDOSDESC)) {
     xb::Value code(os_code);
-    text = xb::routines::call("ERRDOSDESC", xb::Args(&code, 1)).str_or();
+    text = xb::routines::call(xb::rn::ERRDOSDESC, xb::Args(&code, 1)).str_or();
   }
   return ";" + text + " (DOS " + std::to_string(os_code) + ")";
 }

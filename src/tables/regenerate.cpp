@@ -17,6 +17,7 @@
 #include "tables/ui_bridge.h"
 #include "xbase/cp852.h"
 #include "xbase/error.h"
+#include "xbase/routine_names.h"
 
 namespace tables {
 namespace {
@@ -158,20 +159,15 @@ void fail_rename_for_test(int first, int count) { dbf::fail_swap_rename_for_test
 // table and its locks are nobody's business); its switch is restored after.
 class RegisterPaused {
  public:
-  RegisterPaused() : known_(xb::routines::exists("SETONLOCK")) {
-    if (known_) {
-      xb::Value off(false);
-      was_ = xb::routines::call("SETONLOCK", xb::Args(&off, 1));
-    }
-  }
-  ~RegisterPaused() {
-    if (known_) xb::routines::call("SETONLOCK", xb::Args(&was_, 1));
-  }
+  RegisterPaused() : was_(switch_({xb::Value(false)})) {}
+  ~RegisterPaused() { switch_({was_}); }
   RegisterPaused(const RegisterPaused&) = delete;
   RegisterPaused& operator=(const RegisterPaused&) = delete;
 
  private:
-  bool known_;
+  // SETONLOCK(switch) answers the switch it replaces; without a lock
+  // register there is nothing to pause.
+  static inline const xb::routines::Hook switch_{xb::rn::SETONLOCK, [](xb::Args) { return xb::Value(); }};
   xb::Value was_;
 };
 

@@ -13,6 +13,7 @@
 #include "xbase/eval/expr.h"
 #include "xbase/routines.h"
 #include "xbase/settings.h"
+#include "xbase/routine_names.h"
 
 namespace tables {
 namespace {
@@ -24,12 +25,17 @@ dbf::WorkArea& current() { return work_areas().selected_area(); }
 
 int g_attempt_depth = 0;
 
+// The lock register (a layer above) names who holds the lock waited for,
+// and what to tell the user about it; without it, nobody is named.
+const xb::routines::Hook lock_register_holder(xb::rn::GETLOCKHOLDER, [](xb::Args) { return xb::Value(""); });
+const xb::routines::Hook lock_register_message(xb::rn::GETLOCKMESSAGE, [](xb::Args) { return xb::Value(""); });
+
 // The countdown names the holder when the lock register knows it.
 std::string countdown(const std::string& wait_text, double remaining) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.1f", remaining);
   std::string holder;
-  if (xb::routines::exists("GETLOCKHOLDER")) holder = xb::routines::call("GETLOCKHOLDER").str_or();
+  holder = lock_register_holder().str_or();
   std::string text = wait_text;
   if (!holder.empty()) text += xb::pl(", blokuje ") + holder;
   return text + " (" + buf + " s., ESC-rezygnacja)";
@@ -52,8 +58,7 @@ bool esc_waiting() {
 }  // namespace
 
 std::string lock_holder_text() {
-  if (!xb::routines::exists("GETLOCKMESSAGE")) return {};
-  return xb::routines::call("GETLOCKMESSAGE").str_or();
+  return lock_register_message().str_or();
 }
 
 bool in_timed_attempt() { return g_attempt_depth > 0; }

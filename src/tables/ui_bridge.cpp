@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "xbase/cp852.h"
 #include "xbase/routines.h"
+#include "xbase/routine_names.h"
 
 namespace tables {
 namespace {
@@ -37,9 +38,9 @@ int alert_button(std::string_view text, std::string_view button) {
 }
 
 void progress(std::string_view title, std::string_view text, uint64_t total, uint64_t done) {
-  if (!xb::routines::exists("ODOMETER1")) return;
-  std::vector<xb::Value> args{std::string(title), std::string(text), double(total), double(done)};
-  xb::routines::call("ODOMETER1", args);
+  // Without a user interface the progress is not shown.
+  static const xb::routines::Hook odometer(xb::rn::ODOMETER1, [](xb::Args) { return xb::Value(); });
+  odometer({std::string(title), std::string(text), double(total), double(done)});
 }
 
 BottomRow::BottomRow() {

@@ -13,6 +13,7 @@
 #include "ui/internal/args.h"
 #include "xbase/cp852.h"
 #include "xbase/strfun.h"
+#include "xbase/routine_names.h"
 
 namespace ui {
 namespace {
@@ -285,7 +286,7 @@ int run_dialog(xb::Args a, const std::vector<Value>& elements) {
 
 Value MYALERT(xb::Args a) {
   xb::RoutineFrame routine("MYALERT");
-  if (xb::routines::exists("GETWINMSG") && xb::routines::call("GETWINMSG").bool_or(false)) {
+  if (xb::routines::exists(xb::rn::GETWINMSG) && xb::routines::call(xb::rn::GETWINMSG).bool_or(false)) {
     std::vector<Value> all(a.begin(), a.end());
     all.resize(13);
     Value r = call_if_defined("WINALERT", all);

@@ -11,6 +11,7 @@
 #include "xbase/memvar.h"
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
+#include "xbase/routine_names.h"
 
 namespace ui {
 namespace {
@@ -291,7 +292,7 @@ void BGet::ContextMenu(con::Console& c) {
   if (choice == 1) ClipboardCut();
   if (choice == 2) ClipboardCopy();
   if (choice == 3) c.push_text(clipboard());
-  call_if_defined("MARKMODE", {Value(true)});
+  call_if_defined(xb::rn::MARKMODE, {Value(true)});
   display(c);
 }
 

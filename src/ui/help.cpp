@@ -27,6 +27,7 @@
 #include "xbase/numfmt.h"
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
+#include "xbase/routine_names.h"
 
 namespace ui {
 
@@ -45,7 +46,12 @@ std::map<std::string, std::string>& builtins() {
   return texts;
 }
 
-int current_module() { return int(call_if_defined("USER_SYSTEM").num_or(0)); }
+// The session layer above knows the user's module and rights; without it
+// the module is 0 and nobody may edit the help.
+const xb::routines::Hook user_module(xb::rn::USER_SYSTEM, [](xb::Args) { return Value(0); });
+const xb::routines::Hook user_right(xb::rn::USER_RIGHT, [](xb::Args) { return Value(false); });
+
+int current_module() { return int(user_module().num_or(0)); }
 
 dbf::WorkAreas* areas() { return dbf::WorkAreas::installed(); }
 
@@ -323,7 +329,7 @@ bool edit_entry(dbf::WorkArea& a, const std::string& key) {
 bool EDITHELP(std::string_view key) {
   const char* rmake = std::getenv("RMAKE");
   if (!rmake || !*rmake) return true;
-  if (!call_if_defined("USER_RIGHT", {Value(kHelpEditLevel)}).bool_or(false)) {
+  if (!user_right({Value(kHelpEditLevel)}).bool_or(false)) {
     alert(xb::pl("Brak uprawnień do edycji helpa."));
     return true;
   }

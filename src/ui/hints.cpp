@@ -18,6 +18,7 @@
 #include "xbase/ops.h"
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
+#include "xbase/routine_names.h"
 
 namespace ui {
 
@@ -58,7 +59,7 @@ bool hint_box(HintList& h, dbf::WorkArea& a, ScopeSource& src, int rows, const s
   // The register look-up list, when the register layer is there.  Its scope
   // is the prefix (a callback, so the text is never compiled); the caller's
   // key actions are bound around it.
-  if (const xb::Routine* ewid = xb::routines::find("EWIDTAB"); ewid && !ewid->hook) {
+  if (const xb::Routine* ewid = xb::routines::find(xb::rn::EWIDTAB); ewid && !ewid->hook) {
     const std::string prefix = h.prefix;
     Value scope(xb::make_block([prefix](xb::Args) { return Value(prefix); }));
     con::KeyBindings::Saved bound;

@@ -12,6 +12,7 @@
 #include "xbase/memvar.h"
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
+#include "xbase/routine_names.h"
 
 namespace ui {
 namespace {
@@ -221,23 +222,23 @@ class MenuLoop {
     if (!area_.is_array()) return false;
     Value row(k.row), col(k.col);
     int moves;
-    if (call_if_defined("MOUSEINDOWN", {row, col}).bool_or(false)) {
+    if (call_if_defined(xb::rn::MOUSEINDOWN, {row, col}).bool_or(false)) {
       moves = 1;
-    } else if (call_if_defined("MOUSEINUP", {row, col}).bool_or(false)) {
+    } else if (call_if_defined(xb::rn::MOUSEINUP, {row, col}).bool_or(false)) {
       moves = -1;
     } else {
       const Value* pr = xb::memvar::find("PR");
       const Value* lines = xb::memvar::find("X_LIN");
       double hit =
-          call_if_defined("HITTEST", {area_, row, col, pr ? *pr : Value(), lines ? *lines : Value()}).num_or(0);
+          call_if_defined(xb::rn::HITTEST, {area_, row, col, pr ? *pr : Value(), lines ? *lines : Value()}).num_or(0);
       moves = std::abs(hit) < kMaxRecordMoves ? int(hit) : 0;
     }
     if (moves == 0) return false;
     for (int i = 0; i < std::abs(moves); ++i) {
-      if (moves > 0 && call_if_defined("EOF").bool_or(false)) break;
-      call_if_defined("ZGAS_REK");
+      if (moves > 0 && call_if_defined(xb::rn::EOF_).bool_or(false)) break;
+      call_if_defined(xb::rn::ZGAS_REK);
       call_if_defined(moves > 0 ? "LDOWN" : "LUP");
-      call_if_defined("ZAPL_REK");
+      call_if_defined(xb::rn::ZAPL_REK);
     }
     return true;
   }

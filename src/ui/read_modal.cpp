@@ -12,6 +12,7 @@
 #include "xbase/memvar.h"
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
+#include "xbase/routine_names.h"
 
 namespace ui {
 namespace {
@@ -399,7 +400,7 @@ void GETAPPLYKEY(GetField& g, const KeyEvent& key, const xb::BlockPtr& mouse) {
     } else if (int other = field_under(key); other > 0) {
       SETNEXTPOS(other);
       g.set_exit_state(con::GE_ENTER);
-    } else if (call_if_defined("MOUSEINESC").bool_or(false)) {
+    } else if (call_if_defined(xb::rn::MOUSEINESC).bool_or(false)) {
       g.undo();
       g.set_exit_state(con::GE_ESCAPE);
       c.set_last_key(con::K_ESC);

@@ -10,6 +10,7 @@
 #include "xbase/cp852.h"
 #include "xbase/memvar.h"
 #include "xbase/strfun.h"
+#include "xbase/routine_names.h"
 
 namespace ui {
 namespace {
@@ -50,15 +51,17 @@ std::string right_text() {
 void RAMA0(std::string_view title, const Value& subtitle) {
   con::Console& c = console();
   con::Attr k = color_attr("C_K");
-  std::string name = text_of(call_if_defined("GCFGNSS"));
-  std::string sub = subtitle.is_str() ? subtitle.str() : text_of(call_if_defined("GCFGNSSSS"));
+  std::string name = text_of(call_if_defined(xb::rn::GCFGNSS));
+  std::string sub = subtitle.is_str() ? subtitle.str() : text_of(call_if_defined(xb::rn::GCFGNSSSS));
   std::string left = name + " " + sub;
   std::string right = right_text();
   long centre = std::max(0L, 78L - long(left.size()) - long(right.size()));
   std::string row0 = left + " " + xb::padc(xb::alltrim(title), centre) + " " + right;
 
-  std::string set_name = reduce_double_blanks(text_of(call_if_defined("SETDRVRPAR", {Value(2)})));
-  std::string branch = std::string(xb::alltrim(text_of(call_if_defined("SETDRVRPAR", {Value(5)}))));
+  // The data set's name and branch come from the session layer above.
+  static const xb::routines::Hook data_set_param(xb::rn::SETDRVRPAR, [](xb::Args) { return Value(); });
+  std::string set_name = reduce_double_blanks(text_of(data_set_param({Value(2)})));
+  std::string branch = std::string(xb::alltrim(text_of(data_set_param({Value(5)}))));
   std::string branch_part = branch.empty() ? std::string() : xb::pl(" Oddział:") + branch;
   std::string set_part = std::string(xb::alltrim(set_name)).empty() ? std::string() : "Zestaw danych:" + set_name;
   std::string row1 = xb::padr(set_part, 80 - long(branch_part.size())) + branch_part;
@@ -89,8 +92,8 @@ void RAMA1(std::string_view title) {
 
 void SUKS() {
   con::Console& c = console();
-  std::string left = right_text() + text_of(call_if_defined("GETPARVAL", {Value(kMakerSuffix)}));
-  std::string contact = text_of(call_if_defined("GETPARVAL", {Value(kMakerContact)}));
+  std::string left = right_text() + text_of(call_if_defined(xb::rn::GETPARVAL, {Value(kMakerSuffix)}));
+  std::string contact = text_of(call_if_defined(xb::rn::GETPARVAL, {Value(kMakerContact)}));
   int width = c.max_col() + 1;
   std::string row = xb::padr(left, std::max(0L, long(width) - long(contact.size()))) + contact;
   c.write_at(1, 0, xb::padr(row, width), color_attr("C_K"));

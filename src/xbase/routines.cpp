@@ -7,6 +7,7 @@
 
 #include "xbase/error.h"
 #include "xbase/internal/ci_name.h"
+#include "xbase/routine_names.h"
 
 namespace xb {
 namespace {
@@ -79,6 +80,19 @@ Routine* define_hook(std::string_view name, Value empty) {
   return r;
 }
 
+Routine* define_hook(std::string_view name, RoutineFn fallback) {
+  if (Routine* r = find(name)) return r;
+  Routine* r = define(name, std::move(fallback));
+  r->hook = true;
+  return r;
+}
+
+Routine* Hook::routine() const { return define_hook(name_, fallback_); }
+
+Value Hook::operator()(Args args) const { return routine()->call(args); }
+
+bool Hook::installed() const { return !routine()->hook; }
+
 Value call(std::string_view name, Args args) {
   if (const Routine* r = find(name)) return r->call(args);
   Error e;
@@ -97,10 +111,11 @@ std::vector<std::string> names() {
 }
 
 int alert(std::string_view text, const Value& buttons) {
-  if (!exists("MYALERT")) return 0;
+  // Without a user interface no box is shown and no button chosen.
+  static const Hook message_box(rn::MYALERT, [](Args) { return Value(0); });
   std::vector<Value> args{Value(std::string(text))};
   if (!buttons.is_nil()) args.push_back(buttons);
-  Value answer = call("MYALERT", args);
+  Value answer = message_box(args);
   return answer.is_num() ? int(answer.num()) : 0;
 }
 

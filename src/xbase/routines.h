@@ -84,6 +84,32 @@ void register_once(F&& define_all) {
 // Declares an empty hook answering `empty` (NIL by default).  Leaves an
 // existing definition (hook or real) untouched.
 Routine* define_hook(std::string_view name, Value empty = {});
+// Declares hook `name` whose body, until a `define` replaces it, is
+// `fallback`.  Leaves an existing definition (hook or real) untouched.
+Routine* define_hook(std::string_view name, RoutineFn fallback);
+
+// The fallback of a hook that does nothing: answers NIL.
+inline Value no_answer(Args) { return {}; }
+
+// A routine of an upper layer that a lower layer calls: the lower layer
+// declares it here with `fallback`, what happens while no upper layer has
+// defined the name (an upper layer's `define` replaces it, whichever runs
+// first).  Calls go through the registry, so a test may define it too.
+// `name` must outlive the hook (a constant of xbase/routine_names.h).
+class Hook {
+ public:
+  Hook(std::string_view name, RoutineFn fallback) : name_(name), fallback_(std::move(fallback)) {}
+  Value operator()(Args args) const;
+  Value operator()(std::vector<Value> args = {}) const { return (*this)(Args(args.data(), args.size())); }
+  // Whether a layer has defined the name (the fallback is not in use).
+  bool installed() const;
+
+ private:
+  Routine* routine() const;
+  std::string_view name_;
+  RoutineFn fallback_;
+};
+
 // The routine of that name, or nullptr.
 Routine* find(std::string_view name);
 bool exists(std::string_view name);

@@ -32,7 +32,9 @@ class ScreenKeeper {
 // when no message box is registered.
 int ask_user(const std::string& text, const xb::Value& buttons = {});
 
-// Calls the routine `name` when one is registered; NIL otherwise.
+// Calls the routine `name` of a layer above (`name` a constant of
+// xbase/routine_names.h): declares it here as a hook answering NIL, which
+// the layer above replaces by defining the name.
 xb::Value call_hook(std::string_view name, xb::Args args = {});
 
 }  // namespace frame

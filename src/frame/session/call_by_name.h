@@ -1,5 +1,6 @@
-// Routines of parts built elsewhere, reached by name: a missing routine is
-// a step a run without that part skips.
+// Routines of other programs of the family (constants of
+// xbase/routine_names.h), reached by name: a missing routine is a step a
+// run without that program skips.
 #pragma once
 
 #include <string_view>

@@ -28,6 +28,7 @@
 #include "xbase/routines.h"
 #include "xbase/settings.h"
 #include "xbase/strfun.h"
+#include "xbase/routine_names.h"
 
 namespace frame::session {
 namespace {
@@ -83,7 +84,7 @@ std::string table_name() {
 
 std::string str_of(const Value& v) {
   Value arg = v;
-  return xb::routines::call("STR", xb::Args(&arg, 1)).str_or();
+  return xb::routines::call(xb::rn::STR, xb::Args(&arg, 1)).str_or();
 }
 
 // A field of the current record (or of the table of `alias`) as text.
@@ -143,7 +144,7 @@ tables::TableDesc register_desc(int area, bool with_fields) {
 }
 
 // "hh:mm:ss" of the runtime's clock.
-std::string time_now() { return xb::routines::call("TIME").str_or(); }
+std::string time_now() { return xb::routines::call(xb::rn::TIME).str_or(); }
 
 }  // namespace
 

@@ -20,6 +20,7 @@
 #include "xbase/dates.h"
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
+#include "xbase/routine_names.h"
 
 namespace frame::session {
 namespace {
@@ -62,8 +63,8 @@ std::string folder_in(const Value& record, const Value& key, bool* found) {
 
 // The module symbol ("FK") of the running module.
 std::string module_symbol() {
-  if (!xb::routines::exists("GCFGNS")) return {};
-  return xb::routines::call("GCFGNS").str_or();
+  if (!xb::routines::exists(xb::rn::GCFGNS)) return {};
+  return xb::routines::call(xb::rn::GCFGNS).str_or();
 }
 
 bool restore_parameters(const std::string& file) {

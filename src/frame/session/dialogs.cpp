@@ -13,25 +13,26 @@
 #include "ui/dialog_window.h"
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
+#include "xbase/routine_names.h"
 
 namespace frame::session {
 namespace {
 
 using xb::Value;
 
-Value call_if_defined(const char* name, std::vector<Value> args) {
+Value call_if_defined(std::string_view name, std::vector<Value> args) {
   if (!xb::routines::exists(name)) return {};
   return xb::routines::call(name, xb::Args(args.data(), args.size()));
 }
 
-void show_help(const std::string& key) { call_if_defined("DISPHELPTEXT", {Value(key)}); }
+void show_help(const std::string& key) { call_if_defined(xb::rn::DISPHELPTEXT, {Value(key)}); }
 
 // The hint of the help key on the bottom line, when the help service is
 // present.
 void show_hint(const std::string& key) {
-  if (!xb::routines::exists("GETHELPITEM") || !xb::routines::exists("DISPHELPLINE")) return;
-  Value item = call_if_defined("GETHELPITEM", {Value(key)});
-  if (!item.is_nil()) call_if_defined("DISPHELPLINE", {item});
+  if (!xb::routines::exists(xb::rn::GETHELPITEM) || !xb::routines::exists(xb::rn::DISPHELPLINE)) return;
+  Value item = call_if_defined(xb::rn::GETHELPITEM, {Value(key)});
+  if (!item.is_nil()) call_if_defined(xb::rn::DISPHELPLINE, {item});
 }
 
 }  // namespace
@@ -99,10 +100,10 @@ bool field_form(const std::string& title, const std::vector<FormRow>& rows) {
     fields.push_back(rows[i].field);
   }
   c.set_cursor(con::CursorShape::Normal);
-  if (xb::routines::exists("READMODAL")) {
+  if (xb::routines::exists(xb::rn::READMODAL)) {
     Value list = Value::array();
     for (auto& g : fields) list.items().push_back(Value(xb::ObjectPtr(g)));
-    call_if_defined("READMODAL", {list});
+    call_if_defined(xb::rn::READMODAL, {list});
   } else {
     con::read_fields(c, fields);
   }

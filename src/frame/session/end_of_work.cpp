@@ -14,6 +14,7 @@
 #include "xbase/error.h"
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
+#include "xbase/routine_names.h"
 
 namespace frame::session {
 namespace {
@@ -37,7 +38,7 @@ bool open_register_windows() {
   if (!open.is_array() || open.items().empty()) return false;
   // The pick-list form of the message box, reached by name like every
   // question of the frame.
-  Value chosen = call_if_defined("MYALERT", {Value(xb::pl("Przed wyjściem z programu należy zamknąć nastepujące ewidencje:")),
+  Value chosen = call_if_defined(xb::rn::MYALERT, {Value(xb::pl("Przed wyjściem z programu należy zamknąć nastepujące ewidencje:")),
                                              open, Value(), Value(), Value(1)});
   size_t k = size_t(chosen.num_or(0));
   if (k > 0 && k <= open.items().size()) bring_to_front(open.items()[k - 1].str_or());
@@ -130,9 +131,12 @@ void INVER(int row, int col, const std::string& text) {
   if (!con::has_active_console()) return;
   con::Console& c = con::active_console();
   std::string old = ui::set_color_var("C_I");
-  if (xb::routines::exists("WINDEVOUT")) {
-    call_if_defined("WINDEVPOS", {Value(row), Value(col)});
-    call_if_defined("WINDEVOUT", {Value(text)});
+  // The print device's own output (reports layer), when it is there.
+  static const xb::routines::Hook device_pos(xb::rn::WINDEVPOS, xb::routines::no_answer);
+  static const xb::routines::Hook device_out(xb::rn::WINDEVOUT, xb::routines::no_answer);
+  if (device_out.installed()) {
+    device_pos({Value(row), Value(col)});
+    device_out({Value(text)});
   } else {
     c.set_pos(row, col);
     c.out(text);

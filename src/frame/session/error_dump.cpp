@@ -27,6 +27,7 @@
 #include "xbase/numfmt.h"
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
+#include "xbase/routine_names.h"
 
 namespace frame::session {
 namespace {
@@ -51,7 +52,7 @@ class Dump {
 
 std::string two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
-std::string text_of(const char* routine) {
+std::string text_of(std::string_view routine) {
   if (!xb::routines::exists(routine)) return {};
   return xb::routines::call(routine).str_or();
 }
@@ -113,9 +114,9 @@ void error_block(Dump& d, const xb::Error& e) {
   plat::LocalTime t = plat::local_now();
   d.line("Compiler:    " + compiler_text());
   d.line("Date:        " + xb::dtoc(xb::today()) + " " + two(t.hour) + ":" + two(t.minute) + ":" + two(t.second));
-  d.line("Module:      " + text_of("GCFGNS") + "/" + text_of("GCFGNSS") + "/" + text_of("GCFGNSSS"));
-  d.line("Mod.version: " + text_of("GCFGINTERNAL") + " " + text_of("GCFGDATETIME"));
-  d.line("Lib.version: " + text_of("GCFGLIBINTERNAL") + " " + text_of("GCFGLIBDATETIME"));
+  d.line("Module:      " + text_of(xb::rn::GCFGNS) + "/" + text_of(xb::rn::GCFGNSS) + "/" + text_of(xb::rn::GCFGNSSS));
+  d.line("Mod.version: " + text_of(xb::rn::GCFGINTERNAL) + " " + text_of(xb::rn::GCFGDATETIME));
+  d.line("Lib.version: " + text_of(xb::rn::GCFGLIBINTERNAL) + " " + text_of(xb::rn::GCFGLIBDATETIME));
   d.line("Severity:    " + severity_word(e.severity));
   d.line("Subsystem:   " + e.subsystem);
   d.line("subCode:     " + std::to_string(e.sub_code));

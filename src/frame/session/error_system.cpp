@@ -28,6 +28,7 @@
 #include "xbase/memvar.h"
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
+#include "xbase/routine_names.h"
 
 namespace frame::session {
 namespace {
@@ -37,12 +38,12 @@ using xb::Value;
 constexpr int kErrorLogTable = 13;
 constexpr size_t kBoxStackDepth = 10;
 
-Value call_if_defined(const char* name, std::vector<Value> args = {}) {
+Value call_if_defined(std::string_view name, std::vector<Value> args = {}) {
   if (!xb::routines::exists(name)) return {};
   return xb::routines::call(name, xb::Args(args.data(), args.size()));
 }
 
-std::string text_of(const char* routine) { return call_if_defined(routine).str_or(); }
+std::string text_of(std::string_view routine) { return call_if_defined(routine).str_or(); }
 
 std::string two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
@@ -100,7 +101,7 @@ std::string where_arose(const xb::Error& e) { return e.call_stack.empty() ? std:
 std::string fatal_box_text(const xb::Error& e) {
   std::string text = xb::pl("Te informacje oraz wydruk wraz z opisem wykonywanej operacji;"
                             "przekaż do firmy Vantoria sp. z o.o.:;") +
-                     text_of("GCFGNS") + " wersja: " + text_of("GCFGINTERNAL") + ";" + ERRDESC(e) + " (" +
+                     text_of(xb::rn::GCFGNS) + " wersja: " + text_of(xb::rn::GCFGINTERNAL) + ";" + ERRDESC(e) + " (" +
                      ERRTYPE(e) + ")" + ERRDOS(e) + ";";
   size_t n = std::min(e.call_stack.size(), kBoxStackDepth);
   for (size_t i = 0; i < n; ++i) text += ";" + xb::padr(e.call_stack[i], 22) + xb::padr("(0)", 6);
@@ -166,7 +167,8 @@ xb::ErrorAnswer printer_error() {
   int k = xb::routines::alert(xb::pl("BŁĄD WYDRUKU !;; sprawdź drukarkę (papier, włączenie)"),
                               Value::array({Value(xb::pl("Powtórzyć")), Value("Do zbioru"),
                                             Value(xb::pl("Wyjście z modułu"))}));
-  if (k == 2) call_if_defined("PRNREDIRECT");
+  static const xb::routines::Hook redirect_print(xb::rn::PRNREDIRECT, xb::routines::no_answer);
+  if (k == 2) redirect_print();
   if (k == 3) throw xb::ProgramEnd(kFatalExitCode, {});
   return {xb::ErrorAction::Retry, {}};
 }
@@ -189,8 +191,8 @@ xb::ErrorAnswer DEFERROR(xb::Error& e) {
 
 void ERRORSYS() {
   xb::set_error_handler(DEFERROR);
-  call_if_defined("GETSYSPREPARE");
-  call_if_defined("INITPLSET");
+  call_if_defined(xb::rn::GETSYSPREPARE);
+  call_if_defined(xb::rn::INITPLSET);
 }
 
 std::optional<xb::Error> ERREXECUTE(Value& result, const Value& block, xb::Args args) {
@@ -235,7 +237,7 @@ bool ERRORTODBF(const xb::Error& e, const std::string& dump) {
     plat::LocalTime t = plat::local_now();
     std::string location = xb::padr(where_arose(e), 11) + "(0)";
     std::string operation = e.operation.empty() ? e.description : e.operation + " " + e.description;
-    ok = a.append_blank().is_ok() && a.put("NS", Value(xb::left(text_of("GCFGNS"), 3))).is_ok() &&
+    ok = a.append_blank().is_ok() && a.put("NS", Value(xb::left(text_of(xb::rn::GCFGNS), 3))).is_ok() &&
          a.put("DATE", Value(xb::today())).is_ok() &&
          a.put("TIME", Value(two(t.hour) + ":" + two(t.minute) + ":" + two(t.second))).is_ok() &&
          a.put("ERROR", Value(xb::left(error_field(e), 20))).is_ok() &&

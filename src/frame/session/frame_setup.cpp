@@ -17,6 +17,7 @@
 #include "xbase/memvar.h"
 #include "xbase/routines.h"
 #include "xbase/settings.h"
+#include "xbase/routine_names.h"
 
 namespace frame::session {
 namespace {
@@ -110,10 +111,14 @@ void draw_header() {
 // The print target of the station's current printer; false when it was
 // refused.
 bool set_up_printer() {
-  call_if_defined("CZYT_PAR_DRUK");
-  Value name = call_if_defined("GETDEFPRINTERNAME");
+  // The printer routines of the reports layer; without it no printer is set.
+  static const xb::routines::Hook read_printer_params(xb::rn::CZYT_PAR_DRUK, xb::routines::no_answer);
+  static const xb::routines::Hook default_printer(xb::rn::GETDEFPRINTERNAME, xb::routines::no_answer);
+  static const xb::routines::Hook set_printer(xb::rn::USTAW_SETPRN, xb::routines::no_answer);
+  read_printer_params();
+  Value name = default_printer();
   if (!name.is_str() || name.str().empty()) return true;
-  return call_if_defined("USTAW_SETPRN", {name}).bool_or(false);
+  return set_printer({name}).bool_or(false);
 }
 
 }  // namespace
@@ -178,9 +183,9 @@ void SAMBA(const std::string& options) {
     call_if_defined("QUITPROGRAM");
     return;
   }
-  call_if_defined("READTKLAW");
-  call_if_defined("CZYT_DEF_KLAW");
-  call_if_defined("ABANKINIT");
+  call_if_defined(xb::rn::READTKLAW);
+  call_if_defined(xb::rn::CZYT_DEF_KLAW);
+  call_if_defined(xb::rn::ABANKINIT);
   call_if_defined("ZMIAINI");
 }
 
@@ -210,7 +215,8 @@ void FPRNVIEWPRN() {
     con::KeyBindings::Saved& saved;
     ~Restore() { keys.restore_range(kFirstKey, kLastKey, saved); }
   } restore{keys, saved};
-  call_if_defined("PRNVIEWPRN");
+  static const xb::routines::Hook view_print(xb::rn::PRNVIEWPRN, xb::routines::no_answer);
+  view_print();
 }
 
 void register_frame_setup() {

@@ -36,6 +36,7 @@
 #include "xbase/dates.h"
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
+#include "xbase/routine_names.h"
 
 namespace frame::session {
 namespace {
@@ -145,7 +146,7 @@ void run_function(const Value& item, int depth) {
       if (PYT_KONIEC() && depth == 0) m.end = true;
       return;
     case 1: dos_shell(); return;
-    case 2: call_if_defined("KOLOR"); break;
+    case 2: call_if_defined(xb::rn::KOLOR); break;
     case 3:
       if (ZMIANA_UZYTK()) m.rebuild = true;
       break;
@@ -164,7 +165,7 @@ void run_function(const Value& item, int depth) {
     }
     case 9: REGCLEAR(); break;
     case 10: DISPMOD(); break;
-    case 11: call_if_defined("ZEVAPARSMAIL"); break;
+    case 11: call_if_defined(xb::rn::ZEVAPARSMAIL); break;
     case 12: SENDMSGTOUSERS(""); break;
     case 13: SHOWINFOVERS(); break;
     default: return;

@@ -33,6 +33,7 @@
 #include "xbase/routines.h"
 #include "xbase/settings.h"
 #include "xbase/strfun.h"
+#include "xbase/routine_names.h"
 
 namespace frame::session {
 namespace {
@@ -104,7 +105,7 @@ int64_t field_num(const char* name) {
 }
 
 // "hh:mm:ss" of the runtime's clock.
-std::string time_now() { return xb::routines::call("TIME").str_or(); }
+std::string time_now() { return xb::routines::call(xb::rn::TIME).str_or(); }
 
 // Blanks, deletes and releases the current record of the selected area.
 // The register's own entries need not survive a power loss (a lost entry

@@ -18,6 +18,7 @@
 #include "xbase/memvar.h"
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
+#include "xbase/routine_names.h"
 
 namespace frame::session {
 namespace {
@@ -35,7 +36,7 @@ uint32_t& held_lock() {
 
 dbf::WorkArea& users() { return *tables::work_areas().area(kUserTable); }
 
-Value call_if_defined(const char* name, std::vector<Value> args = {}) {
+Value call_if_defined(std::string_view name, std::vector<Value> args = {}) {
   if (!xb::routines::exists(name)) return {};
   return xb::routines::call(name, xb::Args(args.data(), args.size()));
 }
@@ -159,7 +160,7 @@ bool H_CHECK(const LoginRequest& r) {
       ident = *typed;
       proposed = ident;
     }
-    call_if_defined("INITVALPRMS", {Value(ident)});
+    call_if_defined(xb::rn::INITVALPRMS, {Value(ident)});
     if (ident == "ADMIN") INITPASSWDPARAMS(true);
 
     uint32_t recno = find_active_user(ident);
@@ -217,7 +218,7 @@ bool H_CHECK(const LoginRequest& r) {
     if (r.ident) {
       std::vector<Value> args = {Value(xb::pl("Prawdopodobnie użytkownik już pracuje.")),
                                  Value(xb::pl("Błąd logowania"))};
-      xb::routines::call("MSGEXCLAMATION", xb::Args(args.data(), args.size()));
+      xb::routines::call(xb::rn::MSGEXCLAMATION, xb::Args(args.data(), args.size()));
       return false;
     }
     message(xb::pl("Błąd podczas logowania. Prawdopodobnie użytkownik już pracuje."));

@@ -8,6 +8,7 @@
 
 #include "xbase/routines.h"
 #include "xbase/value.h"
+#include "xbase/routine_names.h"
 
 namespace frame::session {
 
@@ -23,7 +24,7 @@ inline int message(std::string_view text, const std::vector<std::string>& button
   // GCC 12 at -O3 warn of an overflow that cannot happen.
   std::vector<xb::Value> args = buttons.empty() ? std::vector<xb::Value>{xb::Value(text)}
                                                 : std::vector<xb::Value>{xb::Value(text), list};
-  return int(xb::routines::call("MYALERT", xb::Args(args.data(), args.size())).num_or(0));
+  return int(xb::routines::call(xb::rn::MYALERT, xb::Args(args.data(), args.size())).num_or(0));
 }
 
 }  // namespace frame::session

@@ -18,6 +18,7 @@
 #include "xbase/memvar.h"
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
+#include "xbase/routine_names.h"
 
 namespace frame::session {
 namespace {
@@ -31,7 +32,7 @@ PasswordPolicy& policy() {
   return p;
 }
 
-Value call_if_defined(const char* name, std::vector<Value> args = {}) {
+Value call_if_defined(std::string_view name, std::vector<Value> args = {}) {
   if (!xb::routines::exists(name)) return {};
   return xb::routines::call(name, xb::Args(args.data(), args.size()));
 }
@@ -97,7 +98,7 @@ std::optional<std::string> ask(const char* suffix_utf8, const char* help) {
 
 void INITPASSWDPARAMS(bool admin) {
   PasswordPolicy p;
-  Value stored = call_if_defined("GETPARVAL", {Value(admin ? "ADM_PASSWRD" : "PASSWORDS")});
+  Value stored = call_if_defined(xb::rn::GETPARVAL, {Value(admin ? "ADM_PASSWRD" : "PASSWORDS")});
   if (stored.is_array()) {
     const std::vector<Value>& v = stored.items();
     auto num = [&](size_t i, int& out) {
@@ -270,7 +271,7 @@ void ZEVAPARSPW() {
     admin = kind == 2;
   }
   const char* name = admin ? "ADM_PASSWRD" : "PASSWORDS";
-  int right = whole(call_if_defined("GETPARRIGHT", {Value(name)}), 0);
+  int right = whole(call_if_defined(xb::rn::GETPARRIGHT, {Value(name)}), 0);
   if (!USER_RIGHT(Value(right))) {
     message(xb::pl("Za niski poziom uprawnień do wykonania tej funkcji."));
     return;
@@ -306,7 +307,7 @@ void ZEVAPARSPW() {
   edited.repeat_days = whole(*xb::memvar::find("NPWDUPL"), 0);
   edited.digits = xb::memvar::find("BPWDIGIT")->bool_or(false);
   edited.upper = xb::memvar::find("BPWUPPER")->bool_or(false);
-  call_if_defined("UPDATEVALPRM", {Value(name), admin ? Value("ADMIN") : Value(), policy_to_value(edited)});
+  call_if_defined(xb::rn::UPDATEVALPRM, {Value(name), admin ? Value("ADMIN") : Value(), policy_to_value(edited)});
   INITPASSWDPARAMS(USER_IDENT() == "ADMIN");
   message("Dokonano zmiany");
 }

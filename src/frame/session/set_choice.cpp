@@ -14,6 +14,7 @@
 #include "xbase/cp852.h"
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
+#include "xbase/routine_names.h"
 
 namespace frame::session {
 namespace {
@@ -24,7 +25,7 @@ constexpr int kFilesForChoice = 20;
 
 dbf::WorkArea& area(int number) { return *tables::work_areas().area(number); }
 
-Value call_if_defined(const char* name, std::vector<Value> args = {}) {
+Value call_if_defined(std::string_view name, std::vector<Value> args = {}) {
   if (!xb::routines::exists(name)) return {};
   return xb::routines::call(name, xb::Args(args.data(), args.size()));
 }
@@ -222,8 +223,9 @@ bool SETDRVRGET(const GetRequest& r) {
   }
   set_departments(depts);
   SETDRVRNEW(*record);
-  call_if_defined("READVALPRMS", {Value(USER_IDENT()), record->items()[0]});
-  call_if_defined("PRNGETCONFIG");
+  call_if_defined(xb::rn::READVALPRMS, {Value(USER_IDENT()), record->items()[0]});
+  static const xb::routines::Hook printer_config(xb::rn::PRNGETCONFIG, xb::routines::no_answer);
+  printer_config();
   SETDRVRBUF(*record);
   return true;
 }

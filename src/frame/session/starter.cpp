@@ -30,6 +30,7 @@
 #include "xbase/collate.h"
 #include "xbase/cp852.h"
 #include "xbase/strfun.h"
+#include "xbase/routine_names.h"
 
 namespace frame::session {
 
@@ -52,7 +53,7 @@ StarterState& state() {
   return s;
 }
 
-Value call_if_defined(const char* name, std::vector<Value> args = {}) {
+Value call_if_defined(std::string_view name, std::vector<Value> args = {}) {
   if (!xb::routines::exists(name)) return {};
   return xb::routines::call(name, xb::Args(args.data(), args.size()));
 }
@@ -88,7 +89,7 @@ bool has(const std::string& options, char letter) {
 }
 
 std::string module_name() {
-  Value v = call_if_defined("GCFGNSS");
+  Value v = call_if_defined(xb::rn::GCFGNSS);
   std::string name = v.is_str() ? std::string(xb::alltrim(v.str())) : std::string();
   return name.empty() ? SYSNAME() : name;
 }
@@ -160,7 +161,7 @@ bool UZYTKOWNIK(bool force, const Value& module, const std::string& options, con
   StarterState& s = state();
   s.user = H_SETGET();
   if (IAMSHELL() && !REGADDUSER(session_user_text(s.user))) return false;
-  call_if_defined("INITVALPRMS", {Value(USER_IDENT())});
+  call_if_defined(xb::rn::INITVALPRMS, {Value(USER_IDENT())});
   if (!REGADDLOGGEDUSER(USER_IDENT(), number)) return false;
   s.user_menu = install_folder() + "wmenu.scr" + xb::strzero(std::atoi(USER_STR().c_str()), 3) + ".scr";
   return true;
@@ -334,8 +335,8 @@ bool STARTER(const Value& module, const std::string& options, const std::string&
     }
     if (logged && (!launcher || call_if_defined("MAKE_MENU", {Value(s.script)}).bool_or(false))) s.ready = true;
   }
-  call_if_defined("READMAILPARAMS");
-  call_if_defined("SELDICTINIT");
+  call_if_defined(xb::rn::READMAILPARAMS);
+  call_if_defined(xb::rn::SELDICTINIT);
   s.first = false;
   bool answer = first && logged && s.ready;
   if (answer) {
@@ -346,14 +347,14 @@ bool STARTER(const Value& module, const std::string& options, const std::string&
   if (launcher) {
     if (answer) {
       std::string k = keys;
-      if (xb::pl_upper(xb::left(k, 5)) == "KEYB=") call_if_defined("SETKBUFFER", {Value(k.substr(5))});
+      if (xb::pl_upper(xb::left(k, 5)) == "KEYB=") call_if_defined(xb::rn::SETKBUFFER, {Value(k.substr(5))});
     }
     // The launcher's whole work is its menu; the program ends after it.
     return answer && call_if_defined("START_MENU").bool_or(false);
   }
   if (answer) {
     std::string k = keys;
-    if (xb::pl_upper(xb::left(k, 5)) == "KEYB=") call_if_defined("SETKBUFFER", {Value(k.substr(5))});
+    if (xb::pl_upper(xb::left(k, 5)) == "KEYB=") call_if_defined(xb::rn::SETKBUFFER, {Value(k.substr(5))});
   }
   return answer;
 }

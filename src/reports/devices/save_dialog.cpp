@@ -12,6 +12,7 @@
 #include "xbase/cp852.h"
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
+#include "xbase/routine_names.h"
 
 namespace rpt {
 namespace {
@@ -36,9 +37,9 @@ std::string field_dialog(const SaveFileRequest& r) {
 }
 
 std::string default_dialog(const SaveFileRequest& r) {
-  if (!xb::routines::exists("WIN_GETSAVEFILENAME")) return field_dialog(r);
+  if (!xb::routines::exists(xb::rn::WIN_GETSAVEFILENAME)) return field_dialog(r);
   Value filters = Value::array({Value::array({Value(r.filter_name), Value(r.filter_mask)})});
-  return call_if_defined("WIN_GETSAVEFILENAME", {Value(r.default_name), Value(r.title), filters, Value(524290),
+  return call_if_defined(xb::rn::WIN_GETSAVEFILENAME, {Value(r.default_name), Value(r.title), filters, Value(524290),
                                                   Value(r.folder), Value(r.default_ext), Value(1)})
       .str_or();
 }
@@ -78,9 +79,9 @@ std::string ask_ttf_file(const std::string& current) {
   std::string name;
   if (save_file_dialog()) {
     name = save_file_dialog()(r);
-  } else if (xb::routines::exists("WIN_GETOPENFILENAME")) {
+  } else if (xb::routines::exists(xb::rn::WIN_GETOPENFILENAME)) {
     Value filters = Value::array({Value::array({Value(r.filter_name), Value(r.filter_mask)})});
-    name = call_if_defined("WIN_GETOPENFILENAME", {Value(current), Value(r.title), filters, Value(524288),
+    name = call_if_defined(xb::rn::WIN_GETOPENFILENAME, {Value(current), Value(r.title), filters, Value(524288),
                                                     Value(r.folder), Value(r.default_ext), Value(1)})
                .str_or();
   } else {
@@ -90,6 +91,6 @@ std::string ask_ttf_file(const std::string& current) {
   return !name.empty() && plat::file_exists(name) ? name : std::string();
 }
 
-std::string default_report_file_name() { return call_if_defined("GCFGNS").str_or() + "_raport"; }
+std::string default_report_file_name() { return call_if_defined(xb::rn::GCFGNS).str_or() + "_raport"; }
 
 }  // namespace rpt

@@ -77,13 +77,12 @@ Value type_of_text(const Value& text) {
 void register_eval_builtins() {
   routines::define("DESCEND", [](Args a) { return descend(arg(a, 0)); });
   routines::define("TYPE", [](Args a) { return type_of_text(arg(a, 0)); });
-  if (!routines::exists("EVAL")) {
-    routines::define("EVAL", [](Args a) -> Value {
-      if (a.empty() || !a[0].is_block()) return arg_error("EVAL", arg(a, 0));
-      BlockPtr b = a[0].block();  // keeps the block alive while it runs
-      return b->call(a.subspan(1));
-    });
-  }
+  // The runtime's builtins define EVAL; a program without them gets this one.
+  routines::define_hook("EVAL", [](Args a) -> Value {
+    if (a.empty() || !a[0].is_block()) return arg_error("EVAL", arg(a, 0));
+    BlockPtr b = a[0].block();  // keeps the block alive while it runs
+    return b->call(a.subspan(1));
+  });
 }
 
 }  // namespace xb::eval
