@@ -11,6 +11,7 @@
 #include "fk/fk_areas.h"
 #include "fk/fk_tables.h"
 #include "fk/fk_vars.h"
+#include "frame/error_texts.h"
 #include "reports/nprint.h"
 #include "reports/wydruk.h"
 #include "tables/table_open.h"
@@ -117,7 +118,7 @@ void DUPKSO() {
   std::vector<checks::Duplicate> found;
   checks::ScanOutcome o = kso ? checks::find_duplicates(*kso, &found) : checks::ScanOutcome{};
   if (!kso || !o.status) {
-    if (kso) message_box(xb::pl("Błąd odczytu zbioru KSO: ") + o.status.to_string());
+    if (kso) message_box(xb::pl("Błąd odczytu zbioru KSO: ") + frame::status_text(o.status));
     tables::DBCLOSEANY();
     return;
   }

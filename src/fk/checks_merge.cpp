@@ -21,6 +21,7 @@
 #include "fk/fk_open.h"
 #include "fk/fk_tables.h"
 #include "fk/fk_vars.h"
+#include "frame/error_texts.h"
 #include "registers/area_snapshot.h"
 #include "registers/lookup_list.h"
 #include "reports/outline.h"
@@ -458,7 +459,7 @@ bool K_SP2() {
   }
   if (written) written = result->commit().is_ok();
   c.restore(saved);
-  if (!r.status) message_box(xb::pl("Błąd odczytu zbiorów KSO, OBRROCZ, OBRMC: ") + r.status.to_string());
+  if (!r.status) message_box(xb::pl("Błąd odczytu zbiorów KSO, OBRROCZ, OBRMC: ") + frame::status_text(r.status));
   if (written) {
     // An amount that is no number counts as 0: the tables are never called
     // consistent then, and the warning names the record in each table.

@@ -19,6 +19,7 @@
 #include "fk/fk_open.h"
 #include "fk/fk_tables.h"
 #include "fk/fk_vars.h"
+#include "frame/error_texts.h"
 #include "reports/nprint.h"
 #include "reports/outline.h"
 #include "reports/wydruk.h"
@@ -439,7 +440,7 @@ void K_STR1() {
                       : ScanOutcome{};
   close_table("KSO");
   if (o.stopped || !kso || !o.status) {
-    if (!o.status) fk::message_box(xb::pl("Błąd odczytu zbioru KSO: ") + o.status.to_string());
+    if (!o.status) fk::message_box(xb::pl("Błąd odczytu zbioru KSO: ") + frame::status_text(o.status));
     c.restore(saved);
     return;
   }
@@ -464,7 +465,7 @@ void K_STR2() {
   ScanOutcome o = a ? checks::turnover_sums(*a, chart, &sums, walk_progress(frame, true)) : ScanOutcome{};
   close_table("OBRMC");
   if (o.stopped || !a || !o.status) {
-    if (!o.status) fk::message_box(xb::pl("Błąd odczytu zbioru OBRMC: ") + o.status.to_string());
+    if (!o.status) fk::message_box(xb::pl("Błąd odczytu zbioru OBRMC: ") + frame::status_text(o.status));
     c.restore(saved);
     return;
   }
@@ -490,7 +491,7 @@ void K_STR3() {
   }
   c.restore(saved);
   if (!a || !o.status || (o.stopped && !sums.bad_record)) {
-    if (a && !o.status) fk::message_box(xb::pl("Błąd odczytu zbioru OBRROCZ: ") + o.status.to_string());
+    if (a && !o.status) fk::message_box(xb::pl("Błąd odczytu zbioru OBRROCZ: ") + frame::status_text(o.status));
     close_table("OBRROCZ");
     tables::DBCLOSEANY();
     return;

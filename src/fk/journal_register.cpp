@@ -13,6 +13,7 @@
 #include "fk/fk_vars.h"
 #include "fk/months.h"
 #include "fk/run_frame.h"
+#include "frame/error_texts.h"
 #include "tables/table_open.h"
 #include "tables/timed_locks.h"
 #include "xbase/collate.h"
@@ -405,7 +406,7 @@ class RegisterRun {
       if (s) frame.finish();
     }
     close_all();
-    if (!s) message_box(xb::pl("Błąd odczytu zbioru obrotów;") + s.to_string());
+    if (!s) message_box(xb::pl("Błąd odczytu zbioru obrotów;") + frame::status_text(s));
     return bool(s);
   }
 
@@ -424,7 +425,7 @@ bool check_journal_register(const std::string& folder, JournalCheck* out, int fr
   if (!run.lock().locked()) return false;
   RegisterTotals registered;
   if (dbf::Status s = read_register(*run.lock().area(), &registered); !s) {
-    message_box(xb::pl("Błąd odczytu zbioru RDZIENN;") + s.to_string());
+    message_box(xb::pl("Błąd odczytu zbioru RDZIENN;") + frame::status_text(s));
     return false;
   }
   JournalSums sums;
@@ -457,7 +458,7 @@ bool recount_journal_register(const std::string& folder, bool silent, int from, 
     return true;
   }
   if (dbf::Status s = write_register_totals(*run.lock().area(), sums, run.from(), run.to()); !s) {
-    message_box(xb::pl("Nie udało się zapisać zbioru RDZIENN;") + s.to_string());
+    message_box(xb::pl("Nie udało się zapisać zbioru RDZIENN;") + frame::status_text(s));
     return false;
   }
   message_box(xb::pl("Obroty dzienników zostały przeliczone."));

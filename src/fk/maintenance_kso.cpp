@@ -44,6 +44,7 @@
 #include "fk/fk_tables.h"
 #include "fk/fk_vars.h"
 #include "fk/maintenance.h"
+#include "frame/error_texts.h"
 #include "platform/file.h"
 #include "platform/files.h"
 #include "reports/wydruk.h"
@@ -354,7 +355,7 @@ class Recount {
  private:
   void fail(const dbf::Status& s = dbf::Status::ok()) {
     report_.success = false;
-    if (!s) report_.tail.push_back(s.to_string());
+    if (!s) report_.tail.push_back(frame::status_text(s));
   }
 
   // The new files are named in KSO's intent record before they exist; old

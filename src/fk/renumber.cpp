@@ -17,6 +17,7 @@
 #include "fk/turnover_keys.h"
 #include "fk/months.h"
 #include "fk/parameters.h"
+#include "frame/error_texts.h"
 #include "platform/file.h"
 #include "platform/files.h"
 #include "tables/table_open.h"
@@ -182,7 +183,7 @@ dbf::Status collect(dbf::WorkArea& a, const Layout& l, KeyOrder order, RunFrame*
 // has been written.
 bool scratch_failed(const dbf::Status& s) {
   if (s) return false;
-  message_box(xb::pl("Błąd pliku roboczego przenumerowania;") + s.to_string() +
+  message_box(xb::pl("Błąd pliku roboczego przenumerowania;") + frame::status_text(s) +
               xb::pl(";Nic nie zostało zmienione."));
   return true;
 }
@@ -381,7 +382,7 @@ bool PRZEN_DZ(const std::string& folder_in, bool installation, int mode, int fro
     if (s) s = sum_turnovers(*open_area->table(), from, to, true, &sums, &messages);
     if (!s || !messages.empty()) {
       frame.hide();
-      message_box((s ? messages.front() : s.to_string()) + xb::pl(";Nic nie zostało zmienione."));
+      message_box((s ? messages.front() : ::frame::status_text(s)) + xb::pl(";Nic nie zostało zmienione."));
       close_both();
       return false;
     }
@@ -397,7 +398,7 @@ bool PRZEN_DZ(const std::string& folder_in, bool installation, int mode, int fro
     }
     if (dbf::Status s = t.rewrite(a, l); !s) {
       frame.hide();
-      message_box(xb::pl("Nie udało się zapisać zbioru ") + std::string(a.alias()) + ";" + s.to_string());
+      message_box(xb::pl("Nie udało się zapisać zbioru ") + std::string(a.alias()) + ";" + ::frame::status_text(s));
       ok = false;
     }
   };
@@ -406,7 +407,7 @@ bool PRZEN_DZ(const std::string& folder_in, bool installation, int mode, int fro
   if (ok && reg)
     if (dbf::Status s = write_register_totals(*reg->area(), sums, from, to); !s) {
       frame.hide();
-      message_box(xb::pl("Nie udało się zapisać zbioru RDZIENN;") + s.to_string());
+      message_box(xb::pl("Nie udało się zapisać zbioru RDZIENN;") + ::frame::status_text(s));
       ok = false;
     }
   close_table(134);

@@ -1,6 +1,7 @@
 #include "frame/error_texts.h"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "platform/doserr.h"
@@ -109,6 +110,17 @@ std::string ERRDOSDESC(const xb::Value& code) {
 }
 
 std::string system_error_text(int err) { return ERRDOSDESC(xb::Value(plat::dos_error(err))); }
+
+std::string status_text(const plat::Status& s) {
+  if (s.is_ok()) return {};
+  const std::string system = s.err() ? system_error_text(s.err()) : std::string();
+  // A bare failure of the system has no description of its own but the C
+  // library's (English) one: the Polish text stands for it.
+  std::string text = s.err() && s.description() == std::strerror(s.err()) ? std::string() : s.description();
+  if (!s.file().empty()) text += (text.empty() ? "" : ": ") + s.file();
+  if (!system.empty()) text += (text.empty() ? "" : ";") + system;
+  return text;
+}
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/status.h"
 #include "xbase/error.h"
 #include "xbase/value.h"
 
@@ -18,6 +19,10 @@ std::string ERRDOSDESC(const xb::Value& code);
 // The same text for a system error number (errno), through the DOS code it
 // stands for: what messages show after "Brak dostępu do: …;".
 std::string system_error_text(int err);
+// What a message box says of a failure: its description, the file it
+// names, and for a failure of the system the Polish text of its error
+// (never the codes that Status::to_string gives the logs).
+std::string status_text(const plat::Status& s);
 
 // ERRTYPE: severity word ("Ostrzeżenie", "Błąd", "Błąd krytyczny",
 // "Sytuacja") + " " + subsystem ("???" when none) + "/" + subsystem code.

@@ -423,12 +423,15 @@ void TXlsxDrvr::SetCell(int row, int column, std::string_view cp852) {
 
 bool TXlsxDrvr::CloseWorkBook() {
   if (!book_) return false;
+  errno = 0;
   const lxw_error e = workbook_close(book_);
+  const int err = errno;
   book_ = nullptr;
   sheet_ = nullptr;
   format_ = nullptr;
   if (e != LXW_NO_ERROR) {
-    error_ = xb::pl("Błąd zapisu do: ") + file_ + ";" + lxw_strerror(e);
+    // The library's own reason is English: the system's, in Polish, instead.
+    error_ = xb::pl("Błąd zapisu do: ") + file_ + ";" + frame::system_error_text(err ? err : EIO);
     return false;
   }
   if (rows_lost_) {

@@ -15,6 +15,7 @@
 #include "platform/paths.h"
 #include "reports/router.h"
 #include "frame/cpxchange.h"
+#include "frame/error_texts.h"
 #include "xbase/cp852.h"
 #include "xbase/strfun.h"
 
@@ -223,24 +224,16 @@ HPDF_Image HpdfDoc::image(const std::string& host_path) {
 
 bool HpdfDoc::save(const std::string& host_path, std::string* error) {
   if (!pdf_) return false;
-  // Written beside the target under a name of its own, then renamed over
-  // it: a failed save leaves the former file as it was.
-  std::string tmp = host_path + ".XXXXXX";
-  const int fd = mkstemp(tmp.data());
-  if (fd < 0) {
-    if (error) *error = std::strerror(errno);
+  // Written beside the target under a name of its own, flushed to disk and
+  // renamed over it: a failed save leaves the former file as it was.
+  std::string content;
+  if (!bytes(&content)) {
+    if (error) *error = xb::pl("Nie udało się złożyć dokumentu PDF.");
     return false;
   }
-  close(fd);
-  errno = 0;
-  const bool written = HPDF_SaveToFile(pdf_, tmp.c_str()) == HPDF_OK;
-  const int saved_errno = errno;
-  const int code = take_error();
-  if (written && std::rename(tmp.c_str(), host_path.c_str()) == 0) return true;
-  const int e = written ? errno : saved_errno;
-  unlink(tmp.c_str());
-  if (error) *error = e ? std::strerror(e) : "libharu " + std::to_string(code);
-  return false;
+  const plat::Status s = plat::write_file_atomic(host_path, content);
+  if (!s && error) *error = frame::system_error_text(s.err() ? s.err() : EIO);
+  return s.is_ok();
 }
 
 bool HpdfDoc::bytes(std::string* out) {
