@@ -44,8 +44,8 @@ void register_placeholders() {
   static constexpr const char* kOperations[] = {
       "PRZ_POZ", "UST_NUM", "PRZ_DZ",  "INFOPROGRAMU",
   };
-  // An operation not built yet says so when its menu entry is chosen; the
-  // real routine replaces the placeholder when it is registered.
+  // An operation of the full accounting program says it is not available
+  // here when its menu entry is chosen; a real routine replaces it.
   for (const char* name : kOperations) {
     if (r::exists(name)) continue;
     r::define(name, [](Args) {

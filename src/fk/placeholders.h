@@ -1,6 +1,6 @@
 // The registry of hooks of the FK tool: routines it calls by name that
-// belong to the full accounting program (empty here for good) or to parts
-// of the system built elsewhere.  Each is declared only when no routine of
+// belong to the full accounting program (empty here for good) or to other
+// programs of the family.  Each is declared only when no routine of
 // that name exists, so the real routine, whenever it is registered, takes
 // its place; tests replace them with doubles the same way.
 //

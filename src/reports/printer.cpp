@@ -1,8 +1,5 @@
 #include "reports/printer.h"
 
-#include <set>
-
-#include "ui/alert.h"
 #include "xbase/cp852.h"
 #include "xbase/routines.h"
 
@@ -31,11 +28,6 @@ TargetState& target() {
 }
 
 bool change_prn = false, choice_scrn = false;
-
-std::set<std::string>& placeholders() {
-  static std::set<std::string> s;
-  return s;
-}
 
 }  // namespace
 
@@ -109,38 +101,8 @@ bool SETCHOICESCRN(const Value& flag) {
   return old;
 }
 
-bool is_placeholder(std::string_view name) {
-  const xb::Routine* r = xb::routines::find(name);
-  if (!r) return true;
-  std::string upper(name);
-  for (char& ch : upper) ch = char(std::toupper(uint8_t(ch)));
-  return placeholders().count(upper) > 0 && r->hook;
-}
-
-void define_placeholder(std::string_view name, xb::RoutineFn fn) {
-  if (xb::routines::exists(name)) return;
-  std::string upper(name);
-  for (char& ch : upper) ch = char(std::toupper(uint8_t(ch)));
-  placeholders().insert(upper);
-  xb::routines::define(name, std::move(fn))->hook = true;
-}
-
 void register_printer() {
   namespace r = xb::routines;
-  // Not built yet: each tells the user and answers false (0 for choices).
-  struct Stub {
-    const char* name;
-    Value answer;
-  } stubs[] = {
-      {"PRNTOEXCEL", Value(false)}, {"PRNTOXML", Value(false)}, {"PRNTOCSV", Value(false)},
-  };
-  for (const Stub& s : stubs) {
-    Value answer = s.answer;
-    define_placeholder(s.name, [answer](xb::Args) {
-      ui::alert(xb::pl("Ta funkcja nie jest jeszcze dostępna."));
-      return answer;
-    });
-  }
   r::define("PRNCONFGET", [](xb::Args a) {
     size_t n = xb::arg(a, 0).is_num() ? size_t(xb::arg(a, 0).num()) : 0;
     if (a.size() > 1) return PRNCONFSET(n, a[1]);

@@ -1,6 +1,5 @@
-// The current printer record and the print target, as far as the report
-// engines need them until the printer records, printer choice and output
-// router of the report subsystem land.
+// The current printer record and the print target, as the report engines
+// read them.
 //
 // Printer record: a 29-element array (item numbers 1-based).  The items the
 // engines read: 1 target name (the print file), 3 page length in lines,
@@ -11,12 +10,6 @@
 // Print target: the name of the print file the plain output device writes
 // (empty: none).  A target set afresh is emptied by the first run that
 // writes to it; later runs append.
-//
-// Routines of the printer subsystem that are not built yet (printer choice,
-// printer objects, per-report printers, PDF, XML, CSV and spreadsheet
-// writers, the print-file manager) are registered under their names as
-// placeholders that tell the user the function is not available; the issues
-// that build them replace them by name.
 #pragma once
 
 #include <string>
@@ -70,12 +63,6 @@ bool GETCHANGEPRN();
 bool SETCHANGEPRN(const xb::Value& flag);
 bool GETCHOICESCRN();
 bool SETCHOICESCRN(const xb::Value& flag);
-
-// Whether a routine of the printer subsystem is only the placeholder.
-bool is_placeholder(std::string_view name);
-// Registers a placeholder of the printer subsystem under `name` unless a
-// routine of that name exists; the routine that lands replaces it by name.
-void define_placeholder(std::string_view name, xb::RoutineFn fn);
 
 void register_printer();
 

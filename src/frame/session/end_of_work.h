@@ -1,7 +1,8 @@
 // The end of a module's work, its information boxes and a few small frame
 // routines of its screens.
 //
-// Routines of parts built elsewhere are reached by name: CHECKMTEWID (the
+// Routines of other layers or of programs of the family not built here are
+// reached by name: CHECKMTEWID (the
 // open register windows), SETWINPROPERTY (window placement), IS_SHELL
 // (under the launcher), REGCLEARLOGGEDUSER (the launcher session's
 // logged-user mark), CMT, WINDEVPOS/WINDEVOUT (the output router).  A

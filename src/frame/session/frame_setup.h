@@ -6,7 +6,7 @@
 //
 // SAMBA runs its body once per run: once the variable S exists as a text,
 // a later call sets the run's settings and keys again and only redraws the
-// header.  Routines of parts built elsewhere (INITLOCKSDBF, CZYT_DOD_PAR,
+// header.  Routines of other layers or other programs (INITLOCKSDBF, CZYT_DOD_PAR,
 // the module's start hook, CZYT_PAR_DRUK, GETDEFPRINTERNAME, USTAW_SETPRN,
 // READTKLAW, CZYT_DEF_KLAW, ABANKINIT, ZMIAINI, ZEVASENDMAIL, PRNVIEWPRN)
 // are reached by name; a missing one is a step a run without it skips.
