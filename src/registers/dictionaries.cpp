@@ -11,6 +11,7 @@
 #include "ui/help.h"
 #include "xbase/cp852.h"
 #include "xbase/routines.h"
+#include "xbase/routine_names.h"
 
 namespace reg {
 
@@ -227,7 +228,7 @@ std::string EWGRDESCRIPT(const std::string& id) {
 bool level_granted(const Value& level) {
   if (level.is_num() && level.num() == 6) return true;
   std::vector<Value> args = {level};
-  return xb::routines::call("USER_RIGHT", xb::Args(args.data(), args.size())).bool_or(false);
+  return xb::routines::call(xb::rn::USER_RIGHT, xb::Args(args.data(), args.size())).bool_or(false);
 }
 
 bool CONDRIGHT(const Value& key, Dict d) {
@@ -269,7 +270,7 @@ void HKKEYUNSET() {
 
 void SET_T() {
   if (!register_open()) {
-    xb::routines::call("LOCALSET");
+    xb::routines::call(xb::rn::LOCALSET);
     return;
   }
   EGKEYSET();
@@ -277,7 +278,7 @@ void SET_T() {
 }
 void UNSET_T() {
   if (!register_open()) {
-    xb::routines::call("LOCALUNSET");
+    xb::routines::call(xb::rn::LOCALUNSET);
     return;
   }
   EGKEYUNSET();

@@ -20,6 +20,7 @@
 #include "xbase/memvar.h"
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
+#include "xbase/routine_names.h"
 
 namespace reg {
 
@@ -177,11 +178,11 @@ int handle(Run& r, const con::KeyEvent& k) {
     else if (MOUSEINLIST(rect, row, col) > 0) {
       move_by(c, HITTEST(rect, row, col, c.line(), c.lines_per_record()));
       if (dbl) con.push_key(con::K_ENTER);
-    } else if (dbl && xb::routines::exists("MOUSEINBTNOK") &&
-               xb::routines::call("MOUSEINBTNOK").bool_or(false)) {
+    } else if (dbl && xb::routines::exists(xb::rn::MOUSEINBTNOK) &&
+               xb::routines::call(xb::rn::MOUSEINBTNOK).bool_or(false)) {
       return 1;
-    } else if (dbl && xb::routines::exists("MOUSEINBTNCANCEL") &&
-               xb::routines::call("MOUSEINBTNCANCEL").bool_or(false)) {
+    } else if (dbl && xb::routines::exists(xb::rn::MOUSEINBTNCANCEL) &&
+               xb::routines::call(xb::rn::MOUSEINBTNCANCEL).bool_or(false)) {
       return 0;
     }
   }

@@ -281,10 +281,13 @@ bool WYDRUKUJ(const Value& scope, std::string_view document) {
     shared_value() = args[3];
   }
   const bool scoped = !frame::is_empty_value(scope);
-  if (scoped) call_if_defined(xb::rn::SCOPEHOME, {scope});
+  // The scope of a register (registers layer): without it every record is in.
+  static const xb::routines::Hook scope_home(xb::rn::SCOPEHOME, xb::routines::no_answer);
+  static const xb::routines::Hook is_in_scope(xb::rn::ISINSCOPE, [](xb::Args) { return Value(true); });
+  if (scoped) scope_home({scope});
   const std::string line_name = "WLIN" + report_suffix();
   xb::Routine* wlin = xb::routines::find(line_name);
-  xb::Routine* in_scope = scoped ? xb::routines::find(xb::rn::ISINSCOPE) : nullptr;
+  const xb::Routine* in_scope = scoped ? &is_in_scope.routine() : nullptr;
   xb::Routine* skipper = nullptr;
   if (const Value* s = xb::memvar::find("SKIPWYDR"); s && s->is_str()) skipper = xb::routines::find(s->str());
   VarRef lp("LP");

@@ -59,7 +59,8 @@ bool hint_box(HintList& h, dbf::WorkArea& a, ScopeSource& src, int rows, const s
   // The register look-up list, when the register layer is there.  Its scope
   // is the prefix (a callback, so the text is never compiled); the caller's
   // key actions are bound around it.
-  if (const xb::Routine* ewid = xb::routines::find(xb::rn::EWIDTAB); ewid && !ewid->hook) {
+  static const xb::routines::Hook lookup_list(xb::rn::EWIDTAB, xb::routines::no_answer);
+  if (const xb::Routine* ewid = &lookup_list.routine(); lookup_list.installed()) {
     const std::string prefix = h.prefix;
     Value scope(xb::make_block([prefix](xb::Args) { return Value(prefix); }));
     con::KeyBindings::Saved bound;

@@ -220,25 +220,31 @@ class MenuLoop {
   // record row (or the bar has no register).
   bool scroll_register(const con::KeyEvent& k) {
     if (!area_.is_array()) return false;
+    // The register's own mouse routines (registers layer).
+    static const xb::routines::Hook in_down(xb::rn::MOUSEINDOWN, xb::routines::no_answer);
+    static const xb::routines::Hook in_up(xb::rn::MOUSEINUP, xb::routines::no_answer);
+    static const xb::routines::Hook hit_test(xb::rn::HITTEST, xb::routines::no_answer);
+    static const xb::routines::Hook save_record(xb::rn::ZGAS_REK, xb::routines::no_answer);
+    static const xb::routines::Hook show_record(xb::rn::ZAPL_REK, xb::routines::no_answer);
     Value row(k.row), col(k.col);
     int moves;
-    if (call_if_defined(xb::rn::MOUSEINDOWN, {row, col}).bool_or(false)) {
+    if (in_down({row, col}).bool_or(false)) {
       moves = 1;
-    } else if (call_if_defined(xb::rn::MOUSEINUP, {row, col}).bool_or(false)) {
+    } else if (in_up({row, col}).bool_or(false)) {
       moves = -1;
     } else {
       const Value* pr = xb::memvar::find("PR");
       const Value* lines = xb::memvar::find("X_LIN");
       double hit =
-          call_if_defined(xb::rn::HITTEST, {area_, row, col, pr ? *pr : Value(), lines ? *lines : Value()}).num_or(0);
+          hit_test({area_, row, col, pr ? *pr : Value(), lines ? *lines : Value()}).num_or(0);
       moves = std::abs(hit) < kMaxRecordMoves ? int(hit) : 0;
     }
     if (moves == 0) return false;
     for (int i = 0; i < std::abs(moves); ++i) {
       if (moves > 0 && call_if_defined(xb::rn::EOF_).bool_or(false)) break;
-      call_if_defined(xb::rn::ZGAS_REK);
+      save_record();
       call_if_defined(moves > 0 ? "LDOWN" : "LUP");
-      call_if_defined(xb::rn::ZAPL_REK);
+      show_record();
     }
     return true;
   }

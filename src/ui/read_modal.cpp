@@ -17,6 +17,12 @@
 namespace ui {
 namespace {
 
+// A click on the register's Esc field (registers layer).
+bool mouse_in_esc() {
+  static const xb::routines::Hook in_esc(xb::rn::MOUSEINESC, xb::routines::no_answer);
+  return in_esc().bool_or(false);
+}
+
 using con::GetField;
 using con::GetPtr;
 using con::KeyEvent;
@@ -400,7 +406,7 @@ void GETAPPLYKEY(GetField& g, const KeyEvent& key, const xb::BlockPtr& mouse) {
     } else if (int other = field_under(key); other > 0) {
       SETNEXTPOS(other);
       g.set_exit_state(con::GE_ENTER);
-    } else if (call_if_defined(xb::rn::MOUSEINESC).bool_or(false)) {
+    } else if (mouse_in_esc()) {
       g.undo();
       g.set_exit_state(con::GE_ESCAPE);
       c.set_last_key(con::K_ESC);

@@ -87,11 +87,11 @@ Routine* define_hook(std::string_view name, RoutineFn fallback) {
   return r;
 }
 
-Routine* Hook::routine() const { return define_hook(name_, fallback_); }
+const Routine& Hook::routine() const { return *define_hook(name_, fallback_); }
 
-Value Hook::operator()(Args args) const { return routine()->call(args); }
+Value Hook::operator()(Args args) const { return routine().call(args); }
 
-bool Hook::installed() const { return !routine()->hook; }
+bool Hook::installed() const { return !routine().hook; }
 
 Value call(std::string_view name, Args args) {
   if (const Routine* r = find(name)) return r->call(args);

@@ -103,9 +103,11 @@ class Hook {
   Value operator()(std::vector<Value> args = {}) const { return (*this)(Args(args.data(), args.size())); }
   // Whether a layer has defined the name (the fallback is not in use).
   bool installed() const;
+  // The routine in place now (the fallback or the layer's); entries never
+  // move and a later definition replaces the body, so it may be kept.
+  const Routine& routine() const;
 
  private:
-  Routine* routine() const;
   std::string_view name_;
   RoutineFn fallback_;
 };
