@@ -46,7 +46,7 @@ constexpr char kTitlePop[] = "\033[23;0t";
 
 void write_all(const char* s, size_t n) {
   while (n > 0) {
-    ssize_t w = ::write(STDOUT_FILENO, s, n);
+    ssize_t w = ::write(STDOUT_FILENO, s, n);  // outside plat::fs(): the terminal
     if (w <= 0) return;
     s += w;
     n -= size_t(w);
@@ -212,7 +212,7 @@ std::unique_ptr<TerminalBackend> TerminalBackend::open(std::string* error) {
   FILE* input = stdin;
   if (!isatty(STDIN_FILENO)) {
     const char* name = ttyname(STDOUT_FILENO);
-    input = name ? std::fopen(name, "re") : nullptr;
+    input = name ? std::fopen(name, "re") : nullptr;  // outside plat::fs(): the terminal
     if (!input) return fail("the terminal of the standard output cannot be read");
   }
   ensure_utf8_ctype();

@@ -22,7 +22,7 @@ bool read_all(int fd, std::string& out) {
   char buf[64000];
   off_t pos = 0;
   for (;;) {
-    ssize_t n = ::pread(fd, buf, sizeof buf, pos);
+    ssize_t n = ::pread(fd, buf, sizeof buf, pos);  // outside plat::fs(): the object's HANDLE
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) return true;
@@ -81,6 +81,8 @@ bool IniFileObject::OpenFile(const std::string& file_name, int write_mode) {
     }
     handle_ = lock_.fd();
   } else {
+    // outside plat::fs(): the object shows this descriptor to the program as
+    // its HANDLE (a read, never a write).
     handle_ = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
     if (handle_ < 0) {
       error_ = plat::dos_error(errno);

@@ -8,6 +8,7 @@
 
 #include "frame/typed_text.h"
 #include "platform/file_lock.h"
+#include "platform/file.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "xbase/collate.h"
@@ -133,8 +134,10 @@ void TIniFile::load() {
   std::string text;
   plat::Status st = plat::read_file(file_name_, text);
   if (!st && st.err() == ENOENT) {
-    int fd = ::open(plat::resolve(file_name_).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd >= 0) ::close(fd);
+    // A missing file is made empty (as the family's programs do); one that
+    // cannot be made shows when the first value is written.
+    std::unique_ptr<plat::File> made;
+    (void)plat::fs().open(plat::resolve(file_name_), plat::OpenMode::kCreateNew, &made);
   }
   contents_ = st ? parse(text) : std::vector<IniItem>{};
   pending_.clear();

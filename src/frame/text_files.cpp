@@ -111,7 +111,7 @@ int FREADLINE(int fd, xb::Value& line, int max_length, std::string_view separato
   off_t start = ::lseek(fd, 0, SEEK_CUR);
   std::string data(size_t(max_length) + 1, '\0');
   ssize_t n;
-  do n = ::read(fd, data.data(), data.size());
+  do n = ::read(fd, data.data(), data.size());  // outside plat::fs(): the program's file handle
   while (n < 0 && errno == EINTR);
   if (n < 0) {
     line = xb::Value();

@@ -92,6 +92,7 @@ class FdSource final : public Source {
     buf_.resize(kBlock);
     pos_ = 0;
     for (;;) {
+      // outside plat::fs(): the program's own file handle, read where it stands.
       ssize_t got = ::read(fd_, buf_.data(), kBlock);
       if (got >= 0) {
         buf_.resize(size_t(got));

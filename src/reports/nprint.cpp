@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 
 #include "console/console.h"
 #include "dbf/order.h"
 #include "dbf/work_areas.h"
+#include "frame/error_texts.h"
 #include "platform/clock.h"
+#include "platform/file.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "reports/chunked_lines.h"
@@ -545,14 +546,17 @@ void NPrint::append_strips() {
   std::vector<std::string> paths;
   for (auto& f : strip_files_) {
     paths.push_back(f->path());
-    f->close();
+    if (!f->close()) {
+      ui::alert(xb::pl("Błąd zapisu zbioru pasa wydruku: ") + f->path());
+      return;  // every strip file is kept for the user
+    }
   }
   strip_files_.clear();
-  std::vector<std::unique_ptr<std::ifstream>> readers;
+  std::vector<std::unique_ptr<plat::File>> readers;
   for (const std::string& p : paths) {
-    auto in = std::make_unique<std::ifstream>(p, std::ios::binary);
-    if (!*in) {
-      ui::alert(xb::pl("Nie można odczytać zbioru pasa wydruku: ") + p);
+    std::unique_ptr<plat::File> in;
+    if (plat::Status s = plat::fs().open(p, plat::OpenMode::kRead, &in); !s) {
+      ui::alert(xb::pl("Nie można odczytać zbioru pasa wydruku: ") + p + ";" + frame::status_text(s));
       return;  // every strip file is kept for the user
     }
     readers.push_back(std::move(in));
@@ -560,12 +564,16 @@ void NPrint::append_strips() {
   char block[kStripBlock];
   for (auto& in : readers) {
     bool first = true;
-    while (*in) {
-      in->read(block, sizeof block);
-      std::streamsize got = in->gcount();
-      if (got <= 0) break;
+    for (int64_t at = 0;;) {
+      size_t got = 0;
+      if (plat::Status s = in->read_at(at, block, sizeof block, &got); !s) {
+        ui::alert(xb::pl("Nie można odczytać zbioru pasa wydruku: ") + in->path() + ";" + frame::status_text(s));
+        return;  // every strip file is kept for the user
+      }
+      if (got == 0) break;
+      at += int64_t(got);
       std::string bytes = first ? page_break_ : std::string();
-      bytes.append(block, size_t(got));
+      bytes.append(block, got);
       first = false;
       write_main(bytes);
     }

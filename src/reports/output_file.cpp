@@ -1,25 +1,9 @@
 #include "reports/output_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "frame/error_texts.h"
 #include "platform/files.h"
 
 namespace rpt {
-namespace {
-int fail_after = 0;
-
-// The test hook: true when this write is to fail.
-bool injected_failure() {
-  if (fail_after <= 0) return false;
-  return --fail_after == 0;
-}
-}  // namespace
-
-void OutputFile::fail_write_after(int n) { fail_after = n; }
 
 bool OutputFile::can_write(const std::string& path, std::string* error) {
   const int err = plat::write_access_error(path);
@@ -27,24 +11,30 @@ bool OutputFile::can_write(const std::string& path, std::string* error) {
   return err == 0;
 }
 
-OutputFile::~OutputFile() { close(); }
+OutputFile::~OutputFile() {
+  // A report that never closed its output: what is left is written, and
+  // a failure here has no one left to tell.
+  (void)close();
+}
 
 void OutputFile::assign(std::string path, Mode mode) {
-  close();
+  // The file assigned before is closed; its failure was already told when
+  // the write that met it failed.
+  (void)close();
   path_ = std::move(path);
   mode_ = mode;
   failed_ = false;
 }
 
 bool OutputFile::open_file() {
-  if (fd_ >= 0) return true;
+  if (file_) return true;
   if (path_.empty()) return false;
-  int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
-  if (mode_ == Mode::kAppend) flags |= O_APPEND;
-  if (mode_ == Mode::kTruncate) flags |= O_TRUNC;
-  if (mode_ == Mode::kExclusive) flags |= O_EXCL;
-  fd_ = ::open(path_.c_str(), flags, 0644);
-  if (fd_ < 0) {
+  const plat::OpenMode how = mode_ == Mode::kTruncate    ? plat::OpenMode::kTruncate
+                             : mode_ == Mode::kExclusive ? plat::OpenMode::kCreateNew
+                                                         : plat::OpenMode::kCreate;
+  pos_ = 0;
+  if (!plat::fs().open(path_, how, &file_) || (mode_ == Mode::kAppend && !file_->size(&pos_))) {
+    file_.reset();
     failed_ = true;
     return false;
   }
@@ -57,21 +47,13 @@ bool OutputFile::open_now() { return open_file(); }
 
 bool OutputFile::write_out() {
   if (!open_file()) return false;
-  if (injected_failure()) {
+  // The block is kept whole until it is written: a repeat writes it again
+  // at the same place.
+  if (!file_->write_at(pos_, buffer_.data(), buffer_.size())) {
     failed_ = true;
     return false;
   }
-  size_t done = 0;
-  while (done < buffer_.size()) {
-    ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      buffer_.erase(0, done);
-      failed_ = true;
-      return false;
-    }
-    done += size_t(n);
-  }
+  pos_ += int64_t(buffer_.size());
   buffer_.clear();
   return true;
 }
@@ -94,8 +76,7 @@ bool OutputFile::retry_write() {
 }
 
 bool OutputFile::redirect(std::string path) {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  file_.reset();
   path_ = std::move(path);
   mode_ = Mode::kAppend;
   failed_ = false;
@@ -104,8 +85,7 @@ bool OutputFile::redirect(std::string path) {
 
 bool OutputFile::close() {
   bool ok = flush();
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  file_.reset();
   buffer_.clear();
   return ok;
 }

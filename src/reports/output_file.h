@@ -8,8 +8,12 @@
 // output to another file (redirect).
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/file.h"
 
 namespace rpt {
 
@@ -45,9 +49,7 @@ class OutputFile {
   // Whether `path` can be written: an existing file opens for writing, a
   // new one can be created (and is removed again).  `error` gets the reason.
   static bool can_write(const std::string& path, std::string* error);
-  // Tests: the n-th block write from now on fails (once); 0 switches it off.
-  static void fail_write_after(int n);
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return file_ != nullptr; }
   bool assigned() const { return !path_.empty(); }
   const std::string& path() const { return path_; }
 
@@ -59,7 +61,8 @@ class OutputFile {
 
   std::string path_;
   Mode mode_ = Mode::kAppend;
-  int fd_ = -1;
+  std::unique_ptr<plat::File> file_;  // through plat::fs(), so tests can fail a write
+  int64_t pos_ = 0;                     // where the next block goes
   std::string buffer_;
   bool failed_ = false;
 };

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "frame/error_texts.h"
+#include "platform/file.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "reports/output_file.h"
@@ -90,7 +91,8 @@ int OPENPRNFILE(const std::string& prefix) {
           return -1;
       }
     }
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    // outside plat::fs(): the descriptor is the program's print-file handle.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, plat::plain_create_mode());
     if (fd >= 0) return fd;
     const std::string error = frame::system_error_text(errno);
     const int k = ui::alert(prefix + xb::pl("Brak dostępu do: ") + name + ";" + error,
@@ -103,7 +105,7 @@ int OPENPRNFILE(const std::string& prefix) {
 
 bool WRITETO(int* fd, std::string_view text, const std::string& prefix) {
   while (!text.empty()) {
-    ssize_t n = *fd >= 0 ? ::write(*fd, text.data(), text.size()) : -1;
+    ssize_t n = *fd >= 0 ? ::write(*fd, text.data(), text.size()) : -1;  // outside plat::fs(): as above
     if (n < 0 && errno == EINTR) continue;
     if (n > 0) {
       text.remove_prefix(size_t(n));

@@ -216,6 +216,7 @@ bool PRNPAGESP1(int fd, const Value& from, const Value& to, const std::string& c
   const off_t start = ::lseek(fd, 0, SEEK_CUR);
   PrintFileLines lines([fd, start](int64_t off, char* buf, size_t n, std::string* error) -> int64_t {
     for (;;) {
+      // outside plat::fs(): the program's print-file handle.
       const ssize_t got = ::pread(fd, buf, n, std::max<off_t>(start, 0) + off);
       if (got >= 0) return got;
       if (errno == EINTR) continue;

@@ -2,6 +2,7 @@
 // written out here, empty runs, strips of a wide report, the chunked list.
 #include "reports/nprint.h"
 
+#include "platform/fault_fs.h"
 #include "reports/chunked_lines.h"
 #include "reports/report_fixture.h"
 #include "reports/wydruk.h"
@@ -208,14 +209,17 @@ TEST_F(NPrintTest, StayOnCollectsTheSameRecordAgain) {
 
 TEST_F(NPrintTest, DoZbioruKeepsThePagesAlreadyWritten) {
   table(60);
-  OutputFile::fail_write_after(2);  // the second page write fails
-  script().text("D");               // "Do zbioru"
+  plat::FaultyFs faults;
+  plat::ScopedFs use(faults);
+  faults.fail_nth(2, plat::FaultyFs::kWrite);  // the second page write fails
+  script().text("D");                          // "Do zbioru"
   script().key(con::K_CTRL_Y);
   script().text("NOWY");
   script().key(con::K_ENTER);
   NPrintPtr p = report();
   p->DBEXECUTE();
-  OutputFile::fail_write_after(0);
+  EXPECT_TRUE(faults.fired());
+  faults.fail_nth(0);
   std::string moved = file_bytes("NOWY.PRN");
   EXPECT_EQ(moved.substr(0, 14), "DATA 26.12.14 ");
   EXPECT_NE(moved.find(rec(1)), std::string::npos);   // page 1, written before the failure

@@ -39,6 +39,7 @@ int read_within(int fd, std::string& out, size_t size, int seconds) {
       return plat::dos_error(errno);
     }
     if (ready == 0) return kDosTimeout;
+    // outside plat::fs(): the launcher's pipe, not a file.
     ssize_t n = ::read(fd, buf, std::min(sizeof buf, size - out.size()));
     if (n < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;

@@ -113,6 +113,7 @@ int WRITEMSGTOCHLD(int fd) {
   ::sigaction(SIGPIPE, &ignore, &before);
   int code = 0;
   for (size_t done = 0; done < message.size();) {
+    // outside plat::fs(): the child's input pipe, not a file.
     ssize_t n = ::write(fd, message.data() + done, message.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {

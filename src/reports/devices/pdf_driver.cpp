@@ -12,6 +12,7 @@
 #include "frame/cpxchange.h"
 #include "frame/path_services.h"
 #include "frame/session/call_by_name.h"
+#include "platform/file.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "reports/devices/save_dialog.h"
@@ -47,11 +48,9 @@ std::string str_item(size_t n) { return PRNCONFGET(n).str_or(); }
 // A file name unique in `folder`, created exclusively: "$pdf" + letters +
 // ".prn".
 std::string make_scratch(const std::string& folder) {
-  std::string path = (folder.empty() ? std::string(".") : folder) + "/$pdfXXXXXX.prn";
-  const int fd = mkstemps(path.data(), 4);
-  if (fd < 0) return {};
-  close(fd);
-  return path;
+  std::unique_ptr<plat::File> f;
+  if (!plat::fs().scratch(folder.empty() ? std::string(".") : folder, "$pdf", ".prn", &f)) return {};
+  return f->path();
 }
 
 }  // namespace
@@ -150,7 +149,9 @@ bool TPDFDrvr::Destroy() {
   if (page_ && !saved) ui::alert(xb::pl("Błąd wykonania : ") + cFile + ";" + error);
   PlainPrinter::instance().end_document();
   restore_print_target(former_target_);
-  if (!sTmpF.empty()) unlink(sTmpF.c_str());
+  // The scratch print file has served; one left behind is only clutter in
+  // the user's folder, so a failed removal is not told.
+  if (!sTmpF.empty()) (void)plat::fs().remove(sTmpF);
   if (!nDefWidth.is_nil()) PRNCONFSET(4, nDefWidth);
   PRNCONFSET(17, cOldPrn);
   std::error_code ec;
