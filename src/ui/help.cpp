@@ -14,6 +14,7 @@
 #include "console/widgets/memo_edit.h"
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
+#include "frame/error_texts.h"
 #include "tables/table_open.h"
 #include "tables/timed_locks.h"
 #include "ui/alert.h"
@@ -50,6 +51,11 @@ std::map<std::string, std::string>& builtins() {
 // the module is 0 and nobody may edit the help.
 const xb::routines::Hook user_module(xb::rn::USER_SYSTEM, [](xb::Args) { return Value(0); });
 const xb::routines::Hook user_right(xb::rn::USER_RIGHT, [](xb::Args) { return Value(false); });
+
+// A help text the table would not take: the user is told, in Polish.
+void tell_unsaved(const dbf::Status& s) {
+  if (!s) alert(xb::pl("Nie udało się zapisać tekstu pomocy;") + frame::status_text(s));
+}
 
 int current_module() { return int(user_module().num_or(0)); }
 
@@ -318,8 +324,9 @@ bool edit_entry(dbf::WorkArea& a, const std::string& key) {
     c.set_color(old_color);
     c.restore(saved);
     if (!stored) continue;  // back to the hint-line question
-    (void)a.put("LINIA", Value(xb::padr(xb::alltrim(line.str_or()), 80)));
-    (void)a.put("TEKST", Value(edited));
+    dbf::Status written = a.put("LINIA", Value(xb::padr(xb::alltrim(line.str_or()), 80)));
+    if (written) written = a.put("TEKST", Value(edited));
+    tell_unsaved(written);
     return true;
   }
 }
@@ -381,18 +388,19 @@ bool EDITHELP(std::string_view key) {
         (void)tables::REMOVEREC(true);
     } else if (e.exists) {
       if (find_in(*a, k, e.module) && tables::LOCKREC(true)) {
-        (void)edit_entry(*a, shown);
-        (void)a->commit();
-        (void)a->unlock();
+        (void)edit_entry(*a, shown);  // a text left with Esc stays as it was
+        tell_unsaved(a->commit());
+        tell_unsaved(a->unlock());
       }
     } else if (tables::ADDRECALL(true)) {
-      (void)a->put("POLE", Value(k));
-      (void)a->put("SYSTEM", Value(e.module));
+      dbf::Status s = a->put("POLE", Value(k));
+      if (s) s = a->put("SYSTEM", Value(e.module));
+      tell_unsaved(s);
       // An entry left with Esc goes again: a blank one would hide the
-      // general help.
-      if (!edit_entry(*a, shown)) (void)tables::REMOVEREC(true);
-      (void)a->commit();
-      (void)a->unlock();
+      // general help (REMOVEREC tells its own failure).
+      if (!s || !edit_entry(*a, shown)) (void)tables::REMOVEREC(true);
+      tell_unsaved(a->commit());
+      tell_unsaved(a->unlock());
     }
   }
   c.bindings().restore(bindings);

@@ -7,6 +7,7 @@
 #include "console/keys.h"
 #include "frame/mem_file.h"
 #include "frame/session/change_register.h"
+#include "platform/fault_fs.h"
 #include "tables/dbfopen.h"
 #include "session_fixture.h"
 #include "xbase/strfun.h"
@@ -118,6 +119,27 @@ TEST_F(ChangeRegister, ChangeAppendAndDeleteEachGiveTheirLines) {
                          "faktury|FV/3| 7|DOPISANO|||3|today",
                          "faktury|FV/1| 7|SKASOWANO|||1|today",
                      }));
+}
+
+TEST_F(ChangeRegister, AWriteThatFailsIsToldNotDropped) {
+  make_register();
+  ASSERT_TRUE(fs::ZMIAINI());
+  open_invoices();
+  ASSERT_TRUE(areas_->area(kArea)->go_to(2).is_ok());
+  // Every write of the register's line fails once in turn: each failure is
+  // told (by the open or by the register), none passes unseen.
+  plat::FaultyFs faults;
+  plat::ScopedFs use(faults);
+  for (int n = 1; n < 50; ++n) {
+    alerts_.clear();
+    faults.fail_nth(n, plat::FaultyFs::kWrite);
+    script().key(con::K_ENTER);
+    fs::REJZMIA_ZAP({{"KWOTA", Value(1), Value(2)}}, 'A');
+    if (!faults.fired()) break;
+    EXPECT_FALSE(alerts_.empty()) << "write " << n << " failed unseen";
+    EXPECT_EQ(areas_->selected(), kArea);
+  }
+  faults.fail_nth(0);
 }
 
 TEST_F(ChangeRegister, NothingIsRecordedWithoutTheRegister) {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <fstream>
 
 #include "dbf/work_areas.h"
+#include "frame/error_texts.h"
 #include "frame/session/users.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -61,11 +61,10 @@ std::string upper(std::string s) {
 
 // At most the first 1000 bytes, the closing line end dropped, trimmed.
 std::string read_list(const char* name) {
-  std::ifstream in(plat::resolve(std::string("\\QZ\\INSTAL\\") + name), std::ios::binary);
-  if (!in) return {};
-  std::string text(1000, '\0');
-  in.read(text.data(), 1000);
-  text.resize(size_t(in.gcount()));
+  std::string text;
+  // A list that cannot be read monitors nothing, as a missing one.
+  if (!plat::read_file(std::string("\\QZ\\INSTAL\\") + name, text)) return {};
+  if (text.size() > 1000) text.resize(1000);
   text = text.size() > 2 ? text.substr(0, text.size() - 2) : std::string();
   return std::string(xb::alltrim(text));
 }
@@ -230,30 +229,42 @@ void ZAPRZ(const ChangeList& changes, const std::string& table, const std::strin
   dbf::WorkArea& r = *wa.area(area);
   wa.select(area);
   const std::string user = xb::padl(std::string(xb::alltrim(USER_STR())), 2).substr(0, 2);
+  // The register never stops the work, but a change it could not record is
+  // told (once per call): the record of who changed what must not go
+  // missing unseen.
+  dbf::Status first_failure;
   for (const Change& c : changes) {
-    if (!tables::ADDREC(false, false)) continue;  // the register never stops the work
+    if (!tables::ADDREC(false, false)) continue;  // ADDREC has told why
     const bool secret = secret_field(c.field);
     auto shown = [&](const Value& v) {
       std::string t = KONW(v);
       return secret && !std::string(xb::alltrim(t)).empty() ? std::string(kMask) : t;
     };
-    (void)r.put("DATA_ZM", Value(xb::today()));
-    (void)r.put("GODZ_ZM", Value(time_now()));
-    (void)r.put("UZYTKC", Value(user));
-    (void)r.put("POLE", Value(KONW(Value(c.field))));
-    (void)r.put("PRZED", Value(shown(c.before)));
-    (void)r.put("PO", Value(shown(c.after)));
-    (void)r.put("NAZWAZB", Value(table));
-    (void)r.put("SYMBOL", Value(symbol));
-    (void)r.put("MAG", Value(mag));
-    (void)r.put("POZYCJA", Value(item));
-    (void)r.put("INFO", Value(info));
-    (void)r.put("NRREK", Value(double(recno)));
-    (void)r.commit();
-    (void)r.unlock(0);
+    dbf::Status s;
+    auto put = [&](const char* field, const Value& v) {
+      if (s) s = r.put(field, v);
+    };
+    put("DATA_ZM", Value(xb::today()));
+    put("GODZ_ZM", Value(time_now()));
+    put("UZYTKC", Value(user));
+    put("POLE", Value(KONW(Value(c.field))));
+    put("PRZED", Value(shown(c.before)));
+    put("PO", Value(shown(c.after)));
+    put("NAZWAZB", Value(table));
+    put("SYMBOL", Value(symbol));
+    put("MAG", Value(mag));
+    put("POZYCJA", Value(item));
+    put("INFO", Value(info));
+    put("NRREK", Value(double(recno)));
+    if (s) s = r.commit();
+    const dbf::Status unlocked = r.unlock(0);
+    if (s) s = unlocked;
+    if (!s && first_failure) first_failure = s;
   }
-  (void)wa.close(area);
+  const dbf::Status closed = wa.close(area);
+  if (!closed && first_failure) first_failure = closed;
   wa.select(was);
+  if (!first_failure) xb::routines::alert(xb::pl("Nie udało się zapisać zmiany w rejestrze zmian;") + frame::status_text(first_failure));
 }
 
 std::string KONW(const Value& v) {

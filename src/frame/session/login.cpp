@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "console/widgets/get_field.h"
 #include "frame/run_log.h"
+#include "frame/error_texts.h"
 #include "frame/session/dialogs.h"
 #include "frame/session/messages.h"
 #include "frame/session/passwords.h"
@@ -98,8 +99,9 @@ void take_over_lock(uint32_t recno) {
 void store_module(uint32_t recno, int module) {
   dbf::WorkArea& a = users();
   if (!a.go_to(recno).is_ok()) return;
-  (void)a.put("NRMOD", Value(module));
-  (void)a.commit();
+  dbf::Status s = a.put("NRMOD", Value(module));
+  if (s) s = a.commit();
+  if (!s) xb::routines::alert(xb::pl("Nie udało się zapisać numeru modułu użytkownika;") + frame::status_text(s));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "console/widgets/get_field.h"
+#include "frame/error_texts.h"
 #include "frame/session/dialogs.h"
 #include "frame/session/messages.h"
 #include "frame/session/table_scope.h"
@@ -81,9 +82,16 @@ bool lock_own_record(bool* locked_before) {
 
 void store_checksum(double checksum, bool locked_before) {
   dbf::WorkArea& a = *tables::work_areas().area(kUserTable);
-  (void)a.put("HASLO", Value(checksum));
-  (void)a.commit();
+  dbf::Status s = a.put("HASLO", Value(checksum));
+  if (s) s = a.commit();
+  // The lock goes with the change, saved or not; an unlock that fails
+  // leaves the lock to the end of the run, which ends it anyway.
   if (!locked_before) (void)a.unlock(a.recno());
+  if (!s) {
+    // The old password stays in force: the user must know the new one did not.
+    xb::routines::alert(xb::pl("Nie udało się zapisać hasła;") + frame::status_text(s));
+    return;
+  }
   Value record = H_SETGET();
   record.items()[3] = Value(checksum);
   H_SETGET(record);
