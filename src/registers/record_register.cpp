@@ -25,6 +25,7 @@
 #include "xbase/memvar.h"
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
+#include "xbase/routine_names.h"
 
 namespace reg {
 
@@ -59,7 +60,7 @@ Value call_by_name(std::string_view name, std::vector<Value> args = {}) {
 
 bool user_right(int level) {
   std::vector<Value> args = {Value(level)};
-  return xb::routines::call("USER_RIGHT", xb::Args(args.data(), args.size())).bool_or(false);
+  return xb::routines::call(xb::rn::USER_RIGHT, xb::Args(args.data(), args.size())).bool_or(false);
 }
 
 int current_row(ListContext& c) { return line_row(c, c.line()); }
@@ -418,7 +419,9 @@ void EWIDENGR(const RegisterSpec& spec) {
 
   {
     std::vector<Value> args = {c.cargo};
-    if (xb::routines::exists("STARTEWID")) xb::routines::call("STARTEWID", xb::Args(args.data(), args.size()));
+    // The module's start of a register (defined above, by the module).
+    static const xb::routines::Hook module_start(xb::rn::STARTEWID, xb::routines::no_answer);
+    module_start(xb::Args(args.data(), args.size()));
     c.cargo = args[0];
   }
   STARTGREWID();

@@ -12,6 +12,7 @@ namespace xb::rn {
 
 // Registered by a layer of this system.
 inline constexpr std::string_view BELL = "BELL";
+inline constexpr std::string_view CMT = "CMT";
 inline constexpr std::string_view CZYT_DEF_KLAW = "CZYT_DEF_KLAW";
 inline constexpr std::string_view CZYT_PAR_DRUK = "CZYT_PAR_DRUK";
 inline constexpr std::string_view DBCLOSEANY = "DBCLOSEANY";
@@ -73,6 +74,7 @@ inline constexpr std::string_view SETDRVRPAR = "SETDRVRPAR";
 inline constexpr std::string_view SETDRVRPATH = "SETDRVRPATH";
 inline constexpr std::string_view SETKBUFFER = "SETKBUFFER";
 inline constexpr std::string_view SETONLOCK = "SETONLOCK";
+inline constexpr std::string_view STARTEWID = "STARTEWID";
 inline constexpr std::string_view STARTGR = "STARTGR";
 inline constexpr std::string_view STARTWYDR = "STARTWYDR";
 inline constexpr std::string_view STR = "STR";

@@ -89,14 +89,14 @@ bool KONIECPRACY() {
 int ZEVANOTIFIER(int event, const Value& window) {
   if (event != 4) return 0;
   const bool launcher = window.is_nil();
-  call_if_defined("CMT", {Value(launcher ? std::string("Zdarzenie - shell") : xb::pl("Zdarzenie - moduł"))});
+  call_if_defined(xb::rn::CMT, {Value(launcher ? std::string("Zdarzenie - shell") : xb::pl("Zdarzenie - moduł"))});
   const bool end = launcher ? call_if_defined("PYT_KONIEC").bool_or(false) : KONIECPRACY();
-  call_if_defined("CMT", {Value("")});
+  call_if_defined(xb::rn::CMT, {Value("")});
   return end ? 0 : 1;
 }
 
 int TESTNOTIF(int event) {
-  if (event == 5) call_if_defined("CMT", {Value("RS")});
+  if (event == 5) call_if_defined(xb::rn::CMT, {Value("RS")});
   return 0;
 }
 
