@@ -33,6 +33,7 @@
 #include "xbase/numfmt.h"
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
+#include "xbase/routine_names.h"
 
 namespace reg::form {
 
@@ -752,9 +753,9 @@ Value blank_like(const Value& v) {
 }
 
 void commit_all() {
-  if (xb::routines::exists("DBCOMMITALL")) {
+  if (xb::routines::exists(xb::rn::DBCOMMITALL)) {
     std::vector<Value> none;
-    xb::routines::call("DBCOMMITALL", xb::Args(none.data(), none.size()));
+    xb::routines::call(xb::rn::DBCOMMITALL, xb::Args(none.data(), none.size()));
   }
 }
 
@@ -1325,9 +1326,9 @@ void unbind_keys() {
 }
 
 bool user_right(int level) {
-  if (!xb::routines::exists("USER_RIGHT")) return true;
+  if (!xb::routines::exists(xb::rn::USER_RIGHT)) return true;
   std::vector<Value> args = {Value(level)};
-  return xb::routines::call("USER_RIGHT", xb::Args(args.data(), args.size())).bool_or(false);
+  return xb::routines::call(xb::rn::USER_RIGHT, xb::Args(args.data(), args.size())).bool_or(false);
 }
 
 // Whatever way the form ends: both tables closed (the record written
