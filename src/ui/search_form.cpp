@@ -14,6 +14,7 @@
 #include "dbf/order.h"
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
+#include "frame/error_texts.h"
 #include "platform/file.h"
 #include "platform/paths.h"
 #include "tables/table_services.h"
@@ -131,7 +132,7 @@ SearchResult build_search_index(dbf::WorkArea& a, SearchPlan& plan, const std::s
   if (s) s = a.build_order(spec, &order);
   if (!s) {
     (void)plat::fs().remove(spec.file);
-    r.error = s.description();
+    r.error = frame::status_text(s);  // shown in a message box: Polish, with the file
     return r;
   }
   a.add_order(std::move(order));
