@@ -289,14 +289,14 @@ Status IntentLog::create_scratch(const std::string& folder, const char* ext, OsF
     const std::string n = folder + "/$" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + ext;
     Intent next = current_;
     next.scratch.push_back(n);
-    DBF_TRY(record(next));
+    DBF_TRY(record(next));  // synced: the name is on the disk before the file
     Status s = file->open(n, OsFile::Mode::kCreateNew, xb::kGenCreate);
     if (s) {
       *name = n;
       return file->lock(kShareLockOffset, 1, OsFile::LockKind::kExclusive, xb::kGenCreate, plat::kDosSharing);
     }
     next.scratch.pop_back();  // another process's file: never ours to delete
-    DBF_TRY(record(next));
+    DBF_TRY(record(next, false));
     if (s.os_code() != 80) return s;  // anything but "exists"
   }
   return Status::error(xb::kGenCreate, xb::pl("Nie można utworzyć zbioru roboczego"), plat::program_form(folder));

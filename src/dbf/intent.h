@@ -29,10 +29,18 @@
 // process has the table open it answers a sharing violation and leaves
 // everything as it is.
 //
+// Power loss.  Every record is synced before the writes it guards: the slot
+// of a run of changes before its first record or index page, a scratch
+// file's name before the file is made, a swap before its first rename.  The
+// intent file is new at the first change of a run; its name is on the disk
+// with its synced content on the file systems the system runs on (ext4 and
+// XFS make the name of a synced new file durable with it).  Clearing a slot
+// is not synced: lost, it only makes the next open rebuild the indexes.
+//
 // Costs: an open that finds no intent file pays one stat.  Appends and record
 // updates record their slot once per run of changes (the first change after
-// an open or a commit) and never sync it; a rewrite syncs the record once,
-// before its first rename.
+// an open or a commit): one sync per committed batch; a rewrite syncs its
+// record a few times (start, each scratch file, the swap).
 #pragma once
 
 #include <cstdint>
@@ -86,8 +94,10 @@ class IntentLog {
   const Intent& current() const { return current_; }
 
   // Writes `intent` into this process's slot (claiming one first); with
-  // `durable` the file is synced.
-  Status record(const Intent& intent, bool durable = false);
+  // `durable` (the rule) the file is synced before the call returns, so
+  // that the slot is on the disk before the writes it guards: a power loss
+  // then leaves the next open knowing what to put right.
+  Status record(const Intent& intent, bool durable = true);
   // Empties the slot, releases it and removes the file when no slot is in
   // use any more.
   Status clear();

@@ -93,7 +93,10 @@ Status WorkArea::engine_close() {
   controlling_ = 0;
   if (s && !orders_error_.is_ok()) s = orders_error_;
   orders_error_ = Status::ok();
-  Status ts = table_->flush();
+  // Changed since the last commit: the table reaches the disk before the
+  // record of the change goes (the indexes did above), so that a power loss
+  // never leaves indexes ahead of a table nobody knows to check.
+  Status ts = intent_ && intent_->active() ? table_->commit() : table_->flush();
   if (s && !ts) s = ts;
   if (intent_) {
     // Written out: the files agree.  Otherwise the next open rebuilds.

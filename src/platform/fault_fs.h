@@ -6,6 +6,9 @@
 // false: the operation then ran to its end without meeting the fault, so
 // every step that could fail has failed once.
 //
+// Its power-loss variant, PowerLossFs (power_loss_fs.h), keeps only what
+// was synced and cuts the power at a chosen operation.
+//
 //   plat::FaultyFs faults;
 //   plat::ScopedFs use(faults);     // before the files are opened
 //   for (int n = 1;; ++n) {

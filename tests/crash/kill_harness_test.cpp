@@ -67,4 +67,21 @@ TEST(KillHarness, SurvivorOfASharedWriterIsNeverToldNotFound) {
   EXPECT_GT(seeks, 1000);
 }
 
+// The power is cut at random moments of each operation (a file system that
+// keeps only what was synced): the next open gives every committed record,
+// uses no stale index and leaves no file behind.
+TEST(KillHarness, EveryOperationAfterAPowerCutOpensWhole) {
+  Harness h(300);
+  std::mt19937_64 rng(20261216);
+  for (Op op : Harness::power_ops()) {
+    int cut = 0;
+    for (int i = 0; i < 4; ++i) {
+      crash_harness::Outcome o = h.power_cut(op, rng);
+      EXPECT_EQ(o.failure, "") << crash_harness::op_name(op);
+      cut += o.interrupted;
+    }
+    EXPECT_EQ(cut, 4) << crash_harness::op_name(op);
+  }
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/file.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/power_loss_fs.h"
 
 namespace plat {
 namespace {
@@ -151,6 +152,38 @@ TEST(FileLayer, FaultyFsFailsTheChosenOperationOnce) {
   faults.fail_nth(0);
   ASSERT_TRUE(fs().rename(dir.file("F"), dir.file("G"), true));
   EXPECT_FALSE(faults.fired());
+}
+
+// A power cut keeps of each file written through the power-loss variant
+// what its last sync left: a file synced then written again goes back to
+// the synced bytes (also under the name a rename gave it), a new file never
+// synced is there and empty, a file emptied by its open and never synced
+// keeps its old content, and names made or changed stay.
+TEST(FileLayer, PowerCutKeepsOnlyWhatWasSynced) {
+  zv_test::TempDir dir;
+  {
+    std::unique_ptr<File> f;
+    ASSERT_TRUE(posix_fs().open(dir.file("OLD"), OpenMode::kCreate, &f));
+    ASSERT_TRUE(f->write_at(0, "old content", 11));
+  }
+  PowerLossFs power;
+  ScopedFs use(power);
+  std::unique_ptr<File> a, b, c;
+  ASSERT_TRUE(fs().open(dir.file("A"), OpenMode::kCreate, &a));
+  ASSERT_TRUE(a->write_at(0, "synced", 6));
+  ASSERT_TRUE(a->sync());
+  ASSERT_TRUE(a->write_at(0, "lost lost lost", 14));
+  ASSERT_TRUE(fs().rename(dir.file("A"), dir.file("A2"), false));
+  ASSERT_TRUE(fs().open(dir.file("B"), OpenMode::kCreateNew, &b));
+  ASSERT_TRUE(b->write_at(0, "never synced", 12));
+  ASSERT_TRUE(fs().open(dir.file("OLD"), OpenMode::kTruncate, &c));
+  ASSERT_TRUE(c->write_at(0, "new", 3));
+  EXPECT_EQ(power.seen(), 9);  // each write, sync, create and rename
+  power.cut();
+  EXPECT_EQ(slurp(dir.file("A2")), "synced");
+  EXPECT_EQ(slurp(dir.file("B")), "");
+  EXPECT_EQ(slurp(dir.file("OLD")), "old content");
+  EXPECT_EQ(names(dir.path()), (std::vector<std::string>{"A2", "B", "OLD"}));
 }
 
 // An atomic replace fails at every write, sync and rename in turn, to the

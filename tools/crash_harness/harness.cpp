@@ -21,6 +21,7 @@
 #include "dbf/table.h"
 #include "dbf/work_areas.h"
 #include "platform/paths.h"
+#include "platform/power_loss_fs.h"
 #include "tables/alias_dict.h"
 #include "tables/catalogue.h"
 #include "tables/dbfopen.h"
@@ -69,6 +70,8 @@ bool is_exclusive(Op op) { return op != Op::kAppendShared && op != Op::kUpdateSh
 
 // Sent through the report pipe before the count of seeks a child made.
 constexpr uint32_t kSeekTag = 0xFFFFFFFFu;
+// Sent before the count of change operations a child's run made (power mode).
+constexpr uint32_t kOpsTag = 0xFFFFFFFEu;
 // Exit code of a child that was answered "not found" for a record that exists.
 constexpr int kSilentMiss = 5;
 bool two_children(Op op) { return !is_exclusive(op); }
@@ -112,12 +115,17 @@ struct Harness::Impl {
   std::set<uint32_t> base_live, base_deleted;
   std::map<Op, std::chrono::microseconds> duration;
   int kept_ = 0;
+  int power_target_ = 0;  // the child's cut (copied into it by fork)
 
   void setup_runtime();
   void make_template();
   void fresh_copy();
-  int child(Op op, int who, int report_fd, int go_fd, int step, int page_write);
-  Outcome run(Op op, std::mt19937_64* rng, int step, int page_write = 0);
+  int child(Op op, int who, int report_fd, int go_fd, int step, int page_write, int power);
+  int child_work(Op op, int who, int report_fd, int go_fd, int step, int page_write, plat::PowerLossFs* power);
+  // `power`: 0 the real file system; -1 the power-loss one, no cut (the
+  // op's operations counted); n > 0 the power cut at the n-th operation.
+  Outcome run(Op op, std::mt19937_64* rng, int step, int page_write = 0, int power = 0);
+  std::map<Op, int> power_ops_count;
   std::string check(Op op, const std::set<uint32_t>& committed);
 };
 
@@ -182,7 +190,18 @@ void Harness::Impl::fresh_copy() {
 
 // The work of one child process; reports each committed record number to
 // `report_fd` (0 first: the work begins).
-int Harness::Impl::child(Op op, int who, int report_fd, int go_fd, int step, int page_write) {
+int Harness::Impl::child(Op op, int who, int report_fd, int go_fd, int step, int page_write, int power) {
+  if (power == 0) return child_work(op, who, report_fd, go_fd, step, page_write, nullptr);
+  plat::PowerLossFs fs;
+  plat::ScopedFs use(fs);
+  const int code = child_work(op, who, report_fd, go_fd, step, page_write, &fs);
+  const uint32_t tagged[2] = {kOpsTag, uint32_t(fs.seen())};
+  write_all(report_fd, tagged, sizeof tagged);
+  return code;
+}
+
+int Harness::Impl::child_work(Op op, int who, int report_fd, int go_fd, int step, int page_write,
+                              plat::PowerLossFs* power) {
   const uint32_t zero = 0;
   auto begin = [&] {
     write_all(report_fd, &zero, sizeof zero);
@@ -191,6 +210,7 @@ int Harness::Impl::child(Op op, int who, int report_fd, int go_fd, int step, int
     (void)!::read(go_fd, &go, 1);
     if (step > 0) dbf::crash_at_step_for_test(step);
     if (page_write > 0) ntx::crash_after_page_write_for_test(page_write);
+    if (power) power->cut_at(power_target_);
   };
   if (op == Op::kRegenerate || op == Op::kReindex) {
     begin();
@@ -262,10 +282,9 @@ int Harness::Impl::child(Op op, int who, int report_fd, int go_fd, int step, int
         if (s && i % 10 == 0) s = a.put("NOTE", xb::Value("Dopisany " + std::to_string(id)));
         batch.push_back(id);
         if (s && op == Op::kAppendShared) s = a.unlock(0);  // written through
-        if (s && (op == Op::kAppendShared || i % kCommitEvery == 0)) {
-          if (op == Op::kAppendExclusive) s = a.commit();
-          if (s) report();
-        }
+        const bool commit_now = i % kCommitEvery == 0;
+        if (s && commit_now && (op == Op::kAppendExclusive || power)) s = a.commit();
+        if (s && (power ? commit_now : op == Op::kAppendShared || commit_now)) report();
       }
       break;
     case Op::kUpdateExclusive:
@@ -279,12 +298,12 @@ int Harness::Impl::child(Op op, int who, int report_fd, int go_fd, int step, int
         if (s) s = a.put("NAME", xb::Value(name_for(uint32_t(id.num()), uint32_t(i + who * kWork))));
         if (s) s = a.put("AMOUNT", xb::Value(double(int(rng() % 21) - 10)));
         if (s && op == Op::kUpdateShared) s = a.unlock(0);
-        if (s && op == Op::kUpdateExclusive && i % kCommitEvery == 0) s = a.commit();
+        if (s && (op == Op::kUpdateExclusive || power) && i % kCommitEvery == 0) s = a.commit();
       }
       break;
     default: break;
   }
-  if (s) report();
+  if (s && !power) report();  // written; committed only by the close below
   dbf::Status c = areas->close(kArea);
   if (s && c) report();
   if (s && c) return 0;
@@ -343,18 +362,19 @@ std::string Harness::Impl::check(Op op, const std::set<uint32_t>& committed) {
   return failures;
 }
 
-Outcome Harness::Impl::run(Op op, std::mt19937_64* rng, int step, int page_write) {
+Outcome Harness::Impl::run(Op op, std::mt19937_64* rng, int step, int page_write, int power) {
   fresh_copy();
+  power_target_ = power > 0 ? power : 0;
   int fds[2], go[2];
   if (::pipe(fds) != 0 || ::pipe(go) != 0) std::abort();
-  const int children = two_children(op) ? 2 : 1;
+  const int children = two_children(op) && power == 0 ? 2 : 1;
   std::vector<pid_t> pids;
   for (int who = 0; who < children; ++who) {
     pid_t pid = ::fork();
     if (pid == 0) {
       ::close(fds[0]);
       ::close(go[1]);
-      ::_exit(child(op, who, fds[1], go[0], who == 0 ? step : 0, who == 0 ? page_write : 0));
+      ::_exit(child(op, who, fds[1], go[0], who == 0 ? step : 0, who == 0 ? page_write : 0, power));
     }
     pids.push_back(pid);
   }
@@ -367,7 +387,7 @@ Outcome Harness::Impl::run(Op op, std::mt19937_64* rng, int step, int page_write
   ::close(go[1]);
   const auto start = std::chrono::steady_clock::now();
   Outcome out;
-  if (rng) {
+  if (rng && power == 0) {
     auto it = duration.find(op);
     const int64_t span = it == duration.end() ? 0 : std::max<int64_t>(1, it->second.count() * 9 / 10);
     const int64_t delay = std::uniform_int_distribution<int64_t>(0, span)(*rng);
@@ -394,12 +414,14 @@ Outcome Harness::Impl::run(Op op, std::mt19937_64* rng, int step, int page_write
     if (!killed && !crashed && code != 0)
       child_failure += "child " + std::to_string(i) + " failed (" + std::to_string(st) + "); ";
   }
-  if (!rng && step == 0 && page_write == 0)
+  if (!rng && step == 0 && page_write == 0 && power == 0)
     duration[op] = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
   std::set<uint32_t> committed;
   while (::read(fds[0], &got, sizeof got) == sizeof got) {
     if (got == kSeekTag) {
       if (::read(fds[0], &got, sizeof got) == sizeof got) out.seeks += int(got);
+    } else if (got == kOpsTag) {
+      if (::read(fds[0], &got, sizeof got) == sizeof got && power < 0) power_ops_count[op] = int(got);
     } else if (got) {
       committed.insert(got);
     }
@@ -446,5 +468,21 @@ Outcome Harness::random_kill(Op op, std::mt19937_64& rng) {
 Outcome Harness::crash_at_step(Op op, int step) { return impl_->run(op, nullptr, step); }
 
 Outcome Harness::crash_at_page_write(Op op, int n) { return impl_->run(op, nullptr, 0, n); }
+
+Outcome Harness::power_cut(Op op, std::mt19937_64& rng) {
+  if (!impl_->power_ops_count.count(op)) {
+    Outcome whole = impl_->run(op, nullptr, 0, 0, -1);  // counts the op's operations, no cut
+    if (!whole.failure.empty()) return whole;
+  }
+  const int n = std::max(1, impl_->power_ops_count[op]);
+  return impl_->run(op, nullptr, 0, 0, std::uniform_int_distribution<int>(1, n)(rng));
+}
+
+const std::vector<Op>& Harness::power_ops() {
+  static const std::vector<Op> ops = {Op::kAppendExclusive, Op::kAppendShared, Op::kUpdateExclusive,
+                                      Op::kUpdateShared,    Op::kZap,          Op::kPack,
+                                      Op::kRegenerate,      Op::kReindex};
+  return ops;
+}
 
 }  // namespace crash_harness

@@ -64,6 +64,16 @@ class Harness {
   // write (ntx::crash_after_page_write_for_test); `interrupted` false means
   // it wrote fewer.
   Outcome crash_at_page_write(Op op, int n);
+  // One child alone does the op on a file system that keeps only what was
+  // synced (plat::PowerLossFs), and the power is cut at a random change
+  // operation of it (drawn from `rng` over the operations the op makes):
+  // every file goes back to what its last sync left.  The next open must
+  // give every record committed before the cut, use no stale index and
+  // leave no file behind.  Shared ops commit every 25 records here (a
+  // record written through but not committed may be lost by a power cut).
+  Outcome power_cut(Op op, std::mt19937_64& rng);
+  // The ops the power is cut in.
+  static const std::vector<Op>& power_ops();
 
  private:
   struct Impl;

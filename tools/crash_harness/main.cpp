@@ -11,6 +11,10 @@
 //     from 1 again once a run ends before that write) in every other trial
 //     and killed at a random moment in the others (2,000 trials by default).
 //
+//   crash_harness --power [trials per op] [seed] [op]
+//     power cuts (a file system that keeps only what was synced) at random
+//     change operations of each operation in turn (1,000 per op by default).
+//
 // Prints the count of trials and failures; exit code 1 when any trial failed.
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +26,8 @@
 int main(int argc, char** argv) {
   using namespace crash_harness;
   const bool survivor = argc > 1 && std::strcmp(argv[1], "--shared-survivor") == 0;
-  const int base = survivor ? 2 : 1;
+  const bool power = argc > 1 && std::strcmp(argv[1], "--power") == 0;
+  const int base = survivor || power ? 2 : 1;
   const int trials = argc > base ? std::atoi(argv[base]) : survivor ? 2000 : 1000;
   const uint64_t seed = argc > base + 1 ? std::strtoull(argv[base + 1], nullptr, 10) : std::random_device{}();
   std::mt19937_64 rng(seed);
@@ -42,6 +47,20 @@ int main(int argc, char** argv) {
   auto progress = [&](int i) {
     if ((i + 1) % 100 == 0) std::printf("%d trials, %d failures\n", run, failed), std::fflush(stdout);
   };
+  if (power) {
+    const int only = argc > base + 2 ? std::atoi(argv[base + 2]) : -1;  // one op (its number in power_ops)
+    for (Op op : Harness::power_ops()) {
+      if (only >= 0 && op != Harness::power_ops()[size_t(only)]) continue;
+      const int failed_before = failed, interrupted_before = interrupted;
+      for (int i = 0; i < trials; ++i) note(op, h.power_cut(op, rng), "power cut");
+      std::printf("power cuts, %s: %d trials, %d cut, %d failures\n", op_name(op), trials,
+                  interrupted - interrupted_before, failed - failed_before);
+      std::fflush(stdout);
+    }
+    std::printf("power cuts, seed %llu: %d trials, %d cut, %d failures\n", (unsigned long long)seed, run,
+                interrupted, failed);
+    return failed == 0 ? 0 : 1;
+  }
   if (survivor) {
     int write = 1;
     for (int i = 0; i < trials; ++i) {
