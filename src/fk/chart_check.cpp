@@ -279,7 +279,11 @@ bool append_account(dbf::WorkArea& kso, const std::string& account, const std::s
   return ok && committed;
 }
 
-void clear_comment() { ui::KOMENT(""); }
+// The comment line, when there is a screen to show it on.
+void comment(std::string_view text) {
+  if (con::has_active_console()) ui::KOMENT(text);
+}
+void clear_comment() { comment(""); }
 
 }  // namespace
 
@@ -305,14 +309,14 @@ bool SPR_KSO(std::string_view account_in, int row, int col, std::string* name) {
   if (message_box(question, {"TAK", "NIE"}) != 1) return false;
   std::optional<std::string> typed = ask_name(std::string(xb::rtrim(account)), row, col, name ? *name : "");
   if (!typed) {
-    ui::KOMENT("Rezygnacja.");
+    comment("Rezygnacja.");
     return false;
   }
   if (name) *name = *typed;
   {
     KeepPlace keep(*kso);
     if (!append_account(*kso, account, *typed)) {
-      ui::KOMENT(xb::pl("Informacja nie została dopisana."));
+      comment(xb::pl("Informacja nie została dopisana."));
       return false;
     }
   }

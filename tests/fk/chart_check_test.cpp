@@ -191,6 +191,14 @@ TEST_F(ChartCheckTest, SprKsoAddsAMissingAccount) {
                                       "131||###-##-###-#####"}));
   // The record pointers are put back.
   EXPECT_TRUE(SPR_KSO("131", 5, 10, &name));
+  // Called where there is no screen (a check run by the posting code).
+  con::Console* screen = con::set_active_console(nullptr);
+  const bool headless = SPR_KSO("131", 5, 10, &name);
+  set_var("MEMKSO", Value(false));
+  const bool off = SPR_KSO("555", 5, 10, &name);
+  con::set_active_console(screen);
+  EXPECT_TRUE(headless);
+  EXPECT_TRUE(off);
 }
 
 // The type goes to the accounts beginning with the synthetic and no
