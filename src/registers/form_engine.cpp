@@ -22,6 +22,7 @@
 #include "registers/register_stack.h"
 #include "tables/timed_locks.h"
 #include "ui/colors.h"
+#include "ui/help.h"
 #include "ui/macros.h"
 #include "ui/menu.h"
 #include "ui/read_modal.h"
@@ -1359,6 +1360,21 @@ class FormGuard {
   bool mode_;
 };
 
+// The key help of a two-pane form tells about F2, once: a help text that
+// already has the line is left as it is.
+void add_switch_help() {
+  const std::string line1 = xb::pl("F2        przełączanie aktywnej części ewidencji między część nagłówkową,");
+  const std::string line2 = xb::pl("          a część specyfikacji");
+  const Value kept = ui::HLPGET("KLAWISZEFUNKCYJNE");
+  std::string text = kept.is_str() ? kept.str() : std::string();
+  if (text.find(line1) != std::string::npos) return;
+  const std::string add = std::string(76, '\xC4') + "\r\n" + line1 + "\r\n" + line2 + "\r\n";
+  const size_t eol = text.find("\r\n");
+  if (eol == std::string::npos) text += (text.empty() ? "" : "\r\n") + add;
+  else text.insert(eol + 2, add);
+  ui::HLPPUT(Value("KLAWISZEFUNKCYJNE"), Value(text));
+}
+
 void assign_pane(Pane& pn) {
   std::vector<Value> args = {pn.fields};
   run_op(kAssign, args);
@@ -1410,6 +1426,7 @@ void run_form(const FormSpec& s) {
     run_op(kOpen, a);
   }
   if (has_n()) {
+    add_switch_help();
     select(e.n);
     std::vector<Value> a = {Value(s.n_area), Value(s.n_order)};
     run_op(kOpen, a);

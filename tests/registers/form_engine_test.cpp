@@ -12,6 +12,7 @@
 #include "console/keys.h"
 #include "register_fixture.h"
 #include "registers/register_stack.h"
+#include "ui/help.h"
 #include "xbase/args.h"
 #include "xbase/strfun.h"
 
@@ -221,6 +222,16 @@ TEST_F(FormEngineTest, ASecondFormIsRefusedAndTheFirstGoesOn) {
   EXPECT_TRUE(NFORM(spec()));
   EXPECT_FALSE(inner);
   EXPECT_EQ(seen_, (std::vector<std::string>{"001/2@1", "001/3@2"}));
+  // The key help got the F2 lines once, though a form ran twice.
+  ui::HLPPUT(Value("KLAWISZEFUNKCYJNE"), Value("Klawisze funkcyjne\r\nF1        pomoc\r\n"));
+  keys({con::K_ESC});
+  EXPECT_TRUE(NFORM(spec()));
+  keys({con::K_ESC});
+  EXPECT_TRUE(NFORM(spec()));
+  const std::string help = ui::HLPGET("KLAWISZEFUNKCYJNE").str_or();
+  const std::string f2 = xb::pl("F2        przełączanie");
+  EXPECT_EQ(help.find(f2), help.rfind(f2));
+  EXPECT_EQ(help.find("Klawisze funkcyjne\r\n" + std::string(76, '\xC4') + "\r\n" + f2), 0u) << help;
   EXPECT_NE(snapshot(0).find("Formularz jest już otwarty"), std::string::npos) << snapshot(0);
 }
 
