@@ -181,12 +181,13 @@ NPrint& NPrint::PROLOGUE() {
   std::string path = safe_file_name(PRNCONFGET(1).str_or());
   // A print file named afresh for this report is emptied by its first run.
   const bool fresh = !path.empty() && path == saved_target_ && take_fresh_target();
+  to_device_ = active_export() == ExportKind::kNone && direct_printing() && GETLOCALPRINTER();
   PlainPrinter::instance().set_to_printer(false);
   if (active_export() != ExportKind::kCsv) restore_print_target("");
   // An export with direct printing takes the rows itself: no output file.
   exporting_ = active_export() != ExportKind::kNone && direct_printing() && printer_export();
-  cont_ = exporting_ || (!path.empty() && OutputFile::can_write(plat::resolve(path), nullptr));
-  file_.assign(cont_ && !exporting_ ? plat::resolve(path) : std::string(),
+  cont_ = exporting_ || to_device_ || (!path.empty() && OutputFile::can_write(plat::resolve(path), nullptr));
+  file_.assign(cont_ && !exporting_ && !to_device_ ? plat::resolve(path) : std::string(),
                fresh ? OutputFile::Mode::kTruncate : OutputFile::Mode::kAppend);
   run_open_ = true;
   status(false);
@@ -505,6 +506,14 @@ void NPrint::write_page(const std::vector<Value>& lines) {
 }
 
 void NPrint::write_main(const std::string& bytes) {
+  if (to_device_) {
+    // The router sends text to the device only while output goes to the
+    // printer; the report's own callbacks print nothing there meanwhile.
+    PlainPrinter::instance().set_to_printer(true);
+    print_plain_text(bytes);
+    PlainPrinter::instance().set_to_printer(false);
+    return;
+  }
   file_.write(bytes);
   if (!file_.flush()) {
     while (cont_ && file_.failed()) {

@@ -127,6 +127,10 @@ class NPrint : public xb::Object, public std::enable_shared_from_this<NPrint> {
   std::string saved_target_;
   bool run_open_ = false;
   bool exporting_ = false;  // rows go to the export, not to a file
+  // A run on a printer device ("Drukarka" with a page or PDF printer): the
+  // pages go through the output router to the device, not to a file named
+  // after the printer.
+  bool to_device_ = false;
 };
 
 using NPrintPtr = std::shared_ptr<NPrint>;

@@ -2,6 +2,7 @@
 // present, the destinations it runs, and the work-area state it puts back.
 #include "reports/wydruk.h"
 
+#include "reports/nprint.h"
 #include "reports/pdf_readers.h"
 #include "reports/report_fixture.h"
 
@@ -131,6 +132,46 @@ TEST_F(WydrukTest, PrinterWithoutDefinedPrintersOffersThePdfEmulator) {
   ASSERT_TRUE(exists("wynik.PDF"));
   if (!testing::have_pdf_readers()) GTEST_SKIP() << testing::kNoReaders;
   EXPECT_NE(testing::pdftotext(dir_.file("wynik.PDF")).find("Linia raportu"), std::string::npos);
+}
+
+// A paged report (the checks' summaries) printed on the PDF emulator: its
+// pages reach the PDF document, and no file named after the printer is left
+// in the current folder with the report's raw text.
+TEST_F(WydrukTest, PagedReportOnThePdfEmulatorWritesItsPagesIntoThePdf) {
+  table(1);
+  mv::make_private("CZYM_DRUK") = Value(xb::make_block([](xb::Args) {
+    NPrintPtr p = NPRINTNEW(xb::make_block([](xb::Args a) {
+      if (a.size() > 1) std::dynamic_pointer_cast<NPrint>(a[0].object())->ADDLINE(a[1]);
+      return Value();
+    }));
+    p->RHEADER("Obroty roczne", 1);
+    std::vector<Value> rows;
+    for (int i = 1; i <= 150; ++i) rows.push_back(Value("Wiersz raportu " + std::to_string(i)));
+    p->AREXECUTE(Value::array(std::move(rows)));
+    return Value();
+  }));
+  snapshots_.clear();
+  capture_on(con::K_F10);
+  script().text("D");          // "Drukarka": no printer is defined
+  script().key(con::K_F10);
+  script().key(con::K_ENTER);  // "Emulator drukarki PDF"
+  script().key(con::K_F10);
+  script().text("DEMO");
+  script().key(con::K_ENTER);
+  script().key(con::K_F10);
+  script().key(con::K_CTRL_Y);
+  script().text("strony");
+  script().key(con::K_ENTER);
+  script().key(con::K_F10);
+  script().key(con::K_ESC);
+  EXPECT_TRUE(WYDRUK(Value(), Value(), "TEST"));
+  EXPECT_TRUE(shows("Emulator drukarki PDF", 0)) << snapshot(0);
+  EXPECT_FALSE(exists("Emulator drukarki PDF"));
+  ASSERT_TRUE(exists("strony.PDF"));
+  if (!testing::have_pdf_readers()) GTEST_SKIP() << testing::kNoReaders;
+  const std::string text = testing::pdftotext(dir_.file("strony.PDF"));
+  EXPECT_NE(text.find("Wiersz raportu 1\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Wiersz raportu 150"), std::string::npos) << text;
 }
 
 }  // namespace
