@@ -8,7 +8,7 @@
 #include "console/console.h"
 #include "console/terminal_backend.h"
 #include "fk/register_all.h"
-#include "frame/session/error_system.h"
+#include "session/error_system.h"
 #include "xbase/cp852.h"
 
 namespace app {

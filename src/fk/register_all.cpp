@@ -4,7 +4,7 @@
 #include "dbf/table_routines.h"
 #include "fk/register_fk.h"
 #include "frame/register_values.h"
-#include "frame/session/register_session.h"
+#include "session/register_session.h"
 #include "registers/register_registers.h"
 #include "reports/register_reports.h"
 #include "tables/routines_reg.h"

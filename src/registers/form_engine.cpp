@@ -12,7 +12,7 @@
 #include "dbf/order.h"
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
-#include "frame/session/change_register.h"
+#include "session/change_register.h"
 #include "frame/trace_store.h"
 #include "registers/dictionaries.h"
 #include "registers/list_context.h"

@@ -7,7 +7,7 @@
 #include "console/keys.h"
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
-#include "frame/session/change_register.h"
+#include "session/change_register.h"
 #include "registers/dictionaries.h"
 #include "registers/list_context.h"
 #include "registers/list_engine.h"

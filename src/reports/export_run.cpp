@@ -6,8 +6,8 @@
 
 #include "dbf/work_areas.h"
 #include "frame/path_services.h"
-#include "frame/session/dialogs.h"
-#include "frame/session/station_params.h"
+#include "session/dialogs.h"
+#include "session/station_params.h"
 #include "platform/doserr.h"
 #include "platform/file.h"
 #include "platform/files.h"

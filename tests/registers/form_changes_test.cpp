@@ -5,7 +5,7 @@
 
 #include "console/keys.h"
 #include "console/widgets/get_reader.h"
-#include "frame/session/change_register.h"
+#include "session/change_register.h"
 #include "registers/form_engine.h"
 #include "registers/register_registers.h"
 #include "registers/register_stack.h"

@@ -9,7 +9,7 @@
 #include <deque>
 
 #include "console/keys.h"
-#include "frame/session/change_register.h"
+#include "session/change_register.h"
 #include "registers/dictionaries.h"
 #include "registers/list_context.h"
 #include "registers/register_registers.h"

@@ -6,7 +6,7 @@
 
 #include "console/keys.h"
 #include "frame/mem_file.h"
-#include "frame/session/change_register.h"
+#include "session/change_register.h"
 #include "platform/fault_fs.h"
 #include "tables/dbfopen.h"
 #include "session_fixture.h"

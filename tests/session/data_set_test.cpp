@@ -1,5 +1,5 @@
-#include "frame/session/modules.h"
-#include "frame/session/set_choice.h"
+#include "session/modules.h"
+#include "session/set_choice.h"
 #include "session_fixture.h"
 
 namespace session_test {

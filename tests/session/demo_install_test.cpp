@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "frame/session/demo_install.h"
-#include "frame/session/set_choice.h"
+#include "session/demo_install.h"
+#include "session/set_choice.h"
 #include "ui/help.h"
 #include "ui/menu_script.h"
 #include "session/session_fixture.h"

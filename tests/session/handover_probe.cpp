@@ -3,7 +3,7 @@
 // the session identifier, separated by "|".
 #include <cstdio>
 
-#include "frame/session/handover.h"
+#include "session/handover.h"
 
 int main() {
   namespace fs = frame::session;

@@ -1,7 +1,7 @@
 // The launcher hand-over with real processes: the module reads the 27
 // bytes only when its parent's program file is the launcher's, and a
 // module started by anything else never touches its standard input.
-#include "frame/session/handover.h"
+#include "session/handover.h"
 
 #include <fcntl.h>
 #include <signal.h>

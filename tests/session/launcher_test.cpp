@@ -4,7 +4,7 @@
 // with the rights filter, the scripts refused because others can have
 // written them, and the per-user script written by the editor read back by
 // the script reader.
-#include "frame/session/launcher.h"
+#include "session/launcher.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -15,10 +15,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "frame/session/handover.h"
-#include "frame/session/launcher_menu.h"
-#include "frame/session/session_marks.h"
-#include "frame/session/starter.h"
+#include "session/handover.h"
+#include "session/launcher_menu.h"
+#include "session/session_marks.h"
+#include "session/starter.h"
 #include "platform/registry.h"
 #include "session_fixture.h"
 #include "ui/menu_script.h"

@@ -9,7 +9,7 @@
 #include "console/keys.h"
 #include "dbf/driver.h"
 #include "frame/param_store.h"
-#include "frame/session/lock_register.h"
+#include "session/lock_register.h"
 #include "session_fixture.h"
 #include "tables/timed_locks.h"
 #include "tables/ui_bridge.h"

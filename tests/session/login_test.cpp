@@ -1,5 +1,5 @@
-#include "frame/session/dialogs.h"
-#include "frame/session/logged_users.h"
+#include "session/dialogs.h"
+#include "session/logged_users.h"
 #include "session_fixture.h"
 #include "xbase/error.h"
 

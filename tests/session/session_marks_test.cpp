@@ -1,13 +1,13 @@
 // The launcher session in the registry with real processes: logged-user
 // marks, the session user a module takes over, user messages and the
 // clean-up of sessions whose launcher is gone.
-#include "frame/session/session_marks.h"
+#include "session/session_marks.h"
 
 #include <filesystem>
 #include <set>
 
-#include "frame/session/handover.h"
-#include "frame/session/starter.h"
+#include "session/handover.h"
+#include "session/starter.h"
 #include "frame/typed_text.h"
 #include "platform/processes.h"
 #include "platform/registry.h"

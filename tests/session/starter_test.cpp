@@ -9,7 +9,7 @@
 #include <string>
 
 #include "frame/ini_file.h"
-#include "frame/session/starter.h"
+#include "session/starter.h"
 #include "platform/clock.h"
 #include "session/session_fixture.h"
 

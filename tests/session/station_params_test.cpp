@@ -1,7 +1,7 @@
 // Station parameters: DODPAR.MEM written by the two dialogs (keys in,
 // screen text out) and read back at start-up, the dialog's layout per
 // module, Cancel, and a damaged file.
-#include "frame/session/station_params.h"
+#include "session/station_params.h"
 
 #include <cstring>
 #include <fstream>

@@ -1,9 +1,9 @@
 // The console window's placement: recorded in the registry as a 7-item
 // typed record, read back at start-up, and only valid parts taken.
-#include "frame/session/window_placement.h"
+#include "session/window_placement.h"
 
 #include "frame/module_identity.h"
-#include "frame/session/starter.h"
+#include "session/starter.h"
 #include "frame/typed_text.h"
 #include "platform/registry.h"
 #include "session/session_fixture.h"

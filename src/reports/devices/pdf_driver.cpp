@@ -11,7 +11,7 @@
 #include "console/console.h"
 #include "frame/cpxchange.h"
 #include "frame/path_services.h"
-#include "frame/session/call_by_name.h"
+#include "session/call_by_name.h"
 #include "platform/file.h"
 #include "platform/files.h"
 #include "platform/paths.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "frame/session/call_by_name.h"
+#include "session/call_by_name.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "reports/output_file.h"

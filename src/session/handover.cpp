@@ -1,4 +1,4 @@
-#include "frame/session/handover.h"
+#include "session/handover.h"
 
 #include <poll.h>
 #include <sys/stat.h>

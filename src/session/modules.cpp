@@ -1,8 +1,8 @@
-#include "frame/session/modules.h"
+#include "session/modules.h"
 
 #include <cmath>
 
-#include "frame/session/users.h"
+#include "session/users.h"
 #include "ui/alert.h"
 #include "xbase/cp852.h"
 #include "xbase/routines.h"

@@ -1,4 +1,4 @@
-#include "frame/session/passwords.h"
+#include "session/passwords.h"
 
 #include <cctype>
 #include <cmath>
@@ -6,10 +6,10 @@
 
 #include "console/widgets/get_field.h"
 #include "frame/error_texts.h"
-#include "frame/session/dialogs.h"
-#include "frame/session/messages.h"
-#include "frame/session/table_scope.h"
-#include "frame/session/users.h"
+#include "session/dialogs.h"
+#include "session/messages.h"
+#include "session/table_scope.h"
+#include "session/users.h"
 #include "tables/areas.h"
 #include "tables/timed_locks.h"
 #include "ui/alert.h"

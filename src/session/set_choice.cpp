@@ -1,11 +1,11 @@
-#include "frame/session/set_choice.h"
+#include "session/set_choice.h"
 
 #include <vector>
 
-#include "frame/session/messages.h"
-#include "frame/session/modules.h"
-#include "frame/session/table_scope.h"
-#include "frame/session/users.h"
+#include "session/messages.h"
+#include "session/modules.h"
+#include "session/table_scope.h"
+#include "session/users.h"
 #include "tables/areas.h"
 #include "tables/catalogue.h"
 #include "tables/table_services.h"

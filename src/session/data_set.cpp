@@ -1,14 +1,14 @@
-#include "frame/session/data_set.h"
+#include "session/data_set.h"
 
 #include <cmath>
 #include <cstdio>
 
 #include "frame/dict.h"
 #include "frame/mem_file.h"
-#include "frame/session/messages.h"
-#include "frame/session/modules.h"
-#include "frame/session/table_scope.h"
-#include "frame/session/users.h"
+#include "session/messages.h"
+#include "session/modules.h"
+#include "session/table_scope.h"
+#include "session/users.h"
 #include "frame/typed_file.h"
 #include "platform/clock.h"
 #include "platform/files.h"

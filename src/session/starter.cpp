@@ -1,4 +1,4 @@
-#include "frame/session/starter.h"
+#include "session/starter.h"
 
 #include <unistd.h>
 
@@ -9,13 +9,13 @@
 #include "console/console.h"
 #include "frame/cpxchange.h"
 #include "frame/ini_file.h"
-#include "frame/session/handover.h"
-#include "frame/session/login.h"
-#include "frame/session/modules.h"
-#include "frame/session/session_marks.h"
-#include "frame/session/table_scope.h"
-#include "frame/session/users.h"
-#include "frame/session/window_placement.h"
+#include "session/handover.h"
+#include "session/login.h"
+#include "session/modules.h"
+#include "session/session_marks.h"
+#include "session/table_scope.h"
+#include "session/users.h"
+#include "session/window_placement.h"
 #include "frame/typed_text.h"
 #include "platform/clock.h"
 #include "platform/files.h"

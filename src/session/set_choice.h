@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "frame/session/data_set.h"
+#include "session/data_set.h"
 #include "xbase/value.h"
 
 namespace frame::session {

@@ -1,4 +1,4 @@
-#include "frame/session/change_register.h"
+#include "session/change_register.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,7 +6,7 @@
 
 #include "dbf/work_areas.h"
 #include "frame/error_texts.h"
-#include "frame/session/users.h"
+#include "session/users.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/paths.h"

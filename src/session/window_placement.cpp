@@ -1,8 +1,8 @@
-#include "frame/session/window_placement.h"
+#include "session/window_placement.h"
 
 #include "console/console.h"
 #include "frame/module_identity.h"
-#include "frame/session/modules.h"
+#include "session/modules.h"
 #include "frame/typed_text.h"
 #include "platform/registry.h"
 #include "xbase/routines.h"

@@ -1,4 +1,4 @@
-#include "frame/session/lock_register.h"
+#include "session/lock_register.h"
 
 #include <unistd.h>
 
@@ -13,8 +13,8 @@
 #include "dbf/lock_scheme.h"
 #include "dbf/work_areas.h"
 #include "frame/param_store.h"
-#include "frame/session/dialogs.h"
-#include "frame/session/users.h"
+#include "session/dialogs.h"
+#include "session/users.h"
 #include "platform/file.h"
 #include "platform/files.h"
 #include "platform/clock.h"

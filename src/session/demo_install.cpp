@@ -1,13 +1,13 @@
-#include "frame/session/demo_install.h"
+#include "session/demo_install.h"
 
 #include <filesystem>
 #include <utility>
 
 #include "dbf/work_areas.h"
 #include "frame/mem_file.h"
-#include "frame/session/data_set.h"
-#include "frame/session/passwords.h"
-#include "frame/session/users.h"
+#include "session/data_set.h"
+#include "session/passwords.h"
+#include "session/users.h"
 #include "platform/file.h"
 #include "platform/files.h"
 #include "tables/areas.h"

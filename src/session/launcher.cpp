@@ -1,4 +1,4 @@
-#include "frame/session/launcher.h"
+#include "session/launcher.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -9,10 +9,10 @@
 #include <optional>
 
 #include "console/console.h"
-#include "frame/session/handover.h"
-#include "frame/session/messages.h"
-#include "frame/session/modules.h"
-#include "frame/session/session_marks.h"
+#include "session/handover.h"
+#include "session/messages.h"
+#include "session/modules.h"
+#include "session/session_marks.h"
 #include "platform/doserr.h"
 #include "platform/paths.h"
 #include "platform/processes.h"

@@ -1,4 +1,4 @@
-#include "frame/session/station_params.h"
+#include "session/station_params.h"
 
 #include <memory>
 #include <vector>
@@ -7,8 +7,8 @@
 #include "console/keys.h"
 #include "frame/mem_file.h"
 #include "frame/run_log.h"
-#include "frame/session/dialogs.h"
-#include "frame/session/users.h"
+#include "session/dialogs.h"
+#include "session/users.h"
 #include "platform/files.h"
 #include "ui/alert.h"
 #include "ui/get_ext.h"

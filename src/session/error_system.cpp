@@ -1,4 +1,4 @@
-#include "frame/session/error_system.h"
+#include "session/error_system.h"
 
 #include <csignal>
 
@@ -11,12 +11,12 @@
 #include "console/signals.h"
 #include "dbf/work_areas.h"
 #include "frame/error_texts.h"
-#include "frame/session/end_of_work.h"
-#include "frame/session/error_dump.h"
-#include "frame/session/session_marks.h"
-#include "frame/session/starter.h"
-#include "frame/session/table_scope.h"
-#include "frame/session/users.h"
+#include "session/end_of_work.h"
+#include "session/error_dump.h"
+#include "session/session_marks.h"
+#include "session/starter.h"
+#include "session/table_scope.h"
+#include "session/users.h"
 #include "platform/clock.h"
 #include "platform/end_request.h"
 #include "platform/file.h"

@@ -1,13 +1,13 @@
-#include "frame/session/end_of_work.h"
+#include "session/end_of_work.h"
 
 #include <vector>
 
 #include "console/console.h"
 #include "frame/module_identity.h"
-#include "frame/session/call_by_name.h"
-#include "frame/session/data_set.h"
-#include "frame/session/starter.h"
-#include "frame/session/users.h"
+#include "session/call_by_name.h"
+#include "session/data_set.h"
+#include "session/starter.h"
+#include "session/users.h"
 #include "ui/colors.h"
 #include "ui/read_modal.h"
 #include "xbase/cp852.h"

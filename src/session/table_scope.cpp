@@ -1,4 +1,4 @@
-#include "frame/session/table_scope.h"
+#include "session/table_scope.h"
 
 #include <cstring>
 

@@ -1,10 +1,10 @@
-#include "frame/session/users.h"
+#include "session/users.h"
 
 #include <cmath>
 #include <cstdlib>
 
 #include "console/console.h"
-#include "frame/session/table_scope.h"
+#include "session/table_scope.h"
 #include "tables/areas.h"
 #include "tables/table_open.h"
 #include "xbase/routines.h"

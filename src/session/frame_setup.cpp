@@ -1,13 +1,13 @@
-#include "frame/session/frame_setup.h"
+#include "session/frame_setup.h"
 
 #include <vector>
 
 #include "console/console.h"
 #include "console/widgets/get_reader.h"
 #include "frame/module_identity.h"
-#include "frame/session/call_by_name.h"
+#include "session/call_by_name.h"
 #include "frame/param_store.h"
-#include "frame/session/passwords.h"
+#include "session/passwords.h"
 #include "ui/alert.h"
 #include "ui/colors.h"
 #include "ui/macros.h"

@@ -1,4 +1,4 @@
-#include "frame/session/launcher_menu.h"
+#include "session/launcher_menu.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,15 +9,15 @@
 #include <filesystem>
 
 #include "console/console.h"
-#include "frame/session/call_by_name.h"
-#include "frame/session/dialogs.h"
-#include "frame/session/end_of_work.h"
-#include "frame/session/launcher.h"
-#include "frame/session/login.h"
-#include "frame/session/messages.h"
-#include "frame/session/session_marks.h"
-#include "frame/session/starter.h"
-#include "frame/session/users.h"
+#include "session/call_by_name.h"
+#include "session/dialogs.h"
+#include "session/end_of_work.h"
+#include "session/launcher.h"
+#include "session/login.h"
+#include "session/messages.h"
+#include "session/session_marks.h"
+#include "session/starter.h"
+#include "session/users.h"
 #include "frame/system_services.h"
 #include "platform/files.h"
 #include "platform/paths.h"

@@ -1,4 +1,4 @@
-#include "frame/session/error_dump.h"
+#include "session/error_dump.h"
 
 #include <unistd.h>
 
@@ -9,10 +9,10 @@
 
 #include "console/console.h"
 #include "frame/error_texts.h"
-#include "frame/session/data_set.h"
-#include "frame/session/logged_users.h"
-#include "frame/session/starter.h"
-#include "frame/session/users.h"
+#include "session/data_set.h"
+#include "session/logged_users.h"
+#include "session/starter.h"
+#include "session/users.h"
 #include "platform/clock.h"
 #include "platform/memory.h"
 #include "platform/paths.h"

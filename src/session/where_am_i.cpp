@@ -1,4 +1,4 @@
-#include "frame/session/where_am_i.h"
+#include "session/where_am_i.h"
 
 #include <vector>
 

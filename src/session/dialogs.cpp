@@ -1,11 +1,11 @@
-#include "frame/session/dialogs.h"
+#include "session/dialogs.h"
 
 #include <algorithm>
 
 #include "console/console.h"
 #include "console/keys.h"
 #include "console/widgets/get_reader.h"
-#include "frame/session/table_scope.h"
+#include "session/table_scope.h"
 #include "ui/alert.h"
 #include "ui/get_ext.h"
 #include "ui/colors.h"
