@@ -251,7 +251,14 @@ bool KZ_KRES(std::string& account) {
     piece = 0;
     if (from >= account.size() || xb::blank_text(account.substr(from))) break;
   }
-  account = pad(out, dl_k());
+  // The piece after the pattern's last "-" is the rest of the account: the
+  // dashed form keeps every character, so two accounts never read alike.
+  if (from < account.size() && !xb::blank_text(account.substr(from))) {
+    if (!out.empty()) out += '-';
+    out += std::string(xb::rtrim(account.substr(from)));
+  }
+  // Padded, never cut: the dashes make the text longer than the account.
+  account = int(out.size()) < dl_k() ? pad(out, dl_k()) : out;
   return true;
 }
 

@@ -47,6 +47,9 @@ int MOD_DLSTRUK(std::string& pattern, std::string_view default_picture, int leng
 std::string XRYS_PICT(std::string_view pattern, int* count, std::string* account_text);
 std::string PIS_PICT(std::string& account, int* count = nullptr);
 std::string K2S(std::string_view account);
+// KZ_KRES: the account in dashed form by its synthetic's pattern (every
+// piece up to the blank rest, the last one included), padded to DL_K;
+// false, the account unchanged, when the synthetic is not in the chart.
 bool KZ_KRES(std::string& account);
 // Whether the account is a settlement account: the type of the shortest
 // chart prefix from n characters up to the synthetic decides.

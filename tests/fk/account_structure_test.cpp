@@ -120,7 +120,7 @@ TEST_F(AccountStructureTest, AccountPicturesFromTheChart) {
 
   std::string acc = "20101123";
   EXPECT_TRUE(KZ_KRES(acc));
-  EXPECT_EQ(acc, xb::padr("201-01", 13));
+  EXPECT_EQ(acc, xb::padr("201-01-123", 13));
   acc = "201";
   EXPECT_TRUE(KZ_KRES(acc));
   EXPECT_EQ(acc, xb::padr("201", 13));
@@ -136,6 +136,29 @@ TEST_F(AccountStructureTest, AccountPicturesFromTheChart) {
 
   EXPECT_EQ(SKOK_NAZ("20101", "?"), "Krajowe");
   EXPECT_EQ(SKOK_NAZ("2010", "?"), "?");
+}
+
+// The dashed form keeps every piece of the account, the last one too.
+TEST_F(AccountStructureTest, DashedAccountKeepsItsLastPiece) {
+  chart({{Value("201"), Value("Rozrachunki"), Value("###-####-######"), Value("R")},
+         {Value("202"), Value("Inne"), Value("#############"), Value("Z")},
+         {Value("203"), Value("Bez wzoru"), Value(""), Value("Z")}});
+  struct Case {
+    const char* account;
+    const char* dashed;
+  } cases[] = {
+      {"2010002000000", "201-0002-000000"},
+      {"2010002000001", "201-0002-000001"},
+      {"2010002", "201-0002"},
+      {"201", "201"},
+      {"2020000000017", "2020000000017"},
+      {"20301001", "203-01-001"},  // the module's default pattern
+  };
+  for (const Case& c : cases) {
+    std::string acc = c.account;
+    EXPECT_TRUE(KZ_KRES(acc)) << c.account;
+    EXPECT_EQ(acc, std::string(c.dashed).size() < 13 ? xb::padr(c.dashed, 13) : std::string(c.dashed)) << c.account;
+  }
 }
 
 TEST_F(AccountStructureTest, AmountsWithAndWithoutGrosze) {

@@ -120,7 +120,7 @@ TEST_F(ChartCheckTest, KontrKontAgainstTheDictionaries) {
   EXPECT_TRUE(KONTR_KONT(true, std::string("2010002000000"), &list));
   EXPECT_TRUE(KONTR_KONT(true, std::string("2010001000000"), &list));
   ASSERT_EQ(list.size(), 1u);
-  EXPECT_EQ(list[0], " 201-0002      0002       KL");
+  EXPECT_EQ(list[0], " 201-0002-000000 0002       KL");  // the whole account in dashed form
   EXPECT_TRUE(alerts_.empty());
   // The active field is checked only when it is a debit or credit account.
   entry_form().active_name = "r_kontow";
