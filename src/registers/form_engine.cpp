@@ -5,6 +5,7 @@
 #include <cctype>
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "console/console.h"
@@ -18,6 +19,8 @@
 #include "registers/list_context.h"
 #include "registers/list_engine.h"
 #include "registers/record_register.h"
+#include "reports/call_print.h"
+#include "reports/nprint.h"
 #include "reports/wydruk.h"
 #include "registers/register_stack.h"
 #include "tables/timed_locks.h"
@@ -29,6 +32,7 @@
 #include "ui/screen.h"
 #include "ui/status_line.h"
 #include "xbase/args.h"
+#include "xbase/collate.h"
 #include "xbase/cp852.h"
 #include "xbase/memvar.h"
 #include "xbase/numfmt.h"
@@ -44,6 +48,8 @@ namespace {
 
 constexpr const char* kLabels[10] = {"Szukaj", "Następny", "Poprzedni", "Dopisz", "Aktualizuj",
                                      "Kasuj",  "Różne",    "Wydrukuj",  "F-spec", "Zakończ"};
+constexpr const char* kHelp[10] = {"_L_SZUKAJ", "_L_NASTĘPN", "_L_POPRZED", "_L_DOPISZ",  "_L_AKTUALI",
+                                   "_L_KASUJ",  "_L_GRUPA",   "_L_WYDRUKU", "_L_F-SPEC", "_L_ZAKOŃCZ"};
 constexpr uint8_t kMarkUp = 0xAE;    // «
 constexpr uint8_t kMarkDown = 0xAF;  // »
 
@@ -82,6 +88,7 @@ struct Engine {
   bool slave = true;
   int mouse_steps = 0;
   std::array<Value, 10> labels;
+  Value helps;  // the help identifiers of the ten commands
   std::array<Slot, kOpCount> ops;
   Value header_rect;
   Pane n_given;  // the header's window as the form was given it
@@ -110,6 +117,17 @@ dbf::WorkArea* pane_area(Pane& pn) {
 
 void select(Pane& pn) {
   if (areas() && pn.area > 0) areas()->select(pn.area);
+}
+
+// The form's private variables (the command, the bar's place and spacing,
+// the labels, the loop flags), read and set by name by the callbacks.
+Value* form_var(const char* name) { return eng().running ? xb::memvar::find(name) : nullptr; }
+void set_form_var(const char* name, Value v) {
+  if (Value* p = form_var(name)) *p = std::move(v);
+}
+int form_int(const char* name, int dflt) {
+  const Value* p = form_var(name);
+  return p && p->is_num() ? int(p->num()) : dflt;
 }
 
 // --- field descriptors -----------------------------------------------------------------
@@ -403,7 +421,9 @@ void highlight() {
   const int row = record_row(pn, pn.line);
   if (pn.page > 1) console().write_at(row, pn.left, ">");
   load_values(pn);
+  set_form_var("WS_WYS", Value(true));
   rek_disp(row);
+  set_form_var("WS_WYS", Value(false));
   console().set_color(old);
 }
 
@@ -642,6 +662,8 @@ void d_load(xb::Args a) {
   // F_FRMLOAD: a new form starts from a clean state.
   Engine& e = eng();
   e.menu_changed = false;
+  if (xb::arg(a, 0).is_num()) e.p.area = int(xb::arg(a, 0).num());
+  if (xb::arg(a, 1).is_num()) e.n.area = int(xb::arg(a, 1).num());
   for (Pane* pn : {&e.p, &e.n}) {
     pn->line = pn->filled = 0;
     pn->shown.clear();
@@ -766,6 +788,7 @@ bool add_one() {
   Pane& pn = *e.cur;
   dbf::WorkArea* w = pane_area(pn);
   if (!w) return false;
+  set_form_var("BLAD", Value(0));
   // A new record starts from empty values; the application's callbacks
   // (before "get") may copy the current record's values in.
   load_values(pn);
@@ -773,6 +796,7 @@ bool add_one() {
     if (d.is_array() && !d.items().empty()) d.items()[0] = blank_like(d.items()[0]);
   const bool ok = run_fields(kGet, {Value(GETGETPOS()), Value(1)});
   if (!ok || last_key_esc()) return false;
+  set_form_var("WSK_REPL", Value(false));
   if (!(pn.recycle ? tables::ADDRECALL(true) : tables::ADDREC(true))) return false;
   e.present = 1;
   frame::session::Snapshot snap;
@@ -783,8 +807,10 @@ bool add_one() {
   commit_all();
   (void)w->unlock(recno);
   frame::session::REJZMIA_ZAP({}, 'D');
+  set_form_var("WSK_REPL", Value(true));
   pn.line = 0;
   redisp_default();
+  set_form_var("NUREK", Value(double(recno)));
   return true;
 }
 
@@ -792,6 +818,7 @@ void d_appe(xb::Args a) {
   Engine& e = eng();
   Pane& pn = *e.cur;
   Rows rows;
+  set_form_var("F", Value("D"));
   escape_line("- rezygnacja z dopisywania");
   const int line = pn.line;
   uint32_t added = 0;
@@ -814,6 +841,8 @@ void d_update(xb::Args a) {
   Pane& pn = *eng().cur;
   dbf::WorkArea* w = pane_area(pn);
   Rows rows;
+  set_form_var("F", Value("A"));
+  set_form_var("BLAD", Value(0));
   escape_line("- rezygnacja z aktualizacji");
   if (!w || !tables::LOCKREC(true, true)) {
     set_flag(a, false);
@@ -831,6 +860,7 @@ void d_update(xb::Args a) {
     commit_all();
     (void)w->unlock(recno);
     frame::session::REJZMIA_ZAP(std::move(changes), 'A');
+    set_form_var("WSK_REPL", Value(true));
     redisp_default();
   } else {
     (void)w->unlock(recno);
@@ -1096,6 +1126,117 @@ Value default_block(int op) {
   }));
 }
 
+// --- the standard print ---------------------------------------------------------------------
+
+// A column of the standard print: a displayed field of the items whose
+// shown value is not empty.
+struct PrintColumn {
+  size_t field = 0;  // the descriptor's index in pane P's list
+  int width = 0;
+  std::string heading;
+};
+
+std::vector<PrintColumn> print_columns() {
+  Pane& p = eng().p;
+  std::vector<PrintColumn> out;
+  if (!p.fields.is_array()) return out;
+  for (int i : p.shown) {
+    if (size_t(i) >= p.fields.items().size()) continue;
+    const Value& d = p.fields.items()[size_t(i)];
+    // A column is as wide as the value shown now, and never narrower than
+    // its table field: a display callback that trims its text would cut
+    // the longer values of the other records.
+    int width = int(shown_text(d).size());
+    if (width <= 0) continue;
+    const Value pic = elem(d, kPicture);
+    if (const Value v = elem(d, kValue); !v.is_nil() && !elem(d, kFieldName).str_or().empty())
+      width = std::max(width, int(xb::transform(v, pic.is_str() ? pic.str() : std::string_view()).size()));
+    std::string heading = elem(d, kLabel).str_or();
+    if (xb::alltrim(heading).empty()) heading = std::string(xb::alltrim(elem(d, kFieldName).str_or()));
+    out.push_back({size_t(i), width, heading});
+  }
+  return out;
+}
+
+// The line of one record: each column's shown value in its width and a
+// blank.  Every line shows its own record's values.
+std::string print_line(const std::vector<PrintColumn>& cols) {
+  Pane& p = eng().p;
+  load_values(p);
+  std::string line;
+  for (const PrintColumn& c : cols) {
+    const std::string v = size_t(c.field) < p.fields.items().size() ? shown_text(p.fields.items()[c.field]) : "";
+    line += xb::padr(v, size_t(c.width)) + " ";
+  }
+  return line;
+}
+
+// The report object of the standard print: named and titled "Wydruk
+// ewidencji ", the headings as the page header, one line per record.  The
+// one place that builds it.
+rpt::NPrintPtr std_report(const std::vector<PrintColumn>& cols, int* lines) {
+  rpt::NPrintPtr o = rpt::NPRINTNEW(xb::make_block([cols, lines](xb::Args a) {
+    if (a.size() < 2 || a[1].is_nil()) return Value();
+    auto self = std::dynamic_pointer_cast<rpt::NPrint>(a[0].object());
+    if (!self) return Value();
+    self->ADDLINE(Value(print_line(cols)));
+    ++*lines;  // PRNLINE
+    return Value();
+  }));
+  const std::string title = "Wydruk ewidencji ";
+  o->set_name(title);
+  o->RHEADER(title, 1);
+  std::string headings;
+  for (const PrintColumn& c : cols) headings += xb::padr(c.heading, size_t(c.width)) + " ";
+  o->ADDPHEADER(Value(headings));
+  o->ADDPHEADER(Value(std::string(headings.size(), '-')));
+  return o;
+}
+
+// Runs the standard print over pane P's scope (a key prefix, or a condition
+// tested on each record); answers the number of lines printed.
+int run_std_print() {
+  Engine& e = eng();
+  dbf::WorkArea* w = pane_area(e.p);
+  if (!w) return 0;
+  dbf::WorkAreas* all = areas();
+  const int selected = all->selected();
+  select(e.p);
+  const uint32_t here = w->recno();
+  const std::vector<PrintColumn> cols = print_columns();
+  int lines = 0;
+  rpt::NPrintPtr o = std_report(cols, &lines);
+  const Value v = scope_value(e.p);
+  if (v.is_bool()) {
+    Pane* p = &e.p;
+    o->DBEXECUTE(Value(), Value(xb::make_block([p](xb::Args) { return Value(in_scope(*p)); })));
+  } else {
+    o->DBEXECUTE(v.is_str() && !v.str().empty() ? v : Value());
+  }
+  (void)w->go_to(here);
+  load_values(e.p);
+  all->select(selected);
+  return lines;
+}
+
+// F_FRMSTDPRINT (report, preview): the standard print through CALLPRINT.
+int F_FRMSTDPRINT(const Value& report, bool preview) {
+  const Value run = Value(xb::make_block([](xb::Args) { return Value(run_std_print()); }));
+  return rpt::CALLPRINT(run, preview, report);
+}
+
+// The print operation: the print and preview callbacks of the report menu
+// print the items in the standard layout.
+bool print_op(std::vector<Value>& args) {
+  xb::memvar::PrivateFrame privates;
+  xb::memvar::make_private("CZYM_DRUK") =
+      Value(xb::make_block([](xb::Args a) { return Value(F_FRMSTDPRINT(xb::arg(a, 0), false)); }));
+  xb::memvar::make_private("CZYM_PRZEG") =
+      Value(xb::make_block([](xb::Args a) { return Value(F_FRMSTDPRINT(xb::arg(a, 0), true)); }));
+  xb::memvar::make_private("NT") = Value("");
+  return run_op(kPrint, args);
+}
+
 // --- movement commands --------------------------------------------------------------------
 
 void dp_home() {
@@ -1243,54 +1384,181 @@ void next_previous(bool next) {
 
 // --- the command bar ----------------------------------------------------------------------
 
-std::vector<int> bar_items(int* columns) {
-  std::vector<int> out;
-  int col = 0;
-  for (int i = 0; i < 10; ++i) {
-    const Value& l = eng().labels[size_t(i)];
+Value labels_value() {
+  Value out = Value::array();
+  for (const Value& l : eng().labels) out.items().push_back(l);
+  return out;
+}
+
+// The labels changed: AM_K shows them.
+void labels_changed() {
+  eng().menu_changed = true;
+  set_form_var("AM_K", labels_value());
+}
+
+// An item of the bar: a label that fits, its column, its place in the label
+// list and its help line (read when first shown).
+struct BarItem {
+  std::string label;
+  int col = 0, position = 0;
+  std::string help;
+  Value record;
+  bool loaded = false;
+};
+
+std::vector<BarItem> bar_items(int col, int spacing, const Value& labels, const Value& helps) {
+  std::vector<BarItem> out;
+  if (!labels.is_array()) return out;
+  int running = 0;
+  for (size_t i = 0; i < labels.items().size(); ++i) {
+    const Value& l = labels.items()[i];
     if (!l.is_str() || l.str().empty()) continue;
-    if (col + int(l.str().size()) + 1 > 81) break;
-    columns[i] = col;
-    col += int(l.str().size()) + 1;
-    out.push_back(i + 1);
+    // A label that no longer fits the line is not shown.
+    if (running + int(l.str().size()) + spacing > 81 - col) continue;
+    BarItem it;
+    it.label = l.str();
+    it.col = col + running;
+    it.position = int(i) + 1;
+    if (helps.is_array() && i < helps.items().size() && helps.items()[i].is_str())
+      it.help = std::string(xb::alltrim(helps.items()[i].str()));
+    running += int(l.str().size()) + spacing;
+    out.push_back(std::move(it));
   }
   return out;
 }
 
-void draw_bar(const std::vector<int>& items, const int* columns, int current) {
-  con::Console& c = console();
-  c.clear(menu_row(), 0, menu_row(), c.max_col());
-  for (int pos : items)
-    c.write_at(menu_row(), columns[pos - 1], eng().labels[size_t(pos - 1)].str(),
-               ui::color_attr(pos == current ? "C_I" : "C_R"));
+const Value& help_record(BarItem& it) {
+  if (!it.loaded) {
+    it.record = ui::GETHELPITEM(Value(it.help));
+    it.loaded = true;
+  }
+  return it.record;
 }
 
-int upper(int ch) { return ch >= 'a' && ch <= 'z' ? ch - 32 : ch; }
+int mouse_code(const char* var, int dflt) {
+  const Value* v = xb::memvar::find(var);
+  return v && v->is_num() ? int(v->num()) : dflt;
+}
 
-// The form's command bar: a command position, 0 for Esc, or a movement code.
-int choose() {
+// A click of the active button over the current pane's list: its scroll
+// marks step one line, a line below (above) the current one steps down (up)
+// that many records.  0: the click was elsewhere.
+int list_click(int row, int col) {
   Engine& e = eng();
-  int columns[10] = {};
-  std::vector<int> items = bar_items(columns);
-  int current = e.command >= 1 && e.command <= 10 ? e.command : e.last_command;
-  if (std::find(items.begin(), items.end(), current) == items.end()) current = items.empty() ? 0 : items.front();
+  if (!e.running) return 0;
+  Pane& pn = *e.cur;
+  if (pn.page <= 1 || pn.rows <= 0) return 0;
+  if (col == pn.right + 1 && row == pn.last_row) return 12;
+  if (col == pn.right + 1 && row == pn.top) return 11;
+  if (row < pn.top || row > pn.last_row || col < pn.left || col > pn.right) return 0;
+  const int line = std::min((row - pn.top) / pn.rows, std::max(0, pn.filled - 1));
+  if (line == pn.line) return 0;
+  e.mouse_steps = std::abs(line - pn.line);
+  return line > pn.line ? 21 : 20;
+}
+
+int item_at(const std::vector<BarItem>& items, int row, int bar_row, int col) {
+  if (row != bar_row) return -1;
+  for (size_t i = 0; i < items.size(); ++i)
+    if (col >= items[i].col && col < items[i].col + int(items[i].label.size())) return int(i);
+  return -1;
+}
+
+// EWCHOICE: the command bar on row `row` from column `col`.  Answers the
+// chosen label's position (1-10), 0 for Esc, or a movement code: 11 up, 12
+// down, 13 Home, 14 End, 17 PgDn, 18 PgUp, 19 F2, 20/21 mouse steps up/down
+// (their count in the form's mouse step count), 99 (or the code the
+// callback set) after a key callback.  `last` is the highlighted position.
+int bar_choice(int row, int col, int spacing, const std::function<Value()>& labels_now, int* last, int current,
+               const Value& helps) {
+  Engine& e = eng();
+  con::Console& c = console();
+  if (spacing <= 0) spacing = 1;
+  std::vector<BarItem> items = bar_items(col, spacing, labels_now(), helps);
+  auto index_of = [&items](int position) {
+    for (size_t i = 0; i < items.size(); ++i)
+      if (items[i].position == position) return int(i);
+    return -1;
+  };
+  // After a movement code the last position of the bar stays highlighted.
+  int cur = index_of(current >= 1 && current <= 10 ? current : *last);
+  if (cur < 0) cur = index_of(*last);
+  if (cur < 0) cur = 0;
+  const int old_mask = c.set_event_mask(con::INKEY_ALL);
+  struct MaskBack {
+    con::Console& c;
+    int mask;
+    ~MaskBack() { c.set_event_mask(mask); }
+  } mask_back{c, old_mask};
+  auto draw = [&] {
+    con::UpdateBatch batch(c);
+    c.clear(row, 0, row, c.max_col());
+    for (size_t i = 0; i < items.size(); ++i)
+      c.write_at(row, items[i].col, items[i].label, ui::color_attr(int(i) == cur ? "C_I1" : "C_R1"));
+  };
+  auto chosen = [&](int i) {
+    if (items.empty()) return 0;
+    *last = items[size_t(i)].position;
+    return items[size_t(i)].position;
+  };
   while (true) {
-    draw_bar(items, columns, current);
-    e.last_command = current;
-    const con::KeyEvent k = console().read_key();
+    draw();
+    if (!items.empty()) {
+      *last = items[size_t(cur)].position;
+      if (c.next_key().none()) ui::DISPHELPLINE(help_record(items[size_t(cur)]));
+    }
+    ui::DISPMEMO();
+    const con::KeyEvent k = c.read_key();
     const int code = k.code;
-    if (xb::BlockPtr b = console().bindings().find(code)) {
-      e.pending.reset();
-      std::vector<Value> args = {Value(99)};
-      b->call(xb::Args(args.data(), args.size()));
-      const int result = e.pending ? *e.pending : 99;
-      e.pending.reset();
-      return result;
+    if (k.is_mouse()) {
+      if (code == mouse_code("DODMOUSEBTNREV", con::K_RBUTTONDOWN)) {
+        ui::SCANCONTEXT(k.row, k.col);
+      } else if (code == mouse_code("DODMOUSEBTN", con::K_LBUTTONDOWN)) {
+        if (const int move = list_click(k.wrow, k.wcol)) return move;
+        const int i = item_at(items, k.wrow, row, k.wcol);
+        if (i >= 0) cur = i;
+      } else if (code == mouse_code("DODMOUSEDBL", con::K_LDBLCLK)) {
+        const int i = item_at(items, k.wrow, row, k.wcol);
+        if (i >= 0) return chosen(i);
+      } else if (code == mouse_code("DODMOUSEDBLREV", con::K_RDBLCLK)) {
+        c.clear_keys();
+        return chosen(cur);
+      }
+      continue;
     }
     switch (code) {
       case con::K_ESC: return 0;
-      case con::K_ENTER: return current;
+      case con::K_ENTER: return chosen(cur);
+      case con::K_F1:
+        if (!items.empty()) ui::DISPHELPTEXT(help_record(items[size_t(cur)]));
+        continue;
       case con::K_F2: return 19;
+      case con::K_SH_F1:
+        if (!items.empty() && !items[size_t(cur)].help.empty()) {
+          ui::EDITHELP(items[size_t(cur)].help);
+          items[size_t(cur)].loaded = false;
+        }
+        continue;
+      default: break;
+    }
+    if (xb::BlockPtr b = c.bindings().find(code)) {
+      e.pending.reset();
+      Value arg(99);
+      b->call(xb::Args(&arg, 1));
+      const int result = e.pending ? *e.pending : int(arg.num_or(99));
+      e.pending.reset();
+      // A null key: what the callback left as the last key is not taken
+      // for the user's.
+      c.set_last_key(0);
+      if (e.menu_changed) {
+        e.menu_changed = false;
+        items = bar_items(col, spacing, labels_now(), helps);
+        cur = std::clamp(cur, 0, std::max(0, int(items.size()) - 1));
+        draw();
+      }
+      return result;
+    }
+    switch (code) {
       case con::K_UP: return 11;
       case con::K_DOWN: return 12;
       case con::K_HOME: return 13;
@@ -1298,20 +1566,31 @@ int choose() {
       case con::K_PGUP: return 18;
       case con::K_PGDN: return 17;
       case con::K_LEFT:
-      case con::K_RIGHT: {
-        if (items.empty()) break;
-        auto it = std::find(items.begin(), items.end(), current);
-        long i = it == items.end() ? 0 : it - items.begin();
-        i = (i + (code == con::K_RIGHT ? 1 : long(items.size()) - 1)) % long(items.size());
-        current = items[size_t(i)];
-        break;
-      }
-      default:
-        if (code > 32 && code < 256)
-          for (int pos : items)
-            if (upper(static_cast<unsigned char>(e.labels[size_t(pos - 1)].str()[0])) == upper(code)) return pos;
+      case con::K_RIGHT:
+        if (!items.empty()) {
+          const int n = int(items.size());
+          cur = (cur + (code == con::K_RIGHT ? 1 : n - 1)) % n;
+        }
+        continue;
+      default: break;
+    }
+    if (code >= 32 && code <= 255) {
+      const char want = xb::pl_upper(char(code));
+      for (size_t i = 0; i < items.size(); ++i)
+        if (xb::pl_upper(items[i].label[0]) == want) return chosen(int(i));
     }
   }
+}
+
+// The form's command bar.
+int choose() {
+  Engine& e = eng();
+  int last = e.last_command;
+  const int code = bar_choice(
+      menu_row(), form_int("MW_POCZ", 0), form_int("MW_ODST", 1), [] { return labels_value(); }, &last, e.command,
+      e.helps);
+  e.last_command = last;
+  return code;
 }
 
 // --- entry --------------------------------------------------------------------------------
@@ -1478,9 +1757,18 @@ void run_form(const FormSpec& s) {
     highlight();
     bind_keys();
     e.mouse_steps = 0;
+    set_form_var("MW_K", Value(e.command));
     e.command = choose();
+    set_form_var("MW_K", Value(e.command));
     unbind_keys();
     console().set_cursor(cursor);
+    // A global key ended the bar without a command (WSK_KON false).
+    if (Value* kon = form_var("WSK_KON"); kon && kon->is_bool() && !kon->boolean()) {
+      *kon = Value(true);
+      if (e.command == 99 || (e.command >= 1 && e.command <= 21)) continue;
+      break;
+    }
+    set_form_var("WSK_REPL", Value(false));
     unhighlight();
     const int k = e.command;
     if (k == 10 || k == 0 || k == 23) {
@@ -1526,7 +1814,7 @@ void run_form(const FormSpec& s) {
       case 8:
         if (e.std_print) {
           std::vector<Value> a;
-          run_op(kPrint, a);
+          print_op(a);
         } else {
           PFWYDRUK();
         }
@@ -1618,6 +1906,24 @@ bool NFORM(const FormSpec& s) {
   e.pending.reset();
   e.command = e.last_command = 1;
   reset_labels();
+  if (s.help.is_array()) {
+    e.helps = s.help.deep_copy();
+  } else {
+    e.helps = Value::array();
+    for (const char* h : kHelp) e.helps.items().push_back(Value(xb::pl(h)));
+  }
+  // The form's variables, visible by name to its callbacks.
+  xb::memvar::PrivateFrame privates;
+  xb::memvar::make_private("MW_K") = Value(1);
+  xb::memvar::make_private("WS_WYS") = Value(false);
+  xb::memvar::make_private("MW_POCZ") = Value(0);
+  xb::memvar::make_private("MW_ODST") = Value(1);
+  xb::memvar::make_private("WSK_REPL") = Value(false);
+  xb::memvar::make_private("WSK_KON") = Value(true);
+  xb::memvar::make_private("AM_K") = labels_value();
+  xb::memvar::make_private("F") = Value(" ");
+  xb::memvar::make_private("BLAD") = Value(0);
+  xb::memvar::make_private("NUREK") = Value(0);
   bool broken = false;
   {
     FormGuard guard;
@@ -1690,6 +1996,7 @@ bool SETEXIT_checked(const Value& code, int* previous) {
 void SETCOMMAND(int code) {
   eng().pending = code;
   eng().command = code;
+  set_form_var("MW_K", Value(code));
 }
 bool SETREFRESH(std::optional<bool> on) {
   const bool old = eng().refresh;
@@ -1733,21 +2040,21 @@ int DELMENU(int position) {
         e.command = i + 1;
         break;
       }
-  e.menu_changed = true;
+  labels_changed();
   return e.command;
 }
 
 void RESTMENU(int position) {
   if (position < 1 || position > 10) return;
   eng().labels[size_t(position - 1)] = Value(xb::pl(kLabels[position - 1]));
-  eng().menu_changed = true;
+  labels_changed();
 }
 
 Value PUTMENU(int position, const Value& label) {
   if (position < 1 || position > 10) return Value();
   Value old = eng().labels[size_t(position - 1)];
   if (label.is_str() || label.is_num()) eng().labels[size_t(position - 1)] = label;
-  eng().menu_changed = true;
+  labels_changed();
   return old;
 }
 
@@ -1783,7 +2090,7 @@ void register_form_engine() {
       // The caller's trailing flag is the protocol's own.
       std::vector<Value> args(a.begin(), a.end());
       if (op != kImage && !args.empty() && args.back().is_bool()) args.pop_back();
-      const bool f = run_op(op, args);
+      const bool f = op == kPrint ? print_op(args) : run_op(op, args);
       for (size_t i = 0; i < args.size() && i < a.size(); ++i) a[i] = args[i];
       if (op != kImage && a.size() > args.size()) a[args.size()] = Value(f);
       return Value(f);
@@ -1824,6 +2131,24 @@ void register_form_engine() {
   });
   r::define("PUTMENU", [](xb::Args a) { return PUTMENU(int(xb::arg(a, 0).num_or(0)), xb::arg(a, 1)); });
   r::define("ISGZNUM", [](xb::Args a) { return Value(ISGZNUM(xb::arg(a, 0))); });
+  // EWCHOICE (row, column, spacing, labels, @last position, current, help
+  // identifiers).
+  r::define("EWCHOICE", [](xb::Args a) {
+    int last = int(xb::arg(a, 4).num_or(1));
+    const Value labels = xb::arg(a, 3);
+    const int code = bar_choice(int(xb::arg(a, 0).num_or(menu_row())), int(xb::arg(a, 1).num_or(0)),
+                                int(xb::arg(a, 2).num_or(1)), [labels] { return labels; }, &last,
+                                int(xb::arg(a, 5).num_or(1)), xb::arg(a, 6));
+    if (a.size() > 4) a[4] = Value(last);
+    return Value(code);
+  });
+  r::define("F_FRMLOAD", [](xb::Args a) {
+    std::vector<Value> args(a.begin(), a.end());
+    args.resize(3);
+    d_load(xb::Args(args.data(), args.size()));
+    return Value(true);
+  });
+  r::define("F_FRMSTDPRINT", [](xb::Args a) { return Value(F_FRMSTDPRINT(xb::arg(a, 0), xb::arg(a, 1).bool_or(false))); });
 }
 
 }  // namespace reg::form

@@ -14,6 +14,14 @@
 // records shown) or a logical value tested on each record.  A pane with 0
 // rows per record shows its current record only, at absolute rows.
 //
+// The command bar (EWCHOICE) turns labels, cursor keys, letters and mouse
+// clicks into commands; a click on a line of the list moves that many
+// records.  With the standard print on, "Wydrukuj" prints the displayed
+// fields of the items as report columns ("Wydruk ewidencji "), to the
+// printer or a print file, or into a preview file shown in the viewer
+// (CALLPRINT).  The form's private variables MW_K, AM_K, MW_POCZ, MW_ODST,
+// WSK_REPL, WSK_KON, WS_WYS, F, BLAD and NUREK are visible to its callbacks.
+//
 // The state is process-wide: one form runs at a time; a form started while
 // another runs is refused with a message.  The exit operation (F_EXIT)
 // leaves the form from any depth of callbacks as a C++ exception caught in

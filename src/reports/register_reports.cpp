@@ -1,5 +1,6 @@
 #include "reports/register_reports.h"
 
+#include "reports/call_print.h"
 #include "reports/chunked_lines.h"
 #include "reports/devices/register_devices.h"
 #include "reports/export_run.h"
@@ -34,6 +35,7 @@ void register_reports() {
   register_preview();
   register_chunked_lines();
   register_nprint();
+  register_call_print();
   register_devices();
   register_export();
 }

@@ -14,6 +14,8 @@
 #include "registers/register_stack.h"
 #include "ui/help.h"
 #include "xbase/args.h"
+#include "xbase/cp852.h"
+#include "xbase/memvar.h"
 #include "xbase/strfun.h"
 
 namespace reg::form {
@@ -280,6 +282,50 @@ TEST_F(FormEngineTest, StateAccessorsAndTheCommandBar) {
   EXPECT_NE(snapshot(0).find("Dalej"), std::string::npos);
   // Enter on "Dalej" (the command the bar starts on) is Następny.
   EXPECT_EQ(seen_, (std::vector<std::string>{"001/1@0", "002/1@0"}));
+}
+
+TEST_F(FormEngineTest, CommandBarKeysAndMouse) {
+  // The items list: rows 5-14, columns 1-40, its scroll marks in column 41;
+  // the bar on row 0: "Następny" at 7-14.  "F-spec"
+  // becomes a label too long for the line: not shown, its letter chooses
+  // nothing.
+  BLCHANGE(kLoad, Value(), Value(), block_args([](xb::Args) { PUTMENU(9, Value(std::string(70, 'X'))); }));
+  record_positions();
+  auto click = [this](int code, int row, int col) { script().mouse(code, row, col); };
+  click(con::K_LBUTTONDOWN, 8, 10);  // three lines below the current: three steps down
+  keys({kCapture});
+  click(con::K_LBUTTONDOWN, 6, 10);  // two lines above
+  keys({kCapture});
+  click(con::K_LBUTTONDOWN, 14, 41);  // the bottom mark: one line down
+  keys({kCapture});
+  click(con::K_LBUTTONDOWN, 5, 41);  // the top mark: one line up
+  keys({kCapture});
+  click(con::K_LBUTTONDOWN, 0, 10);  // "Następny" highlighted, not chosen
+  keys({kCapture, con::K_ENTER, kCapture});
+  click(con::K_RDBLCLK, 3, 60);  // the highlighted command again
+  keys({kCapture, 'x', 'X', kCapture});
+  // A key callback reads the form's variables and answers the command
+  // through its argument: 3, Poprzedni.
+  std::vector<std::string> seen_vars;
+  con().bindings().bind(con::K_F5, xb::make_block([&seen_vars](xb::Args a) {
+    const Value* mw_k = xb::memvar::find("MW_K");
+    const Value* am_k = xb::memvar::find("AM_K");
+    seen_vars.push_back(std::to_string(int(mw_k ? mw_k->num_or(-1) : -1)) + "/" +
+                        (am_k && am_k->is_array() ? xb::cp852_to_utf8(am_k->items()[1].str_or()) : "?"));
+    a[0] = Value(3);
+    return Value();
+  }));
+  keys({con::K_F5, kCapture});
+  click(con::K_LDBLCLK, 0, 67);  // "Zakończ", right after "Wydrukuj"
+  EXPECT_TRUE(NFORM(spec()));
+  EXPECT_EQ(seen_, (std::vector<std::string>{"001/4@3", "001/2@1", "001/3@2", "001/2@1", "001/2@1", "002/1@0",
+                                             "003/1@0", "003/1@0", "002/1@0"}));
+  // The command before was a key callback's (the capture key): 99.
+  EXPECT_EQ(seen_vars, (std::vector<std::string>{"99/Następny"}));
+  EXPECT_EQ(GETEXIT(), 0);
+  EXPECT_EQ(snapshot(0).find("XXXX"), std::string::npos) << snapshot(0);
+  EXPECT_NE(snapshot(0).find("Wydrukuj Zakończ"), std::string::npos) << snapshot(0);
+  EXPECT_EQ(script().pending(), 0u);
 }
 
 TEST_F(FormEngineTest, AddsUpdatesAndDeletesItemsOfTheHeader) {

@@ -1,0 +1,94 @@
+#include "reports/call_print.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "reports/print_target.h"
+#include "reports/printer.h"
+#include "ui/alert.h"
+#include "ui/viewer.h"
+#include "xbase/args.h"
+#include "xbase/collate.h"
+#include "xbase/cp852.h"
+#include "xbase/memvar.h"
+#include "xbase/routines.h"
+
+namespace rpt {
+
+using xb::Value;
+
+namespace {
+
+std::string name_for(long seconds) { return "$ps" + std::to_string(seconds) + ".prn"; }
+
+// The name the print target takes for a file (USTAW_SETPRN writes it in
+// upper case): both spellings must be free.
+bool taken(const std::string& name) {
+  return plat::file_exists(name) || plat::file_exists(xb::pl_upper(name));
+}
+
+}  // namespace
+
+std::string preview_file_name() {
+  const plat::LocalTime t = plat::local_now();
+  long seconds = long(t.hour) * 3600 + t.minute * 60 + t.second;
+  // Up to 5 digits: a day has 86,400 seconds; the search wraps within them.
+  for (int tries = 0; tries < 86400 && taken(name_for(seconds)); ++tries) seconds = (seconds + 1) % 86400;
+  return name_for(seconds);
+}
+
+int CALLPRINT(const Value& callbacks, bool to_preview, const Value& argument) {
+  xb::RoutineFrame routine("CALLPRINT");
+  xb::memvar::PrivateFrame privates;
+  xb::memvar::make_private("UCIECZKA") = Value(false);
+  std::vector<Value> list;
+  if (callbacks.is_array()) list = callbacks.items();
+  else list.push_back(callbacks);
+
+  std::string file;
+  const std::string old_target = print_target();
+  const Value old_item1 = PRNCONFGET(1);
+  if (to_preview) {
+    file = preview_file_name();
+    const plat::Status gone = plat::erase_file(file);
+    // Error 2 (no such file) is the usual answer: there was nothing to delete.
+    if ((!gone && gone.dos_code() > 2) || !USTAW_SETPRN(Value(file), false)) {
+      PRNCONFSET(1, old_item1);
+      restore_print_target(old_target);
+      ui::alert(xb::pl("Nie można utworzyć tymczasowego;zbioru wydrukowego"));
+      return -1;
+    }
+    file = PRNCONFGET(1).str_or();
+  }
+
+  double sum = 0;
+  for (const Value& cb : list) {
+    if (!cb.is_block()) continue;
+    Value arg = argument;
+    const Value r = cb.block()->call(xb::Args(&arg, 1));
+    if (r.is_num()) sum += r.num();
+    const Value* stop = xb::memvar::find("UCIECZKA");
+    if (stop && stop->bool_or(false)) break;
+  }
+
+  if (to_preview) {
+    // The reports close their output at the end of their run: the file is
+    // whole here.
+    if (sum > 0) ui::VIEWFILE(file);
+    if (plat::Status s = plat::erase_file(file); !s && s.dos_code() > 2)
+      ui::alert(xb::pl("Nie można usunąć tymczasowego zbioru wydrukowego ") + file);
+    PRNCONFSET(1, old_item1);
+    restore_print_target(old_target);
+  }
+  return int(sum);
+}
+
+void register_call_print() {
+  xb::routines::define("CALLPRINT", [](xb::Args a) {
+    return Value(CALLPRINT(xb::arg(a, 0), xb::arg(a, 1).bool_or(false), xb::arg(a, 2)));
+  });
+}
+
+}  // namespace rpt
