@@ -246,48 +246,6 @@ struct Row {
   double floor = 0;  // the least any program doing the same reads needs (0: not measured)
 };
 
-// Seconds to read every record of table file `path` with a read call of
-// its own, in the order of `recnos`: what a walk in the order of an index
-// over records scattered in the file costs at least.
-double reads_in_order(const std::string& path, const std::vector<uint32_t>& recnos, uint32_t header_len,
-                      uint32_t record_len) {
-  std::vector<char> rec(record_len);
-  const auto t0 = Clock::now();
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) fail(path.c_str());
-  unsigned sum = 0;
-  for (uint32_t r : recnos) {
-    if (::pread(fd, rec.data(), record_len, off_t(header_len) + off_t(r - 1) * record_len) != ssize_t(record_len))
-      fail("pread");
-    sum += uint8_t(rec[0]);
-  }
-  ::close(fd);
-  if (sum == 1) std::puts("");
-  return since(t0);
-}
-
-// The record numbers of table file `table` in the order of index `index`.
-std::vector<uint32_t> index_order(const std::string& table, const std::string& index, uint32_t* header_len,
-                                  uint32_t* record_len) {
-  dbf::WorkAreas& areas = tables::work_areas();
-  dbf::WorkArea* a = areas.area(areas.free_area(600));
-  bench::check(a->use(table, "FLOOR", dbf::OpenMode{false, true}), table.c_str());
-  bench::check(a->add_order_file(index), index.c_str());
-  bench::check(a->set_order(1), "order");
-  std::vector<uint32_t> out;
-  const bool hide = xb::settings().deleted;
-  xb::settings().deleted = false;
-  for (dbf::Status s = a->go_top(); !a->eof(); s = a->skip(1)) {
-    bench::check(s, "walk");
-    out.push_back(a->recno());
-  }
-  xb::settings().deleted = hide;
-  *header_len = a->table()->header().header_len;
-  *record_len = a->table()->record_len();
-  bench::check(a->close(), "close");
-  return out;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -446,19 +404,7 @@ int main(int argc, char** argv) {
           if (!fkbooks::check_books(folders, &findings, &error)) fail("fkbooks check");
           if (!findings.empty()) fail("fkbooks check: findings on sound books");
         },
-        cat_of(all), "cat", 3, {}, [&] {
-          // It reads every table once in record order and walks both
-          // turnover tables in the month-and-document order of their
-          // index, whose records lie all over the shuffled file.
-          double t = cat_of(all)() + cat_of(in_ledger({"OBRROCZ1.NTX", "OBRMC1.NTX"}))();
-          for (const char* table : {"OBRROCZ", "OBRMC"}) {
-            uint32_t header_len = 0, record_len = 0;
-            const std::vector<uint32_t> order =
-                index_order(ledger + table + ".DBF", ledger + table + "1.NTX", &header_len, &record_len);
-            t += reads_in_order(ledger + table + ".DBF", order, header_len, record_len);
-          }
-          return t;
-        });
+        cat_of(all), "cat", 3);
   }
 
   // --- repairs ------------------------------------------------------------
@@ -534,7 +480,7 @@ int main(int argc, char** argv) {
                 r.ref, r.ref_what.c_str(), r.time / r.ref, r.goal, r.own_mib,
                 r.time <= r.goal * r.ref ? "met" : "NOT met");
     if (r.floor > 0)
-      std::printf("%-28s %-9s %9s %9.3f %-24s %6.2fx\n", "", "", "floor:", r.floor, "reads in index order",
+      std::printf("%-28s %-9s %9s %9.3f %-24s %6.2fx\n", "", "", "floor:", r.floor, "least the reads need",
                   r.time / r.floor);
   }
   std::printf("\nwhat the entries said:\n");

@@ -102,6 +102,25 @@ TEST_F(Books, EveryFaultIsFoundByItsCheckAndTheCheckReportsExactlyTheList) {
   EXPECT_NE(list.find("K_STR2:\n  OBROTY NIEPOPRAWNE-SALDO JEST RÓŻNE OD ZERA!   [OBRMC]"), std::string::npos) << list;
 }
 
+// The per-posting checks sort the records in bounded memory: sorted in
+// many small runs merged from the scratch file, the findings are the same
+// as sorted at once.
+TEST_F(Books, PostingsSortedInRunsGiveTheSameFindings) {
+  fkbooks::Options o = options(1500, 150);
+  for (const fkbooks::FaultInfo& f : fkbooks::fault_catalogue()) o.faults.push_back(f.name);
+  std::string error;
+  ASSERT_TRUE(fkbooks::generate(o, nullptr, &error)) << error;
+  const std::string at_once = show(check(o));
+  EXPECT_NE(at_once.find("\nPOSTING "), std::string::npos) << at_once;
+  EXPECT_NE(at_once.find("\nPRZ_DZ "), std::string::npos) << at_once;
+  for (size_t lines : {2, 7, 100}) {
+    SCOPED_TRACE(lines);
+    fkbooks::check_sort_lines(lines);
+    EXPECT_EQ(show(check(o)), at_once);
+  }
+  fkbooks::check_sort_lines(0);
+}
+
 TEST_F(Books, OneFaultAloneGivesOnlyItsOwnFindings) {
   struct Case {
     const char* fault;

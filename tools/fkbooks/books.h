@@ -93,7 +93,14 @@ bool generate(const Options& options, Summary* summary, std::string* error);
 // sorted; empty for sound books.  Findings of an archived year start with
 // its folder name in brackets.  False with `error` when a table or
 // parameter file cannot be read.
+// The per-posting part sorts the records of each turnover table in the
+// order of its month-and-document index in bounded memory: up to `lines`
+// records at a time (about 56 bytes each), more in sorted runs in an
+// unnamed scratch file beside the tables (or in the system's temporary
+// folder) merged as they are read back.  `check_sort_lines` sets that
+// bound (0: the default, about 48 MiB); for tests.
 bool check_books(const Folders& folders, std::vector<Finding>* findings, std::string* error);
+void check_sort_lines(size_t lines);
 
 // The list file: per check, the findings it must report and the faults
 // behind them (UTF-8 text).

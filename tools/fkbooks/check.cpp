@@ -3,11 +3,13 @@
 // prefix defined in the chart, deleted records hidden, the balance card
 // walked in account order), what recomputing the balance card or its
 // off-balance flags would change, and the generator's own invariants.
-// Tables are read record by record; memory grows with the accounts and
-// journals, not with the postings (the per-posting check walks the
-// month-and-document index).
+// Every table is read once, in file order, in large blocks; memory grows
+// with the accounts and journals, not with the postings (the per-posting
+// check sorts the turnover records in bounded memory, with sorted runs in
+// a scratch file when they do not fit).
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -56,61 +58,86 @@ int atoi_view(std::string_view s) {
 }
 
 // The entry of a map keyed by the text of a field, found by the field's
-// stored bytes in a flat open-addressing table: a record costs a hash of
-// its bytes and a probe or two in one array, instead of a string made and
+// stored bytes in a flat open-addressing table whose slots hold the hash,
+// the entry and short keys themselves: a record costs a hash of its bytes
+// and, mostly, one slot read from memory, instead of a string made and
 // compared down a tree of nodes; a repeat of the last record's bytes costs
-// one comparison.
+// one comparison.  prefetch() starts the slot's read ahead of at().
 template <class Map>
 class ByRaw {
  public:
   using Value = typename Map::mapped_type;
   // `trimmed`: the map's key is the text without its outer blanks, else
   // the stored bytes themselves.
-  explicit ByRaw(Map& m, bool trimmed = true) : map_(m), trimmed_(trimmed), slots_(1024, 0) {}
-  Value& at(std::string_view raw) {
-    if (last_ && raw == last_raw_) return *last_;
+  explicit ByRaw(Map& m, bool trimmed = true) : map_(m), trimmed_(trimmed), slots_(1024) {}
+  static uint64_t hash(std::string_view raw) {
     uint64_t h = 14695981039346656037ull;
     for (char c : raw) h = (h ^ uint8_t(c)) * 1099511628211ull;
-    h ^= h >> 29;
+    return h ^ (h >> 29);
+  }
+  void prefetch(std::string_view raw) const { __builtin_prefetch(&slots_[size_t(hash(raw)) & (slots_.size() - 1)]); }
+  // The entry of `raw` when its slot is the first probed (null otherwise):
+  // to start reading the entry ahead of at().
+  const Value* peek(std::string_view raw) const {
+    const uint64_t h = hash(raw);
+    const Slot& slot = slots_[size_t(h) & (slots_.size() - 1)];
+    return slot.hash == h ? slot.value : nullptr;
+  }
+  // The entry of `raw`, made when new (`fresh` then true).
+  Value& at(std::string_view raw, bool* fresh = nullptr) {
+    if (fresh) *fresh = false;
+    if (last_ && raw == last_raw_) return *last_;
+    const uint64_t h = hash(raw);
     const size_t mask = slots_.size() - 1;
     for (size_t i = size_t(h) & mask;; i = (i + 1) & mask) {
-      const uint32_t e = slots_[i];
-      if (e == 0) {
-        keys_.push_back(std::string(raw));
-        values_.push_back(&map_[trimmed_ ? trim(raw) : std::string(raw)]);
-        slots_[i] = uint32_t(values_.size());
-        if (values_.size() * 2 > slots_.size()) grow();
-        return remember(raw, values_.size() - 1);
+      Slot& slot = slots_[i];
+      if (!slot.value) {
+        if (fresh) *fresh = true;
+        slot.hash = h;
+        slot.value = &map_[trimmed_ ? trim(raw) : std::string(raw)];
+        slot.entry = uint32_t(keys_.size());
+        slot.len = uint32_t(raw.size());
+        if (raw.size() <= sizeof slot.key) std::memcpy(slot.key, raw.data(), raw.size());
+        keys_.emplace_back(raw);
+        Value* v = slot.value;
+        if (keys_.size() * 2 > slots_.size()) grow();
+        return remember(raw, v);
       }
-      if (keys_[e - 1] == raw) return remember(raw, e - 1);
+      if (slot.hash == h && slot.len == raw.size() &&
+          (raw.size() <= sizeof slot.key ? std::memcmp(slot.key, raw.data(), raw.size()) == 0
+                                         : keys_[slot.entry] == raw))
+        return remember(raw, slot.value);
     }
   }
 
  private:
-  Value& remember(std::string_view raw, size_t n) {
+  struct Slot {
+    uint64_t hash = 0;
+    Value* value = nullptr;  // null: free
+    uint32_t entry = 0, len = 0;
+    char key[24];
+  };
+  Value& remember(std::string_view raw, Value* v) {
     last_raw_.assign(raw);
-    last_ = values_[n];
-    return *last_;
+    last_ = v;
+    return *v;
   }
   void grow() {
-    std::vector<uint32_t> bigger(slots_.size() * 2, 0);
+    std::vector<Slot> bigger(slots_.size() * 2);
     const size_t mask = bigger.size() - 1;
-    for (size_t n = 0; n < keys_.size(); ++n) {
-      uint64_t h = 14695981039346656037ull;
-      for (char c : keys_[n]) h = (h ^ uint8_t(c)) * 1099511628211ull;
-      h ^= h >> 29;
-      size_t i = size_t(h) & mask;
-      while (bigger[i] != 0) i = (i + 1) & mask;
-      bigger[i] = uint32_t(n + 1);
+    for (const Slot& slot : slots_) {
+      if (!slot.value) continue;
+      size_t i = size_t(slot.hash) & mask;
+      while (bigger[i].value) i = (i + 1) & mask;
+      bigger[i] = slot;
     }
     slots_.swap(bigger);
   }
 
   Map& map_;
   bool trimmed_;
-  std::vector<uint32_t> slots_;   // entry number + 1, 0 free
+  std::vector<Slot> slots_;
   std::vector<std::string> keys_;  // stored bytes of entry n
-  std::vector<Value*> values_;     // the map's value of entry n
   std::string last_raw_;
   Value* last_ = nullptr;
 };
@@ -123,31 +150,41 @@ class TableIn {
     return bool(s);
   }
   uint32_t count() const { return t_->record_count(); }
-  // Record n; false when it is deleted (hidden).
-  bool load(uint32_t n, std::string* error) {
-    dbf::Status s = t_->view_record(n, &rec_);
-    if (!s) {
-      *error = t_->path() + ": " + xb::cp852_to_utf8(s.to_string());
-      rec_ = nullptr;
-      return false;
-    }
-    return rec_[0] != '*';
-  }
-  bool failed() const { return rec_ == nullptr; }
   // Calls `f` (n) on every visible record in file order; false when a
   // record cannot be read.
+  // The file is read in large blocks, in order.
   template <class F>
   bool each(std::string* error, F f) {
-    for (uint32_t n = 1; n <= count(); ++n) {
-      if (load(n, error)) {
-        f(n);
-      } else if (failed()) {
-        return false;
+    const uint32_t rl = t_->record_len();
+    dbf::Status s = t_->scan(1, count(), 1, [&](uint32_t first, uint32_t n, const char* recs) {
+      block_ = recs;
+      block_end_ = recs + size_t(n) * rl;
+      for (uint32_t i = 0; i < n; ++i) {
+        rec_ = recs + size_t(i) * rl;
+        if (rec_[0] != '*') f(first + i);
       }
-    }
-    return true;
+    });
+    rec_ = block_ = block_end_ = nullptr;
+    if (!s) *error = t_->path() + ": " + xb::cp852_to_utf8(s.to_string());
+    return bool(s);
   }
   int pos(std::string_view name) const { return t_->field_pos(name); }
+  const dbf::Field* field(std::string_view name) const {
+    const int p = pos(name);
+    return p < 0 ? nullptr : &t_->fields()[size_t(p)];
+  }
+  // The record `f` of each() is called on.
+  const char* record() const { return rec_; }
+  // The record `k` places after it in the block read (null past its end),
+  // to be looked at ahead.
+  const char* record_ahead(uint32_t k) const {
+    const char* r = rec_ + size_t(k) * t_->record_len();
+    return r < block_end_ ? r : nullptr;
+  }
+  std::string_view raw_of(const char* rec, int pos) const {
+    const dbf::Field& f = t_->fields()[size_t(pos)];
+    return {rec + f.offset, f.len()};
+  }
   std::string_view raw(int pos) const {
     if (pos < 0) return {};
     const dbf::Field& f = t_->fields()[size_t(pos)];
@@ -166,6 +203,167 @@ class TableIn {
  private:
   std::unique_ptr<dbf::Table> t_;
   const char* rec_ = nullptr;
+  const char *block_ = nullptr, *block_end_ = nullptr;
+};
+
+// A record of a turnover table as the per-posting check needs it.  The
+// first 32 bytes order it as the month-and-document index does: the posting
+// (MM, NRDOW, NR_POZ as stored, zero-filled to 24 bytes), then KOL_POZ as
+// the index writes it (4 bytes, right-aligned), then the record number
+// big-endian, so that records of equal keys keep their file order.
+struct PostingLine {
+  char key[32];
+  int64_t cents;
+  char lp[8];
+  char journal[4];
+  uint8_t debit, numbered, unused[2];
+};
+static_assert(sizeof(PostingLine) == 56);
+
+constexpr size_t kPostingBytes = 24, kKolAt = 24, kRecnoAt = 28;
+
+bool line_before(const PostingLine& a, const PostingLine& b) {
+  for (size_t i = 0; i < sizeof a.key; i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a.key + i, 8);
+    std::memcpy(&y, b.key + i, 8);
+    if (x != y) return __builtin_bswap64(x) < __builtin_bswap64(y);
+  }
+  return false;
+}
+
+// Where the posting check's fields lie in a turnover table's record.
+struct PostingFields {
+  const dbf::Field *mm = nullptr, *nrdow = nullptr, *nr_poz = nullptr, *kol_poz = nullptr, *lp = nullptr,
+                   *dziennik = nullptr, *trans = nullptr, *str = nullptr, *wartosc = nullptr;
+  // Whether every field is there and fits its place in a PostingLine.
+  bool fits() const {
+    for (const dbf::Field* f : {mm, nrdow, nr_poz, kol_poz, lp, dziennik, trans, str, wartosc})
+      if (!f) return false;
+    return size_t(mm->len()) + nrdow->len() + nr_poz->len() <= kPostingBytes && kol_poz->len() <= 4 && lp->len() <= 8 &&
+           dziennik->len() <= 4;
+  }
+  PostingLine line(const char* rec, uint32_t recno) const {
+    PostingLine l{};
+    char* k = l.key;
+    for (const dbf::Field* f : {mm, nrdow, nr_poz}) {
+      std::memcpy(k, rec + f->offset, f->len());
+      k += f->len();
+    }
+    std::memset(l.key + kKolAt, ' ', 4);
+    std::memcpy(l.key + kKolAt + 4 - kol_poz->len(), rec + kol_poz->offset, kol_poz->len());
+    for (int i = 0; i < 4; ++i) l.key[kRecnoAt + size_t(i)] = char(uint8_t(recno >> (24 - 8 * i)));
+    l.cents = TableIn::cents_of(std::string_view(rec + wartosc->offset, wartosc->len()), wartosc->dec());
+    std::memcpy(l.lp, rec + lp->offset, lp->len());
+    std::memcpy(l.journal, rec + dziennik->offset, dziennik->len());
+    l.debit = str->len() > 0 && rec[str->offset] == 'W';
+    l.numbered = trim_view(std::string_view(rec + trans->offset, trans->len())) != "0";
+    return l;
+  }
+};
+
+// The lines of a turnover table sorted in bounded memory: up to
+// kRunLines are sorted at a time; more go to an unnamed scratch file as
+// sorted runs, merged when read back.  Memory stays about kRunLines lines
+// whatever the size of the table.
+constexpr size_t kRunLines = (size_t(48) << 20) / sizeof(PostingLine);
+size_t g_run_lines = kRunLines;
+
+class PostingSort {
+ public:
+  explicit PostingSort(std::string folder) : folder_(std::move(folder)), run_lines_(g_run_lines) {}
+  bool add(const PostingLine& l, std::string* error) {
+    if (lines_.empty()) lines_.reserve(run_lines_);
+    lines_.push_back(l);
+    return lines_.size() < run_lines_ || spill(error);
+  }
+  // Calls `f` (line) on every line in order.
+  template <class F>
+  bool each(std::string* error, F f) {
+    if (runs_.empty()) {
+      sort();
+      for (const PostingLine& l : lines_) f(l);
+      return true;
+    }
+    if (!lines_.empty() && !spill(error)) return false;
+    release(lines_);
+    const size_t share = std::max<size_t>(run_lines_ / runs_.size(), 256);
+    std::vector<std::vector<PostingLine>> buffers(runs_.size());
+    std::vector<size_t> at(runs_.size(), 0);
+    auto refill = [&](size_t r) {
+      Run& run = runs_[r];
+      const size_t n = size_t(std::min<uint64_t>(share, run.count - run.read));
+      buffers[r].resize(n);
+      at[r] = 0;
+      if (n == 0) return true;
+      plat::Status s = file_->read_at(run.offset + int64_t(run.read * sizeof(PostingLine)), buffers[r].data(),
+                                      n * sizeof(PostingLine));
+      if (!s) {
+        *error = "scratch file: " + xb::cp852_to_utf8(s.to_string());
+        return false;
+      }
+      run.read += n;
+      return true;
+    };
+    // The heap's top is the run holding the least line; equal lines cannot
+    // occur (the record number is in the key).
+    std::vector<size_t> heap;
+    auto greater = [&](size_t a, size_t b) { return line_before(buffers[b][at[b]], buffers[a][at[a]]); };
+    for (size_t r = 0; r < runs_.size(); ++r) {
+      if (!refill(r)) return false;
+      if (!buffers[r].empty()) heap.push_back(r);
+    }
+    std::make_heap(heap.begin(), heap.end(), greater);
+    while (!heap.empty()) {
+      std::pop_heap(heap.begin(), heap.end(), greater);
+      const size_t r = heap.back();
+      f(buffers[r][at[r]]);
+      if (++at[r] == buffers[r].size() && !refill(r)) return false;
+      if (buffers[r].empty())
+        heap.pop_back();
+      else
+        std::push_heap(heap.begin(), heap.end(), greater);
+    }
+    return true;
+  }
+
+ private:
+  struct Run {
+    int64_t offset = 0;
+    uint64_t count = 0, read = 0;
+  };
+  static void release(std::vector<PostingLine>& v) { std::vector<PostingLine>().swap(v); }
+  void sort() { std::sort(lines_.begin(), lines_.end(), line_before); }
+  bool spill(std::string* error) {
+    plat::Status s;
+    if (!file_) {
+      s = plat::fs().unnamed(folder_, &file_);
+      std::error_code ec;
+      const std::string temp = std::filesystem::temp_directory_path(ec).string();
+      if (!s && !ec && !temp.empty()) s = plat::fs().unnamed(temp, &file_);
+      if (!s) {
+        *error = folder_ + ": " + xb::cp852_to_utf8(s.to_string());
+        return false;
+      }
+    }
+    sort();
+    runs_.push_back({end_, lines_.size(), 0});
+    s = file_->write_at(end_, lines_.data(), lines_.size() * sizeof(PostingLine));
+    if (!s) {
+      *error = "scratch file: " + xb::cp852_to_utf8(s.to_string());
+      return false;
+    }
+    end_ += int64_t(lines_.size() * sizeof(PostingLine));
+    lines_.clear();
+    return true;
+  }
+
+  std::string folder_;
+  size_t run_lines_;
+  std::vector<PostingLine> lines_;
+  std::unique_ptr<plat::File> file_;
+  int64_t end_ = 0;
+  std::vector<Run> runs_;
 };
 
 struct Card {
@@ -177,11 +375,12 @@ struct Card {
 };
 
 struct Turnovers {
-  Months wn{}, ma{};
   bool in_or = false;            // has records in the annual table
+  bool off = false;              // off the balance by the chart
   int64_t or_wn = 0, or_ma = 0;  // annual table only
   int64_t mc_wn = 0, mc_ma = 0;  // monthly table, open month only
   int64_t cost_debit = 0;        // debits outside the closing journal
+  Months wn{}, ma{};
 };
 
 struct Chart {
@@ -209,8 +408,9 @@ class YearCheck {
   bool params(std::string* error);
   bool chart(std::string* error);
   bool card(std::string* error);
-  bool turnovers(const char* file, bool annual, std::string* error);
-  bool postings(const char* table, const char* index, std::string* error);
+  bool turnovers(const char* file, const char* index, bool annual, std::string* error);
+  bool posting_lines(PostingSort& lines, const PostingFields& f, std::string* error);
+  bool postings_by_index(const char* table, const char* index, std::string* error);
   bool journal_register(std::string* error);
   bool settlements_and_costs(std::string* error);
   void compare();
@@ -295,29 +495,48 @@ bool YearCheck::card(std::string* error) {
   return true;
 }
 
-bool YearCheck::turnovers(const char* file, bool annual, std::string* error) {
+// The sums of a turnover table; its records go to the posting check on
+// the way, sorted in the order of its month-and-document index `index`
+// (the index itself is walked instead when the fields do not fit a line).
+bool YearCheck::turnovers(const char* file, const char* index, bool annual, std::string* error) {
   TableIn t;
   if (!t.open(ledger_ + file, error)) return false;
+  const PostingFields pf{t.field("MM"),   t.field("NRDOW"),    t.field("NR_POZ"), t.field("KOL_POZ"), t.field("LP"),
+                         t.field("DZIENNIK"), t.field("TRANS"), t.field("STR"),    t.field("WARTOSC")};
+  const bool sorted = pf.fits();
+  PostingSort lines(ledger_);
+  std::string sort_error;
   const int konto = t.pos("KONTO"), mm = t.pos("MM"), str = t.pos("STR"), wartosc = t.pos("WARTOSC"),
             dziennik = t.pos("DZIENNIK"), trans = t.pos("TRANS");
-  // Per account: its sums and whether the chart puts it off the balance.
-  struct Account {
-    Turnovers* tv = nullptr;
-    bool off = false;
-  };
-  std::map<std::string, Account> accounts;
-  ByRaw<std::map<std::string, Account>> account_of(accounts);
+  ByRaw<std::map<std::string, Turnovers>> account_of(turn_);
   ByRaw<std::map<std::string, std::array<std::array<int64_t, 2>, kMonths + 1>>> journal_of(journal_turn_, false);
   std::array<bool, kMonths + 1> month_seen{};
+  // The accounts of the shuffled records are looked up ahead of their use,
+  // so that their reads from memory overlap.
+  const dbf::Field* konto_field = t.field("KONTO");
+  constexpr uint32_t kAhead = 8;
   if (!t.each(error, [&](uint32_t n) {
-        Account& a = account_of.at(t.raw(konto));
-        if (!a.tv) {
-          const std::string account = trim(t.raw(konto));
-          a.tv = &turn_[account];
-          a.off = chart_.of(account).first;
+        if (konto_field) {
+          if (const char* ahead = t.record_ahead(2 * kAhead))
+            account_of.prefetch(std::string_view(ahead + konto_field->offset, konto_field->len()));
+          if (const char* ahead = t.record_ahead(kAhead)) {
+            const Turnovers* next =
+                account_of.peek(std::string_view(ahead + konto_field->offset, konto_field->len()));
+            if (next) {
+              __builtin_prefetch(next, 1);
+              const int am = mm < 0 ? 0 : atoi_view(t.raw_of(ahead, mm));
+              if (am >= 1 && am <= kMonths) {
+                __builtin_prefetch(&next->wn[size_t(am)], 1);
+                __builtin_prefetch(&next->ma[size_t(am)], 1);
+              }
+            }
+          }
         }
-        Turnovers* tv = a.tv;
-        const bool off = a.off;
+        if (sorted && sort_error.empty()) lines.add(pf.line(t.record(), n), &sort_error);
+        bool fresh = false;
+        Turnovers* tv = &account_of.at(t.raw(konto), &fresh);
+        if (fresh) tv->off = chart_.of(trim(t.raw(konto))).first;
+        const bool off = tv->off;
         const int m = atoi_view(t.raw(mm));
         const bool debit = !t.raw(str).empty() && t.raw(str)[0] == 'W';
         const int64_t v = t.cents(wartosc);
@@ -343,12 +562,71 @@ bool YearCheck::turnovers(const char* file, bool annual, std::string* error) {
         if (trim_view(t.raw(trans)) != "0") journal_of.at(journal)[size_t(m)][debit ? 0 : 1] += v;
       }))
     return false;
-  return true;
+  if (!sort_error.empty()) {
+    *error = sort_error;
+    return false;
+  }
+  return sorted ? posting_lines(lines, pf, error) : postings_by_index(file, index, error);
 }
 
 // Every posting (month, document, item) in the month-and-document order:
 // its debit and credit records are of equal value.
-bool YearCheck::postings(const char* table, const char* index, std::string* error) {
+bool YearCheck::posting_lines(PostingSort& lines, const PostingFields& f, std::string* error) {
+  const size_t mm_len = f.mm->len(), doc_len = f.nrdow->len(), poz_len = f.nr_poz->len(), lp_len = f.lp->len(),
+               journal_len = f.dziennik->len();
+  const size_t group_len = mm_len + doc_len + poz_len;
+  char key[kPostingBytes];
+  bool have = false;
+  std::string doc, item_lp, journal;
+  int month = 0, item = 0;
+  int64_t w = 0, m = 0;
+  bool one_lp = true, numbered = true;
+  // The ordinals of the items of each journal and month must be 1 .. n:
+  // compared through their count, sum and sum of squares.
+  struct Ordinals {
+    __int128 count = 0, sum = 0, squares = 0;
+  };
+  std::map<std::pair<int, std::string>, Ordinals> ordinals;
+  auto flush = [&] {
+    if (!have) return;
+    if (w != m) add("POSTING", texts::posting(doc, item, month, w, m));
+    if (!one_lp) add("PRZ_DZ", texts::item_ordinals(doc, item, month));
+    if (!numbered) return;
+    const __int128 v = std::atoi(trim(item_lp).c_str());
+    Ordinals& o = ordinals[{month, journal}];
+    ++o.count;
+    o.sum += v;
+    o.squares += v * v;
+  };
+  if (!lines.each(error, [&](const PostingLine& l) {
+        if (!have || std::memcmp(l.key, key, group_len) != 0) {
+          flush();
+          have = true;
+          std::memcpy(key, l.key, group_len);
+          doc = trim(std::string_view(l.key + mm_len, doc_len));
+          month = std::atoi(std::string(l.key, mm_len).c_str());
+          item = std::atoi(trim(std::string_view(l.key + mm_len + doc_len, poz_len)).c_str());
+          item_lp.assign(l.lp, lp_len);
+          journal.assign(l.journal, journal_len);
+          numbered = l.numbered;
+          one_lp = true;
+          w = m = 0;
+        }
+        one_lp = one_lp && std::memcmp(l.lp, item_lp.data(), lp_len) == 0;
+        (l.debit ? w : m) += l.cents;
+      }))
+    return false;
+  flush();
+  for (const auto& [chunk, o] : ordinals) {
+    const __int128 n = o.count;
+    if (o.sum != n * (n + 1) / 2 || o.squares != n * (n + 1) * (2 * n + 1) / 6)
+      add("PRZ_DZ", texts::journal_ordinals(chunk.second, chunk.first));
+  }
+  return true;
+}
+
+// The same, walking the index.
+bool YearCheck::postings_by_index(const char* table, const char* index, std::string* error) {
   dbf::WorkAreas& areas = tables::work_areas();
   dbf::WorkArea* a = areas.area(areas.free_area(600));
   dbf::Status s = a->use(plat::resolve(ledger_ + table), "FKBOOKSCHK", dbf::OpenMode{false, true});
@@ -558,15 +836,17 @@ void YearCheck::compare() {
 }
 
 bool YearCheck::run(std::string* error) {
-  if (!params(error) || !chart(error) || !card(error) || !turnovers("OBRROCZ.DBF", true, error) ||
-      !turnovers("OBRMC.DBF", false, error) || !postings("OBRROCZ.DBF", "OBRROCZ1.NTX", error) ||
-      !postings("OBRMC.DBF", "OBRMC1.NTX", error) || !journal_register(error) || !settlements_and_costs(error))
+  if (!params(error) || !chart(error) || !card(error) || !turnovers("OBRROCZ.DBF", "OBRROCZ1.NTX", true, error) ||
+      !turnovers("OBRMC.DBF", "OBRMC1.NTX", false, error) || !journal_register(error) ||
+      !settlements_and_costs(error))
     return false;
   compare();
   return true;
 }
 
 }  // namespace
+
+void check_sort_lines(size_t lines) { g_run_lines = lines ? std::max<size_t>(lines, 2) : kRunLines; }
 
 bool check_books(const Folders& folders, std::vector<Finding>* findings, std::string* error) {
   std::string ignored;
