@@ -593,6 +593,8 @@ void d_switch(xb::Args a) {
     set_flag(a, false);
     return;
   }
+  // Leaving the header: its window keeps clear of the items' rectangle.
+  if (e.cur == &e.n && xb::arg(a, 1).is_array()) fit_header(xb::arg(a, 1));
   if (e.cur->page > 0 || e.cur == &e.n) {
     redisp_default();
     highlight();
@@ -1237,6 +1239,77 @@ bool print_op(std::vector<Value>& args) {
   return run_op(kPrint, args);
 }
 
+// A form left for another register: its image keeps both panes (the items'
+// record and line, the header's record) and the pane that had the focus, so
+// that it comes back where it was when the other register ends with Esc.
+void save_image() {
+  Engine& e = eng();
+  Pane* const was = e.cur;
+  ENDEWID(9, true);
+  e.cur = &e.p;
+  select(e.p);
+  F_PSETIMAGE();
+  if (has_n()) {
+    e.cur = &e.n;
+    select(e.n);
+    F_NSETIMAGEEPILOG();
+  }
+  e.cur = was;
+  select(*was);
+  const Value image = SETIMAGE(Value());
+  if (image.is_array() && image.items().size() >= 11) {
+    Value changed = image.deep_copy();
+    changed.items()[10] = Value(was == &e.n ? 2 : 1);
+    SETIMAGE(changed);
+  }
+}
+
+// --- helpers reached by name -----------------------------------------------------------------
+
+Value window_value(const Pane& pn) {
+  return Value::array({Value(pn.top), Value(pn.left), Value(pn.bottom), Value(pn.right)});
+}
+
+// F_FRMMHOME: the header on its first record, the items from the start of
+// their scope, redrawn.
+void F_FRMMHOME() {
+  Engine& e = eng();
+  if (!e.running) return;
+  Pane* const was = e.cur;
+  if (has_n()) {
+    select(e.n);
+    e.cur = &e.n;
+    if (pane_area(e.n)) {
+      e.n.line = 0;
+      scope_home(e.n);
+    }
+    load_values(e.n);
+    if (e.n.page == 0 && in_scope(e.n)) rek_disp(0);
+  }
+  select(e.p);
+  e.cur = &e.p;
+  e.p.line = e.p.filled = 0;
+  scope_home(e.p);
+  redisp_default();
+  load_values(e.p);
+  e.cur = was;
+  select(*was);
+}
+
+// FSUBGET: the entry of one displayed descriptor (0-based) of the current
+// pane at the record row `row`.
+bool FSUBGET(int row, int index) {
+  Pane& pn = *eng().cur;
+  if (!pn.fields.is_array() || index < 0 || size_t(index) >= pn.fields.items().size()) return false;
+  const std::vector<int> keep = pn.shown;
+  pn.shown = {index};
+  std::vector<Value> args = {Value(row), Value(2), pn.fields, Value(true)};
+  d_get(xb::Args(args.data(), args.size()));
+  pn.shown = keep;
+  if (args[2].is_array()) pn.fields = args[2];
+  return args[3].bool_or(false);
+}
+
 // --- movement commands --------------------------------------------------------------------
 
 void dp_home() {
@@ -1668,12 +1741,14 @@ void assign_pane(Pane& pn) {
   load_values(pn);
 }
 
-void position_pane(Pane& pn, int code) {
+void position_pane(Pane& pn, int code, int* focus = nullptr) {
   select(pn);
   eng().cur = &pn;
   if (code == 1) {
-    std::vector<Value> a = {Value()};
+    // A numeric focus is replaced by the pane the image saved.
+    std::vector<Value> a = {focus ? Value(*focus) : Value()};
     run_op(kImage, a);
+    if (focus && a[0].is_num()) *focus = int(a[0].num());
   } else if (code == 0 || code == 2) {
     std::vector<Value> a = {Value(pn.area), pn.scope};
     run_op(kGetTrace, a);
@@ -1723,7 +1798,8 @@ void run_form(const FormSpec& s) {
   const int code = SETEXIT(std::nullopt);
   if (has_n()) position_pane(e.n, code);
   // The items follow the header: their scope reads the header's record.
-  position_pane(e.p, code == 1 ? 1 : (code == 3 ? 3 : (code == 0 || code == 2 ? code : -1)));
+  int focus = s.focus;
+  position_pane(e.p, code == 1 ? 1 : (code == 3 ? 3 : (code == 0 || code == 2 ? code : -1)), &focus);
   e.cur = &e.p;
   select(e.p);
   load_values(e.p);
@@ -1734,7 +1810,7 @@ void run_form(const FormSpec& s) {
     run_fields(kDraw);
     run_fields(kRedisp);
   };
-  if (s.focus == 2 && has_n()) {
+  if (focus == 2 && has_n()) {
     draw_pane(e.p);
     draw_pane(e.n);
   } else {
@@ -1773,7 +1849,7 @@ void run_form(const FormSpec& s) {
     const int k = e.command;
     if (k == 10 || k == 0 || k == 23) {
       SETEXIT(k == 10 ? 0 : k == 0 ? 1 : 2);
-      if (k == 23) ENDEWID(9, true);
+      if (k == 23) save_image();
       break;
     }
     switch (k) {
@@ -2121,9 +2197,6 @@ void register_form_engine() {
   r::define("GETPAREA", [](xb::Args) { return Value(GETPAREA()); });
   r::define("GETNAREA", [](xb::Args) { return Value(GETNAREA()); });
   r::define("GETGETPOS", [](xb::Args) { return Value(GETGETPOS()); });
-  r::define("GETCARGO", [](xb::Args) { return eng().cur->fields.deep_copy(); });
-  r::define("GETCARGOP", [](xb::Args) { return eng().p.fields.deep_copy(); });
-  r::define("GETCARGON", [](xb::Args) { return eng().n.fields.deep_copy(); });
   r::define("DELMENU", [](xb::Args a) { return Value(DELMENU(int(xb::arg(a, 0).num_or(0)))); });
   r::define("RESTMENU", [](xb::Args a) {
     RESTMENU(int(xb::arg(a, 0).num_or(0)));
@@ -2148,6 +2221,113 @@ void register_form_engine() {
     d_load(xb::Args(args.data(), args.size()));
     return Value(true);
   });
+  // The remaining state by name.  A setter answers the previous value and
+  // changes the state only when given a value of the right type.
+  auto pane_of = [](char which) -> Pane& {
+    Engine& e = eng();
+    return which == 'P' ? e.p : which == 'N' ? e.n : *e.cur;
+  };
+  for (char which : {'C', 'P', 'N'}) {
+    const std::string suffix = which == 'C' ? "" : std::string(1, which);
+    // Window {top, left, bottom, right}; the setter takes its numbers.
+    r::define("GETXY" + suffix, [pane_of, which](xb::Args) { return window_value(pane_of(which)); });
+    r::define("SETXY" + suffix, [pane_of, which](xb::Args a) {
+      Pane& pn = pane_of(which);
+      const Value old = window_value(pn);
+      const Value w = xb::arg(a, 0);
+      if (w.is_array()) {
+        int* sides[4] = {&pn.top, &pn.left, &pn.bottom, &pn.right};
+        for (size_t i = 0; i < 4 && i < w.items().size(); ++i)
+          if (w.items()[i].is_num()) *sides[i] = int(w.items()[i].num());
+        pn.compute_page();
+        pn.line = pn.page > 0 ? std::clamp(pn.line, 0, pn.page - 1) : 0;
+        // The pane's window as given follows the application's change.
+        if (&pn == &eng().n) eng().n_given = pn;
+      }
+      return old;
+    });
+    r::define("GETXIL" + suffix, [pane_of, which](xb::Args) { return Value(pane_of(which).page); });
+    r::define("GETXWP" + suffix, [pane_of, which](xb::Args) { return Value(pane_of(which).top); });
+    r::define("GETXWK" + suffix, [pane_of, which](xb::Args) { return Value(pane_of(which).bottom); });
+    // The scope: a setter takes a callback only.
+    r::define("GETS_F" + suffix, [pane_of, which](xb::Args) {
+      if (which == 'C' && !eng().running) {
+        ListContext* c = ListContext::current();
+        return c ? c->get(Var::S_F) : Value();
+      }
+      return pane_of(which).scope;
+    });
+    r::define("SETS_F" + suffix, [pane_of, which](xb::Args a) {
+      const Value v = xb::arg(a, 0);
+      if (which == 'C' && !eng().running) {
+        ListContext* c = ListContext::current();
+        if (!c) return Value();
+        const Value old = c->get(Var::S_F);
+        if (v.is_block()) c->set(Var::S_F, v);
+        return old;
+      }
+      Pane& pn = pane_of(which);
+      const Value old = pn.scope;
+      if (v.is_block()) {
+        pn.scope = v;
+        base_scope(pn) = v;
+      }
+      return old;
+    });
+  }
+  // Field lists: a copy each way.
+  auto cargo = [](Pane& pn, const Value& v) {
+    const Value old = pn.fields.deep_copy();
+    if (v.is_array()) {
+      pn.fields = v.deep_copy();
+      pn.shown = displayed(pn.fields);
+    }
+    return old;
+  };
+  r::define("GETCARGO", [cargo](xb::Args a) { return cargo(*eng().cur, xb::arg(a, 0)); });
+  r::define("GETCARGOP", [cargo](xb::Args a) { return cargo(eng().p, xb::arg(a, 0)); });
+  r::define("GETCARGON", [cargo](xb::Args a) { return cargo(eng().n, xb::arg(a, 0)); });
+  r::define("SETCARGO", [cargo](xb::Args a) { return cargo(*eng().cur, xb::arg(a, 0)); });
+  for (const char* name : {"SETPCARGO", "SETCARGOP"})
+    r::define(name, [cargo](xb::Args a) { return cargo(eng().p, xb::arg(a, 0)); });
+  for (const char* name : {"SETNCARGO", "SETCARGON"})
+    r::define(name, [cargo](xb::Args a) { return cargo(eng().n, xb::arg(a, 0)); });
+  r::define("SETPAREA", [](xb::Args a) {
+    const int old = eng().p.area;
+    if (xb::arg(a, 0).is_num()) eng().p.area = int(xb::arg(a, 0).num());
+    return Value(old);
+  });
+  r::define("SETNAREA", [](xb::Args a) {
+    const int old = eng().n.area;
+    if (xb::arg(a, 0).is_num()) eng().n.area = int(xb::arg(a, 0).num());
+    return Value(old);
+  });
+  r::define("GETNFORM", [](xb::Args) { return Value(SETNFORM(std::nullopt)); });
+  r::define("F_SETT", [](xb::Args) {
+    bind_keys();
+    return Value();
+  });
+  r::define("F_UNSETT", [](xb::Args) {
+    unbind_keys();
+    return Value();
+  });
+  r::define("F_FRMMHOME", [](xb::Args a) {
+    F_FRMMHOME();
+    if (a.size() >= 3) a[2] = Value(true);
+    return Value(true);
+  });
+  // FRMVALID / FRMWHEN (value, value, callback, read argument): a missing
+  // callback answers true, otherwise the callback's answer.
+  for (const char* name : {"FRMVALID", "FRMWHEN"})
+    r::define(name, [](xb::Args a) {
+      const Value cb = xb::arg(a, 2);
+      if (!cb.is_block()) return Value(true);
+      Value v = xb::arg(a, 0);
+      return Value(cb.block()->call(xb::Args(&v, 1)).bool_or(true));
+    });
+  // FSUBGET (row, descriptor index): the entry of one displayed field of
+  // the current pane; answers false when it ended with Esc.
+  r::define("FSUBGET", [](xb::Args a) { return Value(FSUBGET(int(xb::arg(a, 0).num_or(0)), int(xb::arg(a, 1).num_or(0)))); });
   r::define("F_FRMSTDPRINT", [](xb::Args a) { return Value(F_FRMSTDPRINT(xb::arg(a, 0), xb::arg(a, 1).bool_or(false))); });
 }
 

@@ -11,6 +11,7 @@
 
 #include "console/keys.h"
 #include "register_fixture.h"
+#include "registers/dictionaries.h"
 #include "registers/register_stack.h"
 #include "ui/help.h"
 #include "xbase/args.h"
@@ -326,6 +327,120 @@ TEST_F(FormEngineTest, CommandBarKeysAndMouse) {
   EXPECT_EQ(snapshot(0).find("XXXX"), std::string::npos) << snapshot(0);
   EXPECT_NE(snapshot(0).find("Wydrukuj Zakończ"), std::string::npos) << snapshot(0);
   EXPECT_EQ(script().pending(), 0u);
+}
+
+TEST_F(FormEngineTest, StateByNameFromACallback) {
+  // A key callback of the application reads and changes the form's state
+  // by name; a setter given a value of the wrong type changes nothing.
+  std::vector<std::string> got;
+  auto call = [](const char* name, std::vector<Value> args = {}) {
+    return xb::routines::call(name, xb::Args(args.data(), args.size()));
+  };
+  auto window = [](const Value& v) {
+    std::string out;
+    for (const Value& x : v.items()) out += (out.empty() ? "" : ",") + std::to_string(int(x.num_or(-1)));
+    return out;
+  };
+  con().bindings().bind(con::K_F5, xb::make_block([&](xb::Args) {
+    got.push_back(window(call("GETXYP")) + " " + window(call("GETXYN")) + " " + window(call("GETXY")));
+    got.push_back(std::to_string(int(call("GETXILP").num())) + " " + std::to_string(int(call("GETXIL").num())) + " " +
+                  std::to_string(int(call("GETXWPP").num())) + " " + std::to_string(int(call("GETXWKP").num())));
+    // The items' window shrinks to 5 rows: the page follows.
+    EXPECT_EQ(window(call("SETXYP", {Value::array({Value(5), Value("x"), Value(9)})})), "5,1,14,40");
+    got.push_back(window(call("GETXYP")) + " " + std::to_string(int(call("GETXILP").num())));
+    // Areas and the form mode.
+    EXPECT_EQ(call("SETPAREA", {Value("10")}).num_or(0), kItems);
+    EXPECT_EQ(call("GETPAREA").num_or(0), kItems);
+    EXPECT_TRUE(call("GETNFORM").bool_or(false));
+    // Field lists are copies both ways.
+    Value items = call("GETCARGOP");
+    items.items()[0].items()[kLabel - 1] = Value("changed");
+    EXPECT_EQ(call("GETCARGOP").items()[0].items()[kLabel - 1].str_or(), "");
+    const Value old = call("SETCARGOP", {items});
+    EXPECT_EQ(old.items()[0].items()[kLabel - 1].str_or(), "");
+    EXPECT_EQ(call("GETCARGO").items()[0].items()[kLabel - 1].str_or(), "changed");
+    // A scope is taken only as a callback: every 50th line of the header.
+    EXPECT_TRUE(call("SETS_FP", {Value("001")}).is_block());
+    EXPECT_TRUE(call("GETS_F").is_block());
+    call("SETS_FP", {block([this] {
+           return Value(text(kItems, "NUMER") == text(kHeaders, "NUMER") && std::stoi(text(kItems, "LP")) % 50 == 0);
+         })});
+    call("F_HOME", {Value::array(), Value(true)});
+    return Value();
+  }));
+  record_positions();
+  keys({con::K_F5, kCapture, con::K_DOWN, kCapture, con::K_ESC});
+  EXPECT_TRUE(NFORM(spec()));
+  EXPECT_EQ(got, (std::vector<std::string>{"5,1,14,40 1,1,3,40 5,1,14,40", "10 10 5 14", "5,1,9,40 5"}));
+  EXPECT_EQ(seen_, (std::vector<std::string>{"001/50@0", "001/100@1"}));
+}
+
+TEST_F(FormEngineTest, HeaderWindowKeepsClearOfTheItems) {
+  // The header is a list on rows 1-6 that the items' rectangle (rows 5-14)
+  // overlaps: leaving it with F2 fits it to rows 1-4 and its page to 4.
+  FormSpec s = spec();
+  s.n_top = 1, s.n_bottom = 6, s.n_rows = 1;
+  s.focus = 2;
+  s.header_rect = Value::array({Value(5), Value(0), Value(14), Value(79)});
+  std::vector<std::string> windows;
+  con().bindings().bind(con::K_F5, xb::make_block([&windows](xb::Args) {
+    std::vector<Value> none;
+    const Value w = xb::routines::call("GETXYN", xb::Args(none.data(), none.size()));
+    windows.push_back(std::to_string(int(w.items()[0].num())) + "-" + std::to_string(int(w.items()[2].num())) + "/" +
+                      std::to_string(int(xb::routines::call("GETXILN", xb::Args(none.data(), none.size())).num())));
+    return Value();
+  }));
+  // F_FRMMHOME by name: the first header and the start of its items.
+  con().bindings().bind(con::K_F6, xb::make_block([](xb::Args) {
+    std::vector<Value> args = {Value::array(), Value::array(), Value(false)};
+    xb::routines::call("F_FRMMHOME", xb::Args(args.data(), args.size()));
+    return Value();
+  }));
+  record_positions();
+  keys({con::K_F5, con::K_DOWN, con::K_DOWN, con::K_F2, con::K_F5, kCapture,  // header 003, items
+        con::K_DOWN, con::K_DOWN, kCapture, con::K_F6, kCapture, con::K_ESC});
+  EXPECT_TRUE(NFORM(s));
+  EXPECT_EQ(windows, (std::vector<std::string>{"1-6/6", "1-4/4"}));
+  EXPECT_EQ(seen_, (std::vector<std::string>{"003/1@0", "003/3@2", "001/1@0"}));
+}
+
+TEST_F(FormEngineTest, LeftForAnotherRegisterComesBackWhereItWas) {
+  // Register -1 is the form; F3 (the action key of register -2) leaves it
+  // for register -2, which ends with Esc: the form comes back with both
+  // panes where they were.
+  std::vector<int> exits;
+  int runs = 0;
+  dict_add(Dict::Actions, Value(-1), block([&] {
+             if (runs++ > 0) {
+               for (auto [area, name] : {std::pair{kItems, "POZ"}, std::pair{kHeaders, "NAG"}}) {
+                 EXPECT_TRUE(areas_.use(area, dir_.file(std::string(name) + ".DBF"), name, dbf::OpenMode{false, false})
+                                 .is_ok());
+                 EXPECT_TRUE(areas_.area(area)->add_order_file(dir_.file(std::string(name) + ".NTX")).is_ok());
+               }
+             }
+             exits.push_back(GETEXIT());
+             EXPECT_TRUE(NFORM(spec()));
+             exits.push_back(GETEXIT());
+             return Value();
+           }),
+           Value("Dokumenty"), Value(), Value(), Value());
+  dict_add(Dict::Actions, Value(-2), block([&] {
+             exits.push_back(GETEXIT());
+             SETEXIT(1);  // as a register browse does at its start
+             con().set_last_key(con::K_ESC);
+             return Value();
+           }),
+           Value("Inny"), Value(), Value(), Value());
+  record_positions();
+  keys({con::K_F2, con::K_DOWN, con::K_F2, con::K_DOWN, con::K_DOWN, con::K_DOWN, con::K_DOWN, kCapture,
+        con::K_F3,        // to register -2
+        kCapture, 'z'});  // back in the form
+  EWGRDO(Value(-1));
+  EXPECT_EQ(seen_, (std::vector<std::string>{"002/5@4", "002/5@4"}));
+  // Started by the driver (3), left for another register (2), back from
+  // its Esc (1), ended with Zakończ (0).
+  EXPECT_EQ(exits, (std::vector<int>{3, 2, 2, 1, 0}));
+  EXPECT_EQ(stack_count(), 0);
 }
 
 TEST_F(FormEngineTest, AddsUpdatesAndDeletesItemsOfTheHeader) {
