@@ -369,7 +369,7 @@ std::string NPrint::rule_with_markers() const {
   return rule;
 }
 
-std::vector<Value> NPrint::header_lines() {
+std::vector<Value> NPrint::header_lines(const std::vector<Value>& page_headers) {
   std::vector<Value> out;
   if (header_mode_ > 0) {
     const std::string head = "DATA " + report_date() + " ";
@@ -384,16 +384,21 @@ std::vector<Value> NPrint::header_lines() {
       out.emplace_back(std::string(size_t(page_width_), '-'));
     }
   }
-  for (const Value& h : pheaders_) out.push_back(h);
+  for (const Value& h : page_headers) out.push_back(h);
   return out;
 }
 
-void NPrint::produce_page(size_t) {
+bool NPrint::paper_ready() {
   if (!continuous_ && !exporting_ &&
       ui::alert(name_ + xb::pl("Proszę założyć papier na drukarkę."), {"Kontynuacja", "Przerwanie"}) != 1) {
     cont_ = false;
-    return;
+    return false;
   }
+  return true;
+}
+
+void NPrint::produce_page(size_t) {
+  if (!paper_ready()) return;
   if (page_ == 1 && !exporting_) {
     for (const auto* list : {&pheaders_, &body_, &footers_in_force_})
       for (const Value& v : *list) page_width_ = std::max(page_width_, line_width(v));
@@ -416,7 +421,7 @@ void NPrint::produce_page(size_t) {
     body_.clear();
     return;
   }
-  std::vector<Value> page = header_lines();
+  std::vector<Value> page = header_lines(pheaders_);
   if (last_page_ && header_mode_ > 0) {
     footers_in_force_.emplace_back("");
     footers_in_force_.emplace_back("KONIEC WYDRUKU, DATA " + report_date() + " GODZ:" + report_time() +

@@ -39,9 +39,9 @@ class NPrint : public xb::Object, public std::enable_shared_from_this<NPrint> {
   std::string class_name() const override { return "NPRINT"; }
 
   // --- configuration and messages -------------------------------------------
-  NPrint& ADDLINE(const xb::Value& line);
+  virtual NPrint& ADDLINE(const xb::Value& line);
   NPrint& RHEADER(const std::string& text, int n);
-  NPrint& ADDPHEADER(const xb::Value& line);
+  virtual NPrint& ADDPHEADER(const xb::Value& line);
   NPrint& ADDPFOOTER(const xb::Value& line);
   NPrint& ADDRFOOTER(const xb::Value& line);
   NPrint& CLRPHEADER();
@@ -52,7 +52,7 @@ class NPrint : public xb::Object, public std::enable_shared_from_this<NPrint> {
   NPrint& PAGEBEFORE();
   NPrint& PAGEAFTER();
   NPrint& STAYON();
-  int PAGELEFT() const;
+  virtual int PAGELEFT() const;
 
   int COUNT() const { return count_; }
   int RECCOUNT() const { return rec_count_; }
@@ -80,16 +80,21 @@ class NPrint : public xb::Object, public std::enable_shared_from_this<NPrint> {
   // --- runs -------------------------------------------------------------------
   NPrint& DBEXECUTE(const xb::Value& key_prefix = {}, const xb::Value& condition = {});
   NPrint& AREXECUTE(const xb::Value& array, int start = 0, int count = -1);
-  NPrint& PROLOGUE();
+  virtual NPrint& PROLOGUE();
   NPrint& EPILOGUE();
-  NPrint& COLLECT(const xb::Value& item);
+  virtual NPrint& COLLECT(const xb::Value& item);
 
- private:
+ protected:
+  // The summing report object (sprintsum.h) is this object with line
+  // templates, evaluated headers and footers and page sums.
   NPrint() = default;
   bool continue_check();
   void break_page();
-  void produce_page(size_t body_lines);
-  std::vector<xb::Value> header_lines();
+  virtual void produce_page(size_t body_lines);
+  // The standard header lines, then `page_headers`.
+  std::vector<xb::Value> header_lines(const std::vector<xb::Value>& page_headers);
+  // The paper question before a page on single sheets: false stops the run.
+  bool paper_ready();
   std::string rule_with_markers() const;
   void plan_strips();
   void write_page(const std::vector<xb::Value>& lines);

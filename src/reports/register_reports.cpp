@@ -14,6 +14,7 @@
 #include "reports/printer.h"
 #include "reports/printer_records.h"
 #include "reports/router.h"
+#include "reports/sprintsum.h"
 #include "reports/prn_redirect.h"
 #include "reports/record_loop.h"
 #include "reports/wydruk.h"
@@ -36,6 +37,7 @@ void register_reports() {
   register_chunked_lines();
   register_nprint();
   register_call_print();
+  register_sprintsum();
   register_devices();
   register_export();
 }
