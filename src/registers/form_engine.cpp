@@ -20,7 +20,7 @@
 #include "registers/list_engine.h"
 #include "registers/record_register.h"
 #include "reports/call_print.h"
-#include "reports/nprint.h"
+#include "reports/sprintsum.h"
 #include "reports/wydruk.h"
 #include "registers/register_stack.h"
 #include "tables/timed_locks.h"
@@ -1160,38 +1160,37 @@ std::vector<PrintColumn> print_columns() {
   return out;
 }
 
-// The line of one record: each column's shown value in its width and a
-// blank.  Every line shows its own record's values.
-std::string print_line(const std::vector<PrintColumn>& cols) {
-  Pane& p = eng().p;
-  load_values(p);
-  std::string line;
-  for (const PrintColumn& c : cols) {
-    const std::string v = size_t(c.field) < p.fields.items().size() ? shown_text(p.fields.items()[c.field]) : "";
-    line += xb::padr(v, size_t(c.width)) + " ";
-  }
-  return line;
-}
-
-// The report object of the standard print: named and titled "Wydruk
-// ewidencji ", the headings as the page header, one line per record.  The
-// one place that builds it.
-rpt::NPrintPtr std_report(const std::vector<PrintColumn>& cols, int* lines) {
-  rpt::NPrintPtr o = rpt::NPRINTNEW(xb::make_block([cols, lines](xb::Args a) {
+// The report object of the standard print: a summing report named and
+// titled "Wydruk ewidencji ", the headings and their rule as the page
+// header, one line per record of the columns' shown values (each line its
+// own record's values: the callback loads them before the line is made).
+// A column is its width and a blank, so the last one is a blank wider.
+// The one place that builds it.
+rpt::SPrintSumPtr std_report(const std::vector<PrintColumn>& cols, int* lines) {
+  rpt::SPrintSumPtr o = rpt::SPRINTSUM(xb::make_block([lines](xb::Args a) {
     if (a.size() < 2 || a[1].is_nil()) return Value();
-    auto self = std::dynamic_pointer_cast<rpt::NPrint>(a[0].object());
-    if (!self) return Value();
-    self->ADDLINE(Value(print_line(cols)));
+    load_values(eng().p);
     ++*lines;  // PRNLINE
     return Value();
   }));
   const std::string title = "Wydruk ewidencji ";
   o->set_name(title);
-  o->RHEADER(title, 1);
-  std::string headings;
-  for (const PrintColumn& c : cols) headings += xb::padr(c.heading, size_t(c.width)) + " ";
-  o->ADDPHEADER(Value(headings));
-  o->ADDPHEADER(Value(std::string(headings.size(), '-')));
+  o->RHEADER(Value::array({Value::array({Value(title)}), Value::array({Value(int(title.size()))})}), 1);
+  Value cells = Value::array(), headings = Value::array(), widths = Value::array();
+  int total = 0;
+  for (size_t i = 0; i < cols.size(); ++i) {
+    const size_t field = cols[i].field;
+    cells.items().emplace_back(xb::make_block([field](xb::Args) {
+      Pane& p = eng().p;
+      return Value(field < p.fields.items().size() ? shown_text(p.fields.items()[field]) : std::string());
+    }));
+    headings.items().emplace_back(cols[i].heading);
+    widths.items().emplace_back(cols[i].width + (i + 1 == cols.size() ? 1 : 0));
+    total += cols[i].width + 1;
+  }
+  o->ADDPHEADER(Value::array({headings, widths}));
+  o->ADDPHEADER(Value::array({Value::array({Value(std::string(size_t(total), '-'))}), Value::array({Value(total)})}));
+  o->ADDLINE(Value::array({cells, widths}));
   return o;
 }
 
@@ -1207,7 +1206,7 @@ int run_std_print() {
   const uint32_t here = w->recno();
   const std::vector<PrintColumn> cols = print_columns();
   int lines = 0;
-  rpt::NPrintPtr o = std_report(cols, &lines);
+  rpt::SPrintSumPtr o = std_report(cols, &lines);
   const Value v = scope_value(e.p);
   if (v.is_bool()) {
     Pane* p = &e.p;
