@@ -162,16 +162,53 @@ Value scope_value(Pane& pn) {
   return Value("");
 }
 
-bool in_scope(Pane& pn) {
-  dbf::WorkArea* a = pane_area(pn);
+// Whether the current record of the pane's area is one of the scope whose
+// value is `v`.
+bool accepts(dbf::WorkArea* a, const Value& v) {
   if (!a || a->eof() || a->reccount() == 0) return false;
-  const Value v = scope_value(pn);
   if (v.is_bool()) return v.boolean();
   if (!v.is_str() || v.str().empty()) return true;
   dbf::Order* o = a->controlling();
   const Value key = o ? o->key_value() : Value();
   return key.is_str() && key.str().compare(0, v.str().size(), v.str()) == 0;
 }
+
+bool in_scope(Pane& pn) {
+  dbf::WorkArea* a = pane_area(pn);
+  if (!a || a->eof() || a->reccount() == 0) return false;
+  return accepts(a, scope_value(pn));
+}
+
+// A walk over the records a condition scope rejects reads the table record
+// by record (its cost is the records passed, up to the whole table): every
+// kProgressEvery records it tells on the last row how far it got, and puts
+// the row back when it ends.
+class WalkProgress {
+ public:
+  static constexpr long kProgressEvery = 10000;
+  WalkProgress() = default;
+  WalkProgress(const WalkProgress&) = delete;
+  WalkProgress& operator=(const WalkProgress&) = delete;
+  ~WalkProgress() {
+    if (shown_) console().restore(saved_);
+  }
+  void passed() {
+    if (++count_ % kProgressEvery != 0) return;
+    con::Console& c = console();
+    if (!shown_) {
+      saved_ = c.save(c.max_row(), 0, c.max_row(), c.max_col());
+      shown_ = true;
+    }
+    const std::string text = xb::pl("Przeszukiwanie zakresu: przejrzano ") + std::to_string(count_) + xb::pl(" rekordów");
+    c.write_at(c.max_row(), 0, xb::padr(text, c.max_col() + 1), ui::color_attr("C_K"));
+    c.flush();
+  }
+
+ private:
+  long count_ = 0;
+  bool shown_ = false;
+  con::SavedRect saved_;
+};
 
 bool scope_home(Pane& pn) {
   dbf::WorkArea* a = pane_area(pn);
@@ -184,9 +221,12 @@ bool scope_home(Pane& pn) {
     (void)a->seek(v, false);
   } else {
     (void)a->go_top();
+    WalkProgress progress;
     if (v.is_bool())
-      while (!a->eof() && !in_scope(pn))
+      while (!a->eof() && !in_scope(pn)) {
+        progress.passed();
         if (!a->skip(1)) break;
+      }
   }
   if (a->eof()) eng().present = 0;
   return !a->eof();
@@ -198,12 +238,15 @@ bool step(Pane& pn, int dir) {
   dbf::WorkArea* a = pane_area(pn);
   if (!a || a->eof()) return false;
   const uint32_t from = a->recno();
+  WalkProgress progress;
   while (true) {
     if (!a->skip(dir) || a->eof() || (dir < 0 && a->bof())) break;
-    if (in_scope(pn)) return true;
+    const Value v = scope_value(pn);
+    if (accepts(a, v)) return true;
     // A key scope ends at the first record outside it; a condition is
     // walked over the records it rejects.
-    if (!scope_value(pn).is_bool()) break;
+    if (!v.is_bool()) break;
+    progress.passed();
   }
   // Back to the record the step left; it was read a moment ago.
   (void)a->go_to(from);
@@ -232,8 +275,11 @@ void go_end(Pane& pn) {
     else (void)a->skip(-1);
   } else {
     (void)a->go_bottom();
-    while (!a->eof() && !a->bof() && !in_scope(pn))
+    WalkProgress progress;
+    while (!a->eof() && !a->bof() && !in_scope(pn)) {
+      progress.passed();
       if (!a->skip(-1)) break;
+    }
   }
   if (!in_scope(pn)) (void)a->go_to(here);
 }
@@ -609,12 +655,9 @@ void d_close(xb::Args a) {
   const int area = int(xb::arg(a, 0).num_or(0));
   dbf::WorkArea* w = areas() && area > 0 ? areas()->area(area) : nullptr;
   bool ok = true;
-  if (w && w->in_use()) {
-    // The record buffer is written before its lock goes.
-    ok = bool(w->commit());
-    ok = bool(w->unlock(0)) && ok;
-    ok = bool(w->close()) && ok;
-  }
+  // Closing writes the record buffer out (and to the disk when the table
+  // changed) before the table's locks go; a table only read is not synced.
+  if (w && w->in_use()) ok = bool(w->close());
   set_flag(a, ok);
 }
 

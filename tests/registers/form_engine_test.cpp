@@ -443,6 +443,45 @@ TEST_F(FormEngineTest, LeftForAnotherRegisterComesBackWhereItWas) {
   EXPECT_EQ(stack_count(), 0);
 }
 
+TEST_F(FormEngineTest, AConditionWalkShowsHowFarItGot) {
+  // 12,000 lines of which the condition takes the first and the last: Down
+  // walks the 11,998 between, telling the count on the last row, and puts
+  // the row back.
+  make(12, "DUZA", {{"LP", 'N', 6, 0}}, "STR(LP,6)", [](dbf::WorkArea& a) {
+    for (int lp = 1; lp <= 12000; ++lp) {
+      EXPECT_TRUE(a.append_blank().is_ok());
+      EXPECT_TRUE(a.put("LP", Value(lp)).is_ok());
+    }
+  });
+  BLCHANGE(kAssign, block_args([](xb::Args a) { a[1] = Value::array({field(2, "LP")}); }));
+  std::string during;
+  long calls = 0;
+  FormSpec s = spec(false);
+  s.p_area = 12;
+  s.p_scope = block([&] {
+    Value lp;
+    (void)areas_.area(12)->get("LP", lp);
+    ++calls;
+    if (lp.num() == 11000) during = rows(con().screen_rows() - 1, con().screen_rows() - 1)[0];
+    return Value(lp.num() == 1 || lp.num() == 12000);
+  });
+  con().bindings().bind(kCapture, xb::make_block([this](xb::Args) {
+    Value lp;
+    (void)areas_.area(12)->get("LP", lp);
+    seen_.push_back(std::to_string(int(lp.num())));
+    snapshots_.push_back(rows(0, con().screen_rows() - 1));
+    return Value();
+  }));
+  keys({kCapture, con::K_DOWN, kCapture, con::K_ESC});
+  calls = 0;
+  EXPECT_TRUE(NFORM(s));
+  EXPECT_EQ(seen_, (std::vector<std::string>{"1", "12000"}));
+  EXPECT_NE(during.find("Przeszukiwanie zakresu: przejrzano 10000 rekordów"), std::string::npos) << during;
+  EXPECT_EQ(snapshot(1).find("Przeszukiwanie"), std::string::npos) << snapshot(1);
+  // Each walk (the first drawing, the Down) tests each line it passes once.
+  EXPECT_LT(calls, 2 * 12000 + 100);
+}
+
 TEST_F(FormEngineTest, AddsUpdatesAndDeletesItemsOfTheHeader) {
   // The application writes the header's number into every new item.
   BLCHANGE(kReplace, Value(), Value(), block_args([this](xb::Args a) {
