@@ -193,7 +193,7 @@ struct Rig {
     }
     s.n_top = 1, s.n_left = 1, s.n_bottom = 3, s.n_right = 60;
     s.n_area = kHeaders;
-    s.n_scope = Value(g_document);
+    s.n_scope = Value(xb::make_block([](xb::Args) { return Value(g_document); }));
     return s;
   }
 };
