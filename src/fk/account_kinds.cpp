@@ -1,5 +1,7 @@
 #include "fk/account_kinds.h"
 
+#include <algorithm>
+
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
 #include "fk/fk_open.h"
@@ -42,12 +44,16 @@ void ChartKinds::add(std::string_view konto, std::string_view off_balance, std::
   std::string key(trimmed(konto));
   if (key.empty()) return;
   Flags f{trimmed(off_balance) == "T", trimmed(cost) == "T"};
-  if (kinds_.emplace(key, f).second) longest_ = std::max(longest_, key.size());
+  if (kinds_.emplace(key, f).second) {
+    longest_ = std::max(longest_, key.size());
+    lengths_ |= uint64_t(1) << std::min<size_t>(key.size(), 63);
+  }
 }
 
 bool ChartKinds::load() {
   kinds_.clear();
   longest_ = 0;
+  lengths_ = 0;
   dbf::WorkAreas* areas = dbf::WorkAreas::installed();
   if (!areas) return false;
   int n = areas->find_alias("DEFPLK");
@@ -69,6 +75,7 @@ bool ChartKinds::load() {
 const ChartKinds::Flags* ChartKinds::longest_prefix(std::string_view account) const {
   std::string_view acc = trimmed(account);
   for (size_t len = std::min(acc.size(), longest_); len > 0; --len) {
+    if (len < 63 && !(lengths_ >> len & 1)) continue;
     auto it = kinds_.find(acc.substr(0, len));
     if (it != kinds_.end()) return &it->second;
   }

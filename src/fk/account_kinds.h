@@ -12,6 +12,7 @@
 // once.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,9 @@ class ChartKinds {
   };
   std::unordered_map<std::string, Flags, Hash, std::equal_to<>> kinds_;
   size_t longest_ = 0;
+  // Bit n: an account of n characters is defined (bit 63: of 63 or more),
+  // so that a look-up tries only the prefix lengths the chart has.
+  uint64_t lengths_ = 0;
 };
 
 // The map POZABILANS and KONTOKOSZT use while it lives (scopes nest; the
