@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 #include "dbf/field_codec.h"
@@ -836,10 +837,32 @@ void YearCheck::compare() {
 }
 
 bool YearCheck::run(std::string* error) {
-  if (!params(error) || !chart(error) || !card(error) || !turnovers("OBRROCZ.DBF", "OBRROCZ1.NTX", true, error) ||
-      !turnovers("OBRMC.DBF", "OBRMC1.NTX", false, error) || !journal_register(error) ||
-      !settlements_and_costs(error))
+  if (!params(error) || !chart(error)) return false;
+  // The card, the journal register and the settlements and costs share
+  // nothing with the turnovers: they are read on a thread of their own
+  // while the turnover tables are read here.
+  std::string side_error;
+  int side_failed = 0;  // 1: the card, 2: the register or the settlements
+  std::thread side([&] {
+    if (!card(&side_error))
+      side_failed = 1;
+    else if (!journal_register(&side_error) || !settlements_and_costs(&side_error))
+      side_failed = 2;
+  });
+  std::string turnover_error;
+  const bool turnovers_read = turnovers("OBRROCZ.DBF", "OBRROCZ1.NTX", true, &turnover_error) &&
+                              turnovers("OBRMC.DBF", "OBRMC1.NTX", false, &turnover_error);
+  side.join();
+  // The failure reported is the first in the order card, turnovers,
+  // register, settlements.
+  if (side_failed == 1 || (turnovers_read && side_failed == 2)) {
+    *error = side_error;
     return false;
+  }
+  if (!turnovers_read) {
+    *error = turnover_error;
+    return false;
+  }
   compare();
   return true;
 }
