@@ -54,10 +54,14 @@ int CALLPRINT(const Value& callbacks, bool to_preview, const Value& argument) {
     file = preview_file_name();
     const plat::Status gone = plat::erase_file(file);
     // Error 2 (no such file) is the usual answer: there was nothing to delete.
-    if ((!gone && gone.dos_code() > 2) || !USTAW_SETPRN(Value(file), false)) {
+    if (!gone && gone.dos_code() > 2) {
+      ui::alert(xb::pl("Nie można utworzyć tymczasowego;zbioru wydrukowego"));
+      return -1;
+    }
+    // A file that cannot be made has been told about by USTAW_SETPRN.
+    if (!USTAW_SETPRN(Value(file), false)) {
       PRNCONFSET(1, old_item1);
       restore_print_target(old_target);
-      ui::alert(xb::pl("Nie można utworzyć tymczasowego;zbioru wydrukowego"));
       return -1;
     }
     file = PRNCONFGET(1).str_or();

@@ -13,6 +13,7 @@
 #include "register_fixture.h"
 #include "registers/dictionaries.h"
 #include "registers/register_stack.h"
+#include "ui/colors.h"
 #include "ui/help.h"
 #include "xbase/args.h"
 #include "xbase/cp852.h"
@@ -293,6 +294,14 @@ TEST_F(FormEngineTest, CommandBarKeysAndMouse) {
   BLCHANGE(kLoad, Value(), Value(), block_args([](xb::Args) { PUTMENU(9, Value(std::string(70, 'X'))); }));
   record_positions();
   auto click = [this](int code, int row, int col) { script().mouse(code, row, col); };
+  // The current command in C_I1, the others in C_R1.
+  std::vector<bool> colours;
+  con().bindings().bind(con::K_F7, xb::make_block([&colours, this](xb::Args) {
+    colours.push_back(con().attr_at(0, 0) == ui::color_attr("C_I1") && con().attr_at(0, 7) == ui::color_attr("C_R1") &&
+                      ui::color_attr("C_I1") != ui::color_attr("C_R1"));
+    return Value();
+  }));
+  keys({con::K_F7});
   click(con::K_LBUTTONDOWN, 8, 10);  // three lines below the current: three steps down
   keys({kCapture});
   click(con::K_LBUTTONDOWN, 6, 10);  // two lines above
@@ -324,6 +333,7 @@ TEST_F(FormEngineTest, CommandBarKeysAndMouse) {
   // The command before was a key callback's (the capture key): 99.
   EXPECT_EQ(seen_vars, (std::vector<std::string>{"99/Następny"}));
   EXPECT_EQ(GETEXIT(), 0);
+  EXPECT_EQ(colours, std::vector<bool>{true});
   EXPECT_EQ(snapshot(0).find("XXXX"), std::string::npos) << snapshot(0);
   EXPECT_NE(snapshot(0).find("Wydrukuj Zakończ"), std::string::npos) << snapshot(0);
   EXPECT_EQ(script().pending(), 0u);

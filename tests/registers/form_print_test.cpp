@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "console/keys.h"
+#include "platform/fault_fs.h"
 #include "registers/dictionaries.h"
 #include "registers/form_engine.h"
 #include "registers/list_engine.h"
@@ -237,6 +238,36 @@ TEST_F(CallPrintTest, CallbacksAddUpUntilOneAsksToStop) {
   // The preview file of the run that printed nothing is gone.
   for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
     EXPECT_NE(e.path().filename().string()[0], '$') << e.path();
+}
+
+TEST_F(CallPrintTest, APreviewFileThatCannotBePreparedRunsNothing) {
+  // The old preview file cannot be deleted (the delete fails with an I/O
+  // error), or the new one cannot be made: -1, the callback never runs, the
+  // print target stays.
+  for (unsigned op : {unsigned(plat::FaultyFs::kRemove), unsigned(plat::FaultyFs::kCreate)}) {
+    SCOPED_TRACE(op);
+    plat::FaultyFs faults;
+    plat::ScopedFs use(faults);
+    faults.fail_nth(1, op);
+    rpt::current_printer().items()[0] = Value("DRUK.PRN");
+    snapshots_.clear();
+    capture_on(con::K_F10);
+    script().key(con::K_F10);
+    script().key(con::K_ENTER);
+    bool ran = false;
+    EXPECT_EQ(rpt::CALLPRINT(Value(xb::make_block([&ran](xb::Args) {
+                               ran = true;
+                               return Value(1);
+                             })),
+                             true, Value()),
+              -1);
+    EXPECT_TRUE(faults.fired());
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(rpt::current_printer().items()[0].str_or(), "DRUK.PRN");
+    EXPECT_TRUE(shows(op == plat::FaultyFs::kRemove ? "Nie można utworzyć tymczasowego" : "Brak praw dostępu do $PS"))
+        << snapshot(0);
+    EXPECT_EQ(script().pending(), 0u);
+  }
 }
 
 }  // namespace
