@@ -98,7 +98,7 @@ bool generate(const Options& options, Summary* summary, std::string* error);
 // records at a time (about 56 bytes each), more in sorted runs in an
 // unnamed scratch file beside the tables (or in the system's temporary
 // folder) merged as they are read back.  `check_sort_lines` sets that
-// bound (0: the default, about 48 MiB); for tests.
+// bound (0: the default, about 32 MiB per table); for tests.
 bool check_books(const Folders& folders, std::vector<Finding>* findings, std::string* error);
 void check_sort_lines(size_t lines);
 

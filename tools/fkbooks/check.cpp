@@ -267,7 +267,7 @@ struct PostingFields {
 // kRunLines are sorted at a time; more go to an unnamed scratch file as
 // sorted runs, merged when read back.  Memory stays about kRunLines lines
 // whatever the size of the table.
-constexpr size_t kRunLines = (size_t(48) << 20) / sizeof(PostingLine);
+constexpr size_t kRunLines = (size_t(32) << 20) / sizeof(PostingLine);
 size_t g_run_lines = kRunLines;
 
 class PostingSort {
@@ -409,8 +409,9 @@ class YearCheck {
   bool params(std::string* error);
   bool chart(std::string* error);
   bool card(std::string* error);
-  bool turnovers(const char* file, const char* index, bool annual, std::string* error);
-  bool posting_lines(PostingSort& lines, const PostingFields& f, std::string* error);
+  bool turnovers(const char* file, bool annual, std::string* error);
+  bool sortable(const char* file);
+  bool postings(const char* file, std::vector<Finding>* found, std::string* error);
   bool postings_by_index(const char* table, const char* index, std::string* error);
   bool journal_register(std::string* error);
   bool settlements_and_costs(std::string* error);
@@ -496,17 +497,10 @@ bool YearCheck::card(std::string* error) {
   return true;
 }
 
-// The sums of a turnover table; its records go to the posting check on
-// the way, sorted in the order of its month-and-document index `index`
-// (the index itself is walked instead when the fields do not fit a line).
-bool YearCheck::turnovers(const char* file, const char* index, bool annual, std::string* error) {
+// The sums of a turnover table.
+bool YearCheck::turnovers(const char* file, bool annual, std::string* error) {
   TableIn t;
   if (!t.open(ledger_ + file, error)) return false;
-  const PostingFields pf{t.field("MM"),   t.field("NRDOW"),    t.field("NR_POZ"), t.field("KOL_POZ"), t.field("LP"),
-                         t.field("DZIENNIK"), t.field("TRANS"), t.field("STR"),    t.field("WARTOSC")};
-  const bool sorted = pf.fits();
-  PostingSort lines(ledger_);
-  std::string sort_error;
   const int konto = t.pos("KONTO"), mm = t.pos("MM"), str = t.pos("STR"), wartosc = t.pos("WARTOSC"),
             dziennik = t.pos("DZIENNIK"), trans = t.pos("TRANS");
   ByRaw<std::map<std::string, Turnovers>> account_of(turn_);
@@ -533,7 +527,6 @@ bool YearCheck::turnovers(const char* file, const char* index, bool annual, std:
             }
           }
         }
-        if (sorted && sort_error.empty()) lines.add(pf.line(t.record(), n), &sort_error);
         bool fresh = false;
         Turnovers* tv = &account_of.at(t.raw(konto), &fresh);
         if (fresh) tv->off = chart_.of(trim(t.raw(konto))).first;
@@ -563,16 +556,45 @@ bool YearCheck::turnovers(const char* file, const char* index, bool annual, std:
         if (trim_view(t.raw(trans)) != "0") journal_of.at(journal)[size_t(m)][debit ? 0 : 1] += v;
       }))
     return false;
+  return true;
+}
+
+PostingFields posting_fields(const TableIn& t) {
+  return {t.field("MM"),       t.field("NRDOW"), t.field("NR_POZ"), t.field("KOL_POZ"), t.field("LP"),
+          t.field("DZIENNIK"), t.field("TRANS"), t.field("STR"),    t.field("WARTOSC")};
+}
+
+// Whether the per-posting check of turnover table `file` can sort its
+// records (else it walks the table's index).
+bool YearCheck::sortable(const char* file) {
+  TableIn t;
+  std::string ignored;
+  return t.open(ledger_ + file, &ignored) && posting_fields(t).fits();
+}
+
+// Every posting (month, document, item) of turnover table `file` in the
+// order of its month-and-document index: its debit and credit records are
+// of equal value.  The records are read in file order and sorted in that
+// order; the findings go to `found`.
+bool YearCheck::postings(const char* file, std::vector<Finding>* found, std::string* error) {
+  TableIn t;
+  if (!t.open(ledger_ + file, error)) return false;
+  const PostingFields f = posting_fields(t);
+  if (!f.fits()) {
+    *error = ledger_ + file + ": the posting fields do not fit a sort line";
+    return false;
+  }
+  PostingSort lines(ledger_);
+  std::string sort_error;
+  if (!t.each(error, [&](uint32_t n) {
+        if (sort_error.empty()) lines.add(f.line(t.record(), n), &sort_error);
+      }))
+    return false;
   if (!sort_error.empty()) {
     *error = sort_error;
     return false;
   }
-  return sorted ? posting_lines(lines, pf, error) : postings_by_index(file, index, error);
-}
-
-// Every posting (month, document, item) in the month-and-document order:
-// its debit and credit records are of equal value.
-bool YearCheck::posting_lines(PostingSort& lines, const PostingFields& f, std::string* error) {
+  auto add = [&](const char* check, std::string text) { found->push_back({check, prefix_ + text}); };
   const size_t mm_len = f.mm->len(), doc_len = f.nrdow->len(), poz_len = f.nr_poz->len(), lp_len = f.lp->len(),
                journal_len = f.dziennik->len();
   const size_t group_len = mm_len + doc_len + poz_len;
@@ -838,9 +860,11 @@ void YearCheck::compare() {
 
 bool YearCheck::run(std::string* error) {
   if (!params(error) || !chart(error)) return false;
-  // The card, the journal register and the settlements and costs share
-  // nothing with the turnovers: they are read on a thread of their own
-  // while the turnover tables are read here.
+  // The parts share nothing but the tables they read, and go on threads
+  // of their own: the card, the journal register and the settlements and
+  // costs on one, the per-posting check of each turnover table on one
+  // each (unless a table's fields do not fit a sort line: its index is
+  // walked here after the sums), the turnover sums here.
   std::string side_error;
   int side_failed = 0;  // 1: the card, 2: the register or the settlements
   std::thread side([&] {
@@ -849,20 +873,45 @@ bool YearCheck::run(std::string* error) {
     else if (!journal_register(&side_error) || !settlements_and_costs(&side_error))
       side_failed = 2;
   });
+  struct Postings {
+    const char* table = nullptr;
+    const char* index = nullptr;
+    bool sorted = false, done = false;
+    std::vector<Finding> found;
+    std::string error;
+    std::thread thread;
+  };
+  std::array<Postings, 2> posting_parts;
+  posting_parts[0].table = "OBRROCZ.DBF";
+  posting_parts[0].index = "OBRROCZ1.NTX";
+  posting_parts[1].table = "OBRMC.DBF";
+  posting_parts[1].index = "OBRMC1.NTX";
+  for (Postings& p : posting_parts) {
+    p.sorted = sortable(p.table);
+    if (p.sorted) p.thread = std::thread([this, &p] { p.done = postings(p.table, &p.found, &p.error); });
+  }
   std::string turnover_error;
-  const bool turnovers_read = turnovers("OBRROCZ.DBF", "OBRROCZ1.NTX", true, &turnover_error) &&
-                              turnovers("OBRMC.DBF", "OBRMC1.NTX", false, &turnover_error);
+  bool turnovers_read =
+      turnovers("OBRROCZ.DBF", true, &turnover_error) && turnovers("OBRMC.DBF", false, &turnover_error);
+  for (Postings& p : posting_parts) {
+    if (p.sorted) {
+      p.thread.join();
+    } else if (turnovers_read) {
+      p.done = postings_by_index(p.table, p.index, &p.error);
+    }
+  }
   side.join();
-  // The failure reported is the first in the order card, turnovers,
-  // register, settlements.
-  if (side_failed == 1 || (turnovers_read && side_failed == 2)) {
-    *error = side_error;
+  // The failure reported is the first in the order card, turnover sums,
+  // postings, register, settlements.
+  std::string* failure = side_failed == 1 ? &side_error : !turnovers_read ? &turnover_error : nullptr;
+  for (Postings& p : posting_parts)
+    if (!failure && !p.done) failure = &p.error;
+  if (!failure && side_failed == 2) failure = &side_error;
+  if (failure) {
+    *error = *failure;
     return false;
   }
-  if (!turnovers_read) {
-    *error = turnover_error;
-    return false;
-  }
+  for (Postings& p : posting_parts) out_->insert(out_->end(), p.found.begin(), p.found.end());
   compare();
   return true;
 }
