@@ -16,7 +16,9 @@
 #include "reports/router.h"
 #include "reports/sprintsum.h"
 #include "reports/prn_redirect.h"
+#include "reports/options_screen.h"
 #include "reports/record_loop.h"
+#include "reports/report_options.h"
 #include "reports/wydruk.h"
 
 namespace rpt {
@@ -40,6 +42,8 @@ void register_reports() {
   register_sprintsum();
   register_devices();
   register_export();
+  register_report_options();
+  register_options_screen();
 }
 
 }  // namespace rpt
