@@ -12,6 +12,7 @@
 #include "fk/group_dialogs.h"
 #include "fk/balances.h"
 #include "fk/checks.h"
+#include "fk/document_checks.h"
 #include "fk/info_keys.h"
 #include "fk/maintenance.h"
 #include "fk/menu_tree.h"
@@ -47,6 +48,7 @@ void register_fk() {
   register_account_kinds();
   register_posting();
   register_checks();
+  register_document_checks();
   register_placeholders();
 }
 
