@@ -18,6 +18,7 @@
 #include "fk/menu_tree.h"
 #include "fk/months.h"
 #include "fk/parameters.h"
+#include "fk/parameter_screens.h"
 #include "fk/period_guard.h"
 #include "fk/placeholders.h"
 #include "fk/posting.h"
@@ -41,6 +42,7 @@ void register_fk() {
   register_maintenance();
   register_months();
   register_parameters();
+  register_parameter_screens();
   register_period_guard();
   register_fk_tables();
   register_fk_open();

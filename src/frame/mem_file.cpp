@@ -9,6 +9,7 @@
 #include "frame/error_texts.h"
 #include "frame/internal/services.h"
 #include "frame/run_log.h"
+#include "platform/file_lock.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "xbase/cp852.h"
@@ -178,6 +179,42 @@ bool VARSAVE(const std::string& file, std::string_view mask) {
   for (;;) {
     plat::Status st = plat::write_file_atomic(file, image);
     if (st) break;
+    Value buttons = Value::array({Value(xb::pl("Powtórz")), Value("Zaniechaj")});
+    if (ask_user(save_error_text(file, st), buttons) != 1) return false;
+  }
+  record_save(file);
+  return true;
+}
+
+bool VARSAVE_MERGED(const std::string& file, const std::vector<std::string>& changed, std::string_view mask) {
+  if (mask.empty()) mask = "*";
+  for (;;) {
+    plat::FileWriteLock lock;
+    plat::Status st = lock.acquire(file);
+    std::string bytes;
+    if (st) st = plat::read_file(file, bytes);
+    if (st) {
+      std::vector<MemRecord> records = decode_mem(bytes);
+      auto put = [&records](const std::string& name, const Value& v) {
+        const std::string key = stored_name(name);
+        for (MemRecord& r : records)
+          if (r.name == key) {
+            r.value = v;
+            return;
+          }
+        records.push_back({key, v});
+      };
+      for (const std::string& name : changed)
+        if (const Value* v = xb::memvar::find(name); v && !is_secret_variable(name)) put(name, *v);
+      for (const std::string& name : xb::memvar::names(mask)) {
+        const std::string key = stored_name(name);
+        const bool held = std::any_of(records.begin(), records.end(), [&key](const MemRecord& r) { return r.name == key; });
+        if (const Value* v = xb::memvar::find(name); !held && v && !is_secret_variable(name)) put(name, *v);
+      }
+      st = plat::write_file_atomic(file, encode_mem(records));
+    }
+    if (st) break;
+    lock.release();
     Value buttons = Value::array({Value(xb::pl("Powtórz")), Value("Zaniechaj")});
     if (ask_user(save_error_text(file, st), buttons) != 1) return false;
   }

@@ -66,6 +66,17 @@ bool is_secret_variable(std::string_view name);
 // "Zapisano parametry" is recorded through ZAPRZ.
 bool VARSAVE(const std::string& file, std::string_view mask = "*");
 
+// The locked read-modify-write of a file several stations save into: under
+// the file's write lock the file is read afresh; the variables named in
+// `changed` are written over it with their current values (a name the
+// session does not know is left as the file has it), every other record
+// keeps what the file holds, so what another station saved meanwhile
+// survives, and visible variables matching `mask` that the file lacks are
+// added.  The file is replaced atomically.  A missing file is created; a
+// failure is asked about as in VARSAVE.  A successful save is recorded as in
+// VARSAVE.
+bool VARSAVE_MERGED(const std::string& file, const std::vector<std::string>& changed, std::string_view mask);
+
 struct MemRestore {
   bool read = false;                  // the file could be read
   std::vector<std::string> restored;  // names assigned, in file order
