@@ -386,12 +386,20 @@ struct Turnovers {
 
 struct Chart {
   std::unordered_map<std::string, std::pair<bool, bool>> prefixes;  // off-balance, settlement
+  // Bit n: an account of n characters is defined (bit 63: of 63 or more),
+  // so that a look-up tries only the lengths the chart has.
+  uint64_t lengths = 0;
+  void define(std::string account, std::pair<bool, bool> flags) {
+    lengths |= uint64_t(1) << std::min<size_t>(account.size(), 63);
+    prefixes[std::move(account)] = flags;
+  }
   // The flags of the longest prefix defined.
   std::pair<bool, bool> of(std::string account) const {
-    while (!account.empty()) {
+    for (size_t len = account.size(); len > 0; --len) {
+      if (len < 63 && !(lengths >> len & 1)) continue;
+      account.resize(len);
       auto it = prefixes.find(account);
       if (it != prefixes.end()) return it->second;
-      account.pop_back();
     }
     return {false, false};
   }
@@ -403,6 +411,7 @@ class YearCheck {
       : fin_(std::move(fin)), ledger_(std::move(ledger)), prefix_(std::move(prefix)), out_(out) {}
   bool run(std::string* error);
   const std::vector<Card>& cards() const { return cards_; }
+  std::vector<Card> take_cards() { return std::move(cards_); }
 
  private:
   void add(const char* check, std::string text) { out_->push_back({check, prefix_ + text}); }
@@ -422,12 +431,14 @@ class YearCheck {
   int open_ = 1;  // MEMMM
   Chart chart_;
   std::vector<Card> cards_;  // account order, then record number
-  std::map<std::string, Turnovers> turn_;
+  // Per account; hashed, not ordered, so that a new account costs no walk
+  // down a tree (the comparison sorts the accounts once).
+  std::unordered_map<std::string, Turnovers> turn_;
   std::set<int> or_months_;
   std::map<std::string, std::array<std::array<int64_t, 2>, kMonths + 1>> journal_turn_, journal_reg_;
   int64_t obrmc_w_ = 0, obrmc_m_ = 0;
   std::array<std::array<int64_t, 2>, kMonths + 1> or_month_{};
-  std::map<std::string, int64_t> settled_, cost_sheet_;
+  std::unordered_map<std::string, int64_t> settled_, cost_sheet_;
 };
 
 bool read_mem(const std::string& path, std::map<std::string, xb::Value>* vars, std::string* error) {
@@ -463,7 +474,7 @@ bool YearCheck::chart(std::string* error) {
   TableIn t;
   if (!t.open(ledger_ + "DEFPLK.DBF", error)) return false;
   const int konto = t.pos("KONTO"), poza = t.pos("POZABILANS"), typ = t.pos("TYP_K");
-  if (!t.each(error, [&](uint32_t n) { chart_.prefixes[t.text(konto)] = {t.text(poza) == "T", t.text(typ) == "R"}; }))
+  if (!t.each(error, [&](uint32_t n) { chart_.define(t.text(konto), {t.text(poza) == "T", t.text(typ) == "R"}); }))
     return false;
   return true;
 }
@@ -503,7 +514,7 @@ bool YearCheck::turnovers(const char* file, bool annual, std::string* error) {
   if (!t.open(ledger_ + file, error)) return false;
   const int konto = t.pos("KONTO"), mm = t.pos("MM"), str = t.pos("STR"), wartosc = t.pos("WARTOSC"),
             dziennik = t.pos("DZIENNIK"), trans = t.pos("TRANS");
-  ByRaw<std::map<std::string, Turnovers>> account_of(turn_);
+  ByRaw<std::unordered_map<std::string, Turnovers>> account_of(turn_);
   ByRaw<std::map<std::string, std::array<std::array<int64_t, 2>, kMonths + 1>>> journal_of(journal_turn_, false);
   std::array<bool, kMonths + 1> month_seen{};
   // The accounts of the shuffled records are looked up ahead of their use,
@@ -737,7 +748,7 @@ bool YearCheck::settlements_and_costs(std::string* error) {
   TableIn r;
   if (!r.open(ledger_ + "ROZLICZ.DBF", error)) return false;
   const int konto = r.pos("KONTO"), str = r.pos("STR"), wartosc = r.pos("WARTOSC");
-  ByRaw<std::map<std::string, int64_t>> settled_of(settled_);
+  ByRaw<std::unordered_map<std::string, int64_t>> settled_of(settled_);
   if (!r.each(error, [&](uint32_t n) {
         const int64_t v = r.cents(wartosc);
         settled_of.at(r.raw(konto)) += trim_view(r.raw(str)) == "W" ? v : -v;
@@ -746,7 +757,7 @@ bool YearCheck::settlements_and_costs(std::string* error) {
   TableIn k;
   if (!k.open(ledger_ + "KOSZTY.DBF", error)) return false;
   const int konto4 = k.pos("KONTO4"), kw = k.pos("WARTOSC");
-  ByRaw<std::map<std::string, int64_t>> cost_of(cost_sheet_);
+  ByRaw<std::unordered_map<std::string, int64_t>> cost_of(cost_sheet_);
   if (!k.each(error, [&](uint32_t n) { cost_of.at(k.raw(konto4)) += k.cents(kw); })) return false;
   return true;
 }
@@ -781,8 +792,25 @@ void YearCheck::compare() {
     }
     return s;
   };
+  std::vector<std::pair<const std::string*, const Turnovers*>> in_order;
+  in_order.reserve(turn_.size());
+  for (const auto& [account, tv] : turn_) in_order.emplace_back(&account, &tv);
+  std::sort(in_order.begin(), in_order.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
+  // The first card not before an account: the accounts come in order, so
+  // it only moves on.
+  struct FirstCard {
+    const std::vector<Card>& cards;
+    size_t at = 0;
+    std::vector<Card>::const_iterator operator()(const std::string& account) {
+      while (at < cards.size() && cards[at].konto < account) ++at;
+      return cards.begin() + ptrdiff_t(at);
+    }
+  };
+  FirstCard first_card{cards_};
   size_t k = 0;
-  for (const auto& [account, tv] : turn_) {
+  for (const auto& [account_at, tv_at] : in_order) {
+    const std::string& account = *account_at;
+    const Turnovers& tv = *tv_at;
     if (!tv.in_or) continue;
     std::pair<int64_t, int64_t> t{tv.or_wn, tv.or_ma};
     if (counted) {
@@ -795,8 +823,7 @@ void YearCheck::compare() {
       ++k;
     }
     if (k < cards_.size() && cards_[k].konto > account) add("K_SP2", texts::ksp2_no_card(account));
-    auto f = std::lower_bound(cards_.begin(), cards_.end(), account,
-                              [](const Card& c, const std::string& a) { return c.konto < a; });
+    auto f = first_card(account);
     if (f != cards_.end() && f->konto == account) {
       if (card_sums(*f) != t) add("K_SP2", texts::ksp2_differs(account));
       k = size_t(f - cards_.begin()) + 1;
@@ -844,9 +871,11 @@ void YearCheck::compare() {
       if (settled != balance) add("ROZLICZ", texts::settlement(c.konto, settled, balance));
     }
   }
-  for (const auto& [account, tv] : turn_) {
-    auto f = std::lower_bound(cards_.begin(), cards_.end(), account,
-                              [](const Card& c, const std::string& a) { return c.konto < a; });
+  FirstCard card_of{cards_};
+  for (const auto& [account_at, tv_at] : in_order) {
+    const std::string& account = *account_at;
+    const Turnovers& tv = *tv_at;
+    auto f = card_of(account);
     if (f == cards_.end() || f->konto != account) add("NALKSO", texts::nalkso_missing(account));
     if (!account.empty() && account[0] == '4') {
       auto s = cost_sheet_.find(account);
@@ -934,15 +963,31 @@ bool check_books(const Folders& folders, std::vector<Finding>* findings, std::st
       years.push_back(name);
   }
   std::sort(years.begin(), years.end());
+  // The archived years are checked one after another on a thread of their
+  // own while the current year is checked here; a failure is reported as
+  // before, the first in the order of the years.
   std::vector<Card> previous;
-  for (const std::string& y : years) {
-    const std::string dir = folders.archive + y + "/";
-    YearCheck c(dir, dir, "[" + y + "] ", findings);
-    if (!c.run(error)) return false;
-    previous = c.cards();
-  }
+  std::vector<Finding> archived;
+  std::string archive_error;
+  bool archive_read = true;
+  std::thread archive([&] {
+    for (const std::string& y : years) {
+      const std::string dir = folders.archive + y + "/";
+      YearCheck c(dir, dir, "[" + y + "] ", &archived);
+      archive_read = c.run(&archive_error);
+      if (!archive_read) return;
+      previous = c.take_cards();
+    }
+  });
+  std::string current_error;
   YearCheck current(folders.fin, folders.ledger, "", findings);
-  if (!current.run(error)) return false;
+  const bool current_read = current.run(&current_error);
+  archive.join();
+  if (!archive_read || !current_read) {
+    *error = !archive_read ? archive_error : current_error;
+    return false;
+  }
+  findings->insert(findings->end(), archived.begin(), archived.end());
   // The newest archived year's closing balances open the current year.
   if (!previous.empty()) {
     const auto& cards = current.cards();
