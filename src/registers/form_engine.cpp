@@ -64,6 +64,16 @@ struct Pane {
   Value fields = Value::array();
   std::vector<int> shown;  // 0-based indexes of the displayed descriptors
   con::Cell mark_top{}, mark_bottom{};
+  // The first record of a condition scope found by the last walk, good
+  // while the command that walked runs (same moment, header record and
+  // order): the scope's start and the top mark need no second walk.
+  uint32_t home_recno = 0, home_link = 0;
+  int home_order = 0;
+  uint64_t home_epoch = 0;
+  // The same for the last record, found by the walk back from the end.
+  uint32_t end_recno = 0, end_link = 0;
+  int end_order = 0;
+  uint64_t end_epoch = 0;
 
   void compute_page() {
     page = rows > 0 ? std::max(0, (bottom - top + 1) / rows) : 0;
@@ -93,6 +103,7 @@ struct Engine {
   Value header_rect;
   Pane n_given;  // the header's window as the form was given it
   Value p_base, n_base;     // the scopes the form was given
+  uint64_t epoch = 1;       // a new one at every command and every change
   std::string filter_text;  // the last condition typed under "Filtr"
   bool ops_ready = false;
 };
@@ -210,10 +221,28 @@ class WalkProgress {
   con::SavedRect saved_;
 };
 
+// The record the items' scope depends on: the header's.
+uint32_t scope_link(Pane& pn) {
+  if (&pn != &eng().p || eng().n.area <= 0) return 0;
+  dbf::WorkArea* n = pane_area(eng().n);
+  return n ? n->recno() : 0;
+}
+
+bool home_known(Pane& pn, dbf::WorkArea* a) {
+  return pn.home_recno != 0 && pn.home_epoch == eng().epoch && pn.home_order == a->order_number() &&
+         pn.home_link == scope_link(pn);
+}
+
+bool end_known(Pane& pn, dbf::WorkArea* a) {
+  return pn.end_recno != 0 && pn.end_epoch == eng().epoch && pn.end_order == a->order_number() &&
+         pn.end_link == scope_link(pn);
+}
+
 bool scope_home(Pane& pn) {
   dbf::WorkArea* a = pane_area(pn);
   if (!a) return false;
   const Value v = scope_value(pn);
+  if (v.is_bool() && home_known(pn, a) && a->go_to(pn.home_recno) && in_scope(pn)) return true;
   // A failed move leaves the area at its end: the pane shows no record.
   if (v.is_str() && !v.str().empty() && a->controlling()) {
     xb::SettingsScope keep;
@@ -222,11 +251,18 @@ bool scope_home(Pane& pn) {
   } else {
     (void)a->go_top();
     WalkProgress progress;
-    if (v.is_bool())
+    if (v.is_bool()) {
       while (!a->eof() && !in_scope(pn)) {
         progress.passed();
         if (!a->skip(1)) break;
       }
+      if (!a->eof()) {
+        pn.home_recno = a->recno();
+        pn.home_link = scope_link(pn);
+        pn.home_order = a->order_number();
+        pn.home_epoch = eng().epoch;
+      }
+    }
   }
   if (a->eof()) eng().present = 0;
   return !a->eof();
@@ -273,12 +309,20 @@ void go_end(Pane& pn) {
     (void)a->seek(Value(v.str() + std::string(1, '\xFF')), true);
     if (a->eof()) (void)a->go_bottom();
     else (void)a->skip(-1);
+  } else if (v.is_bool() && end_known(pn, a) && a->go_to(pn.end_recno) && in_scope(pn)) {
+    return;
   } else {
     (void)a->go_bottom();
     WalkProgress progress;
     while (!a->eof() && !a->bof() && !in_scope(pn)) {
       progress.passed();
       if (!a->skip(-1)) break;
+    }
+    if (v.is_bool() && in_scope(pn)) {
+      pn.end_recno = a->recno();
+      pn.end_link = scope_link(pn);
+      pn.end_order = a->order_number();
+      pn.end_epoch = eng().epoch;
     }
   }
   if (!in_scope(pn)) (void)a->go_to(here);
@@ -410,7 +454,9 @@ void all_disp(Pane& pn) {
     return;
   }
   const uint32_t first = a->recno();
-  show_mark(pn, true, has_neighbour(pn, -1));
+  // Nothing of the scope precedes the start the last walk found.
+  const bool at_home = home_known(pn, a) && a->recno() == pn.home_recno;
+  show_mark(pn, true, !at_home && has_neighbour(pn, -1));
   bool more = true;
   while (more && pn.filled < pn.page) {
     load_values(pn);
@@ -418,7 +464,9 @@ void all_disp(Pane& pn) {
     ++pn.filled;
     if (pn.filled < pn.page) more = step(pn, 1);
   }
-  show_mark(pn, false, pn.filled >= pn.page && has_neighbour(pn, 1));
+  // Nothing of the scope follows the end the last walk found.
+  const bool at_end = end_known(pn, a) && a->recno() == pn.end_recno;
+  show_mark(pn, false, pn.filled >= pn.page && !at_end && has_neighbour(pn, 1));
   (void)a->go_to(first);
 }
 
@@ -844,6 +892,7 @@ bool add_one() {
   set_form_var("WSK_REPL", Value(false));
   if (!(pn.recycle ? tables::ADDRECALL(true) : tables::ADDREC(true))) return false;
   e.present = 1;
+  ++e.epoch;
   frame::session::Snapshot snap;
   frame::session::REJZMIA_START(snap, 'D');
   run_fields(kReplace, {Value(1)});
@@ -897,6 +946,7 @@ void d_update(xb::Args a) {
   load_values(pn);
   const bool ok = run_fields(kGet, {Value(record_row(pn, pn.line)), Value(2)}) && !last_key_esc();
   if (ok) {
+    ++eng().epoch;
     frame::session::Snapshot snap;
     frame::session::REJZMIA_START(snap, 'A');
     run_fields(kReplace, {Value(2)});
@@ -930,6 +980,7 @@ void d_dele(xb::Args a) {
     (void)w->go_to(recno);
     const uint32_t previous = step(pn, -1) ? w->recno() : 0;
     (void)w->go_to(recno);
+    ++e.epoch;
     frame::session::REJZMIA_ZAP({}, 'K');
     deleted = tables::CZYSCREK() && w->delete_record().is_ok();
     commit_all();
@@ -996,6 +1047,7 @@ void d_group(xb::Args a) {
     return;
   }
   const std::string suffix(xb::rtrim(rest));
+  ++eng().epoch;
   pn.scope = Value(xb::make_block([base, suffix](xb::Args) {
     Pane probe;
     probe.scope = base;
@@ -1036,6 +1088,7 @@ void d_filter(xb::Args a) {
     return;
   }
   eng().filter_text = cond;
+  ++eng().epoch;
   const Value base = base_scope(pn);
   const xb::eval::ExprPtr expr = r.expr;
   pn.scope = Value(xb::make_block([base, expr](xb::Args) {
@@ -1075,6 +1128,7 @@ void d_order(xb::Args a) {
     return;
   }
   const uint32_t here = w->recno();
+  ++e.epoch;
   (void)w->set_order(chosen);
   const Value base = base_scope(pn);
   const int given = pn.order;
@@ -1657,6 +1711,7 @@ int bar_choice(int row, int col, int spacing, const std::function<Value()>& labe
       default: break;
     }
     if (xb::BlockPtr b = c.bindings().find(code)) {
+      ++e.epoch;
       e.pending.reset();
       Value arg(99);
       b->call(xb::Args(&arg, 1));
@@ -1870,6 +1925,7 @@ void run_form(const FormSpec& s) {
   save_marks(*e.cur);
   // Step 7: the command loop.
   while (true) {
+    ++e.epoch;
     if (e.command >= 1 && e.command <= 10) e.last_command = e.command;
     const con::CursorShape cursor = console().set_cursor(con::CursorShape::None);
     highlight();
@@ -1887,6 +1943,7 @@ void run_form(const FormSpec& s) {
       break;
     }
     set_form_var("WSK_REPL", Value(false));
+    ++e.epoch;  // the user's command: the table may have changed meanwhile
     unhighlight();
     const int k = e.command;
     if (k == 10 || k == 0 || k == 23) {
@@ -2021,6 +2078,7 @@ bool NFORM(const FormSpec& s) {
   e.p_base = e.p.scope;
   e.n_base = e.n.scope;
   e.header_rect = s.header_rect;
+  ++e.epoch;
   e.pending.reset();
   e.command = e.last_command = 1;
   reset_labels();
@@ -2313,6 +2371,7 @@ void register_form_engine() {
       if (v.is_block()) {
         pn.scope = v;
         base_scope(pn) = v;
+        ++eng().epoch;
       }
       return old;
     });

@@ -490,6 +490,23 @@ TEST_F(FormEngineTest, AConditionWalkShowsHowFarItGot) {
   EXPECT_EQ(snapshot(1).find("Przeszukiwanie"), std::string::npos) << snapshot(1);
   // Each walk (the first drawing, the Down) tests each line it passes once.
   EXPECT_LT(calls, 2 * 12000 + 100);
+  // A scope whose first line is the 11,999th: the form opens with one walk
+  // to it, and knows without another that nothing of the scope is above.
+  ASSERT_TRUE(areas_.use(12, dir_.file("DUZA.DBF"), "DUZA", dbf::OpenMode{false, false}).is_ok());
+  ASSERT_TRUE(areas_.area(12)->add_order_file(dir_.file("DUZA.NTX")).is_ok());
+  s.p_scope = block([&] {
+    Value lp;
+    (void)areas_.area(12)->get("LP", lp);
+    ++calls;
+    return Value(lp.num() >= 11999);
+  });
+  seen_.clear();
+  keys({kCapture, con::K_ESC});
+  calls = 0;
+  EXPECT_TRUE(NFORM(s));
+  EXPECT_EQ(seen_, (std::vector<std::string>{"11999"}));
+  EXPECT_LT(calls, 12000 + 100);
+  EXPECT_EQ(snapshot(2).find("\u00ab"), std::string::npos);
 }
 
 TEST_F(FormEngineTest, AddsUpdatesAndDeletesItemsOfTheHeader) {
