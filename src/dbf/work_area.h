@@ -210,6 +210,7 @@ class WorkArea final : public xb::eval::FieldSource {
   void clear_filter();
   const std::string& filter_text() const { return filter_text_; }
   bool has_filter() const { return filter_ != nullptr; }
+  const xb::BlockPtr& filter_block() const { return filter_; }
 
   // ---- orders ----
   // Opens index file `path` through the driver and adds it to the list;

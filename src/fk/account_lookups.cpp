@@ -5,7 +5,16 @@
 
 #include "console/console.h"
 #include "console/keys.h"
+#include "console/widgets/get_field.h"
+#include "fk/account_entry.h"
+#include "fk/account_structure.h"
 #include "fk/analytic_segments.h"
+#include "fk/balances.h"
+#include "fk/dictionary_lists.h"
+#include "fk/record_pick.h"
+#include "ui/get_ext.h"
+#include "xbase/numfmt.h"
+#include "xbase/ops.h"
 #include "fk/area_keep.h"
 #include "fk/chart_check.h"
 #include "fk/fk_open.h"
@@ -136,6 +145,180 @@ std::string WEZ_KONTO(const Value& value) {
   return raw_field(*cur, "KONTO");
 }
 
+namespace {
+
+int last_key() { return con::has_active_console() ? con::active_console().last_key() : 0; }
+
+// The field's text (its buffer while it has the focus).
+std::string field_text(con::GetField& g) { return g.value().str_or(); }
+
+void put(con::GetField& g, const Value& v) {
+  g.var_put(v);
+  if (g.has_focus()) g.reset();
+  if (con::has_active_console()) g.display(con::active_console());
+}
+
+// The full program's account search with the typed text; it leaves the
+// account it finds in the field.
+void account_search(con::GetField& g, std::string_view text) {
+  call_if("SZUKKONTO", {Value(g.shared_from_this()), Value(std::string(text))});
+}
+
+// The entry window on the field's account: checked by F_KONO in `mode`,
+// shown with its chart picture; the account entered goes into the field.
+void window_on_field(con::GetField& g, int mode, int column) {
+  std::string account = field_text(g);
+  std::string shown = account;
+  const std::string picture = PIS_PICT(shown);
+  std::string name;
+  const int width = var_int("DL_K", 13);
+  AccountCheck check = [width, mode](std::string& acc) { return F_KONO(acc, width, mode); };
+  WPISZ_KON(account, column, check, picture, mode, name, false, false);
+  if (last_key() != con::K_ESC) put(g, Value(xb::padr(account, std::max(int(field_text(g).size()), int(account.size())))));
+}
+
+std::string amount_text(const xb::Amount& a) {
+  std::string picture = xb::strtran(var_text("MEMWAR"), ",", "");
+  if (picture.empty() || picture == "@E ") picture = "99999999999.99";
+  return xb::transform(amount_value(a), picture);
+}
+
+}  // namespace
+
+bool POD_KWN(con::GetField& g, int mode, int column) {
+  if (last_key() == con::K_TAB) account_search(g, field_text(g));
+  else window_on_field(g, mode, column);
+  return true;
+}
+
+bool POD_KMA(con::GetField& g, int mode, int column) {
+  if (last_key() == con::K_TAB) POP_KONT(g, field_text(g), field_text(g));
+  else if (last_key() == con::K_ALT_F1) window_on_field(g, mode, column);
+  return true;
+}
+
+bool POD_K4(con::GetField& g, int mode, int column, bool in_form) {
+  if (!in_form) account_search(g, field_text(g));
+  else if (last_key() == con::K_ALT_F1) window_on_field(g, mode, column);
+  return true;
+}
+
+bool POP_KONT(con::GetField& g, std::string_view text, std::string_view account) {
+  if (last_key() == con::K_TAB) {
+    account_search(g, text);
+    return true;
+  }
+  std::string field = field_text(g);
+  const bool ok = K_PRZEC(field, account);
+  put(g, Value(field));
+  return ok;
+}
+
+bool SZUKFAK(con::GetField& g, std::string_view debit, std::string_view credit) {
+  const bool wn = SPR_KR(1, debit), ma = SPR_KR(1, credit);
+  if (!wn && !ma) return true;
+  const std::string account(xb::alltrim(wn ? debit : credit));
+  KeepSelected keep;
+  dbf::WorkArea* rozl = open_area("ROZLICZ", [] { return OPENROZL(); });
+  if (!rozl || rozl->order_count() == 0) return true;
+  KeepPlace place(*rozl);
+  if (!rozl->set_order(1)) return true;
+  const int width = int(amount_text(xb::Amount()).size());
+  RecordPick p;
+  p.top = 7;
+  p.left = 1;
+  p.bottom = 21;
+  p.right = 78;
+  p.title = xb::pl("Podpowiedź z rozrachunków dla konta ") + account + ".";
+  const int dl_f = std::max(var_int("DL_F", 14), 14);
+  p.heading = xb::padr(xb::pl("Ident.rozrach."), dl_f) + " " + xb::padl("Kwota WN", width) + " " +
+              xb::padr("Kw. MA", std::max(width, 8)) + " " + xb::pl("Treść");
+  if (!(wn && ma)) p.prefix = xb::padr(account, var_int("DL_K", 13), '0');
+  p.line = [rozl, width, dl_f] {
+    const std::string amount = amount_text(amount_field(*rozl, "WARTOSC"));
+    const bool credit_row = xb::pl_upper(std::string(xb::alltrim(raw_field(*rozl, "STR")))) == "M";
+    const std::string none = xb::space(8);
+    return xb::padr(raw_field(*rozl, "FAKTURA"), dl_f) + " " + (credit_row ? xb::padl(none, width) : amount) + " " +
+           (credit_row ? amount : xb::padr(none, std::max(width, 8))) + " " + raw_field(*rozl, "TRESC");
+  };
+  if (pick_record(*rozl, p)) put(g, Value(raw_field(*rozl, "FAKTURA")));
+  return true;
+}
+
+bool TAB_KONT(con::GetField& g) {
+  const EntryForm& f = entry_form();
+  std::string typed = field_text(g);
+  const std::string name = xb::pl_upper(g.name());
+  const int k5 = var_int("DL_K5", 0), k4 = var_int("DL_K4", 0);
+  bool cost_part = false;
+  if (f.fl_wzor && var_true("MEMAUTO") && k5 > 0 && k4 > 0 && (name.rfind("SK", 0) == 0 || name == "R_KONTOW") &&
+      int(typed.size()) > k5 && typed[size_t(k5)] == '4' && g.pos() > k5) {
+    typed = xb::substr(typed, k5 + 1, k4);
+    cost_part = true;
+  }
+  const std::string prefix(xb::rtrim(typed));
+  KeepSelected keep;
+  dbf::WorkArea* kso = open_area("KSO", [] { return OPENKSO(); });
+  if (!kso || kso->order_count() == 0) return false;
+  KeepPlace place(*kso);
+  if (!kso->set_order(1)) return false;
+  const int dl_k = var_int("DL_K", 13);
+  const int dl_n = std::min(var_int("DL_N", 40), 30);
+  RecordPick p;
+  p.top = 7;
+  p.bottom = 20;
+  p.left = std::max(20 - dl_k, 1);
+  p.right = 78;
+  p.heading = " Konto" + xb::space(std::max(dl_k - 5, 1)) + "Nazwa" + xb::space(std::max(dl_n - 4, 1)) + "         Saldo";
+  if (!prefix.empty()) p.prefix = prefix;
+  if (xb::pl_upper(ui::ext_slot(g, ui::kHelpName).str_or()) == "FKP_KO4")
+    p.accept = [kso] { return xb::left(raw_field(*kso, "KONTO"), 3) != "490"; };
+  p.line = [kso, dl_k, dl_n] {
+    return xb::padr(raw_field(*kso, "KONTO"), dl_k) + " " + xb::padr(xb::left(raw_field(*kso, "NAZWA"), dl_n), dl_n) +
+           " " + amount_text(balance_amount(*kso, 13));
+  };
+  p.search = true;
+  if (!pick_record(*kso, p)) return false;
+  const std::string chosen = raw_field(*kso, "KONTO");
+  if (cost_part) {
+    put(g, Value(xb::stuff(field_text(g), k5 + 1, k4, xb::left(chosen, k4))));
+  } else {
+    put(g, Value(chosen));
+  }
+  return true;
+}
+
+bool TAB_DOW(con::GetField& g, const std::function<bool()>& accept) {
+  KeepSelected keep;
+  dbf::WorkArea* headers = area_of("DOWOD");
+  if (!headers) headers = open_area("DOWOD", [] { return OPENDOW_PK(); });
+  if (!headers) return false;
+  KeepPlace place(*headers);
+  RecordPick p;
+  p.top = 7;
+  p.bottom = 20;
+  p.left = 25;
+  p.right = 55;
+  const int wn = std::max(int(raw_field(*headers, "NRDOW").size()), 6);
+  p.heading = xb::padr(xb::pl("DOWÓD"), wn) + " DATA D.";
+  p.accept = accept;
+  p.line = [headers, wn] {
+    Value d;
+    (void)headers->get("DATA_DOW", d);
+    return xb::padr(raw_field(*headers, "NRDOW"), wn) + " " + xb::transform(d, "");
+  };
+  if (!pick_record(*headers, p)) return false;
+  const std::string number = raw_field(*headers, "NRDOW");
+  Value v = g.var_get();
+  if (v.is_array()) {
+    if (!v.items().empty() && xb::blank_text(v.items()[0].str_or())) v.items()[0] = Value(number);
+    put(g, v);
+  } else {
+    put(g, Value(number));
+  }
+  return true;
+}
+
 void register_account_lookups() {
   namespace r = xb::routines;
   using xb::Args;
@@ -152,6 +335,47 @@ void register_account_lookups() {
     return Value(out);
   });
   r::define("WEZ_KONTO", [](Args a) { return Value(WEZ_KONTO(xb::arg(a, 0))); });
+  auto field = [](Args a) -> con::GetField* {
+    if (!a.empty() && a[0].is_object())
+      if (auto g = std::dynamic_pointer_cast<con::GetField>(a[0].object())) return g.get();
+    return nullptr;
+  };
+  r::define("POD_KWN", [field](Args a) {
+    con::GetField* g = field(a);
+    return Value(g ? POD_KWN(*g, xb::int_arg(a, 3, 1), xb::int_arg(a, 4, 19)) : true);
+  });
+  r::define("POD_KMA", [field](Args a) {
+    con::GetField* g = field(a);
+    return Value(g ? POD_KMA(*g, xb::int_arg(a, 2, 1), xb::int_arg(a, 3, 19)) : true);
+  });
+  r::define("POD_K4", [field](Args a) {
+    con::GetField* g = field(a);
+    return Value(g ? POD_K4(*g, xb::int_arg(a, 2, 1), xb::int_arg(a, 3, 19), xb::bool_arg(a, 5)) : true);
+  });
+  r::define("POP_KONT", [field](Args a) {
+    con::GetField* g = field(a);
+    return Value(g ? POP_KONT(*g, xb::str_arg(a, 1), xb::str_arg(a, 2)) : true);
+  });
+  r::define("SZUKFAK", [field](Args a) {
+    con::GetField* g = field(a);
+    return Value(g ? SZUKFAK(*g, xb::str_arg(a, 1), xb::str_arg(a, 2)) : true);
+  });
+  r::define("TAB_KONT", [field](Args a) {
+    con::GetField* g = field(a);
+    return Value(g ? TAB_KONT(*g) : false);
+  });
+  r::define("TAB_DOW", [field](Args a) {
+    con::GetField* g = field(a);
+    std::function<bool()> accept;
+    if (xb::arg(a, 1).is_block()) {
+      xb::BlockPtr b = xb::arg(a, 1).block();
+      accept = [b] { return xb::truth(b->call({})); };
+    }
+    return Value(g ? TAB_DOW(*g, accept) : false);
+  });
+  register_account_entry();
+  register_dictionary_lists();
+  register_record_pick();
 }
 
 }  // namespace fk
