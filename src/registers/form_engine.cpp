@@ -1596,12 +1596,20 @@ std::vector<BarItem> bar_items(int col, int spacing, const Value& labels, const 
   return out;
 }
 
+// The help record of an item, read from the help table when the item is
+// first highlighted (keys typed ahead read none).
 const Value& help_record(BarItem& it) {
   if (!it.loaded) {
-    it.record = ui::GETHELPITEM(Value(it.help));
+    Value key(it.help);
+    it.record = xb::routines::call(xb::rn::GETHELPITEM, xb::Args(&key, 1));
     it.loaded = true;
   }
   return it.record;
+}
+
+void show_help_line(BarItem& it) {
+  Value record = help_record(it);
+  xb::routines::call(xb::rn::DISPHELPLINE, xb::Args(&record, 1));
 }
 
 int mouse_code(const char* var, int dflt) {
@@ -1674,7 +1682,7 @@ int bar_choice(int row, int col, int spacing, const std::function<Value()>& labe
     draw();
     if (!items.empty()) {
       *last = items[size_t(cur)].position;
-      if (c.next_key().none()) ui::DISPHELPLINE(help_record(items[size_t(cur)]));
+      if (c.next_key().none()) show_help_line(items[size_t(cur)]);
     }
     ui::DISPMEMO();
     const con::KeyEvent k = c.read_key();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "console/keys.h"
@@ -507,6 +508,34 @@ TEST_F(FormEngineTest, AConditionWalkShowsHowFarItGot) {
   EXPECT_EQ(seen_, (std::vector<std::string>{"11999"}));
   EXPECT_LT(calls, 12000 + 100);
   EXPECT_EQ(snapshot(2).find("\u00ab"), std::string::npos);
+}
+
+TEST_F(FormEngineTest, CommandBarShowsTheHelpLineOfTheHighlightedCommand) {
+  // The help table answers a hint per identifier; the bar reads an item's
+  // hint when it is first highlighted while no key waits.
+  std::vector<std::string> read;
+  struct Restore {
+    xb::RoutineFn fn = xb::routines::find("GETHELPITEM")->fn;
+    ~Restore() { xb::routines::find("GETHELPITEM")->fn = fn; }
+  } restore;
+  xb::routines::define("GETHELPITEM", [&read](xb::Args a) {
+    read.push_back(xb::cp852_to_utf8(xb::arg(a, 0).str_or()));
+    return Value::array({Value("Pomoc " + xb::arg(a, 0).str_or()), Value(0)});
+  });
+  script().pause(0.5);
+  keys({kCapture, con::K_RIGHT});
+  script().pause(0.5);
+  keys({kCapture, con::K_RIGHT, con::K_LEFT});
+  script().pause(0.5);
+  keys({con::K_ESC});
+  EXPECT_TRUE(NFORM(spec()));
+  const int last = con().screen_rows() - 1;
+  // On the last row.
+  EXPECT_NE(snapshots_.at(0).at(size_t(last)).find("Pomoc _L_SZUKAJ"), std::string::npos) << snapshot(0);
+  EXPECT_NE(snapshots_.at(1).at(size_t(last)).find("Pomoc _L_NASTĘPN"), std::string::npos) << snapshot(1);
+  // Read once per item of a choice: "Poprzedni" passed over with a key
+  // waiting is never read.
+  EXPECT_EQ(std::count(read.begin(), read.end(), "_L_POPRZED"), 0);
 }
 
 TEST_F(FormEngineTest, AddsUpdatesAndDeletesItemsOfTheHeader) {
