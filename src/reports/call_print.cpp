@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "reports/print_target.h"
 #include "reports/printer.h"
+#include "reports/router.h"
 #include "ui/alert.h"
 #include "ui/viewer.h"
 #include "xbase/args.h"
@@ -50,6 +51,14 @@ int CALLPRINT(const Value& callbacks, bool to_preview, const Value& argument) {
   std::string file;
   const std::string old_target = print_target();
   const Value old_item1 = PRNCONFGET(1);
+  // The control codes in force (a printer's or a file's) come back too.
+  const std::vector<std::string> old_codes = codes_in_force(), old_labels = code_labels();
+  const std::vector<int> old_numbers = code_numbers();
+  auto back = [&] {
+    PRNCONFSET(1, old_item1);
+    restore_print_target(old_target);
+    set_code_table(old_codes, old_labels, old_numbers);
+  };
   if (to_preview) {
     file = preview_file_name();
     const plat::Status gone = plat::erase_file(file);
@@ -60,8 +69,7 @@ int CALLPRINT(const Value& callbacks, bool to_preview, const Value& argument) {
     }
     // A file that cannot be made has been told about by USTAW_SETPRN.
     if (!USTAW_SETPRN(Value(file), false)) {
-      PRNCONFSET(1, old_item1);
-      restore_print_target(old_target);
+      back();
       return -1;
     }
     file = PRNCONFGET(1).str_or();
@@ -83,8 +91,7 @@ int CALLPRINT(const Value& callbacks, bool to_preview, const Value& argument) {
     if (sum > 0) ui::VIEWFILE(file);
     if (plat::Status s = plat::erase_file(file); !s && s.dos_code() > 2)
       ui::alert(xb::pl("Nie można usunąć tymczasowego zbioru wydrukowego ") + file);
-    PRNCONFSET(1, old_item1);
-    restore_print_target(old_target);
+    back();
   }
   return int(sum);
 }

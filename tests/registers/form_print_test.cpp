@@ -16,6 +16,7 @@
 #include "reports/call_print.h"
 #include "reports/printer.h"
 #include "reports/report_fixture.h"
+#include "reports/router.h"
 #include "xbase/args.h"
 #include "xbase/collate.h"
 #include "xbase/memvar.h"
@@ -227,6 +228,9 @@ TEST_F(CallPrintTest, CallbacksAddUpUntilOneAsksToStop) {
       // does not have).
       {true, {cb(0, false), cb(0, false)}, 0, {0, 0}},
   };
+  // Printing goes to a printer (its control codes in force) before and
+  // after each call.
+  rpt::WINCHNG2PRN();
   for (const Case& tc : cases) {
     ran.clear();
     rpt::current_printer().items()[0] = Value("DRUK.PRN");
@@ -234,6 +238,7 @@ TEST_F(CallPrintTest, CallbacksAddUpUntilOneAsksToStop) {
     EXPECT_EQ(ran, tc.ran);
     EXPECT_EQ(rpt::current_printer().items()[0].str_or(), "DRUK.PRN");
     EXPECT_FALSE(xb::memvar::exists("UCIECZKA"));
+    EXPECT_EQ(rpt::codes_in_force(), rpt::token_table());
   }
   // The preview file of the run that printed nothing is gone.
   for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
