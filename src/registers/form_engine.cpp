@@ -2434,9 +2434,11 @@ void register_form_engine() {
       Value v = xb::arg(a, 0);
       return Value(cb.block()->call(xb::Args(&v, 1)).bool_or(true));
     });
-  // FSUBGET (row, descriptor index): the entry of one displayed field of
+  // FSUBGET (row, descriptor position from 1): the entry of one field of
   // the current pane; answers false when it ended with Esc.
-  r::define("FSUBGET", [](xb::Args a) { return Value(FSUBGET(int(xb::arg(a, 0).num_or(0)), int(xb::arg(a, 1).num_or(0)))); });
+  r::define("FSUBGET", [](xb::Args a) {
+    return Value(FSUBGET(int(xb::arg(a, 0).num_or(0)), int(xb::arg(a, 1).num_or(0)) - 1));
+  });
   r::define("F_FRMSTDPRINT", [](xb::Args a) { return Value(F_FRMSTDPRINT(xb::arg(a, 0), xb::arg(a, 1).bool_or(false))); });
 }
 

@@ -370,6 +370,14 @@ TEST_F(FormEngineTest, StateByNameFromACallback) {
     const Value old = call("SETCARGOP", {items});
     EXPECT_EQ(old.items()[0].items()[kLabel - 1].str_or(), "");
     EXPECT_EQ(call("GETCARGO").items()[0].items()[kLabel - 1].str_or(), "changed");
+    // Entry helpers: a missing callback answers true, else the callback.
+    EXPECT_TRUE(call("FRMVALID", {Value(1), Value(1), Value()}).bool_or(false));
+    EXPECT_FALSE(call("FRMVALID", {Value(1), Value(1), block([] { return Value(false); })}).bool_or(true));
+    EXPECT_TRUE(call("FRMWHEN", {Value(1), Value(1), block([] { return Value(true); })}).bool_or(false));
+    // One field's entry: the goods of the current line typed anew (the
+    // descriptor's value, not yet written).
+    EXPECT_TRUE(call("FSUBGET", {Value(5), Value(2)}).bool_or(false));
+    EXPECT_EQ(xb::rtrim(call("GETCARGO").items()[1].items()[0].str_or()), "NOWY");
     // A scope is taken only as a callback: every 50th line of the header.
     EXPECT_TRUE(call("SETS_FP", {Value("001")}).is_block());
     EXPECT_TRUE(call("GETS_F").is_block());
@@ -380,7 +388,9 @@ TEST_F(FormEngineTest, StateByNameFromACallback) {
     return Value();
   }));
   record_positions();
-  keys({con::K_F5, kCapture, con::K_DOWN, kCapture, con::K_ESC});
+  keys({con::K_F5, con::K_CTRL_Y});  // FSUBGET: the field emptied, "NOWY" typed
+  type("NOWY");
+  keys({con::K_ENTER, kCapture, con::K_DOWN, kCapture, con::K_ESC});
   EXPECT_TRUE(NFORM(spec()));
   EXPECT_EQ(got, (std::vector<std::string>{"5,1,14,40 1,1,3,40 5,1,14,40", "10 10 5 14", "5,1,9,40 5"}));
   EXPECT_EQ(seen_, (std::vector<std::string>{"001/50@0", "001/100@1"}));
