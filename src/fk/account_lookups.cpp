@@ -230,7 +230,8 @@ bool SZUKFAK(con::GetField& g, std::string_view debit, std::string_view credit) 
   p.bottom = 21;
   p.right = 78;
   p.title = xb::pl("Podpowiedź z rozrachunków dla konta ") + account + ".";
-  const int dl_f = std::max(var_int("DL_F", 14), 14);
+  const int faktura = rozl->field_pos("FAKTURA");
+  const int dl_f = std::max(faktura >= 0 && rozl->field(faktura) ? int(rozl->field(faktura)->def.len) : 0, 14);
   p.heading = xb::padr(xb::pl("Ident.rozrach."), dl_f) + " " + xb::padl("Kwota WN", width) + " " +
               xb::padr("Kw. MA", std::max(width, 8)) + " " + xb::pl("Treść");
   if (!(wn && ma)) p.prefix = xb::padr(account, var_int("DL_K", 13), '0');

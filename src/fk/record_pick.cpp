@@ -63,6 +63,7 @@ class KeepFilter {
 
 bool pick_record(dbf::WorkArea& a, const RecordPick& p) {
   if (!con::has_active_console()) return false;
+  if (!xb::routines::exists(std::string("Ds_") + kName)) register_record_pick();
   con::Console& c = con::active_console();
   RecordPick at = p;
   at.left = std::clamp(at.left, 1, 76);
@@ -76,7 +77,8 @@ bool pick_record(dbf::WorkArea& a, const RecordPick& p) {
   c.box(at.top - 2, at.left - 1, at.bottom + 1, at.right + 1, con::kFrameDouble, frame);
   const std::string title = xb::left(at.title, width + 1);
   if (!title.empty()) c.write_at(at.top - 2, at.left + (width + 1 - int(title.size())) / 2, title, frame);
-  c.write_at(at.top - 1, at.left, xb::padr(xb::left(at.heading, width + 1), width + 1), frame);
+  // The headings over the lines, which start a column in (the list's mark).
+  c.write_at(at.top - 1, at.left, " " + xb::padr(xb::left(at.heading, width), width), frame);
 
   const reg::AreaSnapshot before = reg::SS_AREA();
   dbf::WorkAreas::installed()->select_number(a.number());

@@ -7,7 +7,13 @@
 #include <set>
 
 #include "chart_check_fixture.h"
+#include "console/headless_backend.h"
 #include "fk/account_lookups.h"
+#include "fk/dictionary_lists.h"
+#include "registers/lookup_list.h"
+#include "ui/get_ext.h"
+#include "xbase/args.h"
+#include "xbase/routines.h"
 #include "xbase/dates.h"
 
 namespace fk {
@@ -17,11 +23,26 @@ using xb::Value;
 
 class LookupsTest : public fk_test::ChartFixture {
  protected:
+  void SetUp() override {
+    ChartFixture::SetUp();
+    reg::register_lookup_list();
+  }
   std::set<std::string> files() const {
     std::set<std::string> out;
     for (const auto& e : std::filesystem::directory_iterator(root_ + "/DANE")) out.insert(e.path().filename());
     return out;
   }
+  // An entry field over `place`.
+  ui::BGetPtr field(Value& place, const char* name = "KONTO") { return ui::GETNEW(1, 1, con::ref_binding(place), name); }
+  // The rows of the screen while a list waits for a key that never comes.
+  template <class F>
+  std::string shown_by(F run) {
+    EXPECT_THROW(run(), con::ScriptEnded);
+    std::string out;
+    for (int r = 0; r <= 24; ++r) out += screen_row(r) + "\n";
+    return out;
+  }
+  static std::string text(const Value& v) { return std::string(xb::rtrim(v.str_or())); }
 };
 
 TEST_F(LookupsTest, ContraAccounts) {
@@ -117,6 +138,183 @@ TEST_F(LookupsTest, AccountAnEntryStartsFrom) {
   EXPECT_EQ(WEZ_KONTO(Value("")), "1000000000000");
   entry_form().fk_fun = "";
   EXPECT_EQ(WEZ_KONTO(Value("x")), "1000000000000");
+}
+
+}  // namespace
+}  // namespace fk
+
+namespace fk {
+namespace {
+
+TEST_F(LookupsTest, AccountsOfKsoWithTheirBalances) {
+  register_accounts({{"2010001000000", "Kowalski"}, {"2010003000000", "Nowak"}, {"4010000000000", "Amortyzacja"},
+                     {"4900000000000", "Rozliczenie kosztow"}, {"4950000000000", "Inne koszty"}});
+  areas_->close_all();
+  ASSERT_TRUE(areas_->use(900, host("KSO.DBF"), "FILL", dbf::OpenMode{false, false}).is_ok());
+  ASSERT_TRUE(areas_->area(900)->go_to(1));
+  ASSERT_TRUE(areas_->area(900)->put("BOWN", Value(10.5)).is_ok());
+  ASSERT_TRUE(areas_->close(900).is_ok());
+  drop_indexes();
+  set_var("MEMWAR", Value("@E 9,999.99"));
+  open_all();
+  select("SLOWDEF");
+  Value place(std::string("201"));
+  auto g = field(place);
+  // The accounts beginning with what the field holds, with name and balance.
+  const std::string list = shown_by([&] { TAB_KONT(*g); });
+  EXPECT_NE(list.find("2010001000000 Kowalski"), std::string::npos) << list;
+  EXPECT_NE(list.find("10,50"), std::string::npos) << list;
+  EXPECT_NE(list.find("2010003000000 Nowak"), std::string::npos) << list;
+  EXPECT_EQ(list.find("4010000000000"), std::string::npos) << list;
+  EXPECT_NE(list.find(" Konto"), std::string::npos) << list;
+  backend_->key(con::K_DOWN);
+  backend_->key(con::K_ENTER);
+  EXPECT_TRUE(TAB_KONT(*g));
+  EXPECT_EQ(text(place), "2010003000000");
+  EXPECT_EQ(areas_->selected(), area_of("SLOWDEF")->number());
+  // Esc: the field as it was.
+  backend_->key(con::K_ESC);
+  EXPECT_FALSE(TAB_KONT(*g));
+  EXPECT_EQ(text(place), "2010003000000");
+  // A cost-account field (help FKP_KO4) never lists the 490 accounts.
+  place = Value(std::string("4"));
+  ui::ext_slot(*g, ui::kHelpName, Value("FKP_KO4"));
+  const std::string costs = shown_by([&] { TAB_KONT(*g); });
+  EXPECT_EQ(costs.find("4900000000000"), std::string::npos) << costs;
+  backend_->key(con::K_DOWN);
+  backend_->key(con::K_ENTER);
+  EXPECT_TRUE(TAB_KONT(*g));
+  EXPECT_EQ(text(place), "4950000000000");
+}
+
+TEST_F(LookupsTest, SettlementIdentifiersOfTheSettlementAccount) {
+  ASSERT_TRUE(CREATE_ROZL());
+  complete({138});
+  chart({{"201", "Odbiorcy", "", "R"}, {"202", "Dostawcy", "", "R"}, {"700", "Sprzedaz", "", "Z"}});
+  auto row = [](const char* konto, const char* id, const char* side, double amount, const char* text) {
+    return Row{{"KONTO", Value(konto)}, {"FAKTURA", Value(id)}, {"STR", Value(side)}, {"WARTOSC", Value(amount)},
+               {"TRESC", Value(text)}};
+  };
+  append("ROZLICZ.DBF", {row("2010001000000", "F/1", "W", 100, "Faktura 1"), row("2010001000000", "F/2", "M", 50, "Zaplata"),
+                         row("2020000000000", "G/1", "W", 7, "Inna")});
+  set_var("MEMWAR", Value("@E 99,999.99"));
+  open_all();
+  Value place(std::string("X"));
+  auto g = field(place, "FAKTURA");
+  // Neither account settles: nothing is listed.
+  EXPECT_TRUE(SZUKFAK(*g, "7000000000000", "7000000000000"));
+  EXPECT_EQ(text(place), "X");
+  // The debit account settles: only its identifiers, the amount on its side.
+  const std::string list = shown_by([&] { SZUKFAK(*g, "2010001000000", "7000000000000"); });
+  EXPECT_NE(list.find("Podpowiedź z rozrachunków dla konta 2010001000000."), std::string::npos) << list;
+  EXPECT_NE(list.find("Ident.rozrach."), std::string::npos) << list;
+  // The amount under "Kwota WN", or under "Kw. MA" for a credit row.
+  const std::string heading = screen_row(6);
+  const size_t wn = heading.find("Kwota WN"), ma = heading.find("Kw. MA");
+  ASSERT_NE(wn, std::string::npos) << list;
+  auto cell = [&](int row, size_t from, size_t width) { return std::string(xb::alltrim(screen_row(row).substr(from, width))); };
+  EXPECT_EQ(cell(7, wn, 8), "100,00") << list;
+  EXPECT_EQ(cell(7, ma, 8), "") << list;
+  EXPECT_EQ(cell(8, wn, 8), "") << list;
+  EXPECT_EQ(cell(8, ma, 8), "50,00") << list;
+  EXPECT_NE(screen_row(7).find("F/1"), std::string::npos) << list;
+  EXPECT_NE(screen_row(8).find("F/2"), std::string::npos) << list;
+  EXPECT_NE(screen_row(8).find("Zaplata"), std::string::npos) << list;
+  EXPECT_EQ(list.find("G/1"), std::string::npos) << list;
+  backend_->key(con::K_DOWN);
+  backend_->key(con::K_ENTER);
+  EXPECT_TRUE(SZUKFAK(*g, "2010001000000", "7000000000000"));
+  EXPECT_EQ(text(place), "F/2");
+  // Both settle: the list is not limited to one account.
+  const std::string both = shown_by([&] { SZUKFAK(*g, "2010001000000", "2020000000000"); });
+  EXPECT_NE(both.find("G/1"), std::string::npos) << both;
+  EXPECT_NE(both.find("F/1"), std::string::npos) << both;
+}
+
+TEST_F(LookupsTest, DocumentsOfThePackage) {
+  set_var("DIR_PACZ", Value(kData));
+  ASSERT_TRUE(CREATE_PKDOW(kData));
+  append("DOW_PK.DBF", {{{"NRDOW", Value("PK 1")}, {"DATA_DOW", Value(xb::date_from_dtos("20240305"))}},
+                        {{"NRDOW", Value("PK 2")}, {"DATA_DOW", Value(xb::date_from_dtos("20240307"))}}});
+  Value place(std::string(""));
+  auto g = field(place, "NRDOW");
+  const std::string list = shown_by([&] { TAB_DOW(*g); });
+  EXPECT_NE(list.find("DOWÓD"), std::string::npos) << list;
+  EXPECT_NE(list.find("PK 2"), std::string::npos) << list;
+  backend_->key(con::K_DOWN);
+  backend_->key(con::K_ENTER);
+  EXPECT_TRUE(TAB_DOW(*g));
+  EXPECT_EQ(text(place), "PK 2");
+  // A list field: the empty document-number element receives it.
+  Value pa = Value::array({Value(""), Value("x")});
+  auto p = field(pa, "PA");
+  backend_->key(con::K_ENTER);
+  EXPECT_TRUE(TAB_DOW(*p));
+  EXPECT_EQ(text(pa.items()[0]), "PK 1");
+  EXPECT_EQ(text(pa.items()[1]), "x");
+}
+
+TEST_F(LookupsTest, DictionaryIdentifiersAndDefinitions) {
+  dictionaries();
+  open_all();
+  const std::vector<std::string> es = ROBES();
+  ASSERT_EQ(es.size(), 3u) << ::testing::PrintToString(es);
+  EXPECT_EQ(xb::cp852_to_utf8(es[0]), "NOWY SŁOWN");
+  EXPECT_EQ(std::string(xb::rtrim(es[1])), "KLIENCI");  // "klienci" is the same dictionary
+  EXPECT_EQ(std::string(xb::rtrim(es[2])), "MIEJSCA");
+  backend_->key(con::K_DOWN);
+  backend_->key(con::K_ENTER);
+  EXPECT_EQ(std::string(xb::rtrim(WYB_SLOW(es, 5))), "KLIENCI");
+  backend_->key(con::K_ESC);
+  EXPECT_EQ(WYB_SLOW(es, 5), "");
+  const std::vector<DefinitionRow> ts = ROBTS(true);
+  ASSERT_EQ(ts.size(), 4u);
+  EXPECT_EQ(std::string(xb::rtrim(ts[0].ident)), "KLIENCI");
+  EXPECT_EQ(std::string(xb::rtrim(ts[0].code)), "KL");
+  EXPECT_EQ(xb::cp852_to_utf8(ts[3].name), "<< NOWA DEFINICJA SŁOWNIKA >> ");
+  EXPECT_EQ(ts[3].ident, "NOWY$$$$$$");
+  EXPECT_EQ(ts[3].code, "S$$$$$$$");
+  EXPECT_EQ(ROBTS(false).size(), 3u);
+}
+
+TEST_F(LookupsTest, AccountFieldsOfTheDocumentForm) {
+  chart({{"201", "Rozrachunki", "###-####-######"}});
+  register_accounts({{"2010001000000", "Kowalski"}});
+  dictionaries();
+  open_all();
+  select("KSO");
+  ui::READINSERT(false);
+  std::vector<std::string> searched;
+  xb::routines::define("SZUKKONTO", [&](xb::Args a) {
+    searched.push_back(xb::str_arg(a, 1));
+    return Value();
+  });
+  Value place(std::string("201"));
+  auto g = field(place, "R_KONTOW");
+  // Tab: the account search with the typed text.
+  console_->set_last_key(con::K_TAB);
+  EXPECT_TRUE(POD_KWN(*g, 1, 19));
+  EXPECT_EQ(searched, std::vector<std::string>{"201"});
+  // Otherwise the entry window, its account checked by F_KONO: a duplicate
+  // of KSO is refused and the window opens again.
+  console_->set_last_key(con::K_ALT_F1);
+  backend_->text("0001");
+  backend_->key(con::K_ENTER);
+  backend_->text("0003");
+  backend_->key(con::K_ENTER);
+  EXPECT_TRUE(POD_KWN(*g, 1, 19));
+  EXPECT_EQ(last_alert(), "Duplikat!!!  2010001000000");
+  EXPECT_EQ(text(place), "2010003000000");
+  // The credit field: Tab gives the contra accounts (none without
+  // MEMKONTP), Alt+F1 the window.
+  set_var("MEMKONTP", Value(false));
+  console_->set_last_key(con::K_TAB);
+  EXPECT_TRUE(POD_KMA(*g, 1, 19));
+  EXPECT_EQ(text(place), "2010003000000");
+  EXPECT_EQ(searched.size(), 2u);  // POP_KONT after Tab searches
+  // The cost field outside the form: the search.
+  EXPECT_TRUE(POD_K4(*g, 1, 19, false));
+  EXPECT_EQ(searched.size(), 3u);
 }
 
 }  // namespace
