@@ -12,12 +12,12 @@
 #include "fk/accounts.h"
 #include "fk/fk_areas.h"
 #include "fk/fk_open.h"
+#include "fk/fk_tables.h"
 #include "fk/fk_vars.h"
 #include "fk/months.h"
 #include "fk/parameters.h"
 #include "fk/period_guard.h"
 #include "frame/mem_file.h"
-#include "session/login.h"
 #include "platform/files.h"
 #include "reports/nprint.h"
 #include "reports/outline.h"
@@ -185,7 +185,7 @@ void copy_rows(const Value& list, const std::vector<int>& rows) {
 bool save_settings(const std::vector<std::string>& names) {
   const std::string path = parameter_file();
   if (!plat::file_exists(path)) {
-    ui::alert("Brak zbioru " + path + xb::pl(" !; Prawdopodobnie błędnie ustawiony rok !"));
+    message_box("Brak zbioru " + path + xb::pl(" !; Prawdopodobnie błędnie ustawiony rok !"));
     return false;
   }
   // The file holds the amount picture without its prefix.
@@ -295,7 +295,7 @@ std::string cost_header_error(std::string* text) {
 bool OK_K(const std::string& code) {
   const std::string c(xb::alltrim(code));
   if (c.empty() || c[0] == '5' || c[0] == '6') return true;
-  ui::alert(xb::pl("Błędne konto kosztowe."));
+  message_box(xb::pl("Błędne konto kosztowe."));
   return false;
 }
 
@@ -303,8 +303,8 @@ bool DWAMIES(bool now_set, bool changed) {
   if (now_set || !changed) return true;
   dbf::WorkAreas* areas = dbf::WorkAreas::installed();
   const int selected = areas ? areas->selected() : 0;
-  if (!OPENOM("DWAMIES", "S")) {
-    ui::alert(xb::pl("Nie można otworzyć zbioru obrotów miesięcznych OBRMC.;"
+  if (!OPENOM("DWAMIES")) {
+    message_box(xb::pl("Nie można otworzyć zbioru obrotów miesięcznych OBRMC.;"
                      "Ograniczenie przetwarzania do jednego miesiąca nie jest możliwe!"));
     if (areas) areas->select(selected);
     return false;
@@ -320,11 +320,11 @@ bool DWAMIES(bool now_set, bool changed) {
   if (a && areas) (void)areas->close(areas->find_alias("DWAMIES"));  // read only: nothing to lose
   if (areas) areas->select(selected);
   if (!read) {
-    ui::alert(xb::pl("Błąd odczytu zbioru obrotów miesięcznych OBRMC."));
+    message_box(xb::pl("Błąd odczytu zbioru obrotów miesięcznych OBRMC."));
     return false;
   }
   if (first != last) {
-    ui::alert(xb::pl("W zbiorze obrotów miesięcznych znajdują się dane z dwóch miesięcy.;"
+    message_box(xb::pl("W zbiorze obrotów miesięcznych znajdują się dane z dwóch miesięcy.;"
                      "Ograniczenie przetwarzania do jednego miesiąca nie jest możliwe!"));
     return false;
   }
@@ -528,7 +528,7 @@ xb::BlockPtr refuse_with(std::function<std::string()> check) {
   return xb::make_block([check](xb::Args) {
     const std::string e = check();
     if (e.empty()) return Value(true);
-    ui::alert(e);
+    message_box(e);
     return Value(false);
   });
 }
@@ -591,7 +591,7 @@ bool FKA_SET_INNE() {
   for (int k = 0; k < 5; ++k)
     for (const std::string& e : {account_split_error(list, k), control_level_error(list, k)})
       if (!e.empty()) {
-        ui::alert(e);
+        message_box(e);
         return false;
       }
   return ZAPISZ2_PAR(list);
@@ -710,7 +710,7 @@ int print_page2(Value& list) {
       const std::string e = cost_header_error(&text);
       slot = Value(text);
       if (e.empty()) return Value(true);
-      ui::alert(e);
+      message_box(e);
       return Value(false);
     });
     f.push_back(ui::ALERTGET(s));
@@ -753,13 +753,13 @@ bool FKASETDR() {
   }
   // Every rule again on confirmation.
   if (std::string e = amount_picture_error(std::string(xb::alltrim(picture.str_or()))); !e.empty()) {
-    ui::alert(e);
+    message_box(e);
     return false;
   }
   for (int n = 52; n <= 59; ++n) {
     std::string text = xb::padr(row_text(list, n), 35);
     if (std::string e = cost_header_error(&text); !e.empty()) {
-      ui::alert(e);
+      message_box(e);
       return false;
     }
     row_slot(list, n, 0) = Value(text);
@@ -865,24 +865,25 @@ bool amount_zero(dbf::WorkArea& a, const char* name) {
 
 long DELKR() {
   xb::RoutineFrame routine("DELKR");
-  if (ui::alert(xb::pl("Uwaga.;Funkcja usunie z KSO i ROZLICZ konta rozrachunkowe;dla których bilans otwarcia "
+  if (message_box(xb::pl("Uwaga.;Funkcja usunie z KSO i ROZLICZ konta rozrachunkowe;dla których bilans otwarcia "
                        "jest równy zero, brak obrotów;i saldo rozrachunków jest równe zero.;Pierwszym etapem będzie "
                        "usunięcie rozrachunków rozliczonych.;Na czas wykonania tej funkcji wymagane jest zablokowanie;"
                        "dostępu do tabeli ROZLICZ."),
                 {"Kontynuacja", "Rezygnacja"}) != 1)
     return -1;
   if (!tables::ZEVAOPENALL({122, 131, 133, 134})) {
-    ui::alert(xb::pl("Błąd otwarcia tabel"));
+    message_box(xb::pl("Błąd otwarcia tabel"));
     return -1;
   }
-  // The password again, for this run only: nothing of it is kept.
-  if (!frame::session::SPRHASLO() || !MA_UPRAWN(Value("2"))) {
+  // The password again (the session's box; nothing of it is kept or
+  // logged here).
+  if (!call(xb::rn::SPRHASLO).bool_or(false) || !MA_UPRAWN(Value("2"))) {
     tables::DBCLOSEANY();
     return -1;
   }
   auto refused = [] {
-    ui::alert(xb::pl("Błąd otwarcia tabel."));
-    ui::alert(xb::pl("Czyszczenie nieaktywnych kont rozrachunkowych nie zostało wykonane."));
+    message_box(xb::pl("Błąd otwarcia tabel."));
+    message_box(xb::pl("Czyszczenie nieaktywnych kont rozrachunkowych nie zostało wykonane."));
     tables::DBCLOSEANY();
     return -1L;
   };
@@ -924,7 +925,7 @@ long DELKR() {
     c.say(12, 20, xb::padr(account + " " + xb::padr(name, 35), 54));
   }
   c.restore(under);
-  ui::alert(xb::pl("Czyszczenie nieaktywnych kont rozrachunkowych zakończyło się sukcesem.;Usunięto ") +
+  message_box(xb::pl("Czyszczenie nieaktywnych kont rozrachunkowych zakończyło się sukcesem.;Usunięto ") +
             std::to_string(removed) + " kont.");
   tables::DBCLOSEANY();
   return removed;
@@ -952,12 +953,12 @@ void register_parameter_screens() {
   r::define("AKT", [](Args a) { return Value(AKT(arg(a, 0).bool_or(false))); });
   r::define("OK_KONTO", [](Args a) {
     const std::string e = account_split_error(arg(a, 0), int(arg(a, 1).num_or(0)));
-    if (!e.empty()) ui::alert(e);
+    if (!e.empty()) message_box(e);
     return Value(e.empty());
   });
   r::define("OK_KONTO1", [](Args a) {
     const std::string e = control_level_error(arg(a, 0), int(arg(a, 1).num_or(0)));
-    if (!e.empty()) ui::alert(e);
+    if (!e.empty()) message_box(e);
     return Value(e.empty());
   });
   r::define("CZYSC_KONT", [](Args a) { return Value(CZYSC_KONT(arg(a, 0).str_or())); });

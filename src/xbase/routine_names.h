@@ -75,6 +75,7 @@ inline constexpr std::string_view SETDRVRPAR = "SETDRVRPAR";
 inline constexpr std::string_view SETDRVRPATH = "SETDRVRPATH";
 inline constexpr std::string_view SETKBUFFER = "SETKBUFFER";
 inline constexpr std::string_view SETONLOCK = "SETONLOCK";
+inline constexpr std::string_view SPRHASLO = "SPRHASLO";
 inline constexpr std::string_view STARTEWID = "STARTEWID";
 inline constexpr std::string_view STARTGR = "STARTGR";
 inline constexpr std::string_view STARTWYDR = "STARTWYDR";

@@ -1,0 +1,125 @@
+// The parts of the settings screens that read the year's tables: the check
+// of "Dwa miesiące księgowania" against the monthly turnovers, and the
+// removal of inactive settlement accounts over 10,000 accounts.
+#include <gtest/gtest.h>
+
+#include "checks_fixture.h"
+#include "fk/parameter_screens.h"
+
+namespace fk_test {
+namespace {
+
+using xb::Value;
+
+class ParameterTablesTest : public ChecksFixture {
+ protected:
+  void SetUp() override {
+    ChecksFixture::SetUp();
+    xb::routines::define("USER_RIGHT", [](xb::Args) { return Value(true); });
+    // The password asked again: the user gives it.
+    xb::routines::define("SPRHASLO", [this](xb::Args) {
+      ++passwords_;
+      return Value(true);
+    });
+  }
+  void TearDown() override {
+    xb::routines::define("OTW_ROZR", [](xb::Args) { return Value(); });
+    ChecksFixture::TearDown();
+  }
+  // Chart account "200" (in the chart of the fixture) made a settlement
+  // account (TYP_K "R").
+  void settlement_chart() {
+    ASSERT_TRUE(areas_->use(900, host("DEFPLK.DBF"), "KINDS", dbf::OpenMode{false, false}).is_ok());
+    dbf::WorkArea& a = *areas_->area(900);
+    ASSERT_TRUE(a.go_top().is_ok());
+    while (!a.eof()) {
+      if (std::string(xb::alltrim(fk::raw_field(a, "KONTO"))) == "200") put(a, "TYP_K", Value("R"));
+      ASSERT_TRUE(a.skip(1).is_ok());
+    }
+    ASSERT_TRUE(areas_->close(900).is_ok());
+  }
+  int passwords_ = 0;
+  bool has(const std::vector<std::string>& alerts, const std::string& part) {
+    for (const std::string& a : alerts)
+      if (a.find(part) != std::string::npos) return true;
+    return false;
+  }
+};
+
+TEST_F(ParameterTablesTest, ClearingTwoMonthsIsRefusedWhileTurnoversHoldTwo) {
+  EXPECT_TRUE(fk::DWAMIES(false, true));  // no turnovers: one month at most
+  turnovers("OBRMC.DBF", {{"100", "02", "W", 1}, {"100", "03", "W", 2}});
+  EXPECT_FALSE(fk::DWAMIES(false, true));
+  EXPECT_TRUE(has(alerts_, "znajdują się dane z dwóch miesięcy")) << alerts_.back();
+  EXPECT_TRUE(fk::DWAMIES(true, true));   // set: nothing to check
+  EXPECT_TRUE(fk::DWAMIES(false, false)); // not changed: nothing to check
+  EXPECT_EQ(fk::area_of("DWAMIES"), nullptr);  // closed again
+}
+
+// 10,000 accounts on the balance card: a settlement account goes only when
+// its opening balance is zero and neither turnover table nor the
+// settlements hold it; other accounts stay.
+TEST_F(ParameterTablesTest, InactiveSettlementAccountsAreRemoved) {
+  ASSERT_TRUE(fk::CREATE_ROZL());
+  ASSERT_TRUE(tables::ZEVAOPEN(138, {}, "P", nullptr, kData));  // the catalogue's fields added
+  ASSERT_TRUE(areas_->close(138).is_ok());
+  settlement_chart();
+  constexpr int kAccounts = 10000;
+  auto account = [](int i) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%s%05d", i % 10 == 0 ? "100" : "200", i);
+    return std::string(b);
+  };
+  append("KSO.DBF", kAccounts, [&](dbf::WorkArea& a, size_t i) {
+    put(a, "KONTO", Value(account(int(i))));
+    put(a, "BOWN", Value::num(i % 7 == 1 ? 5 : 0, 17, 2));
+    put(a, "BOMA", Value::num(i % 7 == 2 ? 0.001 : 0, 17, 2));  // zero at two decimals
+  });
+  std::vector<std::string> names;
+  for (int i = 0; i < kAccounts; ++i) names.push_back(account(i));
+  std::vector<Turn> month, year;
+  for (int i = 3; i < kAccounts; i += 11) month.push_back({names[size_t(i)].c_str(), "03", "W", 1});
+  for (int i = 4; i < kAccounts; i += 13) year.push_back({names[size_t(i)].c_str(), "02", "M", 1});
+  turnovers("OBRMC.DBF", month);
+  turnovers("OBRROCZ.DBF", year);
+  std::vector<int> settled;
+  for (int i = 5; i < kAccounts; i += 17) settled.push_back(i);
+  append("ROZLICZ.DBF", settled.size(), [&](dbf::WorkArea& a, size_t i) {
+    put(a, "KONTO", Value(account(settled[i])));
+  });
+  auto stays = [&](int i) {
+    return i % 10 == 0 || i % 7 == 1 || (i - 3) % 11 == 0 || (i - 4) % 13 == 0 || (i - 5) % 17 == 0;
+  };
+  long expected = 0;
+  for (int i = 0; i < kAccounts; ++i) expected += stays(i) ? 0 : 1;
+
+  // The placeholder of the full program's settlement opener: nothing is
+  // removed, and the user is told so.
+  answers_ = {1};
+  EXPECT_EQ(fk::DELKR(), -1);
+  EXPECT_TRUE(has(alerts_, "nie zostało wykonane"));
+
+  xb::routines::define("OTW_ROZR", [](xb::Args) { return Value("t"); });
+  alerts_.clear();
+  answers_ = {1};
+  EXPECT_EQ(fk::DELKR(), expected);
+  EXPECT_TRUE(has(alerts_, "Usunięto " + std::to_string(expected) + " kont.")) << alerts_.back();
+  EXPECT_EQ(passwords_, 2);
+  // What is left: exactly the accounts that had to stay.
+  ASSERT_TRUE(areas_->use(900, host("KSO.DBF"), "LEFT", dbf::OpenMode{false, true}).is_ok());
+  dbf::WorkArea& a = *areas_->area(900);
+  int left = 0, wrong = 0;
+  ASSERT_TRUE(a.go_top().is_ok());
+  for (; !a.eof(); (void)a.skip(1)) {  // a failed skip leaves the count short
+    if (a.deleted()) continue;
+    ++left;
+    const std::string k = fk::raw_field(a, "KONTO");
+    const int i = std::atoi(k.substr(3, 5).c_str());
+    if (!stays(i)) ++wrong;
+  }
+  EXPECT_EQ(left, kAccounts - expected);
+  EXPECT_EQ(wrong, 0);
+}
+
+}  // namespace
+}  // namespace fk_test
