@@ -289,6 +289,21 @@ bool TAB_KONT(con::GetField& g) {
   return true;
 }
 
+namespace {
+
+// Whether DOW_PK holds document `number`.
+bool document_exists(const std::string& number) {
+  KeepSelected keep;
+  dbf::WorkArea* headers = area_of("DOWOD");
+  if (!headers) headers = open_area("DOWOD", [] { return OPENDOW_PK(); });
+  if (!headers || headers->order_count() == 0) return false;
+  KeepPlace place(*headers);
+  return headers->set_order(1) && headers->seek(Value(number), false) && headers->found() && !headers->eof() &&
+         std::string(xb::alltrim(raw_field(*headers, "NRDOW"))) == number;
+}
+
+}  // namespace
+
 bool TAB_DOW(con::GetField& g, const std::function<bool()>& accept) {
   KeepSelected keep;
   dbf::WorkArea* headers = area_of("DOWOD");
@@ -372,7 +387,14 @@ void register_account_lookups() {
       xb::BlockPtr b = xb::arg(a, 1).block();
       accept = [b] { return xb::truth(b->call({})); };
     }
-    return Value(g ? TAB_DOW(*g, accept) : false);
+    if (!g) return Value(true);
+    // Called as a field's check (the range dialog's document bounds): a
+    // number of the package passes without the list, and the list never
+    // refuses the field: Esc leaves it as it was.
+    const std::string typed(xb::alltrim(g->value().str_or()));
+    if (!typed.empty() && document_exists(typed)) return Value(true);
+    TAB_DOW(*g, accept);
+    return Value(true);
   });
   register_account_entry();
   register_dictionary_lists();

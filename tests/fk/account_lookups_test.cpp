@@ -252,6 +252,17 @@ TEST_F(LookupsTest, DocumentsOfThePackage) {
   EXPECT_TRUE(TAB_DOW(*p));
   EXPECT_EQ(text(pa.items()[0]), "PK 1");
   EXPECT_EQ(text(pa.items()[1]), "x");
+  // As the check of a range bound (by name): a document of the package
+  // passes without the list, and Esc on the list never refuses the field.
+  register_account_lookups();
+  place = Value(std::string("PK 2"));
+  std::vector<Value> args = {Value(std::static_pointer_cast<xb::Object>(g))};
+  EXPECT_TRUE(xb::routines::call("TAB_DOW", xb::Args(args.data(), args.size())).boolean());
+  EXPECT_EQ(backend_->pending(), 0u);
+  place = Value(std::string("PK 9"));
+  backend_->key(con::K_ESC);
+  EXPECT_TRUE(xb::routines::call("TAB_DOW", xb::Args(args.data(), args.size())).boolean());
+  EXPECT_EQ(text(place), "PK 9");
 }
 
 TEST_F(LookupsTest, DictionaryIdentifiersAndDefinitions) {
@@ -284,11 +295,17 @@ TEST_F(LookupsTest, AccountFieldsOfTheDocumentForm) {
   open_all();
   select("KSO");
   ui::READINSERT(false);
-  std::vector<std::string> searched;
-  xb::routines::define("SZUKKONTO", [&](xb::Args a) {
-    searched.push_back(xb::str_arg(a, 1));
+  // The full program's account search records what it was given; the
+  // empty placeholder is back after the test.
+  auto log = std::make_shared<std::vector<std::string>>();
+  xb::routines::define("SZUKKONTO", [log](xb::Args a) {
+    log->push_back(xb::str_arg(a, 1));
     return Value();
   });
+  struct Placeholder {
+    ~Placeholder() { xb::routines::define("SZUKKONTO", [](xb::Args) { return Value(); }); }
+  } placeholder;
+  const std::vector<std::string>& searched = *log;
   Value place(std::string("201"));
   auto g = field(place, "R_KONTOW");
   // Tab: the account search with the typed text.
