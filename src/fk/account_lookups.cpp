@@ -279,6 +279,7 @@ bool TAB_KONT(con::GetField& g) {
            " " + amount_text(balance_amount(*kso, 13));
   };
   p.search = true;
+  p.name = "TB";
   if (!pick_record(*kso, p)) return false;
   const std::string chosen = raw_field(*kso, "KONTO");
   if (cost_part) {

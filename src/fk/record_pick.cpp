@@ -20,7 +20,7 @@ namespace {
 
 using xb::Value;
 
-constexpr const char* kName = "FKPICK";
+constexpr const char* kNames[] = {"FKPICK", "TB"};
 
 // The lists running (a look-up may open another one from its line).
 struct Running {
@@ -63,7 +63,7 @@ class KeepFilter {
 
 bool pick_record(dbf::WorkArea& a, const RecordPick& p) {
   if (!con::has_active_console()) return false;
-  if (!xb::routines::exists(std::string("Ds_") + kName)) register_record_pick();
+  if (!xb::routines::exists("Ds_" + p.name)) register_record_pick();
   con::Console& c = con::active_console();
   RecordPick at = p;
   at.left = std::clamp(at.left, 1, 76);
@@ -101,7 +101,7 @@ bool pick_record(dbf::WorkArea& a, const RecordPick& p) {
     s.left = at.left;
     s.bottom = at.bottom;
     s.right = at.right;
-    s.name = kName;
+    s.name = at.name;
     s.frame = false;
     s.search = at.search;
     if (at.prefix) {
@@ -136,6 +136,8 @@ bool pick_record(dbf::WorkArea& a, const RecordPick& p) {
   return chosen;
 }
 
-void register_record_pick() { xb::routines::define(std::string("Ds_") + kName, draw_line); }
+void register_record_pick() {
+  for (const char* name : kNames) xb::routines::define(std::string("Ds_") + name, draw_line);
+}
 
 }  // namespace fk

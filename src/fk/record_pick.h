@@ -8,7 +8,9 @@
 // records whose key begins with it are listed, and `accept` (when given)
 // leaves out records.  Enter chooses (the area stays on the chosen record,
 // true), Esc leaves it (the area back where it was, false).  The screen
-// under the frame and the selected work area are put back.
+// under the frame and the selected work area are put back.  The lines are
+// drawn by the display callback "Ds_" + name; the names the account
+// look-ups use ("FKPICK", "TB" for the KSO accounts) are registered here.
 #pragma once
 
 #include <functional>
@@ -29,6 +31,7 @@ struct RecordPick {
   std::function<bool()> accept;       // a listed record passes it
   std::function<std::string()> line;  // the current record's line
   bool search = false;                // typed letters seek the key
+  std::string name = "FKPICK";        // the list's name: "Ds_" + name draws
 };
 
 bool pick_record(dbf::WorkArea& a, const RecordPick& p);
