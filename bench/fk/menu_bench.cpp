@@ -392,20 +392,6 @@ int main(int argc, char** argv) {
   entry("K_SP2", none, call("K_SP2"), cat_of(in_ledger({"KSO.DBF", "OBRROCZ.DBF", "OBRMC.DBF"})), "cat", 2);
   entry("K_SP3", esc, call("K_SP3"), cat_of(in_ledger({"OBRROCZ.DBF", "OBRMC.DBF", "RDZIENN.DBF"})), "cat", 2);
   entry("DUPKSO", none, call("DUPKSO"), [&] { return cat_of(kso)() + sql.build({"kso"}); }, "cat+SQLite idx", 2);
-  {
-    const fkbooks::Folders folders{ledger, ledger, dir + "/ARCH/"};
-    std::vector<std::string> all = files_of(ledger, ".DBF", false);
-    for (const std::string& f : files_of(dir + "/ARCH/", ".DBF", true)) all.push_back(f);
-    entry(
-        "fkbooks --check", none,
-        [&] {
-          std::vector<fkbooks::Finding> findings;
-          std::string error;
-          if (!fkbooks::check_books(folders, &findings, &error)) fail("fkbooks check");
-          if (!findings.empty()) fail("fkbooks check: findings on sound books");
-        },
-        cat_of(all), "cat", 3);
-  }
 
   // --- repairs ------------------------------------------------------------
   // OBSL_ZB: "4. Zbiór OBRROCZ" (the largest table; "W. Wszystkie zbiory"
@@ -469,6 +455,25 @@ int main(int argc, char** argv) {
         [&] { return sql.run("CREATE INDEX km ON obrrocz(konto, mm)", "DROP INDEX km"); },
         "SQLite CREATE INDEX", 0.4);
     use_cores(0);
+  }
+
+  // The generator's check last: it runs on several threads, and what
+  // their allocation arenas keep of the memory they freed would count as
+  // the own memory of every entry after it (the tool runs the check in a
+  // process of its own).
+  {
+    const fkbooks::Folders folders{ledger, ledger, dir + "/ARCH/"};
+    std::vector<std::string> all = files_of(ledger, ".DBF", false);
+    for (const std::string& f : files_of(dir + "/ARCH/", ".DBF", true)) all.push_back(f);
+    entry(
+        "fkbooks --check", none,
+        [&] {
+          std::vector<fkbooks::Finding> findings;
+          std::string error;
+          if (!fkbooks::check_books(folders, &findings, &error)) fail("fkbooks check");
+          if (!findings.empty()) fail("fkbooks check: findings on sound books");
+        },
+        cat_of(all), "cat", 3);
   }
 
   std::printf("\n%llu postings; best of %d; own: peak of the process's own memory (no mapped file) in MiB\n",
