@@ -488,26 +488,36 @@ BGetPtr entry(Value& place, const std::string& name, const std::string& picture,
   return ui::ALERTGET(s);
 }
 
-// A check box over row n of the list.
+// A check box over row n of the list: it shows and toggles the row itself,
+// so a rule of another field that sets the row shows at once.
 BGetPtr box(Value& list, int n, int row, int col, const char* help, const std::string& prompt,
             xb::BlockPtr when = {}) {
-  auto state = std::make_shared<Value>(Value(row_flag(list, n)));
-  BGetPtr g = ui::check_box(row, col, help, prompt, state, std::move(when));
-  // The list follows the box at once, so a rule of another field sees it.
   Value* slot = &row_slot(list, n, 0);
-  *slot = *state;
-  auto action = ui::ext_slot(*g, ui::kAction);
-  ui::ext_slot(*g, ui::kAction, Value(xb::make_block([action, state, slot](xb::Args a) {
-    if (action.is_block()) action.block()->call(a);
-    *slot = *state;
+  *slot = Value(slot->bool_or(false));
+  ui::ButtonSpec s;
+  s.kind = ui::kCheckBox;
+  s.row = row;
+  s.col = col;
+  s.help = help;
+  s.when = std::move(when);
+  s.value = *slot;
+  s.label = Value(xb::make_block([slot](xb::Args) { return Value(slot->bool_or(false) ? "[X]" : "[ ]"); }));
+  s.action = xb::make_block([slot](xb::Args a) {
+    *slot = Value(!slot->bool_or(false));
+    if (!a.empty() && a[0].is_object())
+      if (auto g = std::dynamic_pointer_cast<con::GetField>(a[0].object())) ui::ext_slot(*g, ui::kControlValue, *slot);
     return Value();
-  })));
+  });
+  BGetPtr g = ui::BUTTONNEW(s);
+  ui::ext_slot(*g, ui::kPrompt, Value(xb::pl(prompt)));
   return g;
 }
 
 // A radio button setting row n to `value`.
-BGetPtr radio(Value& list, int n, const Value& value, int row, int col, const char* help, const std::string& label) {
+BGetPtr radio(Value& list, int n, const Value& value, int row, int col, const char* help, const std::string& label_utf8,
+              const std::string& prompt_utf8 = {}) {
   Value* slot = &row_slot(list, n, 0);
+  const std::string label = xb::pl(label_utf8);
   ui::ButtonSpec s;
   s.kind = ui::kRadio;
   s.row = row;
@@ -521,7 +531,9 @@ BGetPtr radio(Value& list, int n, const Value& value, int row, int col, const ch
     *slot = value;
     return Value();
   });
-  return ui::BUTTONNEW(s);
+  BGetPtr g = ui::BUTTONNEW(s);
+  if (!prompt_utf8.empty()) ui::ext_slot(*g, ui::kPrompt, Value(xb::pl(prompt_utf8)));
+  return g;
 }
 
 xb::BlockPtr refuse_with(std::function<std::string()> check) {
@@ -571,9 +583,9 @@ bool FKA_SET_INNE() {
   }
   ++row;
   const bool two_months_at_start = row_flag(list, 16);
-  f.push_back(box(list, 14, ++row, 0, "PS_GR", xb::pl(" Grosze w latach archiwalnych")));
-  f.push_back(box(list, 15, ++row, 0, "PS_GRDEN", xb::pl(" Grosze w roku bieżącym")));
-  BGetPtr two = box(list, 16, ++row, 0, "PS_MC2", xb::pl(" Dwa miesiące księgowania"));
+  f.push_back(box(list, 14, ++row, 0, "PS_GR", " Grosze w latach archiwalnych"));
+  f.push_back(box(list, 15, ++row, 0, "PS_GRDEN", " Grosze w roku bieżącym"));
+  BGetPtr two = box(list, 16, ++row, 0, "PS_MC2", " Dwa miesiące księgowania");
   two->set_post_block(xb::make_block([&list, two_months_at_start](xb::Args) {
     return Value(DWAMIES(row_flag(list, 16), row_flag(list, 16) != two_months_at_start));
   }));
@@ -581,10 +593,10 @@ bool FKA_SET_INNE() {
   ++row;
   f.push_back(radio(list, 17, Value(false), ++row, 0, "PS_SPROZ", " w ramach konta i identyfikatora"));
   f.push_back(radio(list, 17, Value(true), ++row, 0, "PS_SPROZ", " globalne w ramach konta"));
-  f.push_back(radio(list, 18, Value(true), ++row, 0, "PS_BO", xb::pl(" Ewidencja z możliwością zmiany")));
-  f.push_back(radio(list, 18, Value(false), ++row, 0, "PS_BO", xb::pl(" Tylko przeglądanie")));
-  f.push_back(radio(list, 19, Value(false), ++row, 0, "PS_DZDAT1", xb::pl("  wg dat dowodów")));
-  f.push_back(radio(list, 19, Value(true), ++row, 0, "PS_DZDAT2", xb::pl("  wg dat księgowania")));
+  f.push_back(radio(list, 18, Value(true), ++row, 0, "PS_BO", " Ewidencja z możliwością zmiany"));
+  f.push_back(radio(list, 18, Value(false), ++row, 0, "PS_BO", " Tylko przeglądanie"));
+  f.push_back(radio(list, 19, Value(false), ++row, 0, "PS_DZDAT1", "  wg dat dowodów"));
+  f.push_back(radio(list, 19, Value(true), ++row, 0, "PS_DZDAT2", "  wg dat księgowania"));
   if (!ui::run_ok_cancel_dialog("Parametry przetwarzania", f, row, 20)) return false;
   // Every rule again on confirmation: a field left untouched was never
   // checked.
@@ -628,13 +640,13 @@ bool FKA_SET_PK(bool reopen) {
   for (const Box& b : boxes) {
     xb::BlockPtr when;
     if (b.n == 40) when = xb::make_block([&list](xb::Args) { return Value(row_flag(list, 32)); });
-    f.push_back(box(list, b.n, row++, 0, b.help, xb::pl(b.text), when));
+    f.push_back(box(list, b.n, row++, 0, b.help, b.text, when));
   }
   Value last = Value(row_number(list, 42));
   f.push_back(entry(last, "nLast", "999999", "Ostatni numer: ", row++, 0, "", {},
                     xb::make_block([&list](xb::Args) { return Value(row_flag(list, 41)); })));
   ++row;
-  f.push_back(radio(list, 38, Value(true), row++, 0, "PS_TYPE", xb::pl(" Treść w linii bieżącej")));
+  f.push_back(radio(list, 38, Value(true), row++, 0, "PS_TYPE", " Treść w linii bieżącej"));
   f.push_back(radio(list, 38, Value(false), row++, 0, "PS_TYPE", " Data i identyfikator w linii bieżącej"));
   if (!ui::run_ok_cancel_dialog(xb::pl("Parametry związane z dowodami PK"), f, row, 20)) return false;
   row_slot(list, 42, 0) = Value(int(last.num_or(0)));
@@ -658,28 +670,31 @@ int print_page1(Value& list, Value& picture) {
   f.push_back(box(list, 44, row++, 0, "PS_PNAG", " Pomijanie nagłówków na kolejnych stronach"));
   f.push_back(box(list, 45, row++, 0, "PS_WYDK3", " Tylko saldo wynikowe w wydrukach syntetycznych"));
   BGetPtr zero = box(list, 46, row++, 0, "PS_ZERO", " Wydruk kont z zerowym saldem, obrotami i BO");
-  zero->set_post_block(xb::make_block([&list](xb::Args) {
-    if (row_flag(list, 46)) row_slot(list, 61, 0) = Value(true);
+  BGetPtr zero_balance = box(list, 61, row++, 0, "PS_SZERO", " Wydruk kont z zerowym saldem",
+                             xb::make_block([&list](xb::Args) { return Value(!row_flag(list, 46)); }));
+  zero->set_post_block(xb::make_block([&list, zero_balance](xb::Args) {
+    if (row_flag(list, 46)) {
+      row_slot(list, 61, 0) = Value(true);
+      if (con::has_active_console()) zero_balance->display(con::active_console());
+    }
     return Value(true);
   }));
   f.push_back(zero);
-  f.push_back(box(list, 61, row++, 0, "PS_SZERO", " Wydruk kont z zerowym saldem",
-                  xb::make_block([&list](xb::Args) { return Value(!row_flag(list, 46)); })));
-  f.push_back(box(list, 47, row++, 0, "PS_WYDN1", xb::pl(" Pomijanie kont z zerowym saldem w rozrachunkach")));
-  f.push_back(radio(list, 60, Value("K"), row, 21, "", xb::pl(" księgowania")));
-  f.push_back(radio(list, 60, Value("O"), row + 1, 37, "", " operacji"));
-  f.push_back(box(list, 62, row + 1, 21, "", " konto przeciwstawne"));
-  row += 2;
-  f.push_back(box(list, 49, row++, 0, "PS_ROZ", xb::pl(" Wydruk wyrównujących pozycji w rozrachunkach")));
-  f.push_back(box(list, 50, row++, 0, "PS_NARBO", xb::pl(" Obroty narastające z BO")));
-  f.push_back(radio(list, 51, Value(" "), row++, 0, "PS_CZYBIL", xb::pl(" Drukować wszystkie konta")));
-  f.push_back(radio(list, 51, Value("B"), row++, 0, "PS_CZYBIL", xb::pl(" Drukować konta bilansowe")));
-  f.push_back(radio(list, 51, Value("P"), row++, 0, "PS_CZYBIL", xb::pl(" Drukować konta pozabilansowe")));
+  f.push_back(zero_balance);
+  f.push_back(box(list, 47, row++, 0, "PS_WYDN1", " Pomijanie kont z zerowym saldem w rozrachunkach"));
+  f.push_back(radio(list, 60, Value("K"), row, 0, "", " księgowania", "Obroty i salda: data "));
+  f.push_back(radio(list, 60, Value("O"), row++, 37, "", " operacji"));
+  f.push_back(box(list, 62, row++, 21, "", " konto przeciwstawne"));
+  f.push_back(box(list, 49, row++, 0, "PS_ROZ", " Wydruk wyrównujących pozycji w rozrachunkach"));
+  f.push_back(box(list, 50, row++, 0, "PS_NARBO", " Obroty narastające z BO"));
+  f.push_back(radio(list, 51, Value(" "), row++, 0, "PS_CZYBIL", " Drukować wszystkie konta"));
+  f.push_back(radio(list, 51, Value("B"), row++, 0, "PS_CZYBIL", " Drukować konta bilansowe"));
+  f.push_back(radio(list, 51, Value("P"), row++, 0, "PS_CZYBIL", " Drukować konta pozabilansowe"));
   auto next = std::make_shared<bool>(false);
   ui::ButtonSpec d;
   d.label = Value("Dalej");
   d.row = row + 2;
-  d.col = 36;
+  d.col = 40;
   d.action = xb::make_block([next](xb::Args) {
     *next = true;
     ui::READKILL();
@@ -716,13 +731,13 @@ int print_page2(Value& list) {
     f.push_back(ui::ALERTGET(s));
   }
   ++row;
-  f.push_back(radio(list, 48, Value(false), row++, 0, "PS_KALK", xb::pl(" Arkusz kosztów w złotówkach")));
-  f.push_back(radio(list, 48, Value(true), row++, 0, "PS_KALK", xb::pl(" Arkusz kosztów w setkach złotych")));
+  f.push_back(radio(list, 48, Value(false), row++, 0, "PS_KALK", " Arkusz kosztów w złotówkach"));
+  f.push_back(radio(list, 48, Value(true), row++, 0, "PS_KALK", " Arkusz kosztów w setkach złotych"));
   auto back = std::make_shared<bool>(false);
   ui::ButtonSpec d;
   d.label = Value("Wstecz");
   d.row = row + 2;
-  d.col = 36;
+  d.col = 40;
   d.action = xb::make_block([back](xb::Args) {
     *back = true;
     ui::READKILL();

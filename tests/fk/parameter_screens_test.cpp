@@ -206,6 +206,31 @@ TEST_F(ParameterScreensTest, PkScreenLeavesMemgrdenAlone) {
   EXPECT_EQ(var_text("MEMGRDEN"), "T");
 }
 
+// Printing parameters: setting " Wydruk kont z zerowym saldem, obrotami i
+// BO" sets " Wydruk kont z zerowym saldem" too and makes its box
+// unreachable; confirming saves both.
+TEST_F(ParameterScreensTest, ZeroBalancesBoxFollowsTheFullBox) {
+  digit(4);
+  set_var("MEMZERO", Value(false));
+  set_var("MEMSZERO", Value(false));
+  ASSERT_TRUE(FKVARSAVE(params(), "mem*"));
+  for (int k : {con::K_ENTER, con::K_ENTER, con::K_ENTER}) script().key(k);  // to the fourth field
+  script().key(con::K_SPACE);
+  script().key(con::K_ENTER);  // leaves the box: the next reachable field is 47's
+  script().key(con::K_SPACE);
+  script().key(con::K_F12);
+  script().key(con::K_PGDN);
+  EXPECT_TRUE(FKASETDR());
+  EXPECT_EQ(script().pending(), 0u);
+  ASSERT_EQ(snapshots_.size(), 1u);
+  EXPECT_TRUE(shows(" Wydruk kont z zerowym saldem, obrotami i BO[X]", 0)) << snapshot(0);
+  EXPECT_TRUE(shows(" Wydruk kont z zerowym saldem[X]", 0)) << snapshot(0);
+  EXPECT_TRUE(shows(" Pomijanie kont z zerowym saldem w rozrachunkach[X]", 0)) << snapshot(0);
+  std::map<std::string, Value> file = stored(params());
+  EXPECT_TRUE(file["MEMZERO"].same(Value(true)));
+  EXPECT_TRUE(file["MEMSZERO"].same(Value(true)));
+}
+
 // The cost-sheet headers go into the parameter file of "00_FIN", like every
 // other setting; without that file nothing is saved.
 TEST_F(ParameterScreensTest, CostHeadersAreSavedInTheFinFolder) {

@@ -5,6 +5,7 @@
 
 #include "checks_fixture.h"
 #include "fk/parameter_screens.h"
+#include "fk/parameters.h"
 
 namespace fk_test {
 namespace {
@@ -119,6 +120,68 @@ TEST_F(ParameterTablesTest, InactiveSettlementAccountsAreRemoved) {
   }
   EXPECT_EQ(left, kAccounts - expected);
   EXPECT_EQ(wrong, 0);
+}
+
+// The printout into a print file: every page exactly its 40 lines, the
+// standard header, the title "Parametry systemu" and the column heading on
+// each page, and the body lines one after the other as the list gives them.
+TEST_F(ParameterTablesTest, PrintoutIntoAPrintFile) {
+  fk::FKSTART();
+  ASSERT_TRUE(fk::FKVARSAVE(fk::year_folder("00_FIN") + "mem.mem", "mem*"));
+  rpt::current_printer().items()[0] = Value("PAR.PRN");
+  rpt::current_printer().items()[2] = Value(40);
+  rpt::current_printer().items()[3] = Value(136);  // a wide printer: no strips
+  fk::DR_PAR(false);
+  Value list;
+  ASSERT_TRUE(fk::INIC_PAR(list));
+  for (Value& r : list.items()) {
+    if (!r.is_array()) r = Value::array();
+    r.items().resize(3);
+  }
+  fk::INIC_KOM_PAR(list);
+  const std::vector<std::string> body = fk::parameter_print_lines(list);
+
+  std::ifstream in(host("PAR.PRN"), std::ios::binary);
+  const std::string printed(std::istreambuf_iterator<char>(in), {});
+  std::vector<std::vector<std::string>> pages(1);
+  for (size_t at = 0; at < printed.size();) {
+    if (printed.compare(at, 2, "\f\r") == 0) {
+      pages.emplace_back();
+      at += 2;
+      continue;
+    }
+    const size_t eol = printed.find("\r\n", at);
+    ASSERT_NE(eol, std::string::npos);
+    pages.back().push_back(printed.substr(at, eol - at));
+    at = eol + 2;
+  }
+  ASSERT_EQ(pages.size(), 2u);
+  const std::string rule(83, '-');
+  std::vector<std::string> printed_body;
+  for (size_t p = 0; p < pages.size(); ++p) {
+    const std::vector<std::string>& lines = pages[p];
+    ASSERT_EQ(lines.size(), 40u) << p;
+    EXPECT_EQ(lines[0], "DATA 24.03.31 " + std::string(62, ' ') + " Str. " + std::to_string(p + 1));
+    EXPECT_EQ(lines[1], rule);
+    size_t at = 2;
+    if (p == 0) {
+      EXPECT_EQ(lines[2], "|" + xb::padc("Parametry systemu", 45) + "|" + std::string(35, ' ') + "|");
+      EXPECT_EQ(lines[5], rule);
+      at = 6;
+    }
+    EXPECT_EQ(lines[at], "");
+    EXPECT_EQ(lines[at + 1], "Parametr                                       |Stan");
+    EXPECT_EQ(lines[at + 2], std::string(82, '-'));
+    size_t end = lines.size();
+    if (p + 1 == pages.size()) {
+      EXPECT_EQ(lines[39], xb::pl("KONIEC WYDRUKU, DATA 24.03.31 GODZ:12:00:00  WYKONAŁ: "));
+      end = 38;
+    }
+    // The body, then the empty lines that fill the page.
+    while (end > at + 3 && lines[end - 1].empty()) --end;
+    printed_body.insert(printed_body.end(), lines.begin() + long(at + 3), lines.begin() + long(end));
+  }
+  EXPECT_EQ(printed_body, body);
 }
 
 }  // namespace
