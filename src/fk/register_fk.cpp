@@ -13,6 +13,7 @@
 #include "fk/balances.h"
 #include "fk/checks.h"
 #include "fk/document_checks.h"
+#include "fk/package_posting.h"
 #include "fk/info_keys.h"
 #include "fk/maintenance.h"
 #include "fk/menu_tree.h"
@@ -51,6 +52,7 @@ void register_fk() {
   register_posting();
   register_checks();
   register_document_checks();
+  register_package_posting();
   register_placeholders();
 }
 

@@ -32,6 +32,11 @@
 namespace tables {
 namespace {
 
+OpenGuard& open_guard() {
+  static OpenGuard guard;
+  return guard;
+}
+
 constexpr int kVerifiedSlots = 512;
 constexpr int kDosFileExists = 80;  // the OS's EEXIST
 std::array<std::string, kVerifiedSlots + 1> g_verified;
@@ -166,6 +171,10 @@ bool Opener::open_step(bool exclusive) {
 // be stale deleted (the index step below builds them, in its progress box).
 // While another station still has the table open this waits like an open.
 bool Opener::recover() {
+  if (const OpenGuard& guard = open_guard()) {
+    std::string message;
+    if (!guard(host_, &message)) return fail(message);
+  }
   if (!dbf::intent_pending(host_)) return true;
   double left = var_number("PRNTF", 5);
   const std::string title = xb::pl("Naprawa zbioru po przerwanej operacji");
@@ -410,5 +419,7 @@ std::string failure_text(const dbf::Status& s) {
   if (!s.file().empty() && text.find(s.file()) == std::string::npos) text += " " + s.file();
   return text + dos_text(s.os_code());
 }
+
+void set_open_guard(OpenGuard guard) { open_guard() = std::move(guard); }
 
 }  // namespace tables

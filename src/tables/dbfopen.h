@@ -25,6 +25,7 @@
 // the mode has E.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,13 @@ struct ModeLetters {
 };
 
 bool DBFOPEN(const TableDesc& desc, std::string_view mode);
+
+// A check the open routine runs before it looks at a table (host path):
+// the module that changes several tables of a folder together puts right
+// here what a killed run of it left (the FK posting journal).  False
+// refuses the open with `*message`.  One guard; an empty one removes it.
+using OpenGuard = std::function<bool(const std::string& host_path, std::string* message)>;
+void set_open_guard(OpenGuard guard);
 // The runtime form: anything but a descriptor record reports
 // "Próba otwarcia nieznanego zbioru !" (unless E) and fails.
 bool DBFOPEN(const xb::Value& desc, std::string_view mode);

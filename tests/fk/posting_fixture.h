@@ -75,7 +75,9 @@ class PackageFixture : public ChecksFixture {
   // An empty package, completed by the catalogue.
   void fresh_package() {
     tables::DBCLOSEANY();
-    for (const auto& e : std::filesystem::directory_iterator(root_ + "/PACZ")) std::filesystem::remove(e.path());
+    for (const auto& e : std::filesystem::directory_iterator(root_ + "/PACZ"))
+      if (e.path().stem().string().rfind("PACZKA", 0) == 0 && e.path().extension() != ".MEM")
+        std::filesystem::remove(e.path());
     ASSERT_TRUE(fk::CREATE_PACZ("\\PACZ\\"));
     ASSERT_TRUE(tables::ZEVAOPEN(135, {}, "P", nullptr, "\\PACZ\\"));
     ASSERT_TRUE(areas_->close(135).is_ok());
