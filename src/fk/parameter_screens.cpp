@@ -571,15 +571,15 @@ bool FKA_SET_INNE() {
   for (int k = 0; k < 5; ++k) {
     const int n = 2 + k;
     const std::string name = "p1[" + std::to_string(n) + "  ,1]";
-    f.push_back(entry(row_slot(list, n, 0), name, "99", k == 0 ? xb::pl("Podział konta   :") : "",
-                      row, 18 + 4 * k, "PS_K", refuse_with([&list, k] { return account_split_error(list, k); })));
+    f.push_back(entry(row_slot(list, n, 0), name, "99", k == 0 ? xb::pl("Podział konta   : ") : "",
+                      row, k == 0 ? 0 : 18 + 4 * k, "PS_K", refuse_with([&list, k] { return account_split_error(list, k); })));
   }
   ++row;
   for (int k = 0; k < 5; ++k) {
     const int n = 7 + k;
     const std::string name = "p1[" + std::to_string(n) + ",1]";
-    f.push_back(entry(row_slot(list, n, 0), name, "99", k == 0 ? xb::pl("Stopnie kontroli:") : "",
-                      row, 18 + 4 * k, "PS_SK", refuse_with([&list, k] { return control_level_error(list, k); })));
+    f.push_back(entry(row_slot(list, n, 0), name, "99", k == 0 ? xb::pl("Stopnie kontroli: ") : "",
+                      row, k == 0 ? 0 : 18 + 4 * k, "PS_SK", refuse_with([&list, k] { return control_level_error(list, k); })));
   }
   ++row;
   const bool two_months_at_start = row_flag(list, 16);
@@ -597,15 +597,17 @@ bool FKA_SET_INNE() {
   f.push_back(radio(list, 18, Value(false), ++row, 0, "PS_BO", " Tylko przeglądanie"));
   f.push_back(radio(list, 19, Value(false), ++row, 0, "PS_DZDAT1", "  wg dat dowodów"));
   f.push_back(radio(list, 19, Value(true), ++row, 0, "PS_DZDAT2", "  wg dat księgowania"));
-  if (!ui::run_ok_cancel_dialog("Parametry przetwarzania", f, row, 20)) return false;
-  // Every rule again on confirmation: a field left untouched was never
-  // checked.
-  for (int k = 0; k < 5; ++k)
-    for (const std::string& e : {account_split_error(list, k), control_level_error(list, k)})
-      if (!e.empty()) {
-        message_box(e);
-        return false;
-      }
+  // Every rule again on confirmation (a refused field may be left by a
+  // second Enter, one never entered was never checked): a wrong value
+  // brings the screen back with what the user typed.
+  for (;;) {
+    if (!ui::run_ok_cancel_dialog("Parametry przetwarzania", f, row, 20)) return false;
+    std::string e;
+    for (int k = 0; k < 5 && e.empty(); ++k) e = account_split_error(list, k);
+    for (int k = 0; k < 5 && e.empty(); ++k) e = control_level_error(list, k);
+    if (e.empty()) break;
+    message_box(e);
+  }
   return ZAPISZ2_PAR(list);
 }
 
@@ -757,6 +759,7 @@ bool FKASETDR() {
   Value list;
   if (!load_list(list)) return false;
   Value picture(xb::padl(std::string(xb::alltrim(row_text(list, 43))), 17));
+  // Every rule again on confirmation; a wrong value brings its page back.
   for (int page = 0;;) {
     const int answer = page == 0 ? print_page1(list, picture) : print_page2(list);
     if (answer == 0) return false;
@@ -764,20 +767,20 @@ bool FKASETDR() {
       page = 1 - page;
       continue;
     }
-    break;
-  }
-  // Every rule again on confirmation.
-  if (std::string e = amount_picture_error(std::string(xb::alltrim(picture.str_or()))); !e.empty()) {
-    message_box(e);
-    return false;
-  }
-  for (int n = 52; n <= 59; ++n) {
-    std::string text = xb::padr(row_text(list, n), 35);
-    if (std::string e = cost_header_error(&text); !e.empty()) {
+    if (std::string e = amount_picture_error(std::string(xb::alltrim(picture.str_or()))); !e.empty()) {
       message_box(e);
-      return false;
+      page = 0;
+      continue;
     }
-    row_slot(list, n, 0) = Value(text);
+    std::string wrong;
+    for (int n = 52; n <= 59 && wrong.empty(); ++n) {
+      std::string text = xb::padr(row_text(list, n), 35);
+      wrong = cost_header_error(&text);
+      row_slot(list, n, 0) = Value(text);
+    }
+    if (wrong.empty()) break;
+    message_box(wrong);
+    page = 1;
   }
   row_slot(list, 43, 0) = picture;
   return ZAPISZ3_PAR(list);

@@ -206,6 +206,35 @@ TEST_F(ParameterScreensTest, PkScreenLeavesMemgrdenAlone) {
   EXPECT_EQ(var_text("MEMGRDEN"), "T");
 }
 
+// The general screen: a split that is not above the one before is refused
+// with its message and the focus stays; corrected, the screen saves its
+// rows.
+TEST_F(ParameterScreensTest, GeneralScreenRefusesAWrongSplit) {
+  digit(4);
+  const int splits[] = {3, 5, 13, 13, 13};
+  for (int i = 0; i < 5; ++i) set_var("MEMK" + std::to_string(i + 1), Value(splits[i]));
+  ASSERT_TRUE(FKVARSAVE(params(), "mem*"));
+  script().key(con::K_ENTER);  // the first split, 3, kept
+  script().text("03");         // the second one (full: the field is left) no longer above it
+  script().key(con::K_F12);    // the message
+  script().key(con::K_ENTER);  // the field keeps the focus
+  script().key(con::K_HOME);
+  script().text("07");
+  script().key(con::K_F12);
+  script().key(con::K_PGDN);
+  EXPECT_TRUE(FKA_SET_INNE());
+  EXPECT_EQ(script().pending(), 0u);
+  ASSERT_EQ(snapshots_.size(), 2u);
+  EXPECT_TRUE(shows("Błędny podział konta.", 0)) << snapshot(0);
+  EXPECT_TRUE(shows("Parametry przetwarzania", 1)) << snapshot(1);
+  EXPECT_TRUE(shows("Grosze w roku bieżącym", 1)) << snapshot(1);
+  EXPECT_TRUE(shows("globalne w ramach konta", 1)) << snapshot(1);
+  EXPECT_TRUE(shows("Podział konta   :  3   7  13  13  13", 1)) << snapshot(1);
+  std::map<std::string, Value> file = stored(params());
+  EXPECT_EQ(file["MEMK1"].num_or(-1), 3);
+  EXPECT_EQ(file["MEMK2"].num_or(-1), 7);
+}
+
 // Printing parameters: setting " Wydruk kont z zerowym saldem, obrotami i
 // BO" sets " Wydruk kont z zerowym saldem" too and makes its box
 // unreachable; confirming saves both.
