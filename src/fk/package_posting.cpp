@@ -68,7 +68,7 @@ Amount amount_of(dbf::WorkArea& a, int pos) {
 }
 
 std::string two(int n) {
-  char b[8];
+  char b[16];
   std::snprintf(b, sizeof b, "%02d", n);
   return b;
 }
