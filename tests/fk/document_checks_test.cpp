@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "console/keys.h"
+#include "common/processes.h"
 #include "fk/fk_open.h"
 #include "posting_fixture.h"
 
@@ -14,6 +15,8 @@ namespace fk_test {
 namespace {
 
 using xb::Value;
+
+std::string fsys_name(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 class DocumentChecks : public PackageFixture {
  protected:
@@ -91,6 +94,36 @@ TEST_F(DocumentChecks, ItemRulesBalanceOffBalanceAndCostCircle) {
     EXPECT_EQ(item_codes(c.items, c.options, &verdict), c.codes);
     EXPECT_EQ(verdict, c.codes.empty());
   }
+}
+
+TEST_F(DocumentChecks, ErrorTableIsScratchOfTheProcessWithTheBooksWidths) {
+  fk::set_var("DL_D", Value(12));
+  fk::set_var("DL_K", Value(17));
+  ASSERT_TRUE(fk::open_bldek());
+  const std::string path = fk::bldek_path();
+  EXPECT_NE(fsys_name(path), "BLDEK.DBF");
+  EXPECT_EQ(fsys_name(path).rfind("BLD", 0), 0u);
+  dbf::WorkArea* b = fk::area_of("BLDEK");
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->field(b->field_pos("NRDOW"))->len(), 12u);
+  EXPECT_EQ(b->field(b->field_pos("KONTO"))->len(), 17u);
+  // Another process gets a table of its own.
+  pid_t pid = zv_test::spawn([] { return fk::bldek_path() != fk::bldek_path() ? 1 : 0; });
+  EXPECT_EQ(zv_test::join(pid), 0);
+  int fd[2];
+  ASSERT_EQ(::pipe(fd), 0);
+  pid = zv_test::spawn([&] {
+    const std::string p = fk::bldek_path();
+    return ::write(fd[1], p.data(), p.size()) == ssize_t(p.size()) ? 0 : 1;
+  });
+  EXPECT_EQ(zv_test::join(pid), 0);
+  char buf[512] = {};
+  ASSERT_GT(::read(fd[0], buf, sizeof buf - 1), 0);
+  ::close(fd[0]);
+  ::close(fd[1]);
+  EXPECT_NE(std::string(buf), path);
+  fk::drop_bldek();
+  EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST_F(DocumentChecks, CostCircleVerdict) {

@@ -95,6 +95,77 @@ TEST_F(PackagePosting, MonthUpdateOfCardTurnoversJournalsCostsAndSettlements) {
   EXPECT_FALSE(std::filesystem::exists(host("ROBMC.DBF")));
 }
 
+TEST_F(PackagePosting, NextMonthWithTwoOpenMonthsTypedPeriodAndControlCopy) {
+  // Two months open, the current one April: the package of May is posted
+  // without a question into the month WEZ_NPACZ gives; the period is
+  // unknown, so the month is typed; the posting month moves to May with
+  // its control copy.
+  fk::set_var("MEMMC2", Value(true));
+  fk::set_var("MEMMM", Value("04"));
+  fk::set_var("CHK_MM", Value("04"));
+  ASSERT_TRUE(frame::VARSAVE(root_ + "/DANE/mem.mem", "MEM*"));
+  ASSERT_TRUE(frame::VARSAVE(root_ + "/DANE/mem2.mem", "CHK_*"));
+  package_month_ = "05";
+  period_ = "0000";
+  xb::routines::define("WEZ_NPACZ", [](xb::Args a) {
+    if (!a.empty()) a[0] = Value("05");
+    return Value(true);
+  });
+  std::string mmk;
+  xb::routines::define("ROB_ROBMC", [this, &mmk](xb::Args a) {
+    mmk = fk::var_text("MMK");
+    return Value(build_robmc(xb::arg(a, 0).bool_or(false), xb::arg(a, 3).str_or()));
+  });
+  for (int k : {int('0'), int('5'), con::K_ENTER}) backend_->key(k);
+  const double dl_w = fk::var_value("DL_W").num_or(-1);
+  cards({{"100"}, {"200"}});
+  Item a{"M1", "100", "W", 12}, b{"M1", "200", "M", 12, "F1", "x", 2};
+  a.data_k = b.data_k = xb::make_date(2024, 5, 10);
+  package({a, b});
+  alerts_.clear();
+  EXPECT_EQ(fk::FKPR_DOP(Value(), Value(), false, Value()), fk::kPosted);
+  EXPECT_EQ(mmk, "05");
+  EXPECT_EQ(field_of("KSO.DBF", "KONTO", "100", "WN05"), "12.00");
+  EXPECT_EQ(field_of("KSO.DBF", "KONTO", "200", "MA05"), "12.00");
+  EXPECT_EQ(field_of("RDZIENN.DBF", "DZIENNIK", "DZ", "MIESWN05"), "12.00");
+  EXPECT_EQ(column("OBRMC.DBF", "MM"), (std::vector<std::string>{"05", "05"}));
+  for (const std::string& t : alerts_) EXPECT_EQ(t.find("Uwaga"), std::string::npos) << t;
+  EXPECT_EQ(fk::var_text("MEMMM"), "05");
+  EXPECT_EQ(fk::var_text("CHK_MM"), "05");
+  EXPECT_TRUE(frame::restore_mem(root_ + "/DANE/mem2.mem", "CHK_*").read);
+  EXPECT_EQ(fk::var_text("CHK_MM"), "05");
+  // The amount width of the template stays what it is.
+  EXPECT_EQ(fk::var_value("DL_W").num_or(-1), dl_w);
+  // Once chosen, the month of the run is kept: the next package of this
+  // data set and year goes to May without asking.
+  EXPECT_EQ(fk::SETCMCDOP(), "05");
+}
+
+TEST_F(PackagePosting, UnknownJournalAndMonthFourteenChangeNothing) {
+  cards({{"100"}, {"200"}});
+  ASSERT_TRUE(fk::OPENOM());
+  tables::DBCLOSEANY();
+  const std::vector<std::string> kso = records("KSO.DBF"), obrmc = records("OBRMC.DBF");
+  package({{"J1", "100", "W", 3, "F", "x", 1, "XX "}, {"J1", "200", "M", 3, "F", "x", 2, "XX "}});
+  alerts_.clear();
+  EXPECT_EQ(fk::FKPR_DOP(Value(), Value(true), false, Value()), fk::kUpdateUndone);
+  ASSERT_FALSE(alerts_.empty());
+  EXPECT_NE(alerts_.back().find("Brak dziennika w zbiorze dzienników: XX"), std::string::npos) << alerts_.back();
+  tables::DBCLOSEANY();
+  EXPECT_EQ(records("KSO.DBF"), kso);
+  EXPECT_EQ(records("OBRMC.DBF"), obrmc);
+  // Month 14, the closing period, has no card column: refused.
+  fresh_package();
+  package({{"J2", "100", "W", 3}, {"J2", "200", "M", 3, "F", "x", 2}});
+  ASSERT_TRUE(fk::OPENPACZ());
+  ASSERT_TRUE(build_robmc(false, "14"));
+  ASSERT_TRUE(fk::OPENKSO(Value(), {}, "X") && fk::OPENOM({}, "X") && fk::OPENRDZN("X"));
+  EXPECT_FALSE(fk::AKT_OBROTY(false, "2414", false, "14"));
+  tables::DBCLOSEANY();
+  EXPECT_EQ(records("KSO.DBF"), kso);
+  EXPECT_EQ(records("OBRMC.DBF"), obrmc);
+}
+
 TEST_F(PackagePosting, TurnoversOnlyLeavesCostsAndSettlementsAlone) {
   cards({{"100"}, {"200"}});
   package(month_package());
