@@ -8,6 +8,7 @@
 
 #include "chart_check_fixture.h"
 #include "console/headless_backend.h"
+#include "fk/account_entry.h"
 #include "fk/account_lookups.h"
 #include "fk/dictionary_lists.h"
 #include "registers/lookup_list.h"
@@ -332,6 +333,41 @@ TEST_F(LookupsTest, AccountFieldsOfTheDocumentForm) {
   // The cost field outside the form: the search.
   EXPECT_TRUE(POD_K4(*g, 1, 19, false));
   EXPECT_EQ(searched.size(), 3u);
+}
+
+TEST_F(LookupsTest, CustomersOfTheCustomerTable) {
+  Value place(std::string("X-1"));
+  auto g = field(place, "R_KONTO");
+  // No customer table open: "", the field as it was.
+  EXPECT_EQ(YPBEZ_SLOW(*g), "");
+  make_table("KLIENCI.DBF", {{"KLIENT", 'C', 10, 0}, {"NUMER_K", 'C', 15, 0}, {"NAZWA1", 'C', 30, 0}},
+             {{Value("ALFA"), Value("201-0001"), Value("Alfa sp. z o.o.")},
+              {Value("BETA"), Value("201-0002"), Value("Beta S.A.")}});
+  ASSERT_TRUE(areas_->use(60, host("KLIENCI.DBF"), "KL", dbf::OpenMode{false, false}).is_ok());
+  set_var("R_NAZWA", Value(""));
+  backend_->key(con::K_DOWN);
+  backend_->key(con::K_ENTER);
+  EXPECT_EQ(std::string(xb::rtrim(YPBEZ_SLOW(*g))), "2010002");
+  EXPECT_EQ(text(place), "201-0002");
+  EXPECT_EQ(var_text("R_NAZWA"), xb::padr("Beta S.A.", 40));
+  // Esc: the field's own text without "-".
+  backend_->key(con::K_ESC);
+  EXPECT_EQ(std::string(xb::rtrim(YPBEZ_SLOW(*g))), "2010002");
+}
+
+TEST_F(LookupsTest, SyntheticSearchOfTheEntryWindow) {
+  // The full program's synthetic search is an empty placeholder: the
+  // synthetic stays and Enter is typed ahead; after Esc nothing is.
+  xb::routines::define("SZUKKSYNT", [](xb::Args) { return Value(); });
+  std::string synt = "201";
+  console_->set_last_key(con::K_F2);
+  EXPECT_TRUE(WEZ_SPIS(nullptr, synt, 19, true));
+  EXPECT_EQ(synt, "201");
+  EXPECT_EQ(var_text("X_SZUK"), "201");
+  EXPECT_EQ(console_->read_key().code, con::K_ENTER);
+  console_->set_last_key(con::K_ESC);
+  EXPECT_FALSE(WEZ_SPIS(nullptr, synt, 19, true));
+  EXPECT_EQ(backend_->pending(), 0u);
 }
 
 }  // namespace
