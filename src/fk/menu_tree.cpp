@@ -180,6 +180,9 @@ int ZM_INST(bool show_info, int parent, int row, int col) {
         r5("1 Przenumerowanie numerów pozycji dowodów", "OLM_NUM_PO", run_routine("PRZ_POZ")),
         r5("2 Zmiana sposobu numeracji dzienników", "OLM_NUM_PO", run_routine("UST_NUM")),
         r5("3 Przenumerowanie dzienników", "OLM_NUM_DZ", run_routine("PRZ_DZ")),
+        // The station's own settings ("Podaj parametry dodatkowe"), among
+        // them the registers with a menu bar.
+        r5("4 Parametry stanowiska", nullptr, run_routine(xb::rn::SETUPN)),
     });
   }, show_info, parent, row, col);
 }

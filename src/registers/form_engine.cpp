@@ -24,6 +24,7 @@
 #include "reports/wydruk.h"
 #include "registers/register_stack.h"
 #include "tables/timed_locks.h"
+#include "ui/alert.h"
 #include "ui/colors.h"
 #include "ui/help.h"
 #include "ui/macros.h"
@@ -1871,7 +1872,71 @@ void position_pane(Pane& pn, int code, int* focus = nullptr) {
   else pn.line = 0;
 }
 
-void run_form(const FormSpec& s) {
+// One command of the form: a position of the bar (1-9) or a movement code.
+void dispatch(int k) {
+  Engine& e = eng();
+  switch (k) {
+    case 19:
+      if (has_n()) {
+        std::vector<Value> a = {e.cur->fields, e.header_rect};
+        run_op(kSwitch, a);
+      }
+      break;
+    case 11: frm_move(1, false); break;
+    case 12: frm_move(1, true); break;
+    case 20:
+      if (e.mouse_steps > 0) frm_move(e.mouse_steps, false);
+      break;
+    case 21:
+      if (e.mouse_steps > 0) frm_move(e.mouse_steps, true);
+      break;
+    case 13:
+    case 14:
+    case 17:
+    case 18:
+      if (k == 13) dp_home();
+      else if (k == 14) dp_end();
+      else if (k == 17) dp_down();
+      else dp_up();
+      if (!in_p()) items_from_start(e.refresh);
+      break;
+    case 2:
+    case 3: next_previous(k == 2); break;
+    case 1: run_fields(kFind); break;
+    case 4: run_fields(kAppe); break;
+    case 5:
+    case 6:
+      if (in_scope(*e.cur)) run_fields(k == 5 ? kUpdate : kDele);
+      if (k == 6) run_fields(kRedisp);
+      break;
+    case 7: run_fields(kMiscell, {e.cur->scope}); break;
+    case 8:
+      if (e.std_print) {
+        std::vector<Value> a;
+        print_op(a);
+      } else {
+        PFWYDRUK();
+      }
+      break;
+    case 9: EWGRMACTIONS(); break;
+    default: break;
+  }
+}
+
+// Step 10: the trace and the tables (the guard closes them).
+void return_trace_and_close() {
+  Engine& e = eng();
+  for (Pane* pn : {&e.p, &e.n})
+    if (pn->area > 0) {
+      select(*pn);
+      std::vector<Value> a = {Value(pn->area)};
+      run_op(kSetTrace, a);
+      std::vector<Value> c = {Value(pn->area)};
+      run_op(kClose, c);
+    }
+}
+
+void run_form(const FormSpec& s, const std::function<void()>& menu_loop) {
   Engine& e = eng();
   // Step 2: form mode, load, open P, the help lines, open N, assign.
   {
@@ -1900,11 +1965,30 @@ void run_form(const FormSpec& s) {
     select(e.p);
   }
   // Step 3: the positions by the exit code.
+  if (menu_loop) SETEXIT(1);
   const int code = SETEXIT(std::nullopt);
   if (has_n()) position_pane(e.n, code);
   // The items follow the header: their scope reads the header's record.
   int focus = s.focus;
   position_pane(e.p, code == 1 ? 1 : (code == 3 ? 3 : (code == 0 || code == 2 ? code : -1)), &focus);
+  if (menu_loop) {
+    // The window-menu variant starts once more from the remembered keys
+    // (a register window coming back finds its records); a key not found
+    // again leaves the position found above.
+    for (Pane* pn : {&e.n, &e.p}) {
+      dbf::WorkArea* w = pn->area > 0 ? pane_area(*pn) : nullptr;
+      if (!w) continue;
+      select(*pn);
+      e.cur = pn;
+      const uint32_t at = w->recno();
+      const int order = w->order_number();
+      std::vector<Value> a = {Value(pn->area), pn->scope};
+      if (!run_op(kGetTrace, a) || !in_scope(*pn)) {
+        (void)w->set_order(order);
+        (void)w->go_to(at);
+      }
+    }
+  }
   e.cur = &e.p;
   select(e.p);
   load_values(e.p);
@@ -1931,6 +2015,14 @@ void run_form(const FormSpec& s) {
     draw_pane(e.p);
   }
   save_marks(*e.cur);
+  // Step 7: the command loop, or the menu bar's loop of the window-menu
+  // variant (it runs the commands itself through run_command).
+  if (menu_loop) {
+    save_marks(*e.cur);
+    menu_loop();
+    return_trace_and_close();
+    return;
+  }
   // Step 7: the command loop.
   while (true) {
     ++e.epoch;
@@ -1959,63 +2051,10 @@ void run_form(const FormSpec& s) {
       if (k == 23) save_image();
       break;
     }
-    switch (k) {
-      case 19:
-        if (has_n()) {
-          std::vector<Value> a = {e.cur->fields, e.header_rect};
-          run_op(kSwitch, a);
-        }
-        break;
-      case 11: frm_move(1, false); break;
-      case 12: frm_move(1, true); break;
-      case 20:
-        if (e.mouse_steps > 0) frm_move(e.mouse_steps, false);
-        break;
-      case 21:
-        if (e.mouse_steps > 0) frm_move(e.mouse_steps, true);
-        break;
-      case 13:
-      case 14:
-      case 17:
-      case 18:
-        if (k == 13) dp_home();
-        else if (k == 14) dp_end();
-        else if (k == 17) dp_down();
-        else dp_up();
-        if (!in_p()) items_from_start(e.refresh);
-        break;
-      case 2:
-      case 3: next_previous(k == 2); break;
-      case 1: run_fields(kFind); break;
-      case 4: run_fields(kAppe); break;
-      case 5:
-      case 6:
-        if (in_scope(*e.cur)) run_fields(k == 5 ? kUpdate : kDele);
-        if (k == 6) run_fields(kRedisp);
-        break;
-      case 7: run_fields(kMiscell, {e.cur->scope}); break;
-      case 8:
-        if (e.std_print) {
-          std::vector<Value> a;
-          print_op(a);
-        } else {
-          PFWYDRUK();
-        }
-        break;
-      case 9: EWGRMACTIONS(); break;
-      default: break;
-    }
+    dispatch(k);
     if (!(k == 99 || (k >= 1 && k <= 21))) break;
   }
-  // Step 10: the trace and the tables (the guard closes them).
-  for (Pane* pn : {&e.p, &e.n})
-    if (pn->area > 0) {
-      select(*pn);
-      std::vector<Value> a = {Value(pn->area)};
-      run_op(kSetTrace, a);
-      std::vector<Value> c = {Value(pn->area)};
-      run_op(kClose, c);
-    }
+  return_trace_and_close();
 }
 
 void reset_labels() {
@@ -2059,7 +2098,7 @@ FormSpec FormSpec::from_args(xb::Args a) {
 
 bool form_running() { return eng().running; }
 
-bool NFORM(const FormSpec& s) {
+bool NFORM(const FormSpec& s, const std::function<void()>& menu_loop) {
   Engine& e = eng();
   if (e.running) {
     // The state is the whole process's: a second form would wipe the first.
@@ -2112,7 +2151,7 @@ bool NFORM(const FormSpec& s) {
   {
     FormGuard guard;
     try {
-      run_form(s);
+      run_form(s, menu_loop);
     } catch (const FormExit&) {
       broken = true;
     }
@@ -2125,7 +2164,39 @@ bool NFORM(const FormSpec& s) {
   return true;
 }
 
-bool MTANFORM(const FormSpec& s) { return NFORM(s); }
+bool NFORM(const FormSpec& s) { return NFORM(s, {}); }
+
+void run_command(int k) {
+  Engine& e = eng();
+  if (!e.running) return;
+  e.mouse_steps = 0;
+  unhighlight();
+  if (k == 23) {
+    SETEXIT(2);
+    save_image();
+  } else if (k >= 4 && k <= 6 && !e.labels[size_t(k - 1)].is_str()) {
+    // The bar's items carry the right; a command reached another way is
+    // refused the same.
+    ui::alert(xb::pl("Brak uprawnień do wykonania funkcji."));
+  } else {
+    dispatch(k);
+  }
+  if (k >= 1 && k <= 10) e.last_command = k;
+  highlight();
+}
+
+void SETNFORMKEYS() {
+  static const std::pair<int, int> keys[] = {{con::K_UP, 11},   {con::K_DOWN, 12}, {con::K_HOME, 13},
+                                             {con::K_END, 14},  {con::K_PGUP, 18}, {con::K_PGDN, 17},
+                                             {con::K_F2, 19}};
+  for (auto [key, code] : keys) {
+    const int k = code;
+    console().bindings().bind(key, xb::make_block([k](xb::Args) {
+      run_command(k);
+      return Value();
+    }));
+  }
+}
 
 Value BLCHANGE(int op, const Value& before, const Value& def, const Value& after) {
   Engine& e = eng();
@@ -2217,6 +2288,8 @@ int DELMENU(int position) {
   if (position < 1 || position > 10) return e.command;
   e.labels[size_t(position - 1)] = Value(0);
   if (e.command >= position) e.command = std::max(1, e.command - 1);
+  // Between forms the command may be Esc's 0.
+  e.command = std::clamp(e.command, 1, 10);
   // The command must stay one the bar shows.
   if (!e.labels[size_t(e.command - 1)].is_str() || e.labels[size_t(e.command - 1)].str().empty())
     for (int i = 0; i < 10; ++i)
@@ -2247,7 +2320,10 @@ bool ISGZNUM(const Value& v) { return positive_number(v); }
 void register_form_engine() {
   namespace r = xb::routines;
   r::define("NFORM", [](xb::Args a) { return Value(NFORM(FormSpec::from_args(a))); });
-  r::define("MTANFORM", [](xb::Args a) { return Value(MTANFORM(FormSpec::from_args(a))); });
+  r::define("SETNFORMKEYS", [](xb::Args) {
+    SETNFORMKEYS();
+    return Value();
+  });
   r::define("BLCHANGE", [](xb::Args a) {
     return BLCHANGE(int(xb::arg(a, 0).num_or(0)), xb::arg(a, 1), xb::arg(a, 2), xb::arg(a, 3));
   });

@@ -30,6 +30,7 @@
 // of before the form put back.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -76,8 +77,19 @@ struct FormSpec {
 
 // Runs a form; false when refused (another form runs).
 bool NFORM(const FormSpec& spec);
-// MTANFORM: the window-menu variant is not built yet; NFORM runs.
-bool MTANFORM(const FormSpec& spec);
+// The window-menu variant's form (MTNFORM): exit code 1 at start, the
+// remembered keys applied once more after positioning, and `menu_loop` run
+// once in place of the command bar; it runs the commands itself through
+// run_command until the user leaves.
+bool NFORM(const FormSpec& spec, const std::function<void()>& menu_loop);
+// One command of the running form as the menu bar gives it (the bar's
+// positions 1-9, the movement codes 11-21, 23 to leave for another
+// register: exit code 2, the image saved); the current record is
+// un-highlighted around it.
+void run_command(int code);
+// SETNFORMKEYS: Up, Down, Home, End, PgUp, PgDn and F2 bound to the
+// commands 11, 12, 13, 14, 18, 17 and 19.
+void SETNFORMKEYS();
 // Whether a form runs now.
 bool form_running();
 

@@ -381,9 +381,9 @@ RegisterSpec RegisterSpec::from_args(xb::Args a) {
   return s;
 }
 
-void EWIDENGR(const RegisterSpec& spec) {
-  xb::RoutineFrame frame("EWIDENGR");
-  ListContext c(ListContext::Kind::Register);
+namespace record_register {
+
+void prepare(ListContext& c, const RegisterSpec& spec) {
   c.set_num(Var::X_WP, spec.top);
   c.set_num(Var::X_KP, spec.left);
   c.set_num(Var::X_WK, spec.bottom);
@@ -416,7 +416,9 @@ void EWIDENGR(const RegisterSpec& spec) {
   c.set(Var::WSK_REPL, Value(false));
   c.conj = conj_default();
   if (spec.area > 0) dbf::WorkAreas::installed()->select(spec.area);
+}
 
+void start(ListContext& c, bool resume) {
   {
     std::vector<Value> args = {c.cargo};
     // The module's start of a register (defined above, by the module).
@@ -424,11 +426,56 @@ void EWIDENGR(const RegisterSpec& spec) {
     module_start(xb::Args(args.data(), args.size()));
     c.cargo = args[0];
   }
-  STARTGREWID();
+  if (resume) {
+    // A register coming back in its window: its record and line as left.
+    c.set(Var::GO_TOP, Value(false));
+  } else {
+    STARTGREWID();
+  }
   USTZERO(c);
   CONTROL(c, 5, Value("M"));
   c.set(Var::WSK_KON, Value(true));
   SETEXIT(1);
+}
+
+bool run_menu_command(ListContext& c, int k, int* special_choice) {
+  const Value labels = c.get(Var::AM_K);
+  const bool granted = !(k >= 4 && k <= 6 && labels.is_array() && size_t(k) <= labels.items().size() &&
+                         labels.items()[size_t(k - 1)].is_num());
+  if (!granted) {
+    // The bar's items carry the right; a command reached another way is
+    // refused the same.
+    ui::alert(xb::pl("Brak uprawnień do wykonania funkcji."));
+    return false;
+  }
+  c.set(Var::WSK_REPL, Value(false));
+  switch (k) {
+    case 1: search(c); break;
+    case 2:
+    case 3: next_or_previous(c, k == 2); break;
+    case 4: add(c); break;
+    case 5:
+      if (c.num(Var::IL_REK) > 0) update(c);
+      break;
+    case 6:
+      ZAPL_REK(c);
+      if (c.num(Var::IL_REK) > 0) remove(c);
+      break;
+    case 7: group(c); break;
+    case 8: print(c); break;
+    case 9: special(c, special_choice); break;
+    default: return false;
+  }
+  return true;
+}
+
+}  // namespace record_register
+
+void EWIDENGR(const RegisterSpec& spec) {
+  xb::RoutineFrame frame("EWIDENGR");
+  ListContext c(ListContext::Kind::Register);
+  record_register::prepare(c, spec);
+  record_register::start(c, false);
   int special_choice = 1;
   con::Console& con = console();
   while (true) {

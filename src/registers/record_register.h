@@ -40,6 +40,22 @@ struct RegisterSpec {
 
 void EWIDENGR(const RegisterSpec& spec);
 
+class ListContext;
+
+// The steps the menu-bar variant of the register shares with EWIDENGR.
+namespace record_register {
+// The register's variables from the spec (the edit commands 0 without
+// USER_RIGHT(4)), the area selected.
+void prepare(ListContext& c, const RegisterSpec& spec);
+// The module's start hook, the position (from the register stack, or with
+// `resume` the current record and line kept), the first drawing, exit code 1.
+void start(ListContext& c, bool resume);
+// One command of the bar (1-9) without the command handler FUNC_C;
+// update and delete only with records.  A command whose label the rights
+// blanked is refused with a message; false then and for an unknown one.
+bool run_menu_command(ListContext& c, int k, int* special_choice);
+}  // namespace record_register
+
 // SETT / UNSETT: the navigation keys and the register keys while the
 // command bar waits.  SECUNSETT / SECSETT: keep and unbind / bind again.
 void SETT();

@@ -7,6 +7,8 @@
 #include "registers/key_names.h"
 #include "registers/list_context.h"
 #include "registers/list_engine.h"
+#include "registers/menu_bar.h"
+#include "registers/register_windows.h"
 #include "registers/lookup_list.h"
 #include "registers/record_register.h"
 #include "registers/register_stack.h"
@@ -248,6 +250,8 @@ void register_registers() {
     register_lookup_list();
     register_record_register();
     form::register_form_engine();
+    register_menu_bar();
+    register_register_windows();
   });
 }
 

@@ -10,6 +10,7 @@
 #include "session/users.h"
 #include "ui/colors.h"
 #include "ui/read_modal.h"
+#include "xbase/args.h"
 #include "xbase/cp852.h"
 #include "xbase/error.h"
 #include "xbase/routines.h"
@@ -24,17 +25,24 @@ using xb::Value;
 
 std::string module_name() { return identity(Identity::kName); }
 
-// Register windows are console windows of this process: the one with the
-// title is made the current one.
+// Register windows are console windows of this process: the registers
+// bring the one with the title to the top; without them the console window
+// with that title is made the current one.
 void bring_to_front(const std::string& title) {
-  if (!con::has_active_console()) return;
-  con::Console& c = con::active_console();
-  for (con::WindowId id : c.window_stack())
-    if (auto info = c.window_info(id); info && info->title == title) c.select_window(id);
+  static const xb::routines::Hook register_window(xb::rn::EWGRDOMT, [](Args a) {
+    if (!con::has_active_console()) return Value();
+    con::Console& c = con::active_console();
+    const std::string title = xb::arg(a, 2).str_or();
+    for (con::WindowId id : c.window_stack())
+      if (auto info = c.window_info(id); info && info->title == title) c.select_window(id);
+    return Value();
+  });
+  register_window({Value(), Value(), Value(title)});
 }
 
 bool open_register_windows() {
-  Value open = call_if_defined("CHECKMTEWID");
+  static const xb::routines::Hook register_windows(xb::rn::CHECKMTEWID, [](Args) { return Value::array(); });
+  Value open = register_windows();
   if (!open.is_array() || open.items().empty()) return false;
   // The pick-list form of the message box, reached by name like every
   // question of the frame.

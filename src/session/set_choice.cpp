@@ -178,7 +178,10 @@ bool SETDCCHOOSE(Value& group, Value& set, const SetFilters& filters, bool* sing
 }
 
 bool SETDRVRGET(const GetRequest& r) {
-  Value open_windows = call_if_defined("CHECKMTEWID");
+  // The register windows' check (defined above, by the registers).
+  static const xb::routines::Hook open_register_windows(xb::rn::CHECKMTEWID,
+                                                        [](xb::Args) { return Value::array(); });
+  Value open_windows = open_register_windows();
   if (open_windows.is_array() && !open_windows.items().empty()) {
     message(xb::pl("Przed zmianą zestawu należy zamknąć wszystkie ewidencje"));
     return false;
@@ -346,8 +349,6 @@ void register_set_choice() {
     std::optional<std::string> p = DEPTPATH(arg(a, 0).str_or(), arg(a, 1).str_or());
     return p ? Value(*p) : Value();
   });
-  // Until the register windows are built, none is ever open.
-  if (!r::exists("CHECKMTEWID")) r::define("CHECKMTEWID", [](Args) { return Value::array(); });
 }
 
 }  // namespace frame::session

@@ -12,6 +12,7 @@ namespace xb::rn {
 
 // Registered by a layer of this system.
 inline constexpr std::string_view BELL = "BELL";
+inline constexpr std::string_view CHECKMTEWID = "CHECKMTEWID";
 inline constexpr std::string_view CMT = "CMT";
 inline constexpr std::string_view CZYT_DEF_KLAW = "CZYT_DEF_KLAW";
 inline constexpr std::string_view CZYT_PAR_DRUK = "CZYT_PAR_DRUK";
@@ -25,6 +26,7 @@ inline constexpr std::string_view ENDPRINTDOC = "ENDPRINTDOC";
 inline constexpr std::string_view ENDWYDR = "ENDWYDR";
 inline constexpr std::string_view EOF_ = "EOF";
 inline constexpr std::string_view ERRDOSDESC = "ERRDOSDESC";
+inline constexpr std::string_view EWGRDOMT = "EWGRDOMT";
 inline constexpr std::string_view EXTENSION = "EXTENSION";
 inline constexpr std::string_view FILES = "FILES";
 inline constexpr std::string_view GCFGDATETIME = "GCFGDATETIME";
@@ -75,6 +77,7 @@ inline constexpr std::string_view SETDRVRPAR = "SETDRVRPAR";
 inline constexpr std::string_view SETDRVRPATH = "SETDRVRPATH";
 inline constexpr std::string_view SETKBUFFER = "SETKBUFFER";
 inline constexpr std::string_view SETONLOCK = "SETONLOCK";
+inline constexpr std::string_view SETUPN = "SETUPN";
 inline constexpr std::string_view SPRHASLO = "SPRHASLO";
 inline constexpr std::string_view STARTEWID = "STARTEWID";
 inline constexpr std::string_view STARTGR = "STARTGR";
