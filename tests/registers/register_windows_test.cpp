@@ -11,6 +11,7 @@
 
 #include "menu_fixture.h"
 #include "platform/registry.h"
+#include "session/end_of_work.h"
 #include "session/window_placement.h"
 #include "xbase/routine_names.h"
 
@@ -86,6 +87,36 @@ TEST_F(RegisterWindowsTest, TwoWindowsKeepTheirOwnAreasAndTheListBringsTheFirstB
   EXPECT_EQ(CHECKMTEWID().items().size(), 0u);
   // The end of work and a change of data set ask the same by name.
   EXPECT_TRUE(xb::routines::call(xb::rn::CHECKMTEWID).is_array());
+}
+
+TEST_F(RegisterWindowsTest, EndOfWorkListsTheOpenWindowsAndBringsOneBack) {
+  constexpr int kEnd = -37;  // Alt+F8: the end of work asked from the first register
+  std::vector<bool> ended;
+  con().bindings().bind(kEnd, xb::make_block([&](xb::Args) {
+    ended.push_back(frame::session::KONIECPRACY());
+    return Value();
+  }));
+  script().key(con::K_F5);    // "Kody"
+  script().key(con::K_F6);    // "Nazwy" over it
+  script().key(con::K_DOWN);
+  script().key(con::K_DOWN);  // "Nazwa 11"
+  script().key(con::K_F5);    // "Kody" to the top, "Nazwy" aside
+  script().key(con::K_ESC);   // "Kody" closed
+  script().key(kEnd);         // the end of work lists "Nazwy" ...
+  script().key(kCapture);     // 0: the list
+  script().key(con::K_ENTER); // ... and brings it back
+  script().key(kCapture);     // 1: "Nazwy" at its record
+  script().key(con::K_ESC);   // closed: the end of work still says no
+  script().key(kEnd);         // nothing open: the question of the end
+  script().key(con::K_ESC);   // "Nie"
+  script().key(con::K_ESC);
+  MTEWIDENGR(spec(), true);
+  EXPECT_EQ(ended, (std::vector<bool>{false, false}));
+  ASSERT_EQ(seen_.size(), 2u);
+  EXPECT_NE(snapshot(0).find("należy zamknąć"), std::string::npos) << snapshot(0);
+  EXPECT_NE(snapshot(0).find("Nazwy"), std::string::npos) << snapshot(0);
+  EXPECT_EQ(seen_[1], "11 2 [Nazwy] {Nazwy}");
+  EXPECT_EQ(CHECKMTEWID().items().size(), 0u);
 }
 
 TEST_F(RegisterWindowsTest, AWindowWhoseTableCannotBeOpenedAgainDoesNotRunItsAction) {
