@@ -284,6 +284,15 @@ TEST_F(ParameterScreensTest, HeaderEditorClearsOnlyAfterALoad) {
   set_var("MEMKNAG1", Value("501/"));
   EXPECT_FALSE(FKA_SET_NK());
   EXPECT_EQ(var_text("MEMKNAG1"), "501/");
+  // The parameter menu declares the header variables without resetting
+  // those that exist.
+  script().key(con::K_F12);
+  script().key(con::K_ESC);
+  FKA_SET();
+  EXPECT_TRUE(shows("Parametry globalne modułu FK", 0)) << snapshot(0);
+  EXPECT_TRUE(shows("Wydruk parametrów systemu", 0)) << snapshot(0);
+  EXPECT_EQ(var_text("MEMKNAG1"), "501/");
+  EXPECT_TRUE(xb::memvar::exists("MEMKNAG8"));
 }
 
 // A station has the general screen open while another saves the PK
