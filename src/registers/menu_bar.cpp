@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <functional>
 
 #include "console/console.h"
@@ -367,6 +368,8 @@ class RegisterGuard {
 struct LoopHooks {
   std::function<void()> bind_keys, unbind_keys, after;
   std::function<bool()> leaving;
+  // A click outside the bar (may be empty).
+  std::function<void(const con::KeyEvent&)> click;
 };
 
 // The register's items: the eight commands, then "~F-Spec" (a submenu of
@@ -432,7 +435,10 @@ void menu_loop(const Value& bar_value, const LoopHooks& h) {
       code = con::K_MENUEVENT;
     }
     const xb::BlockPtr b = con.bindings().find(code);
-    if (!b) continue;
+    if (!b) {
+      if (h.click && (code == con::K_LBUTTONDOWN || code == con::K_LDBLCLK)) h.click(e);
+      continue;
+    }
     unbind();
     b->call({});
     if (h.leaving()) {
@@ -481,6 +487,20 @@ void MTEWIDENGR(const RegisterSpec& spec, bool fspec_list) {
   h.unbind_keys = [] { UNSETT(); };
   h.after = [&c] { ZAPL_REK(c); };
   h.leaving = [&c] { return c.leaving; };
+  h.click = [&c](const con::KeyEvent& e) {
+    // A click on a record of the list makes it current (records are
+    // stepped one by one, so the end of the table stops it).
+    if (e.wrow < c.top() || e.wrow > c.bottom() || e.wcol < c.left() || e.wcol > c.right()) return;
+    const int target = (e.wrow - c.top()) / c.lines_per_record();
+    if (target >= c.page() || target == c.line()) return;
+    ZGAS_REK(c);
+    for (int n = std::abs(target - c.line()), dir = target > c.line() ? 1 : -1; n > 0; --n) {
+      const int before = c.line();
+      dir > 0 ? LDOWN(c) : LUP(c);
+      if (c.line() == before) break;  // the end of the list
+    }
+    ZAPL_REK(c);
+  };
   menu_loop(bar, h);
   if (window_leave_requested()) note_window_line(c.line());
   UNSETT();

@@ -44,6 +44,20 @@ TEST_F(MenuBarTest, BarShowsTheCommandsAndEveryWayOfChoosingRunsThem) {
   EXPECT_EQ(menu_line(0), "Szukaj  Następny  Poprzedni  Dopisz  Aktualizuj  Kasuj  Grupa  Wydrukuj  F-Spec");
 }
 
+TEST_F(MenuBarTest, AClickOnARecordMakesItCurrent) {
+  record();
+  script().mouse(con::K_LBUTTONDOWN, 7, 5);  // the fifth line of the list (rows 3-12)
+  script().key(kCapture);
+  script().mouse(con::K_LBUTTONDOWN, 3, 5);
+  script().key(kCapture);
+  script().mouse(con::K_LBUTTONDOWN, 7, 60);  // beside the list: nothing
+  script().key(kCapture);
+  script().key(con::K_ESC);
+  MTEWIDENGR(spec(), false);
+  EXPECT_EQ(seen_, (std::vector<std::string>{"5", "1", "1"}));
+  EXPECT_NE(snapshots_[0][7].find(">00005 Nazwa 5"), std::string::npos) << snapshot(0);
+}
+
 TEST_F(MenuBarTest, PullDownOpensWithAltAndTheMouseAndListsTheRegisters) {
   int opened = 0;
   dict_add(Dict::Actions, Value(-4), block([&] {
@@ -175,8 +189,11 @@ TEST_F(MenuBarTest, HotKeyAndActionItemsAndRemoveDot) {
 
 TEST_F(MenuBarTest, KeysAreUnboundWhenTheRegisterEndsWhicheverWay) {
   const xb::BlockPtr mine = xb::make_block([](xb::Args) { return Value(); });
-  enum class End { Esc, Error, Leaving };
-  for (End how : {End::Esc, End::Error, End::Leaving}) {
+  // A hot key of the module whose action fails: chosen from "F-Spec".
+  dict_add(Dict::HotKeys, Value(-6), block([]() -> Value { throw xb::ErrorBreak(xb::Error{}); }), Value("Błąd"),
+           Value(), Value(), Value());
+  enum class End { Esc, Error, MenuError, Leaving };
+  for (End how : {End::Esc, End::Error, End::MenuError, End::Leaving}) {
     SCOPED_TRACE(int(how));
     con().bindings().clear();
     con().bindings().bind(con::K_F5, mine);
@@ -186,14 +203,22 @@ TEST_F(MenuBarTest, KeysAreUnboundWhenTheRegisterEndsWhicheverWay) {
       return Value();
     }));
     script().key(con::K_DOWN);
-    script().key(how == End::Esc ? con::K_ESC : kCapture);
-    if (how == End::Error) EXPECT_THROW(MTEWIDENGR(spec(), false), xb::ErrorBreak);
+    if (how == End::MenuError) {
+      script().key(con::alt_letter('f'), con::kModAlt);
+      script().key(con::K_ENTER);
+    } else {
+      script().key(how == End::Esc ? con::K_ESC : kCapture);
+    }
+    const bool fails = how == End::Error || how == End::MenuError;
+    if (fails) EXPECT_THROW(MTEWIDENGR(spec(), how == End::MenuError), xb::ErrorBreak);
     else MTEWIDENGR(spec(), false);
     for (int k : kLetters) EXPECT_FALSE(con().bindings().bound(k)) << k;
-    for (int k : {con::K_UP, con::K_DOWN, con::K_PGDN, con::K_F10, con::K_MENUEVENT})
+    for (int k : {con::K_UP, con::K_DOWN, con::K_PGDN, con::K_F7, con::K_F10, con::K_MENUEVENT})
       EXPECT_FALSE(con().bindings().bound(k)) << k;
     EXPECT_EQ(con().bindings().find(con::K_F5), mine);
     EXPECT_EQ(con().event_mask(), con::INKEY_KEYBOARD);
+    EXPECT_FALSE(current_menu_bar());  // the bar of the register that ended is not left current
+    EXPECT_EQ(script().pending(), 0u);
   }
 }
 

@@ -1,5 +1,6 @@
 // A register with its menu bar on a real terminal (tmux, 25x80): the
-// letter keys, F10, Alt with a letter and the mouse run the commands, the
+// letter keys, F10, Alt with a letter and the mouse run the commands, a
+// click on a record makes it current, the
 // "F-Spec" pull-down lists the registers and one opens in its own window.
 #include <gtest/gtest.h>
 
@@ -43,6 +44,8 @@ TEST_F(MenuInTmux, LettersF10AltAndTheMouseDriveTheBar) {
   expect_current("00015 Nazwa 15");
   t_.sgr_mouse({{0, 0, 19}});  // a click on "Poprzedni"
   expect_current("00001 Nazwa 1");
+  t_.sgr_mouse({{0, 7, 5}});  // a click on the fifth record
+  expect_current("00005 Nazwa 5");
   t_.keys({"M-f"});  // the F-Spec pull-down
   ASSERT_TRUE(t_.wait_for("Aktywne ewidencje")) << t_.capture();
   const std::string menu = t_.capture();
@@ -55,7 +58,7 @@ TEST_F(MenuInTmux, LettersF10AltAndTheMouseDriveTheBar) {
   expect_current("00010 Nazwa 10");
   t_.keys({"Escape"});  // the window closes: the first register as it was
   ASSERT_TRUE(t_.wait_gone("─ Nazwy ─")) << t_.capture();
-  expect_current("00001 Nazwa 1");
+  expect_current("00005 Nazwa 5");
   t_.keys({"Escape"});
   EXPECT_TRUE(t_.wait_for("status=0")) << t_.capture();
 }
