@@ -87,6 +87,17 @@ class PrinterObject {
     if (ok) *ok = false;
     return {};
   }
+  // The page of a device-context printer in device pixels: the character
+  // cell of the font in force, the resolution, the printable area and the
+  // least margin the device allows on each side (millimetres from the
+  // sheet's edge: left, right, top, bottom).
+  struct Geometry {
+    int char_width = 0, line_height = 0;
+    int ppi_x = 0, ppi_y = 0;
+    int print_width = 0, print_height = 0;
+    Margins least_mm{};
+  };
+  virtual std::optional<Geometry> geometry() const { return std::nullopt; }
 
   // The width control text that makes `width` characters fit.
   virtual std::string width_text(int /*width*/) { return {}; }

@@ -900,13 +900,6 @@ void register_printer_records() {
   });
   r::define("PRNSCHOICE", [](xb::Args) { return Value(PRNSCHOICE()); });
   r::define("PRNSETCONFIG", [](xb::Args a) { return Value(PRNSETCONFIG(arg(a, 0))); });
-  // The printer setup dialog of the printers' own program; without it the
-  // user is told so and the answer is "left with Esc", which ends
-  // PRNSETCONFIG's loop.
-  r::define_hook("WINPRNSET", [](xb::Args) {
-    ui::alert(xb::pl("Ta funkcja nie jest jeszcze dostępna."));
-    return Value(2);
-  });
   r::define("WINPRNINITCONFIG", [](xb::Args a) {
     Value r;
     if (!WINPRNINITCONFIG(arg(a, 0).str_or(), &r)) return Value(false);

@@ -13,6 +13,7 @@
 #include "reports/print_target.h"
 #include "reports/printer.h"
 #include "reports/printer_records.h"
+#include "reports/printer_setup.h"
 #include "reports/router.h"
 #include "reports/sprintsum.h"
 #include "reports/prn_redirect.h"
@@ -28,6 +29,7 @@ void register_reports() {
   register_plain_output();
   register_router();
   register_printer_records();
+  register_printer_setup();
   register_print_file();
   register_print_pages();
   register_print_target();

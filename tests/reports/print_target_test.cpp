@@ -122,6 +122,10 @@ TEST_F(PrintTargetTest, ARuntimeErrorOnTheWayIsCaught) {
 
 TEST_F(PrintTargetTest, EntryPointsOnAStationWithoutPrinters) {
   namespace r = xb::routines;
+  // No printer is stored for the user (an earlier test of this process may
+  // have defined one).
+  printer_list().clear();
+  save_printer_list();
   xb::memvar::make_public("FLAGPRNDFLT") = Value(true);
   PRNCONFSET(3, Value(12));
   SETCHANGEPRN(Value(false));
@@ -139,20 +143,24 @@ TEST_F(PrintTargetTest, EntryPointsOnAStationWithoutPrinters) {
   EXPECT_EQ(r::call("GETDEFPRINTERNAME").str_or("?"), "");
   EXPECT_EQ(r::call("WINPRNSSCAN").num_or(-1), 0);
 
-  // The setup dialog is not built yet: it says so, and without a default
-  // printer the setup answers false.
+  // No printer is defined: the setup dialog offers to read the installed
+  // ones (given up), says there are none, and without a default printer
+  // the setup answers false.
   for (const char* setup : {"SETUP", "SETUPD"}) {
     SCOPED_TRACE(setup);
     snapshots_.clear();
+    answer({con::K_ESC});
     answer({con::K_ENTER});
     answer({con::K_ENTER});
     EXPECT_FALSE(r::call(setup).bool_or(true));
-    EXPECT_TRUE(shows("Ta funkcja nie jest jeszcze dostępna.", 0));
-    EXPECT_TRUE(shows("Nie zdefiniowano drukarki domyślnej dla systemu QZ-ZEVA", 1));
+    EXPECT_TRUE(shows("Brak zdefiniowanych drukarek.", 0)) << snapshot(0);
+    EXPECT_TRUE(shows("Brak zainstalowanych drukarek", 1)) << snapshot(1);
+    EXPECT_TRUE(shows("Nie zdefiniowano drukarki domyślnej dla systemu QZ-ZEVA", 2));
   }
   *xb::memvar::find("FLAGPRNDFLT") = Value(false);
+  answer({con::K_ESC});
   answer({con::K_ENTER});
-  EXPECT_FALSE(r::call("SETUP").bool_or(true));  // no second box: no key was queued for it
+  EXPECT_FALSE(r::call("SETUP").bool_or(true));  // no third box: no key was queued for it
   EXPECT_EQ(script().pending(), 0u);
 
   // The pitch codes give nothing in a print file.

@@ -201,6 +201,18 @@ int Win_StdPrn::col() const { return char_w_ > 0 ? (x_ - LeftMargin + char_w_ - 
 int Win_StdPrn::last_row() const { return line_h_ > 0 ? (BottomMargin - TopMargin) / line_h_ - 1 : 0; }
 int Win_StdPrn::last_col() const { return char_w_ > 0 ? (RightMargin - LeftMargin) / char_w_ - 1 : 0; }
 
+std::optional<PrinterObject::Geometry> Win_StdPrn::geometry() const {
+  Geometry g;
+  g.char_width = char_w_;
+  g.line_height = line_h_;
+  g.ppi_x = g.ppi_y = ppi_;
+  g.print_width = print_w_;
+  g.print_height = print_h_;
+  auto mm = [this](int px) { return ppi_ > 0 ? px * 25.4 / ppi_ : 0.0; };
+  g.least_mm = {mm(MinLeftMargin), mm(page_w_ - MaxRightMargin), mm(MinTopMargin), mm(page_h_ - MaxBottomMargin)};
+  return g;
+}
+
 double Win_StdPrn::current_mm(int side) const {
   double px = 0;
   switch (side) {

@@ -119,6 +119,7 @@ class Win_StdPrn : public PrinterObject {
   void set_margins_mm(const Margins& m) override;
   // The fixed-pitch faces fontconfig offers.
   std::vector<std::string> fonts(int charset, bool* ok) const override;
+  std::optional<Geometry> geometry() const override;
 
   int char_width() const { return char_w_; }
   int line_height() const { return line_h_; }

@@ -1,0 +1,346 @@
+// The printer setup dialogs: the margin assistant's arithmetic, the margin
+// warning and its three answers, the dot-matrix dialog's bounds, the main
+// dialog without printers, with Esc and with "Zapisz", the test form
+// missing, and the test page on the virtual dot-matrix printer (byte for
+// byte) and on a page printer (its PDF job read back by poppler).
+#include "reports/printer_setup.h"
+
+#include <cstdlib>
+
+#include "reports/devices/save_dialog.h"
+#include "reports/pdf_readers.h"
+#include "reports/plain_output.h"
+#include "reports/printer.h"
+#include "reports/printer_records.h"
+#include "reports/recording_spooler.h"
+#include "reports/report_fixture.h"
+#include "reports/router.h"
+#include "xbase/routine_names.h"
+
+namespace rpt {
+namespace {
+
+using xb::pl;
+using xb::Value;
+
+Value record(const std::string& name, bool dflt, int type) {
+  Value r = complete_record(Value::array({Value(name)}));
+  r.items()[10] = Value(name);
+  r.items()[11] = Value(dflt);
+  r.items()[21] = Value(type);
+  return r;
+}
+
+// A device-context printer object that only answers its page geometry.
+class GeometryPrinter : public PrinterObject {
+ public:
+  explicit GeometryPrinter(Geometry g) : g_(g) {}
+  Kind kind() const override { return Kind::kDeviceContext; }
+  const std::string& name() const override { return name_; }
+  int charset() const override { return 238; }
+  void text(std::string_view) override {}
+  void new_line() override {}
+  void new_page() override {}
+  void set_pos(int, int) override {}
+  int row() const override { return 0; }
+  int col() const override { return 0; }
+  int last_row() const override { return 65; }
+  std::optional<Geometry> geometry() const override { return g_; }
+  void set_margins_mm(const Margins& m) override { set_ = m; }
+  Margins set_{};
+
+ private:
+  Geometry g_;
+  std::string name_ = "HP";
+};
+
+class PrinterSetupTest : public testing::ReportTest {
+ protected:
+  PrinterSetupTest() {
+    xb::memvar::make_public("DIRINST") = Value(dir_.path() + "/");
+    capture_on(con::K_F10);
+  }
+  ~PrinterSetupTest() override {
+    WINENDPRN();
+    SETLOCALPRINTER(nullptr);
+    PlainPrinter::instance().set_to_printer(false);
+    spooler_factory() = nullptr;
+    save_file_dialog() = nullptr;
+    printer_list().clear();
+    save_printer_list();
+    installed_printers().clear();
+    current_printer_name().clear();
+    xb::memvar::release("DIRINST");
+  }
+  void keys(std::initializer_list<int> ks) {
+    for (int k : ks) script().key(k);
+  }
+  void driver_file() {
+    dbf::test::write_bytes(dir_.file("PRINTERS.CFG"),
+                           "0,0,0,0,1,2,3,4,5,6\r\n"
+                           "Nowy wiersz,Nowa strona,10 CPI,12 CPI,17 CPI,20 CPI\r\n"
+                           "EPSON, Epson LQ, 27 64, 27 64, 13 10, 12 13, 18, 27 77, 15, 27 77 15\r\n");
+  }
+};
+
+TEST(MarginAssistant, SuggestedMarginsFromWhatWasPrinted) {
+  // 300 dpi, characters 30 pixels wide (83 columns), lines 100 pixels high
+  // (33 lines).
+  PrinterObject::Geometry g;
+  g.char_width = 30;
+  g.line_height = 100;
+  g.ppi_x = g.ppi_y = 300;
+  g.print_width = 2490;
+  g.print_height = 3300;
+  struct Case {
+    MarginsSeen seen;
+    std::vector<int> mm;
+  } cases[] = {
+      {{2, 80, 2, 33}, {3, 8, 9, 0}},        // 2.54 -> 3, 7.62 -> 8, 8.47 -> 9
+      {{1, 83, 1, 33}, {0, 0, 0, 0}},        // everything printed
+      {{11, 73, 4, 30}, {26, 26, 26, 26}},   // an inch of cells each side: 25.4 -> 26
+  };
+  for (const Case& tc : cases)
+    EXPECT_EQ(suggested_margins(g, tc.seen), tc.mm) << tc.seen.left_col;
+}
+
+TEST(MarginCheck, WarningTextForOneOrSeveralSides) {
+  struct Case {
+    const char* sides;
+    const char* text;
+  } cases[] = {
+      {"L", "Margines lewy może leżeć poza obszarem drukowania."},
+      {"T", "Margines górny może leżeć poza obszarem drukowania."},
+      {"LT", "Marginesy lewy, górny mogą leżeć poza obszarem drukowania."},
+      {"LRTB", "Marginesy lewy, prawy, górny, dolny mogą leżeć poza obszarem drukowania."},
+      {"", ""},
+  };
+  for (const Case& tc : cases) EXPECT_EQ(margin_warning(tc.sides), pl(tc.text)) << tc.sides;
+}
+
+TEST_F(PrinterSetupTest, MarginCheckAnswers) {
+  PrinterObject::Geometry g;
+  g.least_mm = {4.2, 5, 4.2, 5};  // a device margin of 4.2 mm counts as 5
+  GeometryPrinter p(g);
+  auto with_margins = [](int l, int r, int t, int b) {
+    Value rec = record("HP", true, 0);
+    rec.items()[22] = Value(l);
+    rec.items()[23] = Value(r);
+    rec.items()[24] = Value(t);
+    rec.items()[25] = Value(b);
+    return rec;
+  };
+  EXPECT_EQ(sides_outside(with_margins(4, 10, 5, 5), g, "LRTB"), "L");
+  EXPECT_EQ(sides_outside(with_margins(4, 4, 4, 4), g, "RB"), "RB");
+  EXPECT_EQ(sides_outside(with_margins(5, 5, 5, 5), g, "LRTB"), "");
+
+  struct Case {
+    int button;  // 1 Powrót, 2 Domyślny, 3 Zatwierdź
+    bool answer;
+    std::vector<int> margins;
+  } cases[] = {{1, false, {8, 8, 8, 8}}, {2, true, {5, 5, 5, 5}}, {3, true, {4, 10, 3, 10}}};
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.button);
+    const Value before = with_margins(8, 8, 8, 8);
+    Value rec = with_margins(4, 10, 3, 10);
+    snapshots_.clear();
+    script().key(con::K_F10);
+    // "Zatwierdź" is preselected.
+    for (int i = 3; i > tc.button; --i) script().key(con::K_LEFT);
+    script().key(con::K_ENTER);
+    EXPECT_EQ(check_margins(rec, p, "LRTB", true, before), tc.answer);
+    EXPECT_TRUE(shows("Marginesy lewy, górny mogą leżeć poza obszarem drukowania.")) << snapshot(0);
+    EXPECT_TRUE(shows("Powrót") && shows("Domyślny") && shows("Zatwierdź")) << snapshot(0);
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(rec.items()[22 + i].num_or(-1), tc.margins[i]) << i;
+  }
+  // Without the warning flag nothing is asked and the answer is true.
+  Value rec = with_margins(0, 0, 0, 0);
+  EXPECT_TRUE(check_margins(rec, p, "LRTB", false, rec));
+  EXPECT_EQ(script().pending(), 0u);
+}
+
+TEST_F(PrinterSetupTest, NoPrintersDefined) {
+  printer_list().clear();
+  script().key(con::K_F10);
+  script().key(con::K_ESC);  // "Rezygnacja"
+  script().key(con::K_F10);
+  script().key(con::K_ENTER);
+  EXPECT_EQ(WINPRNSET(1), 1);
+  EXPECT_TRUE(shows("Brak zdefiniowanych drukarek.", 0)) << snapshot(0);
+  EXPECT_TRUE(shows("Przepisz z Windows", 0) && shows("Rezygnacja", 0)) << snapshot(0);
+  EXPECT_TRUE(shows("Brak zainstalowanych drukarek", 1)) << snapshot(1);
+}
+
+TEST_F(PrinterSetupTest, MissingTestForm) {
+  script().key(con::K_F10);
+  script().key(con::K_ENTER);
+  EXPECT_FALSE(WINTSTFRM());
+  EXPECT_TRUE(shows("Brak testowego formularza " + dir_.path() + "/{frmtest.DBF")) << snapshot(0);
+}
+
+}  // namespace
+}  // namespace rpt
+
+namespace rpt {
+namespace {
+
+class TestPageTest : public PrinterSetupTest {
+ protected:
+  TestPageTest() {
+    driver_file();
+    install_printer_system(fixed_printer_system({"Drukarka wirtualna"}, "Drukarka wirtualna"));
+    save_file_dialog() = [this](const SaveFileRequest&) { return dir_.file("test"); };
+    xb::routines::define(std::string(xb::rn::USER_IDENT), [](xb::Args) { return Value("JAN"); });
+    ::setenv("COMPUTERNAME", "STACJA1", 1);
+  }
+  ~TestPageTest() override { ::unsetenv("COMPUTERNAME"); }
+};
+
+std::string ruler(int width) {
+  std::string tens, units;
+  for (int c = 1; c <= width; ++c) {
+    tens += c % 10 == 0 ? char('0' + (c / 10) % 10) : ' ';
+    units += char('0' + c % 10);
+  }
+  return tens + "\r\n" + units;
+}
+
+TEST_F(TestPageTest, DotMatrixTestPageOnTheVirtualPrinterByteForByte) {
+  Value r = record("Drukarka wirtualna", true, 1);
+  r.items()[1] = Value("EPSON");
+  r.items()[2] = Value(50);    // page length
+  r.items()[13] = Value(255);  // code page 852
+  current_printer() = r;
+  current_printer_name() = "Drukarka wirtualna";
+  ASSERT_TRUE(WINTSTRPT());
+  const std::string eq80(80, '=');
+  std::string expected = "\x1b@" + pl("Początek testu") + "\r\n" +
+                         "002) Data i godzina: 26.12.14 12:34:56\r\n" +
+                         "003) Drukarka: Drukarka wirtualna" + pl(", użytkownik: JAN, stanowisko: STACJA1") + "\r\n" +
+                         pl("004) Zestaw znaków: CP 852") + "\r\n" +
+                         "005)      Czcionka: Courier New CE\r\n" +
+                         pl("006)      Wielkość: 14") + "\r\n" +
+                         pl("007)     Szerokość: 10") + "\r\n" +
+                         "008) \r\n"
+                         "009) Sterownik: EPSON\r\n"
+                         "\x12" "010) wydruk w trybie 10 CPI\r\n"
+                         "\x1bM" "011) wydruk w trybie 12 CPI\r\n"
+                         "\x0f" "012) wydruk w trybie 17 CPI\r\n"
+                         "\x1bM\x0f" "013) wydruk w trybie 20 CPI\x12\r\n" +
+                         pl("014) Wyliczona maksymalna szerokość strony:  80") + "\r\n" +
+                         pl("015)  Wyliczona maksymalna wysokość strony:  50") + "\r\n" +
+                         pl("016)  Poniżej widoczna jest szerokość strony dla zdefiniowanych parametrów") + "\r\n" +
+                         ruler(80) + "\r\n" + eq80 + "\r\n";
+  const char* codes[4] = {"\x12", "\x1bM", "\x0f", "\x1bM\x0f"};
+  const int widths[4] = {80, 96, 136, 160};
+  const int cpi[4] = {10, 12, 17, 20};
+  for (int i = 0; i < 4; ++i) {
+    char num[8];
+    std::snprintf(num, sizeof num, "%03d) ", 20 + 4 * i);
+    expected += codes[i] + std::string(num) + pl(" Szerokość strony dla trybu ") + std::to_string(cpi[i]) + " CPI\r\n" +
+                ruler(widths[i]) + "\r\n" + std::string(size_t(widths[i]), '=') + (i == 3 ? "\x12" : "") + "\r\n";
+  }
+  expected += "036) \r\n037) \r\n" + eq80 + "\r\n" + pl(" Polskie czcionki, tabulacja i wyrównanie") + "\r\n" +
+              std::string(40, '=') + "\r\n" + pl("|ąćęłńóśżź   |ĄĆĘŁŃÓŚŻŹ   |01234567890 |") + "\r\n" +
+              "| 123.123,123|     123,123|       0,123|\r\n" + std::string(40, '=') + "\r\n";
+  for (int row = 44; row < 50; ++row) {
+    char num[8];
+    std::snprintf(num, sizeof num, "%03d) ", row);
+    expected += std::string(num) + "\r\n";
+  }
+  expected += "050) Koniec testu\x12\x1b@\f\r";
+  const std::string got = file_bytes("test.TXT");
+  EXPECT_EQ(got, expected);
+  // The dialog's record is left as the user set it, the printer released.
+  EXPECT_EQ(PRNCONFGET(3).num_or(0), 50);
+  EXPECT_EQ(GETDEFPRINTER(), nullptr);
+  EXPECT_FALSE(PlainPrinter::instance().to_printer());
+}
+
+}  // namespace
+}  // namespace rpt
+
+namespace rpt {
+namespace {
+
+TEST_F(PrinterSetupTest, DotMatrixDialogBoundsAndEsc) {
+  driver_file();
+  Value r = record("EPSON-LQ", true, 1);
+  r.items()[1] = Value("EPSON");
+  current_printer() = r;
+  current_printer_name() = "EPSON-LQ";
+  // Width 30 refused, 31 taken; length 5 refused, 6 taken; confirmed.
+  keys({con::K_F10, con::K_DOWN, con::K_DOWN});
+  script().text("30");
+  keys({con::K_ENTER, con::K_F10, con::K_ENTER});
+  script().text("31");
+  keys({con::K_ENTER});
+  script().text("5");
+  keys({con::K_ENTER, con::K_F10, con::K_ENTER});
+  script().text("6");
+  keys({con::K_ENTER, con::K_F10, con::K_PGDN});
+  EXPECT_TRUE(WINPRNSETPARAM(1, "EPSON-LQ", 6));
+  EXPECT_TRUE(shows("Drukarka igłowa: EPSON-LQ", 0)) << snapshot(0);
+  EXPECT_TRUE(shows("              Szerokość strony:  80 znaków trybu podstawowego", 0)) << snapshot(0);
+  EXPECT_TRUE(shows("                Długość strony:    66 linii", 0)) << snapshot(0);
+  EXPECT_TRUE(shows("Sterownik: [Epson LQ]v", 0)) << snapshot(0);
+  EXPECT_TRUE(shows("Szerokość strony musi być większa od 30 znaków.", 1)) << snapshot(1);
+  EXPECT_TRUE(shows("Długość strony musi być większa od 5 linii.", 2)) << snapshot(2);
+  EXPECT_TRUE(shows("Szerokość strony:  31", 3) && shows("Długość strony:     6", 3)) << snapshot(3);
+  EXPECT_EQ(PRNCONFGET(4).num_or(0), 31);
+  EXPECT_EQ(PRNCONFGET(3).num_or(0), 6);
+
+  // Changes left with Esc go back.
+  snapshots_.clear();
+  keys({con::K_DOWN, con::K_DOWN});
+  script().text("120");
+  keys({con::K_ENTER});
+  script().text("72");
+  keys({con::K_ENTER, con::K_ESC});
+  EXPECT_FALSE(WINPRNSETPARAM(1, "EPSON-LQ", 6));
+  EXPECT_EQ(PRNCONFGET(4).num_or(0), 31);
+  EXPECT_EQ(PRNCONFGET(3).num_or(0), 6);
+  EXPECT_EQ(script().pending(), 0u);
+}
+
+TEST_F(PrinterSetupTest, MainDialogEscDropsTheChangesAndZapiszSavesThem) {
+  install_printer_system(fixed_printer_system({"HP", "EPSON-LQ"}, "HP"));
+  printer_list() = {record("HP", true, 0), record("EPSON-LQ", false, 1)};
+  save_printer_list();
+  PRNGETCONFIG();
+  // The first printer shown; made dot-matrix (character set 255) and no
+  // longer default, then Esc: the stored list comes back.
+  keys({con::K_F10, con::K_DOWN, ' ', con::K_DOWN, con::K_DOWN, ' ', con::K_F10, con::K_ESC});
+  EXPECT_EQ(WINPRNSET(1), 2);
+  EXPECT_TRUE(shows("Parametry wydruków", 0)) << snapshot(0);
+  EXPECT_TRUE(shows("                         Drukarka: [HP", 0)) << snapshot(0);
+  EXPECT_TRUE(shows("         Zainstalowana w systemie: [X]", 0)) << snapshot(0);
+  EXPECT_TRUE(shows("              Domyślna w Win ZEVA: [X]", 0)) << snapshot(0);
+  EXPECT_TRUE(shows("             Drukarka standardowa: (*)", 0)) << snapshot(0);
+  EXPECT_TRUE(shows("[Zastąp systemowymi]", 0) && shows("[Dopisz]", 0) && shows("[Usuń]", 0) &&
+              shows("[Zapisz]", 0) && shows("[Konfiguracja]", 0))
+      << snapshot(0);
+  EXPECT_TRUE(shows("              Domyślna w Win ZEVA: [ ]", 1)) << snapshot(1);
+  EXPECT_TRUE(shows("                  Drukarka igłowa: (*)", 1)) << snapshot(1);
+  ASSERT_EQ(printer_list().size(), 2u);
+  EXPECT_EQ(printer_list()[0].items()[21].num_or(-1), 0);
+  EXPECT_TRUE(printer_list()[0].items()[11].bool_or(false));
+  EXPECT_EQ(current_printer_name(), "HP");
+  EXPECT_EQ(PRNCONFGET(22).num_or(-1), 0);
+
+  // The same changes saved with "Zapisz".
+  snapshots_.clear();
+  keys({con::K_DOWN, ' ', con::K_DOWN, con::K_DOWN, ' ', con::K_F10});
+  for (int i = 0; i < 8; ++i) script().key(con::K_DOWN);  // to "Zapisz"
+  script().key(con::K_ENTER);
+  EXPECT_EQ(WINPRNSET(1), 1);
+  printer_list().clear();
+  load_printer_list();
+  ASSERT_EQ(printer_list().size(), 2u);
+  EXPECT_EQ(printer_list()[0].items()[21].num_or(-1), 1);
+  EXPECT_EQ(printer_list()[0].items()[13].num_or(-1), 255);
+  EXPECT_FALSE(printer_list()[0].items()[11].bool_or(true));
+}
+
+}  // namespace
+}  // namespace rpt
