@@ -103,7 +103,7 @@ bool pick_record(dbf::WorkArea& a, const RecordPick& p) {
     s.right = at.right;
     s.name = at.name;
     s.frame = false;
-    s.search = at.search;
+    s.search = at.search && xb::routines::exists("Szuklit");
     if (at.prefix) {
       const std::string prefix = *at.prefix;
       s.scope = Value(xb::make_block([prefix](xb::Args) { return Value(prefix); }));
@@ -111,7 +111,8 @@ bool pick_record(dbf::WorkArea& a, const RecordPick& p) {
     } else {
       (void)a.go_top();
     }
-    if (at.search) {
+    // Typed letters seek only where the incremental search is registered.
+    if (at.search && xb::routines::exists("Szuklit")) {
       s.handler = "Szuklit";
       s.search_length = std::max(width - 2, 1);
       s.search_column = at.left;

@@ -177,6 +177,12 @@ TEST_F(LookupsTest, AccountsOfKsoWithTheirBalances) {
   backend_->key(con::K_ESC);
   EXPECT_FALSE(TAB_KONT(*g));
   EXPECT_EQ(text(place), "2010003000000");
+  // Typed digits seek on from the prefix.
+  place = Value(std::string("201"));
+  backend_->text("0003");
+  backend_->key(con::K_ENTER);
+  EXPECT_TRUE(TAB_KONT(*g));
+  EXPECT_EQ(text(place), "2010003000000");
   // A cost-account field (help FKP_KO4) never lists the 490 accounts.
   place = Value(std::string("4"));
   ui::ext_slot(*g, ui::kHelpName, Value("FKP_KO4"));
