@@ -450,7 +450,7 @@ bool KONTR_NRDOW(const std::string& month, bool interactive, std::vector<PostedI
                                   xb::pl(" już są zaksięgowane dokumenty;o tym samym nr dowodu i nr pozycji.;"
                                          "Należy zmienić :;NR DOWODU  NR POZ.")),
                             list};
-    xb::routines::call("MYALERT", xb::Args(a.data(), a.size()));
+    xb::routines::call(xb::rn::MYALERT, xb::Args(a.data(), a.size()));
     message_box(xb::pl("Czy drukować błędne nr-y dokumentów ?"), {"TAK", "NIE"});
   } else {
     // One row per pair of the refusal register, the whole document number
