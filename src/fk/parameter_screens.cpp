@@ -586,8 +586,14 @@ bool FKA_SET_INNE() {
   f.push_back(box(list, 14, ++row, 0, "PS_GR", " Grosze w latach archiwalnych"));
   f.push_back(box(list, 15, ++row, 0, "PS_GRDEN", " Grosze w roku bieżącym"));
   BGetPtr two = box(list, 16, ++row, 0, "PS_MC2", " Dwa miesiące księgowania");
-  two->set_post_block(xb::make_block([&list, two_months_at_start](xb::Args) {
-    return Value(DWAMIES(row_flag(list, 16), row_flag(list, 16) != two_months_at_start));
+  // Clearing the box is refused while the monthly turnovers hold two
+  // months: the box is set again and keeps the focus.
+  BGetPtr* self = &two;
+  two->set_post_block(xb::make_block([&list, two_months_at_start, self](xb::Args) {
+    if (DWAMIES(row_flag(list, 16), row_flag(list, 16) != two_months_at_start)) return Value(true);
+    row_slot(list, 16, 0) = Value(true);
+    if (con::has_active_console()) (*self)->display(con::active_console());
+    return Value(false);
   }));
   f.push_back(two);
   ++row;
@@ -605,6 +611,10 @@ bool FKA_SET_INNE() {
     std::string e;
     for (int k = 0; k < 5 && e.empty(); ++k) e = account_split_error(list, k);
     for (int k = 0; k < 5 && e.empty(); ++k) e = control_level_error(list, k);
+    if (e.empty() && !row_flag(list, 16) && two_months_at_start && !DWAMIES(false, true)) {
+      row_slot(list, 16, 0) = Value(true);  // the message was shown
+      continue;
+    }
     if (e.empty()) break;
     message_box(e);
   }
