@@ -320,7 +320,7 @@ bool TAB_DOW(con::GetField& g, const std::function<bool()>& accept) {
   p.heading = xb::padr(xb::pl("DOWÓD"), wn) + " DATA D.";
   p.accept = accept;
   p.line = [headers, wn] {
-    Value d;
+    Value d;  // a header without the date shows none
     (void)headers->get("DATA_DOW", d);
     return xb::padr(raw_field(*headers, "NRDOW"), wn) + " " + xb::transform(d, "");
   };

@@ -101,6 +101,8 @@ std::vector<std::string> ROBES() {
   if (dict->order_count() > 0 && !dict->set_order(1)) return out;
   std::string last;
   bool any = false;
+  // A failed move ends the walk at the end of the table: the list holds
+  // what was read.
   for ((void)dict->go_top(); !dict->eof(); (void)dict->skip(1)) {
     const std::string ident = raw_field(*dict, "IDENT");
     const std::string key = xb::pl_upper(std::string(xb::rtrim(ident)));
@@ -124,6 +126,7 @@ std::vector<DefinitionRow> ROBTS(bool with_new) {
   KeepSelected keep;
   if (dbf::WorkArea* def = open_area("SLOWDEF", [] { return OPENSDEF(); })) {
     KeepPlace place(*def);
+    // A failed move ends the walk: the rows read so far are listed.
     if (def->order_count() == 0 || def->set_order(1))
       for ((void)def->go_top(); !def->eof(); (void)def->skip(1))
         out.push_back({raw_field(*def, "NAZWAS"), raw_field(*def, "IDENT"), raw_field(*def, "SLOWNIK")});

@@ -104,6 +104,8 @@ bool pick_record(dbf::WorkArea& a, const RecordPick& p) {
     s.name = at.name;
     s.frame = false;
     s.search = at.search && xb::routines::exists("Szuklit");
+    // A failed start leaves the area at its end: the list then says
+    // "Brak pozycji." and nothing is chosen.
     if (at.prefix) {
       const std::string prefix = *at.prefix;
       s.scope = Value(xb::make_block([prefix](xb::Args) { return Value(prefix); }));
@@ -124,7 +126,9 @@ bool pick_record(dbf::WorkArea& a, const RecordPick& p) {
   const uint32_t here = a.recno();
   reg::SR_AREA(before);
   // SR_AREA puts back the record of the area selected before; the picked
-  // area keeps the chosen record, or gets its old one back.
+  // area keeps the chosen record, or gets its old one back.  Both records
+  // were read a moment ago; a move that fails leaves the area where the
+  // list left it, which the caller's next seek corrects.
   if (chosen) {
     (void)a.go_to(here);
   } else if (at_end || start == 0) {
