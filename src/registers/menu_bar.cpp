@@ -46,7 +46,7 @@ dbf::WorkAreas* areas() { return dbf::WorkAreas::installed(); }
 struct Module {
   std::shared_ptr<BJytMenu> current;      // the bar of the "NM" routines
   std::shared_ptr<BJytMenu> last_submenu;
-  const BJytMenu* drawn = nullptr;        // the bar a register shows now
+  BJytMenu* drawn = nullptr;              // the bar a register shows now
 };
 Module& module() {
   static Module m;
@@ -75,9 +75,8 @@ Value block(std::function<void()> f) {
   }));
 }
 
-void redraw_bar(const BJytMenu& m) {
-  if (module().drawn == &m && con::has_active_console())
-    const_cast<BJytMenu&>(m).bar().draw(console(), menu_row());
+void redraw_bar(BJytMenu& m) {
+  if (module().drawn == &m && con::has_active_console()) m.bar().draw(console(), menu_row());
 }
 
 }  // namespace
@@ -361,7 +360,7 @@ class RegisterGuard {
   con::KeyBindings::Saved keys_;
   int mask_;
   con::CursorShape cursor_;
-  const BJytMenu* drawn_;
+  BJytMenu* drawn_;
   std::shared_ptr<BJytMenu> current_;
 };
 
