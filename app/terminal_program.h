@@ -11,7 +11,7 @@
 // terminal, 2 after a fatal runtime error (logged in ERRORLOG.DBF) or when
 // the user leaves after a printer error, 3 when the login was refused, 4
 // when the program cannot start (no user table: no installation at the
-// root, session/starter.h),
+// root; the launcher's menu script missing or refused: session/starter.h),
 // 128 + signal when ended by a signal (143 SIGTERM, 129 SIGHUP).
 #pragma once
 

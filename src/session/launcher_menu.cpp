@@ -53,6 +53,7 @@ struct MenuState {
   int level = 0;
   bool replay = false, rebuild = false, active = false, end = false;
   std::string script;
+  std::string failure;  // why the last MAKE_MENU built no tree
 };
 MenuState& menu() {
   static MenuState s;
@@ -247,9 +248,11 @@ bool MAKE_MENU(const std::string& script, Value* flat) {
     return state == ui::ScriptState::kRead;
   }
   if (state != ui::ScriptState::kRead) {
-    message(ui::script_refusal(script, state) + xb::pl("; Dalsza praca nie jest możliwa."));
+    m.failure = ui::script_refusal(script, state);
+    message(m.failure + xb::pl("; Dalsza praca nie jest możliwa."));
     return false;
   }
+  m.failure.clear();
   m.script = script;
   m.geometry = {};
   ui::ScriptOptions options;
@@ -262,6 +265,8 @@ bool MAKE_MENU(const std::string& script, Value* flat) {
 }
 
 const Value& launcher_tree() { return menu().tree; }
+
+const std::string& menu_failure() { return menu().failure; }
 
 int MENU_Y(int level, int dflt) {
   const MenuState& m = menu();

@@ -21,6 +21,9 @@ namespace frame::session {
 // message unless `flat` is given, when the script is missing or refused
 // (ui/menu_script.h: the reason, then "; Dalsza praca nie jest możliwa.").
 bool MAKE_MENU(const std::string& script, xb::Value* flat = nullptr);
+// Why the last MAKE_MENU without `flat` built no tree (the sentence of its
+// message, without the closing one); "" after a tree was built.
+const std::string& menu_failure();
 // The tree MAKE_MENU built.
 const xb::Value& launcher_tree();
 bool START_MENU();

@@ -10,6 +10,7 @@
 #include "frame/cpxchange.h"
 #include "frame/ini_file.h"
 #include "session/handover.h"
+#include "session/launcher_menu.h"
 #include "session/login.h"
 #include "session/modules.h"
 #include "session/session_marks.h"
@@ -333,7 +334,10 @@ bool STARTER(const Value& module, const std::string& options, const std::string&
                                                    xb::pl("UZYTK.DBF; program nie może zostać uruchomiony."));
       logged = UZYTKOWNIK(force, module, options);
     }
-    if (logged && (!launcher || call_if_defined("MAKE_MENU", {Value(s.script)}).bool_or(false))) s.ready = true;
+    // A launcher without its menu has no work to do: it ends as a program
+    // that cannot start, with the reason (already shown) as its warning.
+    if (logged && launcher && !MAKE_MENU(s.script)) throw xb::ProgramEnd(kExitCannotStart, menu_failure());
+    if (logged) s.ready = true;
   }
   call_if_defined(xb::rn::READMAILPARAMS);
   call_if_defined(xb::rn::SELDICTINIT);

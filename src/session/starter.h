@@ -32,7 +32,8 @@ std::string login_log_file(const std::string& yyyymm);
 
 // Exit code of a program that cannot start: the user table of the
 // installation (\QZ\INSTAL\UZYTK.DBF under the installation root) cannot be
-// opened, so no one can log in.
+// opened, so no one can log in; or the launcher's menu script is missing or
+// refused, so the launcher has nothing to offer.
 inline constexpr int kExitCannotStart = 4;
 
 // STARTER (module, options, key queue).  Options: W (no window placement),
@@ -42,7 +43,8 @@ inline constexpr int kExitCannotStart = 4;
 // (IS_SHELL), the launcher's user is not taken over.  When the user table
 // cannot be opened on the first call (its message shown), the program ends
 // through xb::ProgramEnd with kExitCannotStart, whose warning names the
-// table.
+// table; so does the launcher (M) whose menu script is missing or refused
+// (launcher_menu.h: MAKE_MENU), the warning saying why.
 bool STARTER(const xb::Value& module, const std::string& options, const std::string& keys = {});
 // UZYTKOWNIK: logs a user in for `module` (preset identifier and password
 // handed to the login dialog).

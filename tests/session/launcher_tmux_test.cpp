@@ -24,13 +24,19 @@ using zv_test::Tmux;
 class LauncherInTmux : public ::testing::Test {
  protected:
   // Starts the demo launcher (with `script` as its wmenu.scr when given,
-  // else the demo's own) and logs ANNA in.
+  // else the demo's own), logs ANNA in and waits for the menu.
   void start(const std::string& script = {}) {
+    log_in(script);
+    if (HasFatalFailure() || IsSkipped()) return;
+    ASSERT_TRUE(t_.wait_for("Koniec pracy")) << t_.capture();
+  }
+  // The same up to the login; the script gets `mode`.
+  void log_in(const std::string& script, std::filesystem::perms mode = std::filesystem::perms(0644)) {
     if (!zv_test::have_tmux()) GTEST_SKIP() << "tmux is not installed";
     if (!script.empty()) {
       std::filesystem::create_directories(root() + "/QZ/INSTAL");
       std::ofstream(root() + "/QZ/INSTAL/wmenu.scr", std::ios::binary) << script;
-      std::filesystem::permissions(root() + "/QZ/INSTAL/wmenu.scr", std::filesystem::perms(0644));
+      std::filesystem::permissions(root() + "/QZ/INSTAL/wmenu.scr", mode);
     }
     std::string line = "ZV_REGISTRY='" + dir_.path() + "/reg' ZV_NO_SETUP=1 ZV_NO_BUILD=1 ZV_NO_PAUSE=1 ZV_DEMO_LAUNCHER=1 "
                        "BUILD_DIR='" + std::string(ZV_BINARY_DIR) + "' ZV_DEMO_ROOT='" + root() + "' '" +
@@ -40,7 +46,6 @@ class LauncherInTmux : public ::testing::Test {
     t_.keys({"C-y", "ANNA", "Enter"});
     ASSERT_TRUE(t_.wait_for("ANNA podaj hasło")) << t_.capture();
     t_.keys({"ksiegi2026", "Enter"});
-    ASSERT_TRUE(t_.wait_for("Koniec pracy")) << t_.capture();
   }
   std::string root() const { return dir_.path() + "/demo"; }
   // The launcher drops the keys typed in the 0.7 s after a start: `keys`
@@ -170,6 +175,25 @@ TEST_F(LauncherInTmux, AModulesWindowClosedByHandTakesItOffTheList) {
   t_.tmux({"kill-window", "-t", "demo:1"});
   EXPECT_TRUE(open_modules("Brak otwartych modułów.")) << t_.capture();
   EXPECT_TRUE(window_count("1"));
+}
+
+// A menu script others may change is refused: the launcher shows why and
+// ends as a program that cannot start (exit code 4, the reason on standard
+// error and in the run log), never with 0 as if its work were done.
+TEST_F(LauncherInTmux, ARefusedMenuScriptEndsTheLauncherWithAFailure) {
+  log_in("FUNCTION;Koniec pracy;K;ENDMENU\r\n", std::filesystem::perms(0666));
+  if (HasFatalFailure() || IsSkipped()) return;
+  const std::string reason = "Skrypt menu (\\QZ\\INSTAL\\wmenu.scr) mogą zmieniać inni użytkownicy.";
+  ASSERT_TRUE(t_.wait_for("Dalsza praca nie jest możliwa.")) << t_.capture();
+  EXPECT_TRUE(t_.wait_for(reason)) << t_.capture();
+  t_.keys({"Enter"});
+  ASSERT_TRUE(t_.wait_for("status=")) << t_.capture();
+  const std::string screen = t_.capture();
+  EXPECT_NE(screen.find("status=4"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("zevashell: " + reason), std::string::npos) << screen;
+  std::ifstream in(root() + "/QZ/INSTAL/ZEVAFK.LOG", std::ios::binary);
+  const std::string logged(std::istreambuf_iterator<char>(in), {});
+  EXPECT_NE(logged.find("mog\xA5 zmienia\x86 inni u\xBEytkownicy."), std::string::npos) << logged;
 }
 
 }  // namespace
