@@ -28,6 +28,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "reports/nprint.h"
+#include "reports/outline.h"
 #include "reports/wydruk.h"
 #include "tables/table_open.h"
 #include "ui/alert.h"
@@ -421,6 +422,41 @@ bool KTR_MCPACZ() {
 
 // ------------------------------------------------------------------ duplicates
 
+void print_posted_items(const std::vector<PostedItem>& items, const std::string& month) {
+  xb::RoutineFrame routine("KONTR_NRDOW");
+  size_t doc = 9;
+  for (const PostedItem& p : items) doc = std::max(doc, p.nrdow.size());
+  const long filler = std::max(0L, 66L - 4 - long(doc) - 10 - 3);
+  auto line = [doc, filler](std::vector<std::string> texts) {
+    Value t = Value::array();
+    for (std::string& s : texts) t.items().push_back(Value(std::move(s)));
+    return rpt::YOUTLINE(Value::array({Value(4), Value(long(doc)), Value(10), Value(filler)}), t, Value());
+  };
+  Value rows = Value::array();
+  for (const PostedItem& p : items)
+    rows.items().push_back(Value::array({Value(p.nrdow), Value(xb::str(double(p.nr_poz), 6, 0))}));
+  rpt::NPrintPtr print = rpt::NPRINTNEW(xb::make_block([line](xb::Args a) {
+    auto o = std::dynamic_pointer_cast<rpt::NPrint>(a[0].object());
+    if (!o) return Value();
+    if (a.size() > 1 && a[1].is_array()) {
+      const std::vector<Value>& r = a[1].items();
+      o->ADDLINE(line({xb::str(double(o->COUNT()), 4, 0), r[0].str_or(), r[1].str_or(), ""}));
+    } else if (o->BEFORELPAGE()) {
+      o->ADDLINE(Value(std::string(66, '-')));
+    }
+    return Value();
+  }));
+  const std::string name = xb::pl("Wydruk błędnych numerów dokumentów");
+  print->set_name(name);
+  print->RHEADER(name, 1);
+  // The headings in full above the columns (the title box is narrower).
+  print->ADDPHEADER(Value(xb::pl("Powtarzające się nr-y dokum. i nr-y pozycji.")));
+  print->ADDPHEADER(Value(xb::pl("Miesiąc księgowania: ") + MCPRAWD(Value(posting_month(month)))));
+  print->ADDPHEADER(line({"LP", "Nr dowodu", "Nr pozycji", ""}));
+  print->ADDPHEADER(Value(std::string(66, '-')));
+  print->AREXECUTE(rows);
+}
+
 bool KONTR_NRDOW(const std::string& month, bool interactive, std::vector<PostedItem>* found_out) {
   dbf::WorkArea* robmc = area_of("ROBMC");
   dbf::WorkArea* obrmc = area_of("OBRMC");
@@ -451,7 +487,16 @@ bool KONTR_NRDOW(const std::string& month, bool interactive, std::vector<PostedI
                                          "Należy zmienić :;NR DOWODU  NR POZ.")),
                             list};
     xb::routines::call(xb::rn::MYALERT, xb::Args(a.data(), a.size()));
-    message_box(xb::pl("Czy drukować błędne nr-y dokumentów ?"), {"TAK", "NIE"});
+    if (message_box(xb::pl("Czy drukować błędne nr-y dokumentów ?"), {"TAK", "NIE"}) == 1) {
+      xb::memvar::PrivateFrame privates;
+      const std::vector<PostedItem> items(found.begin(), found.end());
+      xb::memvar::make_private("CZYM_DRUK") = Value(xb::BlockPtr(xb::make_block([items, month](xb::Args) {
+        print_posted_items(items, month);
+        return Value();
+      })));
+      xb::memvar::make_private("CZYM_PRZEG") = Value();
+      rpt::WYDRUK(Value(), Value(), xb::pl("Wydruk błędnych numerów dokumentów"));
+    }
   } else {
     // One row per pair of the refusal register, the whole document number
     // kept.

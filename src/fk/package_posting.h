@@ -60,6 +60,9 @@ struct PostedItem {
   bool operator==(const PostedItem& o) const { return nrdow == o.nrdow && nr_poz == o.nr_poz; }
 };
 bool KONTR_NRDOW(const std::string& month, bool interactive, std::vector<PostedItem>* found = nullptr);
+// The print of the pairs KONTR_NRDOW found ("Wydruk błędnych numerów
+// dokumentów") to the current print target.
+void print_posted_items(const std::vector<PostedItem>& items, const std::string& month);
 bool KTR_MCPACZ();
 
 // KAS_PACZ: keeps or removes the package after posting; `period`'s month

@@ -4,6 +4,9 @@
 // the identifier file and the month routines.
 #include "fk/package_posting.h"
 
+#include <fstream>
+#include <iterator>
+
 #include "console/keys.h"
 #include "fk/fk_open.h"
 #include "package_posting_fixture.h"
@@ -316,6 +319,17 @@ TEST_F(PackagePosting, PostedDocumentItemsAreFoundBothWays) {
             "Niestety, w mc-u 2024/03 już są zaksięgowane dokumenty;o tym samym nr dowodu i nr pozycji.;Należy zmienić "
             ":;NR DOWODU  NR POZ.");
   EXPECT_EQ(alerts_[1], "Czy drukować błędne nr-y dokumentów ?");
+  // The print of the pairs.
+  rpt::current_printer().items()[0] = Value("NRDOW.PRN");
+  fk::print_posted_items(found, "03");
+  std::ifstream in(host("NRDOW.PRN"), std::ios::binary);
+  const std::string printed(std::istreambuf_iterator<char>(in), {});
+  const std::string expected = xb::pl("Powtarzające się nr-y dokum. i nr-y pozycji.") + "\r\n" +
+                               xb::pl("Miesiąc księgowania: marzec/2024") + "\r\n" +
+                               "LP   Nr dowodu  Nr pozycji" + std::string(40, ' ') + "\r\n" + std::string(66, '-') + "\r\n" +
+                               "   1 D1              1" + std::string(44, ' ') + "\r\n" +
+                               "   2 FV/24/0012      3" + std::string(44, ' ') + "\r\n" + std::string(66, '-') + "\r\n";
+  EXPECT_NE(printed.find(expected), std::string::npos) << xb::cp852_to_utf8(printed);
   // April: nothing of this package.
   EXPECT_TRUE(fk::KONTR_NRDOW("05", false));
   tables::DBCLOSEANY();
