@@ -169,6 +169,58 @@ TEST_F(PackagePosting, UnknownJournalAndMonthFourteenChangeNothing) {
   EXPECT_EQ(records("OBRMC.DBF"), obrmc);
 }
 
+TEST_F(PackagePosting, ListOfNewAccountsLetsTheUserStop) {
+  cards({{"100"}, {"200"}});
+  ASSERT_TRUE(fk::OPENOM());
+  tables::DBCLOSEANY();
+  const std::vector<std::string> kso = records("KSO.DBF");
+  // ROB_ROB's double: the package's accounts missing from the card.
+  xb::routines::define("ROB_ROB", [](xb::Args) {
+    if (!fk::CREATE_FROB() || !fk::OPENFROB()) return Value(false);
+    dbf::WorkArea* f = fk::area_of("FROB");
+    for (const char* a : {"30101", "30102"}) {
+      if (!f->append_blank() || !f->put("KONTO", Value(a))) return Value(false);
+    }
+    return Value(f->commit().is_ok());
+  });
+  const std::vector<Item> items = {{"A1", "30101", "W", 4}, {"A1", "30102", "M", 4, "F", "x", 2}};
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    int code;
+  };
+  const std::vector<Case> cases = {
+      {"Rezygnacja", [this] { answers_ = {1}; }, fk::kNoWorkTable},
+      {"dictionaries refuse", [] { xb::routines::define("K_KONTSL", [](xb::Args) { return Value(false); }); },
+       fk::kNoWorkTable},
+      {"Dopisanie", [this] {
+         xb::routines::define("K_KONTSL", [](xb::Args) { return Value(); });
+         answers_ = {2};
+       },
+       fk::kPosted},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh_package();
+    package(items);
+    identifier("PK01");
+    fk::SETCMCDOP(std::string());
+    backend_->key(con::K_ENTER);  // leaves the list of new accounts
+    c.arrange();
+    alerts_.clear();
+    EXPECT_EQ(fk::FKPR_DOP(Value(), Value(true), false, Value()), c.code);
+    tables::DBCLOSEANY();
+    if (c.code != fk::kPosted) {
+      EXPECT_EQ(records("KSO.DBF"), kso);
+      continue;
+    }
+    EXPECT_EQ(field_of("KSO.DBF", "KONTO", "30102", "MA03"), "4.00");
+    const std::vector<std::string> fresh = column("NOWEKONT.DBF", "KONTO");
+    EXPECT_EQ(std::set<std::string>(fresh.begin(), fresh.end()), (std::set<std::string>{"30101", "30102"}));
+    EXPECT_FALSE(std::filesystem::exists(host("FROB.DBF")));
+  }
+}
+
 TEST_F(PackagePosting, TurnoversOnlyLeavesCostsAndSettlementsAlone) {
   cards({{"100"}, {"200"}});
   package(month_package());
