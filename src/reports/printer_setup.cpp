@@ -465,7 +465,7 @@ bool pdf_dialog(const std::string& name, int row) {
     ++r;
     const size_t n = items[i];
     f.push_back(push_button(r, 0, buttons[i], [n] {
-      const Value file = call_if_defined("PDFGETTTF", {item(n)});
+      const Value file = call_if_defined(xb::rn::PDFGETTTF, {item(n)});
       if (file.is_str() && !file.str().empty()) item(n) = file;
     }, from_file));
     f.push_back(label_line(r, 14, [n] { return xb::padr(item_str(n), 40); }));
@@ -954,7 +954,7 @@ std::string test_form_table() {
 
 bool WINTSTFRM() {
   const std::string table = test_form_table();
-  if (!plat::file_exists(plat::resolve(table)) || !xb::routines::exists("W_FORM")) {
+  if (!plat::file_exists(plat::resolve(table)) || !xb::routines::exists(xb::rn::W_FORM)) {
     ui::alert("Brak testowego formularza " + table);
     return false;
   }
@@ -964,7 +964,7 @@ bool WINTSTFRM() {
   PlainPrinter& device = PlainPrinter::instance();
   const bool to_printer = device.to_printer();
   device.set_to_printer(true);
-  call_if_defined("W_FORM", {Value(form), Value(), Value(true), Value("Formularz testowy")});
+  call_if_defined(xb::rn::W_FORM, {Value(form), Value(), Value(true), Value("Formularz testowy")});
   device.set_to_printer(to_printer);
   current_printer() = record;
   current_printer_name() = name;

@@ -98,6 +98,7 @@ inline constexpr std::string_view WIN_GETOPENFILENAME = "WIN_GETOPENFILENAME";
 inline constexpr std::string_view WIN_GETSAVEFILENAME = "WIN_GETSAVEFILENAME";
 inline constexpr std::string_view WYDSZUK = "WYDSZUK";
 inline constexpr std::string_view ZAPRZ = "ZAPRZ";
+inline constexpr std::string_view W_FORM = "W_FORM";
 inline constexpr std::string_view ZER_DEF_KLAW = "ZER_DEF_KLAW";
 
 // Routines of parts of the family not built here: a call through
@@ -111,6 +112,7 @@ inline constexpr std::string_view MARKMODE = "MARKMODE";
 inline constexpr std::string_view MOUSEINDOWN = "MOUSEINDOWN";
 inline constexpr std::string_view MOUSEINESC = "MOUSEINESC";
 inline constexpr std::string_view MOUSEINUP = "MOUSEINUP";
+inline constexpr std::string_view PDFGETTTF = "PDFGETTTF";
 inline constexpr std::string_view PRNSNUMBER = "PRNSNUMBER";
 inline constexpr std::string_view PROGSUMA = "PROGSUMA";
 inline constexpr std::string_view READMAILPARAMS = "READMAILPARAMS";
