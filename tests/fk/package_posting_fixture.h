@@ -38,7 +38,7 @@ class PostingFixture : public PackageFixture {
       alerts_.push_back(xb::cp852_to_utf8(xb::arg(a, 0).str_or()));
       return xb::Value();
     });
-    for (const char* hook : {"OTWRZ_ZB", "FKKONTR", "GENFILENAME"})
+    for (const char* hook : {"OTWRZ_ZB", "FKKONTR", "GENFILENAME", "ROB_ROB", "K_KONTSL", "WEZ_NPACZ"})
       xb::routines::define(hook, [](xb::Args) { return xb::Value(); });
     fk::set_var("DIR_PACZ", xb::Value("\\PACZ\\"));
     fk::set_var("MEMMM", xb::Value("03"));
