@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <sstream>
 
 #include "dbf/dbt_file.h"
@@ -60,6 +62,17 @@ Status empty_slot(OsFile& f, int k) {
   return f.write_at(slot_offset(k), &z, 1);
 }
 
+// Writes `text` into slot `k` (with its closing NUL) and, with `durable`,
+// syncs the file.
+Status put_slot(OsFile& f, int k, const std::string& text, bool durable) {
+  std::string slot = text;
+  slot.push_back('\0');
+  if (slot.size() > kIntentSlotSize)
+    return Status::error(xb::kGenWrite, xb::pl("Zbyt długi zapis zamiaru"), plat::program_form(f.name()));
+  DBF_TRY(f.write_at(slot_offset(k), slot.data(), slot.size()));
+  return durable ? f.sync() : Status::ok();
+}
+
 bool is_conflict(const Status& s) { return s.os_code() == plat::kDosLock; }
 
 int slots_in(const OsFile& f) {
@@ -73,6 +86,19 @@ bool still_named(const OsFile& f, const std::string& path) {
   struct stat a, b;
   return ::fstat(f.handle(), &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_ino == b.st_ino &&
          a.st_dev == b.st_dev;
+}
+
+// A new id for a group of tables that change together.
+std::string new_group_id() {
+  static std::atomic<unsigned> counter{0};
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  return std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
+         std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(now).count());
+}
+
+void add_missing(std::vector<std::string>& to, const std::vector<std::string>& from) {
+  for (const std::string& f : from)
+    if (std::find(to.begin(), to.end(), f) == to.end()) to.push_back(f);
 }
 
 // Removes the intent file when no slot says anything and none is held.  A
@@ -130,6 +156,8 @@ std::string Intent::encode(const std::string& folder) const {
   if (swapped) out += "swapped\n";
   for (const std::string& s : scratch) out += "scratch " + relative(s, folder) + "\n";
   if (!reset_memo.empty()) out += "memo " + relative(reset_memo, folder) + "\n";
+  if (!group.empty()) out += "group " + group + "\n";
+  for (const std::string& m : members) out += "member " + relative(m, folder) + "\n";
   return out + "end\n";
 }
 
@@ -160,6 +188,10 @@ Intent Intent::decode(const std::string& text, const std::string& folder) {
       in.scratch.push_back(absolute(rest, folder));
     } else if (tag == "memo") {
       in.reset_memo = absolute(rest, folder);
+    } else if (tag == "group") {
+      in.group = rest;
+    } else if (tag == "member") {
+      in.members.push_back(absolute(rest, folder));
     }
   }
   if (in.op.empty()) in.op = "?";
@@ -221,12 +253,7 @@ Status IntentLog::claim() {
 }
 
 Status IntentLog::write_slot(const std::string& bytes, bool durable) {
-  std::string slot = bytes;
-  slot.push_back('\0');
-  if (slot.size() > kIntentSlotSize)
-    return Status::error(xb::kGenWrite, xb::pl("Zbyt długi zapis zamiaru"), plat::program_form(path_));
-  DBF_TRY(file_.write_at(slot_offset(slot_), slot.data(), slot.size()));
-  return durable ? file_.sync() : Status::ok();
+  return put_slot(file_, slot_, bytes, durable);
 }
 
 Status IntentLog::record(const Intent& intent, bool durable) {
@@ -326,7 +353,10 @@ Status remove_if_free(const std::string& path) {
   return s || s.is_sharing_violation() ? Status::ok() : s;
 }
 
-Status put_right(const Intent& in, const std::string& table_path) {
+// `lenient`: an index file somebody holds is left (it belongs to a member
+// of a group whose writer died before anything of that member was touched,
+// and which is in use since).
+Status put_right(const Intent& in, const std::string& table_path, bool lenient = false) {
   if (!in.swapped) {
     for (const FileMove& m : in.moves)
       if (file_exists(m.backup)) DBF_TRY(rename_file(m.backup, m.target));
@@ -341,13 +371,99 @@ Status put_right(const Intent& in, const std::string& table_path) {
   if (!in.reset_memo.empty() && file_exists(table_path) && records_by_size(table_path) == 0)
     DBF_TRY(DbtFile::create(in.reset_memo));
   for (const std::string& i : in.indexes)
-    if (file_exists(i)) DBF_TRY(remove_unshared(i));
+    if (file_exists(i)) DBF_TRY(lenient ? remove_if_free(i) : remove_unshared(i));
   return Status::ok();
 }
 
 Status busy(const std::string& table_path) {
   return Status::error(xb::kGenOpen, xb::pl("Zbiór w trakcie zmiany na innym stanowisku"),
                        plat::program_form(table_path), plat::kDosSharing);
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat x, y;
+  return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 && x.st_ino == y.st_ino && x.st_dev == y.st_dev;
+}
+
+// Another member's part of a group under recovery: its intent file with
+// the group's slot locked, and its table's share byte.
+struct MemberSlot {
+  std::string journal_path;
+  OsFile journal, guard;
+  int slot = -1;
+  Intent record;
+};
+
+// Takes member `table`'s slot of group `id` and its table's share byte.
+// No slot of the group there: `m->slot` stays -1 and nothing is held.  A
+// slot or table held by another process answers a sharing violation (the
+// caller waits like an open).
+Status take_member(const std::string& id, const std::string& table, MemberSlot* m) {
+  m->journal_path = intent_path(table);
+  if (!file_exists(m->journal_path)) return Status::ok();
+  if (Status s = m->journal.open(m->journal_path, OsFile::Mode::kReadWrite, xb::kGenOpen); !s)
+    return s.os_code() == 2 ? Status::ok() : s;
+  const std::string folder = folder_of(table);
+  for (int k = 0, n = slots_in(m->journal); k < n; ++k) {
+    std::string text;
+    DBF_TRY(read_slot(m->journal, k, &text));
+    if (text.empty() || Intent::decode(text, folder).group != id) continue;
+    Status s = m->journal.lock(slot_offset(k), 1, OsFile::LockKind::kExclusive, xb::kGenLock, plat::kDosLock);
+    if (!s) return is_conflict(s) ? busy(table) : s;
+    s = read_slot(m->journal, k, &text);  // emptied by another recovery meanwhile?
+    if (s && !text.empty()) m->record = Intent::decode(text, folder);
+    if (!s || text.empty() || m->record.group != id) {
+      (void)m->journal.unlock(slot_offset(k), 1);  // the lock of a read-only look: nothing to keep
+      DBF_TRY(s);
+      continue;
+    }
+    m->slot = k;
+    if (file_exists(table)) {
+      DBF_TRY(m->guard.open(table, OsFile::Mode::kReadWrite, xb::kGenOpen));
+      DBF_TRY(m->guard.lock(kShareLockOffset, 1, OsFile::LockKind::kExclusive, xb::kGenOpen, plat::kDosSharing));
+    }
+    return Status::ok();
+  }
+  return Status::ok();
+}
+
+// Puts right a group's record found in slot `k` of this table's intent file
+// `own` (locked): the other members' slots of the group are taken first,
+// the swap of every member is finished when any slot says it is complete
+// and undone otherwise, and the other members' slots are emptied (this
+// one is emptied by the caller).
+Status put_right_group(const Intent& in, const std::string& table_path, OsFile& own, int k) {
+  std::vector<std::unique_ptr<MemberSlot>> others;
+  Intent whole = in;
+  bool lenient = false;
+  Status s;
+  for (const std::string& table : in.members) {
+    if (same_file(intent_path(table), intent_path(table_path))) continue;
+    auto m = std::make_unique<MemberSlot>();
+    s = take_member(in.group, table, m.get());
+    if (!s) {
+      others.push_back(std::move(m));
+      break;
+    }
+    if (m->slot < 0) {
+      lenient = true;  // written before this member's slot: nothing of it was moved
+    } else {
+      whole.swapped = whole.swapped || m->record.swapped;
+      add_missing(whole.indexes, m->record.indexes);
+      add_missing(whole.scratch, m->record.scratch);
+    }
+    others.push_back(std::move(m));
+  }
+  // Decided for good: a recovery ended halfway is finished the same way.
+  if (s && whole.swapped && !in.swapped) s = put_slot(own, k, whole.encode(folder_of(table_path)), true);
+  if (s) s = put_right(whole, table_path, lenient);
+  for (auto& m : others) {
+    if (m->slot < 0) continue;
+    if (s) s = empty_slot(m->journal, m->slot);
+    (void)m->journal.unlock(slot_offset(m->slot), 1);  // released with the file's close anyway
+    if (s) s = remove_if_unused(m->journal, m->journal_path);
+  }
+  return s;
 }
 
 }  // namespace
@@ -387,7 +503,7 @@ Status recover_table(const std::string& table_path, RecoveryReport* report,
         if (!s) table_guard.close();
       }
       if (s && r.stale == 0 && on_stale) on_stale(in);
-      if (s) s = put_right(in, table_path);
+      if (s) s = in.group.empty() ? put_right(in, table_path) : put_right_group(in, table_path, j, k);
       if (s) s = empty_slot(j, k);
       if (s) {
         ++r.stale;
@@ -405,12 +521,13 @@ Status recover_table(const std::string& table_path, RecoveryReport* report,
 
 // ---- swaps ----
 
-Status swap_in(IntentLog& log, const std::vector<FileMove>& moves, bool* kept) {
-  *kept = false;
-  Intent in = log.current();
-  in.moves = moves;
-  in.swapped = false;
-  DBF_TRY(log.record(in, true));
+namespace {
+
+// The renames of a recorded swap (see swap_in): every target to its backup,
+// then every replacement to its target; the folders synced after.  On a
+// failure what was moved goes back; when even that fails the logs are let
+// go of (`*kept`): their records have the next open restore the backups.
+Status rename_all(const std::vector<IntentLog*>& logs, const std::vector<FileMove>& moves, bool* kept) {
   std::vector<bool> backed(moves.size(), false), placed(moves.size(), false);
   Status s;
   for (size_t i = 0; i < moves.size() && s; ++i) {
@@ -424,7 +541,10 @@ Status swap_in(IntentLog& log, const std::vector<FileMove>& moves, bool* kept) {
     placed[i] = s.is_ok();
   }
   if (s) {
-    sync_folder(folder_of(log.table_path()));
+    std::vector<std::string> folders;
+    for (const IntentLog* l : logs) add_missing(folders, {folder_of(l->table_path())});
+    for (const FileMove& m : moves) add_missing(folders, {folder_of(m.target)});
+    for (const std::string& f : folders) sync_folder(f);
     return Status::ok();
   }
   // Back as it was: the new files to their scratch names, the backups home.
@@ -435,14 +555,44 @@ Status swap_in(IntentLog& log, const std::vector<FileMove>& moves, bool* kept) {
     if (backed[i]) ok = rename_step(moves[i].backup, moves[i].target).is_ok() && ok;
   if (!ok) {
     *kept = true;
-    log.abandon();  // the next open restores the backups
+    for (IntentLog* l : logs) l->abandon();  // the next open restores the backups
   }
   return s;
 }
 
-Status swap_back(IntentLog& log, bool* kept) {
+}  // namespace
+
+Status swap_in(IntentLog& log, const std::vector<FileMove>& moves, bool* kept) {
   *kept = false;
-  const std::vector<FileMove> moves = log.current().moves;
+  Intent in = log.current();
+  in.moves = moves;
+  in.swapped = false;
+  DBF_TRY(log.record(in, true));
+  return rename_all({&log}, moves, kept);
+}
+
+Status swap_in_group(const std::vector<IntentLog*>& logs, const std::vector<FileMove>& moves, bool* kept) {
+  *kept = false;
+  if (logs.empty()) return Status::ok();
+  Intent in;
+  in.op = logs.front()->current().op;
+  in.moves = moves;
+  in.group = new_group_id();
+  for (const IntentLog* l : logs) {
+    add_missing(in.indexes, l->current().indexes);
+    add_missing(in.scratch, l->current().scratch);
+    in.members.push_back(l->table_path());
+  }
+  // Every member's slot says it before the first rename; a failure here
+  // has renamed nothing (the caller puts its own records back).
+  for (IntentLog* l : logs) DBF_TRY(l->record(in, true));
+  return rename_all(logs, moves, kept);
+}
+
+Status swap_back_group(const std::vector<IntentLog*>& logs, bool* kept) {
+  *kept = false;
+  if (logs.empty()) return Status::ok();
+  const std::vector<FileMove> moves = logs.front()->current().moves;
   Status first;
   for (const FileMove& m : moves) {
     if (!file_exists(m.backup)) continue;
@@ -452,21 +602,34 @@ Status swap_back(IntentLog& log, bool* kept) {
   }
   if (!first) {
     *kept = true;
-    log.abandon();
+    for (IntentLog* l : logs) l->abandon();
   }
   return first;
 }
 
-void drop_backups(IntentLog& log) {
-  Intent in = log.current();
-  in.swapped = true;
-  if (!log.record(in)) return;  // the slot still says "not swapped": the next open keeps the old files
-  for (const FileMove& m : in.moves) {
+Status swap_back(IntentLog& log, bool* kept) { return swap_back_group({&log}, kept); }
+
+void drop_group_backups(const std::vector<IntentLog*>& logs) {
+  if (logs.empty()) return;
+  // The first mark decides: a slot still saying "not swapped" beside one
+  // that says it is counts as swapped for the next open.
+  for (size_t i = 0; i < logs.size(); ++i) {
+    Intent in = logs[i]->current();
+    in.swapped = true;
+    if (!logs[i]->record(in)) {
+      if (i == 0) return;  // no slot says "swapped": the next open keeps the old files
+      break;
+    }
+  }
+  for (const FileMove& m : logs.front()->current().moves) {
     if (!file_exists(m.backup)) continue;
+    // A backup left behind is deleted by finish() or the next open.
     (void)remove_file(m.backup);
     crash_point();
   }
 }
+
+void drop_backups(IntentLog& log) { drop_group_backups({&log}); }
 
 // ---- test hooks ----
 

@@ -69,6 +69,10 @@ struct Intent {
   bool swapped = false;              // every replacement is in place for good
   std::vector<std::string> scratch;  // files of this run, deleted by recovery
   std::string reset_memo;            // memo file recreated when the table is empty
+  // Tables that change together (a group): the same record, with one id,
+  // lies in the intent file of every member, whose paths it lists.
+  std::string group;
+  std::vector<std::string> members;
 
   bool empty() const { return op.empty(); }
   // Text form kept in a slot; paths in the table's folder are kept relative.
@@ -156,6 +160,26 @@ Status swap_in(IntentLog& log, const std::vector<FileMove>& moves, bool* kept);
 Status swap_back(IntentLog& log, bool* kept);
 // After swap_in: the new files stay for good; the backups are deleted.
 void drop_backups(IntentLog& log);
+
+// Tables that change together: rewrites of several tables whose new files
+// are all in place or none is.  The swaps of all of them are one record (a
+// group: the moves, the index files and scratch files of every member's
+// record, one id, the members' paths), written and synced into every
+// member's slot (the logs in order) before the first rename, so that the
+// next open of any member finds it.  swap_in_group renames all targets to
+// their backups, then all replacements to their targets, syncing the
+// folders after; on a failure it puts back what it moved (`*kept` as in
+// swap_in).  drop_group_backups marks the group complete in every slot, in
+// the same order, before a backup goes.  Recovery (recover_table) of a
+// member takes the slots of the group in the other members' intent files
+// and their tables' share bytes, decides for all of them (complete when any
+// slot says so: the marks are written only after the last rename) and
+// empties every slot of the group.  A member whose slot is not there yet
+// (the writer died before it was written: nothing was renamed) is not
+// guarded, and its index files are deleted only when nobody holds them.
+Status swap_in_group(const std::vector<IntentLog*>& logs, const std::vector<FileMove>& moves, bool* kept);
+Status swap_back_group(const std::vector<IntentLog*>& logs, bool* kept);
+void drop_group_backups(const std::vector<IntentLog*>& logs);
 
 // Test hooks.  crash_point() is called between the steps of every swap and
 // record; the n-th call from now ends the process at once (_exit with

@@ -11,6 +11,7 @@
 // The intent record (intent.h) names the scratch file before it exists, the
 // swap before its first rename and the index files until they are rebuilt,
 // so that the next open puts right a PACK killed at any moment.
+#include <algorithm>
 #include <cstring>
 
 #include "dbf/dbf_header.h"
@@ -201,25 +202,123 @@ Status WorkArea::pack(const Progress& progress) {
       "PACK");
 }
 
+WorkArea::RecordFeed WorkArea::edit_feed(const RecordEdit& edit, const Progress& progress, const Status* stop) {
+  return [this, &edit, &progress, stop](const RecordSink& put) {
+    const uint32_t total = table_->record_count();
+    std::vector<char> rec(table_->record_len());
+    Status s;
+    for (uint32_t r = 1; r <= total && s; ++r) {
+      s = table_->read_record(r, rec.data());
+      if (s && edit(r, rec.data())) s = put(rec.data());
+      if (s && stop && !*stop) s = *stop;
+      if (progress && (r % 4096 == 0 || r == total)) progress(r, total);
+    }
+    return s;
+  };
+}
+
 Status WorkArea::rewrite(const RecordEdit& edit, const char* op, const Progress& progress, const Status* stop) {
   if (!table_) return no_table_status();
   DBF_TRY(need_exclusive(*table_));
   DBF_TRY(flush());
-  const uint32_t total = table_->record_count();
-  const uint32_t rl = table_->record_len();
-  std::vector<char> rec(rl);
-  return rewrite_from(
-      [&](const RecordSink& put) {
-        Status s;
-        for (uint32_t r = 1; r <= total && s; ++r) {
-          s = table_->read_record(r, rec.data());
-          if (s && edit(r, rec.data())) s = put(rec.data());
-          if (s && stop && !*stop) s = *stop;
-          if (progress && (r % 4096 == 0 || r == total)) progress(r, total);
-        }
-        return s;
-      },
-      op);
+  return rewrite_from(edit_feed(edit, progress, stop), op);
+}
+
+Status WorkArea::prepare_rewrite(const RecordEdit& edit, const char* op, PreparedRewrite* out, const Status* stop) {
+  if (!table_) return no_table_status();
+  DBF_TRY(need_exclusive(*table_));
+  DBF_TRY(flush());
+  const Progress none;
+  return write_rewrite(edit_feed(edit, none, stop), op, out);
+}
+
+void WorkArea::drop_rewrite(PreparedRewrite& p) {
+  if (p.tmp.empty()) return;
+  p.file.close();
+  // A scratch file that stays is still named in the record, which the
+  // next open then finds: it deletes the file.
+  (void)remove_file(p.tmp);
+  // Failing, the record goes on naming the rewrite's files for the next
+  // open, which only deletes what is gone already.
+  if (table_) (void)restore_intent(p.before);
+  p.tmp.clear();
+  p.ready = false;
+}
+
+Status WorkArea::swap_in_together(const std::vector<std::pair<WorkArea*, PreparedRewrite*>>& parts) {
+  if (parts.size() == 1) {  // one table: its own swap
+    WorkArea& a = *parts.front().first;
+    PreparedRewrite& p = *parts.front().second;
+    if (!a.table_) return no_table_status();
+    if (!p.ready) return Status::error(xb::kGenArg, xb::pl("Nowy zbiór nie został przygotowany"), a.table_->name());
+    return a.swap_in_prepared(p);
+  }
+  std::vector<IntentLog*> logs;
+  std::vector<FileMove> moves;
+  for (const auto& [a, p] : parts) {
+    if (!a->table_) return no_table_status();
+    if (!p->ready)
+      return Status::error(xb::kGenArg, xb::pl("Nowy zbiór nie został przygotowany"), a->table_->name());
+    logs.push_back(&a->intent_log());
+    moves.push_back({a->table_->path(), p->tmp.substr(0, p->tmp.size() - 4) + ".$$F", p->tmp});
+  }
+  bool kept = false;
+  if (Status s = swap_in_group(logs, moves, &kept); !s) {
+    if (kept) {  // the records have the next open restore the backups
+      for (const auto& [a, p] : parts) {
+        p->file.close();
+        p->ready = false;
+      }
+      return s;
+    }
+    // The scratch files go before any record is put back, so that no record
+    // is left naming a file of another table.
+    for (const auto& [a, p] : parts) {
+      p->file.close();
+      // A scratch file that stays is named in the group's record: the next open deletes it.
+      (void)remove_file(p->tmp);
+    }
+    for (const auto& [a, p] : parts) a->drop_rewrite(*p);
+    return s;
+  }
+  // The new files are in place and stay: the group is complete.
+  Status first;
+  std::vector<WorkArea*> unread;
+  for (const auto& [a, p] : parts) {
+    std::unique_ptr<Table> fresh;
+    Status s = Table::adopt(std::move(p->file), a->table_->path(), a->table_.get(), &fresh);
+    p->ready = false;
+    p->tmp.clear();
+    if (!s) {
+      if (first) first = s;
+      unread.push_back(a);
+      continue;
+    }
+    a->table_ = std::move(fresh);  // closes the old file (now the backup)
+    a->generation_ = xb::eval::next_field_generation();
+  }
+  drop_group_backups(logs);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    WorkArea* a = parts[i].first;
+    // Each table's own record again, so that what is left of it (a backup,
+    // stale indexes) names only its own files.  Not written, the group's
+    // record stays: its next open finishes the group, as it is.
+    Intent own = parts[i].second->own;
+    own.moves = {moves[i]};
+    own.swapped = true;
+    if (std::find(unread.begin(), unread.end(), a) != unread.end()) {
+      (void)a->intent_log().record(own, false);  // see above: the group's record serves as well
+      a->intent_log().abandon();  // the next open deletes the backup
+      // The area still reads the old file, whose name has gone: it closes.
+      // Its failure adds nothing to the one answered.
+      (void)a->areas_.close(a->number_);
+      continue;
+    }
+    (void)a->intent_log().record(own, false);  // see above: the group's record serves as well
+    Status s = a->after_rewrite();
+    if (first && !s) first = s;
+  }
+  return first;
 }
 
 // Every record is handed out once, in the key order of the controlling
@@ -299,6 +398,36 @@ Status WorkArea::rewrite_ordered(const char* op, const Progress& progress) {
 }
 
 Status WorkArea::rewrite_from(const RecordFeed& feed, const char* op) {
+  PreparedRewrite p;
+  DBF_TRY(write_rewrite(feed, op, &p));
+  return swap_in_prepared(p);
+}
+
+Status WorkArea::swap_in_prepared(PreparedRewrite& p) {
+  IntentLog& log = intent_log();
+  const std::string tmp = p.tmp;
+  p.tmp.clear();
+  p.ready = false;
+  Status s = swap_in_rewritten(std::move(p.file), tmp);
+  if (!s) {
+    if (log.active() && !log.current().swapped) (void)restore_intent(p.before);
+    return s;
+  }
+  return after_rewrite();
+}
+
+Status WorkArea::after_rewrite() {
+  Status s = rebuild_orders();
+  // Rebuilt, or the stale index files deleted: what is still on disk of the
+  // old indexes is left for the next open.  The table is rewritten either
+  // way; a record that could not be cleared only makes the next open look
+  // again.
+  (void)intent_log().finish(!s);
+  DBF_TRY(s);
+  return go_top();
+}
+
+Status WorkArea::write_rewrite(const RecordFeed& feed, const char* op, PreparedRewrite* p) {
   DBF_TRY(table_->flush());
   IntentLog& log = intent_log();
   const Intent before = log.current();
@@ -342,19 +471,12 @@ Status WorkArea::rewrite_from(const RecordFeed& feed, const char* op) {
     (void)restore_intent(before);
     return s;
   }
-  s = swap_in_rewritten(std::move(out), tmp);
-  if (!s) {
-    if (log.active() && !log.current().swapped) (void)restore_intent(before);
-    return s;
-  }
-  s = rebuild_orders();
-  // Rebuilt, or the stale index files deleted: what is still on disk of the
-  // old indexes is left for the next open.  The table is rewritten either
-  // way; a record that could not be cleared only makes the next open look
-  // again.
-  (void)log.finish(!s);
-  DBF_TRY(s);
-  return go_top();
+  p->file = std::move(out);
+  p->tmp = tmp;
+  p->before = before;
+  p->own = log.current();
+  p->ready = true;
+  return Status::ok();
 }
 
 Status WorkArea::copy_to(const std::string& path, const std::vector<std::string>& names, uint64_t* copied,

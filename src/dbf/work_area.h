@@ -172,6 +172,29 @@ class WorkArea final : public xb::eval::FieldSource {
   // the rewrite with that failure and the old file left as it was.
   Status rewrite(const RecordEdit& edit, const char* op = "REWRITE", const Progress& progress = {},
                  const Status* stop = nullptr);
+  // The same rewrite in two steps, for tables that change together.
+  // prepare_rewrite writes the new file as rewrite does and keeps it,
+  // synced, under its scratch name (named in the area's intent record);
+  // swap_in_together then puts the prepared files of several areas in place
+  // as one group (dbf/intent.h): a run killed at any moment leaves every
+  // table old or every table new, whichever of them the next open meets
+  // first.  A prepared file not swapped in goes with drop_rewrite.
+  struct PreparedRewrite {
+    OsFile file;
+    std::string tmp;  // its scratch name
+    Intent before;    // the area's record before the rewrite
+    Intent own;       // the area's record with the new file named
+    bool ready = false;
+  };
+  Status prepare_rewrite(const RecordEdit& edit, const char* op, PreparedRewrite* out,
+                         const Status* stop = nullptr);
+  void drop_rewrite(PreparedRewrite& p);
+  // All or none: a failure before the files are in place removes the new
+  // files (the tables stay as they were); once they are in place they stay,
+  // and an area whose new file cannot be read back is closed (its table on
+  // disk is the new one) and the failure answered.  Open orders are rebuilt
+  // in bulk as after rewrite.
+  static Status swap_in_together(const std::vector<std::pair<WorkArea*, PreparedRewrite*>>& parts);
   // The same rewrite with the records in the controlling order's key order
   // (a sort of the file), sorted afresh from the records by the index
   // layer in bounded memory (the index file is not read): every visible
@@ -303,6 +326,14 @@ class WorkArea final : public xb::eval::FieldSource {
   using RecordSink = std::function<Status(const char* rec)>;
   using RecordFeed = std::function<Status(const RecordSink& put)>;
   Status rewrite_from(const RecordFeed& feed, const char* op);
+  // The new file of a rewrite written and synced under its scratch name.
+  Status write_rewrite(const RecordFeed& feed, const char* op, PreparedRewrite* out);
+  // The one-table swap of a prepared file.
+  Status swap_in_prepared(PreparedRewrite& p);
+  // After the new file is in place: the orders rebuilt, the record
+  // finished, the pointer at the top.
+  Status after_rewrite();
+  RecordFeed edit_feed(const RecordEdit& edit, const Progress& progress, const Status* stop);
 
   WorkAreas& areas_;
   int number_;

@@ -387,23 +387,40 @@ bool PRZEN_DZ(const std::string& folder_in, bool installation, int mode, int fro
       return false;
     }
   }
+  // Both tables change together: each new file is prepared first and then
+  // both are swapped in as one (WorkArea::swap_in_together), so a run ended
+  // at any moment leaves both tables with their old numbers or both with
+  // their new ones.
   bool ok = true;
-  auto rewrite = [&](dbf::WorkArea& a, const Layout& l, TurnoverCursor& t, const std::vector<std::string>& indexes) {
+  dbf::WorkArea::PreparedRewrite year_new, open_new;
+  std::vector<std::pair<dbf::WorkArea*, dbf::WorkArea::PreparedRewrite*>> parts;
+  std::vector<const std::vector<std::string>*> stale;
+  auto prepare = [&](dbf::WorkArea& a, const Layout& l, TurnoverCursor& t, dbf::WorkArea::PreparedRewrite& p,
+                     const std::vector<std::string>& indexes) {
     if (!ok || t.changed() == 0) return;
-    // The regular indexes go first: a run ended from here on leaves a table
-    // whose next open indexes it anew.
-    if (!delete_indexes(folder, indexes)) {
+    if (dbf::Status s = t.prepare_rewrite(a, l, &p); !s) {
+      frame.hide();
+      message_box(xb::pl("Nie udało się zapisać zbioru ") + std::string(a.alias()) + ";" + ::frame::status_text(s) +
+                  xb::pl(";Nic nie zostało zmienione."));
       ok = false;
       return;
     }
-    if (dbf::Status s = t.rewrite(a, l); !s) {
+    parts.push_back({&a, &p});
+    stale.push_back(&indexes);
+  };
+  prepare(*year_area, ly, year, year_new, kYearIndexes);
+  prepare(*open_area, lo, open, open_new, kOpenIndexes);
+  // The regular indexes go before the swap: a run ended from here on leaves
+  // tables whose next open indexes them anew.
+  for (const std::vector<std::string>* names : stale)
+    if (ok && !delete_indexes(folder, *names)) ok = false;
+  if (ok && !parts.empty())
+    if (dbf::Status s = dbf::WorkArea::swap_in_together(parts); !s) {
       frame.hide();
-      message_box(xb::pl("Nie udało się zapisać zbioru ") + std::string(a.alias()) + ";" + ::frame::status_text(s));
+      message_box(xb::pl("Nie udało się zapisać zbiorów obrotów;") + ::frame::status_text(s));
       ok = false;
     }
-  };
-  rewrite(*year_area, ly, year, kYearIndexes);
-  rewrite(*open_area, lo, open, kOpenIndexes);
+  for (const auto& [a, p] : parts) a->drop_rewrite(*p);  // what was not swapped in
   if (ok && reg)
     if (dbf::Status s = write_register_totals(*reg->area(), sums, from, to); !s) {
       frame.hide();

@@ -7,12 +7,15 @@
 // PL852 weights, the record number on equal keys; bounded memory, runs in
 // unnamed scratch files: turnover_keys.h), walks both sorted tables
 // together computing the new values into a second sort by record number,
-// and only then writes: each changed table is rewritten in one
-// exclusive rewrite (WorkArea::rewrite), so a run killed at any moment
-// leaves every table with all its old values or all its new ones.  The
-// table's regular index files are deleted just before its rewrite (a run
-// killed afterwards leaves a table that the next open indexes anew) and are
-// rebuilt or left deleted at the user's choice at the end.
+// and only then writes: each changed table's new file is written whole
+// (WorkArea::prepare_rewrite) and both are swapped in as one group
+// (WorkArea::swap_in_together), so a run killed at any moment leaves both
+// tables with all their old values or both with all their new ones,
+// whichever table the next open meets first.  The tables' regular index
+// files are deleted just before the swap (a run killed afterwards leaves
+// tables that the next open indexes anew) and are rebuilt or left deleted
+// at the user's choice at the end.  Mode 3's register totals are written
+// after the swap, in place.
 //
 // Records whose TRANS is "0" are passed over: left unchanged, not counted,
 // not summed, and never the previous record of a comparison.  An empty

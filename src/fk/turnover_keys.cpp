@@ -237,11 +237,17 @@ dbf::Status TurnoverCursor::finish_changes() {
 }
 
 dbf::Status TurnoverCursor::rewrite(dbf::WorkArea& a, const Layout& l) {
+  dbf::WorkArea::PreparedRewrite p;
+  DBF_TRY(prepare_rewrite(a, l, &p));
+  return dbf::WorkArea::swap_in_together({{&a, &p}});
+}
+
+dbf::Status TurnoverCursor::prepare_rewrite(dbf::WorkArea& a, const Layout& l, dbf::WorkArea::PreparedRewrite* out) {
   const char* ch = nullptr;
   bool have = changes_->next(&ch);
   dbf::Status stop = changes_->status();
   if (!stop) return stop;
-  return a.rewrite(
+  return a.prepare_rewrite(
       [&](uint32_t r, char* rec) {
         while (have && get_u32_be(ch) == r) {
           TurnoverChange c;
@@ -260,7 +266,7 @@ dbf::Status TurnoverCursor::rewrite(dbf::WorkArea& a, const Layout& l) {
         }
         return true;
       },
-      "RENUMBER", {}, &stop);
+      "RENUMBER", out, &stop);
 }
 
 }  // namespace fk

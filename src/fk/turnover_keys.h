@@ -14,12 +14,8 @@
 #include <string_view>
 
 #include "dbf/status.h"
+#include "dbf/work_area.h"
 #include "fk/record_sort.h"
-
-namespace dbf {
-class Table;
-class WorkArea;
-}  // namespace dbf
 
 namespace fk {
 
@@ -99,6 +95,9 @@ class TurnoverCursor {
   dbf::Status finish_changes();
   // Applies the changes in the table's one rewrite (its orders rebuilt).
   dbf::Status rewrite(dbf::WorkArea& a, const Layout& l);
+  // The same rewrite's new file, prepared to be swapped in together with
+  // another table's (WorkArea::swap_in_together).
+  dbf::Status prepare_rewrite(dbf::WorkArea& a, const Layout& l, dbf::WorkArea::PreparedRewrite* out);
 
   uint64_t changed() const { return changed_; }
   int64_t largest() const { return largest_; }

@@ -9,6 +9,8 @@
 #include <fstream>
 
 #include "dbf/intent.h"
+#include "dbf/lock_scheme.h"
+#include "platform/doserr.h"
 #include "dbf/ntx/ntx_order.h"
 #include "tables/table_fixture.h"
 #include "tables/table_open.h"
@@ -140,14 +142,140 @@ TEST_F(CrashRecovery, SwapIsRolledBackUntilCompleteThenForward) {
   }
 }
 
+// Two tables swapped as one group, the writer killed at each point: the
+// recovery of whichever table comes first puts both right (both old until
+// every rename is done and a slot says the group is complete, both new
+// after) and empties the group's slot in both intent files.  A member whose
+// slot was never written (killed before) keeps its own record.
+TEST_F(CrashRecovery, GroupOfTablesIsPutRightWholeFromEitherTable) {
+  struct Case {
+    const char* name;
+    int renamed;  // 0: nothing, 1: both tables to their backups, 2: both replaced
+    bool a_swapped, b_swapped;
+    bool b_slot;  // B's slot holds the group's record
+    const char* expect;
+  };
+  const Case cases[] = {
+      {"before the first rename", 0, false, false, true, "old"},
+      {"only A's slot written", 0, false, false, false, "old"},
+      {"between the renames", 1, false, false, true, "old"},
+      {"all renamed", 2, false, false, true, "old"},
+      {"A marked complete", 2, true, false, true, "new"},
+      {"both marked complete", 2, true, true, true, "new"},
+  };
+  const std::string a = host("A.DBF"), b = host("B.DBF");
+  const std::string ab = host("$5_0.$$F"), ar = host("$5_0.DBF"), bb = host("$5_1.$$F"), br = host("$5_1.DBF");
+  for (const Case& c : cases) {
+    for (bool a_first : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (a_first ? ", A first" : ", B first"));
+      for (const std::string& n : names_in(root_ + "/DANE")) std::filesystem::remove(host(n));
+      put(a, "oldA");
+      put(b, "oldB");
+      put(ar, "newA");
+      put(br, "newB");
+      put(host("A.NTX"), "index");
+      put(host("B.NTX"), "index");
+      if (c.renamed >= 1) {
+        std::filesystem::rename(a, ab);
+        std::filesystem::rename(b, bb);
+      }
+      if (c.renamed >= 2) {
+        std::filesystem::rename(ar, a);
+        std::filesystem::rename(br, b);
+      }
+      dbf::Intent group;
+      group.op = "RENUMBER";
+      group.indexes = {host("A.NTX"), host("B.NTX")};
+      group.moves = {{a, ab, ar}, {b, bb, br}};
+      group.scratch = {ar, br};
+      group.group = "5-0-1";
+      group.members = {a, b};
+      dbf::IntentLog la(a), lb(b);
+      group.swapped = c.a_swapped;
+      ASSERT_TRUE(la.record(group).is_ok());
+      if (c.b_slot) {
+        group.swapped = c.b_swapped;
+        ASSERT_TRUE(lb.record(group).is_ok());
+      } else {
+        dbf::Intent own;  // B's record while its new file was written
+        own.op = "RENUMBER";
+        own.scratch = {br};
+        ASSERT_TRUE(lb.record(own).is_ok());
+      }
+      la.abandon();  // as a killed process leaves them
+      lb.abandon();
+      dbf::RecoveryReport rep;
+      ASSERT_TRUE(dbf::recover_table(a_first ? a : b, &rep).is_ok());
+      EXPECT_EQ(rep.stale, 1);
+      EXPECT_EQ(slurp(a), std::string(c.expect) + "A");
+      EXPECT_EQ(slurp(b), std::string(c.expect) + "B");
+      if (c.b_slot) {  // one recovery did all
+        EXPECT_EQ(names_in(root_ + "/DANE"), (std::vector<std::string>{"A.DBF", "B.DBF"}));
+      }
+      ASSERT_TRUE(dbf::recover_table(a_first ? b : a).is_ok());
+      EXPECT_EQ(slurp(a), std::string(c.expect) + "A");
+      EXPECT_EQ(slurp(b), std::string(c.expect) + "B");
+      EXPECT_EQ(names_in(root_ + "/DANE"), (std::vector<std::string>{"A.DBF", "B.DBF"}));
+    }
+  }
+}
+
+// The other member of a group is open (its share byte held): the recovery
+// waits like an open (sharing violation) and touches nothing while the
+// group's slot lies beside that table too; once it is free, both are put
+// right.  When that member never got the group's record (nothing of it was
+// moved), it is not waited for.
+TEST_F(CrashRecovery, GroupWaitsForAMemberInUseOnlyWhenItMustTouchIt) {
+  const std::string a = host("A.DBF"), b = host("B.DBF");
+  const std::string ab = host("$5_0.$$F"), ar = host("$5_0.DBF"), bb = host("$5_1.$$F"), br = host("$5_1.DBF");
+  for (bool b_slot : {true, false}) {
+    SCOPED_TRACE(b_slot ? "group's record beside B" : "B without it");
+    for (const std::string& n : names_in(root_ + "/DANE")) std::filesystem::remove(host(n));
+    put(a, "oldA");
+    put(b, "oldB");
+    put(ar, "newA");
+    put(br, "newB");
+    dbf::Intent group;
+    group.op = "RENUMBER";
+    group.moves = {{a, ab, ar}, {b, bb, br}};
+    group.scratch = {ar, br};
+    group.group = "5-0-2";
+    group.members = {a, b};
+    dbf::IntentLog la(a), lb(b);
+    ASSERT_TRUE(la.record(group).is_ok());
+    if (b_slot) {
+      ASSERT_TRUE(lb.record(group).is_ok());
+    }
+    la.abandon();
+    lb.abandon();
+    dbf::OsFile user;  // another station has B open
+    ASSERT_TRUE(user.open(b, dbf::OsFile::Mode::kReadWrite, xb::kGenOpen).is_ok());
+    ASSERT_TRUE(
+        user.lock(dbf::kShareLockOffset, 1, dbf::OsFile::LockKind::kShared, xb::kGenOpen, plat::kDosSharing).is_ok());
+    dbf::Status s = dbf::recover_table(a);
+    if (b_slot) {
+      EXPECT_TRUE(s.is_sharing_violation()) << s.to_string();
+      EXPECT_TRUE(exists("A.$$I"));
+      EXPECT_TRUE(exists("B.$$I"));
+      EXPECT_TRUE(exists("$5_0.DBF"));
+      user.close();
+      s = dbf::recover_table(a);
+    }
+    EXPECT_TRUE(s.is_ok()) << s.to_string();
+    EXPECT_EQ(slurp(a), "oldA");
+    EXPECT_EQ(slurp(b), "oldB");
+    EXPECT_EQ(names_in(root_ + "/DANE"), (std::vector<std::string>{"A.DBF", "B.DBF"}));
+  }
+}
+
 // The open routine finds the table missing and its backup beside the
 // packed copy: whatever the mode (A would offer to create it, P would
 // create it without asking), the table comes back from the backup with
 // every record, the index is built anew and the user is told in the
 // progress box.
 TEST_F(CrashRecovery, MissingTableComesBackFromItsBackupInEveryMode) {
-  std::vector<std::string> boxes;
-  xb::routines::define("ODOMETER1", [&boxes](xb::Args a) -> xb::Value {
+  static std::vector<std::string> boxes;  // the routine outlives the test
+  xb::routines::define("ODOMETER1", [](xb::Args a) -> xb::Value {
     boxes.push_back(xb::cp852_to_utf8(xb::arg(a, 0).str_or()));
     return {};
   });
