@@ -14,6 +14,17 @@
 
 namespace dbf {
 
+bool checked(const char* name, const std::function<Status()>& op) {
+  for (int tries = 1;; ++tries) {
+    Status s = op();
+    if (s) return true;
+    xb::Error e = xb::to_error(s, name, "DBFNTX");
+    e.tries = tries;
+    xb::ErrorAnswer ans = xb::raise(e);
+    if (ans.action != xb::ErrorAction::Retry || !e.can_retry) return false;
+  }
+}
+
 namespace {
 
 using xb::Args;
@@ -32,16 +43,7 @@ WorkArea* cur() {
 
 // Runs `op` and hands a failure to the error handler, retrying while it
 // asks for a retry.  Answers whether the operation succeeded.
-bool run(const char* name, const std::function<Status()>& op) {
-  for (int tries = 1;; ++tries) {
-    Status s = op();
-    if (s) return true;
-    xb::Error e = xb::to_error(s, name, "DBFNTX");
-    e.tries = tries;
-    xb::ErrorAnswer ans = xb::raise(e);
-    if (ans.action != xb::ErrorAction::Retry || !e.can_retry) return false;
-  }
-}
+bool run(const char* name, const std::function<Status()>& op) { return checked(name, op); }
 
 // A failure of a table function called with no table in use.
 Value no_table(const char* name) {

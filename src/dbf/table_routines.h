@@ -16,9 +16,20 @@
 // (.F., 0, NIL).  Paths are program paths (resolved by plat::resolve).
 #pragma once
 
+#include <functional>
+
+#include "dbf/status.h"
+
 namespace dbf {
 
 // Registers every table function.  Safe to call more than once.
 void register_table_routines();
+
+// A table operation the program's own code makes for the user (a register
+// putting its record back after a look ahead, a form releasing its lock):
+// a failure is raised as the function `name` would raise it (the run's
+// error handler logs and shows it, or has it retried), never dropped.
+// Answers whether the operation succeeded.
+bool checked(const char* name, const std::function<Status()>& op);
 
 }  // namespace dbf

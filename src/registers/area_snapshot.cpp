@@ -1,5 +1,6 @@
 #include "registers/area_snapshot.h"
 
+#include "dbf/table_routines.h"
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
 
@@ -22,10 +23,10 @@ void SR_AREA(const AreaSnapshot& s) {
   areas->select(s.area);
   dbf::WorkArea& a = areas->selected_area();
   if (!a.in_use()) return;
-  // A failed set or move leaves the area where the engine put it; the
-  // snapshot has no way to report it and the callers go on from there.
-  if (s.order >= 0) (void)a.set_order(s.order);
-  if (s.recno > 0) (void)a.go_to(s.recno);
+  // A failed set or move goes to the error handler (dbf::checked); the
+  // callers go on from where the engine left the area.
+  if (s.order >= 0 && s.order <= a.order_count()) dbf::checked("ORDSETFOCUS", [&] { return a.set_order(s.order); });
+  if (s.recno > 0) dbf::checked("DBGOTO", [&] { return a.go_to(s.recno); });
 }
 
 xb::Value snapshot_value(const AreaSnapshot& s) {

@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "console/keys.h"
 #include "dbf/order.h"
+#include "dbf/table_routines.h"
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
 #include "session/change_register.h"
@@ -244,18 +245,18 @@ bool scope_home(Pane& pn) {
   if (!a) return false;
   const Value v = scope_value(pn);
   if (v.is_bool() && home_known(pn, a) && a->go_to(pn.home_recno) && in_scope(pn)) return true;
-  // A failed move leaves the area at its end: the pane shows no record.
+  // A failure of the engine goes to the error handler (dbf::checked).
   if (v.is_str() && !v.str().empty() && a->controlling()) {
     xb::SettingsScope keep;
     xb::settings().soft_seek = false;
-    (void)a->seek(v, false);
+    dbf::checked("DBSEEK", [&] { return a->seek(v, false); });
   } else {
-    (void)a->go_top();
+    dbf::checked("DBGOTOP", [&] { return a->go_top(); });
     WalkProgress progress;
     if (v.is_bool()) {
       while (!a->eof() && !in_scope(pn)) {
         progress.passed();
-        if (!a->skip(1)) break;
+        if (!dbf::checked("DBSKIP", [&] { return a->skip(1); })) break;
       }
       if (!a->eof()) {
         pn.home_recno = a->recno();
@@ -277,7 +278,7 @@ bool step(Pane& pn, int dir) {
   const uint32_t from = a->recno();
   WalkProgress progress;
   while (true) {
-    if (!a->skip(dir) || a->eof() || (dir < 0 && a->bof())) break;
+    if (!dbf::checked("DBSKIP", [&] { return a->skip(dir); }) || a->eof() || (dir < 0 && a->bof())) break;
     const Value v = scope_value(pn);
     if (accepts(a, v)) return true;
     // A key scope ends at the first record outside it; a condition is
@@ -286,7 +287,7 @@ bool step(Pane& pn, int dir) {
     progress.passed();
   }
   // Back to the record the step left; it was read a moment ago.
-  (void)a->go_to(from);
+  dbf::checked("DBGOTO", [&] { return a->go_to(from); });
   return false;
 }
 
@@ -307,17 +308,17 @@ void go_end(Pane& pn) {
   const uint32_t here = a->recno();
   if (v.is_str() && !v.str().empty() && a->controlling()) {
     xb::SettingsScope keep;
-    (void)a->seek(Value(v.str() + std::string(1, '\xFF')), true);
-    if (a->eof()) (void)a->go_bottom();
-    else (void)a->skip(-1);
+    dbf::checked("DBSEEK", [&] { return a->seek(Value(v.str() + std::string(1, '\xFF')), true); });
+    if (a->eof()) dbf::checked("DBGOBOTTOM", [&] { return a->go_bottom(); });
+    else dbf::checked("DBSKIP", [&] { return a->skip(-1); });
   } else if (v.is_bool() && end_known(pn, a) && a->go_to(pn.end_recno) && in_scope(pn)) {
     return;
   } else {
-    (void)a->go_bottom();
+    dbf::checked("DBGOBOTTOM", [&] { return a->go_bottom(); });
     WalkProgress progress;
     while (!a->eof() && !a->bof() && !in_scope(pn)) {
       progress.passed();
-      if (!a->skip(-1)) break;
+      if (!dbf::checked("DBSKIP", [&] { return a->skip(-1); })) break;
     }
     if (v.is_bool() && in_scope(pn)) {
       pn.end_recno = a->recno();
@@ -326,7 +327,7 @@ void go_end(Pane& pn) {
       pn.end_epoch = eng().epoch;
     }
   }
-  if (!in_scope(pn)) (void)a->go_to(here);
+  if (!in_scope(pn)) dbf::checked("DBGOTO", [&] { return a->go_to(here); });
 }
 
 void message_edge(bool at_end) {
@@ -386,7 +387,10 @@ void load_values(Pane& pn) {
     if (!d.is_array() || d.items().empty()) continue;
     const Value name = elem(d, kFieldName);
     Value v;
-    if (a && name.is_str() && !name.str().empty()) (void)a->get(xb::alltrim(name.str()), v);
+    // A name that is no field of the area shows nothing (NIL); a field that
+    // cannot be read is raised as FIELDGET would raise it.
+    const std::string field = name.is_str() ? std::string(xb::alltrim(name.str())) : std::string();
+    if (a && !field.empty() && a->field_pos(field) >= 0) dbf::checked("FIELDGET", [&] { return a->get(field, v); });
     d.items()[0] = v;
   }
 }
@@ -439,7 +443,7 @@ bool has_neighbour(Pane& pn, int dir) {
   if (!a) return false;
   const uint32_t here = a->recno();
   if (!step(pn, dir)) return false;
-  (void)a->go_to(here);
+  dbf::checked("DBGOTO", [&] { return a->go_to(here); });
   return true;
 }
 
@@ -468,7 +472,7 @@ void all_disp(Pane& pn) {
   // Nothing of the scope follows the end the last walk found.
   const bool at_end = end_known(pn, a) && a->recno() == pn.end_recno;
   show_mark(pn, false, pn.filled >= pn.page && !at_end && has_neighbour(pn, 1));
-  (void)a->go_to(first);
+  dbf::checked("DBGOTO", [&] { return a->go_to(first); });
 }
 
 // F_FRMREDISP over the current pane.
@@ -488,8 +492,8 @@ void redisp_default() {
     const long back = -steps(pn, -pn.line);
     pn.line = int(back);
     all_disp(pn);
-    (void)a->go_to(in_scope(pn) ? current : here);
-    if (a->recno() != current) (void)a->go_to(current);
+    dbf::checked("DBGOTO", [&] { return a->go_to(in_scope(pn) ? current : here); });
+    if (a->recno() != current) dbf::checked("DBGOTO", [&] { return a->go_to(current); });
   } else {
     if (&pn == &e.n) {
       select(e.p);
@@ -509,7 +513,7 @@ void highlight() {
   Engine& e = eng();
   Pane& pn = *e.cur;
   dbf::WorkArea* a = pane_area(pn);
-  if (a && a->bof()) (void)a->go_top();
+  if (a && a->bof()) dbf::checked("DBGOTOP", [&] { return a->go_top(); });
   if (!in_scope(pn)) return;
   e.present = 1;
   const std::string old = ui::set_color_var("C_1");
@@ -581,7 +585,7 @@ void d_open(xb::Args a) {
   if (ok) {
     const int order = int(xb::arg(a, 1).num_or(1));
     if (order > 0 && order <= w->order_count()) ok = bool(w->set_order(order));
-    if (ok) (void)w->go_top();
+    if (ok) dbf::checked("DBGOTOP", [&] { return w->go_top(); });
   }
   set_flag(a, ok);
 }
@@ -637,7 +641,7 @@ void d_end(xb::Args a) {
   if (w && in_scope(pn) && pn.page > 0) {
     const uint32_t last = w->recno();
     pn.line = int(-steps(pn, -(pn.page - 1)));
-    (void)w->go_to(last);
+    dbf::checked("DBGOTO", [&] { return w->go_to(last); });
   } else {
     pn.line = 0;
   }
@@ -900,7 +904,7 @@ bool add_one() {
   // The record is written before its lock goes.
   const uint32_t recno = w->recno();
   commit_all();
-  (void)w->unlock(recno);
+  dbf::checked("DBRUNLOCK", [&] { return w->unlock(recno); });
   frame::session::REJZMIA_ZAP({}, 'D');
   set_form_var("WSK_REPL", Value(true));
   pn.line = 0;
@@ -924,7 +928,7 @@ void d_appe(xb::Args a) {
   pn.line = line;
   dbf::WorkArea* w = pane_area(pn);
   if (w && added) {
-    (void)w->go_to(added);
+    dbf::checked("DBGOTO", [&] { return w->go_to(added); });
     if (!in_scope(pn)) scope_home(pn);
     pn.line = pn.page > 0 ? std::min(pn.line, pn.page - 1) : 0;
   }
@@ -954,12 +958,12 @@ void d_update(xb::Args a) {
     frame::session::ChangeList changes;
     frame::session::REJZMIA_END(snap, changes);
     commit_all();
-    (void)w->unlock(recno);
+    dbf::checked("DBRUNLOCK", [&] { return w->unlock(recno); });
     frame::session::REJZMIA_ZAP(std::move(changes), 'A');
     set_form_var("WSK_REPL", Value(true));
     redisp_default();
   } else {
-    (void)w->unlock(recno);
+    dbf::checked("DBRUNLOCK", [&] { return w->unlock(recno); });
   }
   set_flag(a, ok);
 }
@@ -978,14 +982,14 @@ void d_dele(xb::Args a) {
   const Value choices = Value::array({Value("Kasowanie"), Value("Rezygnacja")});
   if (ui::VACHOICE(3, 65, choices, 2, Value(), nullptr) == 1) {
     const uint32_t next = step(pn, 1) ? w->recno() : 0;
-    (void)w->go_to(recno);
+    dbf::checked("DBGOTO", [&] { return w->go_to(recno); });
     const uint32_t previous = step(pn, -1) ? w->recno() : 0;
-    (void)w->go_to(recno);
+    dbf::checked("DBGOTO", [&] { return w->go_to(recno); });
     ++e.epoch;
     frame::session::REJZMIA_ZAP({}, 'K');
     deleted = tables::CZYSCREK() && w->delete_record().is_ok();
     commit_all();
-    (void)w->unlock(recno);
+    dbf::checked("DBRUNLOCK", [&] { return w->unlock(recno); });
     if (next && w->go_to(next).is_ok() && in_scope(pn)) {
     } else if (previous && w->go_to(previous).is_ok() && in_scope(pn)) {
       pn.line = std::max(0, pn.line - 1);
@@ -995,7 +999,7 @@ void d_dele(xb::Args a) {
       scope_home(pn);
     }
   } else {
-    (void)w->unlock(recno);
+    dbf::checked("DBRUNLOCK", [&] { return w->unlock(recno); });
   }
   set_flag(a, deleted);
 }
@@ -1130,7 +1134,7 @@ void d_order(xb::Args a) {
   }
   const uint32_t here = w->recno();
   ++e.epoch;
-  (void)w->set_order(chosen);
+  dbf::checked("ORDSETFOCUS", [&] { return w->set_order(chosen); });
   const Value base = base_scope(pn);
   const int given = pn.order;
   if (base.is_block() || (base.is_str() && !xb::alltrim(base.str()).empty())) {
@@ -1149,7 +1153,7 @@ void d_order(xb::Args a) {
   } else {
     pn.scope = Value("");
   }
-  (void)w->go_to(here);
+  dbf::checked("DBGOTO", [&] { return w->go_to(here); });
   if (!in_scope(pn)) scope_home(pn);
   pn.line = 0;
   redisp_default();
@@ -1312,7 +1316,7 @@ int run_std_print() {
   } else {
     o->DBEXECUTE(v.is_str() && !v.str().empty() ? v : Value());
   }
-  (void)w->go_to(here);
+  dbf::checked("DBGOTO", [&] { return w->go_to(here); });
   load_values(e.p);
   all->select(selected);
   return lines;
@@ -1864,7 +1868,8 @@ void position_pane(Pane& pn, int code, int* focus = nullptr) {
   if (!in_scope(pn)) {
     // A remembered position outside the scope: the order the form was
     // given and the start of the scope.
-    if (dbf::WorkArea* w = pane_area(pn); w && pn.order > 0 && pn.order <= w->order_count()) (void)w->set_order(pn.order);
+    if (dbf::WorkArea* w = pane_area(pn); w && pn.order > 0 && pn.order <= w->order_count())
+      dbf::checked("ORDSETFOCUS", [&] { return w->set_order(pn.order); });
     scope_home(pn);
     pn.line = 0;
   }
@@ -2158,7 +2163,7 @@ bool NFORM(const FormSpec& s, const std::function<void()>& menu_loop) {
   }
   if (broken && SETEXIT(std::nullopt) == 1) {
     console().clear_keys();
-    (void)console().read_key();
+    (void)console().read_key();  // any key: it only acknowledges the end of the form
   }
   ui::CLEARCONTEXT(false);
   return true;

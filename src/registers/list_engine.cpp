@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "dbf/order.h"
+#include "dbf/table_routines.h"
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
 #include "ui/colors.h"
@@ -75,7 +76,7 @@ bool has_neighbour(ListContext& c, int direction) {
   const uint32_t here = a->recno();
   if (!step(c, direction)) return false;
   // Back where the test started; the record was there a moment ago.
-  (void)a->go_to(here);
+  dbf::checked("DBGOTO", [&] { return a->go_to(here); });
   return true;
 }
 
@@ -126,29 +127,30 @@ bool in_register(ListContext& c) {
 void SCOPEHOME(ListContext& c, const Value& scope) {
   dbf::WorkArea* a = list_area();
   if (!a) return;
-  // A failed move leaves the area at its end; the register shows nothing.
+  // A failure of the engine goes to the error handler (dbf::checked); a
+  // key scope without an order leaves the area where it is.
   if (empty_scope(scope)) {
-    (void)a->go_top();
+    dbf::checked("DBGOTOP", [&] { return a->go_top(); });
   } else if (scope.is_block()) {
-    (void)a->seek(scope_value(c, scope), false);
+    if (a->controlling()) dbf::checked("DBSEEK", [&] { return a->seek(scope_value(c, scope), false); });
   } else if (xb::eval::Expr* e = c.scope_text.of(scope.str_or())) {
-    (void)a->seek(e->eval(), xb::settings().soft_seek);
+    if (a->controlling()) dbf::checked("DBSEEK", [&] { return a->seek(e->eval(), xb::settings().soft_seek); });
   } else {
-    (void)a->go_top();
+    dbf::checked("DBGOTOP", [&] { return a->go_top(); });
   }
   if (c.conj)
     while (!a->eof() && !ISE_F(c))
-      if (!a->skip(1)) break;
+      if (!dbf::checked("DBSKIP", [&] { return a->skip(1); })) break;
 }
 
 bool step(ListContext& c, int direction) {
   dbf::WorkArea* a = list_area();
   if (!a || a->eof()) return false;
   const uint32_t from = a->recno();
-  const bool moved = bool(a->skip(direction));
+  const bool moved = dbf::checked("DBSKIP", [&] { return a->skip(direction); });
   if (moved && !a->eof() && !(direction < 0 && a->bof()) && ISE_F(c)) return true;
   // Back to the record the step left; it was read a moment ago.
-  (void)a->go_to(from);
+  dbf::checked("DBGOTO", [&] { return a->go_to(from); });
   return false;
 }
 
@@ -188,7 +190,7 @@ void WYSCAL(ListContext& c, long skip, int row, int lines) {
   const uint32_t remembered = a->recno();
   if (skip != 0 && steps(c, skip) != skip) {
     // The record was current a moment ago.
-    (void)a->go_to(remembered);
+    dbf::checked("DBGOTO", [&] { return a->go_to(remembered); });
     c.set_line(0);
   }
   const int lines_per = c.lines_per_record();
@@ -206,7 +208,7 @@ void WYSCAL(ListContext& c, long skip, int row, int lines) {
     c.set_num(Var::PEL_STR, (row - c.top()) / lines_per + drawn);
     show_mark(c, false, !ran_out && drawn > 0 && has_neighbour(c, 1));
   }
-  if (a->recno() != remembered) (void)a->go_to(remembered);
+  if (a->recno() != remembered) dbf::checked("DBGOTO", [&] { return a->go_to(remembered); });
 }
 
 void draw_page(ListContext& c) {
@@ -230,11 +232,11 @@ void set_marks(ListContext& c) {
   const uint32_t here = a->recno();
   const long back = steps(c, -c.line());
   show_mark(c, true, back == -c.line() && has_neighbour(c, -1));
-  (void)a->go_to(here);
+  dbf::checked("DBGOTO", [&] { return a->go_to(here); });
   const int below = std::max(0, c.num(Var::PEL_STR) - 1 - c.line());
   const long ahead = steps(c, below);
   show_mark(c, false, ahead == below && c.num(Var::PEL_STR) >= c.page() && has_neighbour(c, 1));
-  (void)a->go_to(here);
+  dbf::checked("DBGOTO", [&] { return a->go_to(here); });
 }
 
 void ZAPL_REK(ListContext& c) {
@@ -351,17 +353,17 @@ void LEND(ListContext& c) {
   // table for no scope; a register kept by its filter alone is walked
   // forward from the current record.
   if (empty_scope(scope) && !c.conj) {
-    (void)a->go_bottom();
+    dbf::checked("DBGOBOTTOM", [&] { return a->go_bottom(); });
     while (!a->eof() && !a->bof() && !ISE_F(c))
-      if (!a->skip(-1)) break;
+      if (!dbf::checked("DBSKIP", [&] { return a->skip(-1); })) break;
   } else if (scope.is_block() && a->controlling()) {
     const Value want = scope_value(c, scope);
     const uint32_t here = a->recno();
     if (want.is_str()) {
-      (void)a->seek(Value(want.str() + std::string(1, '\xFF')), true);
-      if (a->eof()) (void)a->go_bottom();
-      else (void)a->skip(-1);
-      if (!in_register(c)) (void)a->go_to(here);
+      dbf::checked("DBSEEK", [&] { return a->seek(Value(want.str() + std::string(1, '\xFF')), true); });
+      if (a->eof()) dbf::checked("DBGOBOTTOM", [&] { return a->go_bottom(); });
+      else dbf::checked("DBSKIP", [&] { return a->skip(-1); });
+      if (!in_register(c)) dbf::checked("DBGOTO", [&] { return a->go_to(here); });
     }
     while (step(c, 1)) {
     }
@@ -379,7 +381,7 @@ void LEND(ListContext& c) {
   const uint32_t end = a->recno();
   const long before = -steps(c, -(c.page() - 1));
   // The last record was current a moment ago.
-  (void)a->go_to(end);
+  dbf::checked("DBGOTO", [&] { return a->go_to(end); });
   c.set_line(int(before));
   draw_page(c);
 }
@@ -402,9 +404,9 @@ int position_line(ListContext& c, int page) {
   if (!a || !in_register(c)) return 0;
   const uint32_t here = a->recno();
   const long after = steps(c, page - 1);
-  (void)a->go_to(here);
+  dbf::checked("DBGOTO", [&] { return a->go_to(here); });
   const long before = -steps(c, -(page - 1));
-  (void)a->go_to(here);
+  dbf::checked("DBGOTO", [&] { return a->go_to(here); });
   return int(std::max(0L, std::min(before, long(page - 1) - after)));
 }
 

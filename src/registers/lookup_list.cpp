@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "console/keys.h"
 #include "dbf/order.h"
+#include "dbf/table_routines.h"
 #include "dbf/work_area.h"
 #include "registers/list_context.h"
 #include "registers/list_engine.h"
@@ -57,9 +58,9 @@ int records_around(ListContext& c, int limit) {
   if (!a || !in_register(c)) return 0;
   const uint32_t here = a->recno();
   const long after = steps(c, limit - 1);
-  (void)a->go_to(here);
+  dbf::checked("DBGOTO", [&] { return a->go_to(here); });
   const long before = after + 1 < limit ? -steps(c, -(limit - 1 - after)) : 0;
-  (void)a->go_to(here);
+  dbf::checked("DBGOTO", [&] { return a->go_to(here); });
   return int(after + 1 + before);
 }
 
@@ -118,13 +119,14 @@ bool search_for(ListContext& c, const std::string& wanted) {
   // On the page's first line the first of several equal keys may lie above
   // it: the seek finds that one.
   if (compare_left(current_key(), wanted) == 0 && c.line() > 0) return true;
-  (void)a->seek(Value(wanted), true);
+  // Without an order there is no key to search by: the record stays.
+  if (a->controlling()) dbf::checked("DBSEEK", [&] { return a->seek(Value(wanted), true); });
   if (!a->eof() && in_register(c) && compare_left(current_key(), wanted) == 0) {
     c.set_line(line);
     draw_page(c);
     return true;
   }
-  (void)a->go_to(here);
+  dbf::checked("DBGOTO", [&] { return a->go_to(here); });
   c.set_line(line);
   return false;
 }
@@ -271,7 +273,7 @@ bool USTAWRAMKE() {
   const uint32_t old = a->recno();
   if (!in_register(c)) {
     SCOPEHOME(c, c.get(Var::S_F));
-    if (!in_register(c)) (void)a->go_to(old);
+    if (!in_register(c)) dbf::checked("DBGOTO", [&] { return a->go_to(old); });
   }
   compute_page(c);
   c.set_num(Var::IL_REK, 1);
@@ -300,7 +302,7 @@ bool USTAWRAMKE() {
   }
   const uint32_t here = a->recno();
   const long after = steps(c, c.page() - 1);
-  (void)a->go_to(here);
+  dbf::checked("DBGOTO", [&] { return a->go_to(here); });
   c.set_line(after == c.page() - 1 ? 0 : position_line(c, c.page()));
   return true;
 }

@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "console/keys.h"
+#include "dbf/table_routines.h"
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
 #include "session/change_register.h"
@@ -175,7 +176,7 @@ void add(ListContext& c) {
       CONTROL(c, 6, Value("D"));
       frame::session::Snapshot snap;
       frame::session::REJZMIA_START(snap, 'D');
-      (void)a->unlock(0);
+      dbf::checked("DBRUNLOCK", [&] { return a->unlock(0); });
       commit_all();
       frame::session::REJZMIA_ZAP({}, 'D');
       c.set(Var::WSK_REPL, Value(true));
@@ -205,7 +206,7 @@ void update(ListContext& c) {
   while (true) {
     CONTROL(c, 8, Value(current_row(c)), Value("A"));
     if (last_key_esc()) {
-      (void)a->unlock(recno);
+      dbf::checked("DBRUNLOCK", [&] { return a->unlock(recno); });
       break;
     }
     if (CONTROL(c, 9, Value("A")).bool_or(false)) {
@@ -214,7 +215,7 @@ void update(ListContext& c) {
       CONTROL(c, 6, Value("A"));
       frame::session::ChangeList changes;
       frame::session::REJZMIA_END(snap, changes);
-      (void)a->unlock(recno);
+      dbf::checked("DBRUNLOCK", [&] { return a->unlock(recno); });
       commit_all();
       frame::session::REJZMIA_ZAP(std::move(changes), 'A');
       c.set(Var::WSK_REPL, Value(true));
@@ -239,9 +240,9 @@ bool remove(ListContext& c) {
   const Value choices = Value::array({Value("Kasowanie"), Value("Rezygnacja")});
   if (ui::VACHOICE(3, 65, choices, 2, Value(), nullptr) == 1) {
     const uint32_t next = step(c, 1) ? a->recno() : 0;
-    (void)a->go_to(recno);
+    dbf::checked("DBGOTO", [&] { return a->go_to(recno); });
     const uint32_t previous = step(c, -1) ? a->recno() : 0;
-    (void)a->go_to(recno);
+    dbf::checked("DBGOTO", [&] { return a->go_to(recno); });
     if (CONTROL(c, 10, Value(current_row(c)), Value("K")).bool_or(false)) {
       frame::session::REJZMIA_ZAP({}, 'K');
       deleted = tables::CZYSCREK() && a->delete_record().is_ok();
@@ -253,14 +254,14 @@ bool remove(ListContext& c) {
         c.set_line(std::max(0, c.line() - 1));
         draw_page(c);
       } else {
-        (void)a->go_to(recno);
+        dbf::checked("DBGOTO", [&] { return a->go_to(recno); });
         c.set_line(0);
         c.set_num(Var::IL_REK, 0);
         draw_page(c);
       }
     }
   }
-  (void)a->unlock(recno);
+  dbf::checked("DBRUNLOCK", [&] { return a->unlock(recno); });
   return deleted;
 }
 

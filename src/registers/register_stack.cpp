@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "dbf/table_routines.h"
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
 #include "registers/dictionaries.h"
@@ -225,7 +226,7 @@ bool F_PGETIMAGE(Value* focus) {
   }
   // A record that is gone leaves the area where the engine stopped; the
   // form positions from there.
-  if (a->set_order(t->order)) (void)a->go_to(t->recno);
+  if (a->set_order(t->order)) dbf::checked("DBGOTO", [&] { return a->go_to(t->recno); });
   form::SETPOSITION(t->line);
   if (focus && focus->is_num()) *focus = Value(t->focus);
   t->order = 0;

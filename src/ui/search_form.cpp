@@ -12,6 +12,7 @@
 #include "console/console.h"
 #include "dbf/driver.h"
 #include "dbf/order.h"
+#include "dbf/table_routines.h"
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
 #include "frame/error_texts.h"
@@ -44,6 +45,7 @@ Value column_value(const Value& expression) {
   if (!expression.is_str()) return {};
   auto r = xb::eval::compile(expression.str());
   Value v;
+  // A column whose text fails shows nothing (NIL), as in the browse.
   if (r.ok()) (void)xb::guarded([&] { v = r.expr->eval(); });
   return v;
 }
@@ -80,15 +82,21 @@ std::string new_temp_index() {
   return f->path();
 }
 
+// Sets order `n` of `a`; a number past the area's orders is passed over (the
+// order stays), a failure of the engine is raised (dbf::checked).
+void set_order_if_there(dbf::WorkArea& a, int n) {
+  if (n >= 0 && n <= a.order_count()) dbf::checked("ORDSETFOCUS", [&] { return a.set_order(n); });
+}
+
 // The index files, order and record of an area, put back by restore().
 class AreaOrders {
  public:
   explicit AreaOrders(dbf::WorkArea& a) : a_(a), files_(a.order_files()), order_(a.order_number()), recno_(a.recno()) {}
   void restore(bool to_record = true) {
     a_.clear_orders();
-    for (const std::string& f : files_) (void)a_.add_order_file(f);
-    (void)a_.set_order(order_);
-    if (to_record) (void)a_.go_to(recno_);
+    for (const std::string& f : files_) dbf::checked("DBSETINDEX", [&] { return a_.add_order_file(f); });
+    set_order_if_there(a_, order_);
+    if (to_record) dbf::checked("DBGOTO", [&] { return a_.go_to(recno_); });
   }
   uint32_t recno() const { return recno_; }
 
@@ -104,7 +112,7 @@ class AreaOrders {
 SearchResult build_search_index(dbf::WorkArea& a, SearchPlan& plan, const std::string& key_expr,
                                 const std::string& extra_for) {
   SearchResult r;
-  if (plan.order > 0) (void)a.set_order(plan.order);
+  if (plan.order > 0) set_order_if_there(a, plan.order);
   if (!plan.compile(&r.error)) return r;
   xb::eval::ExprPtr extra;
   if (!extra_for.empty()) {
@@ -131,18 +139,20 @@ SearchResult build_search_index(dbf::WorkArea& a, SearchPlan& plan, const std::s
   std::unique_ptr<dbf::Order> order;
   if (s) s = a.build_order(spec, &order);
   if (!s) {
+    // The build's failure is the one told; a scratch index that stays in
+    // the current folder only takes room there.
     (void)plat::fs().remove(spec.file);
     r.error = frame::status_text(s);  // shown in a message box: Polish, with the file
     return r;
   }
   a.add_order(std::move(order));
-  (void)a.set_order(a.order_count());
+  dbf::checked("ORDSETFOCUS", [&] { return a.set_order(a.order_count()); });
   r.index_file = spec.file;
   if (a.go_top() && !a.eof()) {
     r.first = a.recno();
     r.count = 1;
     if (a.skip(1) && !a.eof()) r.count = 2;
-    (void)a.go_to(r.first);
+    dbf::checked("DBGOTO", [&] { return a.go_to(r.first); });
   }
   return r;
 }
@@ -160,7 +170,7 @@ std::string CRTTMPIND(const std::string& key, const std::string& while_cond, con
   spec.scratch = spec.file;
   std::unique_ptr<dbf::Order> order;
   if (!a.build_order(spec, &order)) {
-    (void)plat::fs().remove(spec.file);
+    (void)plat::fs().remove(spec.file);  // as above: only room in the current folder
     return {};
   }
   return spec.file;
@@ -310,7 +320,7 @@ bool SZUKAJ_OG(const SearchRequest& r, std::vector<std::string>* range) {
   const std::string title = report ? xb::pl("Określ zakres wydruku.") : "Podaj parametry wyszukiwania.";
   (void)areas->select(area_no);
   AreaOrders saved(*a);
-  if (r.initial_order > 0) (void)a->set_order(r.initial_order);
+  if (r.initial_order > 0) set_order_if_there(*a, r.initial_order);
   // A search with the copy flag works on a second opening of the table
   // (alias TTMMPP, shared), so the caller's area keeps its position and
   // orders; when that open fails it works on the table itself.
@@ -320,9 +330,9 @@ bool SZUKAJ_OG(const SearchRequest& r, std::vector<std::string>* range) {
     copy_no = areas->free_area(1);
     if (areas->use(copy_no, a->table()->path(), "TTMMPP", dbf::OpenMode{true, false})) {
       work = areas->area(copy_no);
-      for (const std::string& f : a->order_files()) (void)work->add_order_file(f);
-      (void)work->set_order(a->order_number());
-      (void)work->go_to(a->recno());
+      for (const std::string& f : a->order_files()) dbf::checked("DBSETINDEX", [&] { return work->add_order_file(f); });
+      set_order_if_there(*work, a->order_number());
+      dbf::checked("DBGOTO", [&] { return work->go_to(a->recno()); });
       (void)areas->select(copy_no);
       const std::string prefix = xb::pl_upper(a->alias()) + "->";
       for (SearchField& d : descs) {
@@ -368,7 +378,7 @@ bool SZUKAJ_OG(const SearchRequest& r, std::vector<std::string>* range) {
     }
     if (found.count == 0) {
       work_saved.restore();
-      (void)plat::fs().remove(found.index_file);
+      (void)plat::fs().remove(found.index_file);  // a scratch index that stays only takes room
       alert(xb::pl("Brak rekordów spełniających warunki."));
       continue;
     }
@@ -382,17 +392,17 @@ bool SZUKAJ_OG(const SearchRequest& r, std::vector<std::string>* range) {
       chosen = uint32_t(ZEVABROWSE(rect, columns, TableStart{}, Value(xb::pl("Wybierz pozycję"))));
     }
     work_saved.restore();
-    (void)plat::fs().remove(found.index_file);
+    (void)plat::fs().remove(found.index_file);  // a scratch index that stays only takes room
     done = chosen != 0;
   }
-  if (copy_no) (void)areas->close(copy_no);
+  if (copy_no) dbf::checked("DBCLOSEAREA", [&] { return areas->close(copy_no); });
   (void)areas->select(area_no);
   if (!report) {
     saved.restore();
-    if (fill_only) (void)a->go_top();
-    else if (chosen) (void)a->go_to(chosen);
+    if (fill_only) dbf::checked("DBGOTOP", [&] { return a->go_top(); });
+    else if (chosen) dbf::checked("DBGOTO", [&] { return a->go_to(chosen); });
   } else if (done) {
-    (void)a->go_top();
+    dbf::checked("DBGOTOP", [&] { return a->go_top(); });
   }
   (void)areas->select(start_area);
   return done;
@@ -410,7 +420,7 @@ bool browse_for_field(con::GetField& g, BrowseRect rect, const Value& columns, i
   const int old_order = a.order_number();
   TableStart start;
   if (order > 0) {
-    (void)a.set_order(order);
+    set_order_if_there(a, order);
     const std::string typed(xb::alltrim(g.buffer()));
     if (!typed.empty()) start.start_key = Value(typed);
   }
@@ -418,14 +428,14 @@ bool browse_for_field(con::GetField& g, BrowseRect rect, const Value& columns, i
   const long chosen = ZEVABROWSE(rect, columns, start, Value());
   bool taken = false;
   if (chosen > 0) {
-    (void)a.go_to(uint32_t(chosen));
+    dbf::checked("DBGOTO", [&] { return a.go_to(uint32_t(chosen)); });
     Value v = column_value(nth(nth(columns, value_column), 2));
     if (!v.is_date() && g.picture().find('D') != std::string::npos) v = Value(xb::ctod(v.str_or()));
     g.var_put(v);
     if (g.has_focus()) g.reset();
     taken = true;
   }
-  (void)a.set_order(old_order);
+  set_order_if_there(a, old_order);
   return taken;
 }
 

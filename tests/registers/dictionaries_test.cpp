@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "console/keys.h"
+#include "platform/fault_fs.h"
 #include "registers/area_snapshot.h"
 #include "registers/key_names.h"
 #include "registers/list_context.h"
 #include "registers/register_fixture.h"
 #include "ui/help.h"
 #include "xbase/cp852.h"
+#include "xbase/error.h"
 
 namespace reg {
 namespace {
@@ -175,6 +177,42 @@ TEST_F(DictionaryTest, SnapshotPutsBackNaturalOrderAndEmptySnapshotChangesNothin
   SR_AREA(snapshot_from(Value::array({Value(0), Value(5), Value(0)})));
   EXPECT_EQ(a.order_number(), 1);
   EXPECT_EQ(a.recno(), 3u);
+}
+
+// A register putting its area back (SR_AREA) meets a changed record it
+// cannot write: the failure reaches the run's error handler (the error log
+// and the user's box), as the same call by name would raise it, instead of
+// being dropped.
+TEST_F(DictionaryTest, SnapshotThatCannotWriteTheChangedRecordTellsIt) {
+  plat::FaultyFs faults;
+  plat::ScopedFs use(faults);
+  numbered(5);
+  // Shared, as at a station: a changed record is written when the area
+  // moves or changes its order.
+  ASSERT_TRUE(areas_.close(1).is_ok());
+  ASSERT_TRUE(areas_.use(1, dir_.file("KODY.DBF"), "", dbf::OpenMode{true, false}).is_ok());
+  dbf::WorkArea& a = *areas_.area(1);
+  ASSERT_TRUE(a.add_order_file(dir_.file("KODY.NTX")).is_ok());
+  ASSERT_TRUE(a.go_to(3).is_ok());
+  const AreaSnapshot s = SS_AREA();
+  ASSERT_TRUE(a.go_to(2).is_ok());
+  ASSERT_TRUE(a.lock_record().is_ok());
+  ASSERT_TRUE(a.put("NAZWA", Value("Zmiana")).is_ok());
+  std::vector<xb::Error> told;
+  xb::ErrorHandler old = xb::set_error_handler([&](xb::Error& e) {
+    told.push_back(e);
+    return xb::ErrorAnswer{};
+  });
+  faults.fail_nth(1, plat::FaultyFs::kWrite);
+  SR_AREA(s);
+  const bool fired = faults.fired();
+  faults.fail_nth(0);
+  xb::set_error_handler(std::move(old));
+  ASSERT_TRUE(fired);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].operation, "ORDSETFOCUS");
+  EXPECT_EQ(told[0].subsystem, "DBFNTX");
+  areas_.close_all();  // while the files' file system is there
 }
 
 }  // namespace
