@@ -20,6 +20,7 @@
 #include <span>
 #include <string>
 
+#include "dbf/os_file.h"
 #include "dbf/status.h"
 #include "xbase/value.h"
 
@@ -78,6 +79,10 @@ class Order {
   // Also answers (once) a failure that a maintenance hook above met and
   // could not report, such as a damaged index file.
   virtual Status commit() { return Status::ok(); }
+  // The same with the flush to the disk left to `later`, which the caller
+  // runs (sync_together) before it counts on the file; the job must not
+  // outlive the order.
+  virtual Status commit_deferred(SyncJobs* later) { return commit(); }
   // The failure a maintenance hook or a movement (go_top, go_bottom, skip,
   // seek) just met (answered once, as commit would answer it), or a failure
   // that keeps the index from being read or written at all; nothing is

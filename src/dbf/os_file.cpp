@@ -1,5 +1,7 @@
 #include "dbf/os_file.h"
 
+#include <thread>
+
 #include "dbf/lock_scheme.h"
 #include "platform/doserr.h"
 #include "platform/paths.h"
@@ -121,6 +123,22 @@ Status rename_unshared(const std::string& from, const std::string& to) {
 bool file_exists(const std::string& path) {
   plat::FileInfo info;
   return plat::fs().stat(path, &info).is_ok();
+}
+
+Status sync_together(const SyncJobs& jobs) {
+  std::vector<Status> done(jobs.size());
+  if (jobs.size() > 1 && &plat::fs() == &plat::posix_fs()) {
+    std::vector<std::thread> threads;
+    threads.reserve(jobs.size() - 1);
+    for (size_t i = 1; i < jobs.size(); ++i) threads.emplace_back([&, i] { done[i] = jobs[i](); });
+    done[0] = jobs[0]();
+    for (std::thread& t : threads) t.join();
+  } else {
+    for (size_t i = 0; i < jobs.size(); ++i) done[i] = jobs[i]();
+  }
+  for (const Status& s : done)
+    if (!s) return s;
+  return Status::ok();
 }
 
 }  // namespace dbf

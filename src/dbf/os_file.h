@@ -12,7 +12,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "dbf/status.h"
 #include "platform/file.h"
@@ -73,5 +75,13 @@ Status rename_unshared(const std::string& from, const std::string& to);
 Status rename_file(const std::string& from, const std::string& to);
 Status remove_file(const std::string& path);
 bool file_exists(const std::string& path);
+
+// Flushes to the disk that a COMMIT defers (Table::commit_deferred,
+// Order::commit_deferred), each for one file.
+using SyncJobs = std::vector<std::function<Status()>>;
+// Runs `jobs` and answers the first failure.  On the real file system they
+// run at once, each on a thread of its own, so that one disk flush serves
+// several files; a file system a test put in front runs them in turn.
+Status sync_together(const SyncJobs& jobs);
 
 }  // namespace dbf

@@ -433,6 +433,14 @@ Status Table::commit() {
   return Status::ok();
 }
 
+Status Table::commit_deferred(SyncJobs* later) {
+  DBF_TRY(flush());
+  if (mode_.readonly) return Status::ok();
+  later->push_back([this] { return file_.sync(); });
+  if (memo_) later->push_back([this] { return memo_->sync(); });
+  return Status::ok();
+}
+
 Status Table::zap() {
   if (mode_.readonly) return readonly_error(file_.name());
   if (mode_.shared) return Status::error(xb::kGenShared, xb::pl("Operacja wymaga wyłącznego dostępu"), file_.name());

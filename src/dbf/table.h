@@ -173,6 +173,8 @@ class Table {
   Status flush();
   // flush, then makes the data durable (fsync of table and memo).
   Status commit();
+  // commit with the flushes to the disk left to `later` (sync_together).
+  Status commit_deferred(SyncJobs* later);
   // Removes every record (exclusive use).
   Status zap();
 

@@ -44,12 +44,16 @@ constexpr size_t kCopyBuffer = 256 * 1024;
 // failure is the one reported.
 Status WorkArea::commit() {
   if (!table_) return no_table_status();
+  // Everything is written first; then the table, memo and index files are
+  // flushed to the disk together (one disk flush may serve them all).
+  SyncJobs syncs;
   Status s = flush();
-  if (s) s = table_->commit();
+  if (s) s = table_->commit_deferred(&syncs);
   for (auto& o : orders_) {
-    Status os = o->commit();
+    Status os = o->commit_deferred(&syncs);
     if (s && !os) s = os;
   }
+  if (Status ss = sync_together(syncs); s && !ss) s = ss;
   if (!orders_error_.is_ok()) {  // from orders let go since the last commit
     if (s) s = orders_error_;
     orders_error_ = Status::ok();

@@ -330,13 +330,17 @@ NtxStatus NtxFile::flush(bool sync) {
   // An index that was only read (or is already on the disk) is not synced:
   // a sync costs a disk flush, and a shared index is committed by every
   // station that closes it.
-  if (sync && unsynced_) {
-    if (!full_io::sync(*file_)) {
-      broken_ = os_error(xb::kGenWrite, xb::pl("Błąd zapisu zbioru indeksowego ") + name_, errno);
-      return broken_;
-    }
-    unsynced_ = false;
+  return sync ? this->sync() : NtxStatus::ok();
+}
+
+NtxStatus NtxFile::sync() {
+  if (!broken_) return broken_;
+  if (!unsynced_) return NtxStatus::ok();
+  if (!full_io::sync(*file_)) {
+    broken_ = os_error(xb::kGenWrite, xb::pl("Błąd zapisu zbioru indeksowego ") + name_, errno);
+    return broken_;
   }
+  unsynced_ = false;
   return NtxStatus::ok();
 }
 

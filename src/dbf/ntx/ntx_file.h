@@ -121,6 +121,11 @@ class NtxFile {
   // Writes changed pages and the header; with `sync` also fsyncs, when
   // anything was written through this handle since its last sync.
   NtxStatus flush(bool sync);
+  // Written through this handle since its last sync.
+  bool unsynced() const { return unsynced_; }
+  // The fsync of flush (when unsynced).  Touches nothing but this handle's
+  // sync state: runs on another thread while other files are flushed.
+  NtxStatus sync();
   // The failure that broke the handle (ok while it is sound).
   const NtxStatus& broken() const { return broken_; }
 

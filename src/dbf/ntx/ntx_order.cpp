@@ -356,6 +356,30 @@ dbf::Status NtxOrder::commit() {
   return s ? dbf::Status::ok() : to_dbf(s, file_->path());
 }
 
+// The changes are written under the index lock as by commit; the flush to
+// the disk only makes durable what is written and needs no lock.
+dbf::Status NtxOrder::commit_deferred(dbf::SyncJobs* later) {
+  if (!error_.is_ok()) {
+    NtxStatus e = error_;
+    error_ = NtxStatus();
+    return to_dbf(e, file_->path());
+  }
+  if (file_->options().read_only) return dbf::Status::ok();
+  {
+    Locked l(*file_, false);
+    if (!l.status()) return to_dbf(l.status(), file_->path());
+    if (NtxStatus s = file_->flush(false); !s) return to_dbf(s, file_->path());
+  }
+  if (file_->unsynced()) {
+    NtxFile* f = file_.get();
+    later->push_back([f] {
+      NtxStatus s = f->sync();
+      return s ? dbf::Status::ok() : to_dbf(s, f->path());
+    });
+  }
+  return dbf::Status::ok();
+}
+
 // A failed write in the index lock's release (shared mode) or in a cache
 // trim (exclusive mode) cannot be noted where it happens; it breaks the
 // file handle, which answers it from then on.

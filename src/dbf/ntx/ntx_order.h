@@ -78,6 +78,7 @@ class NtxOrder final : public dbf::Order {
   void after_append(uint32_t recno) override;
   void on_zap() override;
   dbf::Status commit() override;
+  dbf::Status commit_deferred(dbf::SyncJobs* later) override;
   dbf::Status take_error() override;
 
   // The engine's full check of this order: the file's tree (verify_ntx,
