@@ -569,7 +569,7 @@ struct Screen {
     comment(xb::pl("Zakładanie filtra..."));
     if (a && a->in_use()) {
       std::string err;
-      xb::eval::ExprPtr e = compile_filter(opt.conds, offer.columns, master, &err);
+      xb::BlockPtr e = filter_block(opt.conds, offer.columns, master, &err);
       if (!e) {
         a->clear_filter();
       } else {
@@ -580,7 +580,7 @@ struct Screen {
         } else {
           text = opt.filter;
         }
-        a->set_filter(e->as_block(), text);
+        a->set_filter(e, text);
       }
     }
     if (printing) JAKIFILTR(Value::array([&] {

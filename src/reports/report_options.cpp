@@ -1,6 +1,8 @@
 #include "reports/report_options.h"
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cstdio>
 
 #include "frame/error_texts.h"
@@ -10,10 +12,12 @@
 #include "xbase/cp852.h"
 #include "xbase/dates.h"
 #include "xbase/error.h"
+#include "xbase/eval/context.h"
 #include "xbase/numfmt.h"
 #include "xbase/ops.h"
 #include "xbase/routine_names.h"
 #include "xbase/routines.h"
+#include "xbase/settings.h"
 #include "xbase/strfun.h"
 
 namespace rpt {
@@ -203,6 +207,284 @@ xb::eval::ExprPtr compile_filter(const FilterSet& f, const std::vector<FilterCol
     return nullptr;
   }
   return r.expr;
+}
+
+// ---- the native filter ----------------------------------------------------
+
+namespace {
+
+// One condition ready to test.
+struct NativeCond {
+  std::string field;             // a field of the area, else ""
+  xb::eval::ExprPtr expr;        // the column expression otherwise
+  int pos = -1;                  // field position under `gen`
+  uint64_t gen = 0;
+  enum Op { kEq, kNe, kGt, kLt, kGe, kLe, kIn, kMonth } op = kEq;
+  bool fold = false;             // upper-case the column's text
+  Value value;                   // upper-cased when `fold`
+  Value got;                     // the column's value (storage reused)
+  std::string folded;            // the column's text upper-cased
+};
+
+// The tree of .AND./.OR. over the conditions.
+struct Node {
+  enum Kind { kLeaf, kAnd, kOr } kind = kLeaf;
+  int cond = 0;
+  std::vector<Node> kids;
+};
+
+bool plain_name(std::string_view s, std::string* name) {
+  s = xb::alltrim(s);
+  if (s.size() > 7 && xb::pl_upper(std::string(s.substr(0, 7))) == "FIELD->") s.remove_prefix(7);
+  if (s.empty() || !(std::isalpha(uint8_t(s[0])) || s[0] == '_')) return false;
+  for (char ch : s)
+    if (!(std::isalnum(uint8_t(ch)) || ch == '_')) return false;
+  *name = std::string(s);
+  return true;
+}
+
+class NativeFilter final : public xb::Block {
+ public:
+  std::vector<NativeCond> conds;
+  Node root;
+  xb::eval::ExprPtr master;
+  bool has_conds = false;
+
+  Value call(xb::Args) override {
+    if (master && !xb::truth(master->eval())) return Value(false);
+    if (!has_conds) return Value(true);
+    return Value(test(root));
+  }
+
+ private:
+  bool test(const Node& n) {
+    switch (n.kind) {
+      case Node::kLeaf: return test_cond(conds[size_t(n.cond)]);
+      case Node::kAnd:
+        for (const Node& k : n.kids)
+          if (!test(k)) return false;
+        return true;
+      case Node::kOr:
+        for (const Node& k : n.kids)
+          if (test(k)) return true;
+        return false;
+    }
+    return false;
+  }
+  static void read(NativeCond& c) {
+    if (!c.expr) {
+      xb::eval::EvalContext* ctx = xb::eval::eval_context();
+      xb::eval::FieldSource* src = ctx ? ctx->current() : nullptr;
+      if (src && (c.pos < 0 || c.gen != src->generation())) {
+        c.pos = src->field_pos(c.field);
+        c.gen = src->generation();
+      }
+      if (src && c.pos >= 0) {
+        src->get_field(c.pos, c.got);
+        return;
+      }
+      // Not a field here: the name as an expression (a variable), as the
+      // filter text would read it.
+      xb::eval::CompileResult r = xb::eval::compile(c.field);
+      if (!r.ok()) {
+        xb::raise_or_break(r.error);
+        return;
+      }
+      c.expr = r.expr;
+    }
+    c.expr->eval(c.got);
+  }
+  static bool test_cond(NativeCond& c) {
+    read(c);
+    const Value& f = c.got;
+    if (c.op == NativeCond::kMonth) {
+      if (!f.is_date()) {
+        xb::Error e;
+        e.gen_code = xb::kGenArg;
+        e.operation = "MONTH";
+        e.description = "Argument error";
+        e.args = {f};
+        return xb::truth(xb::raise_or_break(std::move(e)));
+      }
+      return double(xb::month(f.date())) == c.value.num();
+    }
+    if (f.is_str() && c.value.is_str()) {
+      std::string_view a = f.str();
+      if (c.fold) {
+        static const std::array<char, 256> upper = [] {
+          std::array<char, 256> t{};
+          for (int i = 0; i < 256; ++i) t[size_t(i)] = xb::pl_upper(char(i));
+          return t;
+        }();
+        c.folded.resize(a.size());
+        for (size_t i = 0; i < a.size(); ++i) c.folded[i] = upper[uint8_t(a[i])];
+        a = c.folded;
+      }
+      std::string_view b = c.value.str();
+      const bool exact = xb::settings().exact;
+      switch (c.op) {
+        case NativeCond::kEq: return xb::text_equal(a, b, exact);
+        case NativeCond::kNe: return !xb::text_equal(a, b, exact);
+        case NativeCond::kGt: return xb::text_compare(a, b, exact) > 0;
+        case NativeCond::kLt: return xb::text_compare(a, b, exact) < 0;
+        case NativeCond::kGe: return xb::text_compare(a, b, exact) >= 0;
+        case NativeCond::kLe: return xb::text_compare(a, b, exact) <= 0;
+        case NativeCond::kIn: return !b.empty() && a.find(b) != std::string_view::npos;
+        default: return false;
+      }
+    }
+    if (f.is_num() && c.value.is_num() && c.op != NativeCond::kIn) {
+      double x = f.num(), y = c.value.num();
+      switch (c.op) {
+        case NativeCond::kEq: return x == y;
+        case NativeCond::kNe: return x != y;
+        case NativeCond::kGt: return x > y;
+        case NativeCond::kLt: return x < y;
+        case NativeCond::kGe: return x >= y;
+        case NativeCond::kLe: return x <= y;
+        default: return false;
+      }
+    }
+    // Any other pair goes through the operators (which raise a type
+    // mismatch as the filter text would).
+    Value a = f;
+    if (c.fold && a.is_str()) a = Value(xb::pl_upper(a.str()));
+    switch (c.op) {
+      case NativeCond::kEq: return xb::truth(xb::op_eq(a, c.value));
+      case NativeCond::kNe: return xb::truth(xb::op_ne(a, c.value));
+      case NativeCond::kGt: return xb::truth(xb::op_gt(a, c.value));
+      case NativeCond::kLt: return xb::truth(xb::op_lt(a, c.value));
+      case NativeCond::kGe: return xb::truth(xb::op_ge(a, c.value));
+      case NativeCond::kLe: return xb::truth(xb::op_le(a, c.value));
+      case NativeCond::kIn: return xb::truth(xb::op_in(c.value, a));
+      default: return false;
+    }
+  }
+};
+
+// Parses the conditions' parentheses and joiners into the tree (the
+// grammar of the filter text: .OR. of .AND. of a condition or a
+// parenthesised group).
+struct TreeBuilder {
+  enum Tok { kOpen, kClose, kCond, kAnd, kOr };
+  std::vector<std::pair<Tok, int>> toks;
+  size_t at = 0;
+  bool ok = true;
+
+  Node parse_or() {
+    Node n = parse_and();
+    if (at < toks.size() && toks[at].first == kOr) {
+      Node o;
+      o.kind = Node::kOr;
+      o.kids.push_back(std::move(n));
+      while (at < toks.size() && toks[at].first == kOr) {
+        ++at;
+        o.kids.push_back(parse_and());
+      }
+      return o;
+    }
+    return n;
+  }
+  Node parse_and() {
+    Node n = parse_factor();
+    if (at < toks.size() && toks[at].first == kAnd) {
+      Node a;
+      a.kind = Node::kAnd;
+      a.kids.push_back(std::move(n));
+      while (at < toks.size() && toks[at].first == kAnd) {
+        ++at;
+        a.kids.push_back(parse_factor());
+      }
+      return a;
+    }
+    return n;
+  }
+  Node parse_factor() {
+    if (at >= toks.size()) {
+      ok = false;
+      return {};
+    }
+    if (toks[at].first == kOpen) {
+      ++at;
+      Node n = parse_or();
+      if (at < toks.size() && toks[at].first == kClose)
+        ++at;
+      else
+        ok = false;
+      return n;
+    }
+    if (toks[at].first == kCond) {
+      Node n;
+      n.cond = toks[at].second;
+      ++at;
+      return n;
+    }
+    ok = false;
+    ++at;
+    return {};
+  }
+};
+
+}  // namespace
+
+xb::BlockPtr filter_block(const FilterSet& f, const std::vector<FilterColumn>& cols, std::string_view master,
+                          std::string* error) {
+  auto flt = std::make_shared<NativeFilter>();
+  if (!master.empty()) {
+    xb::eval::CompileResult r = xb::eval::compile(master);
+    if (!r.ok()) {
+      if (error) *error = r.error.description;
+      return nullptr;
+    }
+    flt->master = r.expr;
+  }
+  TreeBuilder tb;
+  int n = f.count();
+  for (int i = 0; i < n; ++i) {
+    const FilterCond& c = f.slots[i];
+    const FilterColumn* col = column_of(c, cols);
+    if (!col || !valid_relation(c.relation)) {
+      if (error) *error = xb::pl("Błędnie zdefiniowane relacje !");
+      return nullptr;
+    }
+    NativeCond nc;
+    if (!plain_name(col->expr, &nc.field)) {
+      xb::eval::CompileResult r = xb::eval::compile(col->expr);
+      if (!r.ok()) {
+        if (error) *error = r.error.description;
+        return nullptr;
+      }
+      nc.expr = r.expr;
+    }
+    static const std::pair<const char*, NativeCond::Op> kOps[] = {
+        {"= ", NativeCond::kEq}, {"# ", NativeCond::kNe}, {"> ", NativeCond::kGt}, {"< ", NativeCond::kLt},
+        {">=", NativeCond::kGe}, {"<=", NativeCond::kLe}, {"$ ", NativeCond::kIn}};
+    for (auto& [rel, op] : kOps)
+      if (c.relation == rel) nc.op = op;
+    nc.value = c.value;
+    if (is_month_test(c)) {
+      nc.op = NativeCond::kMonth;
+    } else if (c.value.is_str() && !f.case_sensitive) {
+      nc.fold = true;
+      nc.value = Value(xb::pl_upper(c.value.str()));
+    }
+    flt->conds.push_back(std::move(nc));
+    tb.toks.insert(tb.toks.end(), c.lpar.size(), {TreeBuilder::kOpen, 0});
+    tb.toks.push_back({TreeBuilder::kCond, i});
+    tb.toks.insert(tb.toks.end(), c.rpar.size(), {TreeBuilder::kClose, 0});
+    if (i < n - 1) tb.toks.push_back({c.joiner == 'U' ? TreeBuilder::kOr : TreeBuilder::kAnd, 0});
+  }
+  if (n > 0) {
+    flt->root = tb.parse_or();
+    if (!tb.ok || tb.at != tb.toks.size()) {
+      if (error) *error = xb::pl("Błędne ustawienie nawiasów !!");
+      return nullptr;
+    }
+    flt->has_conds = true;
+  } else if (!flt->master) {
+    return nullptr;
+  }
+  return flt;
 }
 
 // ---- condition records ----------------------------------------------------
@@ -397,12 +679,9 @@ std::optional<ReportOptions> load_standard(const std::string& file, const Report
   if (stored != o.filter) return refuse(StandardRefusal::kFilterText);
   if (o.conds.count() > 0) {
     std::string err;
-    xb::eval::ExprPtr e = compile_filter(o.conds, offer.columns, "", &err);
-    if (!e) return refuse(StandardRefusal::kFilterError);
-    std::optional<xb::Error> failed = xb::guarded([&] {
-      Value r = e->eval();
-      if (!r.is_bool()) xb::raise_or_break(xb::Error{});
-    });
+    xb::BlockPtr b = filter_block(o.conds, offer.columns, "", &err);
+    if (!b) return refuse(StandardRefusal::kFilterError);
+    std::optional<xb::Error> failed = xb::guarded([&] { b->call({}); });
     if (failed) return refuse(StandardRefusal::kFilterError);
   }
   return o;

@@ -98,6 +98,15 @@ std::string show_value(const FilterCond& c, const FilterColumn& col);
 xb::eval::ExprPtr compile_filter(const FilterSet& f, const std::vector<FilterColumn>& cols,
                                  std::string_view master, std::string* error);
 
+// The filter as the table uses it: the conditions tested natively (a
+// column that is a field of the area is read by position, any other column
+// expression evaluated), with the precedence of the filter text (.AND.
+// before .OR., parentheses), the values compared as the operators compare
+// them.  Built once per report; answers a logical.  Null with `error` as
+// compile_filter.
+xb::BlockPtr filter_block(const FilterSet& f, const std::vector<FilterColumn>& cols, std::string_view master,
+                          std::string* error);
+
 // Condition record codec (DEW_FILn).
 std::string encode_condition(const FilterCond& c);
 // Answers nothing for a record that is not a well-formed condition on one

@@ -174,6 +174,15 @@ class ReportOptionsTest : public testing::ReportTest {
     }
     return out;
   }
+  static std::vector<uint32_t> visible(dbf::WorkArea& a) {
+    std::vector<uint32_t> out;
+    EXPECT_TRUE(a.go_top().is_ok());
+    while (!a.eof()) {
+      out.push_back(a.recno());
+      EXPECT_TRUE(a.skip(1).is_ok());
+    }
+    return out;
+  }
   ReportOffer offer() const { return {{"A", "B"}, {"wg nazwy", "wg kwoty"}, columns()}; }
 };
 
@@ -206,6 +215,12 @@ TEST_F(ReportOptionsTest, FilterComparesValuesAndTheTextSaysTheSame) {
     xb::eval::ExprPtr e = compile_filter(f, columns(), "", &err);
     ASSERT_TRUE(e) << err;
     EXPECT_EQ(selected(a, *e), cases[i].records) << i;
+    // The filter the table uses selects the same records.
+    xb::BlockPtr b = filter_block(f, columns(), "", &err);
+    ASSERT_TRUE(b) << err;
+    a.set_filter(b, SYNFILTR(f, columns()));
+    EXPECT_EQ(visible(a), cases[i].records) << i;
+    a.clear_filter();
     // The text, compiled as a user's text, selects the same records.
     xb::eval::CompileOptions restricted;
     restricted.restricted = true;
