@@ -17,6 +17,7 @@
 #include "reports/router.h"
 #include "reports/sprintsum.h"
 #include "reports/prn_redirect.h"
+#include "reports/forms.h"
 #include "reports/options_screen.h"
 #include "reports/record_loop.h"
 #include "reports/report_options.h"
@@ -46,6 +47,7 @@ void register_reports() {
   register_export();
   register_report_options();
   register_options_screen();
+  register_forms();
 }
 
 }  // namespace rpt
