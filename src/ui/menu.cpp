@@ -132,13 +132,13 @@ class MenuLoop {
       : c_(console()), row_(row), col_(col), shown_(shown), cur_(start), area_(std::move(register_area)) {}
 
   int run() {
-    con::SavedRect bottom_row = c_.save(c_.max_row(), 0, c_.max_row(), c_.max_col());
+    bottom_row_ = c_.save(c_.max_row(), 0, c_.max_row(), c_.max_col());
     con::CursorShape old_cursor = c_.set_cursor(con::CursorShape::None);
     int old_mask = c_.set_event_mask(con::INKEY_ALL);
     while (!step()) {
     }
     c_.set_event_mask(old_mask);
-    c_.restore(bottom_row);
+    c_.restore(bottom_row_);
     c_.set_cursor(old_cursor);
     return cur_;
   }
@@ -150,7 +150,7 @@ class MenuLoop {
  private:
   // One key; true when the loop ends.
   bool step() {
-    if (c_.next_key().none()) call_if_defined("DISPHELPLINE", {help_record(current())});
+    if (c_.next_key().none()) show_hint();
     draw(size_t(cur_), color_attr("C_I1"));
     DISPMEMO();
     con::KeyEvent k = c_.read_key();
@@ -165,7 +165,7 @@ class MenuLoop {
       if (!current().help.empty()) {
         call_if_defined("EDITHELP", {Value(current().help)});
         current().loaded = false;
-        call_if_defined("DISPHELPLINE", {help_record(current())});
+        show_hint();
       }
       return false;
     }
@@ -251,6 +251,20 @@ class MenuLoop {
 
   Shown& current() { return shown_[size_t(cur_)]; }
 
+  // The current item's hint line; an item without one (no help identifier,
+  // no entry) puts back the bottom row as it was before the menu, so the
+  // hint of the item before does not stay under it.
+  void show_hint() {
+    const Value& record = help_record(current());
+    if (!record.is_nil()) {
+      call_if_defined("DISPHELPLINE", {record});
+      hint_shown_ = true;
+    } else if (hint_shown_) {
+      c_.restore(bottom_row_);
+      hint_shown_ = false;
+    }
+  }
+
   static constexpr int kNothingKey = 1101;
   // A hit further away than this is no row of a register screen.
   static constexpr double kMaxRecordMoves = 10000;
@@ -259,6 +273,8 @@ class MenuLoop {
   std::vector<Shown>& shown_;
   int cur_;
   Value area_;  // the register area, NIL for none
+  con::SavedRect bottom_row_;  // the bottom row before the menu
+  bool hint_shown_ = false;    // a hint line of this menu is on it
 };
 
 }  // namespace

@@ -13,7 +13,8 @@
 // or a double click chooses, the first letter of a label chooses at once,
 // F1 shows the help text and Shift+F1 edits it, the hint line shows while
 // no key is waiting (an item's help record, GETHELPITEM, is read on first
-// need only), a click makes the item under the mouse current, the
+// need only; an item without a hint puts the bottom row back as it was
+// before the menu), a click makes the item under the mouse current, the
 // other button opens the context menu there (its double click answers 0),
 // and a key bound by the caller runs its block with the current item's
 // position in the caller's array as the only argument.

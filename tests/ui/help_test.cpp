@@ -12,6 +12,7 @@
 #include "ui/dialog_window.h"
 #include "ui/help.h"
 #include "ui/macros.h"
+#include "ui/menu.h"
 #include "ui/table_fixture.h"
 #include "xbase/dates.h"
 #include "xbase/routines.h"
@@ -128,6 +129,36 @@ TEST_F(HelpTest, HintLineOutsideAndInsideADialog) {
   DISPHELPLINE(Value("KLUCZ2"));
   DLGALERTEPILOG();
   EXPECT_EQ(con().screen_row(24).find("Tylko"), std::string::npos);
+}
+
+// Moving the highlight of a menu onto an item without a hint (no help
+// identifier, or one with no entry) puts back the bottom row as it was
+// before the menu: the hint of the item before does not stay.
+TEST_F(HelpTest, AMenuItemWithoutAHintClearsTheHintLine) {
+  help_table(entries());
+  capture_on(con::K_F10);
+  const Value labels = Value::array({Value("Pierwsza"), Value("Druga"), Value("Trzecia")});
+  for (bool bar : {false, true}) {
+    SCOPED_TRACE(bar ? "bar" : "vertical");
+    snapshots_.clear();
+    con().write_at(24, 0, "dolny wiersz");
+    Value helps = Value::array({Value("KLUCZ2"), Value(""), Value("BRAK")});
+    for (int k : {0, con::K_DOWN, con::K_DOWN, con::K_HOME}) {
+      if (k) script().key(k);
+      script().pause(0.1);
+      script().key(con::K_F10);
+    }
+    script().key(con::K_ESC);
+    EXPECT_EQ(bar ? HACHOICE(0, 0, 2, labels, 1, &helps) : VACHOICE(3, 2, labels, 1, Value(), &helps), 0);
+    ASSERT_EQ(snapshots_.size(), 4u);
+    const char* expected[] = {"Tylko ogólny", "dolny wiersz", "dolny wiersz", "Tylko ogólny"};
+    for (size_t i = 0; i < 4; ++i) {
+      const std::string bottom = snapshots_[i].back();
+      EXPECT_NE(bottom.find(expected[i]), std::string::npos) << "item " << i << ": " << bottom;
+    }
+    EXPECT_EQ(snapshots_[1].back(), "dolny wiersz");
+    EXPECT_EQ(rows(24, 24)[0], "dolny wiersz");
+  }
 }
 
 TEST_F(HelpTest, F1ViewerOnTheFullScreen) {
