@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include "frame/ini_file.h"
 #include "frame/internal/services.h"
 #include "platform/doserr.h"
 #include "platform/files.h"
@@ -144,6 +145,8 @@ xb::Value IniFileObject::GetValue(const std::string& section, const std::string&
 xb::Value IniFileObject::SetValue(const std::string& section, const std::string& key,
                                   const xb::Value& value) {
   if (write_ == 0 || !IsOpen()) return {};
+  std::string text = value.str_or();
+  if (!ini_write_fits(name_, section, key, text)) return {};
   Element* sec = nullptr;
   for (auto& e : elements_)
     if (e.section && e.text == section) {
@@ -154,7 +157,6 @@ xb::Value IniFileObject::SetValue(const std::string& section, const std::string&
     elements_.push_back(Element{true, section, {}});
     sec = &elements_.back();
   }
-  std::string text = value.str_or();
   for (auto& [k, v] : sec->keys)
     if (k == key) {
       v = text;

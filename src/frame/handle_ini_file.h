@@ -38,7 +38,8 @@ class IniFileObject : public xb::Object {
   // not be opened (Error holds the DOS code).
   bool OpenFile(const std::string& file_name, int write_mode);
   xb::Value GetValue(const std::string& section, const std::string& key, const xb::Value& dflt) const;
-  // NIL (nothing changed) unless the file is open for writing.
+  // NIL (nothing changed) unless the file is open for writing, and when
+  // the section, key or value holds CR or LF (ini_file.h: refused, noted).
   xb::Value SetValue(const std::string& section, const std::string& key, const xb::Value& value);
   // Writes a writable file, closes it and empties the contents; false when
   // the write failed (the file keeps its previous content).

@@ -6,12 +6,14 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "frame/run_log.h"
 #include "frame/typed_text.h"
 #include "platform/file_lock.h"
 #include "platform/file.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "xbase/collate.h"
+#include "xbase/cp852.h"
 #include "xbase/dates.h"
 #include "xbase/numfmt.h"
 #include "xbase/strfun.h"
@@ -51,7 +53,25 @@ std::vector<std::string_view> split_lines(std::string_view text) {
   return lines;
 }
 
+// A name for the run log: its line ends shown as "|".
+std::string one_line(std::string text) {
+  for (char& c : text)
+    if (c == '\r' || c == '\n') c = '|';
+  return text;
+}
+
 }  // namespace
+
+bool fits_one_ini_line(std::string_view text) { return text.find_first_of("\r\n") == std::string_view::npos; }
+
+bool ini_write_fits(const std::string& file, const std::string& section, const std::string& key,
+                    const std::string& value) {
+  if (fits_one_ini_line(section) && fits_one_ini_line(key) && fits_one_ini_line(value)) return true;
+  // The caller goes on without the value: a note is all that can be done.
+  (void)log_note(xb::pl("Plik ") + file + xb::pl(": nie zapisano klucza ") + one_line(key) + xb::pl(" w sekcji [") +
+                 one_line(section) + xb::pl("] - nazwa lub wartość zawiera znak końca wiersza."));
+  return false;
+}
 
 std::vector<IniItem> TIniFile::parse(std::string_view text) {
   std::vector<IniItem> out;
@@ -233,6 +253,7 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
     std::fputs("Must specify an identifier\n", stderr);
     return;
   }
+  if (!ini_write_fits(file_name_, section, key, value)) return;
   pending_.push_back({Change::Op::kWrite, section, key, value});
   apply(contents_, pending_.back());
 }

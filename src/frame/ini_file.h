@@ -8,6 +8,9 @@
 //
 // Reading accepts lines ended by CR LF, LF or CR and a last line without an
 // end; TAB characters are dropped.  Writing ends every line with CR LF.
+// A section name, key or value holding CR or LF is refused (nothing
+// changes, the run log says so): written as it is, it would end its line
+// and start keys and sections that were never written.
 //
 // The file is shared between stations, so UpdateFile is a locked
 // read-modify-write: under the file's lock it reads the file afresh,
@@ -20,11 +23,19 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "xbase/value.h"
 
 namespace frame {
+
+// Whether `text` can stand inside one line of an INI file (no CR, no LF).
+bool fits_one_ini_line(std::string_view text);
+// Checks a write of both INI classes: true when section, key and value fit
+// one line; else notes the refused write of `file` in the run log.
+bool ini_write_fits(const std::string& file, const std::string& section, const std::string& key,
+                    const std::string& value);
 
 struct IniEntry {
   bool comment = false;  // a comment line: `value` is the whole line

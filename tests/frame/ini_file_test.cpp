@@ -103,6 +103,48 @@ TEST_F(Ini, FailedWritesAreReported) {
   EXPECT_EQ(ini->ReadString("s", "k", ""), "v");
 }
 
+// A value (or name) holding a line end would end its line in the file and
+// start a key nobody wrote ("b=c" below): both writers refuse such a write,
+// the file and the key keep what they held, and the run log says why.
+TEST_F(Ini, ALineEndInANameOrValueIsRefusedAndKeepsTheFileWhole) {
+  const std::string old = "[s]\r\nk=v\r\n";
+  struct Case {
+    const char *section, *key, *value;
+  } cases[] = {
+      {"s", "k", "a\r\nb=c"}, {"s", "k", "a\rb=c"}, {"s", "k", "a\nb=c"},
+      {"s", "k\r\nb", "c"},   {"s]\r\n[t", "k", "c"},
+  };
+  for (bool handle : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(handle ? "INI_FILE " : "TIniFile ") + c.section + "|" + c.key + "|" + c.value);
+      std::filesystem::remove(instal("ZEVAFK.LOG"));
+      spit(instal("R.INI"), old);
+      if (handle) {
+        auto f = INIFILE(Value(instal("R.INI")), Value(1));
+        EXPECT_TRUE(f->SetValue(c.section, c.key, Value(c.value)).is_nil());
+        EXPECT_EQ(f->GetValue("s", "k", Value()).str_or(), "v");
+        ASSERT_TRUE(f->Close());
+      } else {
+        auto ini = TIniFile::New(instal("R.INI"));
+        ini->WriteString(c.section, c.key, c.value);
+        EXPECT_EQ(ini->ReadString("s", "k", ""), "v");
+        ASSERT_TRUE(ini->UpdateFile());
+      }
+      auto back = TIniFile::New(instal("R.INI"));
+      EXPECT_EQ(back->ReadSections(), std::vector<std::string>{"s"});
+      EXPECT_EQ(back->ReadSection("s"), std::vector<std::string>{"k"});
+      EXPECT_EQ(back->ReadString("s", "k", ""), "v");
+      EXPECT_EQ(slurp(instal("R.INI")).find("b=c"), std::string::npos) << slurp(instal("R.INI"));
+      EXPECT_NE(xb::cp852_to_utf8(slurp(instal("ZEVAFK.LOG"))).find("zawiera znak końca wiersza"), std::string::npos);
+    }
+  }
+  // A value of one line is written as before.
+  auto ini = TIniFile::New(instal("R.INI"));
+  ini->WriteString("s", "k", "a b=c");
+  ASSERT_TRUE(ini->UpdateFile());
+  EXPECT_EQ(TIniFile::New(instal("R.INI"))->ReadString("s", "k", ""), "a b=c");
+}
+
 TEST_F(Ini, HandleFileWritesItsOwnLayout) {
   spit(instal("G.INI"), "; top\r\n[First]\r\n a = 1 \r\n b=2\n[Second]\nc=3");
   auto f = INIFILE(Value(instal("G.INI")), Value(1));
