@@ -183,6 +183,9 @@ int ZM_INST(bool show_info, int parent, int row, int col) {
         // The station's own settings ("Podaj parametry dodatkowe"), among
         // them the registers with a menu bar.
         r5("4 Parametry stanowiska", nullptr, run_routine(xb::rn::SETUPN)),
+        // The user's printers ("Parametry wydruków"): defined, set up and
+        // tested here.
+        r5("5 Parametry wydruków", nullptr, run_routine("SETUPD")),
     });
   }, show_info, parent, row, col);
 }

@@ -589,8 +589,10 @@ class TestPage {
     WINDEVOUT(std::string_view(code + number() + text));
     ++row_;
   }
+  // Text at a place of the page already passed: set at the device, never
+  // through a move back up, which starts a new page.
   void at(int row, int col, const std::string& text) {
-    WINDEVPOS(row, col);
+    WINSETPRC(row, col);
     WINDEVOUT(std::string_view(text));
   }
   void ruler(int width) {
@@ -728,10 +730,8 @@ void print_test_page(PrinterObject& p) {
     t.line("Koniec testu >>> Ustawiony dolny margines");
   }
   p.set_margins_mm(margins);
-  // The top-margin marker goes to its place on this page: set at the
-  // device, never through a move back up that would start a new page.
-  WINSETPRC(0, 40);
-  WINDEVOUT(std::string_view(xb::pl(">>>Ustawiony górny margines")));
+  // The top-margin marker goes to its place on this page.
+  t.at(0, 40, xb::pl(">>>Ustawiony górny margines"));
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ TEST_F(MenuTreeTest, SubMenusOneRowLowerAndTenColumnsRight) {
        {"0 Powrót", "1 Zbiór OBRMC", "2 Zbiór OBRROCZ", "3 Zbiór KSO", "4 Zbiór ROZLICZ"}},
       {"ZM_INST", {'3'}, 4, 12,
        {"0 Powrót", "1 Przenumerowanie numerów pozycji dowodów", "2 Zmiana sposobu numeracji dzienników",
-        "3 Przenumerowanie dzienników", "4 Parametry stanowiska"}},
+        "3 Przenumerowanie dzienników", "4 Parametry stanowiska", "5 Parametry wydruków"}},
   };
   for (const SubMenuCase& tc : cases) {
     SCOPED_TRACE(tc.name);
@@ -131,6 +131,7 @@ TEST_F(MenuTreeTest, SubMenuEntriesRunTheirOperations) {
       {{'2', '3', '4'}, "SORT_ZB", "ROZLICZ"}, {{'3', '2'}, "UST_NUM", nullptr},
       {{'6'}, "NALKSO", nullptr},           {{'7'}, "REPOZABILANS", nullptr},
       {{'i'}, "GCFGINFO", nullptr},         {{'3', '4'}, "SETUPN", nullptr},
+      {{'3', '5'}, "SETUPD", nullptr},
   };
   for (const Case& tc : cases) {
     SCOPED_TRACE(tc.routine);

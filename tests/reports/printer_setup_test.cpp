@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "dbf/test_util.h"
 #include "reports/devices/save_dialog.h"
 #include "reports/pdf_readers.h"
 #include "reports/plain_output.h"
@@ -340,6 +341,51 @@ TEST_F(PrinterSetupTest, MainDialogEscDropsTheChangesAndZapiszSavesThem) {
   EXPECT_EQ(printer_list()[0].items()[21].num_or(-1), 1);
   EXPECT_EQ(printer_list()[0].items()[13].num_or(-1), 255);
   EXPECT_FALSE(printer_list()[0].items()[11].bool_or(true));
+}
+
+TEST_F(TestPageTest, PagePrinterTestPageIsOnePdfPageReadBackAndRendered) {
+  if (!testing::have_pdf_readers() || testing::run_output("command -v pdftoppm").empty())
+    GTEST_SKIP() << testing::kNoReaders;
+  auto spool = testing::record_spooler();
+  spool->margins_mm = 4;  // the printable area the printer reports
+  Value r = record("HP-LJ", true, 0);
+  r.items()[14] = Value(10);   // 10 pt
+  r.items()[15] = Value(12);   // 12 cpi
+  r.items()[19] = Value(300);
+  for (size_t i = 22; i < 26; ++i) r.items()[i] = Value(10);
+  current_printer() = r;
+  current_printer_name() = "HP-LJ";
+  ASSERT_TRUE(WINTSTRPT());
+  ASSERT_FALSE(spool->data.empty());
+  const std::string f = dir_.file("test.pdf");
+  dbf::test::write_bytes(f, spool->data);
+  // One page: the top-margin marker is drawn on it, not on a new one.
+  const std::string info = testing::pdfinfo(f);
+  EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
+  // Runs of blanks as one (the reader spreads scaled text).
+  std::string text;
+  for (char c : testing::pdftotext(f))
+    if (c != ' ' || text.empty() || text.back() != ' ') text += c;
+  for (const char* part :
+       {"Początek testu", "002) Data i godzina: 26.12.14 12:34:56", "Zestaw znaków: EASTEUROPE_CHARSET",
+        "Margines lewy: 10", "Margines dolny: 10", "symulacja wydruku w pogrubionym oraz pochylonym trybie 20 CPI",
+        "Szerokość strony dla trybu 17 CPI", "|ąćęłńóśżź |ĄĆĘŁŃÓŚŻŹ |01234567890 |",
+        "Poniżej znajduje się fragment wydrukowany bez marginesów (prawy=lewy=0).", ">>>Ustawiony dolny margines",
+        "Koniec testu", ">>>Ustawiony górny margines"})
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+  // Rendered by poppler: one A4 page at 50 dpi with ink on it.
+  const std::string out = testing::run_output("pdftoppm -r 50 -gray '" + f + "' '" + dir_.file("page") + "' 2>&1; ls '" +
+                                              dir_.path() + "'");
+  EXPECT_NE(out.find("page-1.pgm"), std::string::npos) << out;
+  EXPECT_EQ(out.find("page-2.pgm"), std::string::npos) << out;
+  const std::string pgm = file_bytes("page-1.pgm");
+  EXPECT_NE(pgm.find("414 585"), std::string::npos) << pgm.substr(0, 20);
+  size_t dark = 0;
+  for (size_t i = pgm.size() > 414 * 585 ? pgm.size() - 414 * 585 : 0; i < pgm.size(); ++i) dark += uint8_t(pgm[i]) < 128;
+  EXPECT_GT(dark, 1000u);
+  // The dialog's record is as the user set it.
+  EXPECT_EQ(PRNCONFGET(16).num_or(0), 12);
+  EXPECT_EQ(PRNCONFGET(25).num_or(0), 10);
 }
 
 }  // namespace
