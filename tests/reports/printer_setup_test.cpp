@@ -5,8 +5,10 @@
 // byte) and on a page printer (its PDF job read back by poppler).
 #include "reports/printer_setup.h"
 
+#include <cmath>
 #include <cstdlib>
 
+#include "common/cups_server.h"
 #include "dbf/test_util.h"
 #include "reports/devices/save_dialog.h"
 #include "reports/pdf_readers.h"
@@ -386,6 +388,103 @@ TEST_F(TestPageTest, PagePrinterTestPageIsOnePdfPageReadBackAndRendered) {
   // The dialog's record is as the user set it.
   EXPECT_EQ(PRNCONFGET(16).num_or(0), 12);
   EXPECT_EQ(PRNCONFGET(25).num_or(0), 10);
+}
+
+TEST_F(TestPageTest, TestPagesThroughALocalCupsServerAndAQueueThatDisappears) {
+  zv_test::CupsServer cups;
+  if (!cups.ok()) GTEST_SKIP() << cups.reason() << " (the test pages are tested through the recording spooler)";
+  ASSERT_TRUE(cups.add_queue("EPSON-LQ", true)) << cups.reason();
+  ASSERT_TRUE(cups.add_queue("Laser")) << cups.reason();
+  spooler_factory() = nullptr;  // libcups
+  install_printer_system(cups_printer_system());
+  Value dot = record("EPSON-LQ", true, 1);
+  dot.items()[1] = Value("EPSON");
+  dot.items()[2] = Value(50);
+  Value laser = record("Laser", false, 0);
+  printer_list() = {dot, laser};
+  save_printer_list();
+  PRNGETCONFIG();
+  EXPECT_GT(ISPRNDEVICE("Laser"), 0);
+
+  // The dot-matrix test page as one raw job, the page printer's as a PDF.
+  ASSERT_TRUE(PRNSSETPRN(Value(1)));
+  ASSERT_TRUE(WINTSTRPT());
+  ASSERT_TRUE(PRNSSETPRN(Value(2)));
+  ASSERT_TRUE(WINTSTRPT());
+  std::vector<std::string> jobs = cups.wait_for_jobs("EPSON-LQ", 1);
+  ASSERT_EQ(jobs.size(), 1u) << cups.log_tail();
+  EXPECT_EQ(jobs[0].substr(0, 2), "\x1b@");
+  EXPECT_NE(jobs[0].find("009) Sterownik: EPSON\r\n\x12" "010) wydruk w trybie 10 CPI"), std::string::npos);
+  EXPECT_EQ(jobs[0].substr(jobs[0].size() - 22), "050) Koniec testu\x12\x1b@\f\r");
+  jobs = cups.wait_for_jobs("Laser", 1);
+  ASSERT_EQ(jobs.size(), 1u) << cups.log_tail();
+  EXPECT_EQ(jobs[0].substr(0, 5), "%PDF-");
+  if (testing::have_pdf_readers()) {
+    const std::string f = dir_.file("laser.pdf");
+    dbf::test::write_bytes(f, jobs[0]);
+    EXPECT_NE(testing::pdftotext(f).find("Koniec testu"), std::string::npos);
+  }
+
+  // The queue is removed while the tool runs: its test page cannot be
+  // prepared and says so; after a reload it is no longer installed.
+  ASSERT_TRUE(cups.remove_queue("Laser"));
+  script().key(con::K_F10);
+  script().key(con::K_ENTER);
+  EXPECT_FALSE(WINTSTRPT());
+  EXPECT_TRUE(shows("Błąd podczas próby przygotowania do wydruku drukarki:")) << snapshot(0);
+  EXPECT_EQ(current_printer_name(), "Laser");
+  PRNGETCONFIG();
+  EXPECT_EQ(ISPRNDEVICE("Laser"), 0);
+  EXPECT_EQ(script().pending(), 0u);
+}
+
+TEST_F(PrinterSetupTest, PagePrinterDialogWithoutItsPrinterSaysTheFontsCannotBeRead) {
+  // No print server knows the printer: the setup object cannot be made.
+  Value r = record("BRAK", true, 0);
+  current_printer() = r;
+  current_printer_name() = "BRAK";
+  keys({con::K_F10, con::K_ENTER, con::K_F10, con::K_ENTER, con::K_F10, con::K_ESC});
+  EXPECT_FALSE(WINPRNSETPARAM(1, "BRAK", 6));
+  EXPECT_TRUE(shows("Wystąpił problem podczas odczytu dostępnych czcionek.", 0)) << snapshot(0);
+  EXPECT_TRUE(shows("Wystąpił problem podczas odczytu dostępnych czcionek.", 1)) << snapshot(1);
+  EXPECT_TRUE(shows("Drukarka standardowa: BRAK", 2)) << snapshot(2);
+  EXPECT_TRUE(shows("Marginesy (w mm)", 2)) << snapshot(2);
+  EXPECT_EQ(script().pending(), 0u);
+}
+
+TEST_F(TestPageTest, MarginAssistantOnAPagePrinterStoresTheSuggestedMargins) {
+  auto spool = testing::record_spooler();
+  spool->margins_mm = 0;
+  Value r = record("HP-LJ", true, 0);
+  r.items()[19] = Value(300);
+  current_printer() = r;
+  current_printer_name() = "HP-LJ";
+  PrinterObjectPtr setup = printer_factory()(r, "HP-LJ", {});
+  ASSERT_NE(setup, nullptr);
+  setup->set_document({9, false, 300});
+  setup->set_font({"Courier New CE", 238, 14, 10});
+  const PrinterObject::Geometry g = *setup->geometry();
+  const int columns = (g.print_width + 1) / g.char_width, lines = (g.print_height + 1) / g.line_height;
+  // Column 2 and row 3 are the first seen, the last column and row 2 less
+  // than the page holds.
+  keys({con::K_F10});
+  script().text("2");
+  keys({con::K_ENTER});
+  script().text(std::to_string(columns - 2));
+  keys({con::K_ENTER});
+  script().text("3");
+  keys({con::K_ENTER});
+  script().text(std::to_string(lines - 2));
+  keys({con::K_PGDN, con::K_F10, con::K_DOWN, con::K_DOWN, con::K_DOWN, con::K_DOWN, con::K_ENTER});
+  EXPECT_TRUE(WINASSISTRPT(setup.get()));
+  EXPECT_EQ(std::count(spool->calls.begin(), spool->calls.end(), "END"), 1);  // the test page was printed first
+  EXPECT_TRUE(shows("Proszę spojrzeć na wydruk strony testowej i podać numery kolumn,", 0)) << snapshot(0);
+  EXPECT_TRUE(shows(" Lewa kolumna:   1", 0) && shows("Prawa kolumna: " + std::string(columns < 100 ? " " : "") + std::to_string(columns), 0)) << snapshot(0);
+  EXPECT_TRUE(shows("Sugerowane wartości marginesów,", 1)) << snapshot(1);
+  auto mm = [](int cells, int cell) { return int(std::ceil(cells * cell / 300.0 * 25.4 - 1e-9)); };
+  const int expected[4] = {mm(1, g.char_width), mm(2, g.char_width), mm(2, g.line_height), mm(2, g.line_height)};
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(PRNCONFGET(23 + i).num_or(-1), expected[i]) << i;
+  EXPECT_EQ(script().pending(), 0u);
 }
 
 }  // namespace
