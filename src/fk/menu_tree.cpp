@@ -185,7 +185,7 @@ int ZM_INST(bool show_info, int parent, int row, int col) {
         r5("4 Parametry stanowiska", nullptr, run_routine(xb::rn::SETUPN)),
         // The user's printers ("Parametry wydruków"): defined, set up and
         // tested here.
-        r5("5 Parametry wydruków", nullptr, run_routine("SETUPD")),
+        r5("5 Parametry wydruków", nullptr, run_routine(xb::rn::SETUPD)),
     });
   }, show_info, parent, row, col);
 }

@@ -10,6 +10,7 @@
 #include "console/widgets/get_field.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "reports/devices/save_dialog.h"
 #include "reports/plain_output.h"
 #include "reports/printer.h"
 #include "reports/printer_records.h"
@@ -465,8 +466,8 @@ bool pdf_dialog(const std::string& name, int row) {
     ++r;
     const size_t n = items[i];
     f.push_back(push_button(r, 0, buttons[i], [n] {
-      const Value file = call_if_defined(xb::rn::PDFGETTTF, {item(n)});
-      if (file.is_str() && !file.str().empty()) item(n) = file;
+      const std::string file = ask_ttf_file(item_str(n));
+      if (!file.empty()) item(n) = Value(file);
     }, from_file));
     f.push_back(label_line(r, 14, [n] { return xb::padr(item_str(n), 40); }));
   }
