@@ -370,14 +370,6 @@ Value font_choices(const std::vector<std::string>& fonts) {
   return list;
 }
 
-bool test_buttons_and_ok(std::vector<BGetPtr>& f, int row) {
-  f.push_back(push_button(row, 0, "Test raportu", [] { WINTSTRPT(); }));
-  f.push_back(push_button(row, 15, "Test formularza", [] { WINTSTFRM(); }));
-  f.push_back(ui::BUTTONOK({}, "", row, 33));
-  f.push_back(ui::BUTTONCANCEL({}, "", row, 41));
-  return true;
-}
-
 bool dot_matrix_dialog(const std::string& name, int row) {
   Kept kept{14, 2, 4, 3, 5, 6};
   const std::vector<std::pair<std::string, std::string>> drivers = driver_choices();
@@ -428,6 +420,10 @@ bool dot_matrix_dialog(const std::string& name, int row) {
   return true;
 }
 
+// The rules of the PDF emulator's dialog: as wide as a dialog on an
+// 80-column screen can show.
+constexpr size_t kPdfRule = 70;
+
 bool pdf_dialog(const std::string& name, int row) {
   Kept kept{13, 27, 28, 19, 15, 29, 23, 24, 25, 26};
   auto ttf = std::make_shared<int>(item_str(13).find(".ttf") != std::string::npos ? 1 : 0);
@@ -451,7 +447,7 @@ bool pdf_dialog(const std::string& name, int row) {
   };
   f.push_back(builtin_radio(0, "Czcionki wbudowane"));
   f.push_back(builtin_radio(1, "Czcionki z pliku ttf"));
-  f.push_back(label_line(++r, 0, std::string(80, '-')));
+  f.push_back(label_line(++r, 0, std::string(kPdfRule, '-')));
   f.push_back(label_line(++r, 0, "Czcionki wbudowane"));
   auto builtin = [ttf] { return *ttf == 0; };
   auto from_file = [ttf] { return *ttf == 1; };
@@ -459,7 +455,7 @@ bool pdf_dialog(const std::string& name, int row) {
   const size_t items[3] = {13, 27, 28};
   for (int i = 0; i < 3; ++i)
     f.push_back(item_drop_down(++r, 0, "", prompts[i], pdf_font_choices(), items[i], builtin));
-  f.push_back(label_line(++r, 0, std::string(80, '-')));
+  f.push_back(label_line(++r, 0, std::string(kPdfRule, '-')));
   f.push_back(label_line(++r, 0, "Czcionki z pliku"));
   const char* buttons[3] = {"Podstawowa", "Pogrubiona", " Pochylona"};
   for (int i = 0; i < 3; ++i) {
@@ -479,16 +475,24 @@ bool pdf_dialog(const std::string& name, int row) {
   const std::string side_prompts[4] = {" Lewy: ", "Prawy: ", xb::pl("Górny: "), "Dolny: "};
   for (int i = 0; i < 4; ++i)
     f.push_back(entry(margins[i], r, i * 14, "nMargin", "9999", side_prompts[i], ""));
-  test_buttons_and_ok(f, r + 2);
+  // The test buttons print with the values on the screen.
+  auto take = [&] {
+    item(15) = Value(int(size.num_or(10)));
+    item(29) = Value(std::string(xb::alltrim(folder.str_or())));
+    for (int i = 0; i < 4; ++i) item(size_t(23 + i)) = Value(int(margins[i].num_or(0)));
+  };
+  r += 2;
+  f.push_back(push_button(r, 0, "Test raportu", [&] { take(); WINTSTRPT(); }));
+  f.push_back(push_button(r, 15, "Test formularza", [&] { take(); WINTSTFRM(); }));
+  f.push_back(ui::BUTTONOK({}, "", r, 33));
+  f.push_back(ui::BUTTONCANCEL({}, "", r, 41));
   const bool ok = run_form(kPdfEmulator + std::string(": ") + name, f, row) == 1 &&
                   con::active_console().last_key() != con::K_ESC;
   if (!ok) {
     kept.restore();
     return false;
   }
-  item(15) = Value(int(size.num_or(10)));
-  item(29) = Value(std::string(xb::alltrim(folder.str_or())));
-  for (int i = 0; i < 4; ++i) item(size_t(23 + i)) = Value(int(margins[i].num_or(0)));
+  take();
   return true;
 }
 
@@ -623,6 +627,13 @@ class TestPage {
 
 const int kPitches[4] = {10, 12, 17, 20};
 
+// The record's font again after the pitches (the PDF writer takes only
+// the pitch).
+void set_record_font(PrinterObject& p, const PrinterObject::Font& font) {
+  p.set_font(font);
+  p.font_width(font.width);
+}
+
 // A driver code at the end of the line just printed (no text, no row).
 void at_code(TestPage& /*t*/, const std::string& code) {
   if (!code.empty()) WINDEVOUT(std::string_view(code));
@@ -664,7 +675,7 @@ void print_test_page(PrinterObject& p) {
       t.line("symulacja wydruku w ~~BON    pogrubionym ~~ION   oraz pochylonym~~IOFF   trybie " +
              std::to_string(cpi) + " CPI~~BOFF  ");
     }
-    p.set_font(font);
+    set_record_font(p, font);
   } else {
     t.line("Sterownik: " + item_str(2));
     for (int i = 0; i < 4; ++i)
@@ -693,7 +704,7 @@ void print_test_page(PrinterObject& p) {
   if (raw)
     at_code(t, PRNPARGET(7));
   else
-    p.set_font(font);
+    set_record_font(p, font);
   t.line("");
   t.line("");
   t.equals(t.columns());
@@ -793,11 +804,15 @@ Value dot_charset_choices() {
 
 Value pdf_font_choices() {
   std::vector<std::pair<std::string, Value>> rows;
+  // A record's font that is no base font (the default "Courier New CE")
+  // shows as the first one, which the PDF writer uses for it.
   for (const char* f : {"Courier", "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique", "Helvetica",
                         "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique", "Times-Roman", "Times-Bold",
                         "Times-Italic", "Times-BoldItalic", "Symbol", "ZapfDingbats"})
     rows.emplace_back(f, Value(std::string(f)));
-  return choices(rows);
+  Value list = choices(rows);
+  ui::DDARDEFAULT(list, 1);
+  return list;
 }
 
 std::string charset_name(int type, int charset) {

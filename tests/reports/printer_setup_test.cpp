@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 
 #include "common/cups_server.h"
 #include "dbf/test_util.h"
@@ -485,6 +486,33 @@ TEST_F(TestPageTest, MarginAssistantOnAPagePrinterStoresTheSuggestedMargins) {
   const int expected[4] = {mm(1, g.char_width), mm(2, g.char_width), mm(2, g.line_height), mm(2, g.line_height)};
   for (size_t i = 0; i < 4; ++i) EXPECT_EQ(PRNCONFGET(23 + i).num_or(-1), expected[i]) << i;
   EXPECT_EQ(script().pending(), 0u);
+}
+
+TEST_F(TestPageTest, PdfEmulatorTestPageKeepsTheRecordsPitchForThePageWidth) {
+  if (!testing::have_pdf_readers()) GTEST_SKIP() << testing::kNoReaders;
+  Value r = record("Emulator drukarki PDF", true, 2);
+  r.items()[10] = Value("Emulator drukarki PDF-BIURO");
+  r.items()[12] = Value("Courier");
+  r.items()[14] = Value(12);
+  current_printer() = r;
+  current_printer_name() = "Emulator drukarki PDF-BIURO";
+  ASSERT_TRUE(WINTSTRPT());
+  std::string pdf;
+  for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+    if (e.path().extension() == ".pdf") pdf = e.path().string();
+  ASSERT_FALSE(pdf.empty());
+  std::string text;
+  for (char c : testing::pdftotext(pdf))
+    if (c != ' ' || text.empty() || text.back() != ' ') text += c;
+  EXPECT_NE(text.find("004) Zestaw znaków: ********************"), std::string::npos) << text;
+  // The width at the record's 10 characters per inch (A4 less no margins:
+  // under 100 columns), not at the 20 of the last pitch line.
+  const size_t at = text.find("Wyliczona maksymalna szerokość strony: ");
+  ASSERT_NE(at, std::string::npos) << text;
+  const int columns = std::atoi(text.c_str() + at + std::string("Wyliczona maksymalna szerokość strony: ").size());
+  EXPECT_GT(columns, 60);
+  EXPECT_LT(columns, 100);
+  EXPECT_NE(text.find("Koniec testu"), std::string::npos) << text;
 }
 
 }  // namespace
