@@ -11,6 +11,7 @@
 
 #include "common/cups_server.h"
 #include "dbf/test_util.h"
+#include "frame/mem_file.h"
 #include "reports/devices/save_dialog.h"
 #include "reports/pdf_readers.h"
 #include "reports/plain_output.h"
@@ -513,6 +514,33 @@ TEST_F(TestPageTest, PdfEmulatorTestPageKeepsTheRecordsPitchForThePageWidth) {
   EXPECT_GT(columns, 60);
   EXPECT_LT(columns, 100);
   EXPECT_NE(text.find("Koniec testu"), std::string::npos) << text;
+}
+
+TEST_F(TestPageTest, TestFormOfTheInstallationFolderOnTheVirtualPrinter) {
+  // The test form: two text lines, no fields.
+  dbf::test::write_bytes(dir_.file("{frmtest.mem"),
+                         frame::encode_mem({{"F_ZMMAX", Value("0")}, {"F_ZM", Value("")}, {"F_PI", Value("")},
+                                            {"F_WI", Value("")}, {"F_KO", Value("")}, {"F_DR", Value("")}}));
+  const std::vector<dbf::FieldDef> defs = {{"LINIA", 'C', 30, 0}, {"NRLINII", 'N', 3, 0}, {"ZNAKI", 'C', 42, 0}};
+  ASSERT_TRUE(dbf::Table::create(dir_.file("{frmtest.DBF"), defs).is_ok());
+  ASSERT_TRUE(areas_.use(20, dir_.file("{frmtest.DBF"), "", dbf::OpenMode{false, false}).is_ok());
+  int n = 0;
+  for (const char* line : {"Formularz testowy", "Zazolc gesla jazn"}) {
+    ASSERT_TRUE(areas_.area(20)->append_blank().is_ok());
+    ASSERT_TRUE(areas_.area(20)->put("LINIA", Value(line)).is_ok());
+    ASSERT_TRUE(areas_.area(20)->put("NRLINII", Value(++n)).is_ok());
+  }
+  ASSERT_TRUE(areas_.close(20).is_ok());
+  table(1);
+  Value r = record("Drukarka wirtualna", true, 1);
+  r.items()[1] = Value("EPSON");
+  current_printer() = r;
+  current_printer_name() = "Drukarka wirtualna";
+  EXPECT_TRUE(WINTSTFRM());
+  const std::string out = exists("test.TXT") ? file_bytes("test.TXT") : std::string("(none)");
+  EXPECT_NE(out.find("Formularz testowy\r\nZazolc gesla jazn"), std::string::npos) << out;
+  EXPECT_EQ(current_printer_name(), "Drukarka wirtualna");
+  EXPECT_FALSE(PlainPrinter::instance().to_printer());
 }
 
 }  // namespace
