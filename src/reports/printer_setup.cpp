@@ -364,7 +364,10 @@ std::vector<std::string> font_list(PrinterObject* p, int charset) {
   return once;
 }
 
-Value font_choices(const std::vector<std::string>& fonts) {
+// The font list of a drop-down; the record's own font comes first when
+// the printer does not list it (a face the device stands another in for).
+Value font_choices(std::vector<std::string> fonts, const std::string& own = {}) {
+  if (!own.empty() && std::find(fonts.begin(), fonts.end(), own) == fonts.end()) fonts.insert(fonts.begin(), own);
   Value list = ui::DDARNEW();
   for (const std::string& f : fonts) ui::DDARADD(list, Value(f), Value(f));
   return list;
@@ -497,12 +500,14 @@ bool pdf_dialog(const std::string& name, int row) {
 }
 
 bool page_printer_dialog(const std::string& name, int row) {
-  Kept kept{14, 13, 21, 18, 19, 20, 6, 23, 24, 25, 26};
+  // The size and width too: the page-size refresh takes them while the
+  // dialog is open, and a dialog left with Esc keeps nothing of it.
+  Kept kept{14, 13, 21, 15, 16, 18, 19, 20, 6, 23, 24, 25, 26};
   PrinterObject* p = setup_for_record();
   Value size(item_int(15, 14)), width(item_int(16, 10));
   Value margins[4] = {Value(item_int(23, 0)), Value(item_int(24, 0)), Value(item_int(25, 0)), Value(item_int(26, 0))};
-  auto fonts = std::make_shared<Value>(font_choices(font_list(p, item_int(14, 238))));
-  const Value form_fonts = font_choices(font_list(p, 255));
+  auto fonts = std::make_shared<Value>(font_choices(font_list(p, item_int(14, 238)), item_str(13)));
+  const Value form_fonts = font_choices(font_list(p, 255), item_str(21));
   auto computed = std::make_shared<std::pair<int, int>>(p ? page_size(*p) : std::pair<int, int>{0, 0});
   auto take_margins = [&margins] {
     for (int i = 0; i < 4; ++i) item(size_t(23 + i)) = Value(int(margins[i].num_or(0)));
@@ -512,6 +517,7 @@ bool page_printer_dialog(const std::string& name, int row) {
     item(16) = Value(int(width.num_or(10)));
     take_margins();
     if (PrinterObject* q = setup_for_record()) *computed = page_size(*q);
+    show_all_fields();
     return true;
   };
   auto check = [&margins, take_margins](const std::string& sides, bool warn) {
@@ -527,13 +533,13 @@ bool page_printer_dialog(const std::string& name, int row) {
   int r = 0;
   f.push_back(label_line(r++, 0, std::string(70, '-')));
   f.push_back(item_drop_down(r++, 0, "", xb::pl("                    Zestaw znaków: "), windows_charset_choices(), 14,
-                             {}, [fonts] { *fonts = font_choices(font_list(setup_for_record(), item_int(14, 238))); }));
+                             {}, [fonts] { *fonts = font_choices(font_list(setup_for_record(), item_int(14, 238)), item_str(13)); }));
   f.push_back(item_drop_down(r++, 0, "", "                         Czcionka: ", *fonts, 13));
   f.push_back(item_drop_down(r++, 0, "", "  Czcionka dla wydruku formularzy: ", form_fonts, 21));
   f.push_back(entry(size, r++, 0, "nSize", "99", xb::pl("   Wielkość czcionki (w punktach): "), "", refresh));
   f.push_back(entry(width, r++, 0, "nWidth", "99", xb::pl("Szerokość czcionki (znaki na cal): "), "", refresh));
-  f.push_back(label_line(r - 2, 42, [computed] { return xb::pl(" wyliczona wys. str. w znakach:") + num3(computed->first); }));
-  f.push_back(label_line(r - 1, 42, [computed] { return xb::pl("wyliczona szer. str. w znakach:") + num3(computed->second); }));
+  f.push_back(label_line(r - 2, 38, [computed] { return xb::pl(" wyliczona wys. str. w znakach:") + num3(computed->first); }));
+  f.push_back(label_line(r - 1, 38, [computed] { return xb::pl("wyliczona szer. str. w znakach:") + num3(computed->second); }));
   f.push_back(item_drop_down(r++, 0, "", "                   Rodzaj papieru: ", paper_choices(), 18, {},
                              [refresh, check] { refresh(); check("LRTB", true); }));
   f.push_back(item_drop_down(r++, 0, "", "                       Orientacja: ", orientation_choices(), 19, {},

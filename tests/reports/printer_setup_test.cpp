@@ -543,5 +543,37 @@ TEST_F(TestPageTest, TestFormOfTheInstallationFolderOnTheVirtualPrinter) {
   EXPECT_FALSE(PlainPrinter::instance().to_printer());
 }
 
+TEST_F(TestPageTest, PagePrinterDialogShowsThePageSizeAndEscPutsTheItemsBack) {
+  auto spool = testing::record_spooler();
+  spool->margins_mm = 0;
+  Value r = record("HP-LJ", true, 0);
+  r.items()[19] = Value(300);
+  current_printer() = r;
+  current_printer_name() = "HP-LJ";
+  PrinterObjectPtr probe = printer_factory()(r, "HP-LJ", {});
+  ASSERT_NE(probe, nullptr);
+  probe->set_document({9, false, 300});
+  probe->set_font({"Courier New CE", 238, 14, 10});
+  char lines[48], cols[48];
+  std::snprintf(lines, sizeof lines, " wyliczona wys. str. w znakach:%3d", probe->last_row() + 1);
+  std::snprintf(cols, sizeof cols, "wyliczona szer. str. w znakach:%3d", probe->last_col() + 1);
+  // The font size typed (20) is taken by the page-size refresh, then Esc.
+  keys({con::K_F10, con::K_DOWN, con::K_DOWN, con::K_DOWN});
+  script().text("20");
+  keys({con::K_ENTER, con::K_F10, con::K_ESC});
+  EXPECT_FALSE(WINPRNSETPARAM(1, "HP-LJ", 6));
+  EXPECT_TRUE(shows("Drukarka standardowa: HP-LJ", 0)) << snapshot(0);
+  EXPECT_TRUE(shows(std::string(70, '-'), 0)) << snapshot(0);
+  EXPECT_TRUE(shows("Zestaw znaków: [EASTEUROPE_CHARSET", 0)) << snapshot(0);
+  EXPECT_TRUE(shows("Rodzaj papieru: [A4", 0)) << snapshot(0);
+  EXPECT_TRUE(shows("Jakość wydruku: [Szybki (300)", 0) && shows("Czcionka: [Courier New CE ", 0)) << snapshot(0);
+  EXPECT_TRUE(shows(lines, 0) && shows(cols, 0)) << snapshot(0);
+  probe->set_font({"Courier New CE", 238, 20, 10});
+  std::snprintf(lines, sizeof lines, " wyliczona wys. str. w znakach:%3d", probe->last_row() + 1);
+  EXPECT_TRUE(shows(lines, 1)) << snapshot(1);
+  EXPECT_EQ(PRNCONFGET(15).num_or(0), 14);  // back after Esc
+  EXPECT_EQ(script().pending(), 0u);
+}
+
 }  // namespace
 }  // namespace rpt
