@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "console/keys.h"
+#include "form_tables.h"
 #include "register_fixture.h"
 #include "registers/dictionaries.h"
 #include "registers/register_stack.h"
@@ -24,6 +25,8 @@
 namespace reg::form {
 namespace {
 
+using form_test::block_args;
+using form_test::field;
 using xb::Value;
 
 constexpr int kItems = 10, kHeaders = 11;
@@ -66,28 +69,7 @@ class FormEngineTest : public testing::RegisterTest {
 
   template <class Fill>
   void make(int area, const char* name, const std::vector<dbf::FieldDef>& f, const char* key, Fill fill) {
-    const std::string path = dir_.file(std::string(name) + ".DBF");
-    ASSERT_TRUE(dbf::Table::create(path, f).is_ok());
-    ASSERT_TRUE(areas_.use(area, path, name, dbf::OpenMode{false, false}).is_ok());
-    dbf::WorkArea& a = *areas_.area(area);
-    fill(a);
-    dbf::IndexSpec spec;
-    spec.file = dir_.file(std::string(name) + ".NTX");
-    spec.key = key;
-    ASSERT_TRUE(a.create_order(spec).is_ok());
-    ASSERT_TRUE(a.commit().is_ok());
-  }
-
-  static Value block_args(std::function<void(xb::Args)> f) {
-    return Value(xb::make_block([f](xb::Args a) {
-      f(a);
-      return Value();
-    }));
-  }
-  // {value, show, write, label, picture, row offset, column, field}
-  static Value field(int col, const char* name, const char* picture = "", int row = 0) {
-    return Value::array({Value(), Value(), Value(), Value(""), *picture ? Value(picture) : Value(), Value(row),
-                         Value(col), Value(name)});
+    form_test::make_table(areas_, dir_, area, name, f, key, fill);
   }
 
   std::string text(int area, const char* name) {

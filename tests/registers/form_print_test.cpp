@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "console/keys.h"
+#include "form_tables.h"
 #include "platform/fault_fs.h"
 #include "registers/dictionaries.h"
 #include "registers/form_engine.h"
@@ -26,6 +27,8 @@
 namespace reg::form {
 namespace {
 
+using form_test::block_args;
+using form_test::field;
 using xb::Value;
 
 constexpr int kItems = 10, kHeaders = 11;
@@ -71,7 +74,7 @@ class FormPrintTest : public rpt::testing::ReportTest {
     capture_on(kCapture);
     // The items: the line number with a picture, the goods, the name shown
     // in capitals by a display callback, the quantity with a picture.
-    BLCHANGE(kAssign, block([this](xb::Args a) {
+    BLCHANGE(kAssign, block_args([this](xb::Args a) {
                if (a[0].bool_or(false)) {
                  Value name = field(27, "NAZWA");
                  name.items()[1] = Value(xb::make_block([this](xb::Args) { return Value(xb::pl_upper(text("NAZWA"))); }));
@@ -80,32 +83,13 @@ class FormPrintTest : public rpt::testing::ReportTest {
                  a[1] = Value::array({field(2, "NUMER"), field(8, "OPIS", "", 2)});
                }
              }));
-    BLCHANGE(kLoad, Value(), Value(), block([](xb::Args) { SETSTDPRINT(true); }));
+    BLCHANGE(kLoad, Value(), Value(), block_args([](xb::Args) { SETSTDPRINT(true); }));
   }
   ~FormPrintTest() override { SETNFORM(false); }
 
   template <class Fill>
   void make(int area, const char* name, const std::vector<dbf::FieldDef>& f, const char* key, Fill fill) {
-    const std::string path = dir_.file(std::string(name) + ".DBF");
-    ASSERT_TRUE(dbf::Table::create(path, f).is_ok());
-    ASSERT_TRUE(areas_.use(area, path, name, dbf::OpenMode{false, false}).is_ok());
-    dbf::WorkArea& a = *areas_.area(area);
-    fill(a);
-    dbf::IndexSpec spec;
-    spec.file = dir_.file(std::string(name) + ".NTX");
-    spec.key = key;
-    ASSERT_TRUE(a.create_order(spec).is_ok());
-    ASSERT_TRUE(a.commit().is_ok());
-  }
-  static Value block(std::function<void(xb::Args)> f) {
-    return Value(xb::make_block([f](xb::Args a) {
-      f(a);
-      return Value();
-    }));
-  }
-  static Value field(int col, const char* name, const char* picture = "", int row = 0) {
-    return Value::array({Value(), Value(), Value(), Value(""), *picture ? Value(picture) : Value(), Value(row),
-                         Value(col), Value(name)});
+    form_test::make_table(areas_, dir_, area, name, f, key, fill);
   }
   std::string text(const char* name, int area = kItems) {
     Value v;
