@@ -29,12 +29,12 @@ namespace {
 
 using form_test::block_args;
 using form_test::field;
+using rpt::testing::kEol;
+using rpt::testing::kPage;
 using xb::Value;
 
 constexpr int kItems = 10, kHeaders = 11;
 constexpr int kCapture = -38;  // Alt+F9
-constexpr const char* kEol = "\r\n";
-constexpr const char* kPage = "\f\r";
 
 class FormPrintTest : public rpt::testing::ReportTest {
  protected:

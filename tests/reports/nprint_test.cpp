@@ -11,11 +11,10 @@
 namespace rpt {
 namespace {
 
+using testing::kEol;
+using testing::kPage;
 using xb::pl;
 using xb::Value;
-
-constexpr const char* kEol = "\r\n";
-constexpr const char* kPage = "\f\r";
 
 class NPrintTest : public testing::ReportTest {
  protected:

@@ -30,14 +30,7 @@ class PdfDriverTest : public testing::ReportTest {
     use_emulator();
     capture_on(con::K_F10);
   }
-  ~PdfDriverTest() override {
-    ENDTOPDF();
-    WINENDPRN();
-    SETLOCALPRINTER(nullptr);
-    PlainPrinter::instance().set_to_printer(false);
-    save_file_dialog() = nullptr;
-    current_printer_name().clear();
-  }
+  ~PdfDriverTest() override { end_pdf_printing(); }
   // The PDF emulator record: Courier fonts, size 10, margins in points.
   void use_emulator(double margin = 0, bool landscape = false) {
     Value r = complete_record(Value::array({Value("Emulator drukarki PDF")}));

@@ -13,13 +13,12 @@
 namespace rpt {
 namespace {
 
+using testing::kEol;
+using testing::kPage;
 using xb::pl;
 using xb::Value;
 namespace mv = xb::memvar;
 namespace r = xb::routines;
-
-constexpr const char* kEol = "\r\n";
-constexpr const char* kPage = "\f\r";
 
 class RecordLoopTest : public testing::ReportTest {
  protected:

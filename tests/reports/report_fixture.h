@@ -27,6 +27,8 @@
 #include "dbf/test_util.h"
 #include "dbf/work_areas.h"
 #include "dbf/ntx/ntx_order.h"
+#include "reports/devices/pdf_driver.h"
+#include "reports/devices/save_dialog.h"
 #include "reports/devices/spooler.h"
 #include "reports/plain_output.h"
 #include "reports/printer.h"
@@ -43,6 +45,10 @@
 #include "xbase/settings.h"
 
 namespace rpt::testing {
+
+// How a print file ends a line and a page.
+inline constexpr const char* kEol = "\r\n";
+inline constexpr const char* kPage = "\f\r";
 
 class ReportTest : public ui::testing::UiTest {
  protected:
@@ -132,6 +138,16 @@ class ReportTest : public ui::testing::UiTest {
         r->fn = [](xb::Args) { return xb::Value(); };
         r->hook = true;
       }
+  }
+  // A PDF report's end as a test leaves it: the document ended, the former
+  // printer back, no save dialog and no printer chosen by name.
+  static void end_pdf_printing() {
+    ENDTOPDF();
+    WINENDPRN();
+    SETLOCALPRINTER(nullptr);
+    PlainPrinter::instance().set_to_printer(false);
+    save_file_dialog() = nullptr;
+    current_printer_name().clear();
   }
   static void end_printing() {
     SETONEDOCUMENT(false);

@@ -13,11 +13,10 @@
 namespace rpt {
 namespace {
 
+using testing::kEol;
+using testing::kPage;
 using xb::pl;
 using xb::Value;
-
-constexpr const char* kEol = "\r\n";
-constexpr const char* kPage = "\f\r";
 
 struct Row {
   const char* name;
@@ -27,14 +26,7 @@ struct Row {
 class SPrintSumTest : public testing::ReportTest {
  protected:
   SPrintSumTest() { set_printer("SUMY.PRN", 12); }
-  ~SPrintSumTest() override {
-    ENDTOPDF();
-    WINENDPRN();
-    SETLOCALPRINTER(nullptr);
-    PlainPrinter::instance().set_to_printer(false);
-    save_file_dialog() = nullptr;
-    current_printer_name().clear();
-  }
+  ~SPrintSumTest() override { end_pdf_printing(); }
   void set_printer(const std::string& file, int length) {
     current_printer().items()[0] = Value(file);
     current_printer().items()[2] = Value(length);
