@@ -31,19 +31,16 @@
 
 #include "common/bench_util.h"
 #include "common/side_by_side.h"
+#include "common/table_runtime.h"
 #include "console/console.h"
 #include "console/headless_backend.h"
 #include "dbf/driver.h"
-#include "dbf/ntx/ntx_order.h"
-#include "dbf/table_routines.h"
 #include "dbf/work_areas.h"
 #include "registers/form_engine.h"
 #include "registers/register_registers.h"
 #include "registers/register_stack.h"
 #include "ui/colors.h"
 #include "ui/register_ui.h"
-#include "xbase/builtins.h"
-#include "xbase/eval/eval_builtins.h"
 #include "xbase/routines.h"
 
 namespace {
@@ -256,10 +253,7 @@ void BM_PlainPage(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   g_args = bench::parse_args(argc, argv, "form_bench");
-  xb::register_builtins();
-  xb::eval::register_eval_builtins();
-  dbf::register_table_routines();
-  ntx::install_ntx();
+  bench::install_table_runtime();
   build_files();
   using benchmark::kMicrosecond;
   using benchmark::kMillisecond;

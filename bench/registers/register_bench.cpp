@@ -25,11 +25,10 @@
 #include "common/bench_util.h"
 #include "common/code_table.h"
 #include "common/side_by_side.h"
+#include "common/table_runtime.h"
 #include "console/console.h"
 #include "console/headless_backend.h"
 #include "dbf/driver.h"
-#include "dbf/ntx/ntx_order.h"
-#include "dbf/table_routines.h"
 #include "dbf/work_areas.h"
 #include "ui/browse.h"
 #include "ui/colors.h"
@@ -38,8 +37,6 @@
 #include "ui/register_ui.h"
 #include "registers/lookup_list.h"
 #include "registers/register_registers.h"
-#include "xbase/builtins.h"
-#include "xbase/eval/eval_builtins.h"
 #include "xbase/routines.h"
 
 namespace {
@@ -161,10 +158,7 @@ void BM_PageSqlite(benchmark::State& state, const char* from) {
 
 int main(int argc, char** argv) {
   g_args = bench::parse_args(argc, argv, "registers_bench");
-  xb::register_builtins();
-  xb::eval::register_eval_builtins();
-  dbf::register_table_routines();
-  ntx::install_ntx();
+  bench::install_table_runtime();
   build_files();
   using benchmark::kMicrosecond;
   benchmark::RegisterBenchmark("open/lookup", BM_LookupOpen)->Unit(kMicrosecond);

@@ -29,19 +29,16 @@
 #include "common/bench_util.h"
 #include "common/code_table.h"
 #include "common/side_by_side.h"
+#include "common/table_runtime.h"
 #include "console/console.h"
 #include "console/headless_backend.h"
 #include "dbf/driver.h"
-#include "dbf/ntx/ntx_order.h"
-#include "dbf/table_routines.h"
 #include "dbf/work_areas.h"
 #include "ui/browse.h"
 #include "ui/colors.h"
 #include "ui/dropdown.h"
 #include "ui/get_ext.h"
 #include "ui/register_ui.h"
-#include "xbase/builtins.h"
-#include "xbase/eval/eval_builtins.h"
 
 namespace {
 
@@ -173,10 +170,7 @@ void BM_MarkAllSqlite(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   g_args = bench::parse_args(argc, argv, "widgets_lookup_bench");
-  xb::register_builtins();
-  xb::eval::register_eval_builtins();
-  dbf::register_table_routines();
-  ntx::install_ntx();
+  bench::install_table_runtime();
   build_files();
   using benchmark::kMicrosecond;
   benchmark::RegisterBenchmark("open/engine", BM_OpenEngine)->Unit(kMicrosecond);
