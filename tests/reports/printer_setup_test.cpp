@@ -575,5 +575,33 @@ TEST_F(TestPageTest, PagePrinterDialogShowsThePageSizeAndEscPutsTheItemsBack) {
   EXPECT_EQ(script().pending(), 0u);
 }
 
+TEST_F(PrinterSetupTest, DeletingTheDefaultPrinterAndThenTheLastOne) {
+  install_printer_system(fixed_printer_system({"HP", "EPSON-LQ"}, "HP"));
+  printer_list() = {record("HP", true, 0), record("EPSON-LQ", false, 1)};
+  save_printer_list();
+  PRNGETCONFIG();
+  auto to_usun = [this] {
+    for (int i = 0; i < 10; ++i) script().key(con::K_DOWN);
+    script().key(con::K_ENTER);
+  };
+  to_usun();
+  keys({con::K_F10, con::K_ENTER});
+  EXPECT_EQ(WINPRNSET(1), 0);  // shown again
+  EXPECT_TRUE(shows("Usunięto drukarkę domyślną systemu QZ-ZEVA.", 0)) << snapshot(0);
+  ASSERT_EQ(printer_list().size(), 1u);
+  EXPECT_EQ(current_printer_name(), "EPSON-LQ");
+  // The last one: none left, and leaving asks whether to keep that.
+  to_usun();
+  keys({con::K_F10, con::K_ENTER, con::K_F10, con::K_ENTER});
+  EXPECT_EQ(WINPRNSET(1), 1);
+  EXPECT_TRUE(shows("W systemie brak zdefiniowanych drukarek.", 1)) << snapshot(1);
+  EXPECT_TRUE(shows("Usunięto wszystkie drukarki. Zatwierdzić zmiany ?", 2)) << snapshot(2);
+  EXPECT_TRUE(shows("Zatwierdzenie", 2) && shows("Rezygnacja", 2)) << snapshot(2);
+  printer_list() = {record("X", false, 0)};
+  load_printer_list();
+  EXPECT_TRUE(printer_list().empty());  // saved empty
+  EXPECT_EQ(script().pending(), 0u);
+}
+
 }  // namespace
 }  // namespace rpt
