@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "common/bench_util.h"
+#include "common/headless_console.h"
 #include "common/side_by_side.h"
 #include "common/table_runtime.h"
 #include "console/console.h"
@@ -40,7 +41,6 @@
 #include "registers/register_registers.h"
 #include "registers/register_stack.h"
 #include "ui/colors.h"
-#include "ui/register_ui.h"
 #include "xbase/routines.h"
 
 namespace {
@@ -145,11 +145,7 @@ struct Rig {
   long tests = 0;
 
   Rig() {
-    auto b = std::make_unique<con::HeadlessBackend>();
-    script = b.get();
-    console = std::make_unique<con::Console>(std::move(b));
-    con::set_active_console(console.get());
-    ui::register_ui();
+    script = bench::open_headless_console(console);
     reg::register_registers();
     xb::routines::define("USER_RIGHT", [](xb::Args) { return Value(true); });
     ui::build_color_variables();

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "common/bench_util.h"
+#include "common/headless_console.h"
 #include "common/code_table.h"
 #include "common/side_by_side.h"
 #include "common/table_runtime.h"
@@ -34,7 +35,6 @@
 #include "ui/colors.h"
 #include "ui/dropdown.h"
 #include "ui/get_ext.h"
-#include "ui/register_ui.h"
 #include "registers/lookup_list.h"
 #include "registers/register_registers.h"
 #include "xbase/routines.h"
@@ -57,11 +57,7 @@ struct Rig {
   xb::BlockPtr counting;
 
   Rig() {
-    auto b = std::make_unique<con::HeadlessBackend>();
-    script = b.get();
-    console = std::make_unique<con::Console>(std::move(b));
-    con::set_active_console(console.get());
-    ui::register_ui();
+    script = bench::open_headless_console(console);
     reg::register_registers();
     xb::routines::define("DS_KODY", [this](xb::Args a) {
       Value v;

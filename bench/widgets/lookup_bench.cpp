@@ -27,6 +27,7 @@
 #include <string>
 
 #include "common/bench_util.h"
+#include "common/headless_console.h"
 #include "common/code_table.h"
 #include "common/side_by_side.h"
 #include "common/table_runtime.h"
@@ -38,7 +39,6 @@
 #include "ui/colors.h"
 #include "ui/dropdown.h"
 #include "ui/get_ext.h"
-#include "ui/register_ui.h"
 
 namespace {
 
@@ -58,11 +58,7 @@ struct Rig {
   xb::BlockPtr counting;
 
   Rig() {
-    auto b = std::make_unique<con::HeadlessBackend>();
-    script = b.get();
-    console = std::make_unique<con::Console>(std::move(b));
-    con::set_active_console(console.get());
-    ui::register_ui();
+    script = bench::open_headless_console(console);
     ui::build_color_variables();
     areas.install();
     check(areas.use(1, g_dbf, "", dbf::OpenMode{true, false}), "use");
