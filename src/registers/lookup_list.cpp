@@ -159,6 +159,18 @@ void call_tab(Run& r) {
   draw_page(c);
 }
 
+// The line of the current record when a page is drawn afresh: line 0 when a
+// full page follows it, otherwise the line that puts the register's last
+// record on the last line.
+int fresh_line(ListContext& c) {
+  dbf::WorkArea* a = list_area();
+  if (!a || !in_register(c)) return 0;
+  const uint32_t here = a->recno();
+  const long after = steps(c, c.page() - 1);
+  dbf::checked("DBGOTO", [&] { return a->go_to(here); });
+  return after == c.page() - 1 ? 0 : position_line(c, c.page());
+}
+
 void move_by(ListContext& c, int n) {
   for (int i = 0; i < std::abs(n); ++i) {
     if (n > 0) LDOWN(c);
@@ -189,11 +201,15 @@ int handle(Run& r, const con::KeyEvent& k) {
     }
   }
   switch (key) {
-    case con::K_HOME: LHOME(c); break;
+    // Ctrl+PgUp and Ctrl+PgDn are the first and last record, as in every
+    // other list of the tool.
+    case con::K_HOME:
+    case con::K_CTRL_PGUP: LHOME(c); break;
     case con::K_PGDN: LPGDN(c); break;
     case con::K_UP:
     case con::K_MWFORWARD: LUP(c); break;
-    case con::K_END: LEND(c); break;
+    case con::K_END:
+    case con::K_CTRL_PGDN: LEND(c); break;
     case con::K_PGUP: LPGUP(c); break;
     case con::K_DOWN:
     case con::K_MWBACKWARD: LDOWN(c); break;
@@ -214,11 +230,21 @@ int handle(Run& r, const con::KeyEvent& k) {
       [[fallthrough]];
     default:
       // A key the caller bound (SET KEY) runs its block; the list is drawn
-      // again, as the block may have moved the table.
+      // again, as the block may have moved the table.  A block that changed
+      // the order (a hint's order switch) gets the page laid out afresh
+      // around the current record, as when the list opened.
       if (key != con::K_ENTER && key != con::K_ESC && con.bindings().bound(key)) {
+        dbf::WorkArea* a = list_area();
+        const int order = a ? a->order_number() : 0;
         std::vector<Value> args = {Value("POMTAB"), Value(c.line()), Value("")};
         con.bindings().find(key)->call(xb::Args(args.data(), args.size()));
-        if (!in_register(c)) SCOPEHOME(c, c.get(Var::S_F));
+        a = list_area();
+        const bool reordered = a && a->order_number() != order;
+        if (!in_register(c)) {
+          SCOPEHOME(c, c.get(Var::S_F));
+          if (reordered) c.set_line(0);
+        }
+        if (reordered) c.set_line(fresh_line(c));
         c.set_line(std::min(c.line(), c.page() - 1));
         draw_page(c);
       }
@@ -300,10 +326,7 @@ bool USTAWRAMKE() {
     r->field = con.save(c.num(Var::X_WI), c.num(Var::X_KI) + 1, c.num(Var::X_WI),
                         c.num(Var::X_KI) + std::max(1, field_width(c)));
   }
-  const uint32_t here = a->recno();
-  const long after = steps(c, c.page() - 1);
-  dbf::checked("DBGOTO", [&] { return a->go_to(here); });
-  c.set_line(after == c.page() - 1 ? 0 : position_line(c, c.page()));
+  c.set_line(fresh_line(c));
   return true;
 }
 
@@ -416,6 +439,8 @@ int SZUKLIT() {
     case con::K_END:
     case con::K_PGUP:
     case con::K_DOWN:
+    case con::K_CTRL_PGUP:
+    case con::K_CTRL_PGDN:
       text.clear();
       break;
     default: {

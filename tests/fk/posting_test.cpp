@@ -8,6 +8,7 @@
 #include "fk/months.h"
 #include "fk/parameters.h"
 #include "fk/posting.h"
+#include "fk/register_all.h"
 #include "frame/mem_file.h"
 #include "platform/files.h"
 #include "tables/table_open.h"
@@ -70,6 +71,7 @@ class Posting : public FkTablesTest {
     }
     return a;
   }
+  void account_hint_walk();
   // F12 pressed in a screen appends the whole screen's text to `screens`.
   void capture_screens(std::vector<std::string>& screens) {
     console_->bindings().bind(con::K_F12, xb::make_block([this, &screens](xb::Args) {
@@ -274,7 +276,9 @@ TEST_F(Posting, NextJournalOrdinalOfThePostedRecord) {
   EXPECT_EQ(list.items()[0].items()[3].num_or(0), 1);
 }
 
-TEST_F(Posting, AccountHintListsAccountsAndSwitchesOrderOnTab) {
+// The account hint walked through with keys: the account order, Tab to the
+// name order, the first record, Enter.
+void Posting::account_hint_walk() {
   balance_card();
   answers_ = {1};  // the catalogue's structure of KSO
   ASSERT_TRUE(fk::OPENKSO());
@@ -351,6 +355,20 @@ TEST_F(Posting, AccountHintListsAccountsAndSwitchesOrderOnTab) {
   EXPECT_EQ(at(screens[0], "0,00"), std::string::npos) << screens[0];
   EXPECT_EQ(backend_->pending(), 0u);
 }
+
+TEST_F(Posting, AccountHintListsAccountsAndSwitchesOrderOnTab) { account_hint_walk(); }
+
+// As the tool runs it: every layer registered, so the hint's list is the
+// register layer's look-up list.
+class PostingInTheTool : public Posting {
+ protected:
+  void SetUp() override {
+    fk::register_everything();
+    Posting::SetUp();
+  }
+};
+
+TEST_F(PostingInTheTool, AccountHintListsAccountsAndSwitchesOrderOnTab) { account_hint_walk(); }
 
 }  // namespace
 }  // namespace fk_test

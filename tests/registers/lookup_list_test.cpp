@@ -1,5 +1,6 @@
 // The look-up list over a real indexed table: incremental search in PL852
-// order, the Tab callback, the mouse, an empty scope and a short scope.
+// order, the Tab callback, Ctrl+PgUp/PgDn, the mouse, an empty scope and a
+// short scope.
 #include "registers/lookup_list.h"
 
 #include <gtest/gtest.h>
@@ -153,6 +154,32 @@ TEST_F(LookupTest, TabCallbackGetsTheListVariablesAndMayNarrowTheScope) {
   const std::string shown = snapshot();
   EXPECT_NE(shown.find("ŁAN"), std::string::npos) << shown;
   EXPECT_EQ(shown.find("LAS"), std::string::npos) << shown;
+}
+
+TEST_F(LookupTest, CtrlPgUpAndCtrlPgDnGoToTheFirstAndLastRecord) {
+  dbf::WorkArea& a = names();
+  struct Case {
+    bool search;
+    std::vector<int> keys;
+    const char* chosen;
+  } cases[] = {
+      {false, {con::K_CTRL_PGDN}, "ŻABA"},
+      {false, {con::K_CTRL_PGDN, con::K_CTRL_PGUP}, "ALA"},
+      {true, {'d', con::K_CTRL_PGUP}, "ALA"},
+      {true, {'d', con::K_CTRL_PGUP, 'b'}, "BABA"},  // the search text was dropped
+      {true, {'a', con::K_CTRL_PGDN}, "ŻABA"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    LookupSpec s = spec();
+    s.search = c.search;
+    if (!c.search) s.handler.clear();
+    ASSERT_TRUE(a.go_top().is_ok());
+    for (int k : c.keys) script().key(k);
+    script().key(con::K_ENTER);
+    EXPECT_EQ(EWIDTAB(s), 1);
+    EXPECT_EQ(current(a), c.chosen);
+  }
 }
 
 TEST_F(LookupTest, DoubleClickChoosesTheClickedRecordAndClickMovesThere) {
