@@ -707,9 +707,9 @@ int print_page1(Value& list, Value& picture) {
   d.label = Value("Dalej");
   d.row = row + 2;
   d.col = 40;
-  d.action = xb::make_block([next](xb::Args) {
+  d.action = xb::make_block([next](xb::Args a) {
     *next = true;
-    ui::READKILL();
+    ui::end_dialog_from_button(a);
     return Value();
   });
   f.push_back(ui::BUTTONNEW(d));
@@ -750,9 +750,9 @@ int print_page2(Value& list) {
   d.label = Value("Wstecz");
   d.row = row + 2;
   d.col = 40;
-  d.action = xb::make_block([back](xb::Args) {
+  d.action = xb::make_block([back](xb::Args a) {
     *back = true;
-    ui::READKILL();
+    ui::end_dialog_from_button(a);
     return Value();
   });
   f.push_back(ui::BUTTONNEW(d));

@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "console/console.h"
-#include "console/widgets/get_field.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "reports/devices/save_dialog.h"
@@ -123,10 +122,7 @@ BGetPtr closing_button(int row, int col, const std::string& label, int answer, s
   s.label = Value(label);
   s.action = xb::make_block([answer, out](xb::Args a) {
     *out = answer;
-    // The read ends at once: a button's action alone leaves it reading.
-    ui::READKILL();
-    if (!a.empty() && a[0].is_object())
-      if (auto g = std::dynamic_pointer_cast<con::GetField>(a[0].object())) g->set_exit_state(con::GE_ESCAPE);
+    ui::end_dialog_from_button(a);
     return Value();
   });
   if (when) s.when = xb::make_block([when](xb::Args) { return Value(when()); });

@@ -1,8 +1,10 @@
 #include "ui/dialog_controls.h"
 
 #include "console/console.h"
+#include "console/widgets/get_field.h"
 #include "ui/alert.h"
 #include "ui/dropdown.h"
+#include "ui/read_modal.h"
 
 namespace ui {
 
@@ -60,6 +62,12 @@ bool run_ok_cancel_dialog(const std::string& title, std::vector<BGetPtr> fields,
   for (const BGetPtr& g : fields) list.items().push_back(Value(xb::ObjectPtr(g)));
   std::vector<Value> args = {Value(title), list};
   return MYALERT(xb::Args(args.data(), args.size())).num_or(0) == 1;
+}
+
+void end_dialog_from_button(xb::Args a) {
+  READKILL();
+  if (!a.empty() && a[0].is_object())
+    if (auto g = std::dynamic_pointer_cast<con::GetField>(a[0].object())) g->set_exit_state(con::GE_ESCAPE);
 }
 
 }  // namespace ui

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ui/get_ext.h"
+#include "xbase/args.h"
 #include "xbase/value.h"
 
 namespace ui {
@@ -29,5 +30,10 @@ BGetPtr drop_down(int row, int col, const char* name, std::string prompt, const 
 // MYALERT's dialog form titled `title` over `fields` with OK and Cancel on
 // the row two below `last_row` (OK at `ok_col`); true when confirmed.
 bool run_ok_cancel_dialog(const std::string& title, std::vector<BGetPtr> fields, int last_row, int ok_col);
+
+// Ends the running dialog from a button's action (`a` as the action got it,
+// the button first): the read stops at once instead of waiting for another
+// key, which READKILL alone would leave it doing.
+void end_dialog_from_button(xb::Args a);
 
 }  // namespace ui

@@ -260,6 +260,38 @@ TEST_F(ParameterScreensTest, ZeroBalancesBoxFollowsTheFullBox) {
   EXPECT_TRUE(file["MEMSZERO"].same(Value(true)));
 }
 
+// Printing parameters: "Dalej" shows the second page, "Wstecz" the first
+// again; what was set on both pages is saved on confirmation.
+TEST_F(ParameterScreensTest, PrintingPagesTurnWithTheirButtons) {
+  digit(4);
+  set_var("MEMNAG", Value(false));
+  set_var("MEMKALK", Value("N"));
+  ASSERT_TRUE(FKVARSAVE(params(), "mem*"));
+  script().key(con::K_ENTER);
+  script().key(con::K_SPACE);  // " Pomijanie nagłówków na kolejnych stronach"
+  // The last fields are "Dalej", OK and Cancel.
+  for (int k : {con::K_CTRL_END, con::K_UP, con::K_UP, con::K_ENTER}) script().key(k);
+  script().key(con::K_F12);
+  // The last fields are the second radio, "Wstecz", OK and Cancel.
+  for (int k : {con::K_CTRL_END, con::K_UP, con::K_UP, con::K_UP, con::K_SPACE, con::K_DOWN, con::K_ENTER})
+    script().key(k);
+  script().key(con::K_F12);
+  script().key(con::K_PGDN);
+  EXPECT_TRUE(FKASETDR());
+  EXPECT_EQ(script().pending(), 0u);
+  ASSERT_EQ(snapshots_.size(), 2u);
+  EXPECT_TRUE(shows("Zestaw 1", 0)) << snapshot(0);
+  EXPECT_TRUE(shows("Wstecz", 0)) << snapshot(0);
+  EXPECT_FALSE(shows("Format wyświetlania kwoty", 0)) << snapshot(0);
+  EXPECT_TRUE(shows("Format wyświetlania kwoty", 1)) << snapshot(1);
+  EXPECT_TRUE(shows(" Pomijanie nagłówków na kolejnych stronach[X]", 1)) << snapshot(1);
+  EXPECT_TRUE(shows("Dalej", 1)) << snapshot(1);
+  EXPECT_FALSE(shows("Zestaw 1", 1)) << snapshot(1);
+  std::map<std::string, Value> file = stored(params());
+  EXPECT_TRUE(file["MEMNAG"].same(Value(true)));
+  EXPECT_TRUE(file["MEMKALK"].same(Value("T")));
+}
+
 // The cost-sheet headers go into the parameter file of "00_FIN", like every
 // other setting; without that file nothing is saved.
 TEST_F(ParameterScreensTest, CostHeadersAreSavedInTheFinFolder) {
