@@ -1,10 +1,12 @@
 #include "platform/memory.h"
 
+#include <sys/mman.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <charconv>
 #include <map>
+#include <new>
 
 #include "platform/file.h"
 
@@ -95,6 +97,34 @@ std::optional<ProcessMemory> process_memory(const std::string& status) {
   auto size = f.find("VmSize"), resident = f.find("VmRSS"), peak = f.find("VmHWM");
   if (size == f.end() || resident == f.end() || peak == f.end()) return std::nullopt;
   return ProcessMemory{size->second, resident->second, peak->second};
+}
+
+namespace {
+constexpr size_t kHugePage = size_t(2) << 20;
+size_t huge_round(size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
+}  // namespace
+
+void* big_alloc(size_t bytes) {
+  if (bytes < kHugePage) return ::operator new(bytes);
+  const size_t size = huge_round(bytes);
+  // One huge page more than asked, the unaligned ends given back.
+  void* mapped = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  const uintptr_t first = uintptr_t(mapped), last = first + size + kHugePage;
+  const uintptr_t at = (first + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+  if (at > first) ::munmap(mapped, at - first);
+  if (last > at + size) ::munmap(reinterpret_cast<void*>(at + size), last - (at + size));
+  ::madvise(reinterpret_cast<void*>(at), size, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(at);
+}
+
+void big_free(void* block, size_t bytes) {
+  if (!block) return;
+  if (bytes < kHugePage) {
+    ::operator delete(block);
+    return;
+  }
+  ::munmap(block, huge_round(bytes));
 }
 
 }  // namespace plat

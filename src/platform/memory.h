@@ -9,6 +9,7 @@
 // answers nothing when the file is missing or holds neither form.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,5 +36,26 @@ std::optional<ProcessMemory> process_memory(const std::string& status = "/proc/s
 // The figures from the text of a meminfo file, the block capped at
 // `limit_kb` (negative: no limit).
 std::optional<MemoryFigures> parse_meminfo(std::string_view text, int64_t limit_kb);
+
+// Memory for large arrays filled soon after they are made: a block of
+// 2 MiB or more is mapped on its own, 2 MiB aligned, and asked for huge
+// pages (a first touch costs the system one fault per 2 MiB instead of per
+// 4 KiB, which on a virtual machine is most of the cost of filling a fresh
+// array); a smaller one comes from the heap.  big_free takes the size
+// given to big_alloc.  Throws std::bad_alloc when there is no room.
+void* big_alloc(size_t bytes);
+void big_free(void* block, size_t bytes);
+
+// big_alloc as a standard allocator, for std::vector.
+template <class T>
+struct BigAllocator {
+  using value_type = T;
+  BigAllocator() = default;
+  template <class U>
+  BigAllocator(const BigAllocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(big_alloc(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) { big_free(p, n * sizeof(T)); }
+  friend bool operator==(const BigAllocator&, const BigAllocator&) { return true; }
+};
 
 }  // namespace plat

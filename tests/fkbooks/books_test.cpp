@@ -102,23 +102,33 @@ TEST_F(Books, EveryFaultIsFoundByItsCheckAndTheCheckReportsExactlyTheList) {
   EXPECT_NE(list.find("K_STR2:\n  OBROTY NIEPOPRAWNE-SALDO JEST RÓŻNE OD ZERA!   [OBRMC]"), std::string::npos) << list;
 }
 
-// The per-posting checks sort the records in bounded memory: sorted in
-// many small runs merged from the scratch file, the findings are the same
-// as sorted at once.
+// The per-posting checks sort the records in bounded memory, and every
+// table is read on several threads: split into many parts kept in scratch
+// files and checked part by part, on one thread or many, the findings (and
+// the sums they print) are the same as sorted at once on one thread.
 TEST_F(Books, PostingsSortedInRunsGiveTheSameFindings) {
-  fkbooks::Options o = options(1500, 150);
+  // Enough postings for the annual table to be read in several blocks.
+  fkbooks::Options o = options(12000, 300);
   for (const fkbooks::FaultInfo& f : fkbooks::fault_catalogue()) o.faults.push_back(f.name);
   std::string error;
   ASSERT_TRUE(fkbooks::generate(o, nullptr, &error)) << error;
+  fkbooks::check_threads(1);
   const std::string at_once = show(check(o));
   EXPECT_NE(at_once.find("\nPOSTING "), std::string::npos) << at_once;
   EXPECT_NE(at_once.find("\nPRZ_DZ "), std::string::npos) << at_once;
-  for (size_t lines : {2, 7, 100}) {
-    SCOPED_TRACE(lines);
-    fkbooks::check_sort_lines(lines);
+  EXPECT_NE(at_once.find("\nNALKSO "), std::string::npos) << at_once;
+  struct Case {
+    size_t lines;
+    unsigned threads;
+  };
+  for (const Case c : {Case{0, 8}, Case{2, 1}, Case{7, 3}, Case{100, 8}, Case{3000, 2}}) {
+    SCOPED_TRACE(testing::Message() << c.lines << " lines, " << c.threads << " threads");
+    fkbooks::check_sort_lines(c.lines);
+    fkbooks::check_threads(c.threads);
     EXPECT_EQ(show(check(o)), at_once);
   }
   fkbooks::check_sort_lines(0);
+  fkbooks::check_threads(0);
 }
 
 TEST_F(Books, OneFaultAloneGivesOnlyItsOwnFindings) {

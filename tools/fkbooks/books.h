@@ -95,12 +95,17 @@ bool generate(const Options& options, Summary* summary, std::string* error);
 // parameter file cannot be read.
 // The per-posting part sorts the records of each turnover table in the
 // order of its month-and-document index in bounded memory: up to `lines`
-// records at a time (about 56 bytes each), more in sorted runs in an
-// unnamed scratch file beside the tables (or in the system's temporary
-// folder) merged as they are read back.  `check_sort_lines` sets that
-// bound (0: the default, about 32 MiB per table); for tests.
+// records at a time (about 56 bytes each); more are split by posting into
+// parts kept in an unnamed scratch file beside the tables (or in the
+// system's temporary folder), each part sorted on its own as it is read
+// back.  `check_sort_lines` sets that bound (0: the default, about 32 MiB
+// per table); for tests.
+// Each table is read on several threads at once (one per core, up to 8);
+// `check_threads` sets how many (0: that default), for tests: the findings
+// are the same whatever the number.
 bool check_books(const Folders& folders, std::vector<Finding>* findings, std::string* error);
 void check_sort_lines(size_t lines);
+void check_threads(unsigned threads);
 
 // The list file: per check, the findings it must report and the faults
 // behind them (UTF-8 text).

@@ -9,10 +9,12 @@
 // a scratch file when they do not fit).
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -23,6 +25,7 @@
 #include "dbf/work_areas.h"
 #include "frame/mem_file.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 #include "platform/paths.h"
 #include "tables/areas.h"
 #include "tools/fkbooks/books.h"
@@ -38,7 +41,7 @@ constexpr int kMonths = 14;  // turnovers and the register hold months 1..14; th
 
 using Months = std::array<int64_t, kMonths + 1>;
 
-std::string_view trim_view(std::string_view s) {
+[[gnu::always_inline]] inline std::string_view trim_view(std::string_view s) {
   size_t a = 0, b = s.size();
   while (a < b && s[a] == ' ') ++a;
   while (b > a && s[b - 1] == ' ') --b;
@@ -48,7 +51,7 @@ std::string_view trim_view(std::string_view s) {
 std::string trim(std::string_view s) { return std::string(trim_view(s)); }
 
 // std::atoi of the field's text, without making a string of it.
-int atoi_view(std::string_view s) {
+[[gnu::always_inline]] inline int atoi_view(std::string_view s) {
   size_t i = 0;
   while (i < s.size() && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r'))) ++i;
   bool negative = false;
@@ -57,6 +60,51 @@ int atoi_view(std::string_view s) {
   for (; i < s.size() && s[i] >= '0' && s[i] <= '9' && v < 100000000; ++i) v = v * 10 + (s[i] - '0');
   return int(negative ? -v : v);
 }
+
+uint64_t hash_bytes(std::string_view raw) {
+  uint64_t h = 14695981039346656037ull;
+  for (char c : raw) h = (h ^ uint8_t(c)) * 1099511628211ull;
+  return h ^ (h >> 29);
+}
+
+// Adds `v` to a sum that other threads add to at the same time.
+void add_shared(int64_t& sum, int64_t v) { std::atomic_ref<int64_t>(sum).fetch_add(v, std::memory_order_relaxed); }
+
+// The threads a table is read on (0: one per core, up to 8).
+unsigned g_threads = 0;
+unsigned scan_threads() { return g_threads ? g_threads : std::clamp(std::thread::hardware_concurrency(), 1u, 8u); }
+
+// What the blocks of a table read on several threads add up, without a
+// lock: each block borrows a state no other block is using (made when none
+// is free, so there are never more than the blocks read at once) and gives
+// it back; the states are summed up at the end.
+template <class State>
+class Lent {
+ public:
+  template <class F>
+  void with(F f) {
+    State* s = nullptr;
+    {
+      std::lock_guard<std::mutex> g(mutex_);
+      if (free_.empty()) {
+        all_.push_back(std::make_unique<State>());
+        s = all_.back().get();
+      } else {
+        s = free_.back();
+        free_.pop_back();
+      }
+    }
+    f(*s);
+    std::lock_guard<std::mutex> g(mutex_);
+    free_.push_back(s);
+  }
+  const std::vector<std::unique_ptr<State>>& all() const { return all_; }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<State>> all_;
+  std::vector<State*> free_;
+};
 
 // The entry of a map keyed by the text of a field, found by the field's
 // stored bytes in a flat open-addressing table whose slots hold the hash,
@@ -71,11 +119,7 @@ class ByRaw {
   // `trimmed`: the map's key is the text without its outer blanks, else
   // the stored bytes themselves.
   explicit ByRaw(Map& m, bool trimmed = true) : map_(m), trimmed_(trimmed), slots_(1024) {}
-  static uint64_t hash(std::string_view raw) {
-    uint64_t h = 14695981039346656037ull;
-    for (char c : raw) h = (h ^ uint8_t(c)) * 1099511628211ull;
-    return h ^ (h >> 29);
-  }
+  static uint64_t hash(std::string_view raw) { return hash_bytes(raw); }
   void prefetch(std::string_view raw) const { __builtin_prefetch(&slots_[size_t(hash(raw)) & (slots_.size() - 1)]); }
   // The entry of `raw` when its slot is the first probed (null otherwise):
   // to start reading the entry ahead of at().
@@ -169,6 +213,36 @@ class TableIn {
     if (!s) *error = t_->path() + ": " + xb::cp852_to_utf8(s.to_string());
     return bool(s);
   }
+  // A record as each_on() hands it out, with the records after it in the
+  // same block, to be looked at ahead.
+  struct At {
+    const char* rec;
+    const char* end;
+    uint32_t len;
+    uint32_t n;
+    const char* ahead(uint32_t k) const {
+      const char* r = rec + size_t(k) * len;
+      return r < end ? r : nullptr;
+    }
+  };
+  // Calls `f` (state, at) on every visible record, the file read in large
+  // blocks on up to `threads` threads at once; each block borrows a state
+  // of `states` for what it adds up.
+  template <class State, class F>
+  bool each_on(unsigned threads, Lent<State>& states, std::string* error, F f) {
+    const uint32_t rl = t_->record_len();
+    dbf::Status s = t_->scan(1, count(), threads, [&](uint32_t first, uint32_t n, const char* recs) {
+      states.with([&](State& state) {
+        const char* end = recs + size_t(n) * rl;
+        for (uint32_t i = 0; i < n; ++i) {
+          const char* rec = recs + size_t(i) * rl;
+          if (rec[0] != '*') f(state, At{rec, end, rl, first + i});
+        }
+      });
+    });
+    if (!s) *error = t_->path() + ": " + xb::cp852_to_utf8(s.to_string());
+    return bool(s);
+  }
   int pos(std::string_view name) const { return t_->field_pos(name); }
   const dbf::Field* field(std::string_view name) const {
     const int p = pos(name);
@@ -183,6 +257,7 @@ class TableIn {
     return r < block_end_ ? r : nullptr;
   }
   std::string_view raw_of(const char* rec, int pos) const {
+    if (pos < 0) return {};
     const dbf::Field& f = t_->fields()[size_t(pos)];
     return {rec + f.offset, f.len()};
   }
@@ -192,6 +267,9 @@ class TableIn {
     return {rec_ + f.offset, f.len()};
   }
   std::string text(int pos) const { return trim(raw(pos)); }
+  int64_t cents_at(const char* rec, int pos) const {
+    return cents_of(raw_of(rec, pos), pos < 0 ? 2 : t_->fields()[size_t(pos)].dec());
+  }
   int64_t cents(int pos) const { return cents_of(raw(pos), pos < 0 ? 2 : t_->fields()[size_t(pos)].dec()); }
   static int64_t cents_of(std::string_view raw, int dec) {
     int64_t v = 0;
@@ -223,7 +301,9 @@ static_assert(sizeof(PostingLine) == 56);
 
 constexpr size_t kPostingBytes = 24, kKolAt = 24, kRecnoAt = 28;
 
-bool line_before(const PostingLine& a, const PostingLine& b) {
+using Lines = std::vector<PostingLine, plat::BigAllocator<PostingLine>>;
+
+[[gnu::always_inline]] inline bool line_before(const PostingLine& a, const PostingLine& b) {
   for (size_t i = 0; i < sizeof a.key; i += 8) {
     uint64_t x, y;
     std::memcpy(&x, a.key + i, 8);
@@ -263,108 +343,235 @@ struct PostingFields {
   }
 };
 
-// The lines of a turnover table sorted in bounded memory: up to
-// kRunLines are sorted at a time; more go to an unnamed scratch file as
-// sorted runs, merged when read back.  Memory stays about kRunLines lines
-// whatever the size of the table.
+// The lines of a turnover table grouped by posting in bounded memory.  When
+// they all fit in g_run_lines each is put in its place by record number
+// and they are sorted at once; else each line goes
+// to one of many parts by the hash of its posting, the parts written from
+// short buffers to unnamed scratch files (one per thread filling them, so
+// that their writes do not wait on each other), and each part is read back and
+// sorted on its own, one per thread at a time within its share of the
+// bound.  A posting's lines all fall in one part, so every part is checked
+// on its own, and the parts on several threads at once.
 constexpr size_t kRunLines = (size_t(32) << 20) / sizeof(PostingLine);
+constexpr size_t kMaxParts = 4096;
 size_t g_run_lines = kRunLines;
 
-class PostingSort {
+class PostingParts {
  public:
-  explicit PostingSort(std::string folder) : folder_(std::move(folder)), run_lines_(g_run_lines) {}
-  bool add(const PostingLine& l, std::string* error) {
-    if (lines_.empty()) lines_.reserve(run_lines_);
-    lines_.push_back(l);
-    return lines_.size() < run_lines_ || spill(error);
+  // `lines`: at most as many lines as will be added; `group_len`: the bytes
+  // of a line's key that make its posting.
+  PostingParts(std::string folder, uint64_t lines, size_t group_len, unsigned threads)
+      : folder_(std::move(folder)), group_len_(group_len), threads_(threads) {
+    const size_t bound = g_run_lines;
+    if (lines > bound) {
+      // Half the bound for the parts being sorted (one per thread), half
+      // for the buffers of the parts being filled.
+      const uint64_t share = std::max<uint64_t>(bound / 2 / threads, 1);
+      parts_ = size_t(std::min<uint64_t>((lines + share - 1) / share, kMaxParts));
+      buffer_ = std::max<size_t>(bound / 2 / (size_t(threads) * parts_), 1);
+    } else {
+      all_.resize(size_t(lines));
+    }
+    chunks_.resize(parts_);
   }
-  // Calls `f` (line) on every line in order.
+  // The lines a block of the table adds: a buffer per part, and the
+  // scratch file of the parts' lines that did not fit their buffer.
+  struct Filler {
+    std::vector<Lines> parts;
+    std::unique_ptr<plat::File> file;
+    int64_t end = 0;
+  };
+  // Line `l` of record `n`.  False when the scratch file fails (error()
+  // says why).
+  bool add(Filler& f, const PostingLine& l, uint32_t n) {
+    if (parts_ == 1) {
+      all_[n - 1] = l;
+      return true;
+    }
+    if (f.parts.empty()) f.parts.resize(parts_);
+    const size_t p = size_t(hash_bytes(std::string_view(l.key, group_len_)) % parts_);
+    Lines& b = f.parts[p];
+    if (parts_ > 1 && b.empty()) b.reserve(buffer_);
+    b.push_back(l);
+    return b.size() < buffer_ || spill(f, p);
+  }
+  const std::string& error() const { return error_; }
+  // Calls `f` (thread, lines) with the lines of each part sorted in key
+  // order, on up to `threads` threads at once (thread 0 .. threads - 1).
   template <class F>
-  bool each(std::string* error, F f) {
-    if (runs_.empty()) {
-      sort();
-      for (const PostingLine& l : lines_) f(l);
+  bool each_part(Lent<Filler>& fillers, std::string* error, F f) {
+    if (parts_ == 1) {
+      // The places of deleted records hold no record number.
+      all_.erase(std::remove_if(all_.begin(), all_.end(),
+                                [](const PostingLine& l) {
+                                  uint32_t recno;
+                                  std::memcpy(&recno, l.key + kRecnoAt, 4);
+                                  return recno == 0;
+                                }),
+                 all_.end());
+      sort(all_);
+      f(0u, all_);
       return true;
     }
-    if (!lines_.empty() && !spill(error)) return false;
-    release(lines_);
-    const size_t share = std::max<size_t>(run_lines_ / runs_.size(), 256);
-    std::vector<std::vector<PostingLine>> buffers(runs_.size());
-    std::vector<size_t> at(runs_.size(), 0);
-    auto refill = [&](size_t r) {
-      Run& run = runs_[r];
-      const size_t n = size_t(std::min<uint64_t>(share, run.count - run.read));
-      buffers[r].resize(n);
-      at[r] = 0;
-      if (n == 0) return true;
-      plat::Status s = file_->read_at(run.offset + int64_t(run.read * sizeof(PostingLine)), buffers[r].data(),
-                                      n * sizeof(PostingLine));
-      if (!s) {
-        *error = "scratch file: " + xb::cp852_to_utf8(s.to_string());
-        return false;
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    auto work = [&](unsigned t) {
+      Lines lines;
+      for (size_t p; !failed.load(std::memory_order_relaxed) && (p = next.fetch_add(1)) < parts_;) {
+        size_t n = 0;
+        for (const Chunk& c : chunks_[p]) n += c.count;
+        for (const auto& filler : fillers.all()) n += filler->parts.empty() ? 0 : filler->parts[p].size();
+        lines.resize(n);
+        size_t at = 0;
+        for (const Chunk& c : chunks_[p]) {
+          plat::Status s = c.file->read_at(c.offset, lines.data() + at, c.count * sizeof(PostingLine));
+          if (!s) {
+            fail("scratch file: " + xb::cp852_to_utf8(s.to_string()));
+            failed = true;
+            return;
+          }
+          at += c.count;
+        }
+        for (const auto& filler : fillers.all())
+          if (!filler->parts.empty()) {
+            std::copy(filler->parts[p].begin(), filler->parts[p].end(), lines.begin() + ptrdiff_t(at));
+            at += filler->parts[p].size();
+            release(filler->parts[p]);
+          }
+        sort(lines);
+        f(t, lines);
       }
-      run.read += n;
-      return true;
     };
-    // The heap's top is the run holding the least line; equal lines cannot
-    // occur (the record number is in the key).
-    std::vector<size_t> heap;
-    auto greater = [&](size_t a, size_t b) { return line_before(buffers[b][at[b]], buffers[a][at[a]]); };
-    for (size_t r = 0; r < runs_.size(); ++r) {
-      if (!refill(r)) return false;
-      if (!buffers[r].empty()) heap.push_back(r);
-    }
-    std::make_heap(heap.begin(), heap.end(), greater);
-    while (!heap.empty()) {
-      std::pop_heap(heap.begin(), heap.end(), greater);
-      const size_t r = heap.back();
-      f(buffers[r][at[r]]);
-      if (++at[r] == buffers[r].size() && !refill(r)) return false;
-      if (buffers[r].empty())
-        heap.pop_back();
-      else
-        std::push_heap(heap.begin(), heap.end(), greater);
-    }
-    return true;
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads_; ++t) pool.emplace_back(work, t);
+    work(0);
+    for (std::thread& t : pool) t.join();
+    if (failed) *error = error_;
+    return !failed;
   }
 
  private:
-  struct Run {
-    int64_t offset = 0;
-    uint64_t count = 0, read = 0;
+  struct Chunk {
+    plat::File* file;
+    int64_t offset;
+    size_t count;
   };
-  static void release(std::vector<PostingLine>& v) { std::vector<PostingLine>().swap(v); }
-  void sort() { std::sort(lines_.begin(), lines_.end(), line_before); }
-  bool spill(std::string* error) {
-    plat::Status s;
-    if (!file_) {
-      s = plat::fs().unnamed(folder_, &file_);
+  static void release(Lines& v) { Lines().swap(v); }
+  static void sort(Lines& lines) {
+    std::sort(lines.begin(), lines.end(), [](const PostingLine& a, const PostingLine& b) { return line_before(a, b); });
+  }
+  void fail(std::string text) {
+    std::lock_guard<std::mutex> g(mutex_);
+    if (error_.empty()) error_ = std::move(text);
+  }
+  bool spill(Filler& f, size_t p) {
+    if (!f.file) {
+      plat::Status s = plat::fs().unnamed(folder_, &f.file);
       std::error_code ec;
       const std::string temp = std::filesystem::temp_directory_path(ec).string();
-      if (!s && !ec && !temp.empty()) s = plat::fs().unnamed(temp, &file_);
+      if (!s && !ec && !temp.empty()) s = plat::fs().unnamed(temp, &f.file);
       if (!s) {
-        *error = folder_ + ": " + xb::cp852_to_utf8(s.to_string());
+        f.file.reset();
+        fail(folder_ + ": " + xb::cp852_to_utf8(s.to_string()));
         return false;
       }
     }
-    sort();
-    runs_.push_back({end_, lines_.size(), 0});
-    s = file_->write_at(end_, lines_.data(), lines_.size() * sizeof(PostingLine));
+    Lines& b = f.parts[p];
+    const size_t bytes = b.size() * sizeof(PostingLine);
+    plat::Status s = f.file->write_at(f.end, b.data(), bytes);
     if (!s) {
-      *error = "scratch file: " + xb::cp852_to_utf8(s.to_string());
+      fail("scratch file: " + xb::cp852_to_utf8(s.to_string()));
       return false;
     }
-    end_ += int64_t(lines_.size() * sizeof(PostingLine));
-    lines_.clear();
+    {
+      std::lock_guard<std::mutex> g(mutex_);
+      chunks_[p].push_back({f.file.get(), f.end, b.size()});
+    }
+    f.end += int64_t(bytes);
+    b.clear();
     return true;
   }
 
   std::string folder_;
-  size_t run_lines_;
-  std::vector<PostingLine> lines_;
-  std::unique_ptr<plat::File> file_;
-  int64_t end_ = 0;
-  std::vector<Run> runs_;
+  size_t group_len_;
+  unsigned threads_;
+  size_t parts_ = 1, buffer_ = 0;
+  Lines all_;  // all the lines, when they fit
+  std::mutex mutex_;
+  std::vector<std::vector<Chunk>> chunks_;  // per part: its lines in the scratch file
+  std::string error_;
+};
+
+// The per-posting check of the lines of one part, in key order: every
+// posting's debit and credit equal, one LP per item; the ordinals of the
+// items of each journal and month gathered to be compared once every part
+// is through (through their count, sum and sum of squares: 1 .. n).
+struct Ordinals {
+  __int128 count = 0, sum = 0, squares = 0;
+};
+using OrdinalsOf = std::map<std::pair<int, std::string>, Ordinals>;
+
+class PostingWalk {
+ public:
+  PostingWalk(const PostingFields& f, const std::string& prefix)
+      : prefix_(prefix),
+        mm_len_(f.mm->len()),
+        doc_len_(f.nrdow->len()),
+        poz_len_(f.nr_poz->len()),
+        lp_len_(f.lp->len()),
+        journal_len_(f.dziennik->len()),
+        group_len_(mm_len_ + doc_len_ + poz_len_) {}
+  void part(const Lines& lines) {
+    first_ = nullptr;
+    for (const PostingLine& l : lines) line(l);
+    flush();
+  }
+  std::vector<Finding> found;
+  OrdinalsOf ordinals;
+
+ private:
+  void add(const char* check, std::string text) { found.push_back({check, prefix_ + text}); }
+  void line(const PostingLine& l) {
+    if (!first_ || std::memcmp(l.key, first_->key, group_len_) != 0) {
+      flush();
+      first_ = &l;
+      one_lp_ = true;
+      w_ = m_ = 0;
+    }
+    one_lp_ = one_lp_ && std::memcmp(l.lp, first_->lp, lp_len_) == 0;
+    (l.debit ? w_ : m_) += l.cents;
+  }
+  // The posting of the first line: its document, item and month.
+  std::string doc() const { return trim(std::string_view(first_->key + mm_len_, doc_len_)); }
+  int month() const { return atoi_view(std::string_view(first_->key, mm_len_)); }
+  int item() const { return atoi_view(std::string_view(first_->key + mm_len_ + doc_len_, poz_len_)); }
+  void flush() {
+    if (!first_) return;
+    if (w_ != m_) add("POSTING", texts::posting(doc(), item(), month(), w_, m_));
+    if (!one_lp_) add("PRZ_DZ", texts::item_ordinals(doc(), item(), month()));
+    if (!first_->numbered) return;
+    const std::string_view journal(first_->journal, journal_len_);
+    const int month = this->month();
+    // The items of a journal and month mostly come one after another.
+    if (!last_ || month != last_month_ || journal != last_journal_) {
+      last_month_ = month;
+      last_journal_.assign(journal);
+      last_ = &ordinals[{month, last_journal_}];
+    }
+    const __int128 v = atoi_view(std::string_view(first_->lp, lp_len_));
+    ++last_->count;
+    last_->sum += v;
+    last_->squares += v * v;
+  }
+
+  const std::string& prefix_;
+  const size_t mm_len_, doc_len_, poz_len_, lp_len_, journal_len_, group_len_;
+  const PostingLine* first_ = nullptr;  // of the posting being walked
+  bool one_lp_ = true;
+  int64_t w_ = 0, m_ = 0;
+  Ordinals* last_ = nullptr;
+  int last_month_ = 0;
+  std::string last_journal_;
 };
 
 struct Card {
@@ -374,6 +581,8 @@ struct Card {
   Months wn{}, ma{};
   bool off = false;
 };
+
+using Cards = std::vector<Card, plat::BigAllocator<Card>>;
 
 struct Turnovers {
   bool in_or = false;            // has records in the annual table
@@ -405,20 +614,152 @@ struct Chart {
   }
 };
 
+// The accounts of the balance card numbered 0 .. n-1 by their text, in a
+// flat table that many threads read at once (nothing is added once it is
+// built); a slot holds the hash, the number and a short account itself.
+class Accounts {
+ public:
+  void build(const Cards& cards) {
+    names_.clear();
+    for (size_t i = 0; i < cards.size(); ++i)
+      if (i == 0 || cards[i - 1].konto != cards[i].konto) names_.push_back(cards[i].konto);
+    size_t n = 1024;
+    while (n < names_.size() * 2) n *= 2;
+    slots_.assign(n, Slot{});
+    for (size_t i = 0; i < names_.size(); ++i) {
+      const std::string& name = names_[i];
+      const uint64_t h = hash_bytes(name);
+      size_t at = size_t(h) & (n - 1);
+      while (slots_[at].index >= 0) at = (at + 1) & (n - 1);
+      Slot& s = slots_[at];
+      s.hash = h;
+      s.index = int32_t(i);
+      s.len = uint32_t(name.size());
+      if (name.size() <= sizeof s.key) std::memcpy(s.key, name.data(), name.size());
+    }
+  }
+  // The number of account `trimmed` (-1: not on the card).
+  int32_t find(std::string_view trimmed) const {
+    const uint64_t h = hash_bytes(trimmed);
+    const size_t mask = slots_.size() - 1;
+    for (size_t at = size_t(h) & mask;; at = (at + 1) & mask) {
+      const Slot& s = slots_[at];
+      if (s.index < 0) return -1;
+      if (s.hash == h && s.len == trimmed.size() &&
+          (trimmed.size() <= sizeof s.key ? std::memcmp(s.key, trimmed.data(), trimmed.size()) == 0
+                                          : names_[size_t(s.index)] == trimmed))
+        return s.index;
+    }
+  }
+  // The number of `trimmed` when its slot is the first probed (else -1),
+  // to read its sums ahead.
+  int32_t peek(std::string_view trimmed) const {
+    const uint64_t h = hash_bytes(trimmed);
+    const Slot& s = slots_[size_t(h) & (slots_.size() - 1)];
+    return s.hash == h ? s.index : -1;
+  }
+  void prefetch(std::string_view trimmed) const {
+    __builtin_prefetch(&slots_[size_t(hash_bytes(trimmed)) & (slots_.size() - 1)]);
+  }
+  size_t size() const { return names_.size(); }
+  const std::string& name(size_t i) const { return names_[i]; }
+
+ private:
+  struct Slot {
+    uint64_t hash = 0;
+    int32_t index = -1;  // -1: free
+    uint32_t len = 0;
+    char key[16];
+  };
+  std::vector<Slot, plat::BigAllocator<Slot>> slots_;
+  std::vector<std::string> names_;
+};
+
+// Sums per account that the threads reading a table add to at once: the
+// card's accounts in a plain array, each sum added atomically; any other
+// account in a map behind a lock (only damaged books have such).
+template <class Sum>
+class SharedSums {
+ public:
+  explicit SharedSums(const Accounts& accounts)
+      : accounts_(accounts), sums_(accounts.size()), seen_(accounts.size(), 0) {}
+  // Calls `f` (sum, shared, fresh) on the sum of account `trimmed`:
+  // `shared`: other threads add to it too (add with add_shared); `fresh`:
+  // just made (never for the card's accounts, see each()).
+  template <class F>
+  void with(std::string_view trimmed, F f) {
+    const int32_t i = accounts_.find(trimmed);
+    if (i >= 0) {
+      std::atomic_ref<uint8_t> seen(seen_[size_t(i)]);
+      if (!seen.load(std::memory_order_relaxed)) seen.store(1, std::memory_order_relaxed);
+      f(sums_[size_t(i)], true, false);
+      return;
+    }
+    std::lock_guard<std::mutex> g(mutex_);
+    auto [it, fresh] = others_.try_emplace(std::string(trimmed));
+    f(it->second, false, fresh);
+  }
+  // Starts reading the place of the account of a record ahead: its slot
+  // (`far` ahead), then its sum (`near` ahead).
+  void ahead(std::string_view far, std::string_view near) const {
+    accounts_.prefetch(far);
+    if (const int32_t i = accounts_.peek(near); i >= 0) __builtin_prefetch(&sums_[size_t(i)], 1);
+  }
+  // Calls `f` (account, sum) on the card's accounts before the sums are
+  // added to.
+  template <class F>
+  void each(F f) {
+    for (size_t i = 0; i < sums_.size(); ++i) f(accounts_.name(i), sums_[i]);
+  }
+  // The sum of account `account` (null: nothing was added to it).
+  const Sum* find(const std::string& account) const {
+    const int32_t i = accounts_.find(account);
+    if (i >= 0) return seen_[size_t(i)] ? &sums_[size_t(i)] : nullptr;
+    auto it = others_.find(account);
+    return it == others_.end() ? nullptr : &it->second;
+  }
+  // Every account added to with its sum, in the order of the accounts.
+  std::vector<std::pair<const std::string*, const Sum*>> sorted() const {
+    std::vector<std::pair<const std::string*, const Sum*>> out;
+    for (size_t i = 0; i < sums_.size(); ++i)
+      if (seen_[i]) out.emplace_back(&accounts_.name(i), &sums_[i]);
+    const size_t card = out.size();
+    for (const auto& [account, sum] : others_) out.emplace_back(&account, &sum);
+    std::inplace_merge(out.begin(), out.begin() + ptrdiff_t(card), out.end(),
+                       [](const auto& x, const auto& y) { return *x.first < *y.first; });
+    return out;
+  }
+
+ private:
+  const Accounts& accounts_;
+  std::vector<Sum, plat::BigAllocator<Sum>> sums_;
+  std::vector<uint8_t> seen_;
+  std::mutex mutex_;
+  std::map<std::string, Sum> others_;  // in account order
+};
+
+// Adds `v` to `sum`, atomically when other threads add to it too.
+void add_to(int64_t& sum, int64_t v, bool shared) {
+  if (shared)
+    add_shared(sum, v);
+  else
+    sum += v;
+}
+
 class YearCheck {
  public:
   YearCheck(std::string fin, std::string ledger, std::string prefix, std::vector<Finding>* out)
       : fin_(std::move(fin)), ledger_(std::move(ledger)), prefix_(std::move(prefix)), out_(out) {}
   bool run(std::string* error);
-  const std::vector<Card>& cards() const { return cards_; }
-  std::vector<Card> take_cards() { return std::move(cards_); }
+  const Cards& cards() const { return cards_; }
+  Cards take_cards() { return std::move(cards_); }
 
  private:
   void add(const char* check, std::string text) { out_->push_back({check, prefix_ + text}); }
   bool params(std::string* error);
   bool chart(std::string* error);
   bool card(std::string* error);
-  bool turnovers(const char* file, bool annual, std::string* error);
+  bool turnovers(const char* file, bool annual, SharedSums<Turnovers>& sums, std::string* error);
   bool sortable(const char* file);
   bool postings(const char* file, std::vector<Finding>* found, std::string* error);
   bool postings_by_index(const char* table, const char* index, std::string* error);
@@ -430,15 +771,16 @@ class YearCheck {
   std::vector<Finding>* out_;
   int open_ = 1;  // MEMMM
   Chart chart_;
-  std::vector<Card> cards_;  // account order, then record number
+  Cards cards_;              // account order, then record number
+  Accounts accounts_;        // of the card
   // Per account; hashed, not ordered, so that a new account costs no walk
   // down a tree (the comparison sorts the accounts once).
-  std::unordered_map<std::string, Turnovers> turn_;
+  std::unique_ptr<SharedSums<Turnovers>> turn_;
   std::set<int> or_months_;
   std::map<std::string, std::array<std::array<int64_t, 2>, kMonths + 1>> journal_turn_, journal_reg_;
   int64_t obrmc_w_ = 0, obrmc_m_ = 0;
   std::array<std::array<int64_t, 2>, kMonths + 1> or_month_{};
-  std::unordered_map<std::string, int64_t> settled_, cost_sheet_;
+  std::unique_ptr<SharedSums<int64_t>> settled_, cost_sheet_;
 };
 
 bool read_mem(const std::string& path, std::map<std::string, xb::Value>* vars, std::string* error) {
@@ -488,85 +830,148 @@ bool YearCheck::card(std::string* error) {
     wn[size_t(m)] = t.pos("WN" + texts::two(m));
     ma[size_t(m)] = t.pos("MA" + texts::two(m));
   }
-  if (!t.each(error, [&](uint32_t n) {
-        Card c;
-        c.raw = std::string(t.raw(konto));
+  // Each record in its place by record number (deleted ones left
+  // empty), then all in account order: sorted by their places and moved
+  // there in place, a cycle of places at a time.
+  struct Nothing {};
+  Lent<Nothing> blocks;
+  cards_.resize(t.count());
+  if (!t.each_on(scan_threads(), blocks, error, [&](Nothing&, const TableIn::At& at) {
+        Card& c = cards_[at.n - 1];
+        c.raw = std::string(t.raw_of(at.rec, konto));
         c.konto = trim(c.raw);
-        c.recno = n;
-        c.bown = t.cents(bown);
-        c.boma = t.cents(boma);
+        c.recno = at.n;
+        c.bown = t.cents_at(at.rec, bown);
+        c.boma = t.cents_at(at.rec, boma);
         for (int m = 1; m <= 13; ++m) {
-          c.wn[size_t(m)] = t.cents(wn[size_t(m)]);
-          c.ma[size_t(m)] = t.cents(ma[size_t(m)]);
+          c.wn[size_t(m)] = t.cents_at(at.rec, wn[size_t(m)]);
+          c.ma[size_t(m)] = t.cents_at(at.rec, ma[size_t(m)]);
         }
-        c.off = t.text(poza) == "T";
-        cards_.push_back(std::move(c));
+        c.off = trim_view(t.raw_of(at.rec, poza)) == "T";
       }))
     return false;
-  std::sort(cards_.begin(), cards_.end(),
-            [](const Card& a, const Card& b) { return a.konto != b.konto ? a.konto < b.konto : a.recno < b.recno; });
+  cards_.erase(std::remove_if(cards_.begin(), cards_.end(), [](const Card& c) { return c.recno == 0; }), cards_.end());
+  // Sorted by the first 16 bytes of the account held beside the place (the
+  // cards, in record order, are looked at only past them).
+  struct Place {
+    uint64_t high = 0, low = 0;
+    uint32_t len = 0, at = 0;
+  };
+  std::vector<Place> places(cards_.size());
+  for (size_t i = 0; i < places.size(); ++i) {
+    const std::string& k = cards_[i].konto;
+    char bytes[16] = {};
+    std::memcpy(bytes, k.data(), std::min<size_t>(k.size(), 16));
+    std::memcpy(&places[i].high, bytes, 8);
+    std::memcpy(&places[i].low, bytes + 8, 8);
+    places[i].high = __builtin_bswap64(places[i].high);
+    places[i].low = __builtin_bswap64(places[i].low);
+    places[i].len = uint32_t(k.size());
+    places[i].at = uint32_t(i);
+  }
+  std::sort(places.begin(), places.end(), [&](const Place& x, const Place& y) {
+    if (x.high != y.high) return x.high < y.high;
+    if (x.low != y.low) return x.low < y.low;
+    if (x.len > 16 && y.len > 16 && cards_[x.at].konto != cards_[y.at].konto)
+      return cards_[x.at].konto < cards_[y.at].konto;
+    return x.len != y.len ? x.len < y.len : x.at < y.at;
+  });
+  std::vector<uint32_t> order(places.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = places[i].at;
+  std::vector<Place>().swap(places);
+  // Place i takes the card now at order[i].
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (order[i] == i) continue;
+    Card held = std::move(cards_[i]);
+    size_t to = i;
+    for (size_t from = order[to]; from != i; from = order[to]) {
+      cards_[to] = std::move(cards_[from]);
+      order[to] = uint32_t(to);
+      to = from;
+    }
+    cards_[to] = std::move(held);
+    order[to] = uint32_t(to);
+  }
   return true;
 }
 
-// The sums of a turnover table.
-bool YearCheck::turnovers(const char* file, bool annual, std::string* error) {
+// What the blocks of a turnover table add up beside the sums per account.
+struct TurnoverPart {
+  using JournalMonths = std::array<std::array<int64_t, 2>, kMonths + 1>;
+  std::map<std::string, JournalMonths> journals;
+  ByRaw<std::map<std::string, JournalMonths>> journal_of{journals, false};
+  std::array<bool, kMonths + 1> month_seen{};
+  std::array<std::array<int64_t, 2>, kMonths + 1> or_month{};
+  int64_t obrmc_w = 0, obrmc_m = 0;
+  std::vector<Finding> found;
+};
+
+// The sums of a turnover table, read on several threads at once.
+bool YearCheck::turnovers(const char* file, bool annual, SharedSums<Turnovers>& sums, std::string* error) {
   TableIn t;
   if (!t.open(ledger_ + file, error)) return false;
   const int konto = t.pos("KONTO"), mm = t.pos("MM"), str = t.pos("STR"), wartosc = t.pos("WARTOSC"),
             dziennik = t.pos("DZIENNIK"), trans = t.pos("TRANS");
-  ByRaw<std::unordered_map<std::string, Turnovers>> account_of(turn_);
-  ByRaw<std::map<std::string, std::array<std::array<int64_t, 2>, kMonths + 1>>> journal_of(journal_turn_, false);
-  std::array<bool, kMonths + 1> month_seen{};
+  Lent<TurnoverPart> parts;
   // The accounts of the shuffled records are looked up ahead of their use,
   // so that their reads from memory overlap.
-  const dbf::Field* konto_field = t.field("KONTO");
   constexpr uint32_t kAhead = 8;
-  if (!t.each(error, [&](uint32_t n) {
-        if (konto_field) {
-          if (const char* ahead = t.record_ahead(2 * kAhead))
-            account_of.prefetch(std::string_view(ahead + konto_field->offset, konto_field->len()));
-          if (const char* ahead = t.record_ahead(kAhead)) {
-            const Turnovers* next =
-                account_of.peek(std::string_view(ahead + konto_field->offset, konto_field->len()));
-            if (next) {
-              __builtin_prefetch(next, 1);
-              const int am = mm < 0 ? 0 : atoi_view(t.raw_of(ahead, mm));
-              if (am >= 1 && am <= kMonths) {
-                __builtin_prefetch(&next->wn[size_t(am)], 1);
-                __builtin_prefetch(&next->ma[size_t(am)], 1);
-              }
+  if (!t.each_on(scan_threads(), parts, error, [&](TurnoverPart& part, const TableIn::At& at) {
+        if (const char* far = at.ahead(2 * kAhead))
+          sums.ahead(trim_view(t.raw_of(far, konto)), trim_view(t.raw_of(at.ahead(kAhead), konto)));
+        const char* rec = at.rec;
+        const std::string_view account = trim_view(t.raw_of(rec, konto));
+        const int m = atoi_view(t.raw_of(rec, mm));
+        const std::string_view side = t.raw_of(rec, str);
+        const bool debit = !side.empty() && side[0] == 'W';
+        const int64_t v = t.cents_at(rec, wartosc);
+        const std::string_view journal = t.raw_of(rec, dziennik);
+        const bool month_ok = m >= 1 && m <= kMonths;
+        bool off = false;
+        sums.with(account, [&](Turnovers& tv, bool shared, bool fresh) {
+          if (fresh) tv.off = chart_.of(std::string(account)).first;
+          off = tv.off;
+          if (!month_ok) return;
+          add_to((debit ? tv.wn : tv.ma)[size_t(m)], v, shared);
+          if (debit && journal != "ZAM") add_to(tv.cost_debit, v, shared);
+          if (!annual && m == open_) add_to(debit ? tv.mc_wn : tv.mc_ma, v, shared);
+          if (annual) {
+            if (!shared) {
+              tv.in_or = true;
+            } else if (std::atomic_ref<bool> in_or(tv.in_or); !in_or.load(std::memory_order_relaxed)) {
+              in_or.store(true, std::memory_order_relaxed);
             }
+            add_to(debit ? tv.or_wn : tv.or_ma, v, shared);
           }
-        }
-        bool fresh = false;
-        Turnovers* tv = &account_of.at(t.raw(konto), &fresh);
-        if (fresh) tv->off = chart_.of(trim(t.raw(konto))).first;
-        const bool off = tv->off;
-        const int m = atoi_view(t.raw(mm));
-        const bool debit = !t.raw(str).empty() && t.raw(str)[0] == 'W';
-        const int64_t v = t.cents(wartosc);
-        const std::string_view journal = t.raw(dziennik);
-        if (m < 1 || m > kMonths) {
-          add("K_STR3", xb::pl("UWAGA! Nieprawidłowo wypełniony miesiąc w rek. nr ") + std::to_string(n));
+        });
+        if (!month_ok) {
+          part.found.push_back(
+              {"K_STR3", prefix_ + xb::pl("UWAGA! Nieprawidłowo wypełniony miesiąc w rek. nr ") + std::to_string(at.n)});
           return;
         }
-        (debit ? tv->wn : tv->ma)[size_t(m)] += v;
-        if (debit && journal != "ZAM") tv->cost_debit += v;
-        if (!annual && m == open_) (debit ? tv->mc_wn : tv->mc_ma) += v;
         if (annual) {
-          tv->in_or = true;
-          (debit ? tv->or_wn : tv->or_ma) += v;
-          if (!month_seen[size_t(m)]) {
-            month_seen[size_t(m)] = true;
-            or_months_.insert(m);
-          }
-          if (!off) or_month_[size_t(m)][debit ? 0 : 1] += v;
+          part.month_seen[size_t(m)] = true;
+          if (!off) part.or_month[size_t(m)][debit ? 0 : 1] += v;
         } else if (!off) {
-          (debit ? obrmc_w_ : obrmc_m_) += v;
+          (debit ? part.obrmc_w : part.obrmc_m) += v;
         }
-        if (trim_view(t.raw(trans)) != "0") journal_of.at(journal)[size_t(m)][debit ? 0 : 1] += v;
+        if (trim_view(t.raw_of(rec, trans)) != "0") part.journal_of.at(journal)[size_t(m)][debit ? 0 : 1] += v;
       }))
     return false;
+  for (const auto& part : parts.all()) {
+    out_->insert(out_->end(), part->found.begin(), part->found.end());
+    for (int m = 1; m <= kMonths; ++m) {
+      if (part->month_seen[size_t(m)]) or_months_.insert(m);
+      for (int side = 0; side < 2; ++side) or_month_[size_t(m)][size_t(side)] += part->or_month[size_t(m)][size_t(side)];
+    }
+    obrmc_w_ += part->obrmc_w;
+    obrmc_m_ += part->obrmc_m;
+    for (const auto& [journal, months] : part->journals) {
+      auto& all = journal_turn_[journal];
+      for (int m = 1; m <= kMonths; ++m)
+        for (int side = 0; side < 2; ++side) all[size_t(m)][size_t(side)] += months[size_t(m)][size_t(side)];
+    }
+  }
   return true;
 }
 
@@ -595,66 +1000,38 @@ bool YearCheck::postings(const char* file, std::vector<Finding>* found, std::str
     *error = ledger_ + file + ": the posting fields do not fit a sort line";
     return false;
   }
-  PostingSort lines(ledger_);
-  std::string sort_error;
-  if (!t.each(error, [&](uint32_t n) {
-        if (sort_error.empty()) lines.add(f.line(t.record(), n), &sort_error);
+  const unsigned threads = scan_threads();
+  PostingParts parts(ledger_, t.count(), size_t(f.mm->len()) + f.nrdow->len() + f.nr_poz->len(), threads);
+  Lent<PostingParts::Filler> fillers;
+  std::atomic<bool> spill_failed{false};
+  if (!t.each_on(threads, fillers, error, [&](PostingParts::Filler& filler, const TableIn::At& at) {
+        if (!spill_failed.load(std::memory_order_relaxed) && !parts.add(filler, f.line(at.rec, at.n), at.n))
+          spill_failed = true;
       }))
     return false;
-  if (!sort_error.empty()) {
-    *error = sort_error;
+  if (spill_failed) {
+    *error = parts.error();
     return false;
   }
-  auto add = [&](const char* check, std::string text) { found->push_back({check, prefix_ + text}); };
-  const size_t mm_len = f.mm->len(), doc_len = f.nrdow->len(), poz_len = f.nr_poz->len(), lp_len = f.lp->len(),
-               journal_len = f.dziennik->len();
-  const size_t group_len = mm_len + doc_len + poz_len;
-  char key[kPostingBytes];
-  bool have = false;
-  std::string doc, item_lp, journal;
-  int month = 0, item = 0;
-  int64_t w = 0, m = 0;
-  bool one_lp = true, numbered = true;
-  // The ordinals of the items of each journal and month must be 1 .. n:
-  // compared through their count, sum and sum of squares.
-  struct Ordinals {
-    __int128 count = 0, sum = 0, squares = 0;
-  };
-  std::map<std::pair<int, std::string>, Ordinals> ordinals;
-  auto flush = [&] {
-    if (!have) return;
-    if (w != m) add("POSTING", texts::posting(doc, item, month, w, m));
-    if (!one_lp) add("PRZ_DZ", texts::item_ordinals(doc, item, month));
-    if (!numbered) return;
-    const __int128 v = std::atoi(trim(item_lp).c_str());
-    Ordinals& o = ordinals[{month, journal}];
-    ++o.count;
-    o.sum += v;
-    o.squares += v * v;
-  };
-  if (!lines.each(error, [&](const PostingLine& l) {
-        if (!have || std::memcmp(l.key, key, group_len) != 0) {
-          flush();
-          have = true;
-          std::memcpy(key, l.key, group_len);
-          doc = trim(std::string_view(l.key + mm_len, doc_len));
-          month = std::atoi(std::string(l.key, mm_len).c_str());
-          item = std::atoi(trim(std::string_view(l.key + mm_len + doc_len, poz_len)).c_str());
-          item_lp.assign(l.lp, lp_len);
-          journal.assign(l.journal, journal_len);
-          numbered = l.numbered;
-          one_lp = true;
-          w = m = 0;
-        }
-        one_lp = one_lp && std::memcmp(l.lp, item_lp.data(), lp_len) == 0;
-        (l.debit ? w : m) += l.cents;
+  std::vector<PostingWalk> walks(threads, PostingWalk(f, prefix_));
+  if (!parts.each_part(fillers, error, [&](unsigned thread, const Lines& lines) {
+        walks[thread].part(lines);
       }))
     return false;
-  flush();
+  OrdinalsOf ordinals;
+  for (PostingWalk& w : walks) {
+    found->insert(found->end(), w.found.begin(), w.found.end());
+    for (const auto& [chunk, o] : w.ordinals) {
+      Ordinals& all = ordinals[chunk];
+      all.count += o.count;
+      all.sum += o.sum;
+      all.squares += o.squares;
+    }
+  }
   for (const auto& [chunk, o] : ordinals) {
     const __int128 n = o.count;
     if (o.sum != n * (n + 1) / 2 || o.squares != n * (n + 1) * (2 * n + 1) / 6)
-      add("PRZ_DZ", texts::journal_ordinals(chunk.second, chunk.first));
+      found->push_back({"PRZ_DZ", prefix_ + texts::journal_ordinals(chunk.second, chunk.first)});
   }
   return true;
 }
@@ -745,20 +1122,33 @@ bool YearCheck::journal_register(std::string* error) {
 }
 
 bool YearCheck::settlements_and_costs(std::string* error) {
+  struct Nothing {};
+  Lent<Nothing> blocks;
+  constexpr uint32_t kAhead = 8;
   TableIn r;
   if (!r.open(ledger_ + "ROZLICZ.DBF", error)) return false;
   const int konto = r.pos("KONTO"), str = r.pos("STR"), wartosc = r.pos("WARTOSC");
-  ByRaw<std::unordered_map<std::string, int64_t>> settled_of(settled_);
-  if (!r.each(error, [&](uint32_t n) {
-        const int64_t v = r.cents(wartosc);
-        settled_of.at(r.raw(konto)) += trim_view(r.raw(str)) == "W" ? v : -v;
+  settled_ = std::make_unique<SharedSums<int64_t>>(accounts_);
+  SharedSums<int64_t>& settled = *settled_;
+  if (!r.each_on(scan_threads(), blocks, error, [&](Nothing&, const TableIn::At& at) {
+        if (const char* far = at.ahead(2 * kAhead))
+          settled.ahead(trim_view(r.raw_of(far, konto)), trim_view(r.raw_of(at.ahead(kAhead), konto)));
+        const int64_t v = r.cents_at(at.rec, wartosc);
+        const bool debit = trim_view(r.raw_of(at.rec, str)) == "W";
+        settled.with(trim_view(r.raw_of(at.rec, konto)),
+                     [&](int64_t& sum, bool shared, bool) { add_to(sum, debit ? v : -v, shared); });
       }))
     return false;
   TableIn k;
   if (!k.open(ledger_ + "KOSZTY.DBF", error)) return false;
   const int konto4 = k.pos("KONTO4"), kw = k.pos("WARTOSC");
-  ByRaw<std::unordered_map<std::string, int64_t>> cost_of(cost_sheet_);
-  if (!k.each(error, [&](uint32_t n) { cost_of.at(k.raw(konto4)) += k.cents(kw); })) return false;
+  cost_sheet_ = std::make_unique<SharedSums<int64_t>>(accounts_);
+  SharedSums<int64_t>& costs = *cost_sheet_;
+  if (!k.each_on(scan_threads(), blocks, error, [&](Nothing&, const TableIn::At& at) {
+        const int64_t v = k.cents_at(at.rec, kw);
+        costs.with(trim_view(k.raw_of(at.rec, konto4)), [&](int64_t& sum, bool shared, bool) { add_to(sum, v, shared); });
+      }))
+    return false;
   return true;
 }
 
@@ -793,15 +1183,13 @@ void YearCheck::compare() {
     return s;
   };
   std::vector<std::pair<const std::string*, const Turnovers*>> in_order;
-  in_order.reserve(turn_.size());
-  for (const auto& [account, tv] : turn_) in_order.emplace_back(&account, &tv);
-  std::sort(in_order.begin(), in_order.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
+  in_order = turn_->sorted();
   // The first card not before an account: the accounts come in order, so
   // it only moves on.
   struct FirstCard {
-    const std::vector<Card>& cards;
+    const Cards& cards;
     size_t at = 0;
-    std::vector<Card>::const_iterator operator()(const std::string& account) {
+    Cards::const_iterator operator()(const std::string& account) {
       while (at < cards.size() && cards[at].konto < account) ++at;
       return cards.begin() + ptrdiff_t(at);
     }
@@ -855,9 +1243,9 @@ void YearCheck::compare() {
     const auto [off, settlement] = chart_.of(c.konto);
     if (c.off != off) add("REPOZABILANS", texts::off_balance(c.konto, c.off, off));
     if (i > 0 && cards_[i - 1].konto == c.konto) continue;
-    auto it = turn_.find(c.konto);
     const Turnovers none;
-    const Turnovers& tv = it == turn_.end() ? none : it->second;
+    const Turnovers* found = turn_->find(c.konto);
+    const Turnovers& tv = found ? *found : none;
     int64_t balance = c.bown - c.boma;
     for (int m = 1; m <= 13; ++m) {
       const size_t u = size_t(m);
@@ -866,8 +1254,8 @@ void YearCheck::compare() {
         add("NALKSO", texts::nalkso_month(c.konto, m, c.wn[u], c.ma[u], tv.wn[u], tv.ma[u]));
     }
     if (settlement) {
-      auto s = settled_.find(c.konto);
-      const int64_t settled = s == settled_.end() ? 0 : s->second;
+      const int64_t* s = settled_->find(c.konto);
+      const int64_t settled = s ? *s : 0;
       if (settled != balance) add("ROZLICZ", texts::settlement(c.konto, settled, balance));
     }
   }
@@ -878,30 +1266,22 @@ void YearCheck::compare() {
     auto f = card_of(account);
     if (f == cards_.end() || f->konto != account) add("NALKSO", texts::nalkso_missing(account));
     if (!account.empty() && account[0] == '4') {
-      auto s = cost_sheet_.find(account);
-      const int64_t sheet = s == cost_sheet_.end() ? 0 : s->second;
+      const int64_t* s = cost_sheet_->find(account);
+      const int64_t sheet = s ? *s : 0;
       if (sheet != tv.cost_debit) add("KOSZTY", texts::costs(account, sheet, tv.cost_debit));
     }
   }
-  for (const auto& [account, sheet] : cost_sheet_)
-    if (!turn_.count(account)) add("KOSZTY", texts::costs(account, sheet, 0));
+  for (const auto& [account, sheet] : cost_sheet_->sorted())
+    if (!turn_->find(*account)) add("KOSZTY", texts::costs(*account, *sheet, 0));
 }
 
 bool YearCheck::run(std::string* error) {
   if (!params(error) || !chart(error)) return false;
-  // The parts share nothing but the tables they read, and go on threads
-  // of their own: the card, the journal register and the settlements and
-  // costs on one, the per-posting check of each turnover table on one
-  // each (unless a table's fields do not fit a sort line: its index is
-  // walked here after the sums), the turnover sums here.
-  std::string side_error;
-  int side_failed = 0;  // 1: the card, 2: the register or the settlements
-  std::thread side([&] {
-    if (!card(&side_error))
-      side_failed = 1;
-    else if (!journal_register(&side_error) || !settlements_and_costs(&side_error))
-      side_failed = 2;
-  });
+  // The per-posting check of each turnover table goes on a thread of its
+  // own (unless a table's fields do not fit a sort line: its index is
+  // walked here after the sums); the card, the turnover sums, the register
+  // and the settlements and costs are read here, each table on several
+  // threads at once.
   struct Postings {
     const char* table = nullptr;
     const char* index = nullptr;
@@ -919,9 +1299,19 @@ bool YearCheck::run(std::string* error) {
     p.sorted = sortable(p.table);
     if (p.sorted) p.thread = std::thread([this, &p] { p.done = postings(p.table, &p.found, &p.error); });
   }
-  std::string turnover_error;
-  bool turnovers_read =
-      turnovers("OBRROCZ.DBF", true, &turnover_error) && turnovers("OBRMC.DBF", false, &turnover_error);
+  // The failure reported is the first in the order card, turnover sums,
+  // postings, register, settlements.
+  std::string card_error, turnover_error;
+  const bool card_read = card(&card_error);
+  bool turnovers_read = false;
+  if (card_read) {
+    accounts_.build(cards_);
+    turn_ = std::make_unique<SharedSums<Turnovers>>(accounts_);
+    SharedSums<Turnovers>& sums = *turn_;
+    sums.each([&](const std::string& account, Turnovers& tv) { tv.off = chart_.of(account).first; });
+    turnovers_read = turnovers("OBRROCZ.DBF", true, sums, &turnover_error) &&
+                     turnovers("OBRMC.DBF", false, sums, &turnover_error);
+  }
   for (Postings& p : posting_parts) {
     if (p.sorted) {
       p.thread.join();
@@ -929,13 +1319,11 @@ bool YearCheck::run(std::string* error) {
       p.done = postings_by_index(p.table, p.index, &p.error);
     }
   }
-  side.join();
-  // The failure reported is the first in the order card, turnover sums,
-  // postings, register, settlements.
-  std::string* failure = side_failed == 1 ? &side_error : !turnovers_read ? &turnover_error : nullptr;
+  std::string* failure = !card_read ? &card_error : !turnovers_read ? &turnover_error : nullptr;
   for (Postings& p : posting_parts)
     if (!failure && !p.done) failure = &p.error;
-  if (!failure && side_failed == 2) failure = &side_error;
+  std::string side_error;
+  if (!failure && (!journal_register(&side_error) || !settlements_and_costs(&side_error))) failure = &side_error;
   if (failure) {
     *error = *failure;
     return false;
@@ -948,6 +1336,7 @@ bool YearCheck::run(std::string* error) {
 }  // namespace
 
 void check_sort_lines(size_t lines) { g_run_lines = lines ? std::max<size_t>(lines, 2) : kRunLines; }
+void check_threads(unsigned threads) { g_threads = threads; }
 
 bool check_books(const Folders& folders, std::vector<Finding>* findings, std::string* error) {
   std::string ignored;
@@ -966,7 +1355,7 @@ bool check_books(const Folders& folders, std::vector<Finding>* findings, std::st
   // The archived years are checked one after another on a thread of their
   // own while the current year is checked here; a failure is reported as
   // before, the first in the order of the years.
-  std::vector<Card> previous;
+  Cards previous;
   std::vector<Finding> archived;
   std::string archive_error;
   bool archive_read = true;
