@@ -5,9 +5,10 @@ Every layer opens, reads, writes, renames and removes files through
 `plat::fs()` (platform/file.h) and the functions of platform/files.h, so
 that the fault-injecting file system of the tests sees every write and new
 files get the platform's mode.  This flags the C and C++ file calls that go
-around it.  A call that must stay (a pipe or the terminal, a descriptor the
-program's own file routines hand out) carries the comment
-`// outside plat::fs(): <why>` on its line or in the comment right above.
+around it (a file whose number the program keeps goes in the handle table
+of platform/handles.h).  A call that must stay (a pipe or the terminal)
+carries the comment `// outside plat::fs(): <why>` on its line or in the
+comment right above.
 
 Prints every such call and exits 1, or exits 0.  `--root DIR` checks
 another tree.

@@ -1,15 +1,12 @@
 #include "frame/handle_ini_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 
 #include "frame/ini_file.h"
 #include "frame/internal/services.h"
 #include "platform/doserr.h"
 #include "platform/files.h"
+#include "platform/handles.h"
 #include "platform/paths.h"
 #include "xbase/cp852.h"
 #include "xbase/strfun.h"
@@ -18,17 +15,14 @@
 namespace frame {
 namespace {
 
-bool read_all(int fd, std::string& out) {
+plat::Status read_all(int handle, std::string& out) {
   out.clear();
   char buf[64000];
-  off_t pos = 0;
   for (;;) {
-    ssize_t n = ::pread(fd, buf, sizeof buf, pos);  // outside plat::fs(): the object's HANDLE
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    out.append(buf, size_t(n));
-    pos += n;
+    size_t n = 0;
+    if (plat::Status st = plat::handles().read_at(handle, int64_t(out.size()), buf, sizeof buf, &n); !st) return st;
+    if (n == 0) return plat::Status::ok();
+    out.append(buf, n);
   }
 }
 
@@ -63,37 +57,33 @@ void progress(size_t total, size_t done) {
 }  // namespace
 
 IniFileObject::~IniFileObject() {
-  if (handle_ > 0 && !lock_.locked()) ::close(handle_);
+  if (handle_ >= 0) (void)plat::handles().close(handle_);
 }
 
 bool IniFileObject::OpenFile(const std::string& file_name, int write_mode) {
-  if (handle_ > 0) Close();
+  if (handle_ >= 0) Close();
   name_ = file_name;
   write_ = write_mode;
   error_ = 0;
   elements_.clear();
-  std::string host = plat::resolve(file_name);
+  handle_ = -1;
   if (write_mode != 0) {
-    plat::Status st = lock_.acquire(file_name);
-    if (!st) {
+    // The lock makes an empty file when there is none; writers replace the
+    // file only under it, so the handle opened next reads the locked file.
+    if (plat::Status st = lock_.acquire(file_name); !st) {
       error_ = st.dos_code();
-      handle_ = -1;
-      return false;
-    }
-    handle_ = lock_.fd();
-  } else {
-    // outside plat::fs(): the object shows this descriptor to the program as
-    // its HANDLE (a read, never a write).
-    handle_ = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
-    if (handle_ < 0) {
-      error_ = plat::dos_error(errno);
       return false;
     }
   }
+  if (plat::Status st = plat::handles().open(plat::resolve(file_name), plat::OpenMode::kRead, &handle_); !st) {
+    error_ = st.dos_code();
+    lock_.release();
+    return false;
+  }
   if (write_mode == 2) return true;  // created anew: the old content is not read
   std::string text;
-  if (!read_all(handle_, text)) {
-    error_ = plat::dos_error(errno);
+  if (plat::Status st = read_all(handle_, text); !st) {
+    error_ = st.dos_code();
     return true;
   }
   read_contents(text);
@@ -183,10 +173,9 @@ bool IniFileObject::Close() {
   bool ok = true;
   if (write_ != 0 && IsOpen()) {
     ok = plat::write_file_atomic(name_, render(elements_)).is_ok();
-    lock_.release();
-  } else if (handle_ > 0) {
-    ::close(handle_);
   }
+  if (handle_ >= 0) (void)plat::handles().close(handle_);
+  lock_.release();
   handle_ = -1;
   elements_.clear();
   return ok;

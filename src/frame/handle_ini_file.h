@@ -1,9 +1,10 @@
 // INI_FILE: the older INI class that keeps its file open.
 //
-// Slots in order: Name, Handle (descriptor or NIL), Write (0 read only,
-// 1 read and write, 2 created anew), Error (DOS code of the open) and the
-// contents: top-level elements in file order, each a section {name, keys}
-// or a comment line.  Names compare exactly (case-sensitively).
+// Slots in order: Name, Handle (a plat::handles() number the file is read
+// through, or NIL), Write (0 read only, 1 read and write, 2 created anew),
+// Error (DOS code of the open) and the contents: top-level elements in file
+// order, each a section {name, keys} or a comment line.  Names compare
+// exactly (case-sensitively).
 //
 // While a writable file is open this object holds the file's exclusive lock
 // (other writers wait); Close writes the contents to a new file and replaces
@@ -44,7 +45,7 @@ class IniFileObject : public xb::Object {
   // Writes a writable file, closes it and empties the contents; false when
   // the write failed (the file keeps its previous content).
   bool Close();
-  bool IsOpen() const { return handle_ > 0; }
+  bool IsOpen() const { return handle_ >= 0; }
 
   int Sections() const { return int(elements_.size()); }
   std::string SecName(int i) const;                 // from 1; "" beyond the end

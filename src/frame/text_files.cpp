@@ -1,13 +1,11 @@
 #include "frame/text_files.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "frame/internal/services.h"
 #include "frame/type_tests.h"
 #include "platform/doserr.h"
+#include "platform/handles.h"
 #include "platform/paths.h"
 #include "xbase/collate.h"
 #include "xbase/cp852.h"
@@ -16,6 +14,10 @@
 #include "xbase/routine_names.h"
 
 namespace frame {
+
+BinaryFile::~BinaryFile() {
+  if (HANDLE != -1) (void)plat::handles().close(HANDLE);
+}
 
 bool BinaryFile::fail(const plat::Status& st) {
   ERROR = st.is_ok() ? 0 : st.dos_code();
@@ -27,11 +29,9 @@ bool BinaryFile::open_as(const std::string& name, plat::OpenMode mode) {
   FILENAME = xb::pl_upper(xb::alltrim(name));
   POSITION = COUNT = 0;
   BUFFER.clear();
-  if (!fail(plat::fs().open(plat::resolve(FILENAME), mode, &file_))) {
-    file_.reset();
-    return false;
-  }
-  HANDLE = file_->handle();
+  int handle = -1;
+  if (!fail(plat::handles().open(plat::resolve(FILENAME), mode, &handle))) return false;
+  HANDLE = handle;
   return true;
 }
 
@@ -44,14 +44,14 @@ bool BinaryFile::OPEN(const std::string& name, int mode) {
 bool BinaryFile::APPEND(const std::string& name) {
   if (!open_as(name, plat::OpenMode::kCreate)) return false;
   int64_t size = 0;
-  if (!fail(file_->size(&size))) return false;
+  if (!fail(plat::handles().size(HANDLE, &size))) return false;
   POSITION = size;
   return true;
 }
 
 bool BinaryFile::CLOSE() {
   if (HANDLE == -1) return false;
-  file_.reset();
+  (void)plat::handles().close(HANDLE);
   HANDLE = -1;
   POSITION = COUNT = 0;
   BUFFER.clear();
@@ -65,7 +65,7 @@ bool BinaryFile::SEEK(int64_t offset, int origin) {
   BUFFER.clear();
   int64_t base = 0;
   if (origin == 1) base = POSITION;
-  if (origin == 2 && !fail(file_->size(&base))) return false;
+  if (origin == 2 && !fail(plat::handles().size(HANDLE, &base))) return false;
   if (base + offset < 0) {
     ERROR = plat::dos_error(EINVAL);
     return false;
@@ -79,7 +79,7 @@ bool BinaryFile::READ(size_t n) {
   if (HANDLE == -1) return false;
   BUFFER.assign(n, '\0');
   size_t got = 0;
-  bool ok = fail(file_->read_at(POSITION, BUFFER.data(), n, &got));
+  bool ok = fail(plat::handles().read_at(HANDLE, POSITION, BUFFER.data(), n, &got));
   BUFFER.resize(ok ? got : 0);
   COUNT = int64_t(BUFFER.size());
   POSITION += COUNT;
@@ -89,7 +89,7 @@ bool BinaryFile::READ(size_t n) {
 bool BinaryFile::WRITE(std::string_view data) {
   if (HANDLE == -1) return false;
   BUFFER.clear();
-  bool ok = fail(file_->write_at(POSITION, data.data(), data.size()));
+  bool ok = fail(plat::handles().write_at(HANDLE, POSITION, data));
   COUNT = ok ? int64_t(data.size()) : 0;
   POSITION += COUNT;
   return ok;
@@ -108,23 +108,23 @@ std::shared_ptr<BinaryFile> FILENEW() { return std::make_shared<BinaryFile>(); }
 int FREADLINE(int fd, xb::Value& line, int max_length, std::string_view separator) {
   if (max_length <= 0) max_length = 1024;
   if (separator.empty()) separator = "\r\n";
-  off_t start = ::lseek(fd, 0, SEEK_CUR);
+  int64_t start = 0;
   std::string data(size_t(max_length) + 1, '\0');
-  ssize_t n;
-  do n = ::read(fd, data.data(), data.size());  // outside plat::fs(): the program's file handle
-  while (n < 0 && errno == EINTR);
-  if (n < 0) {
+  size_t n = 0;
+  plat::Status st = plat::handles().tell(fd, &start);
+  if (st) st = plat::handles().read(fd, data.data(), data.size(), &n);
+  if (!st) {
     line = xb::Value();
-    return plat::dos_error(errno);
+    return st.dos_code();
   }
-  data.resize(size_t(n));
+  data.resize(n);
   if (data.empty() || data[0] == '\x1A') {
     line = xb::Value();
     return 0;
   }
   if (size_t at = data.find(separator); at != std::string::npos) {
     line = xb::Value(data.substr(0, at));
-    if (start >= 0) ::lseek(fd, start + off_t(at + separator.size()), SEEK_SET);
+    (void)plat::handles().seek(fd, start + int64_t(at + separator.size()), plat::Whence::kStart);
     return 0;
   }
   if (data.back() == '\x1A') data.pop_back();
@@ -146,8 +146,8 @@ std::vector<std::string> split_fields(std::string_view line, std::string_view se
 
 bool READTEXTFILE(const std::string& file, const xb::Value& block, bool tell_errors,
                   const std::string& separator) {
-  std::unique_ptr<plat::File> f;
-  plat::Status st = plat::fs().open(plat::resolve(file), plat::OpenMode::kRead, &f);
+  int handle = -1;
+  plat::Status st = plat::handles().open(plat::resolve(file), plat::OpenMode::kRead, &handle);
   if (!st) {
     if (tell_errors) {
       xb::Value code(st.dos_code());
@@ -156,10 +156,11 @@ bool READTEXTFILE(const std::string& file, const xb::Value& block, bool tell_err
     }
     return false;
   }
+  plat::HandleCloser closer(handle);
   int number = 0;
   for (;;) {
     xb::Value raw;
-    FREADLINE(f->handle(), raw, 3072);
+    FREADLINE(handle, raw, 3072);
     if (!raw.is_str()) break;
     std::string line(xb::alltrim(raw.str()));
     xb::Value answer;

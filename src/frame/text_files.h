@@ -1,8 +1,8 @@
 // The binary file object, the line reader and the delimited text-file
 // reader.
 //
-// BINARYFILE keeps its file name (trimmed, upper case), the descriptor (-1
-// when closed), the DOS code of the last operation, the position, the bytes
+// BINARYFILE keeps its file name (trimmed, upper case), the handle (a
+// plat::handles() number, -1 when closed; the object closes it), the DOS code of the last operation, the position, the bytes
 // moved by the last read or write and the data of the last read.  It never
 // raises: each method answers false and leaves the code in ERROR.
 // States: closed (HANDLE -1) and open; CREATE/OPEN/APPEND only when
@@ -20,6 +20,10 @@ namespace frame {
 
 class BinaryFile : public xb::Object {
  public:
+  BinaryFile() = default;
+  ~BinaryFile() override;
+  BinaryFile(const BinaryFile&) = delete;
+  BinaryFile& operator=(const BinaryFile&) = delete;
   std::string class_name() const override { return "BINARYFILE"; }
 
   bool CREATE(const std::string& name, int attributes = 0);
@@ -41,14 +45,14 @@ class BinaryFile : public xb::Object {
  private:
   bool open_as(const std::string& name, plat::OpenMode mode);
   bool fail(const plat::Status& st);
-  std::unique_ptr<plat::File> file_;
 };
 
 // FILENEW(): a closed file object.
 std::shared_ptr<BinaryFile> FILENEW();
 
-// Reads the next line from descriptor `fd`; answers the DOS code of a read
-// error (0 otherwise).  `line` is NIL at the end, on an error or before a
+// Reads the next line from handle `fd` (plat::handles()) at its position;
+// answers the DOS code of a read error or of a handle that is not open (0
+// otherwise).  `line` is NIL at the end, on an error or before a
 // 0x1A byte.
 int FREADLINE(int fd, xb::Value& line, int max_length = 1024, std::string_view separator = "\r\n");
 

@@ -1,17 +1,12 @@
 #include "frame/typed_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 
 #include "frame/internal/services.h"
 #include "frame/internal/typed_atoms.h"
 #include "frame/typed_text.h"
-#include "platform/doserr.h"
-#include "platform/file.h"
+#include "platform/handles.h"
 #include "platform/files.h"
 
 namespace frame {
@@ -20,7 +15,7 @@ namespace {
 using xb::Value;
 
 // A byte source for the file-form reader: either bytes in memory or a
-// descriptor read in blocks.  `error()` is the DOS code of the last failed
+// file handle read in blocks.  `error()` is the DOS code of the last failed
 // read (0 when none).
 class Source {
  public:
@@ -52,15 +47,14 @@ class MemorySource final : public Source {
   size_t pos_ = 0;
 };
 
-// Reads the descriptor in blocks; `finish` puts the file position right
-// after the bytes handed out.
-class FdSource final : public Source {
+// Reads a handle of plat::handles() in blocks from its position; `finish`
+// puts the position right after the bytes handed out.
+class HandleSource final : public Source {
  public:
-  explicit FdSource(int fd) : fd_(fd) {
-    struct stat st;
-    off_t here = ::lseek(fd_, 0, SEEK_CUR);
-    if (here >= 0 && ::fstat(fd_, &st) == 0 && st.st_size >= here)
-      remaining_ = size_t(st.st_size - here);
+  explicit HandleSource(int handle) : handle_(handle) {
+    int64_t here = 0, size = 0;
+    if (plat::handles().tell(handle_, &here) && plat::handles().size(handle_, &size) && size >= here)
+      remaining_ = size_t(size - here);
     else
       remaining_ = 0;
   }
@@ -82,7 +76,7 @@ class FdSource final : public Source {
 
   void finish() {
     size_t unread = buf_.size() - pos_;
-    if (unread > 0) ::lseek(fd_, -off_t(unread), SEEK_CUR);
+    if (unread > 0) (void)plat::handles().seek(handle_, -int64_t(unread), plat::Whence::kCurrent);
   }
 
  private:
@@ -91,22 +85,14 @@ class FdSource final : public Source {
   bool fill() {
     buf_.resize(kBlock);
     pos_ = 0;
-    for (;;) {
-      // outside plat::fs(): the program's own file handle, read where it stands.
-      ssize_t got = ::read(fd_, buf_.data(), kBlock);
-      if (got >= 0) {
-        buf_.resize(size_t(got));
-        error_ = 0;
-        return got > 0;
-      }
-      if (errno == EINTR) continue;
-      buf_.clear();
-      error_ = plat::dos_error(errno);
-      return false;
-    }
+    size_t got = 0;
+    const plat::Status st = plat::handles().read(handle_, buf_.data(), kBlock, &got);
+    buf_.resize(got);
+    error_ = st.dos_code();
+    return st && got > 0;
   }
 
-  int fd_;
+  int handle_;
   std::string buf_;
   size_t pos_ = 0;
   size_t remaining_;
@@ -199,11 +185,11 @@ class FileReader {
 }  // namespace
 
 int A2F(int fd, const Value& v, const Value& progress) {
-  return plat::dos_error(plat::write_all(fd, A2S(v, progress)));
+  return plat::handles().write(fd, A2S(v, progress)).dos_code();
 }
 
 int F2A(int fd, Value& out, const Value& progress) {
-  FdSource src(fd);
+  HandleSource src(fd);
   out = FileReader(src, progress).read(0);
   src.finish();
   return src.error();

@@ -1,7 +1,7 @@
 // Typed text on files: one value per file, byte for byte its string form.
 //
-// A2F and F2A work on an open host file descriptor (the handle the runtime's
-// low-level file functions answer).  WRITEARRAY and READARRAY work on
+// A2F and F2A work on an open file handle of plat::handles() (the number
+// the runtime's routines hand the program), at its position.  WRITEARRAY and READARRAY work on
 // program paths (platform/paths.h).
 //
 // Errors are the DOS numbers of platform/doserr.h.  WRITEARRAY replaces the
@@ -15,12 +15,12 @@
 
 namespace frame {
 
-// Writes the typed text of `v` at the descriptor's position.  Answers 0, or
+// Writes the typed text of `v` at the handle's position.  Answers 0, or
 // the DOS code of the first failed write (nothing more is written).
 int A2F(int fd, const xb::Value& v, const xb::Value& progress = {});
 
-// Reads one typed-text value from the descriptor's position into `out`
-// (NIL first); the descriptor is left right after the value.  Answers the
+// Reads one typed-text value from the handle's position into `out`
+// (NIL first); the handle is left right after the value.  Answers the
 // DOS code of the last failed read, 0 when none: a file cut short reads
 // without error, with NIL where data is missing.
 int F2A(int fd, xb::Value& out, const xb::Value& progress = {});

@@ -116,10 +116,6 @@ class ScopedFs {
   FileSystem* prev_;
 };
 
-// Writes all of `data` at the position of descriptor `fd` (a handle the
-// runtime gave out); answers 0 or the errno value.
-int write_all(int fd, std::string_view data);
-
 // The folder of a host path ("." for a bare name, "/" for a root entry).
 std::string folder_of(std::string_view path);
 

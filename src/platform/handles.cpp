@@ -60,7 +60,12 @@ Status Handles::write(int handle, std::string_view data) {
   int64_t at = e->pos;
   if (e->append)
     if (Status s = e->file->size(&at); !s) return s;
-  if (Status s = e->file->write_at(at, data.data(), data.size()); !s) return s;
+  if (Status s = e->file->write_at(at, data.data(), data.size()); !s) {
+    // What part of it went is taken back, so the file ends where it did and
+    // the same text can be written again.
+    if (e->append) (void)e->file->truncate(at);
+    return s;
+  }
   e->pos = at + int64_t(data.size());
   return Status::ok();
 }

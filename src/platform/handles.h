@@ -46,7 +46,8 @@ class Handles {
   // many came (fewer at the end of the file).
   Status read(int handle, void* buf, size_t n, size_t* got);
   // All of `data` at the position (at the end for an appending handle); the
-  // position moves past it.  A failed write leaves the position as it was.
+  // position moves past it.  A failed write leaves the position as it was,
+  // and on an appending handle takes back any part of it that went.
   Status write(int handle, std::string_view data);
   // Reads and writes at `off`, the position left as it is.
   Status read_at(int handle, int64_t off, void* buf, size_t n, size_t* got);
@@ -72,5 +73,19 @@ class Handles {
 
 // The table of the process.
 Handles& handles();
+
+// Closes a handle of the table when it goes out of scope.
+class HandleCloser {
+ public:
+  explicit HandleCloser(int handle) : handle_(handle) {}
+  ~HandleCloser() {
+    if (handle_ >= 0) (void)handles().close(handle_);
+  }
+  HandleCloser(const HandleCloser&) = delete;
+  HandleCloser& operator=(const HandleCloser&) = delete;
+
+ private:
+  int handle_;
+};
 
 }  // namespace plat

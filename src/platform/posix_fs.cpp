@@ -14,12 +14,11 @@
 namespace plat {
 namespace {
 
-// The write-all loop: `n` bytes at `off`, or at the file position when `off`
-// is negative, through signals and short writes.
+// The write-all loop: `n` bytes at `off`, through signals and short writes.
 int write_fully(int fd, const void* buf, size_t n, int64_t off) {
   auto* p = static_cast<const char*>(buf);
   while (n > 0) {
-    ssize_t r = off < 0 ? ::write(fd, p, n) : ::pwrite(fd, p, n, off_t(off));
+    ssize_t r = ::pwrite(fd, p, n, off_t(off));
     if (r < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -27,7 +26,7 @@ int write_fully(int fd, const void* buf, size_t n, int64_t off) {
     if (r == 0) return ENOSPC;
     p += r;
     n -= size_t(r);
-    if (off >= 0) off += r;
+    off += r;
   }
   return 0;
 }
@@ -231,8 +230,6 @@ FileSystem*& current() {
 }
 
 }  // namespace
-
-int write_all(int fd, std::string_view data) { return write_fully(fd, data.data(), data.size(), -1); }
 
 unsigned plain_create_mode() {
   static const unsigned mode = [] {

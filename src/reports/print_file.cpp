@@ -1,13 +1,8 @@
 #include "reports/print_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "frame/error_texts.h"
-#include "platform/file.h"
 #include "platform/files.h"
+#include "platform/handles.h"
 #include "platform/paths.h"
 #include "reports/output_file.h"
 #include "reports/printer.h"
@@ -91,10 +86,10 @@ int OPENPRNFILE(const std::string& prefix) {
           return -1;
       }
     }
-    // outside plat::fs(): the descriptor is the program's print-file handle.
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, plat::plain_create_mode());
-    if (fd >= 0) return fd;
-    const std::string error = frame::system_error_text(errno);
+    int handle = -1;
+    const plat::Status st = plat::handles().open(path, plat::OpenMode::kCreate, &handle, true);
+    if (st) return handle;
+    const std::string error = frame::system_error_text(st.err());
     const int k = ui::alert(prefix + xb::pl("Brak dostępu do: ") + name + ";" + error,
                             {xb::pl("Powtórzyć"), "Inny", xb::pl("Zaniechać")});
     if (k == 1) continue;
@@ -104,25 +99,22 @@ int OPENPRNFILE(const std::string& prefix) {
 }
 
 bool WRITETO(int* fd, std::string_view text, const std::string& prefix) {
-  while (!text.empty()) {
-    ssize_t n = *fd >= 0 ? ::write(*fd, text.data(), text.size()) : -1;  // outside plat::fs(): as above
-    if (n < 0 && errno == EINTR) continue;
-    if (n > 0) {
-      text.remove_prefix(size_t(n));
-      continue;
-    }
+  if (text.empty()) return true;
+  for (;;) {
+    // A failed write on the appending handle adds nothing, so "Powtórzyć"
+    // writes the whole text again.
+    if (plat::handles().write(*fd, text)) return true;
     const int k = ui::alert(prefix + xb::pl("Błąd zapisu do: ") + PRNCONFGET(1).str_or(),
                             {xb::pl("Powtórzyć"), "Inny", xb::pl("Zaniechać")});
     if (k == 1) continue;
     if (k != 2) return false;
     // "Inny": the rest goes to the target chosen now.
-    if (*fd >= 0) ::close(*fd);
+    if (*fd >= 0) (void)plat::handles().close(*fd);
     *fd = -1;
     if (!call_by_name("PRNSETCONFIG").bool_or(false)) return false;
     *fd = OPENPRNFILE(prefix);
     if (*fd < 0) return false;
   }
-  return true;
 }
 
 bool PRNSETOUTFILE() {

@@ -17,10 +17,10 @@ bool PRNSETOUTFILE();
 
 // OPENPRNFILE: opens the file of item 1 of the current printer record for
 // appending; asks about an existing file and about a file that cannot be
-// opened.  Answers the handle or -1.
+// opened.  Answers the handle (plat::handles(), closed by its user) or -1.
 int OPENPRNFILE(const std::string& prefix);
-// WRITETO: writes the whole text; after a failed write asks "Powtórzyć"
-// (the rest again), "Inny" (the handle is closed, the printer setup chooses
+// WRITETO: writes the whole text; after a failed write (which adds nothing
+// to the file) asks "Powtórzyć" (the text again), "Inny" (the handle is closed, the printer setup chooses
 // another target, the rest of the output goes to it: `fd` is the new
 // handle) or "Zaniechać" (false).
 bool WRITETO(int* fd, std::string_view text, const std::string& prefix);

@@ -1,10 +1,6 @@
 #include "reports/print_pages.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <ctime>
 
@@ -14,6 +10,7 @@
 #include "frame/error_texts.h"
 #include "platform/file.h"
 #include "platform/files.h"
+#include "platform/handles.h"
 #include "platform/paths.h"
 #include "reports/plain_output.h"
 #include "reports/printer.h"
@@ -212,17 +209,15 @@ bool PRNPAGES(const std::string& file, bool no_dialog) {
 }
 
 bool PRNPAGESP1(int fd, const Value& from, const Value& to, const std::string& code_page, bool keep_empty) {
-  // The handle is read from where it stands.
-  const off_t start = ::lseek(fd, 0, SEEK_CUR);
+  // The handle is read from where it stands; its position stays.
+  int64_t start = 0;
+  (void)plat::handles().tell(fd, &start);  // a bad handle fails at the first read
   PrintFileLines lines([fd, start](int64_t off, char* buf, size_t n, std::string* error) -> int64_t {
-    for (;;) {
-      // outside plat::fs(): the program's print-file handle.
-      const ssize_t got = ::pread(fd, buf, n, std::max<off_t>(start, 0) + off);
-      if (got >= 0) return got;
-      if (errno == EINTR) continue;
-      *error = frame::system_error_text(errno);
-      return -1;
-    }
+    size_t got = 0;
+    const plat::Status st = plat::handles().read_at(fd, start + off, buf, n, &got);
+    if (st) return int64_t(got);
+    *error = frame::system_error_text(st.err());
+    return -1;
   });
   PageOptions o;
   o.from = from.is_num() ? int(from.num()) : 0;

@@ -54,6 +54,8 @@ bool print_pages(PrintFileLines& lines, const PageOptions& o);
 bool print_pages(const std::string& text, const PageOptions& o);
 
 bool PRNPAGES(const std::string& file, bool no_dialog);
+// PRNPAGESP1: the pages of handle `fd` (plat::handles()) from its position,
+// which stays where it is.
 bool PRNPAGESP1(int fd, const xb::Value& from, const xb::Value& to, const std::string& code_page, bool keep_empty);
 // The manager's size column: whole MB, kB or bytes, padded left to 6.
 std::string file_size_text(int64_t bytes);

@@ -1,15 +1,12 @@
 #include "ui/file_dialogs.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <functional>
 
 #include "console/console.h"
 #include "console/keys.h"
 #include "frame/error_texts.h"
 #include "platform/clock.h"
-#include "platform/file.h"
+#include "platform/handles.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "ui/alert.h"
@@ -226,11 +223,9 @@ bool WIN_OPENSAVEFILE(int* handle, std::string* name, FileDialogSpec spec, bool 
   const std::string chosen = WIN_GETSAVEFILENAME(std::move(spec));
   if (chosen.empty()) return false;
   const std::string host = plat::resolve(chosen);
-  // outside plat::fs(): the descriptor is the program's own file handle,
-  // which its file routines write and close.
-  const int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, plat::plain_create_mode());
-  if (fd < 0) {
-    alert(xb::pl("Brak dostępu do zbioru: ") + chosen + ";" + frame::system_error_text(errno));
+  int fd = -1;
+  if (const plat::Status st = plat::handles().open(host, plat::OpenMode::kTruncate, &fd); !st) {
+    alert(xb::pl("Brak dostępu do zbioru: ") + chosen + ";" + frame::system_error_text(st.err()));
     return false;
   }
   *handle = fd;

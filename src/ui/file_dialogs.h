@@ -50,7 +50,8 @@ std::string WIN_GETOPENFILENAME(FileDialogSpec spec);
 std::string WIN_BROWSEFORFOLDER(const std::string& title, int flags, const std::string& root,
                                 const std::string& initial);
 // The save dialog, then the chosen file created (emptied when it exists);
-// `handle` gets its descriptor and `name` its name.  With `automatic_name`
+// `handle` gets its handle (plat::handles(), closed by the program) and
+// `name` its name.  With `automatic_name`
 // the proposed name is the month letter (A January .. L December), the day,
 // hour and minutes in two digits each and the first digit of the seconds.
 bool WIN_OPENSAVEFILE(int* handle, std::string* name, FileDialogSpec spec, bool automatic_name);

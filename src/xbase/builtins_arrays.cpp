@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/handles.h"
 #include "xbase/collate.h"
 #include "xbase/dates.h"
 #include "xbase/internal/builtin_args.h"
@@ -159,6 +160,13 @@ void define_files() {
     plat::Status st = plat::rename_file(rtrim(s(a, 0)), rtrim(s(a, 1)));
     last_file_error = st ? 0 : st.dos_code();
     return integer(st ? 0 : -1);
+  });
+  // FCLOSE(handle): closes a file handle a routine handed out; FERROR()
+  // tells why it could not be.
+  define("FCLOSE", [](Args a) -> Value {
+    plat::Status st = plat::handles().close(is_n(a, 0) ? int(long_arg(a, 0)) : -1);
+    last_file_error = st ? 0 : st.dos_code();
+    return Value(st.is_ok());
   });
   define("FERROR", [](Args) -> Value { return integer(last_file_error); });
   define("DIRECTORY", [](Args a) -> Value {

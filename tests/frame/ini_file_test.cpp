@@ -3,8 +3,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "frame/handle_ini_file.h"
+#include "frame/text_files.h"
 #include "platform/fault_fs.h"
+#include "platform/handles.h"
 #include "settings_fixture.h"
 #include "xbase/cp852.h"
 #include "xbase/dates.h"
@@ -176,7 +182,14 @@ TEST_F(Ini, HandleFileReadOnlyChangesNothing) {
   auto f = INIFILE(Value(instal("H.INI")), Value());
   ASSERT_TRUE(f->IsOpen());
   EXPECT_TRUE(f->SetValue("s", "k", Value("x")).is_nil());
+  // Its HANDLE is a file handle of the program, which reads the file; Close
+  // closes it.
+  const int handle = f->Handle();
+  Value line;
+  EXPECT_EQ(FREADLINE(handle, line), 0);
+  EXPECT_EQ(line.str_or(), "[s]");
   EXPECT_TRUE(f->Close());
+  EXPECT_FALSE(plat::handles().is_open(handle));
   EXPECT_EQ(slurp(instal("H.INI")), "[s]\r\nk=v\r\n");
   auto missing = INIFILE(Value(instal("NONE.INI")), Value(0));
   EXPECT_FALSE(missing->IsOpen());
@@ -185,6 +198,12 @@ TEST_F(Ini, HandleFileReadOnlyChangesNothing) {
   EXPECT_TRUE(created->IsOpen());
   EXPECT_TRUE(created->Close());
   EXPECT_TRUE(std::filesystem::exists(instal("NEW.INI")));
+  // An object dropped while open closes its handle.
+  auto dropped = INIFILE(Value(instal("NEW.INI")), Value(1));
+  const int dropped_handle = dropped->Handle();
+  ASSERT_TRUE(plat::handles().is_open(dropped_handle));
+  dropped.reset();
+  EXPECT_FALSE(plat::handles().is_open(dropped_handle));
 }
 
 // Whatever length a value has, it reads back whole, and the key after it
@@ -258,6 +277,16 @@ TEST_F(Ini, FailedRewritesAreAnsweredAndKeepTheOldFile) {
   }
 }
 
+// Closes every descriptor of this process that is open on `path`.
+void close_descriptors_of(const std::string& path) {
+  std::vector<int> fds;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (std::filesystem::equivalent(e.path(), path, ec)) fds.push_back(std::stoi(e.path().filename()));
+  }
+  for (int fd : fds) ::close(fd);
+}
+
 TEST_F(Ini, HandleFileWriterExcludesOtherWriters) {
   std::string path = instal("J.INI");
   spit(path, "[s]\r\nn=0\r\n");
@@ -266,7 +295,7 @@ TEST_F(Ini, HandleFileWriterExcludesOtherWriters) {
   ASSERT_EQ(::pipe(ready), 0);
   pid_t child = ::fork();
   if (child == 0) {
-    ::close(f->Handle());  // the parent's lock must not live on in the child
+    close_descriptors_of(path);  // the parent's lock must not live on in the child
     char c;
     (void)::read(ready[0], &c, 1);
     auto g = INIFILE(Value(path), Value(1));  // waits for the parent's Close

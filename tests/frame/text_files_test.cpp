@@ -1,8 +1,6 @@
 #include "frame/text_files.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include "platform/handles.h"
 #include "settings_fixture.h"
 #include "xbase/cp852.h"
 
@@ -37,7 +35,15 @@ TEST_F(TextFiles, BinaryFileTracksPositionCountAndErrors) {
   EXPECT_EQ(f->HANDLE, -1);
   ASSERT_TRUE(f->APPEND("\\QZ\\INSTAL\\BIN.DAT"));
   ASSERT_TRUE(f->WRITE("gh"));
+  // Its HANDLE is a file handle of the program: FREADLINE reads through it.
+  const int handle = f->HANDLE;
+  Value line;
+  EXPECT_EQ(FREADLINE(handle, line), 0);
+  EXPECT_EQ(line.str_or(), "abcdefgh");
   ASSERT_TRUE(f->CLOSE());
+  EXPECT_FALSE(plat::handles().is_open(handle));
+  EXPECT_NE(FREADLINE(handle, line), 0);  // closed: an error, NIL
+  EXPECT_TRUE(line.is_nil());
   EXPECT_EQ(slurp(instal("BIN.DAT")), "abcdefgh");
   EXPECT_FALSE(f->OPEN("\\QZ\\INSTAL\\NONE.DAT"));
   EXPECT_EQ(f->ERROR, 2);
@@ -66,11 +72,12 @@ TEST_F(TextFiles, LinesEndAtTheSeparatorOrTheData) {
   };
   for (const auto& c : cases) {
     spit(instal("L.TXT"), c.data);
-    int fd = ::open(instal("L.TXT").c_str(), O_RDONLY);
+    int fd = -1;
+    ASSERT_TRUE(plat::handles().open(instal("L.TXT"), plat::OpenMode::kRead, &fd));
     std::vector<std::string> got;
     Value line;
     while (FREADLINE(fd, line, c.max) == 0 && line.is_str()) got.push_back(line.str());
-    ::close(fd);
+    ASSERT_TRUE(plat::handles().close(fd));
     EXPECT_EQ(got, c.lines) << c.data;
   }
 }

@@ -15,6 +15,7 @@
 
 #include "common/temp_dir.h"
 #include "frame/typed_text.h"
+#include "platform/handles.h"
 #include "xbase/dates.h"
 
 namespace frame {
@@ -96,11 +97,11 @@ TEST(TypedFile, WriteIntoMissingFolderFailsAndReadKeepsTarget) {
 TEST(TypedFile, HandlesReadValuesOneAfterAnother) {
   TempDir dir;
   std::string path = dir.file("two.bin");
-  int fd = ::open(path.c_str(), O_CREAT | O_RDWR | O_TRUNC, 0644);
-  ASSERT_GE(fd, 0);
+  int fd = -1;
+  ASSERT_TRUE(plat::handles().open(path, plat::OpenMode::kTruncate, &fd));
   EXPECT_EQ(A2F(fd, sample()), 0);
   EXPECT_EQ(A2F(fd, Value("second")), 0);
-  ASSERT_EQ(::lseek(fd, 0, SEEK_SET), 0);
+  ASSERT_TRUE(plat::handles().seek(fd, 0, plat::Whence::kStart));
   Value a, b, c("x");
   EXPECT_EQ(F2A(fd, a), 0);
   EXPECT_EQ(F2A(fd, b), 0);
@@ -108,7 +109,7 @@ TEST(TypedFile, HandlesReadValuesOneAfterAnother) {
   EXPECT_TRUE(a.same(sample()));
   EXPECT_TRUE(b.same(Value("second")));
   EXPECT_TRUE(c.is_nil());  // nothing left
-  ::close(fd);
+  ASSERT_TRUE(plat::handles().close(fd));
 }
 
 TEST(TypedFile, WriteToBadHandleAnswersTheDosCode) {

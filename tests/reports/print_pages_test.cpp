@@ -2,12 +2,11 @@
 // and writes that move to another target.
 #include "reports/print_pages.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 
+#include "platform/fault_fs.h"
+#include "platform/handles.h"
 #include "reports/plain_output.h"
 #include "reports/print_file.h"
 #include "reports/printer_records.h"
@@ -136,12 +135,12 @@ TEST(PrintFileLines, LinesAcrossShortReadsAndAReadError) {
 TEST_F(PrintPagesTest, AReadErrorIsReportedAtTheEnd) {
   ASSERT_TRUE(WININITPRN("X"));
   PlainPrinter::instance().set_to_printer(true);
-  const int fd = ::open(dir_.path().c_str(), O_RDONLY | O_DIRECTORY);  // reads fail
-  ASSERT_GE(fd, 0);
+  int fd = -1;
+  ASSERT_TRUE(plat::handles().open(dir_.path(), plat::OpenMode::kRead, &fd));  // a folder: reads fail
   script().key(con::K_F10);
   script().key(con::K_ENTER);
   EXPECT_FALSE(PRNPAGESP1(fd, Value(), Value(), "", true));
-  ::close(fd);
+  ASSERT_TRUE(plat::handles().close(fd));
   EXPECT_TRUE(shows("Błąd odczytu: ")) << snapshot(0);
 }
 
@@ -156,10 +155,10 @@ TEST_F(PrintPagesTest, PagesOnAPreparedPrinterWithConversion) {
   ASSERT_TRUE(WININITPRN("X"));
   PlainPrinter::instance().set_to_printer(true);
   dbf::test::write_bytes(dir_.file("P.TXT"), "a\xB9\r\n\r\n\f\rb\r\n");
-  int fd = ::open(dir_.file("P.TXT").c_str(), O_RDONLY);
-  ASSERT_GE(fd, 0);
+  int fd = -1;
+  ASSERT_TRUE(plat::handles().open(dir_.file("P.TXT"), plat::OpenMode::kRead, &fd));
   ASSERT_TRUE(PRNPAGESP1(fd, Value(), Value(), "WIN1250", false));
-  ::close(fd);
+  ASSERT_TRUE(plat::handles().close(fd));
   EXPECT_EQ(printer_->log, (Log{"T:a\xA5", "NL", "T:b", "NL"}));  // the empty line skipped
 }
 
@@ -187,8 +186,37 @@ TEST_F(PrintPagesTest, TheRestOfAFailedWriteGoesToTheOtherTarget) {
   EXPECT_TRUE(WRITETO(&fd, "reszta wydruku\r\n", ""));
   EXPECT_TRUE(shows("Błąd zapisu do: PIERWSZY.PRN"));
   ASSERT_GE(fd, 0);
-  ::close(fd);
+  ASSERT_TRUE(plat::handles().close(fd));
   EXPECT_EQ(file_bytes("INNY.PRN"), "reszta wydruku\r\n");
+}
+
+// The print file's writes go through the file system in use: a failed write
+// is told to the user, adds nothing, and "Powtórzyć" writes the text again.
+TEST_F(PrintPagesTest, AFailedPrintFileWriteIsToldAndTriedAgain) {
+  plat::FaultyFs faults;
+  plat::ScopedFs use(faults);
+  dbf::test::write_bytes(dir_.file("WYDRUK.PRN"), "stary\r\n");
+  PRNCONFSET(1, Value("WYDRUK.PRN"));
+  script().key(con::K_F10);
+  script().key(con::K_RIGHT);
+  script().key(con::K_ENTER);  // "Dopisać"
+  int fd = OPENPRNFILE("");
+  ASSERT_GE(fd, 0);
+  EXPECT_TRUE(shows("Zbiór WYDRUK.PRN istnieje.", 0)) << snapshot(0);
+  faults.fail_nth(1, plat::FaultyFs::kWrite);
+  script().key(con::K_F10);
+  script().key(con::K_ENTER);  // "Powtórzyć"
+  EXPECT_TRUE(WRITETO(&fd, "nowy wiersz\r\n", "Raport: "));
+  EXPECT_TRUE(faults.fired());
+  EXPECT_TRUE(shows("Raport: Błąd zapisu do: WYDRUK.PRN", 1)) << snapshot(1);
+  // "Zaniechać" after a failed write: false, the file as it was.
+  faults.fail_nth(1, plat::FaultyFs::kWrite);
+  script().key(con::K_F10);
+  script().key(con::K_ESC);
+  EXPECT_FALSE(WRITETO(&fd, "porzucony\r\n", ""));
+  ASSERT_TRUE(plat::handles().close(fd));
+  EXPECT_EQ(file_bytes("WYDRUK.PRN"), "stary\r\nnowy wiersz\r\n");
+  EXPECT_EQ(script().pending(), 0u);
 }
 
 TEST_F(PrintPagesTest, ManagerListsAndDeletesPrintFiles) {
@@ -277,7 +305,7 @@ TEST_F(PrintPagesTest, PrintFilesWithPolishLettersInTheirNames) {
   int fd = OPENPRNFILE("");
   ASSERT_GE(fd, 0);
   EXPECT_TRUE(WRITETO(&fd, "wiersz\r\n", ""));
-  ::close(fd);
+  ASSERT_TRUE(plat::handles().close(fd));
   EXPECT_EQ(file_bytes("Zestawienie żółć.PRN"), "wiersz\r\n");
   // One made outside: listed with its letters and deleted by the manager.
   dbf::test::write_bytes(dir_.file("Bilans ąę.PRN"), "x");

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "common/temp_dir.h"
+#include "platform/handles.h"
 #include "platform/paths.h"
 #include "ui/ui_fixture.h"
 #include "xbase/cp852.h"
@@ -187,7 +188,7 @@ TEST_F(FileDialogsTest, OpenSaveFileCreatesTheFile) {
   std::string name;
   ASSERT_TRUE(WIN_OPENSAVEFILE(&handle, &name, s, true));
   EXPECT_GE(handle, 0);
-  ::close(handle);
+  ASSERT_TRUE(plat::handles().close(handle));
   const std::string stem = automatic_file_name();
   EXPECT_EQ(stem.size(), 8u);
   EXPECT_GE(stem[0], 'A');
@@ -207,7 +208,7 @@ TEST_F(FileDialogsTest, PolishLettersTypedReachTheHostInUtf8) {
   int handle = -1;
   std::string name;
   ASSERT_TRUE(WIN_OPENSAVEFILE(&handle, &name, xml_spec(), false));
-  ::close(handle);
+  ASSERT_TRUE(plat::handles().close(handle));
   EXPECT_EQ(name, dir_.path() + xb::pl("/raporty łódź/Zestawienie żółć.XML"));
   EXPECT_TRUE(std::filesystem::exists(dir_.file("Raporty Łódź/Zestawienie żółć.XML")));
   EXPECT_EQ(script().pending(), 0u);

@@ -7,6 +7,7 @@
 
 #include "common/temp_dir.h"
 #include "platform/clock.h"
+#include "platform/handles.h"
 
 #include "xbase/builtins.h"
 #include "xbase/cp852.h"
@@ -173,6 +174,21 @@ TEST_F(BuiltinsTest, FileFunctionsWithPolishLettersInNames) {
   EXPECT_EQ(call("FERASE", {folder + pl("ŻÓŁW.TXT")}).num_or(-1), 0);
   EXPECT_FALSE(std::filesystem::exists(dir.file("Żółw.txt")));
   EXPECT_EQ(call("FERASE", {folder + pl("Brak ąę\\x.txt")}).num_or(0), -1);  // a missing folder
+}
+
+// FCLOSE closes a handle a routine handed out; one that is not open answers
+// false with the reason in FERROR.
+TEST_F(BuiltinsTest, FcloseClosesAFileHandleOnce) {
+  zv_test::TempDir dir("zv_builtins");
+  int handle = -1;
+  ASSERT_TRUE(plat::handles().open(dir.file("A.TXT"), plat::OpenMode::kTruncate, &handle));
+  EXPECT_TRUE(call("FCLOSE", {handle}).bool_or(false));
+  EXPECT_EQ(call("FERROR", {}).num_or(-1), 0);
+  EXPECT_FALSE(plat::handles().is_open(handle));
+  for (const Value& bad : {Value(handle), Value(-1), Value()}) {
+    EXPECT_FALSE(call("FCLOSE", {bad}).bool_or(true));
+    EXPECT_NE(call("FERROR", {}).num_or(0), 0);
+  }
 }
 
 }  // namespace
