@@ -295,7 +295,9 @@ TEST_F(Ini, HandleFileWriterExcludesOtherWriters) {
   ASSERT_EQ(::pipe(ready), 0);
   pid_t child = ::fork();
   if (child == 0) {
-    close_descriptors_of(path);  // the parent's lock must not live on in the child
+    // The parent's lock must not live on in the child.
+    (void)plat::handles().close(f->Handle());
+    close_descriptors_of(path);
     char c;
     (void)::read(ready[0], &c, 1);
     auto g = INIFILE(Value(path), Value(1));  // waits for the parent's Close
