@@ -841,7 +841,7 @@ bool AKT_OBROTY(bool has_names, const std::string&, bool turnovers_only, const s
     PostingRecovery r;
     const dbf::Status u = recover_posting(folder, &r);
     tell(xb::pl("Błąd zapisu podczas dopisania paczki: ") + text +
-         (u ? xb::pl(";Zbiory przywrócono do stanu sprzed dopisania.")
+         (u && r.undone ? xb::pl(";Zbiory przywrócono do stanu sprzed dopisania.")
             : xb::pl(";Zbiory zostaną przywrócone przy następnym otwarciu.")));
     return false;
   }

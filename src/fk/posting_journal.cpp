@@ -4,11 +4,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <set>
 #include <unordered_map>
 
 #include "dbf/intent.h"
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
+#include "platform/doserr.h"
 #include "platform/gen_codes.h"
 #include "platform/paths.h"
 #include "tables/dbfopen.h"
@@ -53,6 +55,13 @@ bool unhex(std::string_view text, std::string* out) {
 }
 
 int g_crash_at = 0;
+
+// The journals this process holds open: its own posting opening a table of
+// the folder is no dead posting to undo.
+std::set<std::string>& own_journals() {
+  static std::set<std::string> paths;
+  return paths;
+}
 void crash_step() {
   if (g_crash_at > 0 && --g_crash_at == 0) ::_exit(dbf::kCrashExitCode);
 }
@@ -188,6 +197,7 @@ Status PostingJournal::begin(const std::string& folder) {
     (void)plat::fs().remove(path_);  // ours and empty
     return s;
   }
+  own_journals().insert(path_);
   offset_ = 0;
   pending_ = kHeader;
   tables_.clear();
@@ -262,6 +272,7 @@ void PostingJournal::abandon() {
   // undo.
   (void)flush();
   file_.reset();
+  own_journals().erase(path_);
 }
 
 Status PostingJournal::finish() {
@@ -269,6 +280,7 @@ Status PostingJournal::finish() {
   crash_step();
   Status s = plat::fs().remove(path_);
   file_.reset();
+  own_journals().erase(path_);
   if (s) s = plat::fs().sync_dir(std::string(plat::dir_part(path_)));
   return s;
 }
@@ -320,15 +332,23 @@ Status recover_posting(const std::string& folder, PostingRecovery* out) {
 void crash_posting_at_for_test(int n) { g_crash_at = n; }
 
 void install_posting_guard() {
-  tables::set_open_guard([](const std::string& host, std::string* message) {
+  tables::set_open_guard([](const std::string& host) {
     const std::string folder(plat::dir_part(host));
+    const std::string journal = folder + kPostingJournal;
     plat::FileInfo info;
-    if (!plat::fs().stat(folder + kPostingJournal, &info)) return true;  // no journal: one stat
+    if (!plat::fs().stat(journal, &info)) return Status::ok();  // no journal: one stat
+    if (own_journals().count(journal)) return Status::ok();
     PostingRecovery r;
     Status s = recover_posting(folder, &r);
-    if (s) return true;
-    *message = xb::pl("Nie można cofnąć przerwanego dopisania paczki: ") + s.to_string() + ";";
-    return false;
+    // While the posting is at work, or a table it changed is still held (by
+    // another station, or for a moment by the process that died), no table
+    // of the folder opens: the open waits, never reading half a posting.
+    if (s && r.busy)
+      return Status::error(plat::kGenOpen,
+                           xb::pl("Przerwane dopisanie paczki czeka na zwolnienie zbiorów przez inne stanowisko"),
+                           plat::program_form(journal), plat::kDosSharing);
+    if (s) return s;
+    return s.as(s.gen_code(), xb::pl("Nie można cofnąć przerwanego dopisania paczki: ") + s.description());
   });
 }
 

@@ -171,12 +171,19 @@ bool Opener::open_step(bool exclusive) {
 // be stale deleted (the index step below builds them, in its progress box).
 // While another station still has the table open this waits like an open.
 bool Opener::recover() {
+  double left = var_number("PRNTF", 5);
   if (const OpenGuard& guard = open_guard()) {
-    std::string message;
-    if (!guard(host_, &message)) return fail(message);
+    for (;;) {
+      const dbf::Status s = guard(host_);
+      if (s) break;
+      if (!s.is_sharing_violation()) {
+        set_pending(s);
+        return fail("");
+      }
+      if (!wait_turn(s, &left)) return fail("");
+    }
   }
   if (!dbf::intent_pending(host_)) return true;
-  double left = var_number("PRNTF", 5);
   const std::string title = xb::pl("Naprawa zbioru po przerwanej operacji");
   for (;;) {
     dbf::RecoveryReport report;

@@ -46,9 +46,12 @@ bool DBFOPEN(const TableDesc& desc, std::string_view mode);
 
 // A check the open routine runs before it looks at a table (host path):
 // the module that changes several tables of a folder together puts right
-// here what a killed run of it left (the FK posting journal).  False
-// refuses the open with `*message`.  One guard; an empty one removes it.
-using OpenGuard = std::function<bool(const std::string& host_path, std::string* message)>;
+// here what a killed run of it left (the FK posting journal).  OK lets the
+// open go on; a sharing violation (another station still at work, or
+// holding a table that must be put right first) makes the open wait and ask
+// again, as it waits for a table in use; any other error refuses the open
+// with its message.  One guard; an empty one removes it.
+using OpenGuard = std::function<dbf::Status(const std::string& host_path)>;
 void set_open_guard(OpenGuard guard);
 // The runtime form: anything but a descriptor record reports
 // "Próba otwarcia nieznanego zbioru !" (unless E) and fails.

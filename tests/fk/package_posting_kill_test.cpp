@@ -18,7 +18,9 @@
 #include "common/processes.h"
 #include "dbf/intent.h"
 #include "dbf/ntx/ntx_order.h"
+#include "dbf/table.h"
 #include "fk/checks_sums.h"
+#include "tables/ui_bridge.h"
 #include "package_posting_fixture.h"
 
 namespace fk_test {
@@ -68,10 +70,22 @@ class PostingKill : public PostingFixture {
       }
     }
     package(items);
+    // The station waits for a table in use as one at a terminal does, in
+    // real time: a killed process's locks may outlive its end by some
+    // milliseconds, and an open must wait for them, never read around them.
+    tables::set_pause([](double seconds) {
+      std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+      return 0;
+    });
     // The openers' one-time repairs and index builds before the baseline.
     std::string f;
     (void)state(&f);
     ASSERT_EQ(f, "");
+  }
+
+  void TearDown() override {
+    tables::set_pause({});
+    PostingFixture::TearDown();
   }
 
   // The ledger after the next open: its records per table; problems go to
@@ -217,6 +231,61 @@ TEST_F(PostingKill, ARecoveryKilledAtAnyStepIsMadeAgain) {
     EXPECT_FALSE(fsys::exists(folder + fk::kPostingJournal));
   }
   EXPECT_TRUE(completed);
+}
+
+// A posting died with its tables written; another station still holds KSO
+// (or the dead process's lock outlives it a moment).  The next open of any
+// ledger table waits for KSO instead of reading the half-posted books; when
+// the wait runs out it refuses with a message and leaves the journal; once
+// KSO is free the posting is undone.
+TEST_F(PostingKill, WhileATableOfADeadPostingIsHeldTheOpenWaits) {
+  std::string failure;
+  const auto old_state = state(&failure);
+  ASSERT_EQ(failure, "");
+  const std::string folder = root_ + "/DANE/";
+  pid_t pid = zv_test::spawn([&] {
+    fk::crash_posting_at_for_test(1);
+    return fk::FKPR_DOP(Value(), Value(), false, Value());
+  });
+  ASSERT_EQ(zv_test::join(pid), dbf::kCrashExitCode);
+  ASSERT_TRUE(fsys::exists(folder + fk::kPostingJournal));
+
+  // The other station: KSO open shared until told to let go.
+  zv_test::Channel ch;
+  pid_t holder = zv_test::spawn([&] {
+    std::unique_ptr<dbf::Table> t;
+    if (!dbf::Table::open(folder + "KSO.DBF", dbf::OpenMode{true, false}, &t)) return 1;
+    ch.tell_parent('h');
+    (void)ch.from_parent();
+    return 0;
+  });
+  ASSERT_EQ(ch.from_child(), 'h');
+
+  // The wait runs out: nothing opens, the journal stays.
+  int waits = 0;
+  tables::set_pause([&](double) { return ++waits, 0; });
+  failure.clear();
+  (void)state(&failure);
+  EXPECT_NE(failure.find("open KSO.DBF failed"), std::string::npos) << failure;
+  EXPECT_NE(failure.find("open OBRMC.DBF failed"), std::string::npos) << failure;
+  EXPECT_GT(waits, 0);
+  EXPECT_TRUE(fsys::exists(folder + fk::kPostingJournal));
+
+  // The station lets go during the wait: the posting is undone and the
+  // books read as before it.
+  waits = 0;
+  tables::set_pause([&](double) {
+    if (++waits == 3) {
+      ch.tell_child('g');
+      zv_test::join(holder);
+    }
+    return 0;
+  });
+  failure.clear();
+  EXPECT_EQ(state(&failure), old_state);
+  EXPECT_EQ(failure, "");
+  EXPECT_GE(waits, 3);
+  EXPECT_FALSE(fsys::exists(folder + fk::kPostingJournal));
 }
 
 TEST_F(PostingKill, AFailedWriteUndoesThePostingAtOnce) {
