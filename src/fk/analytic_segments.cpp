@@ -6,6 +6,7 @@
 #include "console/keys.h"
 #include "fk/account_structure.h"
 #include "fk/area_keep.h"
+#include "fk/chart_check.h"
 #include "fk/fk_open.h"
 #include "fk/fk_tables.h"
 #include "fk/fk_vars.h"
@@ -14,6 +15,7 @@
 #include "xbase/args.h"
 #include "xbase/collate.h"
 #include "xbase/cp852.h"
+#include "xbase/memvar.h"
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
 
@@ -27,6 +29,7 @@ int var_int(std::string_view name, int dflt) {
   return v.is_num() ? int(v.num()) : dflt;
 }
 int memsynt() { return var_int("MEMSYNT", 3); }
+int dl_k() { return var_int("DL_K", 13); }
 
 dbf::WorkArea* spec_area() { return open_area("SLOWSPEC", [] { return OPENSSPE(); }); }
 dbf::WorkArea* def_area() { return open_area("SLOWDEF", [] { return OPENSDEF(); }); }
@@ -480,9 +483,174 @@ std::string WYB_SUBKONTO(const std::vector<SegmentInfo>& ss, int segment) {
   return chosen ? rows[*chosen].text : std::string();
 }
 
+namespace {
+
+// The lists as the routines reached by name see them: SA rows {start,
+// length, is-dictionary}; SS rows {code, start, must-exist, length,
+// identifier, width} (width NIL when not computed; left out on request);
+// info rows {text, description}; ROBNAS rows {name, code, identifier,
+// length}.
+Value segments_value(const std::vector<Segment>& sa) {
+  Value out = Value::array();
+  for (const Segment& s : sa)
+    out.items().push_back(Value::array({Value(s.start), Value(s.length), Value(s.dictionary)}));
+  return out;
+}
+
+Value infos_value(const std::vector<SegmentInfo>& ss, bool width_element) {
+  Value out = Value::array();
+  for (const SegmentInfo& s : ss) {
+    Value row = Value::array({Value(s.code), Value(s.start), Value(s.must_exist), Value(s.length), Value(s.ident)});
+    if (width_element) row.items().push_back(s.width ? Value(*s.width) : Value());
+    out.items().push_back(std::move(row));
+  }
+  return out;
+}
+
+Value rows_value(const std::vector<InfoRow>& rows) {
+  Value out = Value::array();
+  for (const InfoRow& r : rows) out.items().push_back(Value::array({Value(r.text), Value(r.description)}));
+  return out;
+}
+
+// The SS rows of `v`.  What a row does not carry (whether its codes come
+// from the dictionary, the description fields in use) is taken from the
+// declarations of the account's synthetic, or, for a row they do not
+// hold, from the row's dictionary definition.
+std::vector<SegmentInfo> infos_of(const Value& v, std::string_view account) {
+  std::vector<SegmentInfo> out;
+  if (!v.is_array()) return out;
+  const std::vector<SegmentInfo> declared = INFO_KONTA(xb::left(account, memsynt()), true, false);
+  for (const Value& row : v.items()) {
+    if (!row.is_array()) continue;
+    auto at = [&](size_t i) { return i < row.items().size() ? row.items()[i] : Value(); };
+    SegmentInfo s;
+    s.code = std::string(xb::rtrim(at(0).str_or()));
+    s.start = int(at(1).num_or(0));
+    s.must_exist = at(2).bool_or(false);
+    s.length = int(at(3).num_or(0));
+    s.ident = std::string(xb::rtrim(at(4).str_or()));
+    if (at(5).is_num()) s.width = int(at(5).num());
+    auto same = std::find_if(declared.begin(), declared.end(),
+                             [&](const SegmentInfo& d) { return d.start == s.start && d.code == s.code; });
+    if (same != declared.end()) {
+      s.dictionary = same->dictionary;
+      s.fields = same->fields;
+    } else if (!s.ident.empty()) {
+      s.dictionary = true;
+      KeepSelected keep;
+      if (dbf::WorkArea* def = def_area()) {
+        KeepPlace place(*def);
+        if (seek_definition(*def, s.code)) s.fields = fields_in_use();
+      }
+    }
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
+// SS of the entry window: the variable SS, or all declarations of the
+// account being built (R_KONTO) with their widths.
+std::vector<SegmentInfo> window_infos(std::string_view account) {
+  const Value ss = var_value("SS");
+  if (ss.is_array()) return infos_of(ss, account);
+  return INFO_KONTA(xb::left(account, memsynt()), true, true);
+}
+
+void set_if_visible(std::string_view name, Value v) {
+  if (xb::memvar::find(name)) set_var(name, std::move(v));
+}
+
+// US_SL by name: the entry-form variables of the current dictionary entry
+// (mode "A") or of a new entry of the current definition.
+void fill_entry_form(std::string_view mode) {
+  dbf::WorkArea* def = area_of("SLOWDEF");
+  const bool def_here = def && !def->eof();
+  if (xb::pl_upper(xb::alltrim(mode)) == "A") {
+    dbf::WorkArea* dict = area_of("SLOWNIKI");
+    const bool here = dict && !dict->eof();
+    const int dlug = def_here ? num_field(*def, "DLUG") : 10;
+    set_var("R_IDENT", Value(here ? raw_field(*dict, "IDENT") : xb::space(10)));
+    set_var("R_SUBKONTO", Value(here ? xb::left(raw_field(*dict, "SUBKONTO"), dlug > 0 ? dlug : 10) : std::string()));
+    for (int i = 1; i <= 5; ++i) {
+      const std::string f = "OPIS" + std::to_string(i);
+      set_var("R_" + f, Value(here ? raw_field(*dict, f) : xb::space(30)));
+    }
+    return;
+  }
+  set_var("R_IDENT", Value(def_here ? raw_field(*def, "IDENT") : xb::space(10)));
+  set_var("R_SUBKONTO", Value(call_if("UST_SUBK", {}, Value(std::string())).str_or()));
+  for (int i = 1; i <= 5; ++i) set_var("R_OPIS" + std::to_string(i), Value(xb::space(30)));
+}
+
+}  // namespace
+
 void register_analytic_segments() {
   namespace r = xb::routines;
   using xb::Args;
+  r::define("ROB_SA", [](Args a) {
+    return segments_value(ROB_SA(xb::str_arg(a, 0), xb::int_arg(a, 1, dl_k())));
+  });
+  r::define("INFO_KONTA", [](Args a) {
+    const bool all = xb::bool_arg(a, 1);
+    const int cursor = all ? 0 : entry_form().active_pos + 1;
+    return infos_value(INFO_KONTA(xb::str_arg(a, 0), all, xb::bool_arg(a, 2), cursor), !xb::arg(a, 3).is_bool());
+  });
+  r::define("TWORZ_TKON", [](Args a) {
+    int szer = 0;
+    const std::vector<InfoRow> rows = TWORZ_TKON(xb::str_arg(a, 0), xb::int_arg(a, 1, dl_k()), xb::bool_arg(a, 2), &szer);
+    set_if_visible("SZER", Value(szer));
+    return rows_value(rows);
+  });
+  r::define("WYM_TKON", [](Args a) {
+    const std::string account = xb::str_arg(a, 0);
+    const InfoRow row = WYM_TKON(account, window_infos(account), xb::int_arg(a, 1, 1));
+    return Value::array({Value(row.text), Value(row.description)});
+  });
+  r::define("TWORZ_SUB", [](Args a) {
+    std::string heading;
+    const std::vector<InfoRow> rows = TWORZ_SUB(window_infos(var_text("R_KONTO")), xb::int_arg(a, 1, 1), &heading);
+    xb::set_ref(a, 2, Value(heading));
+    return rows_value(rows);
+  });
+  r::define("WYB_SUBKONTO", [](Args a) {
+    const std::string account = var_text("R_KONTO");
+    if (xb::arg(a, 0).is_num()) return Value(WYB_SUBKONTO(window_infos(account), xb::int_arg(a, 0)));
+    return Value(WYB_SUBKONTO(INFO_KONTA(xb::left(account, memsynt()), false, true, entry_form().active_pos + 1), 1));
+  });
+  r::define("US_SL", [](Args a) {
+    fill_entry_form(xb::str_arg(a, 0));
+    return Value();
+  });
+  r::define("DOP_SUB", [](Args a) {
+    return Value(DOP_SUB(xb::int_arg(a, 0), xb::int_arg(a, 1), window_infos(var_text("R_KONTO")), xb::int_arg(a, 2, 1),
+                         xb::str_arg(a, 3)));
+  });
+  r::define("RP_SL", [](Args a) {
+    EntryRows form;
+    const Value v = xb::arg(a, 0);
+    if (!v.is_array()) return Value(false);
+    for (size_t i = 0; i < form.size() && i < v.items().size(); ++i) form[i] = v.items()[i].str_or();
+    return Value(RP_SL(form));
+  });
+  r::define("DOD_NAZWA", [](Args) {
+    std::vector<InfoRow> inf;
+    const Value v = var_value("INF");
+    if (v.is_array())
+      for (const Value& row : v.items())
+        if (row.is_array() && row.items().size() >= 2 && inf.size() < 5)
+          inf.push_back({row.items()[0].str_or(), row.items()[1].str_or()});
+    return Value(DOD_NAZWA(inf, window_infos(var_text("R_KONTO"))));
+  });
+  r::define("ROB_PICT", [](Args a) {
+    return Value(ROB_PICT(xb::bool_arg(a, 0), infos_of(xb::arg(a, 1), var_text("R_KONTO"))));
+  });
+  r::define("ROBNAS", [](Args a) {
+    Value out = Value::array();
+    for (const DictionaryRow& d : ROBNAS(xb::int_arg(a, 0, 1)))
+      out.items().push_back(Value::array({Value(d.name), Value(d.code), Value(d.ident), Value(d.length)}));
+    return out;
+  });
   r::define("UST_SZER", [](Args a) {
     int width = 0;
     std::array<std::optional<int>, 5> starts;

@@ -1,7 +1,12 @@
 // Account segments and dictionaries on real tables: the segment lists,
 // column widths, info rows and descriptions, new codes refused or added,
-// the picture of the segments, the dictionary lists, SP_SUBK's offers.
+// the picture of the segments, the dictionary lists, SP_SUBK's offers,
+// and the same routines reached by name.
 #include <gtest/gtest.h>
+
+#include "fk/chart_check.h"
+#include "xbase/memvar.h"
+#include "xbase/routines.h"
 
 #include "chart_check_fixture.h"
 #include "fk/account_entry.h"
@@ -240,6 +245,95 @@ TEST_F(SegmentsTest, SegmentFieldOffersAddingOrPicking) {
   answers_ = {2};
   EXPECT_FALSE(SP_SUBK(empty, 1, e));
   EXPECT_EQ(last_alert(), "Słownik jest pusty !");
+}
+
+// A value as text: arrays in braces, texts quoted and trimmed on the right.
+std::string shown(const Value& v) {
+  if (v.is_array()) {
+    std::string out = "{";
+    for (size_t i = 0; i < v.items().size(); ++i) out += (i ? "," : "") + shown(v.items()[i]);
+    return out + "}";
+  }
+  if (v.is_str()) return "\"" + xb::cp852_to_utf8(std::string(xb::rtrim(v.str()))) + "\"";
+  if (v.is_num()) return std::to_string(long(v.num()));
+  if (v.is_bool()) return v.boolean() ? "T" : "F";
+  return "NIL";
+}
+
+Value by_name(const char* name, std::vector<Value> args) {
+  return xb::routines::call(name, xb::Args(args.data(), args.size()));
+}
+
+TEST_F(SegmentsTest, RoutinesReachedByName) {
+  register_analytic_segments();
+  const Value t(true), f(false);
+  const Value ss203 = Value::array({Value::array({Value(""), Value(4), f, Value(2), Value(""), Value(31)}),
+                                    Value::array({Value("MK"), Value(6), f, Value(2), Value("MIEJSCA"), Value(31)})});
+  struct Case {
+    const char* name;
+    std::vector<Value> args;
+    int cursor;  // the active field's cursor position (0-based)
+    std::string expected;
+  } cases[] = {
+      {"ROB_SA", {Value("2031210000000"), Value(13)}, 0, "{{4,2,F},{6,2,T}}"},
+      {"ROB_SA", {Value("3000000000000"), Value(13)}, 0, "{{4,10,F}}"},
+      {"INFO_KONTA", {Value("203"), t, t}, 0, R"({{"",4,F,2,"",31},{"MK",6,F,2,"MIEJSCA",31}})"},
+      {"INFO_KONTA", {Value("201"), t, t, f}, 0, R"({{"KL",4,T,4,"KLIENCI"}})"},
+      {"INFO_KONTA", {Value("203"), f, f}, 5, R"({{"MK",6,F,2,"MIEJSCA",NIL}})"},
+      {"INFO_KONTA", {Value("203"), f, f}, 4, "{}"},
+      {"TWORZ_TKON", {Value("2031210000000"), Value(13), t}, 0,
+       R"({{"20312........",""},{"203..10......","Hala"},{"",""},{"",""},{"",""}})"},
+      {"WYM_TKON", {Value("2031299000000"), Value(2), Value(13), Value(19)}, 0,
+       R"({"99","Brak subkonta w słowniku MIEJSCA."})"},
+      {"WYM_TKON", {Value("2010003000000"), Value(1), Value(13), Value(19)}, 0,
+       R"({"0003","Nowak Anna                   Łódź"})"},
+      {"ROB_PICT", {t, ss203}, 0, R"("@R ###-##-##")"},
+      {"ROB_PICT", {f, Value::array({ss203.items()[1]})}, 0, R"("#####-##")"},
+      {"ROBNAS", {Value(2)}, 0,
+       R"({{"Klienci                                  4","KL","KLIENCI",4},)"
+       R"({"Miejsca                                  2","MK","MIEJSCA",2},)"
+       R"({"Pusty                                    3","PU","PUSTY",3}})"},
+      {"RP_SL", {Value::array({Value("klienci"), Value("0003"), Value("Duplikat")})}, 0, "F"},
+      {"RP_SL", {Value::array({Value("KLIENCI"), Value("0007"), Value(xb::pl("Zieliński")), Value("Opole")})}, 0, "T"},
+  };
+  for (const Case& c : cases) {
+    entry_form().active_pos = c.cursor;
+    EXPECT_EQ(shown(by_name(c.name, c.args)), c.expected) << c.name << " " << shown(Value::array(c.args));
+  }
+  EXPECT_EQ(last_alert(), "To subkonto już istnieje !");
+
+  // The window's lists in its variables: the entries of a segment with
+  // the heading by reference, a name from the descriptions, a pick.
+  xb::memvar::assign("R_KONTO", Value("2010001000000"));
+  xb::memvar::assign("SS", by_name("INFO_KONTA", {Value("201"), t, t}));
+  xb::memvar::assign("INF", by_name("TWORZ_TKON", {Value("2010001000000"), Value(13), t}));
+  std::vector<Value> sub = {t, Value(1), Value()};
+  EXPECT_EQ(shown(xb::routines::call("TWORZ_SUB", xb::Args(sub.data(), sub.size()))),
+            R"({{"0001","Kowalski Jan                 Kraków"},{"0003","Nowak Anna                   Łódź"},)"
+            R"({"0007","Zieliński                    Opole"}})");
+  EXPECT_EQ(shown(sub[2]), R"("Nazwa klienta   Miasto")");
+  EXPECT_EQ(shown(by_name("DOD_NAZWA", {})), R"("Kowalski Jan Kraków")");
+  backend_->key(con::K_DOWN);
+  backend_->key(con::K_ENTER);
+  EXPECT_EQ(shown(by_name("WYB_SUBKONTO", {Value(1), Value(19)})), R"("0003")");
+  EXPECT_EQ(shown(by_name("DOP_SUB", {Value(11), Value(19), Value(1), Value("0008")})), R"("0008")");
+
+  // The entry form of the current entry, and of a new one.
+  ASSERT_TRUE(area_of("SLOWDEF")->go_to(1));
+  ASSERT_TRUE(area_of("SLOWNIKI")->go_to(1));
+  by_name("US_SL", {Value("A")});
+  EXPECT_EQ(shown(Value::array({var_value("R_IDENT"), var_value("R_SUBKONTO"), var_value("R_OPIS1"),
+                                var_value("R_OPIS2")})),
+            R"({"KLIENCI","0001","Kowalski Jan","Kraków"})");
+  ASSERT_TRUE(area_of("SLOWDEF")->go_to(2));
+  by_name("US_SL", {Value("D")});
+  EXPECT_EQ(shown(Value::array({var_value("R_IDENT"), var_value("R_SUBKONTO"), var_value("R_OPIS1")})),
+            R"({"MIEJSCA","",""})");
+  EXPECT_EQ(var_value("R_OPIS1").str_or().size(), 30u);
+
+  EXPECT_EQ(rows_of("SLOWNIKI.DBF", {"IDENT", "SUBKONTO", "OPIS1", "OPIS2"}),
+            (std::vector<std::string>{"KLIENCI|0001|Kowalski Jan|Kraków", "klienci|0003|Nowak Anna|Łódź",
+                                      "MIEJSCA|10|Hala|", "KLIENCI|0007|Zieliński|Opole", "KLIENCI|0008||"}));
 }
 
 }  // namespace
