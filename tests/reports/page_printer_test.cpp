@@ -5,8 +5,13 @@
 // one-document mode and an empty run.
 #include "reports/devices/page_printer.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 #include "common/cups_server.h"
 #include "reports/devices/paper_sizes.h"
+#include "reports/devices/pdf_doc.h"
 #include "reports/pdf_readers.h"
 #include "reports/plain_output.h"
 #include "reports/printer.h"
@@ -150,6 +155,47 @@ TEST_F(PagePrinterTest, DeviceSettingsComeBackAsTheDeviceMadeThem) {
   const std::vector<std::string> faces = p.fonts(238, &ok);
   EXPECT_TRUE(ok);
   EXPECT_NE(std::find(faces.begin(), faces.end(), "Liberation Mono"), faces.end());
+}
+
+// The font list of a character set holds only the fixed-pitch faces that
+// write its language: over a font folder of Liberation Mono (Polish
+// letters) and the frame font (fixed pitch, no letters of any language)
+// the Central European sets offer Liberation Mono alone.
+TEST_F(PagePrinterTest, FontListsOfferFacesOfTheCharacterSetsLanguage) {
+  const std::string mono = rpt::font_file("Courier", true);
+  ASSERT_NE(mono.find("LiberationMono"), std::string::npos) << mono;
+  const std::string conf = dir_.file("fonts.conf");
+  {
+    std::ofstream out(conf);
+    out << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+        << "<dir>" << std::filesystem::path(mono).parent_path().string() << "</dir>\n"
+        << "<dir>" << std::filesystem::path(rpt::box_font_file()).parent_path().string() << "</dir>\n"
+        << "<cachedir>" << dir_.file("fccache") << "</cachedir>\n</fontconfig>\n";
+  }
+  const char* before = std::getenv("FONTCONFIG_FILE");
+  const std::string saved = before ? before : "";
+  setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+  using List = std::vector<std::string>;
+  EXPECT_EQ(rpt::fixed_pitch_families(), (List{"DrawBox", "Liberation Mono"}));
+  Win_StdPrn p("HP-LJ");
+  struct Case {
+    int charset;
+    List faces;
+  } cases[] = {{238, {"Liberation Mono"}}, {255, {"Liberation Mono"}}, {204, {"Liberation Mono"}},
+               {0, {"DrawBox", "Liberation Mono"}}};
+  for (const Case& c : cases) {
+    bool ok = false;
+    EXPECT_EQ(p.fonts(c.charset, &ok), c.faces) << c.charset;
+    EXPECT_TRUE(ok);
+  }
+  // No face of the folder writes Thai: nothing to offer.
+  bool ok = true;
+  EXPECT_TRUE(p.fonts(222, &ok).empty());
+  EXPECT_FALSE(ok);
+  if (before)
+    setenv("FONTCONFIG_FILE", saved.c_str(), 1);
+  else
+    unsetenv("FONTCONFIG_FILE");
 }
 
 TEST_F(PagePrinterTest, PitchTokenDoubleWidthAndSuperscriptKeepTheGrid) {

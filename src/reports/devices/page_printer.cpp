@@ -106,8 +106,8 @@ void Win_StdPrn::set_margins_mm(const Margins& m) {
   SetBottomMarginMM(std::max(0.0, m[3]));
 }
 
-std::vector<std::string> Win_StdPrn::fonts(int /*charset*/, bool* ok) const {
-  std::vector<std::string> out = fixed_pitch_families();
+std::vector<std::string> Win_StdPrn::fonts(int charset, bool* ok) const {
+  std::vector<std::string> out = fixed_pitch_families(charset_language(charset));
   if (ok) *ok = !out.empty();
   return out;
 }

@@ -135,15 +135,23 @@ std::string font_file(std::string_view name, bool fixed_pitch) {
   return file;
 }
 
-std::vector<std::string> fixed_pitch_families() {
+std::vector<std::string> fixed_pitch_families(std::string_view language) {
   std::vector<std::string> out;
-  const FontConfig& config = font_config();
-  if (!config.get()) return out;
+  // Read afresh: a face installed while the program runs is offered too.
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (!config) return out;
   FcPattern* p = FcPatternCreate();
   FcPatternAddInteger(p, FC_SPACING, FC_MONO);
   FcPatternAddString(p, FC_FONTFORMAT, reinterpret_cast<const FcChar8*>("TrueType"));
+  if (!language.empty()) {
+    const std::string lang(language);
+    FcLangSet* langs = FcLangSetCreate();
+    FcLangSetAdd(langs, reinterpret_cast<const FcChar8*>(lang.c_str()));
+    FcPatternAddLangSet(p, FC_LANG, langs);
+    FcLangSetDestroy(langs);
+  }
   FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
-  FcFontSet* set = FcFontList(config.get(), p, os);
+  FcFontSet* set = FcFontList(config, p, os);
   for (int i = 0; set && i < set->nfont; ++i) {
     FcChar8* family = nullptr;
     if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch)
@@ -152,9 +160,34 @@ std::vector<std::string> fixed_pitch_families() {
   if (set) FcFontSetDestroy(set);
   FcObjectSetDestroy(os);
   FcPatternDestroy(p);
+  FcConfigDestroy(config);
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
+}
+
+std::string charset_language(int charset) {
+  switch (charset) {
+    case 238:  // EASTEUROPE
+    case 255:  // code page 852
+    case 256:  // Mazovia
+    case 257:  // overstrike
+      return "pl";
+    case 161: return "el";
+    case 162: return "tr";
+    case 163: return "vi";
+    case 177: return "he";
+    case 178: return "ar";
+    case 186: return "lt";
+    case 204: return "ru";
+    case 222: return "th";
+    case 128: return "ja";
+    case 129: return "ko";
+    case 130: return "ko";
+    case 134: return "zh-cn";
+    case 136: return "zh-tw";
+    default: return {};
+  }
 }
 
 std::string box_font_file() {

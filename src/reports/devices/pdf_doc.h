@@ -28,8 +28,12 @@ namespace rpt {
 
 std::string font_file(std::string_view name, bool fixed_pitch = false);
 std::string box_font_file();
-// The families of the fixed-pitch TrueType faces installed, sorted.
-std::vector<std::string> fixed_pitch_families();
+// The families of the fixed-pitch TrueType faces installed, sorted; with
+// a language (fontconfig's code, "pl") only the faces that cover it.
+std::vector<std::string> fixed_pitch_families(std::string_view language = {});
+// The language a printer character set writes ("pl" for the Central
+// European sets and code page 852), "" for the sets of no one language.
+std::string charset_language(int charset);
 
 // CP852 text cut into runs of frame characters and runs of other text:
 // a frame run in box-font letters (the 22 frame pieces A-V, other block
