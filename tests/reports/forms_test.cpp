@@ -1,6 +1,6 @@
 // Fill-in forms printed to print files (compared byte for byte) and to the
-// PDF emulator (read back by pdftotext); the header lines, the form choice
-// and the failures.
+// PDF emulator (read back by pdftotext), also from the form's own tables;
+// the header lines, the form choice and the failures.
 #include "reports/forms.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +136,83 @@ TEST_F(FormsTest, PrintFilesByteForByte) {
     EXPECT_EQ(printed(), c.bytes);
   }
   EXPECT_TRUE(exists("DANE.DBF"));
+}
+
+// The form's own tables: orders ZAM (NUMER, KLIENT; index on NUMER) and
+// customers KLI (KOD, NAZWA; index on KOD), the order's customer found by
+// the relation; the first table positioned on the start key.
+TEST_F(FormsTest, OwnTablesFromTheStartKeyWithTheirRelation) {
+  auto own = [&](const std::string& name, const std::vector<dbf::FieldDef>& defs,
+                 const std::vector<std::vector<const char*>>& rows, const char* key) {
+    ASSERT_TRUE(dbf::Table::create(path(name + ".DBF"), defs).is_ok());
+    ASSERT_TRUE(areas_.use(30, path(name + ".DBF"), "", dbf::OpenMode{false, false}).is_ok());
+    dbf::WorkArea& a = *areas_.area(30);
+    for (const auto& r : rows) {
+      ASSERT_TRUE(a.append_blank().is_ok());
+      for (size_t i = 0; i < r.size(); ++i) ASSERT_TRUE(a.put(defs[i].name, Value(r[i])).is_ok());
+    }
+    index_on(a, name + ".NTX", key);
+    ASSERT_TRUE(areas_.close(30).is_ok());
+    areas_.select_number(1);
+  };
+  own("ZAM", {{"NUMER", 'C', 3, 0}, {"KLIENT", 'C', 2, 0}}, {{"003", "K3"}, {"001", "K2"}, {"002", "K1"}}, "NUMER");
+  own("KLI", {{"KOD", 'C', 2, 0}, {"NAZWA", 'C', 12, 0}}, {{"K2", "Nowak"}, {"K1", "Kowalski"}}, "KOD");
+  const std::vector<frame::MemRecord> tables = {{"F_ZB1", Value("ZAM")},      {"F_IND1", Value("ZAM")},
+                                                {"F_ZB2", Value("KLI")},      {"F_IND2", Value("KLI")},
+                                                {"F_KREL1", Value("ZAM->KLIENT")}, {"F_REL1", Value("KLI")}};
+  const std::vector<Field> fields = {{"ZAM->NUMER", "", 1, 4}, {"KLI->NAZWA", "", 2, 4}, {"NAZWA", "", 3, 4}};
+  const std::vector<Line> lines = {{"Nr:", ""}, {"Kl:", ""}, {"Dn:", ""}};
+  const std::string e = kEol;
+  struct Case {
+    const char* what;
+    bool p_use;
+    Value key;
+    std::string bytes;
+  } cases[] = {
+      {"no start key: the first order", true, Value(), e + "Nr:001" + e + "Kl:Nowak" + e + "Dn:A01" + e},
+      {"the order of the key", true, Value("002"), e + "Nr:002" + e + "Kl:Kowalski" + e + "Dn:A01" + e},
+      {"a key not found: the first order", true, Value("999"), e + "Nr:001" + e + "Kl:Nowak" + e + "Dn:A01" + e},
+      {"no customer of the key: blank", true, Value("003"), e + "Nr:003" + e + "Kl:" + e + "Dn:A01" + e},
+      {"without P_USE the tables stay closed", false, Value("002"),
+       e + "Nr:ZAM->NUMER" + e + "Kl:KLI->NAZWA" + e + "Dn:A01" + e},
+  };
+  form("TEST", fields, lines, tables);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(path("FORM.PRN"));
+    PRNCONFSET(1, Value("FORM.PRN"));
+    ASSERT_TRUE(set_print_target("FORM.PRN"));
+    mv::PrivateFrame frame;
+    if (c.p_use) mv::make_private("P_USE") = Value(true);
+    ASSERT_TRUE(areas_.area(1)->go_to(1).is_ok());
+    EXPECT_TRUE(W_FORM(path("TEST"), c.key));
+    EXPECT_EQ(printed(), c.bytes);
+    EXPECT_EQ(areas_.find_alias("ZAM"), 0);  // closed again
+    EXPECT_EQ(areas_.find_alias("KLI"), 0);
+    EXPECT_EQ(areas_.selected(), 1);
+  }
+
+  mv::PrivateFrame frame;
+  mv::make_private("P_USE") = Value(true);
+  // A form without tables of its own prints its text only.
+  form("BEZ", fields, lines);
+  std::filesystem::remove(path("FORM.PRN"));
+  PRNCONFSET(1, Value("FORM.PRN"));
+  ASSERT_TRUE(set_print_target("FORM.PRN"));
+  EXPECT_TRUE(print("BEZ"));
+  EXPECT_EQ(printed(), e + "Nr:" + e + "Kl:" + e + "Dn:" + e);
+  // A missing index: told, nothing printed.
+  std::filesystem::remove(path("FORM.PRN"));
+  std::filesystem::remove(path("KLI.NTX"));
+  PRNCONFSET(1, Value("FORM.PRN"));
+  ASSERT_TRUE(set_print_target("FORM.PRN"));
+  script().key(con::K_F10);
+  script().key(con::K_ENTER);
+  EXPECT_FALSE(print("TEST"));
+  EXPECT_TRUE(shows("Brak zbioru KLI.DBF lub KLI.NTX.")) << snapshot();
+  EXPECT_EQ(printed().find("Nr:"), std::string::npos) << printed();
+  EXPECT_EQ(areas_.find_alias("ZAM"), 0);
+  EXPECT_TRUE(exists("KLI.DBF"));
 }
 
 TEST_F(FormsTest, PrintModes) {
