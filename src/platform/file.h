@@ -28,6 +28,7 @@ enum class OpenMode {
   kCreate,     // created when missing, kept otherwise
   kCreateNew,  // created; an existing file fails (EEXIST)
   kTruncate,   // created when missing, emptied otherwise
+  kCreateNoLink,  // as kCreate, but a symbolic link at the path is refused (ELOOP)
 };
 
 enum class LockKind { kShared, kExclusive };

@@ -117,6 +117,7 @@ class PosixFs final : public FileSystem {
       case OpenMode::kCreate: flags |= O_RDWR | O_CREAT; break;
       case OpenMode::kCreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
       case OpenMode::kTruncate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+      case OpenMode::kCreateNoLink: flags |= O_RDWR | O_CREAT | O_NOFOLLOW; break;
     }
     int fd;
     do fd = ::open(path.c_str(), flags, 0666);

@@ -1,6 +1,5 @@
 #include "session/session_marks.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,6 +23,7 @@
 #include "frame/typed_text.h"
 #include "platform/clock.h"
 #include "platform/doserr.h"
+#include "platform/file.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/processes.h"
@@ -261,12 +261,9 @@ bool SENDMSGTOUSERS(const std::string& given) {
     const std::string recipient = trimmed(user.items()[1].str_or());
     if (recipient.empty() || recipient == own) continue;
     const std::string path = folder + "/" + message_host_name(message_file_name(recipient, text, own));
-    // outside plat::fs(): O_NOFOLLOW, so a mark in the shared folder never
-    // follows a link another user put there (0666 less the umask is the
-    // platform's mode of a plain create).
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) continue;
-    ::close(fd);
+    // A mark in the shared folder never follows a link another user put there.
+    std::unique_ptr<plat::File> mark;
+    if (!plat::fs().open(path, plat::OpenMode::kCreateNoLink, &mark)) continue;
     made = true;
   }
   return made;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <set>
 #include <string>
@@ -92,6 +93,23 @@ TEST(FileLayer, ReadsWritesAndShortReads) {
   EXPECT_EQ(fs().open(dir.file("B"), OpenMode::kReadWrite, &g).dos_code(), 2);
   ASSERT_TRUE(fs().open(dir.file("A"), OpenMode::kTruncate, &g));
   EXPECT_EQ(slurp(dir.file("A")), "");
+}
+
+// The create that refuses links makes or keeps a plain file; a symbolic
+// link at the path is refused and its target is not made.
+TEST(FileLayer, CreateWithoutLinksRefusesASymbolicLink) {
+  zv_test::TempDir dir;
+  std::unique_ptr<File> f;
+  ASSERT_TRUE(fs().open(dir.file("M"), OpenMode::kCreateNoLink, &f));
+  struct stat st;
+  ASSERT_EQ(::stat(dir.file("M").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, plain_create_mode());
+  ASSERT_TRUE(f->write_at(0, "x", 1));
+  ASSERT_TRUE(fs().open(dir.file("M"), OpenMode::kCreateNoLink, &f));
+  EXPECT_EQ(slurp(dir.file("M")), "x");  // kept
+  ASSERT_EQ(::symlink(dir.file("CEL").c_str(), dir.file("L").c_str()), 0);
+  EXPECT_EQ(fs().open(dir.file("L"), OpenMode::kCreateNoLink, &f).err(), ELOOP);
+  EXPECT_EQ(::lstat(dir.file("CEL").c_str(), &st), -1);
 }
 
 // Two processes: a lock held here is refused to the child without waiting,

@@ -216,6 +216,13 @@ TEST_F(SessionMarks, MessagesReachOtherLoggedUsersAndStayInTheirFolder) {
   }
   // A long text gives a name of at most 255 bytes.
   EXPECT_EQ(fs::message_file_name("JANEK", std::string(300, 'a'), "JAN").size(), 255u);
+  // A link put in the shared folder under a message's name is not followed.
+  const std::string outside = root_ + "/QZ/INSTAL/CEL";
+  const std::string link = root_ + "/QZ/INSTAL/MSGS/$$$-JANEK-Link JAN";
+  std::filesystem::create_symlink(outside, link);
+  EXPECT_FALSE(fs::SENDMSGTOUSERS("Link"));
+  EXPECT_FALSE(std::filesystem::exists(outside));
+  std::filesystem::remove(link);
   // Nobody else logged in: no file, false.
   end_station(pid);
   EXPECT_FALSE(fs::SENDMSGTOUSERS("Halo"));
