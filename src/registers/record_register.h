@@ -44,7 +44,7 @@ class ListContext;
 
 // The steps the menu-bar variant of the register shares with EWIDENGR.
 namespace record_register {
-// The register's variables from the spec (the edit commands 0 without
+// The register's variables from its description (the edit commands 0 without
 // USER_RIGHT(4)), the area selected.
 void prepare(ListContext& c, const RegisterSpec& spec);
 // The module's start hook, the position (from the register stack, or with
