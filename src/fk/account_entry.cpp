@@ -29,10 +29,6 @@ namespace {
 
 using xb::Value;
 
-int var_int(std::string_view name, int dflt) {
-  Value v = var_value(name);
-  return v.is_num() ? int(v.num()) : dflt;
-}
 int dl_k() { return var_int("DL_K", 13); }
 int dl_n() { return var_int("DL_N", 40); }
 int memsynt() { return var_int("MEMSYNT", 3); }

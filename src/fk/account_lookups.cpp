@@ -31,10 +31,6 @@ namespace {
 
 using xb::Value;
 
-int var_int(std::string_view name, int dflt) {
-  Value v = var_value(name);
-  return v.is_num() ? int(v.num()) : dflt;
-}
 
 std::string trimmed(dbf::WorkArea& a, std::string_view name) { return std::string(xb::alltrim(raw_field(a, name))); }
 

@@ -25,10 +25,6 @@ namespace {
 
 using xb::Value;
 
-int var_int(std::string_view name, int dflt = 0) {
-  Value v = var_value(name);
-  return v.is_num() ? int(v.num()) : dflt;
-}
 int dl_k() { return var_int("DL_K", 0); }
 std::array<int, 5> split_positions() {
   return {var_int("MEMK1", dl_k()), var_int("MEMK2", dl_k()), var_int("MEMK3", dl_k()), var_int("MEMK4", dl_k()),

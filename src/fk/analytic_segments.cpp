@@ -24,10 +24,6 @@ namespace {
 
 using xb::Value;
 
-int var_int(std::string_view name, int dflt) {
-  Value v = var_value(name);
-  return v.is_num() ? int(v.num()) : dflt;
-}
 int memsynt() { return var_int("MEMSYNT", 3); }
 int dl_k() { return var_int("DL_K", 13); }
 

@@ -18,10 +18,6 @@ namespace {
 
 using xb::Value;
 
-int var_int(std::string_view name, int dflt) {
-  Value v = var_value(name);
-  return v.is_num() ? int(v.num()) : dflt;
-}
 int memsynt() { return var_int("MEMSYNT", 3); }
 
 con::GetField* field_arg(xb::Args a) {

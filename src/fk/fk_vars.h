@@ -37,6 +37,13 @@ inline xb::Value var_value(std::string_view name) {
   return v ? *v : xb::Value();
 }
 
+// The visible numeric variable as a whole number, `dflt` when it is missing
+// or not a number.
+inline int var_int(std::string_view name, int dflt = 0) {
+  const xb::Value* v = xb::memvar::find(name);
+  return v && v->is_num() ? int(v->num()) : dflt;
+}
+
 // True only for a logical variable holding true.
 inline bool var_true(std::string_view name) {
   const xb::Value* v = xb::memvar::find(name);
