@@ -3,10 +3,10 @@
 // prefix defined in the chart, deleted records hidden, the balance card
 // walked in account order), what recomputing the balance card or its
 // off-balance flags would change, and the generator's own invariants.
-// Every table is read once, in file order, in large blocks; memory grows
-// with the accounts and journals, not with the postings (the per-posting
-// check sorts the turnover records in bounded memory, with sorted runs in
-// a scratch file when they do not fit).
+// Every table is read in file order, in large blocks; memory grows with the
+// accounts and journals, not with the postings (the per-posting check of
+// check_postings.cpp sorts the turnover records in bounded memory, with
+// parts in scratch files when they do not fit).
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -20,18 +20,15 @@
 #include <thread>
 #include <unordered_map>
 
-#include "dbf/field_codec.h"
-#include "dbf/table.h"
-#include "dbf/work_areas.h"
 #include "frame/mem_file.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/paths.h"
-#include "tables/areas.h"
 #include "tools/fkbooks/books.h"
+#include "tools/fkbooks/check_postings.h"
+#include "tools/fkbooks/table_in.h"
 #include "tools/fkbooks/texts.h"
 #include "xbase/cp852.h"
-#include "xbase/strfun.h"
 
 namespace fkbooks {
 
@@ -41,70 +38,8 @@ constexpr int kMonths = 14;  // turnovers and the register hold months 1..14; th
 
 using Months = std::array<int64_t, kMonths + 1>;
 
-[[gnu::always_inline]] inline std::string_view trim_view(std::string_view s) {
-  size_t a = 0, b = s.size();
-  while (a < b && s[a] == ' ') ++a;
-  while (b > a && s[b - 1] == ' ') --b;
-  return s.substr(a, b - a);
-}
-
-std::string trim(std::string_view s) { return std::string(trim_view(s)); }
-
-// std::atoi of the field's text, without making a string of it.
-[[gnu::always_inline]] inline int atoi_view(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size() && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r'))) ++i;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
-  long v = 0;
-  for (; i < s.size() && s[i] >= '0' && s[i] <= '9' && v < 100000000; ++i) v = v * 10 + (s[i] - '0');
-  return int(negative ? -v : v);
-}
-
-uint64_t hash_bytes(std::string_view raw) {
-  uint64_t h = 14695981039346656037ull;
-  for (char c : raw) h = (h ^ uint8_t(c)) * 1099511628211ull;
-  return h ^ (h >> 29);
-}
-
 // Adds `v` to a sum that other threads add to at the same time.
 void add_shared(int64_t& sum, int64_t v) { std::atomic_ref<int64_t>(sum).fetch_add(v, std::memory_order_relaxed); }
-
-// The threads a table is read on (0: one per core, up to 8).
-unsigned g_threads = 0;
-unsigned scan_threads() { return g_threads ? g_threads : std::clamp(std::thread::hardware_concurrency(), 1u, 8u); }
-
-// What the blocks of a table read on several threads add up, without a
-// lock: each block borrows a state no other block is using (made when none
-// is free, so there are never more than the blocks read at once) and gives
-// it back; the states are summed up at the end.
-template <class State>
-class Lent {
- public:
-  template <class F>
-  void with(F f) {
-    State* s = nullptr;
-    {
-      std::lock_guard<std::mutex> g(mutex_);
-      if (free_.empty()) {
-        all_.push_back(std::make_unique<State>());
-        s = all_.back().get();
-      } else {
-        s = free_.back();
-        free_.pop_back();
-      }
-    }
-    f(*s);
-    std::lock_guard<std::mutex> g(mutex_);
-    free_.push_back(s);
-  }
-  const std::vector<std::unique_ptr<State>>& all() const { return all_; }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::unique_ptr<State>> all_;
-  std::vector<State*> free_;
-};
 
 // The entry of a map keyed by the text of a field, found by the field's
 // stored bytes in a flat open-addressing table whose slots hold the hash,
@@ -187,392 +122,6 @@ class ByRaw {
   Value* last_ = nullptr;
 };
 
-class TableIn {
- public:
-  bool open(const std::string& path, std::string* error) {
-    dbf::Status s = dbf::Table::open(plat::resolve(path), dbf::OpenMode{false, true}, &t_);
-    if (!s) *error = path + ": " + xb::cp852_to_utf8(s.to_string());
-    return bool(s);
-  }
-  uint32_t count() const { return t_->record_count(); }
-  // Calls `f` (n) on every visible record in file order; false when a
-  // record cannot be read.
-  // The file is read in large blocks, in order.
-  template <class F>
-  bool each(std::string* error, F f) {
-    const uint32_t rl = t_->record_len();
-    dbf::Status s = t_->scan(1, count(), 1, [&](uint32_t first, uint32_t n, const char* recs) {
-      block_ = recs;
-      block_end_ = recs + size_t(n) * rl;
-      for (uint32_t i = 0; i < n; ++i) {
-        rec_ = recs + size_t(i) * rl;
-        if (rec_[0] != '*') f(first + i);
-      }
-    });
-    rec_ = block_ = block_end_ = nullptr;
-    if (!s) *error = t_->path() + ": " + xb::cp852_to_utf8(s.to_string());
-    return bool(s);
-  }
-  // A record as each_on() hands it out, with the records after it in the
-  // same block, to be looked at ahead.
-  struct At {
-    const char* rec;
-    const char* end;
-    uint32_t len;
-    uint32_t n;
-    const char* ahead(uint32_t k) const {
-      const char* r = rec + size_t(k) * len;
-      return r < end ? r : nullptr;
-    }
-  };
-  // Calls `f` (state, at) on every visible record, the file read in large
-  // blocks on up to `threads` threads at once; each block borrows a state
-  // of `states` for what it adds up.
-  template <class State, class F>
-  bool each_on(unsigned threads, Lent<State>& states, std::string* error, F f) {
-    const uint32_t rl = t_->record_len();
-    dbf::Status s = t_->scan(1, count(), threads, [&](uint32_t first, uint32_t n, const char* recs) {
-      states.with([&](State& state) {
-        const char* end = recs + size_t(n) * rl;
-        for (uint32_t i = 0; i < n; ++i) {
-          const char* rec = recs + size_t(i) * rl;
-          if (rec[0] != '*') f(state, At{rec, end, rl, first + i});
-        }
-      });
-    });
-    if (!s) *error = t_->path() + ": " + xb::cp852_to_utf8(s.to_string());
-    return bool(s);
-  }
-  int pos(std::string_view name) const { return t_->field_pos(name); }
-  const dbf::Field* field(std::string_view name) const {
-    const int p = pos(name);
-    return p < 0 ? nullptr : &t_->fields()[size_t(p)];
-  }
-  // The record `f` of each() is called on.
-  const char* record() const { return rec_; }
-  // The record `k` places after it in the block read (null past its end),
-  // to be looked at ahead.
-  const char* record_ahead(uint32_t k) const {
-    const char* r = rec_ + size_t(k) * t_->record_len();
-    return r < block_end_ ? r : nullptr;
-  }
-  std::string_view raw_of(const char* rec, int pos) const {
-    if (pos < 0) return {};
-    const dbf::Field& f = t_->fields()[size_t(pos)];
-    return {rec + f.offset, f.len()};
-  }
-  std::string_view raw(int pos) const {
-    if (pos < 0) return {};
-    const dbf::Field& f = t_->fields()[size_t(pos)];
-    return {rec_ + f.offset, f.len()};
-  }
-  std::string text(int pos) const { return trim(raw(pos)); }
-  int64_t cents_at(const char* rec, int pos) const {
-    return cents_of(raw_of(rec, pos), pos < 0 ? 2 : t_->fields()[size_t(pos)].dec());
-  }
-  int64_t cents(int pos) const { return cents_of(raw(pos), pos < 0 ? 2 : t_->fields()[size_t(pos)].dec()); }
-  static int64_t cents_of(std::string_view raw, int dec) {
-    int64_t v = 0;
-    if (!dbf::parse_scaled(raw, dec, &v)) return 0;
-    for (; dec < 2; ++dec) v *= 10;
-    for (; dec > 2; --dec) v /= 10;
-    return v;
-  }
-
- private:
-  std::unique_ptr<dbf::Table> t_;
-  const char* rec_ = nullptr;
-  const char *block_ = nullptr, *block_end_ = nullptr;
-};
-
-// A record of a turnover table as the per-posting check needs it.  The
-// first 32 bytes order it as the month-and-document index does: the posting
-// (MM, NRDOW, NR_POZ as stored, zero-filled to 24 bytes), then KOL_POZ as
-// the index writes it (4 bytes, right-aligned), then the record number
-// big-endian, so that records of equal keys keep their file order.
-struct PostingLine {
-  char key[32];
-  int64_t cents;
-  char lp[8];
-  char journal[4];
-  uint8_t debit, numbered, unused[2];
-};
-static_assert(sizeof(PostingLine) == 56);
-
-constexpr size_t kPostingBytes = 24, kKolAt = 24, kRecnoAt = 28;
-
-using Lines = std::vector<PostingLine, plat::BigAllocator<PostingLine>>;
-
-[[gnu::always_inline]] inline bool line_before(const PostingLine& a, const PostingLine& b) {
-  for (size_t i = 0; i < sizeof a.key; i += 8) {
-    uint64_t x, y;
-    std::memcpy(&x, a.key + i, 8);
-    std::memcpy(&y, b.key + i, 8);
-    if (x != y) return __builtin_bswap64(x) < __builtin_bswap64(y);
-  }
-  return false;
-}
-
-// Where the posting check's fields lie in a turnover table's record.
-struct PostingFields {
-  const dbf::Field *mm = nullptr, *nrdow = nullptr, *nr_poz = nullptr, *kol_poz = nullptr, *lp = nullptr,
-                   *dziennik = nullptr, *trans = nullptr, *str = nullptr, *wartosc = nullptr;
-  // Whether every field is there and fits its place in a PostingLine.
-  bool fits() const {
-    for (const dbf::Field* f : {mm, nrdow, nr_poz, kol_poz, lp, dziennik, trans, str, wartosc})
-      if (!f) return false;
-    return size_t(mm->len()) + nrdow->len() + nr_poz->len() <= kPostingBytes && kol_poz->len() <= 4 && lp->len() <= 8 &&
-           dziennik->len() <= 4;
-  }
-  PostingLine line(const char* rec, uint32_t recno) const {
-    PostingLine l{};
-    char* k = l.key;
-    for (const dbf::Field* f : {mm, nrdow, nr_poz}) {
-      std::memcpy(k, rec + f->offset, f->len());
-      k += f->len();
-    }
-    std::memset(l.key + kKolAt, ' ', 4);
-    std::memcpy(l.key + kKolAt + 4 - kol_poz->len(), rec + kol_poz->offset, kol_poz->len());
-    for (int i = 0; i < 4; ++i) l.key[kRecnoAt + size_t(i)] = char(uint8_t(recno >> (24 - 8 * i)));
-    l.cents = TableIn::cents_of(std::string_view(rec + wartosc->offset, wartosc->len()), wartosc->dec());
-    std::memcpy(l.lp, rec + lp->offset, lp->len());
-    std::memcpy(l.journal, rec + dziennik->offset, dziennik->len());
-    l.debit = str->len() > 0 && rec[str->offset] == 'W';
-    l.numbered = trim_view(std::string_view(rec + trans->offset, trans->len())) != "0";
-    return l;
-  }
-};
-
-// The lines of a turnover table grouped by posting in bounded memory.  When
-// they all fit in g_run_lines each is put in its place by record number
-// and they are sorted at once; else each line goes
-// to one of many parts by the hash of its posting, the parts written from
-// short buffers to unnamed scratch files (one per thread filling them, so
-// that their writes do not wait on each other), and each part is read back and
-// sorted on its own, one per thread at a time within its share of the
-// bound.  A posting's lines all fall in one part, so every part is checked
-// on its own, and the parts on several threads at once.
-constexpr size_t kRunLines = (size_t(32) << 20) / sizeof(PostingLine);
-constexpr size_t kMaxParts = 4096;
-size_t g_run_lines = kRunLines;
-
-class PostingParts {
- public:
-  // `lines`: at most as many lines as will be added; `group_len`: the bytes
-  // of a line's key that make its posting.
-  PostingParts(std::string folder, uint64_t lines, size_t group_len, unsigned threads)
-      : folder_(std::move(folder)), group_len_(group_len), threads_(threads) {
-    const size_t bound = g_run_lines;
-    if (lines > bound) {
-      // Half the bound for the parts being sorted (one per thread), half
-      // for the buffers of the parts being filled.
-      const uint64_t share = std::max<uint64_t>(bound / 2 / threads, 1);
-      parts_ = size_t(std::min<uint64_t>((lines + share - 1) / share, kMaxParts));
-      buffer_ = std::max<size_t>(bound / 2 / (size_t(threads) * parts_), 1);
-    } else {
-      all_.resize(size_t(lines));
-    }
-    chunks_.resize(parts_);
-  }
-  // The lines a block of the table adds: a buffer per part, and the
-  // scratch file of the parts' lines that did not fit their buffer.
-  struct Filler {
-    std::vector<Lines> parts;
-    std::unique_ptr<plat::File> file;
-    int64_t end = 0;
-  };
-  // Line `l` of record `n`.  False when the scratch file fails (error()
-  // says why).
-  bool add(Filler& f, const PostingLine& l, uint32_t n) {
-    if (parts_ == 1) {
-      all_[n - 1] = l;
-      return true;
-    }
-    if (f.parts.empty()) f.parts.resize(parts_);
-    const size_t p = size_t(hash_bytes(std::string_view(l.key, group_len_)) % parts_);
-    Lines& b = f.parts[p];
-    if (parts_ > 1 && b.empty()) b.reserve(buffer_);
-    b.push_back(l);
-    return b.size() < buffer_ || spill(f, p);
-  }
-  const std::string& error() const { return error_; }
-  // Calls `f` (thread, lines) with the lines of each part sorted in key
-  // order, on up to `threads` threads at once (thread 0 .. threads - 1).
-  template <class F>
-  bool each_part(Lent<Filler>& fillers, std::string* error, F f) {
-    if (parts_ == 1) {
-      // The places of deleted records hold no record number.
-      all_.erase(std::remove_if(all_.begin(), all_.end(),
-                                [](const PostingLine& l) {
-                                  uint32_t recno;
-                                  std::memcpy(&recno, l.key + kRecnoAt, 4);
-                                  return recno == 0;
-                                }),
-                 all_.end());
-      sort(all_);
-      f(0u, all_);
-      return true;
-    }
-    std::atomic<size_t> next{0};
-    std::atomic<bool> failed{false};
-    auto work = [&](unsigned t) {
-      Lines lines;
-      for (size_t p; !failed.load(std::memory_order_relaxed) && (p = next.fetch_add(1)) < parts_;) {
-        size_t n = 0;
-        for (const Chunk& c : chunks_[p]) n += c.count;
-        for (const auto& filler : fillers.all()) n += filler->parts.empty() ? 0 : filler->parts[p].size();
-        lines.resize(n);
-        size_t at = 0;
-        for (const Chunk& c : chunks_[p]) {
-          plat::Status s = c.file->read_at(c.offset, lines.data() + at, c.count * sizeof(PostingLine));
-          if (!s) {
-            fail("scratch file: " + xb::cp852_to_utf8(s.to_string()));
-            failed = true;
-            return;
-          }
-          at += c.count;
-        }
-        for (const auto& filler : fillers.all())
-          if (!filler->parts.empty()) {
-            std::copy(filler->parts[p].begin(), filler->parts[p].end(), lines.begin() + ptrdiff_t(at));
-            at += filler->parts[p].size();
-            release(filler->parts[p]);
-          }
-        sort(lines);
-        f(t, lines);
-      }
-    };
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads_; ++t) pool.emplace_back(work, t);
-    work(0);
-    for (std::thread& t : pool) t.join();
-    if (failed) *error = error_;
-    return !failed;
-  }
-
- private:
-  struct Chunk {
-    plat::File* file;
-    int64_t offset;
-    size_t count;
-  };
-  static void release(Lines& v) { Lines().swap(v); }
-  static void sort(Lines& lines) {
-    std::sort(lines.begin(), lines.end(), [](const PostingLine& a, const PostingLine& b) { return line_before(a, b); });
-  }
-  void fail(std::string text) {
-    std::lock_guard<std::mutex> g(mutex_);
-    if (error_.empty()) error_ = std::move(text);
-  }
-  bool spill(Filler& f, size_t p) {
-    if (!f.file) {
-      plat::Status s = plat::fs().unnamed(folder_, &f.file);
-      std::error_code ec;
-      const std::string temp = std::filesystem::temp_directory_path(ec).string();
-      if (!s && !ec && !temp.empty()) s = plat::fs().unnamed(temp, &f.file);
-      if (!s) {
-        f.file.reset();
-        fail(folder_ + ": " + xb::cp852_to_utf8(s.to_string()));
-        return false;
-      }
-    }
-    Lines& b = f.parts[p];
-    const size_t bytes = b.size() * sizeof(PostingLine);
-    plat::Status s = f.file->write_at(f.end, b.data(), bytes);
-    if (!s) {
-      fail("scratch file: " + xb::cp852_to_utf8(s.to_string()));
-      return false;
-    }
-    {
-      std::lock_guard<std::mutex> g(mutex_);
-      chunks_[p].push_back({f.file.get(), f.end, b.size()});
-    }
-    f.end += int64_t(bytes);
-    b.clear();
-    return true;
-  }
-
-  std::string folder_;
-  size_t group_len_;
-  unsigned threads_;
-  size_t parts_ = 1, buffer_ = 0;
-  Lines all_;  // all the lines, when they fit
-  std::mutex mutex_;
-  std::vector<std::vector<Chunk>> chunks_;  // per part: its lines in the scratch file
-  std::string error_;
-};
-
-// The per-posting check of the lines of one part, in key order: every
-// posting's debit and credit equal, one LP per item; the ordinals of the
-// items of each journal and month gathered to be compared once every part
-// is through (through their count, sum and sum of squares: 1 .. n).
-struct Ordinals {
-  __int128 count = 0, sum = 0, squares = 0;
-};
-using OrdinalsOf = std::map<std::pair<int, std::string>, Ordinals>;
-
-class PostingWalk {
- public:
-  PostingWalk(const PostingFields& f, const std::string& prefix)
-      : prefix_(prefix),
-        mm_len_(f.mm->len()),
-        doc_len_(f.nrdow->len()),
-        poz_len_(f.nr_poz->len()),
-        lp_len_(f.lp->len()),
-        journal_len_(f.dziennik->len()),
-        group_len_(mm_len_ + doc_len_ + poz_len_) {}
-  void part(const Lines& lines) {
-    first_ = nullptr;
-    for (const PostingLine& l : lines) line(l);
-    flush();
-  }
-  std::vector<Finding> found;
-  OrdinalsOf ordinals;
-
- private:
-  void add(const char* check, std::string text) { found.push_back({check, prefix_ + text}); }
-  void line(const PostingLine& l) {
-    if (!first_ || std::memcmp(l.key, first_->key, group_len_) != 0) {
-      flush();
-      first_ = &l;
-      one_lp_ = true;
-      w_ = m_ = 0;
-    }
-    one_lp_ = one_lp_ && std::memcmp(l.lp, first_->lp, lp_len_) == 0;
-    (l.debit ? w_ : m_) += l.cents;
-  }
-  // The posting of the first line: its document, item and month.
-  std::string doc() const { return trim(std::string_view(first_->key + mm_len_, doc_len_)); }
-  int month() const { return atoi_view(std::string_view(first_->key, mm_len_)); }
-  int item() const { return atoi_view(std::string_view(first_->key + mm_len_ + doc_len_, poz_len_)); }
-  void flush() {
-    if (!first_) return;
-    if (w_ != m_) add("POSTING", texts::posting(doc(), item(), month(), w_, m_));
-    if (!one_lp_) add("PRZ_DZ", texts::item_ordinals(doc(), item(), month()));
-    if (!first_->numbered) return;
-    const std::string_view journal(first_->journal, journal_len_);
-    const int month = this->month();
-    // The items of a journal and month mostly come one after another.
-    if (!last_ || month != last_month_ || journal != last_journal_) {
-      last_month_ = month;
-      last_journal_.assign(journal);
-      last_ = &ordinals[{month, last_journal_}];
-    }
-    const __int128 v = atoi_view(std::string_view(first_->lp, lp_len_));
-    ++last_->count;
-    last_->sum += v;
-    last_->squares += v * v;
-  }
-
-  const std::string& prefix_;
-  const size_t mm_len_, doc_len_, poz_len_, lp_len_, journal_len_, group_len_;
-  const PostingLine* first_ = nullptr;  // of the posting being walked
-  bool one_lp_ = true;
-  int64_t w_ = 0, m_ = 0;
-  Ordinals* last_ = nullptr;
-  int last_month_ = 0;
-  std::string last_journal_;
-};
 
 struct Card {
   std::string konto, raw;  // trimmed and as stored
@@ -760,9 +309,6 @@ class YearCheck {
   bool chart(std::string* error);
   bool card(std::string* error);
   bool turnovers(const char* file, bool annual, SharedSums<Turnovers>& sums, std::string* error);
-  bool sortable(const char* file);
-  bool postings(const char* file, std::vector<Finding>* found, std::string* error);
-  bool postings_by_index(const char* table, const char* index, std::string* error);
   bool journal_register(std::string* error);
   bool settlements_and_costs(std::string* error);
   void compare();
@@ -975,137 +521,6 @@ bool YearCheck::turnovers(const char* file, bool annual, SharedSums<Turnovers>& 
   return true;
 }
 
-PostingFields posting_fields(const TableIn& t) {
-  return {t.field("MM"),       t.field("NRDOW"), t.field("NR_POZ"), t.field("KOL_POZ"), t.field("LP"),
-          t.field("DZIENNIK"), t.field("TRANS"), t.field("STR"),    t.field("WARTOSC")};
-}
-
-// Whether the per-posting check of turnover table `file` can sort its
-// records (else it walks the table's index).
-bool YearCheck::sortable(const char* file) {
-  TableIn t;
-  std::string ignored;
-  return t.open(ledger_ + file, &ignored) && posting_fields(t).fits();
-}
-
-// Every posting (month, document, item) of turnover table `file` in the
-// order of its month-and-document index: its debit and credit records are
-// of equal value.  The records are read in file order and sorted in that
-// order; the findings go to `found`.
-bool YearCheck::postings(const char* file, std::vector<Finding>* found, std::string* error) {
-  TableIn t;
-  if (!t.open(ledger_ + file, error)) return false;
-  const PostingFields f = posting_fields(t);
-  if (!f.fits()) {
-    *error = ledger_ + file + ": the posting fields do not fit a sort line";
-    return false;
-  }
-  const unsigned threads = scan_threads();
-  PostingParts parts(ledger_, t.count(), size_t(f.mm->len()) + f.nrdow->len() + f.nr_poz->len(), threads);
-  Lent<PostingParts::Filler> fillers;
-  std::atomic<bool> spill_failed{false};
-  if (!t.each_on(threads, fillers, error, [&](PostingParts::Filler& filler, const TableIn::At& at) {
-        if (!spill_failed.load(std::memory_order_relaxed) && !parts.add(filler, f.line(at.rec, at.n), at.n))
-          spill_failed = true;
-      }))
-    return false;
-  if (spill_failed) {
-    *error = parts.error();
-    return false;
-  }
-  std::vector<PostingWalk> walks(threads, PostingWalk(f, prefix_));
-  if (!parts.each_part(fillers, error, [&](unsigned thread, const Lines& lines) {
-        walks[thread].part(lines);
-      }))
-    return false;
-  OrdinalsOf ordinals;
-  for (PostingWalk& w : walks) {
-    found->insert(found->end(), w.found.begin(), w.found.end());
-    for (const auto& [chunk, o] : w.ordinals) {
-      Ordinals& all = ordinals[chunk];
-      all.count += o.count;
-      all.sum += o.sum;
-      all.squares += o.squares;
-    }
-  }
-  for (const auto& [chunk, o] : ordinals) {
-    const __int128 n = o.count;
-    if (o.sum != n * (n + 1) / 2 || o.squares != n * (n + 1) * (2 * n + 1) / 6)
-      found->push_back({"PRZ_DZ", prefix_ + texts::journal_ordinals(chunk.second, chunk.first)});
-  }
-  return true;
-}
-
-// The same, walking the index.
-bool YearCheck::postings_by_index(const char* table, const char* index, std::string* error) {
-  dbf::WorkAreas& areas = tables::work_areas();
-  dbf::WorkArea* a = areas.area(areas.free_area(600));
-  dbf::Status s = a->use(plat::resolve(ledger_ + table), "FKBOOKSCHK", dbf::OpenMode{false, true});
-  if (s) s = a->add_order_file(plat::resolve(ledger_ + index));
-  if (s) s = a->set_order(1);
-  if (s) s = a->go_top();
-  const int mm = a->field_pos("MM"), nrdow = a->field_pos("NRDOW"), poz = a->field_pos("NR_POZ"),
-            str = a->field_pos("STR"), wartosc = a->field_pos("WARTOSC"), lp = a->field_pos("LP"),
-            dziennik = a->field_pos("DZIENNIK"), trans = a->field_pos("TRANS");
-  const int dec = mm < 0 || wartosc < 0 ? 2 : a->field(wartosc)->dec();
-  std::string key, k, doc, item_lp, journal;
-  int month = 0, item = 0;
-  int64_t w = 0, m = 0;
-  bool one_lp = true, numbered = true;
-  // The ordinals of the items of each journal and month must be 1 .. n:
-  // compared through their count, sum and sum of squares.
-  struct Ordinals {
-    __int128 count = 0, sum = 0, squares = 0;
-  };
-  std::map<std::pair<int, std::string>, Ordinals> ordinals;
-  auto flush = [&] {
-    if (key.empty()) return;
-    if (w != m) add("POSTING", texts::posting(doc, item, month, w, m));
-    if (!one_lp) add("PRZ_DZ", texts::item_ordinals(doc, item, month));
-    if (!numbered) return;
-    const __int128 v = std::atoi(trim(item_lp).c_str());
-    Ordinals& o = ordinals[{month, journal}];
-    ++o.count;
-    o.sum += v;
-    o.squares += v * v;
-  };
-  while (s && !a->eof()) {
-    if (!a->deleted()) {
-      k.assign(a->field_raw(mm));
-      k.append(a->field_raw(nrdow));
-      k.append(a->field_raw(poz));
-      if (k != key) {
-        flush();
-        key.swap(k);
-        doc = trim(a->field_raw(nrdow));
-        month = std::atoi(std::string(a->field_raw(mm)).c_str());
-        item = std::atoi(trim(a->field_raw(poz)).c_str());
-        item_lp = std::string(a->field_raw(lp));
-        journal = std::string(a->field_raw(dziennik));
-        numbered = trim(a->field_raw(trans)) != "0";
-        one_lp = true;
-        w = m = 0;
-      }
-      one_lp = one_lp && a->field_raw(lp) == item_lp;
-      const int64_t v = TableIn::cents_of(a->field_raw(wartosc), dec);
-      (a->field_raw(str).substr(0, 1) == "W" ? w : m) += v;
-    }
-    s = a->skip(1);
-  }
-  flush();
-  for (const auto& [chunk, o] : ordinals) {
-    const __int128 n = o.count;
-    if (o.sum != n * (n + 1) / 2 || o.squares != n * (n + 1) * (2 * n + 1) / 6)
-      add("PRZ_DZ", texts::journal_ordinals(chunk.second, chunk.first));
-  }
-  dbf::Status c = a->close();
-  if (!s || !c) {
-    *error = std::string(table) + ": " + xb::cp852_to_utf8((!s ? s : c).to_string());
-    return false;
-  }
-  return true;
-}
-
 bool YearCheck::journal_register(std::string* error) {
   TableIn t;
   if (!t.open(ledger_ + "RDZIENN.DBF", error)) return false;
@@ -1296,8 +711,9 @@ bool YearCheck::run(std::string* error) {
   posting_parts[1].table = "OBRMC.DBF";
   posting_parts[1].index = "OBRMC1.NTX";
   for (Postings& p : posting_parts) {
-    p.sorted = sortable(p.table);
-    if (p.sorted) p.thread = std::thread([this, &p] { p.done = postings(p.table, &p.found, &p.error); });
+    p.sorted = postings_sortable(ledger_, p.table);
+    if (p.sorted)
+      p.thread = std::thread([this, &p] { p.done = check_postings(ledger_, p.table, prefix_, &p.found, &p.error); });
   }
   // The failure reported is the first in the order card, turnover sums,
   // postings, register, settlements.
@@ -1316,7 +732,7 @@ bool YearCheck::run(std::string* error) {
     if (p.sorted) {
       p.thread.join();
     } else if (turnovers_read) {
-      p.done = postings_by_index(p.table, p.index, &p.error);
+      p.done = check_postings_by_index(ledger_, p.table, p.index, prefix_, &p.found, &p.error);
     }
   }
   std::string* failure = !card_read ? &card_error : !turnovers_read ? &turnover_error : nullptr;
@@ -1335,7 +751,6 @@ bool YearCheck::run(std::string* error) {
 
 }  // namespace
 
-void check_sort_lines(size_t lines) { g_run_lines = lines ? std::max<size_t>(lines, 2) : kRunLines; }
 void check_threads(unsigned threads) { g_threads = threads; }
 
 bool check_books(const Folders& folders, std::vector<Finding>* findings, std::string* error) {

@@ -1,0 +1,183 @@
+// Reading the books' tables for their check: a table read in file order
+// in large blocks, on one thread or several at once (each block then
+// borrowing a state of its own to add up what it reads), and the field
+// texts taken from the stored bytes without strings made of them.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "dbf/field_codec.h"
+#include "dbf/table.h"
+#include "platform/paths.h"
+#include "xbase/cp852.h"
+
+namespace fkbooks {
+
+[[gnu::always_inline]] inline std::string_view trim_view(std::string_view s) {
+  size_t a = 0, b = s.size();
+  while (a < b && s[a] == ' ') ++a;
+  while (b > a && s[b - 1] == ' ') --b;
+  return s.substr(a, b - a);
+}
+
+inline std::string trim(std::string_view s) { return std::string(trim_view(s)); }
+
+// std::atoi of the field's text, without making a string of it.
+[[gnu::always_inline]] inline int atoi_view(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+  long v = 0;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9' && v < 100000000; ++i) v = v * 10 + (s[i] - '0');
+  return int(negative ? -v : v);
+}
+
+inline uint64_t hash_bytes(std::string_view raw) {
+  uint64_t h = 14695981039346656037ull;
+  for (char c : raw) h = (h ^ uint8_t(c)) * 1099511628211ull;
+  return h ^ (h >> 29);
+}
+
+// The threads a table is read on (0: one per core, up to 8).
+inline unsigned g_threads = 0;
+inline unsigned scan_threads() { return g_threads ? g_threads : std::clamp(std::thread::hardware_concurrency(), 1u, 8u); }
+
+// What the blocks of a table read on several threads add up, without a
+// lock: each block borrows a state no other block is using (made when none
+// is free, so there are never more than the blocks read at once) and gives
+// it back; the states are summed up at the end.
+template <class State>
+class Lent {
+ public:
+  template <class F>
+  void with(F f) {
+    State* s = nullptr;
+    {
+      std::lock_guard<std::mutex> g(mutex_);
+      if (free_.empty()) {
+        all_.push_back(std::make_unique<State>());
+        s = all_.back().get();
+      } else {
+        s = free_.back();
+        free_.pop_back();
+      }
+    }
+    f(*s);
+    std::lock_guard<std::mutex> g(mutex_);
+    free_.push_back(s);
+  }
+  const std::vector<std::unique_ptr<State>>& all() const { return all_; }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<State>> all_;
+  std::vector<State*> free_;
+};
+
+class TableIn {
+ public:
+  bool open(const std::string& path, std::string* error) {
+    dbf::Status s = dbf::Table::open(plat::resolve(path), dbf::OpenMode{false, true}, &t_);
+    if (!s) *error = path + ": " + xb::cp852_to_utf8(s.to_string());
+    return bool(s);
+  }
+  uint32_t count() const { return t_->record_count(); }
+  // Calls `f` (n) on every visible record in file order; false when a
+  // record cannot be read.
+  // The file is read in large blocks, in order.
+  template <class F>
+  bool each(std::string* error, F f) {
+    const uint32_t rl = t_->record_len();
+    dbf::Status s = t_->scan(1, count(), 1, [&](uint32_t first, uint32_t n, const char* recs) {
+      block_ = recs;
+      block_end_ = recs + size_t(n) * rl;
+      for (uint32_t i = 0; i < n; ++i) {
+        rec_ = recs + size_t(i) * rl;
+        if (rec_[0] != '*') f(first + i);
+      }
+    });
+    rec_ = block_ = block_end_ = nullptr;
+    if (!s) *error = t_->path() + ": " + xb::cp852_to_utf8(s.to_string());
+    return bool(s);
+  }
+  // A record as each_on() hands it out, with the records after it in the
+  // same block, to be looked at ahead.
+  struct At {
+    const char* rec;
+    const char* end;
+    uint32_t len;
+    uint32_t n;
+    const char* ahead(uint32_t k) const {
+      const char* r = rec + size_t(k) * len;
+      return r < end ? r : nullptr;
+    }
+  };
+  // Calls `f` (state, at) on every visible record, the file read in large
+  // blocks on up to `threads` threads at once; each block borrows a state
+  // of `states` for what it adds up.
+  template <class State, class F>
+  bool each_on(unsigned threads, Lent<State>& states, std::string* error, F f) {
+    const uint32_t rl = t_->record_len();
+    dbf::Status s = t_->scan(1, count(), threads, [&](uint32_t first, uint32_t n, const char* recs) {
+      states.with([&](State& state) {
+        const char* end = recs + size_t(n) * rl;
+        for (uint32_t i = 0; i < n; ++i) {
+          const char* rec = recs + size_t(i) * rl;
+          if (rec[0] != '*') f(state, At{rec, end, rl, first + i});
+        }
+      });
+    });
+    if (!s) *error = t_->path() + ": " + xb::cp852_to_utf8(s.to_string());
+    return bool(s);
+  }
+  int pos(std::string_view name) const { return t_->field_pos(name); }
+  const dbf::Field* field(std::string_view name) const {
+    const int p = pos(name);
+    return p < 0 ? nullptr : &t_->fields()[size_t(p)];
+  }
+  // The record `f` of each() is called on.
+  const char* record() const { return rec_; }
+  // The record `k` places after it in the block read (null past its end),
+  // to be looked at ahead.
+  const char* record_ahead(uint32_t k) const {
+    const char* r = rec_ + size_t(k) * t_->record_len();
+    return r < block_end_ ? r : nullptr;
+  }
+  std::string_view raw_of(const char* rec, int pos) const {
+    if (pos < 0) return {};
+    const dbf::Field& f = t_->fields()[size_t(pos)];
+    return {rec + f.offset, f.len()};
+  }
+  std::string_view raw(int pos) const {
+    if (pos < 0) return {};
+    const dbf::Field& f = t_->fields()[size_t(pos)];
+    return {rec_ + f.offset, f.len()};
+  }
+  std::string text(int pos) const { return trim(raw(pos)); }
+  int64_t cents_at(const char* rec, int pos) const {
+    return cents_of(raw_of(rec, pos), pos < 0 ? 2 : t_->fields()[size_t(pos)].dec());
+  }
+  int64_t cents(int pos) const { return cents_of(raw(pos), pos < 0 ? 2 : t_->fields()[size_t(pos)].dec()); }
+  static int64_t cents_of(std::string_view raw, int dec) {
+    int64_t v = 0;
+    if (!dbf::parse_scaled(raw, dec, &v)) return 0;
+    for (; dec < 2; ++dec) v *= 10;
+    for (; dec > 2; --dec) v /= 10;
+    return v;
+  }
+
+ private:
+  std::unique_ptr<dbf::Table> t_;
+  const char* rec_ = nullptr;
+  const char *block_ = nullptr, *block_end_ = nullptr;
+};
+
+}  // namespace fkbooks
