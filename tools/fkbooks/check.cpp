@@ -55,7 +55,9 @@ class ByRaw {
   // the stored bytes themselves.
   explicit ByRaw(Map& m, bool trimmed = true) : map_(m), trimmed_(trimmed), slots_(1024) {}
   static uint64_t hash(std::string_view raw) { return hash_bytes(raw); }
-  void prefetch(std::string_view raw) const { __builtin_prefetch(&slots_[size_t(hash(raw)) & (slots_.size() - 1)]); }
+  [[gnu::always_inline]] void prefetch(std::string_view raw) const {
+    __builtin_prefetch(&slots_[size_t(hash(raw)) & (slots_.size() - 1)]);
+  }
   // The entry of `raw` when its slot is the first probed (null otherwise):
   // to start reading the entry ahead of at().
   const Value* peek(std::string_view raw) const {
@@ -207,7 +209,7 @@ class Accounts {
     const Slot& s = slots_[size_t(h) & (slots_.size() - 1)];
     return s.hash == h ? s.index : -1;
   }
-  void prefetch(std::string_view trimmed) const {
+  [[gnu::always_inline]] void prefetch(std::string_view trimmed) const {
     __builtin_prefetch(&slots_[size_t(hash_bytes(trimmed)) & (slots_.size() - 1)]);
   }
   size_t size() const { return names_.size(); }
@@ -250,7 +252,9 @@ class SharedSums {
   }
   // Starts reading the place of the account of a record ahead: its slot
   // (`far` ahead), then its sum (`near` ahead).
-  void ahead(std::string_view far, std::string_view near) const {
+  // Inlined, with the prefetches it calls: GCC takes a function whose only
+  // effect is a prefetch for one without effects and drops the calls to it.
+  [[gnu::always_inline]] void ahead(std::string_view far, std::string_view near) const {
     accounts_.prefetch(far);
     if (const int32_t i = accounts_.peek(near); i >= 0) __builtin_prefetch(&sums_[size_t(i)], 1);
   }
