@@ -11,6 +11,7 @@
 #include "dbf/intent.h"
 #include "dbf/os_file.h"
 #include "dbf/table.h"
+#include "frame/run_log.h"
 #include "platform/paths.h"
 #include "tables/alias_dict.h"
 #include "tables/areas.h"
@@ -81,6 +82,9 @@ class Opener {
 
  private:
   bool fail(const std::string& text);
+  // Closes area `n`; a close that fails (records or keys that did not reach
+  // the files) is set pending for fail() and answers false.
+  bool closed(int n);
   void set_pending(const dbf::Status& s, std::string operation = {});
   void set_pending_text(std::string description);
   bool wanted_exclusive() const {
@@ -133,10 +137,18 @@ bool Opener::fail(const std::string& text) {
     msg += dos_text(pending_.os_code);
     alert_button(msg, xb::pl(kEnterButton));
   }
+  // The failure told above is the answer; the area is left unused whatever
+  // its close reports.
   (void)wa_.close(area_);
   wa_.select(area_);
   if (xb::Value* blad = xb::memvar::find("BLAD")) *blad = 1;
   return false;
+}
+
+bool Opener::closed(int n) {
+  const dbf::Status s = wa_.close(n);
+  if (!s) set_pending(s, "DBCLOSEAREA");
+  return s.is_ok();
 }
 
 bool Opener::wait_turn(const dbf::Status& s, double* left) {
@@ -158,7 +170,7 @@ bool Opener::open_step(bool exclusive) {
     if (s) return true;
     if (!s.is_sharing_violation()) {
       set_pending(s, "DBUSEAREA");
-      (void)wa_.close(area_);
+      (void)wa_.close(area_);  // the open failed: nothing of it was written
       return false;
     }
     if (!wait_turn(s, &left)) return false;
@@ -228,7 +240,8 @@ bool Opener::create_missing(bool* must_build) {
       return fail(xb::pl("Błąd tworzenia zbioru roboczego ") + table_ + ";");
     }
   }
-  (void)dbf::remove_file(probe);
+  // A probe that stays takes no name of the table: noted for the administrator.
+  if (!dbf::remove_file(probe)) frame::log_note(xb::pl("Nie usunięto pliku próbnego ") + plat::program_form(probe));
   MergeResult m = merge_structure({}, d_.fields, false);
   if (!m.ok()) {
     set_pending_text(m.error);
@@ -248,7 +261,7 @@ bool Opener::create_missing(bool* must_build) {
 bool Opener::exclusively(const std::function<dbf::Status()>& work, const std::string& fail_text) {
   const bool was_shared = area().table()->shared();
   if (was_shared) {
-    (void)wa_.close(area_);
+    if (!closed(area_)) return fail(fail_text);
     if (!open_step(true)) return fail(fail_text);
   }
   if (dbf::Status s = work(); !s) {
@@ -256,7 +269,7 @@ bool Opener::exclusively(const std::function<dbf::Status()>& work, const std::st
     return fail(fail_text);
   }
   if (was_shared || !area().in_use()) {
-    (void)wa_.close(area_);
+    if (!closed(area_)) return fail("");
     if (!open_step(wanted_exclusive())) return fail("");
   }
   return true;
@@ -280,7 +293,7 @@ bool Opener::check_structure(bool* compared, bool* must_build) {
   if (!m_.E && !m_.R && !m_.P) {
     int a = alert(xb::pl("Nieaktualna struktura zbioru ") + table_, {xb::pl("Aktualizacja"), xb::pl("Rezygnacja")});
     if (a != 1) {
-      (void)wa_.close(area_);
+      if (!closed(area_)) return fail("");
       return false;
     }
   }
@@ -342,11 +355,11 @@ bool Opener::run() {
   if (m_.O && area().in_use() && upper(area().alias()) == upper(d_.alias) &&
       area_ <= kVerifiedSlots && g_verified[size_t(area_)] == table_ &&
       area().table()->shared() != wanted_exclusive()) {
-    if (m_.C) (void)wa_.close(area_);
+    if (m_.C && !closed(area_)) return fail("");
     return true;
   }
   if (!d_.alias.empty()) {
-    if (int other = wa_.find_alias(d_.alias); other != 0) (void)wa_.close(other);
+    if (int other = wa_.find_alias(d_.alias); other != 0 && !closed(other)) return fail("");
   }
   if (!folder_free()) return fail("");
   if (!recover()) return false;
@@ -356,7 +369,7 @@ bool Opener::run() {
   if (!check_structure(&compared, &must_build)) return false;
   if (!indexes(must_build)) return false;
   if (compared && area_ <= kVerifiedSlots) g_verified[size_t(area_)] = table_;
-  if (m_.C) (void)wa_.close(area_);
+  if (m_.C && !closed(area_)) return fail("");
   wa_.select(area_);
   return true;
 }

@@ -28,6 +28,7 @@ FileGuard::~FileGuard() { release(); }
 
 void FileGuard::release() {
   if (file_.is_open()) {
+    // The close that follows gives the lock up with the handle.
     (void)file_.unlock(dbf::kShareLockOffset, 1);
     file_.close();
   }
@@ -63,6 +64,8 @@ dbf::Status reserve_scratch(const std::string& host_dir, std::string* stem,
                             80);
 }
 
+// Called on a failure that is being reported already; a scratch file that
+// stays only takes room, and reserve_scratch never picks a taken name.
 void erase_scratch(const std::string& host_dir, const std::string& stem) {
   for (const plat::DirEntry& e : plat::directory(host_dir + stem + ".*"))
     if (!e.is_dir) (void)dbf::remove_file(plat::resolve(host_dir + e.name));

@@ -183,6 +183,9 @@ dbf::Status regenerate(dbf::WorkAreas& areas, const Regeneration& r) {
     return log.record(intent);
   };
   std::string stem;
+  // On the failure paths below the failure `s` is what the caller is told;
+  // a close or log end failing on the way out changes nothing of it (the
+  // table is unchanged, a log left behind is put right by the next open).
   if (dbf::Status s = reserve_scratch(dir, &stem, claim); !s) {
     (void)from.close();
     (void)log.finish();
@@ -199,7 +202,7 @@ dbf::Status regenerate(dbf::WorkAreas& areas, const Regeneration& r) {
   const std::string new_dbf = dir + stem + ".DBF";
   dbf::Driver* drv = dbf::drivers().default_driver();
   if (dbf::Status s = drv->create(new_dbf, r.fields); !s) return fail(s);
-  (void)areas.close(kScratchArea);
+  if (dbf::Status s = areas.close(kScratchArea); !s) return fail(s);
   if (dbf::Status s = areas.use(kScratchArea, new_dbf, kScratchAlias, dbf::OpenMode{false, false}); !s)
     return fail(s);
   dbf::Status copied;
@@ -220,12 +223,14 @@ dbf::Status regenerate(dbf::WorkAreas& areas, const Regeneration& r) {
   bool kept = false;
   if (dbf::Status s = swap_files(log, dir, stem, r.table_host, &kept); !s) {
     if (kept) return s;
+    // As on the failure paths above: `s` is what the caller is told.
     erase_scratch(dir, stem);
     (void)log.finish();
     return with_mgmt_text(s);
   }
+  // An index file that could not be deleted stays named in the log: the
+  // next open deletes it and builds it again.
   for (const std::string& f : r.index_files) (void)erase_unused(f);
-  // An index file that could not be deleted stays named for the next open.
   return log.finish(true);
 }
 

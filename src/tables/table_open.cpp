@@ -1,5 +1,9 @@
 #include "tables/table_open.h"
 
+#include "dbf/table.h"
+#include "dbf/table_routines.h"
+#include "frame/run_log.h"
+#include "platform/paths.h"
 #include "tables/alias_dict.h"
 #include "tables/areas.h"
 #include "tables/dbfopen.h"
@@ -40,7 +44,7 @@ bool ZEVAOPENALL(const std::vector<int>& numbers, std::string_view mode, std::st
       if (is_run_long_area(a)) continue;
       bool listed = false;
       for (const TableDesc& d : list) listed = listed || d.number == a;
-      if (!listed) (void)wa.close(a);
+      if (!listed) dbf::checked("DBCLOSEAREA", [&] { return wa.close(a); });
     }
   }
   for (;;) {
@@ -50,6 +54,20 @@ bool ZEVAOPENALL(const std::vector<int>& numbers, std::string_view mode, std::st
   }
 }
 
+namespace {
+
+// ZEVACLOSE runs in destructors too (a scope closing the table it opened),
+// where nothing may be raised: a close that fails (records or keys that did
+// not reach the files) is noted in the run log with the table's name.
+void close_noted(dbf::WorkAreas& wa, int area) {
+  const dbf::WorkArea* a = wa.area(area);
+  const std::string table = a && a->in_use() ? plat::program_form(a->table()->path()) : std::string();
+  if (const dbf::Status s = wa.close(area); !s)
+    frame::log_note(xb::pl("Nie zamknięto poprawnie zbioru ") + table + ": " + s.to_string());
+}
+
+}  // namespace
+
 void ZEVACLOSE(const TableRef& ref) {
   dbf::WorkAreas& wa = work_areas();
   int selected = wa.selected();
@@ -58,9 +76,9 @@ void ZEVACLOSE(const TableRef& ref) {
     if (GETOPENMODE() && SELDICTSCAN(*no) != 0) {
       area = SELDICTREMOVE(*no)->area;
     }
-    if (wa.area(area) != nullptr && wa.area(area)->in_use()) (void)wa.close(area);
+    if (wa.area(area) != nullptr && wa.area(area)->in_use()) close_noted(wa, area);
   } else if (int area = wa.find_alias(std::get<std::string>(ref)); area != 0) {
-    (void)wa.close(area);
+    close_noted(wa, area);
   }
   wa.select(selected);
 }
@@ -72,7 +90,7 @@ void ZEVACLOSEALL(const std::vector<TableRef>& refs) {
 void DBCLOSEANY() {
   dbf::WorkAreas& wa = work_areas();
   for (int a = 1; a <= 512; ++a)
-    if (!is_run_long_area(a) && wa.area(a)->in_use()) (void)wa.close(a);
+    if (!is_run_long_area(a) && wa.area(a)->in_use()) dbf::checked("DBCLOSEAREA", [&] { return wa.close(a); });
   SELDICTINIT();
 }
 

@@ -9,6 +9,7 @@
 
 #include "dbf/driver.h"
 #include "dbf/os_file.h"
+#include "dbf/table_routines.h"
 #include "platform/file.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -72,7 +73,8 @@ bool CAN_CREATE(std::string_view name, bool show) {
   std::unique_ptr<plat::File> probe;
   if (!plat::fs().open(host, plat::OpenMode::kCreateNew, &probe)) return say(cannot);
   probe.reset();
-  (void)dbf::remove_file(host);
+  // A probe that stays would stand in the table's way under its own name.
+  if (!dbf::remove_file(host)) return say(cannot);
   return true;
 }
 
@@ -108,8 +110,8 @@ void RAREA(const AreaPos& saved) {
   dbf::WorkArea* a = work_areas().area(saved.area);
   if (a == nullptr || !a->in_use()) return;
   if (saved.order > 0 && a->order(saved.order) != nullptr && !a->order(saved.order)->key_text().empty())
-    (void)a->set_order(saved.order);
-  (void)a->go_to(saved.recno);
+    dbf::checked("ORDSETFOCUS", [&] { return a->set_order(saved.order); });
+  dbf::checked("DBGOTO", [&] { return a->go_to(saved.recno); });
 }
 
 std::vector<std::string> INFOIND() {
@@ -138,7 +140,8 @@ void DELINDEX(std::string_view name) {
   files.erase(it);
   dbf::WorkArea& a = work_areas().selected_area();
   a.clear_orders();
-  for (const std::string& f : files) (void)a.add_order_file(f);
+  // An index that does not open again would miss the keys of what is written next.
+  for (const std::string& f : files) dbf::checked("DBSETINDEX", [&] { return a.add_order_file(f); });
 }
 
 bool CRTINDEX(const IndexRequest& r) {

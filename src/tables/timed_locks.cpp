@@ -5,6 +5,7 @@
 
 #include "console/keys.h"
 #include "dbf/order.h"
+#include "dbf/table_routines.h"
 #include "dbf/work_area.h"
 #include "tables/areas.h"
 #include "tables/ui_bridge.h"
@@ -109,7 +110,7 @@ bool ADDREC(bool ask, bool keep_others) {
   bool ok = LOOPTIMEOUTED([&] { return a.append_blank(keep_others).is_ok() && !wa.neterr(); },
                           xb::pl("Proszę czekać na dostęp do rekordu"), var_number("PRNTR", 5), ask,
                           xb::pl("Zapisanie danych chwilowo niemożliwe"));
-  if (!ok) (void)a.go_to(was);
+  if (!ok) dbf::checked("DBGOTO", [&] { return a.go_to(was); });
   return ok;
 }
 
@@ -173,7 +174,7 @@ bool lock_removed_record(dbf::WorkArea& a, bool keep_others) {
       const bool looked_removed = a.deleted();
       if (!a.lock_record(rec, keep_others).is_ok()) continue;
       if (a.go_to(rec).is_ok() && a.deleted()) return true;  // read again under the lock
-      (void)a.unlock(rec);
+      if (!dbf::checked("DBRUNLOCK", [&] { return a.unlock(rec); })) return false;
       if (!looked_removed && rec == live_first) return false;
       live_first = looked_removed ? 0 : rec;
       again = true;
@@ -200,12 +201,12 @@ bool ADDRECALL(bool ask, bool keep_others) {
   if (found) {
     if (a.recall().is_ok() && CZYSCREK()) return true;
     // Not recalled or not cleared: the record is not handed out.
-    (void)a.unlock(a.recno());
-    (void)a.go_to(was);
+    dbf::checked("DBRUNLOCK", [&] { return a.unlock(a.recno()); });
+    dbf::checked("DBGOTO", [&] { return a.go_to(was); });
     return false;
   }
   if (ADDREC(ask, keep_others)) return true;
-  (void)a.go_to(was);
+  dbf::checked("DBGOTO", [&] { return a.go_to(was); });
   return false;
 }
 

@@ -1,5 +1,6 @@
 #include "table_fixture.h"
 
+#include "platform/fault_fs.h"
 #include "tables/areas.h"
 #include "tables/table_open.h"
 #include "tables/table_services.h"
@@ -116,6 +117,16 @@ TEST_F(Services, CanCreate) {
   EXPECT_EQ(alerts_[0], "Nazwa zbioru nie może być pusta");
   EXPECT_EQ(alerts_[1], "Nazwa zbioru;\\DANE\\A*.TXT;nie może zawierać znaków;\"*\" i \"?\"");
   EXPECT_EQ(alerts_[2], "Utworzenie zbioru;\\BRAK\\X.TXT;nie jest możliwe!!!");
+  // A probe that cannot be deleted again would stand in the table's way.
+  {
+    plat::FaultyFs faults;
+    plat::ScopedFs use(faults);
+    faults.fail_nth(1, plat::FaultyFs::kRemove);
+    EXPECT_FALSE(tables::CAN_CREATE("\\DANE\\Y.TXT", true));
+    EXPECT_TRUE(faults.fired());
+    ASSERT_EQ(alerts_.size(), 4u);
+    EXPECT_EQ(alerts_[3], "Utworzenie zbioru;\\DANE\\Y.TXT;nie jest możliwe!!!");
+  }
   EXPECT_TRUE(tables::CAN_OPEN(3));
   EXPECT_TRUE(tables::CAN_OPEN(-1));
   EXPECT_GT(tables::FILES(), 0);
