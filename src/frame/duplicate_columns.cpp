@@ -7,9 +7,11 @@
 #include "dbf/dbt_file.h"
 #include "dbf/lock_scheme.h"
 #include "dbf/table.h"
+#include "dbf/table_routines.h"
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
 #include "frame/internal/services.h"
+#include "frame/run_log.h"
 #include "platform/file.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -148,10 +150,12 @@ int CHKDUPLSTR(const std::string& table, bool open) {
     alias = std::string(cur.alias());
     was_shared = cur.table()->shared();
     orders = cur.order_files();
-    (void)areas->close(area_no);
+    // Records or keys that did not reach the files: no repair over them.
+    if (!dbf::checked("DBCLOSEAREA", [&] { return areas->close(area_no); })) return -1;
   }
   auto reopen = [&] {
-    if (!open && areas) (void)areas->use(area_no, path, alias, dbf::OpenMode{was_shared, false});
+    if (!open && areas)
+      dbf::checked("DBUSEAREA", [&] { return areas->use(area_no, path, alias, dbf::OpenMode{was_shared, false}); });
   };
 
   RawTable src;
@@ -175,6 +179,8 @@ int CHKDUPLSTR(const std::string& table, bool open) {
   std::string folder(plat::dir_part(path));
   std::string work = folder + "tmpstr__.dbf";
   std::string memo = with_ext(path, "DBT");
+  // Only on a failure already told: a work copy that stays is replaced by
+  // the next repair's create and holds nothing the table lacks.
   auto drop_work = [&] {
     (void)plat::erase_file(work);
     (void)plat::erase_file(with_ext(work, "dbt"));
@@ -185,10 +191,12 @@ int CHKDUPLSTR(const std::string& table, bool open) {
     defs.push_back(src.fields[size_t(i)].def);
     has_memo = has_memo || defs.back().type == 'M';
   }
+  // Without its memo file the copy would leave every memo blank.
   std::unique_ptr<dbf::DbtFile> memo_file;
-  if (has_memo && plat::file_exists(memo)) (void)dbf::DbtFile::open(plat::resolve(memo), false, true, &memo_file);
+  const bool memo_read = !has_memo || !plat::file_exists(memo) ||
+                         dbf::DbtFile::open(plat::resolve(memo), false, true, &memo_file).is_ok();
   std::unique_ptr<dbf::Table> dst;
-  bool copied = dbf::Table::create(work, defs).is_ok() &&
+  bool copied = memo_read && dbf::Table::create(work, defs).is_ok() &&
                 dbf::Table::open(work, dbf::OpenMode{false, false}, &dst).is_ok() &&
                 copy_records(src, memo_file.get(), *dst, keep).is_ok();
   dst.reset();
@@ -208,6 +216,7 @@ int CHKDUPLSTR(const std::string& table, bool open) {
   if (plat::file_exists(backup) &&
       choose(xb::pl("Kopia robocza tabeli ") + backup + xb::pl(" istnieje. Usunąć ją ?"), {"Tak", "Nie"},
              xb::pl("Błąd kopiowania")) == 1) {
+    // A copy that stays in the way makes its rename below fail, which is told.
     (void)plat::erase_file(backup);
     (void)plat::erase_file(memo_backup);
   }
@@ -228,13 +237,16 @@ int CHKDUPLSTR(const std::string& table, bool open) {
   if (placed && has_memo) placed = plat::rename_file(with_ext(work, "dbt"), memo).is_ok();
   if (!placed) {
     tell(xb::pl("Nie można zmienić nazwy naprawionej tabeli na nazwę oryginalną."));
+    // The repaired files are moved out of the way (one that stays makes the
+    // rename back fail, which is told) and the backups take their names again.
     if (!plat::file_exists(work) && plat::file_exists(path)) (void)plat::rename_file(path, work);
-    (void)plat::rename_file(backup, path);
+    bool restored = plat::rename_file(backup, path).is_ok();
     if (memo_moved) {
       if (plat::file_exists(memo) && !plat::file_exists(with_ext(work, "dbt")))
         (void)plat::rename_file(memo, with_ext(work, "dbt"));
-      (void)plat::rename_file(memo_backup, memo);
+      restored = plat::rename_file(memo_backup, memo).is_ok() && restored;
     }
+    if (!restored) tell(xb::pl("Nie można przywrócić tabeli z kopii ") + backup);
     src.file.reset();
     drop_work();
     reopen();
@@ -242,12 +254,14 @@ int CHKDUPLSTR(const std::string& table, bool open) {
   }
   src.file.reset();
   // Index files built over the old columns are removed; the next open rebuilds them.
-  for (const auto& o : orders) (void)plat::erase_file(o);
+  for (const auto& o : orders)
+    if (!plat::erase_file(o)) log_note(xb::pl("Plik ") + o + xb::pl(": nie usunięto indeksu sprzed naprawy struktury"));
   reopen();
   if (choose(xb::pl("Naprawa struktury zakończyła sie sukcesem. Usunać kopię roboczą tabeli ?"), {"Tak", "Nie"},
              "Koniec naprawy") == 1) {
-    (void)plat::erase_file(backup);
-    (void)plat::erase_file(memo_backup);
+    bool erased = plat::erase_file(backup).is_ok();
+    if (plat::file_exists(memo_backup)) erased = plat::erase_file(memo_backup).is_ok() && erased;
+    if (!erased) tell(xb::pl("Nie można usunąć kopii roboczej tabeli ") + backup);
   }
   return 0;
 }

@@ -56,6 +56,8 @@ void progress(size_t total, size_t done) {
 
 }  // namespace
 
+// The handle only holds the file against other writers (the contents are
+// written whole by Close): its close cannot lose anything.
 IniFileObject::~IniFileObject() {
   if (handle_ >= 0) (void)plat::handles().close(handle_);
 }
@@ -174,7 +176,7 @@ bool IniFileObject::Close() {
   if (write_ != 0 && IsOpen()) {
     ok = plat::write_file_atomic(name_, render(elements_)).is_ok();
   }
-  if (handle_ >= 0) (void)plat::handles().close(handle_);
+  if (handle_ >= 0) (void)plat::handles().close(handle_);  // as in the destructor
   lock_.release();
   handle_ = -1;
   elements_.clear();
@@ -210,6 +212,7 @@ std::string IniFileObject::ParVal(int i, int j) const {
 
 std::shared_ptr<IniFileObject> INIFILE(const xb::Value& file_name, const xb::Value& write_mode) {
   auto f = std::make_shared<IniFileObject>();
+  // An object whose file did not open says so through IsOpen.
   if (file_name.is_str() && !file_name.str().empty())
     (void)f->OpenFile(file_name.str(), write_mode.is_num() ? int(write_mode.num()) : 0);
   return f;

@@ -67,7 +67,8 @@ bool fits_one_ini_line(std::string_view text) { return text.find_first_of("\r\n"
 bool ini_write_fits(const std::string& file, const std::string& section, const std::string& key,
                     const std::string& value) {
   if (fits_one_ini_line(section) && fits_one_ini_line(key) && fits_one_ini_line(value)) return true;
-  // The caller goes on without the value: a note is all that can be done.
+  // The caller goes on without the value: a note is all that can be done,
+  // and a log that cannot take it leaves nobody else to tell.
   (void)log_note(xb::pl("Plik ") + file + xb::pl(": nie zapisano klucza ") + one_line(key) + xb::pl(" w sekcji [") +
                  one_line(section) + xb::pl("] - nazwa lub wartość zawiera znak końca wiersza."));
   return false;

@@ -229,6 +229,8 @@ MemRestore restore_mem(const std::string& file, std::string_view mask) {
   result.read = true;
   size_t damaged_at;
   std::vector<MemRecord> records = decode_mem(bytes, &damaged_at);
+  // The notes below are for the administrator; the restore goes on from what
+  // was read whether or not the log takes them.
   if (damaged_at != std::string_view::npos)
     (void)log_note(xb::pl("Plik ") + file + xb::pl(": uszkodzony zapis od bajtu ") + std::to_string(damaged_at) +
                    xb::pl(", odczytano zmiennych: ") + std::to_string(records.size()));

@@ -8,6 +8,7 @@
 #include "frame/handle_ini_file.h"
 #include "frame/internal/services.h"
 #include "frame/registry_services.h"
+#include "frame/run_log.h"
 #include "frame/typed_text.h"
 #include "platform/files.h"
 #include "platform/registry.h"
@@ -162,11 +163,18 @@ bool place_value(TExtIniFile& ini, const std::string& name, const Value& def, co
   return true;
 }
 
+// The parameter files are for the next run and the other stations; this run
+// goes on from its dictionary, so a write that fails is a note for the
+// administrator (the next start writes what is missing again).
+void note_unwritten(bool written, const char* file, const std::string& what) {
+  if (!written) log_note(xb::pl("Plik ") + file + xb::pl(": nie zapisano ") + what);
+}
+
 void write_builtins_file() {
   auto ini = TExtIniFile::ForUpdate(kParDefFile);
   if (!ini) return;
   for (const auto& b : kBuiltIns) WRITEDEF(builtin_definition(b), b.name, *ini);
-  (void)ini->UpdateFile();
+  note_unwritten(ini->UpdateFile(), kParDefFile, xb::pl("definicji parametrów"));
 }
 
 // Defines a built-in parameter on first use; false for other names.
@@ -175,7 +183,7 @@ bool define_builtin(const std::string& name) {
   if (!b) return false;
   Value def = builtin_definition(*b);
   DICTPUT(g_dict, Value(name), def);
-  (void)WRITEDEFPRM(def, name);
+  note_unwritten(WRITEDEFPRM(def, name), kParDefFile, xb::pl("definicji parametru ") + name);
   return true;
 }
 
@@ -206,7 +214,7 @@ void INITDEFPRMS() {
         DICTPUT(g_dict, Value(b.name), builtin_definition(b));
         added = true;
       }
-    if (added) (void)WRITEDEFPRMS();
+    if (added) note_unwritten(WRITEDEFPRMS(), kParDefFile, xb::pl("definicji parametrów"));
   }
   INITVALPRMS(Value());
 }
@@ -214,7 +222,7 @@ void INITDEFPRMS() {
 void INITVALPRMS(const Value& ident) {
   if (!plat::file_exists(kParValFile)) {
     // The older store under HKLM is empty here: the file starts empty.
-    if (auto ini = TExtIniFile::New(kParValFile)) (void)ini->UpdateFile();
+    if (auto ini = TExtIniFile::New(kParValFile)) note_unwritten(ini->UpdateFile(), kParValFile, xb::pl("wartości parametrów"));
   }
   READVALPRMS(ident, Value());
 }
@@ -251,7 +259,7 @@ Value system_parameter(const std::string& name, const std::string& rights, const
     if (auto ini = TExtIniFile::New(kParValFile))
       def.items()[kValue] = read_typed(*ini, "SYSTEM", name, type, type_default(type));
     DICTPUT(g_dict, Value(name), def);
-    (void)WRITEDEFPRM(def, name);
+    note_unwritten(WRITEDEFPRM(def, name), kParDefFile, xb::pl("definicji parametru ") + name);
   }
   Value v = GETPARVAL(name);
   return is_empty_value(v) ? dflt : v;

@@ -32,7 +32,7 @@ bool log_note(std::string_view cp852) {
   std::string line = stamp() + std::string(cp852) + "\r\n";
   int64_t end = 0;
   bool ok = f->size(&end) && f->write_at(end, line.data(), line.size());
-  (void)f->unlock(kLogLockOffset, 1);
+  (void)f->unlock(kLogLockOffset, 1);  // the handle's close just after gives the lock up as well
   return ok;
 }
 

@@ -15,6 +15,7 @@
 
 namespace frame {
 
+// A file the program did not CLOSE: nobody is left to hear how its close went.
 BinaryFile::~BinaryFile() {
   if (HANDLE != -1) (void)plat::handles().close(HANDLE);
 }
@@ -51,12 +52,11 @@ bool BinaryFile::APPEND(const std::string& name) {
 
 bool BinaryFile::CLOSE() {
   if (HANDLE == -1) return false;
-  (void)plat::handles().close(HANDLE);
+  const plat::Status st = plat::handles().close(HANDLE);
   HANDLE = -1;
   POSITION = COUNT = 0;
   BUFFER.clear();
-  ERROR = 0;
-  return true;
+  return fail(st);
 }
 
 bool BinaryFile::SEEK(int64_t offset, int origin) {
@@ -123,9 +123,10 @@ int FREADLINE(int fd, xb::Value& line, int max_length, std::string_view separato
     return 0;
   }
   if (size_t at = data.find(separator); at != std::string::npos) {
-    line = xb::Value(data.substr(0, at));
-    (void)plat::handles().seek(fd, start + int64_t(at + separator.size()), plat::Whence::kStart);
-    return 0;
+    // The next read starts after the separator, or the error ends the reading.
+    st = plat::handles().seek(fd, start + int64_t(at + separator.size()), plat::Whence::kStart);
+    line = st ? xb::Value(data.substr(0, at)) : xb::Value();
+    return st ? 0 : st.dos_code();
   }
   if (data.back() == '\x1A') data.pop_back();
   line = xb::Value(std::move(data));

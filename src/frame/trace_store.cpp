@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include "frame/dict.h"
+#include "frame/run_log.h"
 #include "frame/typed_file.h"
+#include "xbase/cp852.h"
 #include "xbase/strfun.h"
 
 namespace frame {
@@ -71,7 +73,9 @@ void trace_startup() {
 }
 
 void trace_shutdown() {
-  (void)WRITEARRAY(kTraceFile, Value::array(slots()));
+  // The run is ending: the log is all that is left to tell.
+  if (!WRITEARRAY(kTraceFile, Value::array(slots())))
+    log_note(std::string("Plik ") + kTraceFile + xb::pl(": nie zapisano śladu pracy programu"));
   TR35SAVE();
 }
 

@@ -76,7 +76,9 @@ class HandleSource final : public Source {
 
   void finish() {
     size_t unread = buf_.size() - pos_;
-    if (unread > 0) (void)plat::handles().seek(handle_, -int64_t(unread), plat::Whence::kCurrent);
+    if (unread == 0) return;
+    const plat::Status st = plat::handles().seek(handle_, -int64_t(unread), plat::Whence::kCurrent);
+    if (!st) error_ = st.dos_code();
   }
 
  private:

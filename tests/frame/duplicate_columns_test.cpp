@@ -112,5 +112,34 @@ TEST_F(DuplicateColumns, AFailedRenameLeavesTheOriginalUnderItsName) {
   EXPECT_FALSE(std::filesystem::exists(instal("KS.BAK")));
 }
 
+// The user asked for the backup to go: a copy that stays is told, and only then.
+TEST_F(DuplicateColumns, ABackupThatCannotBeDeletedIsTold) {
+  const std::string table = frame_test::slurp(path_);
+  const std::string memo = frame_test::slurp(instal("KS.DBT"));
+  plat::FaultyFs faults;
+  plat::ScopedFs use(faults);
+  int told_times = 0;
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE("failing removal " + std::to_string(n));
+    ASSERT_LT(n, 20);
+    for (const char* name : {"KS.BAK", "KS.TBK"}) std::filesystem::remove(instal(name));
+    frame_test::spit(path_, table);
+    frame_test::spit(instal("KS.DBT"), memo);
+    faults.fail_nth(n, plat::FaultyFs::kRemove);
+    answers_ = {2, 1};
+    next_ = 0;
+    alerts_.clear();
+    EXPECT_EQ(CHKDUPLSTR(path_, true), 0);
+    const bool fired = faults.fired();
+    faults.fail_nth(0);
+    const bool told = !alerts_.empty() && alerts_.back() == xb::pl("Nie można usunąć kopii roboczej tabeli ") + instal("KS.BAK");
+    const bool stayed = std::filesystem::exists(instal("KS.BAK")) || std::filesystem::exists(instal("KS.TBK"));
+    EXPECT_EQ(told, stayed);
+    told_times += told;
+    if (!fired) break;
+  }
+  EXPECT_EQ(told_times, 2);  // the table's copy, then the memo's
+}
+
 }  // namespace
 }  // namespace frame

@@ -6,6 +6,7 @@
 #include "frame/ini_file.h"
 #include "frame/registry_services.h"
 #include "frame/typed_text.h"
+#include "platform/fault_fs.h"
 #include "settings_fixture.h"
 #include "xbase/cp852.h"
 
@@ -42,6 +43,22 @@ TEST_F(Params, FreshInstallationGetsTheBuiltInDefinitions) {
   EXPECT_TRUE(GETPARVAL("LOGLOCKS").same(Value("")));
   EXPECT_TRUE(GETPARVAL("NONE").is_nil());
   EXPECT_TRUE(GETPARLEVEL("PRNRAP").same(Value("UH")));
+}
+
+// Definitions that cannot be written serve the run from memory and the run
+// log tells the administrator; what is missing is written when it can be.
+TEST_F(Params, DefinitionsThatCannotBeWrittenAreNotedInTheRunLog) {
+  {
+    plat::FaultyFs faults;
+    plat::ScopedFs use(faults);
+    faults.fail_nth(1, plat::FaultyFs::kRename);
+    INITDEFPRMS();
+    EXPECT_TRUE(faults.fired());
+  }
+  EXPECT_TRUE(GETPARRIGHT("MAIL").same(Value(5)));
+  EXPECT_NE(slurp(instal("ZEVAFK.LOG")).find(xb::pl("nie zapisano definicji parametrów")), std::string::npos)
+      << slurp(instal("ZEVAFK.LOG"));
+  EXPECT_EQ(TIniFile::New(instal("WPARDEF.INI"))->ReadString("MAIL", "UPRAWNIENIA", ""), "5");
 }
 
 TEST_F(Params, MissingBuiltInsAreCompletedAndDefaultsApply) {
