@@ -1989,8 +1989,8 @@ void run_form(const FormSpec& s, const std::function<void()>& menu_loop) {
       const int order = w->order_number();
       std::vector<Value> a = {Value(pn->area), pn->scope};
       if (!run_op(kGetTrace, a) || !in_scope(*pn)) {
-        (void)w->set_order(order);
-        (void)w->go_to(at);
+        dbf::checked("ORDSETFOCUS", [&] { return w->set_order(order); });
+        dbf::checked("DBGOTO", [&] { return w->go_to(at); });
       }
     }
   }

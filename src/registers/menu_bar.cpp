@@ -442,7 +442,8 @@ void menu_loop(const Value& bar_value, const LoopHooks& h) {
     b->call({});
     if (h.leaving()) {
       // Leaving for another register pushes an Esc for a command bar to
-      // read; here the loop ends at once, so the Esc is not left behind.
+      // read; here the loop ends at once, so the Esc is not left behind (the
+      // key is only taken away: what it was is known already).
       if (con.buffered_keys() > 0 && con.next_key().code == con::K_ESC) (void)con.read_key();
       break;
     }

@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "dbf/order.h"
 #include "dbf/table.h"
+#include "dbf/table_routines.h"
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
 #include "frame/error_texts.h"
@@ -235,9 +236,13 @@ bool MTRESTAREAS(const SavedAreas& saved, std::string* failed) {
         return false;
       }
     }
-    if (s.order >= 0 && s.order <= a->order_count()) (void)a->set_order(s.order);
-    if (s.recno > 0 && s.recno <= a->reccount()) (void)a->go_to(s.recno);
-    else (void)a->go_to(a->reccount() + 1);
+    dbf::Status st = dbf::Status::ok();
+    if (s.order >= 0 && s.order <= a->order_count()) st = a->set_order(s.order);
+    if (st) st = a->go_to(s.recno > 0 && s.recno <= a->reccount() ? s.recno : a->reccount() + 1);
+    if (!st) {
+      if (failed) *failed = table_name(s) + ": " + frame::status_text(st);
+      return false;
+    }
   }
   if (saved.current > 0) wa->select(saved.current);
   return true;
@@ -252,8 +257,9 @@ bool MTRESTAREA(const SavedAreas& saved, const Value& area) {
     if (!match) continue;
     dbf::WorkArea* a = wa->area(s.area);
     if (!a || !a->in_use() || xb::pl_upper(a->alias()) != xb::pl_upper(s.alias)) return false;
-    if (s.order >= 0 && s.order <= a->order_count()) (void)a->set_order(s.order);
-    (void)a->go_to(s.recno > 0 && s.recno <= a->reccount() ? s.recno : a->reccount() + 1);
+    if (s.order >= 0 && s.order <= a->order_count())
+      dbf::checked("ORDSETFOCUS", [&] { return a->set_order(s.order); });
+    dbf::checked("DBGOTO", [&] { return a->go_to(s.recno > 0 && s.recno <= a->reccount() ? s.recno : a->reccount() + 1); });
     return true;
   }
   return false;

@@ -57,10 +57,12 @@ SavedAreas MTSAVEAREAS();
 // MTRESTAREAS: reopens the areas that are no longer open as saved (file,
 // indexes, alias, mode), puts every order and record back and selects the
 // saved current area.  Stops at the first table that cannot be opened
-// again: answers false and names it in `*failed` (CP852).
+// again or put back on its order and record: answers false and names it in
+// `*failed` (CP852).
 bool MTRESTAREAS(const SavedAreas& saved, std::string* failed = nullptr);
 // MTRESTAREA: repositions one saved area (by number or alias); false when
-// it was not saved or is not open.
+// it was not saved or is not open.  A failed move goes to the error handler
+// (dbf::checked).
 bool MTRESTAREA(const SavedAreas& saved, const xb::Value& area);
 xb::Value saved_areas_value(const SavedAreas& s);
 SavedAreas saved_areas_from(const xb::Value& v);
