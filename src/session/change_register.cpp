@@ -179,6 +179,9 @@ bool REJZMIA_START(Snapshot& snapshot, char letter) {
   if (!st().on || a.number() > 501) return false;
   if (a.in_use() && WYBRANY(table_name(), letter)) {
     snapshot.clear();
+    // A field that cannot be read (a damaged value) is NIL: unchanged, it
+    // fails again at the end and records nothing; rewritten, its change is
+    // recorded from NIL.
     for (int i = 0; i < a.fcount(); ++i) {
       Value v;
       (void)a.get(i, v);
@@ -196,7 +199,7 @@ bool REJZMIA_END(const Snapshot& snapshot, ChangeList& changes) {
   xb::settings().exact = false;
   for (int i = 0; i < a.fcount() && size_t(i) < snapshot.size(); ++i) {
     Value now;
-    (void)a.get(i, now);
+    (void)a.get(i, now);  // as in REJZMIA_START
     const Value& was = snapshot[size_t(i)];
     bool same = now.type() == was.type() && xb::op_eq(now, was).bool_or(false);
     if (!same) changes.push_back({a.field(i)->name(), was, now});
@@ -295,6 +298,8 @@ void REJMEMO(int area, const std::string& text) {
   const int was = wa.select(area);
   if (wa.selected_area().in_use() && WYBRANY(table_name(), 'A')) {
     Value stored;
+    // A memo that cannot be read counts as empty: the change is recorded
+    // from blank rather than lost.
     (void)wa.selected_area().get(m->field, stored);
     if (stored.str_or() != text) {
       const std::string table = table_name();
@@ -425,7 +430,7 @@ Value column(const char* heading, const std::string& expr, const std::string& pi
 
 void POKAZZMIA() {
   auto by_name = [](const char* name) {
-    if (xb::routines::exists(name)) (void)xb::routines::call(name);
+    if (xb::routines::exists(name)) (void)xb::routines::call(name);  // keys set or unset: nothing to answer
   };
   by_name("UNSETT");
   dbf::WorkAreas& wa = areas();
@@ -438,6 +443,8 @@ void POKAZZMIA() {
       static const char* kKeys[] = {"FIELD->nazwazb", "FIELD->UZYTKC", "dtos(FIELD->data_zm)", "FIELD->POLE",
                                     "FIELD->symbol"};
       static const int kStart[] = {1, 2, 7, 6, 1};
+      // Without the index the register is shown in its natural order; the
+      // index build has told why it failed.
       (void)tables::ADDINDEX(tables::IndexRequest(plat::resolve(kBrowseIndex), kKeys[choice - 1]));
       const bool by_date = choice == 3, by_field = choice == 4;
       std::vector<Value> cols = {
@@ -456,8 +463,11 @@ void POKAZZMIA() {
       if (by_date) xb::settings().date_format = "yyyy.mm.dd";
       ui::TableStart start;
       start.search_column = kStart[choice - 1];
+      // Only a view: the key that ended it decides nothing here.
       (void)ui::ZEVABROWSE(ui::BrowseRect{-1, -1, -1, -1}, Value::array(std::move(cols)), start, Value(""));
     }
+    // The register was only looked at: its close has nothing of it to write;
+    // the browse index is scratch, built again by the next look.
     (void)wa.close(area);
     (void)plat::fs().remove(plat::resolve(kBrowseIndex));
   }

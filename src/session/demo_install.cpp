@@ -144,7 +144,7 @@ bool write_demo_menu(const std::string& root, std::string* error) {
   if (s) s = f->sync();
   if (!s) {
     *error = "cannot write " + path + ": " + s.to_string();
-    if (f) (void)plat::fs().remove(path);
+    if (f) (void)plat::fs().remove(path);  // the failure above is the answer; a half script is at worst found again
     return false;
   }
   return true;

@@ -186,6 +186,7 @@ void users(Dump& d) {
   d.separator();
   d.line(xb::pl("Pracujący użytkownicy:"));
   Value list;
+  // The dump is written for another error: a list that cannot be read is left out.
   (void)xb::guarded([&] { list = AKTUZ(true); });
   if (list.is_array())
     for (const Value& u : list.items()) {

@@ -61,7 +61,7 @@ class FatalScope {
 // passes (a requested end while a box waits for a key).
 void step(const std::function<void()>& f) {
   try {
-    (void)xb::guarded(f);
+    (void)xb::guarded(f);  // the fatal error being handled is what is told; a step's own error has nowhere to go
   } catch (const xb::ProgramEnd&) {
     throw;
   } catch (const std::exception&) {
@@ -204,7 +204,7 @@ std::optional<xb::Error> ERREXECUTE(Value& result, const Value& block, xb::Args 
       e.operation = "EVAL";
       e.description = "Argument error";
       e.args = {block};
-      (void)xb::raise_or_break(e);
+      (void)xb::raise_or_break(e);  // under guarded it always breaks out
     }
     out = block.block()->call(args);
   });
@@ -219,7 +219,7 @@ Value S2B(const Value& text, const Value& params, std::optional<xb::Error>* erro
   Value block;
   std::optional<xb::Error> failed = xb::guarded([&] {
     xb::eval::CompileResult compiled = xb::eval::compile(source);
-    if (!compiled.ok()) (void)xb::raise_or_break(compiled.error);
+    if (!compiled.ok()) (void)xb::raise_or_break(compiled.error);  // under guarded it always breaks out
     block = compiled.expr->eval();
   });
   if (error) *error = failed;
@@ -274,7 +274,7 @@ bool& asks_before_end() {
 // The end handler of a run: at the first safe point after SIGTERM/SIGHUP.
 void on_requested_end(int sig) {
   if (sig == SIGTERM && asks_before_end()) {
-    (void)con::set_aside_end_request();
+    (void)con::set_aside_end_request();  // the signal set aside is `sig` itself
     const bool end = ZEVANOTIFIER(4, IAMSHELL() ? Value() : Value(1)) == 0;
     const int again = plat::end_request();  // a signal while the question waited
     if (!end && again == 0) {
@@ -284,7 +284,7 @@ void on_requested_end(int sig) {
     if (again != 0)
       sig = again;
     else
-      (void)plat::request_end(sig);
+      (void)plat::request_end(sig);  // answers only whether one was pending already
   }
   throw xb::ProgramEnd(con::exit_code_of_signal(sig), {});
 }

@@ -43,6 +43,7 @@ void close_input(ChildRecord& c) {
 }
 
 void close_window(const ChildRecord& c) {
+  // A window gone already is what is wanted; its exit code says no more.
   if (!c.window.empty()) (void)plat::run_program("tmux", {"kill-window", "-t", c.window});
 }
 
@@ -177,11 +178,13 @@ int CTRLRUNPRG(int module, const std::string& ident, const std::string& command_
   }
   record.pid = child->pid;
   record.input = child->input;
+  // A hand-over that did not arrive is the child's to tell: it waits for it
+  // and reports the failed read itself (READMSGFROMPRNT).
   (void)WRITEMSGTOCHLD(record.input);
   close_input(record);
   records().push_back(record);
   if (foreground) {
-    (void)plat::child_ended(record.pid, true);
+    (void)plat::child_ended(record.pid, true);  // waits for its end; how it ended is its own to show
     records().pop_back();
     con::active_console().resume();
   } else {

@@ -22,6 +22,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/processes.h"
+#include "dbf/table_routines.h"
 #include "tables/areas.h"
 #include "ui/alert.h"
 #include "ui/dialog_controls.h"
@@ -74,14 +75,14 @@ std::string program_of(const Value& item) {
 
 void header(const std::string& program) { ui::RAMA0(xb::pl("Trwa uruchamianie programu ") + program + " "); }
 
-void wait_key() { (void)console().read_key(); }
+void wait_key() { (void)console().read_key(); }  // any key: it only ends the wait
 
 // Leaves the terminal to `argv` in the current folder and waits for it.
 void run_in_foreground(const std::vector<std::string>& argv) {
   console().suspend();
   if (auto child = plat::start_child(argv, {.folder = {}, .terminal = {}})) {
     ::close(child->input);
-    (void)plat::child_ended(child->pid, true);
+    (void)plat::child_ended(child->pid, true);  // waits for its end; how it ended is its own to show
   }
   console().resume();
 }
@@ -304,7 +305,8 @@ bool PYT_KONIEC() {
   if (message(xb::pl("Zakończyć pracę?"), {"Tak", "Nie"}) != 1) return false;
   REGCLEARLOGGEDUSER(USER_IDENT(), Value(USER_SYSTEM()));
   if (uint32_t rec = login_lock(); rec != 0)
-    if (dbf::WorkArea* users = tables::work_areas().area(kUserTable); users && users->in_use()) (void)users->unlock(rec);
+    if (dbf::WorkArea* users = tables::work_areas().area(kUserTable); users && users->in_use())
+      dbf::checked("DBRUNLOCK", [&] { return users->unlock(rec); });  // a lock kept shows the user logged in
   console().set_color("W/N");
   console().clear_window();
   return true;

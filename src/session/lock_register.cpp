@@ -11,7 +11,9 @@
 
 #include "dbf/driver.h"
 #include "dbf/lock_scheme.h"
+#include "dbf/table_routines.h"
 #include "dbf/work_areas.h"
+#include "frame/error_texts.h"
 #include "frame/param_store.h"
 #include "session/dialogs.h"
 #include "session/users.h"
@@ -63,6 +65,8 @@ struct State {
   // Locks refused here since: the station that gets one sweeps the stale
   // entries for it.
   std::set<std::string> refused;
+  // A failure to write the register was told and nothing was written since.
+  bool failure_told = false;
 };
 
 State& st() {
@@ -93,6 +97,8 @@ bool register_ready() {
   return s.open && reg().in_use() && reg().alias() == "LOCKS";
 }
 
+// A field that cannot be read reads blank: such an entry matches no key of
+// this process and, naming no live process, counts as stale.
 std::string field_text(const char* name) {
   Value v;
   (void)reg().get(name, v);
@@ -103,6 +109,20 @@ int64_t field_num(const char* name) {
   (void)reg().get(name, v);
   return int64_t(v.num_or());
 }
+
+// The register never stops the work, but an entry it could not write or
+// release is told: the user learns the lock messages may go wrong.  Told
+// once until the register takes an entry again (a damaged register would
+// otherwise speak at every lock).  Answers `ok`.
+bool noted(bool ok, const std::string& why = {}) {
+  State& g = st();
+  if (ok) return true;
+  if (!g.failure_told)
+    tables::alert(xb::pl("Nie udało się zapisać wpisu w rejestrze blokad") + (why.empty() ? "" : ";" + why));
+  g.failure_told = true;
+  return false;
+}
+bool noted(const dbf::Status& s) { return noted(s.is_ok(), s ? std::string() : frame::status_text(s)); }
 
 // "hh:mm:ss" of the runtime's clock.
 std::string time_now() { return xb::routines::call(xb::rn::TIME).str_or(); }
@@ -121,11 +141,10 @@ bool delete_entry(bool durable) {
   return a.unlock(rec).is_ok() && ok;
 }
 
-void end_entry(bool durable) {
+// Releases the register's entry just written (written out by the unlock).
+bool end_entry() {
   dbf::WorkArea& a = areas().selected_area();
-  if (!a.in_use()) return;
-  if (durable) (void)a.commit();
-  (void)a.unlock(a.recno());
+  return a.in_use() && noted(a.unlock(a.recno()));
 }
 
 // The key of an entry in `own`.
@@ -157,7 +176,7 @@ bool take_spare() {
     s.spare.pop_back();
     if (!r.lock_record(rec, true).is_ok()) continue;
     if (reread_locked(r, rec) && r.deleted() && r.recall().is_ok()) return true;
-    (void)r.unlock(rec);
+    noted(r.unlock(rec));
   }
   return false;
 }
@@ -165,14 +184,19 @@ bool take_spare() {
 bool add_entry(const std::string& table, int64_t record) {
   State& s = st();
   OnRegister on;
-  if (!take_spare() && !BDBAPPE(false)) return false;
+  if (!take_spare() && !BDBAPPE(false)) return noted(false);
   dbf::WorkArea& r = reg();
-  bool ok = r.put("PROC_ID", Value(double(s.pid))).is_ok() && r.put("TABLE", Value(table)).is_ok() &&
-            r.put("RECORD", Value(double(record))).is_ok() && r.put("USER_ID", Value(s.user)).is_ok() &&
-            r.put("DATE_L", Value(xb::today())).is_ok() && r.put("TIME_L", Value(time_now())).is_ok();
+  dbf::Status put = r.put("PROC_ID", Value(double(s.pid)));
+  if (put) put = r.put("TABLE", Value(table));
+  if (put) put = r.put("RECORD", Value(double(record)));
+  if (put) put = r.put("USER_ID", Value(s.user));
+  if (put) put = r.put("DATE_L", Value(xb::today()));
+  if (put) put = r.put("TIME_L", Value(time_now()));
+  const bool ok = noted(put);
   if (ok) s.own.emplace(own_key(table, record), r.recno());
-  end_entry(false);
-  return ok;
+  if (!end_entry() || !ok) return false;
+  s.failure_told = false;
+  return true;
 }
 
 // Removes this process's entries recorded under `key` through their record
@@ -190,7 +214,7 @@ bool remove_own(const std::string& key) {
   bool all = true;
   for (uint32_t rec : recs) {
     if (!r.lock_record(rec, false).is_ok() || !reread_locked(r, rec)) {
-      (void)r.unlock(rec);
+      noted(r.unlock(rec));
       all = false;
       continue;
     }
@@ -199,7 +223,7 @@ bool remove_own(const std::string& key) {
     if (ours && tables::CZYSCREK() && r.delete_record().is_ok()) {
       if (r.unlock(rec).is_ok()) emptied(rec);
     } else {
-      (void)r.unlock(rec);
+      noted(r.unlock(rec));
       all = false;
     }
   }
@@ -324,7 +348,7 @@ class LogDriver final : public dbf::Driver {
     if (!plat::fs().open(file, plat::OpenMode::kRead, &f)) return true;  // the open itself reports
     plat::LockKind kind = shared ? plat::LockKind::kShared : plat::LockKind::kExclusive;
     if (!f->lock(dbf::kShareLockOffset, 1, kind, false)) return false;
-    (void)f->unlock(dbf::kShareLockOffset, 1);
+    (void)f->unlock(dbf::kShareLockOffset, 1);  // the probe's close gives the lock up as well
     return true;
   }
 };
@@ -354,7 +378,7 @@ bool process_alive(int64_t pid) {
   std::unique_ptr<plat::File> f;
   if (!plat::fs().open(plat::resolve(kRegisterFile), plat::OpenMode::kReadWrite, &f)) return true;
   if (!f->lock(kLiveLockBase + pid, 1, plat::LockKind::kExclusive, false)) return true;
-  (void)f->unlock(kLiveLockBase + pid, 1);
+  (void)f->unlock(kLiveLockBase + pid, 1);  // the probe's close gives the lock up as well
   return false;
 }
 
@@ -380,6 +404,7 @@ bool OPENLOCKS(const std::string& mode) {
   }
   // The register is shared by every station unless the caller asks otherwise.
   const bool exclusive = mode.find_first_of("XxRrIi") != std::string::npos;
+  // An open that fails has told why; the check below says the register is missing.
   if (plat::file_exists(plat::resolve(kRegisterFile)))
     (void)tables::ZEVAOPEN(kLockRegister, {}, exclusive ? mode : mode + "H");
   if (areas().selected_area().alias() != "LOCKS") {
@@ -419,8 +444,12 @@ void CLEARLOCKS(bool pack) {
       tables::alert(xb::pl("Błąd podczas czyszczenia tabeli blokad"));
       return;
     }
-    (void)reg().zap();
+    const dbf::Status zapped = reg().zap();
     tables::ZEVACLOSE(kLockRegister);
+    if (!zapped) {
+      tables::alert(xb::pl("Błąd podczas czyszczenia tabeli blokad;") + frame::status_text(zapped));
+      return;
+    }
     tables::alert(xb::pl("Czyszczenie wykonane."));
   }
   if (tables::ZEVAOPEN(kLockRegister, {}, "R")) {
@@ -429,7 +458,7 @@ void CLEARLOCKS(bool pack) {
   } else {
     tables::alert(xb::pl("Błąd podczas reorganizacji tabeli blokad"));
   }
-  if (was) (void)OPENLOCKS();
+  if (was) (void)OPENLOCKS();  // OPENLOCKS tells its own failure
 }
 
 bool ISOPENLOCKS() { return st().open; }
@@ -466,7 +495,7 @@ void BSETLOCKS(bool failed, int area, const std::string& table, std::optional<ui
     // This station holds the lock now: entries of gone stations for it,
     // met while it waited, are stale.
     if (s.refused.erase(key)) remove_matching(kByTable, key, true);
-    (void)add_entry(table, rec);
+    (void)add_entry(table, rec);  // add_entry tells its own failure
     return;
   }
   constexpr size_t kRefused = 256;
@@ -534,7 +563,12 @@ bool BDBAPPE(bool release_others) {
 
 bool BDBDELE() { return delete_entry(true); }
 
-void BSDBENDREC() { end_entry(true); }
+void BSDBENDREC() {
+  dbf::WorkArea& a = areas().selected_area();
+  if (!a.in_use()) return;
+  dbf::checked("DBCOMMIT", [&] { return a.commit(); });
+  dbf::checked("DBRUNLOCK", [&] { return a.unlock(a.recno()); });
+}
 
 namespace {
 
@@ -570,7 +604,8 @@ bool BSDBRLOCK(uint32_t recno) {
 void BSDBRUNLOCK(uint32_t recno) {
   dbf::WorkArea& a = areas().selected_area();
   if (!a.in_use()) return;
-  (void)a.unlock(recno);
+  // A lock still held stays in the register too.
+  if (!dbf::checked("DBRUNLOCK", [&] { return a.unlock(recno); })) return;
   if (self_recorded(a)) return;
   if (recno)
     BUNSETLOCKS(a.number(), table_of(a), recno);
@@ -594,8 +629,7 @@ void BSDBUNLOCKALL() {
   for (int n = 1; n <= dbf::kMaxAreas; ++n) {
     if (!wa.by_number(n)) continue;
     dbf::WorkArea& a = *wa.area(n);
-    (void)a.unlock(0);
-    forget_table(a, table_of(a));
+    if (dbf::checked("DBUNLOCK", [&] { return a.unlock(0); })) forget_table(a, table_of(a));
   }
 }
 
@@ -624,7 +658,7 @@ void BSDBCLOSEALL() {
   const bool was = st().open;
   CLOSELOCKS();
   areas().close_all();
-  if (was) (void)OPENLOCKS();
+  if (was) (void)OPENLOCKS();  // OPENLOCKS tells its own failure
 }
 
 void ZEVAPARSFL() {
@@ -640,7 +674,7 @@ void ZEVAPARSFL() {
   xb::memvar::make_public("FLAGLOCKS") = Value(flag);
   SETPARVAL("LOGLOCKS", Value(std::string(flag ? "T" : "F")));
   if (flag)
-    (void)OPENLOCKS();
+    (void)OPENLOCKS();  // as above
   else
     CLOSELOCKS();
 }

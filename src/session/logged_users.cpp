@@ -5,6 +5,7 @@
 #include "session/modules.h"
 #include "session/table_scope.h"
 #include "session/users.h"
+#include "dbf/table_routines.h"
 #include "tables/areas.h"
 #include "ui/alert.h"
 #include "xbase/cp852.h"
@@ -62,13 +63,13 @@ Value AKTUZ(bool silent) {
     // logged-in user.
     if (!a.lock_record(rec, true).is_ok()) {
       found.items().push_back(entry(a));
-    } else {
-      (void)a.unlock(rec);
+    } else if (!dbf::checked("DBRUNLOCK", [&] { return a.unlock(rec); })) {
+      return false;  // a probe lock kept would show this user logged in twice
     }
     return true;
   });
-  (void)a.set_order(order);
-  if (was != 0) (void)a.go_to(was);
+  dbf::checked("ORDSETFOCUS", [&] { return a.set_order(order); });
+  if (was != 0) dbf::checked("DBGOTO", [&] { return a.go_to(was); });
 
   Value out = Value::array();
   for (const Value& e : found.items())

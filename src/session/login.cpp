@@ -10,6 +10,7 @@
 #include "session/table_scope.h"
 #include "session/users.h"
 #include "platform/files.h"
+#include "dbf/table_routines.h"
 #include "tables/areas.h"
 #include "tables/timed_locks.h"
 #include "ui/alert.h"
@@ -93,7 +94,8 @@ bool lock_user_record(uint32_t recno) {
 void take_over_lock(uint32_t recno) {
   uint32_t previous = held_lock();
   held_lock() = recno;
-  if (previous != 0 && previous != recno) (void)users().unlock(previous);
+  if (previous != 0 && previous != recno)
+    dbf::checked("DBRUNLOCK", [&] { return users().unlock(previous); });  // a lock kept shows that user logged in
 }
 
 void store_module(uint32_t recno, int module) {
@@ -118,6 +120,7 @@ std::string read_last_id() {
   // them after its last letter and no login could succeed.
   for (unsigned char c : ident)
     if (c < 0x20 || c == 0x7F || c == 0xFF) {
+      // Only a note: the login goes on without a proposal either way.
       (void)log_note(xb::pl("Plik ") + kLastIdFile + xb::pl(": uszkodzona zawartość, nie zaproponowano identyfikatora"));
       return {};
     }

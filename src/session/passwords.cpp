@@ -10,6 +10,7 @@
 #include "session/messages.h"
 #include "session/table_scope.h"
 #include "session/users.h"
+#include "dbf/table_routines.h"
 #include "tables/areas.h"
 #include "tables/timed_locks.h"
 #include "ui/alert.h"
@@ -193,7 +194,7 @@ bool WRITEPASSWD(std::string_view password, std::string user) {
   bool ok = a.put("NR_UZYTK", Value(user)).is_ok() && a.put("DATA", Value(xb::today())).is_ok() &&
             a.put("PASSWD", Value(H_CHKSUM(password, user))).is_ok();
   ok = a.commit().is_ok() && ok;
-  (void)a.unlock(a.recno());
+  (void)a.unlock(a.recno());  // as in store_checksum: a lock kept ends with the run
   return ok;
 }
 
@@ -256,13 +257,17 @@ bool USTHASLO() {
   }
   if (!WRITEPASSWD(*fresh)) {
     scrub(*fresh);
-    if (!locked_before) (void)a.unlock(user_recno());
+    if (!locked_before) (void)a.unlock(user_recno());  // as in store_checksum
     message(xb::pl("Nie mozna otworzyć tabeli haseł."));
     return false;
   }
   double checksum = H_CHKSUM(*fresh, USER_STR());
   scrub(*fresh);
-  (void)a.go_to(user_recno());
+  // The checksum goes to the user's own record or nowhere.
+  if (!dbf::checked("DBGOTO", [&] { return a.go_to(user_recno()); })) {
+    if (!locked_before) (void)a.unlock(user_recno());  // as in store_checksum
+    return false;
+  }
   store_checksum(checksum, locked_before);
   message(ident + xb::pl(" masz nowe hasło;;NIE ZAPOMNIJ !"));
   return true;

@@ -28,6 +28,7 @@
 #include "platform/paths.h"
 #include "platform/processes.h"
 #include "platform/registry.h"
+#include "dbf/table_routines.h"
 #include "tables/areas.h"
 #include "xbase/args.h"
 #include "xbase/collate.h"
@@ -167,7 +168,7 @@ std::optional<Value> session_user() {
   // record nobody else holds was not logged in by a launcher.
   if (a.record_locked(rec)) return std::nullopt;
   if (a.lock_record(rec, true).is_ok()) {
-    (void)a.unlock(rec);
+    dbf::checked("DBRUNLOCK", [&] { return a.unlock(rec); });
     return std::nullopt;
   }
   return user_record_from_table();
@@ -201,6 +202,8 @@ bool REGCLEARLOGGEDUSER(const std::string& ident, const Value& module, bool clos
       deleted = true;
       if (key_empty(user) && !reg::delete_key(kUser, user, false).is_ok())
         message(failed + xb::pl("Nie udało się usunąć klucza użytkownika."));
+      // The keys above hold nobody's mark once empty: one that stays is
+      // only taken again by the next login.
       if (key_empty(users_key())) (void)reg::delete_key(kUser, users_key(), false);
       if (key_empty(current_key())) (void)reg::delete_key(kUser, current_key(), false);
     }
@@ -254,6 +257,8 @@ bool SENDMSGTOUSERS(const std::string& given) {
   if (trimmed(text).empty()) return false;
   const std::string own = trimmed(USER_IDENT());
   const std::string folder = plat::resolve(message_folder());
+  // A folder there already fails here; one that cannot be made fails every
+  // mark below, and the answer says that no message went out.
   (void)plat::make_dir(folder);
   bool made = false;
   const Value logged = AKTUZ(true);

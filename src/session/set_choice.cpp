@@ -6,6 +6,7 @@
 #include "session/modules.h"
 #include "session/table_scope.h"
 #include "session/users.h"
+#include "dbf/table_routines.h"
 #include "tables/areas.h"
 #include "tables/catalogue.h"
 #include "tables/table_services.h"
@@ -83,7 +84,7 @@ std::vector<Item> sets_of_group(const SetFilters& filters) {
       out.push_back({field_trim(h, "NAME"), int(field_num(h, "SET"))});
     return true;
   });
-  (void)area(kSetGroups).go_to(group_rec);
+  dbf::checked("DBGOTO", [&] { return area(kSetGroups).go_to(group_rec); });
   return out;
 }
 
@@ -256,7 +257,7 @@ Value CHOOSESETS(const Value& module, bool mark_current) {
     const uint32_t rec = h.recno();
     Value entry = Value::array({Value(setgroup), group_number_of(setgroup), Value(field_text(h, "NAME")),
                                 Value(number)});
-    (void)h.go_to(rec);
+    if (!dbf::checked("DBGOTO", [&] { return h.go_to(rec); })) return false;
     offers.push_back({label, entry, number});
     return true;
   });

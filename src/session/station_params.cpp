@@ -159,6 +159,7 @@ void CZYT_DOD_PAR() {
       wrong += (wrong.empty() ? "" : ", ") + std::string(p.stored);
     }
   }
+  // Only a note: the defaults are in force whether or not the log takes it.
   if (!wrong.empty())
     (void)log_note(xb::pl("Plik ") + kStationFile + xb::pl(": pominięto zmienne złego typu: ") + wrong);
   if (right_button_active()) set_mouse(true);

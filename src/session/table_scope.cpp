@@ -34,6 +34,8 @@ AreaKeeper::~AreaKeeper() {
   wa.select(area_);
   dbf::WorkArea& a = wa.selected_area();
   if (!a.in_use()) return;
+  // A destructor may raise nothing: an area not put back stays where the
+  // work left it, and its next move reports a damaged index itself.
   (void)a.set_order(order_);
   if (recno_ != 0) (void)a.go_to(recno_);
 }
