@@ -83,7 +83,7 @@ bool move_workbook(const std::string& from, const std::string& to) {
     ui::alert(no_access(to, st.err() ? st.err() : EIO));
     return false;
   }
-  (void)plat::erase_file(from);
+  (void)plat::erase_file(from);  // the workbook is at its new name; the scratch copy only takes room
   return true;
 }
 
@@ -108,7 +108,7 @@ void keep_or_drop(const std::string& file, std::string_view report_key) {
       if (chosen.empty() || !move_workbook(file, chosen)) continue;
       return;
     }
-    (void)plat::erase_file(file);
+    (void)plat::erase_file(file);  // a dropped scratch workbook left over is only found by chance
     return;
   }
 }
@@ -295,6 +295,7 @@ void PRNTOXML(std::string_view report_key) {
   if (!file.empty()) OPENXML(file);
 }
 
+// The CSV is not opened afterwards: its name is not needed (file_export tells its failures).
 void PRNTOCSV(std::string_view report_key) { (void)file_export<TCSVDrvr>(ExportFile::kCsv, report_key); }
 
 bool PRNTOEXCEL(std::string_view report_key) {
@@ -316,7 +317,7 @@ bool PRNTOEXCEL(std::string_view report_key) {
     scratch.reset();
     if (!sheet.Create(file)) {
       error = sheet.ErrorText();
-      (void)plat::erase_file(file);
+      (void)plat::erase_file(file);  // the failure is told below; a leftover is only an empty file
     }
   }
   if (!error.empty()) {

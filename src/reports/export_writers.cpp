@@ -324,7 +324,7 @@ inline void TCSVDrvr::put_cell(std::string_view cp852) {
 
 void TCSVDrvr::SetCell(std::string_view cp852) {
   if (!init_) [[unlikely]]
-    return (void)check();
+    return (void)check();  // check tells the user
   if (!rules_ || rules_->separator != separator_) rules_.emplace(separator_, decimal_);
   put_cell(cp852);
 }

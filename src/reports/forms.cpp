@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "dbf/table_routines.h"
 #include "dbf/work_areas.h"
 #include "frame/mem_file.h"
 #include "frame/run_log.h"
@@ -609,10 +610,12 @@ bool w_form(const std::string& path, const Value& start_key, bool keep_printer, 
     if (!run.own_areas.empty()) {
       dbf::WorkArea& first = *w->area(run.own_areas[0]);
       if (!start_key.is_nil()) {
-        (void)first.seek(start_key, false);  // not found: at the end, then the top
-        if (first.eof()) (void)first.go_top();
-      } else {
-        (void)first.go_top();  // as above
+        // Not found: at the end, then the top.  A failed move goes to the
+        // error handler (dbf::checked) and ends the form.
+        if (!dbf::checked("DBSEEK", [&] { return first.seek(start_key, false); })) return false;
+        if (first.eof() && !dbf::checked("DBGOTOP", [&] { return first.go_top(); })) return false;
+      } else if (!dbf::checked("DBGOTOP", [&] { return first.go_top(); })) {
+        return false;
       }
       // The relations: each target positioned on its key of the source.
       for (size_t i = 0; i < run.spec.rel_keys.size(); ++i) {
@@ -628,7 +631,8 @@ bool w_form(const std::string& path, const Value& start_key, bool keep_printer, 
         in_area(run.own_areas[std::min(i, run.own_areas.size() - 1)], [&] {
           if (xb::guarded([&] { k = key.expr->eval(); })) k = Value();
         });
-        if (!k.is_nil()) (void)w->area(target)->seek(k, false);  // not found: the target reads blank
+        // Not found: the target reads blank.
+        if (!k.is_nil() && !dbf::checked("DBSEEK", [&] { return w->area(target)->seek(k, false); })) return false;
       }
     } else {
       run.mode = "3";

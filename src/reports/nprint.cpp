@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "dbf/order.h"
+#include "dbf/table_routines.h"
 #include "dbf/work_areas.h"
 #include "frame/error_texts.h"
 #include "platform/clock.h"
@@ -265,15 +266,17 @@ NPrint& NPrint::DBEXECUTE(const Value& key_prefix, const Value& condition) {
   xb::eval::ExprPtr key;
   internal::Ticker ticker;
   if (cont_ && a) {
+    // A failed move (a damaged index) ends the walk where it is.
+    bool placed = true;
     if (key_prefix.is_str() && a->controlling()) {
       prefix = key_prefix.str();
-      (void)a->seek(Value(prefix), true);
+      placed = dbf::checked("DBSEEK", [&] { return a->seek(Value(prefix), true); });
       xb::eval::CompileResult c = xb::eval::compile(a->controlling()->key_text());
       if (c.ok()) key = c.expr;
     } else {
-      (void)a->go_top();
+      placed = dbf::checked("DBGOTOP", [&] { return a->go_top(); });
     }
-    while (cont_ && !a->eof()) {
+    while (placed && cont_ && !a->eof()) {
       if (key) {
         Value k = key->eval();
         if (!k.is_str() || k.str().compare(0, prefix.size(), prefix) != 0) break;
@@ -286,12 +289,12 @@ NPrint& NPrint::DBEXECUTE(const Value& key_prefix, const Value& condition) {
       if (stay_on_) {
         stay_on_ = false;
         --count_;
-      } else {
-        (void)a->skip(1);
+      } else if (!dbf::checked("DBSKIP", [&] { return a->skip(1); })) {
+        break;
       }
     }
   }
-  if (a) (void)a->go_to(remembered);
+  if (a) dbf::checked("DBGOTO", [&] { return a->go_to(remembered); });
   if (count_ == 0) {
     if (empty_mode_ == 0) {
       finish_run();
@@ -464,6 +467,7 @@ void NPrint::plan_strips() {
     auto f = std::make_unique<OutputFile>();
     f->assign(plat::resolve(name), OutputFile::Mode::kExclusive);
     if (!f->open_now()) {
+      // The open has told its failure; the strips made so far hold nothing yet.
       for (auto& made : strip_files_) {
         std::string path = made->path();
         made->close();
@@ -539,7 +543,9 @@ bool NPrint::ask_after_failed_write() {
     if (!PRNSETOUTFILE()) return true;
     std::string target = plat::resolve(PRNCONFGET(1).str_or());
     std::string written;
-    (void)plat::read_file(old_path, written);
+    if (const plat::Status read = plat::read_file(old_path, written); !read)
+      ui::alert(xb::pl("Strony już wydrukowane pozostały w zbiorze ") + plat::program_form(old_path) + ";" +
+                frame::status_text(read));
     OutputFile copy;
     copy.assign(target, OutputFile::Mode::kTruncate);
     copy.write(written);
@@ -593,6 +599,7 @@ void NPrint::append_strips() {
     }
   }
   readers.clear();
+  // The strips are in the output now: one that stays is only a scratch file.
   for (const std::string& p : paths) (void)plat::erase_file(p);
 }
 

@@ -7,6 +7,7 @@
 #include "console/widgets/get_field.h"
 #include "console/widgets/get_reader.h"
 #include "console/widgets/pick_list.h"
+#include "dbf/table_routines.h"
 #include "dbf/work_areas.h"
 #include "frame/error_texts.h"
 #include "platform/files.h"
@@ -565,7 +566,8 @@ struct Screen {
     save_as(standard_file(""));
     dbf::WorkAreas* areas = dbf::WorkAreas::installed();
     dbf::WorkArea* a = areas ? &areas->selected_area() : nullptr;
-    if (a && a->in_use() && opt.order >= 1 && opt.order <= a->order_count()) (void)a->set_order(opt.order);  // a refused order keeps the current one
+    if (a && a->in_use() && opt.order >= 1 && opt.order <= a->order_count())
+      dbf::checked("ORDSETFOCUS", [&] { return a->set_order(opt.order); });
     comment(xb::pl("Zakładanie filtra..."));
     if (a && a->in_use()) {
       std::string err;
@@ -588,13 +590,13 @@ struct Screen {
       for (const std::string& l : FLT2NPOCZ(opt.conds, offer.columns)) lines.push_back(Value(l));
       return lines;
     }()));
-    if (a && a->in_use()) (void)a->go_top();  // an empty table stays at its end
+    if (a && a->in_use()) dbf::checked("DBGOTOP", [&] { return a->go_top(); });  // an empty table stays at its end
     if (!printing && opt.summary) {
       WYDLIBSUM(true);
       comment("Sumowanie...");
       static const xb::routines::Hook progsuma(xb::rn::PROGSUMA, xb::routines::no_answer);
       progsuma();
-      if (a && a->in_use()) (void)a->go_top();  // as above
+      if (a && a->in_use()) dbf::checked("DBGOTOP", [&] { return a->go_top(); });  // as above
     } else {
       WYDLIBSUM(false);
     }

@@ -4,6 +4,7 @@
 
 #include "console/console.h"
 #include "dbf/order.h"
+#include "dbf/table_routines.h"
 #include "dbf/work_areas.h"
 #include "reports/record_loop.h"
 #include "reports/wydruk.h"
@@ -48,6 +49,12 @@ dbf::WorkArea* area() {
   return a && a->selected_area().in_use() ? &a->selected_area() : nullptr;
 }
 
+// The moves of the viewer: a failure (a damaged index) goes to the error
+// handler (dbf::checked); false ends the step where the area stands.
+bool step(dbf::WorkArea& a, long n) { return dbf::checked("DBSKIP", [&] { return a.skip(n); }); }
+bool to_top(dbf::WorkArea& a) { return dbf::checked("DBGOTOP", [&] { return a.go_top(); }); }
+bool to_bottom(dbf::WorkArea& a) { return dbf::checked("DBGOBOTTOM", [&] { return a.go_bottom(); }); }
+
 con::Console& console() { return con::active_console(); }
 
 void marker(int row, bool arrow, uint8_t glyph) {
@@ -60,10 +67,8 @@ void marker(int row, bool arrow, uint8_t glyph) {
 
 // Records above the current one (the pointer is put back).
 bool records_above(dbf::WorkArea& a) {
-  (void)a.skip(-1);
-  if (a.bof()) return false;
-  (void)a.skip(1);
-  return true;
+  if (!step(a, -1) || a.bof()) return false;
+  return step(a, 1);
 }
 
 void set_top_marker(dbf::WorkArea& a) { marker(layout().first, records_above(a), 0xAE); }
@@ -117,16 +122,15 @@ void szukaj() {
     if (pos < 0) return;
     std::string typed;
     if (!ask_text(xb::pl("Podaj wartość klucza ") + key, a->field(pos)->def.len, "_WYDRSZUK", &typed)) return;
-    (void)a->seek(Value(typed), false);
+    if (!dbf::checked("DBSEEK", [&] { return a->seek(Value(typed), false); })) return;
   }
   if (console().last_key() == con::K_ESC) return;
   if (a->eof()) {
     ui::KOMENT("Brak rekordu", std::nullopt, true);
     if (was_eof) {
-      (void)a->go_bottom();
-      (void)a->skip(1);
+      if (to_bottom(*a)) step(*a, 1);
     } else {
-      (void)a->go_to(remembered);
+      dbf::checked("DBGOTO", [&] { return a->go_to(remembered); });
     }
     return;
   }
@@ -139,7 +143,7 @@ xb::BlockPtr group_condition(dbf::WorkArea& a, std::string text) {
   dbf::WorkArea* p = &a;
   return xb::make_block([p, text](xb::Args) {
     Value v;
-    (void)p->get(0, v);
+    (void)p->get(0, v);  // a field that cannot be read reads blank: the record is left out
     std::string field = v.is_str() ? v.str() : std::string(xb::alltrim(xb::transform(v, "")));
     return Value(xb::text_equal(field, text, false));
   });
@@ -167,8 +171,7 @@ void grupa() {
     call_if_defined(xb::rn::STARTGR);
   }
   if (console().last_key() == con::K_ESC) return;
-  (void)a->go_top();
-  STRONA();
+  if (to_top(*a)) STRONA();
 }
 
 }  // namespace
@@ -184,7 +187,10 @@ void STRONA() {
   int shown = 0;
   for (; shown < l.per_screen && !a->eof(); ++shown) {
     print_record(l.first + shown * l.lines);
-    (void)a->skip(1);
+    if (!step(*a, 1)) {
+      ++shown;
+      break;
+    }
   }
   mv::assign("LW", Value(shown));
   set_bottom_marker(*a);
@@ -197,39 +203,31 @@ void PRZEPGDN() {
     warn("Koniec zbioru.");
     return;
   }
-  (void)a->skip(-1);
-  STRONA();
+  if (step(*a, -1)) STRONA();
 }
 
 void PRZEPGUP() {
   dbf::WorkArea* a = area();
   if (!a) return;
   const int lw = var_int("LW", 0);
-  (void)a->skip(-lw);
-  (void)a->skip(-1);
+  if (!step(*a, -lw) || !step(*a, -1)) return;
   if (a->bof()) {
-    (void)a->skip(lw);
-    warn("Początek zbioru.");
+    if (step(*a, lw)) warn("Początek zbioru.");
     return;
   }
-  (void)a->skip(-(layout().per_screen - 1) + 1);
-  (void)a->skip(-1);
-  STRONA();
+  if (step(*a, -(layout().per_screen - 1) + 1) && step(*a, -1)) STRONA();
 }
 
 void PRZEPOCZ() {
   dbf::WorkArea* a = area();
   if (!a) return;
-  (void)a->go_top();
-  STRONA();
+  if (to_top(*a)) STRONA();
 }
 
 void PRZEKON() {
   dbf::WorkArea* a = area();
   if (!a) return;
-  (void)a->go_bottom();
-  (void)a->skip(-(layout().per_screen - 1));
-  STRONA();
+  if (to_bottom(*a) && step(*a, -(layout().per_screen - 1))) STRONA();
 }
 
 void PRZEGORA() {
@@ -238,7 +236,7 @@ void PRZEGORA() {
   con::Console& c = console();
   const Layout l = layout();
   int lw = var_int("LW", 0);
-  (void)a->skip(-(lw + 1));
+  if (!step(*a, -(lw + 1))) return;
   if (a->bof()) {
     marker(l.first, false, 0);
     warn("Początek zbioru.");
@@ -249,8 +247,7 @@ void PRZEGORA() {
     lw = std::min(l.per_screen, lw + 1);
     mv::assign("LW", Value(lw));
   }
-  (void)a->skip(lw);
-  set_bottom_marker(*a);
+  if (step(*a, lw)) set_bottom_marker(*a);
 }
 
 void PRZEDOL() {
@@ -266,8 +263,7 @@ void PRZEDOL() {
   marker(l.first, true, 0xAE);
   c.scroll(l.first, 1, l.last, 78, l.lines);
   print_record(l.last + 1 - l.lines);
-  (void)a->skip(1);
-  set_bottom_marker(*a);
+  if (step(*a, 1)) set_bottom_marker(*a);
 }
 
 void PRZEGLADAJ() {
@@ -360,7 +356,7 @@ void EKRAN0() {
   mv::make_private("AILR") = Value(18);
   mv::make_private("APOCZ") = Value(5);
   mv::make_private("DL") = Value(22);
-  if (dbf::WorkArea* a = area()) (void)a->go_top();
+  if (dbf::WorkArea* a = area()) to_top(*a);
   call_if_defined(xb::rn::STARTWYDR);
   Value* twyb = mv::find("TWYB");
   if (twyb && twyb->is_str() && (twyb->str() == "R" || twyb->str() == "\x1B")) {

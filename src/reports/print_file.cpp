@@ -71,11 +71,23 @@ int OPENPRNFILE(const std::string& prefix) {
   for (;;) {
     const std::string name(xb::alltrim(PRNCONFGET(1).str_or()));
     const std::string path = plat::resolve(name);
+    // A failure: "Powtórzyć" tries again, "Inny" asks for another target;
+    // true when the loop goes on.
+    auto again_after = [&](const plat::Status& st) {
+      const std::string error = frame::system_error_text(st.err());
+      const int k = ui::alert(prefix + xb::pl("Brak dostępu do: ") + name + ";" + error,
+                              {xb::pl("Powtórzyć"), "Inny", xb::pl("Zaniechać")});
+      return k == 1 || (k == 2 && call_by_name("PRNSETCONFIG").bool_or(false));
+    };
     if (ISPRNDEVICE(name) == 0 && plat::file_exists(name)) {
       switch (ui::alert(prefix + xb::pl("Zbiór ") + name + " istnieje.",
                         {xb::pl("Skasować"), xb::pl("Dopisać"), "Inny", xb::pl("Zaniechać")})) {
         case 1:
-          (void)plat::erase_file(name);
+          // Not erased, the old contents would stay before the new print.
+          if (const plat::Status erased = plat::erase_file(name); !erased) {
+            if (again_after(erased)) continue;
+            return -1;
+          }
           break;
         case 2:
           break;
@@ -89,11 +101,7 @@ int OPENPRNFILE(const std::string& prefix) {
     int handle = -1;
     const plat::Status st = plat::handles().open(path, plat::OpenMode::kCreate, &handle, true);
     if (st) return handle;
-    const std::string error = frame::system_error_text(st.err());
-    const int k = ui::alert(prefix + xb::pl("Brak dostępu do: ") + name + ";" + error,
-                            {xb::pl("Powtórzyć"), "Inny", xb::pl("Zaniechać")});
-    if (k == 1) continue;
-    if (k == 2 && call_by_name("PRNSETCONFIG").bool_or(false)) continue;
+    if (again_after(st)) continue;
     return -1;
   }
 }
@@ -109,6 +117,7 @@ bool WRITETO(int* fd, std::string_view text, const std::string& prefix) {
     if (k == 1) continue;
     if (k != 2) return false;
     // "Inny": the rest goes to the target chosen now.
+    // The failed write was told above; what reached the file stays as it is.
     if (*fd >= 0) (void)plat::handles().close(*fd);
     *fd = -1;
     if (!call_by_name("PRNSETCONFIG").bool_or(false)) return false;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "console/console.h"
+#include "dbf/table_routines.h"
 #include "dbf/work_areas.h"
 #include "frame/type_tests.h"
 #include "platform/clock.h"
@@ -322,10 +323,12 @@ bool WYDRUKUJ(const Value& scope, std::string_view document) {
       wlin->call(xb::Args(&shared_value(), 1));
     else
       xb::routines::call(line_name, xb::Args(&shared_value(), 1));
-    if (skipper)
+    if (skipper) {
       skipper->call({});
-    else
-      (void)area->skip(1);
+    } else if (!dbf::checked("DBSKIP", [&] { return area->skip(1); })) {
+      aborted = true;  // a damaged index: the report stops where it is
+      break;
+    }
   }
   bool completed = false;
   if (!aborted) {

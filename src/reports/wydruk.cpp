@@ -1,5 +1,6 @@
 #include "reports/wydruk.h"
 
+#include "dbf/table_routines.h"
 #include "dbf/work_areas.h"
 #include "platform/files.h"
 #include "reports/preview.h"
@@ -95,13 +96,12 @@ void restore_area_state(const AreaState& s) {
   areas->select_number(s.area);
   dbf::WorkArea& a = areas->selected_area();
   if (!a.in_use()) return;
-  (void)a.set_order(s.order);
+  dbf::checked("ORDSETFOCUS", [&] { return a.set_order(s.order); });
   if (a.filter_text() != s.filter) set_filter_text(s.filter);
   if (s.eof) {
-    (void)a.go_bottom();
-    (void)a.skip(1);
+    if (dbf::checked("DBGOBOTTOM", [&] { return a.go_bottom(); })) dbf::checked("DBSKIP", [&] { return a.skip(1); });
   } else {
-    (void)a.go_to(s.recno);
+    dbf::checked("DBGOTO", [&] { return a.go_to(s.recno); });
   }
 }
 
@@ -125,10 +125,12 @@ void KTOREIND(bool restore) {
   for (int i = 1; i <= a.order_count(); ++i) now.push_back(a.order(i)->file_name());
   if (now != st.files && a.in_use()) {
     a.clear_orders();
-    for (const std::string& f : st.files) (void)a.add_order_file(f);
+    // An index that does not open again would miss the keys of what is written next.
+    for (const std::string& f : st.files) dbf::checked("DBSETINDEX", [&] { return a.add_order_file(f); });
   }
-  (void)a.set_order(st.order);
+  if (a.in_use()) dbf::checked("ORDSETFOCUS", [&] { return a.set_order(st.order); });
   st = IndexState{};
+  // The report's scratch index: one that stays is built anew by the next report needing it.
   if (plat::file_exists("TMPfhs.NTX")) (void)plat::erase_file("TMPfhs.NTX");
 }
 
@@ -161,7 +163,7 @@ void WYDRUK0(std::string_view document) {
   mv::make_private("NZ") = Value(suffix);
   mv::assign("ZBS", Value(suffix));
   mv::make_private("TWYB") = Value(" ");
-  if (dbf::WorkArea* a = selected(); a && a->in_use()) (void)a->go_top();
+  if (dbf::WorkArea* a = selected(); a && a->in_use()) dbf::checked("DBGOTOP", [&] { return a->go_top(); });
   call_if_defined(xb::rn::STARTWYDR);
   Value* twyb = mv::find("TWYB");
   if (twyb && twyb->is_str() && (twyb->str() == "R" || twyb->str() == "\x1B")) {

@@ -219,6 +219,34 @@ TEST_F(PrintPagesTest, AFailedPrintFileWriteIsToldAndTriedAgain) {
   EXPECT_EQ(script().pending(), 0u);
 }
 
+// "Skasować" over a print file that cannot be deleted is told like one that
+// cannot be opened: the new print never follows the old contents unseen.
+TEST_F(PrintPagesTest, AnOldPrintFileThatCannotBeDeletedIsTold) {
+  plat::FaultyFs faults;
+  plat::ScopedFs use(faults);
+  dbf::test::write_bytes(dir_.file("WYDRUK.PRN"), "stary\r\n");
+  PRNCONFSET(1, Value("WYDRUK.PRN"));
+  faults.fail_nth(1, plat::FaultyFs::kRemove);
+  script().key(con::K_ENTER);  // "Skasować"
+  script().key(con::K_F10);
+  script().key(con::K_ESC);  // "Zaniechać"
+  EXPECT_EQ(OPENPRNFILE("Raport: "), -1);
+  EXPECT_TRUE(faults.fired());
+  EXPECT_TRUE(shows("Raport: Brak dostępu do: WYDRUK.PRN", 0)) << snapshot(0);
+  EXPECT_EQ(file_bytes("WYDRUK.PRN"), "stary\r\n");
+  // "Powtórzyć" asks again, and the second "Skasować" deletes it.
+  faults.fail_nth(1, plat::FaultyFs::kRemove);
+  script().key(con::K_ENTER);  // "Skasować"
+  script().key(con::K_ENTER);  // "Powtórzyć"
+  script().key(con::K_ENTER);  // "Skasować"
+  int fd = OPENPRNFILE("");
+  ASSERT_GE(fd, 0);
+  EXPECT_TRUE(WRITETO(&fd, "nowy\r\n", ""));
+  ASSERT_TRUE(plat::handles().close(fd));
+  EXPECT_EQ(file_bytes("WYDRUK.PRN"), "nowy\r\n");
+  EXPECT_EQ(script().pending(), 0u);
+}
+
 TEST_F(PrintPagesTest, ManagerListsAndDeletesPrintFiles) {
   dbf::test::write_bytes(dir_.file("A.PRN"), std::string(2048, 'x'));
   script().key(con::K_F10);  // the list
