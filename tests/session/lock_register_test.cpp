@@ -9,6 +9,7 @@
 #include "console/keys.h"
 #include "dbf/driver.h"
 #include "frame/param_store.h"
+#include "platform/fault_fs.h"
 #include "session/lock_register.h"
 #include "session_fixture.h"
 #include "tables/timed_locks.h"
@@ -252,6 +253,29 @@ TEST_F(LockRegister, OlderWrappersRecordForUntrackedTables) {
 }
 
 // Without a logged-in user (identifier blank) the entries still go.
+// The register never stops the work, but an entry it cannot write is told,
+// once (a register that fails once would otherwise speak at every lock).
+TEST_F(LockRegister, AnEntryThatCannotBeWrittenIsToldOnce) {
+  plat::FaultyFs faults;
+  plat::ScopedFs use(faults);  // before the register is opened
+  ASSERT_TRUE(start("ADAM"));
+  dbf::WorkArea& rob = *areas_->area(kArea);
+  script().key(con::K_ENTER);  // one box: a second would find no key
+  for (uint32_t rec : {3u, 4u}) {
+    faults.fail_nth(1, plat::FaultyFs::kWrite);
+    EXPECT_TRUE(rob.lock_record(rec, true).is_ok()) << rec;  // the lock itself is taken
+    EXPECT_TRUE(faults.fired()) << rec;
+  }
+  faults.fail_nth(0);
+  const auto told = std::count_if(alerts_.begin(), alerts_.end(), [](const std::string& a) {
+    return a.rfind("Nie udało się zapisać wpisu w rejestrze blokad", 0) == 0;
+  });
+  EXPECT_EQ(told, 1) << (alerts_.empty() ? "" : alerts_.back());
+  EXPECT_EQ(script().pending(), 0u);
+  fs::CLOSELOCKS();  // the files go before the file system they were opened through
+  areas_->close_all();
+}
+
 TEST_F(LockRegister, BlankUserEntriesAreRemoved) {
   ASSERT_TRUE(start(""));
   ASSERT_TRUE(areas_->area(kArea)->lock_record(9).is_ok());
