@@ -46,6 +46,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -237,6 +238,9 @@ void use_cores(int n) {
   sched_setaffinity(0, sizeof set, &set);
 }
 
+// In a key script: a second passes before the next key.
+constexpr int kPause = INT_MIN;
+
 struct Row {
   std::string entry, mode;
   double time = 0, ref = 0;
@@ -342,7 +346,7 @@ int main(int argc, char** argv) {
       long own = 0;
       for (int i = 0; i < reps; ++i) {
         if (before) before();
-        for (int k : script) keys.key(k);
+        for (int k : script) k == kPause ? keys.pause(1) : keys.key(k);
         // What SQLite's references freed goes back to the system first, so
         // that the entry's own memory is its own.
         ::malloc_trim(0);
@@ -375,6 +379,9 @@ int main(int argc, char** argv) {
     };
   };
   const std::vector<int> enter = {con::K_ENTER}, esc = {con::K_ESC}, none = {};
+  // K_STR3 looks for Esc while it walks (Esc waiting there stops the walk):
+  // a pause first, so that its Esc answers the destination menu after it.
+  const std::vector<int> walk_then_esc = {kPause, con::K_ESC};
 
   // --- checks -------------------------------------------------------------
   const std::vector<std::string> kso = in_ledger({"KSO.DBF"}), obrmc = in_ledger({"OBRMC.DBF"}),
@@ -386,10 +393,27 @@ int main(int argc, char** argv) {
       return since(t0);
     };
   };
-  entry("K_STR1", none, call("K_STR1"), cat_of(kso), "cat", 2);
-  entry("K_STR2", none, call("K_STR2"), cat_of(obrmc), "cat", 2);
-  entry("K_STR3", esc, call("K_STR3"), cat_of(obrrocz), "cat", 2);
-  entry("K_SP2", none, call("K_SP2"), cat_of(in_ledger({"KSO.DBF", "OBRROCZ.DBF", "OBRMC.DBF"})), "cat", 2);
+  // The floor of a check: `cat` of its tables and opening them as the
+  // routine opens them (shared: the index headers read, the first visible
+  // record found in index order past the deleted ones), then closing them.
+  auto cat_and_open = [&](std::vector<std::string> files, std::vector<const char*> openers) {
+    return [files, openers, &call] {
+      const bool was = xb::settings().exclusive;
+      xb::settings().exclusive = false;
+      const auto t0 = Clock::now();
+      cat(files);
+      for (const char* o : openers) call(o)();
+      tables::DBCLOSEANY();
+      const double s = since(t0);
+      xb::settings().exclusive = was;
+      return s;
+    };
+  };
+  const std::vector<std::string> sp2 = in_ledger({"KSO.DBF", "OBRROCZ.DBF", "OBRMC.DBF"});
+  entry("K_STR1", none, call("K_STR1"), cat_of(kso), "cat", 2, {}, cat_and_open(kso, {"OPENKSO"}));
+  entry("K_STR2", none, call("K_STR2"), cat_of(obrmc), "cat", 2, {}, cat_and_open(obrmc, {"OPENOM"}));
+  entry("K_STR3", walk_then_esc, call("K_STR3"), cat_of(obrrocz), "cat", 2, {}, cat_and_open(obrrocz, {"OPENOR"}));
+  entry("K_SP2", none, call("K_SP2"), cat_of(sp2), "cat", 2, {}, cat_and_open(sp2, {"OPENKSO", "OPENOR", "OPENOM"}));
   entry("K_SP3", esc, call("K_SP3"), cat_of(in_ledger({"OBRROCZ.DBF", "OBRMC.DBF", "RDZIENN.DBF"})), "cat", 2);
   entry("DUPKSO", none, call("DUPKSO"), [&] { return cat_of(kso)() + sql.build({"kso"}); }, "cat+SQLite idx", 2);
 
