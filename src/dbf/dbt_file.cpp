@@ -110,6 +110,8 @@ Status DbtFile::write(std::string_view text, uint32_t old_block, uint32_t* block
   uint32_t first = 0;
   Status s = allocate(need, &first);
   if (s) s = file_.write_at(int64_t(first) * kDbtBlockSize, data.data(), data.size());
+  // The lock is the descriptor's: one whose release fails goes with the
+  // file's close; the write's status is the answer.
   if (shared_) (void)file_.unlock(kHeaderLockOffset, 1);
   DBF_TRY(s);
   *block = first;

@@ -128,6 +128,10 @@ Status remove_if_unused(const OsFile& f, const std::string& path) {
   return s ? u : s;
 }
 
+// Makes the renames in `folder` durable.  The renames themselves are done
+// and the intent record covers a power loss before they reach the disk
+// (the next open finishes or undoes the swap), so a folder that cannot be
+// synced leaves nothing for the caller to put right.
 void sync_folder(const std::string& folder) { (void)plat::fs().sync_dir(folder); }
 
 int g_crash_countdown = 0;
@@ -229,6 +233,8 @@ Status IntentLog::claim() {
       Status s = file_.lock(slot_offset(k), 1, OsFile::LockKind::kExclusive, xb::kGenLock, plat::kDosLock);
       if (!s) {
         if (is_conflict(s)) continue;
+        // The failure answered is the lock's; a byte lock whose release fails
+        // goes with the file's close (the lock is the descriptor's).
         (void)file_.unlock(kGuardOffset, 1);
         return s;
       }
@@ -238,7 +244,10 @@ Status IntentLog::claim() {
         slot_ = k;
         return Status::ok();
       }
-      // A dead process's slot: left for the open routine to put right.
+      // A dead process's slot: left for the open routine to put right.  The
+      // releases here and below only give locks back early: the close of
+      // the file releases them as well, and the failure answered is the
+      // read's or the full journal's.
       (void)file_.unlock(slot_offset(k), 1);
       if (!s) {
         (void)file_.unlock(kGuardOffset, 1);
@@ -260,6 +269,9 @@ Status IntentLog::record(const Intent& intent, bool durable) {
   const bool claiming = slot_ < 0;
   if (claiming) DBF_TRY(claim());
   Status s = write_slot(intent.encode(folder_of(table_)), durable);
+  // The guard byte only keeps the journal from being removed while a slot is
+  // claimed; one left held goes with the journal's close, and a slot given
+  // up after a failed write is the same: the write's failure is answered.
   if (claiming) (void)file_.unlock(kGuardOffset, 1);
   if (!s) {
     if (claiming) {
@@ -304,6 +316,7 @@ Status IntentLog::finish(bool indexes_stale) {
 }
 
 void IntentLog::abandon() {
+  // The close below releases the slot's lock in any case.
   if (slot_ >= 0) (void)file_.unlock(slot_offset(slot_), 1);
   slot_ = -1;
   file_.close();
@@ -511,7 +524,7 @@ Status recover_table(const std::string& table_path, RecoveryReport* report,
         r.indexes_dropped = r.indexes_dropped || !in.indexes.empty();
       }
     }
-    (void)j.unlock(slot_offset(k), 1);
+    (void)j.unlock(slot_offset(k), 1);  // released with the journal's close anyway
     DBF_TRY(s);
   }
   DBF_TRY(remove_if_unused(j, jp));
@@ -623,7 +636,8 @@ void drop_group_backups(const std::vector<IntentLog*>& logs) {
   }
   for (const FileMove& m : logs.front()->current().moves) {
     if (!file_exists(m.backup)) continue;
-    // A backup left behind is deleted by finish() or the next open.
+    // A backup left behind is deleted by finish() or the next open: its
+    // failed removal leaves nothing for the user to do.
     (void)remove_file(m.backup);
     crash_point();
   }

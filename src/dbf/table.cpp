@@ -40,6 +40,8 @@ Status readonly_error(const std::string& path) {
 }  // namespace
 
 Table::~Table() {
+  // A destructor has nobody to tell: the area's close writes out first and
+  // answers a failure, so this only catches what an error path left.
   (void)flush();
   if (map_) ::munmap(const_cast<char*>(map_), map_len_);
   for (auto& [at, len] : old_maps_) ::munmap(at, len);
@@ -80,6 +82,8 @@ void Table::blank_maps() {
   if (map_) old_maps_.emplace_back(const_cast<char*>(map_), map_len_);
   map_ = nullptr;
   map_len_ = 0;
+  // A map that cannot be blanked stays readable with the old bytes, which
+  // nothing reads any more (the counts above say there is no map).
   for (auto& [at, len] : old_maps_)
     (void)::mmap(at, len, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
 }
@@ -185,6 +189,8 @@ Status Table::create(const std::string& path, std::span<const FieldDef> fields, 
     Status s = DbtFile::create(memo_path_for(path, false), only_new);
     // A new table without its memo file is no table: take it back (the
     // share byte is still held, nobody has it open).
+    // The memo's failure is answered; a header-only table that cannot be
+    // removed is empty and opens as such.
     if (!s && only_new) (void)remove_file(path);
     DBF_TRY(s);
   }
@@ -502,6 +508,8 @@ Status Table::raw_lock(LockAction action, uint32_t recno) {
   switch (action) {
     case LockAction::kFileLock:
       if (file_locked_) return Status::ok();
+      // The file lock below covers every record either way; a record lock
+      // whose release fails goes with the file's close.
       for (uint32_t r : locked_) (void)file_.unlock(kRecordLockBase + r, 1);
       locked_.clear();
       DBF_TRY(file_.lock(kFileLockOffset, kFileLockLength, OsFile::LockKind::kExclusive, xb::kGenLock,

@@ -111,6 +111,10 @@ Status WorkArea::rebuild_orders() {
   const int controlling = controlling_;
   controlling_ = 0;  // the old orders are out of date: no movement through them
   std::vector<std::string> scratch;
+  // Both run only on the way out of a failure, which is what is answered:
+  // a scratch file that stays is named in the intent record and an old
+  // index that stays is listed as stale by after_rewrite, so the next open
+  // deletes either.
   auto drop_scratch = [&](size_t from) {
     for (size_t i = from; i < scratch.size(); ++i) (void)remove_file(scratch[i]);
   };
@@ -167,13 +171,16 @@ Status WorkArea::swap_in_rewritten(OsFile file, const std::string& tmp) {
   bool kept = false;
   Status s = swap_in(log, {{path, backup, tmp}}, &kept);
   if (!s) {
+    // The swap's failure is answered; a scratch file that stays is named in
+    // the record and the next open deletes it.
     if (!kept) (void)remove_file(tmp);
     return s;
   }
   std::unique_ptr<Table> fresh;
   s = Table::adopt(std::move(file), path, table_.get(), &fresh);
   if (!s) {
-    // The new file is in place but unreadable: put the old one back.
+    // The new file is in place but unreadable: put the old one back.  The
+    // scratch file is named in the record (as above).
     if (swap_back(log, &kept).is_ok()) (void)remove_file(tmp);
     return s;
   }
@@ -414,6 +421,8 @@ Status WorkArea::swap_in_prepared(PreparedRewrite& p) {
   p.ready = false;
   Status s = swap_in_rewritten(std::move(p.file), tmp);
   if (!s) {
+    // The swap's failure is answered; a record not put back only names
+    // files that the next open finds gone.
     if (log.active() && !log.current().swapped) (void)restore_intent(p.before);
     return s;
   }
@@ -442,7 +451,7 @@ Status WorkArea::write_rewrite(const RecordFeed& feed, const char* op, PreparedR
   OsFile out;
   std::string tmp;
   if (Status s = log.create_scratch(folder_of(table_->path()), ".DBF", &out, &tmp); !s) {
-    (void)restore_intent(before);
+    (void)restore_intent(before);  // as in drop_rewrite: the next open looks again
     return s;
   }
 
@@ -471,6 +480,8 @@ Status WorkArea::write_rewrite(const RecordFeed& feed, const char* op, PreparedR
   if (s) s = out.sync();
   if (!s) {
     out.close();
+    // The write's failure is answered; what stays is named in the record for
+    // the next open (as in drop_rewrite).
     (void)remove_file(tmp);
     (void)restore_intent(before);
     return s;

@@ -1,6 +1,7 @@
 #include "dbf/table_routines.h"
 
 #include <functional>
+#include <utility>
 
 #include "dbf/driver.h"
 #include "dbf/work_areas.h"
@@ -45,9 +46,13 @@ WorkArea* cur() {
 // asks for a retry.  Answers whether the operation succeeded.
 bool run(const char* name, const std::function<Status()>& op) { return checked(name, op); }
 
+// The same for a function that answers NIL either way: the failure was
+// raised (shown and logged by the handler), so its answer tells nobody more.
+void act(const char* name, const std::function<Status()>& op) { checked(name, op); }
+
 // A failure of a table function called with no table in use.
 Value no_table(const char* name) {
-  (void)run(name, [] { return Status::error(xb::kGenNoTable, xb::pl("Obszar roboczy nie jest używany")); });
+  act(name, [] { return Status::error(xb::kGenNoTable, xb::pl("Obszar roboczy nie jest używany")); });
   return Value();
 }
 
@@ -97,7 +102,7 @@ void define_state() {
     if (!a || !arg(args, 0).is_num()) return out;
     int pos = int(arg(args, 0).num()) - 1;
     if (!a->field(pos)) return out;
-    (void)run("FIELDGET", [&] { return a->get(pos, out); });
+    act("FIELDGET", [&] { return a->get(pos, out); });
     return out;
   });
   define("FIELDPUT", [](Args args) {
@@ -147,27 +152,27 @@ void define_movement() {
   define("DBGOTOP", [](Args) {
     WorkArea* a = cur();
     if (!a) return no_table("DBGOTOP");
-    (void)run("DBGOTOP", [&] { return a->go_top(); });
+    act("DBGOTOP", [&] { return a->go_top(); });
     return Value();
   });
   define("DBGOBOTTOM", [](Args) {
     WorkArea* a = cur();
     if (!a) return no_table("DBGOBOTTOM");
-    (void)run("DBGOBOTTOM", [&] { return a->go_bottom(); });
+    act("DBGOBOTTOM", [&] { return a->go_bottom(); });
     return Value();
   });
   define("DBGOTO", [](Args args) {
     WorkArea* a = cur();
     if (!a) return no_table("DBGOTO");
     double n = arg(args, 0).num_or(0);
-    (void)run("DBGOTO", [&] { return a->go_to(n < 0 ? 0 : uint32_t(n)); });
+    act("DBGOTO", [&] { return a->go_to(n < 0 ? 0 : uint32_t(n)); });
     return Value();
   });
   define("DBSKIP", [](Args args) {
     WorkArea* a = cur();
     if (!a) return no_table("DBSKIP");
     int64_t n = arg(args, 0).is_num() ? int64_t(arg(args, 0).num()) : 1;
-    (void)run("DBSKIP", [&] { return a->skip(n); });
+    act("DBSKIP", [&] { return a->skip(n); });
     return Value();
   });
   define("DBSEEK", [](Args args) {
@@ -176,14 +181,14 @@ void define_movement() {
     bool soft = arg(args, 1).is_bool() ? arg(args, 1).boolean() : xb::settings().soft_seek;
     bool last = arg(args, 2).bool_or(false);
     Value key = arg(args, 0);
-    (void)run("DBSEEK", [&] { return a->seek(key, soft, last); });
+    act("DBSEEK", [&] { return a->seek(key, soft, last); });
     return Value(a->found());
   });
   define("DBSETORDER", [](Args args) {
     WorkArea* a = cur();
     if (!a) return no_table("DBSETORDER");
     int n = int(arg(args, 0).num_or(0));
-    (void)run("DBSETORDER", [&] { return a->set_order(n); });
+    act("DBSETORDER", [&] { return a->set_order(n); });
     return Value();
   });
   define("INDEXORD", [](Args) { WorkArea* a = cur(); return num(a ? uint64_t(a->order_number()) : 0); });
@@ -195,42 +200,42 @@ void define_changes() {
     WorkArea* a = cur();
     if (!a) return no_table("DBAPPEND");
     bool release = arg(args, 0).is_bool() ? arg(args, 0).boolean() : true;
-    (void)run("DBAPPEND", [&] { return a->append_blank(!release); });
+    act("DBAPPEND", [&] { return a->append_blank(!release); });
     return Value();
   });
   define("DBDELETE", [](Args) {
     WorkArea* a = cur();
     if (!a) return no_table("DBDELETE");
-    (void)run("DBDELETE", [&] { return a->delete_record(); });
+    act("DBDELETE", [&] { return a->delete_record(); });
     return Value();
   });
   define("DBRECALL", [](Args) {
     WorkArea* a = cur();
     if (!a) return no_table("DBRECALL");
-    (void)run("DBRECALL", [&] { return a->recall(); });
+    act("DBRECALL", [&] { return a->recall(); });
     return Value();
   });
   define("DBCOMMIT", [](Args) {
     WorkArea* a = cur();
-    if (a) (void)run("DBCOMMIT", [&] { return a->commit(); });
+    if (a) act("DBCOMMIT", [&] { return a->commit(); });
     return Value();
   });
   define("DBCOMMITALL", [](Args) {
     WorkAreas* s = set();
     for (int i = 1; s && i <= kMaxAreas; ++i)
-      if (WorkArea* a = s->by_number(i) ? s->area(i) : nullptr) (void)run("DBCOMMITALL", [&] { return a->commit(); });
+      if (WorkArea* a = s->by_number(i) ? s->area(i) : nullptr) act("DBCOMMITALL", [&] { return a->commit(); });
     return Value();
   });
   define("__DBZAP", [](Args) {
     WorkArea* a = cur();
     if (!a) return no_table("__DBZAP");
-    (void)run("__DBZAP", [&] { return a->zap(); });
+    act("__DBZAP", [&] { return a->zap(); });
     return Value();
   });
   define("__DBPACK", [](Args) {
     WorkArea* a = cur();
     if (!a) return no_table("__DBPACK");
-    (void)run("__DBPACK", [&] { return a->pack(); });
+    act("__DBPACK", [&] { return a->pack(); });
     return Value();
   });
 }
@@ -253,18 +258,18 @@ void define_locks() {
     return Value(a && a->lock_file().is_ok());
   });
   define("DBUNLOCK", [](Args) {
-    if (WorkArea* a = cur()) (void)run("DBUNLOCK", [&] { return a->unlock(0); });
+    if (WorkArea* a = cur()) act("DBUNLOCK", [&] { return a->unlock(0); });
     return Value();
   });
   define("DBRUNLOCK", [](Args args) {
     uint32_t n = arg(args, 0).is_num() ? uint32_t(arg(args, 0).num()) : 0;
-    if (WorkArea* a = cur()) (void)run("DBRUNLOCK", [&] { return a->unlock(n); });
+    if (WorkArea* a = cur()) act("DBRUNLOCK", [&] { return a->unlock(n); });
     return Value();
   });
   define("DBUNLOCKALL", [](Args) {
     WorkAreas* s = set();
     for (int i = 1; s && i <= kMaxAreas; ++i)
-      if (s->by_number(i)) (void)run("DBUNLOCKALL", [&] { return s->area(i)->unlock(0); });
+      if (s->by_number(i)) act("DBUNLOCKALL", [&] { return s->area(i)->unlock(0); });
     return Value();
   });
   define("DBRLOCKLIST", [](Args) {
@@ -291,11 +296,16 @@ void define_areas() {
     return Value(run("DBUSEAREA", [&] { return s->use(n, path, alias, OpenMode{shared, readonly}, driver); }));
   });
   define("DBCLOSEAREA", [](Args) {
-    if (WorkAreas* s = set()) (void)run("DBCLOSEAREA", [&] { return s->close(0); });
+    if (WorkAreas* s = set()) act("DBCLOSEAREA", [&] { return s->close(0); });
     return Value();
   });
   define("DBCLOSEALL", [](Args) {
-    if (WorkAreas* s = set()) s->close_all();
+    if (WorkAreas* s = set()) {
+      // Every table is closed whatever the handler answers: a retry has
+      // nothing left to write, so the failure is raised once.
+      Status failed = s->close_every();
+      act("DBCLOSEALL", [&] { return std::exchange(failed, Status::ok()); });
+    }
     return Value();
   });
   define("DBSELECTAREA", [](Args args) {
@@ -312,7 +322,7 @@ void define_areas() {
   define("DBCREATE", [](Args args) {
     const Value& st = arg(args, 1);
     if (!arg(args, 0).is_str() || !st.is_array()) {
-      (void)run("DBCREATE", [] { return Status::error(xb::kGenArg, "DBCREATE"); });
+      act("DBCREATE", [] { return Status::error(xb::kGenArg, "DBCREATE"); });
       return Value(false);
     }
     std::vector<FieldDef> defs;
@@ -347,7 +357,9 @@ void define_areas() {
   });
   define("RDDSETDEFAULT", [](Args args) {
     std::string prev = drivers().default_driver()->name();
-    if (arg(args, 0).is_str()) (void)drivers().set_default(arg(args, 0).str());
+    // An unknown name changes nothing; the program learns the default from
+    // the answer of its next call, as it always did.
+    if (arg(args, 0).is_str()) drivers().set_default(arg(args, 0).str());
     return Value(prev);
   });
   define("RDDNAME", [](Args) {

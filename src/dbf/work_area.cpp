@@ -47,6 +47,8 @@ Status WorkArea::no_table_status() { return no_table(); }
 
 WorkArea::WorkArea(WorkAreas& areas, int number) : areas_(areas), number_(number) {}
 
+// A destructor has nobody to tell: the program's own close (DBCLOSEAREA,
+// WorkAreas::close_every) writes out first and answers a failure.
 WorkArea::~WorkArea() {
   if (table_) (void)engine_close();
 }
@@ -76,7 +78,9 @@ Status WorkArea::engine_open(const std::string& path, std::string alias, OpenMod
   orders_.clear();
   controlling_ = 0;
   Status s = go_top();
-  if (!s) (void)engine_close();  // an area is either usable or not in use
+  // An area is either usable or not in use; the open's failure is the one
+  // answered, and nothing was changed through the area yet.
+  if (!s) (void)engine_close();
   return s;
 }
 
@@ -436,6 +440,10 @@ Status WorkArea::engine_append(bool keep_locks) {
   bool locked = false;
   if (s && shared) {
     s = driver_->raw_lock(*this, int(LockAction::kRecordLock), n);
+    // The releases below give back byte locks of the table's own
+    // descriptor: one whose release fails goes with the file's close, and
+    // the answer (the refused lock, the failed write or the added record)
+    // stays what it is.
     if (!s) {
       (void)driver_->raw_lock(*this, int(LockAction::kAppendUnlock), 0);
       areas_.set_neterr(true);
@@ -565,6 +573,8 @@ void WorkArea::get_field(int pos, xb::Value& out) {
 
 void WorkArea::put_field(int pos, const xb::Value& v) {
   Status s = put(pos, v);
+  // Raised: the handler told the user or broke out; a substituted value
+  // has no meaning for a put.
   if (!s) (void)xb::raise_or_break(xb::to_error(s, "FIELDPUT", "DBFNTX"));
 }
 
@@ -679,6 +689,8 @@ Status WorkArea::build_order(const IndexSpec& spec, std::unique_ptr<Order>* out)
   Status s = log.create_scratch(plat::folder_of(spec.file), ".NTX", &reserve, &build.scratch);
   reserve.close();
   if (s) s = driver_->create_order(*this, build, out);
+  // The build's failure is answered; a scratch file that stays is named in
+  // the record, which finish() keeps for the next open to delete it.
   if (!s && !build.scratch.empty()) (void)remove_file(build.scratch);
   Status f = log.finish();
   DBF_TRY(s);

@@ -103,10 +103,18 @@ Status WorkAreas::close(int n) {
   return a->close();
 }
 
-void WorkAreas::close_all() {
-  for (auto& a : areas_)
-    if (a && a->in_use()) (void)a->close();
+Status WorkAreas::close_every() {
+  Status first;
+  for (auto& a : areas_) {
+    if (!a || !a->in_use()) continue;
+    Status s = a->close();
+    if (first && !s) first = s;
+  }
+  return first;
 }
+
+// Nobody to tell here (see the header): close_every is the close that answers.
+void WorkAreas::close_all() { (void)close_every(); }
 
 xb::eval::FieldSource* WorkAreas::current() {
   WorkArea* a = area(selected_);

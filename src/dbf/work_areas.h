@@ -55,6 +55,11 @@ class WorkAreas final : public xb::eval::EvalContext {
   Status use(int n, const std::string& path, std::string alias, OpenMode mode,
              std::string_view driver = {});
   Status close(int n);  // 0: the selected area
+  // Closes every table (each one even after another failed) and answers the
+  // first failure: records or keys that did not reach the files.
+  Status close_every();
+  // The same where nobody can be told any more (the end of a run, a
+  // destructor): failures are not answered.
   void close_all();
 
   bool neterr() const { return neterr_; }

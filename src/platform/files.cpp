@@ -108,6 +108,8 @@ int write_access_error(std::string_view path) {
   st = fs().open(host, OpenMode::kCreateNew, &f);
   if (!st.is_ok()) return st.err() ? st.err() : EIO;
   f.reset();
+  // The probe's file was not there before: it could be made, which is the
+  // answer; one that cannot be removed again stays empty.
   (void)fs().remove(host);
   return 0;
 }
@@ -153,6 +155,8 @@ Status write_file_atomic(std::string_view path, std::string_view content) {
   temp.reset();
   if (s) s = files.rename(temp_path, host, true);
   if (!s) {
+    // The write's failure is answered; the target is untouched and a hidden
+    // temporary that stays only takes room.
     (void)files.remove(temp_path);
     return s;
   }

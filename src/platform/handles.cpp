@@ -62,7 +62,8 @@ Status Handles::write(int handle, std::string_view data) {
     if (Status s = e->file->size(&at); !s) return s;
   if (Status s = e->file->write_at(at, data.data(), data.size()); !s) {
     // What part of it went is taken back, so the file ends where it did and
-    // the same text can be written again.
+    // the same text can be written again.  The write's failure is answered
+    // either way.
     if (e->append) (void)e->file->truncate(at);
     return s;
   }

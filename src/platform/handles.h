@@ -78,6 +78,7 @@ Handles& handles();
 class HandleCloser {
  public:
   explicit HandleCloser(int handle) : handle_(handle) {}
+  // A close fails only for a number that is not open: nothing to close.
   ~HandleCloser() {
     if (handle_ >= 0) (void)handles().close(handle_);
   }

@@ -224,6 +224,8 @@ int start_program(const std::string& program, const std::vector<std::string>& ar
       pid_t pid = 0;
       rc = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), ::environ);
     }
+    // A report that cannot be written reads short, and the parent then
+    // answers ECHILD: this process has nobody else to tell.
     (void)!::write(report[1], &rc, sizeof rc);
     ::_exit(0);
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dbf/table_routines.h"
+#include "platform/fault_fs.h"
 #include "test_util.h"
 #include "xbase/error.h"
 #include "xbase/routines.h"
@@ -67,6 +68,41 @@ TEST_F(RoutinesTest, FailuresReachTheErrorHandler) {
   ASSERT_TRUE(e.has_value());
   EXPECT_EQ(e->gen_code, xb::kGenDataWidth);
   EXPECT_EQ(e->operation, "FIELDPUT");
+}
+
+// Records appended to two exclusive tables wait in memory; the close of
+// every table fails to write the first table's records: DBCLOSEALL closes
+// both tables all the same and raises the failure once, as its own.
+TEST_F(RoutinesTest, CloseAllRaisesAFailedWriteAfterClosingEveryTable) {
+  plat::FaultyFs faults;
+  plat::ScopedFs use(faults);  // before the files are opened
+  const std::vector<FieldDef> defs = {{"KONTO", 'C', 10, 0}};
+  for (int n : {1, 2}) {
+    const std::string name = dir_.file("t" + std::to_string(n) + ".dbf");
+    ASSERT_OK(Table::create(name, defs));
+    ASSERT_OK(areas_.use(n, name, "", OpenMode{}));
+    ASSERT_OK(areas_.area(n)->append_blank());
+    ASSERT_OK(areas_.area(n)->put("KONTO", xb::Value("K" + std::to_string(n))));
+  }
+  faults.fail_nth(1, plat::FaultyFs::kWrite);
+  std::vector<xb::Error> raised;
+  {
+    xb::ScopedErrorHandler h([&](xb::Error& e) {
+      raised.push_back(e);
+      return xb::ErrorAnswer{};
+    });
+    call("DBCLOSEALL");
+  }
+  EXPECT_TRUE(faults.fired());
+  ASSERT_EQ(raised.size(), 1u);
+  EXPECT_EQ(raised[0].operation, "DBCLOSEALL");
+  EXPECT_EQ(raised[0].gen_code, xb::kGenWrite);
+  EXPECT_FALSE(areas_.area(1)->in_use());
+  EXPECT_FALSE(areas_.area(2)->in_use());
+  // The table whose write went through has its record.
+  ASSERT_OK(areas_.use(1, dir_.file("t2.dbf"), "", OpenMode{}));
+  EXPECT_EQ(areas_.area(1)->reccount(), 1u);
+  areas_.close_all();
 }
 
 }  // namespace

@@ -43,6 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   put(dbf, data, size - memo);
   put(scratch() + "/F.DBT", data + size - memo, memo);
 
+  // Here a failure is an answer like any other: only a crash is a finding,
+  // so the statuses and values below are not looked at.
   dbf::DbfHeader h;
   (void)dbf::DbfHeader::decode({reinterpret_cast<const char*>(data), size - memo}, "F.DBF", &h);
 

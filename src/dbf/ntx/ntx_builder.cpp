@@ -307,6 +307,8 @@ NtxStatus NtxBuilder::spill() {
   if (plat::Status s = plat::fs().scratch(temp_dir_.empty() ? "." : temp_dir_, "ntxrun", "", &run->file); !s)
     return write_error(s.path(), s.err());
   const std::string tmpl = run->file->path();
+  // Unnamed at once so that a crash leaves nothing behind; the run is read
+  // through the open file, and a name that stays only takes room.
   (void)plat::fs().remove(tmpl);
   run->count = buf_.size() / rec_size_;
   std::vector<uint8_t> out;

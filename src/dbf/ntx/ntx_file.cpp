@@ -45,6 +45,8 @@ void crash_after_page_write_for_test(int n) { g_crash_after_writes = n; }
 NtxFile::NtxFile(std::unique_ptr<plat::File> file, std::string path, const NtxOptions& opt)
     : file_(std::move(file)), path_(std::move(path)), name_(plat::program_form(path_)), opt_(opt) {}
 
+// A destructor has nobody to tell: the order's commit writes out first and
+// answers a failure, and a lock left goes with the file's close.
 NtxFile::~NtxFile() {
   if (lock_depth_ > 0) {
     lock_depth_ = 1;
@@ -83,6 +85,8 @@ NtxResult<std::unique_ptr<NtxFile>> NtxFile::open(const std::string& path, const
   NTX_TRY(f->take_share_byte());
   if (opt.shared) NTX_TRY(ofd_lock(*f->file_, kLockOffset, 1, LockKind::Shared, true, path));
   NtxStatus s = f->load_header();
+  // The lock is the descriptor's: one whose release fails goes with the
+  // file's close (here and in lock and unlock below).
   if (opt.shared) (void)ofd_lock(*f->file_, kLockOffset, 1, LockKind::Unlock, true, path);
   if (!s) return s;
   f->map_file();

@@ -297,7 +297,7 @@ void NtxOrder::after_update(uint32_t recno) {
   have_old_ = false;
   pending_sync_ = recno;
   if (had_old && have_new && old_in_ == in && (!in || old_key_ == key)) return;
-  Locked l(*file_, true);
+  Locked l(*file_, true, &error_);
   if (!l.status()) return note(l.status());
   if (had_old && old_in_) {
     auto r = file_->erase(u8(old_key_), recno);
@@ -324,7 +324,7 @@ void NtxOrder::after_append(uint32_t recno) {
   bool in = false;
   pending_sync_ = recno;
   if (!current_key(key, in) || !in) return;
-  Locked l(*file_, true);
+  Locked l(*file_, true, &error_);
   if (!l.status()) return note(l.status());
   if (unique()) {
     NtxCursor c;
@@ -337,7 +337,7 @@ void NtxOrder::after_append(uint32_t recno) {
 
 void NtxOrder::on_zap() {
   end_run();
-  Locked l(*file_, true);
+  Locked l(*file_, true, &error_);
   if (!l.status()) return note(l.status());
   cursor_ = NtxCursor();
   pending_sync_ = 0;

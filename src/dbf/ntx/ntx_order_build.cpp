@@ -162,10 +162,13 @@ dbf::Status collect(dbf::WorkArea& area, const dbf::IndexSpec& spec, std::unique
       st = area.skip(1);
     }
   });
-  (void)area.go_to(saved);
+  // Back on the record the build started from; a read that fails there is
+  // answered after the build's own failures.
+  const dbf::Status back = area.go_to(saved);
   if (err) return from_error(*err, spec.file);
   DBF_TRY(st);
   if (!ns) return to_dbf(ns, spec.file);
+  DBF_TRY(back);
   *out = std::move(built);
   return dbf::Status::ok();
 }
@@ -191,7 +194,7 @@ dbf::Status NtxOrder::create(dbf::WorkArea& area, const dbf::IndexSpec& spec,
   ns = built->finish(tmp);
   dbf::Status rs = !ns ? to_dbf(ns, spec.file) : tmp == spec.file ? dbf::Status::ok() : replace_file(tmp, spec.file);
   if (!rs) {
-    (void)plat::fs().remove(tmp);
+    (void)plat::fs().remove(tmp);  // the build's failure is answered; a scratch file left only takes room
     return rs;
   }
   if (spec.progress) spec.progress(area.reccount(), area.reccount());

@@ -74,6 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s = x.last(c);
   for (int steps = 0; s.is_ok() && c.valid && steps < 3000; ++steps) s = x.prev(c);
   const uint8_t probe[] = {'0', '5', 'A', 'z', ' ', 0xFF};
+  // Damaged input makes these fail: only a crash is a finding, so their
+  // statuses are not looked at.
   for (uint8_t b : probe) {
     std::string key(x.header().key_size, char(b));
     (void)x.seek(c, reinterpret_cast<const uint8_t*>(key.data()), key.size(), b & 1);

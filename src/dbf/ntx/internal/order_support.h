@@ -34,18 +34,24 @@ class AreaSelect {
   int prev_;
 };
 
-// A locked stretch of index work; the lock goes with the scope.
+// A locked stretch of index work; the lock goes with the scope.  Releasing
+// a shared index's write lock writes the changed pages out: a failure of
+// that write is kept in `*failed` (when empty), for the order's commit to
+// answer.  A read lock's release writes nothing.
 class Locked {
  public:
-  Locked(NtxFile& f, bool write) : f_(f), s_(f.lock(write)) {}
+  Locked(NtxFile& f, bool write, NtxStatus* failed = nullptr) : f_(f), s_(f.lock(write)), failed_(failed) {}
   ~Locked() {
-    if (s_.is_ok()) (void)f_.unlock();
+    if (!s_.is_ok()) return;
+    NtxStatus u = f_.unlock();
+    if (!u.is_ok() && failed_ && failed_->is_ok()) *failed_ = u;
   }
   const NtxStatus& status() const { return s_; }
 
  private:
   NtxFile& f_;
   NtxStatus s_;
+  NtxStatus* failed_;
 };
 
 inline std::optional<KeyType> type_of(const xb::Value& v) {

@@ -40,6 +40,8 @@ struct World {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static World world;
   std::string_view text(reinterpret_cast<const char*>(data), size);
+  // Only a crash is a finding: what the text compiles or evaluates to is
+  // not looked at.
   (void)compile(text);
   CompileOptions restricted;
   restricted.restricted = true;
