@@ -8,6 +8,8 @@
 #include "console/widgets/browse.h"
 #include "console/widgets/work_area_source.h"
 #include "dbf/test_util.h"
+#include "platform/fault_fs.h"
+#include "xbase/error.h"
 #include "xbase/builtins.h"
 #include "xbase/cp852.h"
 #include "xbase/memvar.h"
@@ -350,6 +352,42 @@ TEST_F(BrowseTableTest, BrowsesAWorkAreaSkippingDeletedRecords) {
   b.page_down();
   EXPECT_TRUE(b.hit_bottom());
   EXPECT_FALSE(a.eof());
+  areas_.close_all();
+}
+
+// A changed record that cannot be written out before the move: the skip
+// stops where it is and the failure reaches the error handler as DBSKIP's,
+// once.
+TEST_F(BrowseTableTest, FailedMoveReachesTheErrorHandlerAndStopsTheSkip) {
+  plat::FaultyFs faults;
+  plat::ScopedFs use(faults);  // before the table is opened
+  areas_.install();
+  std::string path = dir_.file("KONTA.DBF");
+  ASSERT_TRUE(dbf::Table::create(path, std::vector<dbf::FieldDef>{{"KONTO", 'C', 8, 0}}));
+  ASSERT_TRUE(areas_.use(1, path, "", dbf::OpenMode{true, false}));
+  dbf::WorkArea& a = *areas_.area(1);
+  for (int i = 1; i <= 5; ++i) {
+    ASSERT_TRUE(a.append_blank());
+    ASSERT_TRUE(a.put("KONTO", xb::Value("K" + std::to_string(i))));
+  }
+  ASSERT_TRUE(a.unlock());
+  ASSERT_TRUE(a.go_top());
+  ASSERT_TRUE(a.lock_record(1, false));
+  ASSERT_TRUE(a.put("KONTO", xb::Value("ZMIANA")));
+  BrowseSource s = work_area_source(a);
+  std::vector<xb::Error> raised;
+  xb::ScopedErrorHandler h([&](xb::Error& e) {
+    raised.push_back(e);
+    return xb::ErrorAnswer{};
+  });
+  faults.fail_nth(1, plat::FaultyFs::kWrite);
+  EXPECT_EQ(s.skip(3), 0);
+  EXPECT_TRUE(faults.fired());
+  ASSERT_EQ(raised.size(), 1u);
+  EXPECT_EQ(raised[0].operation, "DBSKIP");
+  EXPECT_EQ(raised[0].gen_code, xb::kGenWrite);
+  EXPECT_EQ(a.recno(), 1u);
+  faults.fail_nth(0);
   areas_.close_all();
 }
 

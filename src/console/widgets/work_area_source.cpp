@@ -1,5 +1,6 @@
 #include "console/widgets/work_area_source.h"
 
+#include "dbf/table_routines.h"
 #include "dbf/work_area.h"
 
 namespace con {
@@ -10,30 +11,32 @@ BrowseSource work_area_source(dbf::WorkArea& area) {
   s.skip = [a](long n) -> long {
     long moved = 0;
     if (n == 0) {
-      (void)a->skip(0);
+      dbf::checked("DBSKIP", [a] { return a->skip(0); });  // raised there: nothing moved either way
       return 0;
     }
     if (n > 0) {
       if (a->eof()) return 0;
       while (moved < n) {
-        if (!a->skip(1)) break;
+        if (!dbf::checked("DBSKIP", [a] { return a->skip(1); })) break;
         if (a->eof()) {
-          (void)a->skip(-1);
+          dbf::checked("DBSKIP", [a] { return a->skip(-1); });  // the loop ends here either way
           break;
         }
         ++moved;
       }
     } else {
       while (moved > n) {
-        if (!a->skip(-1)) break;
+        if (!dbf::checked("DBSKIP", [a] { return a->skip(-1); })) break;
         if (a->bof()) break;
         --moved;
       }
     }
     return moved;
   };
-  s.go_top = [a] { (void)a->go_top(); };
-  s.go_bottom = [a] { (void)a->go_bottom(); };
+  // A failure is raised (shown and logged by the run's handler); the browse
+  // then shows where the area stands.
+  s.go_top = [a] { dbf::checked("DBGOTOP", [a] { return a->go_top(); }); };
+  s.go_bottom = [a] { dbf::checked("DBGOBOTTOM", [a] { return a->go_bottom(); }); };
   s.at_end = [a] { return a->eof(); };
   return s;
 }

@@ -3,8 +3,9 @@
 // area) and stops at either end, so it answers exactly how far it moved;
 // top and bottom are the area's GO TOP and GO BOTTOM in its controlling
 // order.  The area must outlive the source.  A failing move (damaged file,
-// read error) stops the skip where it is; the browse then shows what it
-// reached.
+// read error) is raised as the table function's error (DBSKIP, DBGOTOP,
+// DBGOBOTTOM), which the run's handler shows and logs, and stops the skip
+// where it is; the browse then shows what it reached.
 #pragma once
 
 #include "console/widgets/browse.h"
