@@ -118,11 +118,14 @@ class Table {
   // Records not yet written to the file or past it are left to the plain
   // reads, as is any read that fails.  The store has room for
   // read_ahead_room() records (4 MiB).  Records read in place from the
-  // mapping of an exclusive table count as read ahead already.
+  // mapping of an exclusive table, and appended ones still in memory, count
+  // as read ahead already.
   void read_ahead(std::span<const uint32_t> recnos);
   uint32_t read_ahead_room() const;
   bool read_ahead_has(uint32_t recno) const {
     if (recno - 1 < mapped_count_) return true;  // read in place anyway
+    // Appended records not yet written are in memory: nothing to read.
+    if (tail_count_ && recno - tail_first_ < tail_count_) return true;
     if (ahead_next_ < ahead_order_.size() && ahead_order_[ahead_next_] == recno) return true;
     return ahead_sorted_slot(recno) != kNoSlot;
   }
