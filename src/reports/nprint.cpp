@@ -37,10 +37,7 @@ using xb::Value;
 
 constexpr size_t kStripBlock = 2048;
 
-Value call_if_defined(std::string_view name, std::vector<Value> args = {}) {
-  if (!xb::routines::exists(name)) return {};
-  return xb::routines::call(name, xb::Args(args.data(), args.size()));
-}
+using xb::routines::call_if_defined;
 
 std::string text_of(const Value& v) { return v.is_str() ? std::string(xb::alltrim(v.str())) : std::string(); }
 

@@ -29,10 +29,7 @@ namespace mv = xb::memvar;
 
 constexpr int kMarkerCol = 79;
 
-Value call_if_defined(std::string_view name, std::vector<Value> args = {}) {
-  if (!xb::routines::exists(name)) return {};
-  return xb::routines::call(name, xb::Args(args.data(), args.size()));
-}
+using xb::routines::call_if_defined;
 
 int var_int(const char* name, int dflt) {
   const Value* v = mv::find(name);

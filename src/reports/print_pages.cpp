@@ -31,10 +31,7 @@ namespace {
 
 using xb::Value;
 
-Value call_if_defined(std::string_view name, std::vector<Value> args = {}) {
-  if (!xb::routines::exists(name)) return {};
-  return xb::routines::call(name, xb::Args(args.data(), args.size()));
-}
+using xb::routines::call_if_defined;
 
 // The parts of a line between page separators (FF, with a CR after it).
 std::vector<std::string> page_parts(const std::string& line) {

@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "reports/printer.h"
+#include "reports/printer_records.h"
 #include "ui/alert.h"
 #include "xbase/collate.h"
 #include "xbase/cp852.h"
@@ -21,12 +22,8 @@ namespace {
 
 using xb::Value;
 
-constexpr char kPdfEmulator[] = "Emulator drukarki PDF";
 
-Value call_if_defined(std::string_view name, std::vector<Value> args = {}) {
-  if (!xb::routines::exists(name)) return {};
-  return xb::routines::call(name, xb::Args(args.data(), args.size()));
-}
+using xb::routines::call_if_defined;
 
 bool opens(const std::string& name, plat::OpenMode mode) {
   std::unique_ptr<plat::File> f;

@@ -32,7 +32,6 @@ namespace {
 
 using xb::Value;
 
-constexpr char kPdfEmulator[] = "Emulator drukarki PDF";
 constexpr char kVirtual[] = "Drukarka wirtualna";
 
 struct RecordState {
@@ -63,10 +62,7 @@ void drop_printer_object() {
   st().page_inch = 8.0;
 }
 
-Value call_if_defined(std::string_view name, std::vector<Value> args = {}) {
-  if (!xb::routines::exists(name)) return {};
-  return xb::routines::call(name, xb::Args(args.data(), args.size()));
-}
+using xb::routines::call_if_defined;
 
 bool flag(const char* name, bool dflt) {
   const Value* v = xb::memvar::find(name);

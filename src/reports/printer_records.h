@@ -31,6 +31,9 @@
 
 namespace rpt {
 
+// The printer record of the PDF emulator (its type name in the records).
+inline constexpr char kPdfEmulator[] = "Emulator drukarki PDF";
+
 class PrinterSystem {
  public:
   virtual ~PrinterSystem() = default;

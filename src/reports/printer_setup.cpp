@@ -33,12 +33,8 @@ namespace {
 using xb::Value;
 using ui::BGetPtr;
 
-constexpr char kPdfEmulator[] = "Emulator drukarki PDF";
 
-Value call_if_defined(std::string_view name, std::vector<Value> args = {}) {
-  if (!xb::routines::exists(name)) return {};
-  return xb::routines::call(name, xb::Args(args.data(), args.size()));
-}
+using xb::routines::call_if_defined;
 
 Value& item(size_t n) { return current_printer().items()[n - 1]; }
 int item_int(size_t n, int dflt) { return int(item(n).num_or(dflt)); }

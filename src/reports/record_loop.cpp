@@ -81,10 +81,7 @@ const xb::Routine* header_proc(const std::string& suffix) {
   return cached;
 }
 
-Value call_if_defined(std::string_view name, std::vector<Value> args = {}) {
-  if (!xb::routines::exists(name)) return {};
-  return xb::routines::call(name, xb::Args(args.data(), args.size()));
-}
+using xb::routines::call_if_defined;
 
 std::string text_of(const Value& v) { return v.is_str() ? std::string(xb::alltrim(v.str())) : std::string(); }
 

@@ -22,10 +22,7 @@ namespace {
 using xb::Value;
 namespace mv = xb::memvar;
 
-Value call_if_defined(std::string_view name, std::vector<Value> args = {}) {
-  if (!xb::routines::exists(name)) return {};
-  return xb::routines::call(name, xb::Args(args.data(), args.size()));
-}
+using xb::routines::call_if_defined;
 
 dbf::WorkArea* selected() {
   dbf::WorkAreas* a = dbf::WorkAreas::installed();

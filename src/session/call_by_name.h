@@ -12,9 +12,6 @@
 namespace frame::session {
 
 // Calls routine `name` when it is registered; NIL otherwise.
-inline xb::Value call_if_defined(std::string_view name, std::vector<xb::Value> args = {}) {
-  if (!xb::routines::exists(name)) return {};
-  return xb::routines::call(name, xb::Args(args.data(), args.size()));
-}
+using xb::routines::call_if_defined;
 
 }  // namespace frame::session

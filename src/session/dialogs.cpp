@@ -20,10 +20,7 @@ namespace {
 
 using xb::Value;
 
-Value call_if_defined(std::string_view name, std::vector<Value> args) {
-  if (!xb::routines::exists(name)) return {};
-  return xb::routines::call(name, xb::Args(args.data(), args.size()));
-}
+using xb::routines::call_if_defined;
 
 void show_help(const std::string& key) { call_if_defined(xb::rn::DISPHELPTEXT, {Value(key)}); }
 

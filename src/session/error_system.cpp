@@ -38,10 +38,7 @@ using xb::Value;
 constexpr int kErrorLogTable = 13;
 constexpr size_t kBoxStackDepth = 10;
 
-Value call_if_defined(std::string_view name, std::vector<Value> args = {}) {
-  if (!xb::routines::exists(name)) return {};
-  return xb::routines::call(name, xb::Args(args.data(), args.size()));
-}
+using xb::routines::call_if_defined;
 
 std::string text_of(std::string_view routine) { return call_if_defined(routine).str_or(); }
 

@@ -38,10 +38,7 @@ uint32_t& held_lock() {
 
 dbf::WorkArea& users() { return *tables::work_areas().area(kUserTable); }
 
-Value call_if_defined(std::string_view name, std::vector<Value> args = {}) {
-  if (!xb::routines::exists(name)) return {};
-  return xb::routines::call(name, xb::Args(args.data(), args.size()));
-}
+using xb::routines::call_if_defined;
 
 void tone() {
   if (con::has_active_console()) con::active_console().tone(1000, 0.1);

@@ -34,10 +34,7 @@ PasswordPolicy& policy() {
   return p;
 }
 
-Value call_if_defined(std::string_view name, std::vector<Value> args = {}) {
-  if (!xb::routines::exists(name)) return {};
-  return xb::routines::call(name, xb::Args(args.data(), args.size()));
-}
+using xb::routines::call_if_defined;
 
 std::string user_or_current(std::string user) { return user.empty() ? USER_STR() : xb::padl(xb::alltrim(user), 2); }
 

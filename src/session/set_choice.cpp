@@ -26,10 +26,7 @@ constexpr int kFilesForChoice = 20;
 
 dbf::WorkArea& area(int number) { return *tables::work_areas().area(number); }
 
-Value call_if_defined(std::string_view name, std::vector<Value> args = {}) {
-  if (!xb::routines::exists(name)) return {};
-  return xb::routines::call(name, xb::Args(args.data(), args.size()));
-}
+using xb::routines::call_if_defined;
 
 // The GROUPS and SETS of a user ("" when the user is not found).
 struct UserSets {

@@ -54,10 +54,7 @@ StarterState& state() {
   return s;
 }
 
-Value call_if_defined(std::string_view name, std::vector<Value> args = {}) {
-  if (!xb::routines::exists(name)) return {};
-  return xb::routines::call(name, xb::Args(args.data(), args.size()));
-}
+using xb::routines::call_if_defined;
 
 std::string two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 

@@ -104,6 +104,11 @@ Value call(std::string_view name, Args args) {
   return raise_or_break(std::move(e));
 }
 
+Value call_if_defined(std::string_view name, std::vector<Value> args) {
+  if (!exists(name)) return {};
+  return call(name, Args(args.data(), args.size()));
+}
+
 std::vector<std::string> names() {
   std::vector<std::string> out;
   for (const auto& [k, v] : registry()) out.push_back(k);

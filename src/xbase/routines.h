@@ -118,6 +118,9 @@ bool exists(std::string_view name);
 // Calls by name; an unknown name raises gen code kGenNoFunc (operation =
 // the name) and answers the handler's substitute, or breaks.
 Value call(std::string_view name, Args args = {});
+// Calls routine `name` when it is registered; NIL otherwise (a routine of
+// another program of the family, or a service a run may go without).
+Value call_if_defined(std::string_view name, std::vector<Value> args = {});
 
 // The message box of the system, reached by its routine name (MYALERT) from
 // layers below the user interface: `text` with `buttons` (an array of

@@ -20,10 +20,7 @@ using xb::str_arg;
 
 // Calls a routine of another subsystem by name when it is defined; answers
 // NIL when it is not (services such as the help table are optional here).
-inline xb::Value call_if_defined(std::string_view name, std::vector<xb::Value> args = {}) {
-  if (!xb::routines::exists(name)) return {};
-  return xb::routines::call(name, xb::Args(args.data(), args.size()));
-}
+using xb::routines::call_if_defined;
 
 inline con::Console& console() { return con::active_console(); }
 
