@@ -63,10 +63,12 @@ xb::Value scope_key(dbf::WorkArea& a, const xb::BlockPtr& key);
 // begins with `prefix`.  A key that is not a text begins with "" only.
 bool key_in_scope(dbf::WorkArea& a, const xb::BlockPtr& key, const std::string& prefix);
 // MYBLOCKTOP: soft seek of the prefix; a record outside the scope goes to
-// the end of the table.
-void MYBLOCKTOP(dbf::WorkArea& a, const std::string& prefix, const xb::BlockPtr& key = {});
+// the end of the table.  Both answer whether the moves went (a failed one
+// is raised as the table function's error and leaves the area where it
+// stopped).
+bool MYBLOCKTOP(dbf::WorkArea& a, const std::string& prefix, const xb::BlockPtr& key = {});
 // MYBLOCKBOTTOM: soft seek of the prefix + code 255, one record back.
-void MYBLOCKBOTTOM(dbf::WorkArea& a, const std::string& prefix);
+bool MYBLOCKBOTTOM(dbf::WorkArea& a, const std::string& prefix);
 // DDSKIP: up to |n| records while the key begins with the prefix; answers
 // the number moved (signed).
 long DDSKIP(dbf::WorkArea& a, long n, const xb::BlockPtr& key, const std::string& prefix);

@@ -9,6 +9,7 @@
 #include "ui/colors.h"
 #include "ui/dialog_window.h"
 #include "ui/internal/args.h"
+#include "ui/internal/moves.h"
 #include "xbase/numfmt.h"
 #include "xbase/strfun.h"
 
@@ -76,24 +77,17 @@ bool key_in_scope(dbf::WorkArea& a, const xb::BlockPtr& key, const std::string& 
   return k.is_str() && k.str().compare(0, prefix.size(), prefix) == 0;
 }
 
-void MYBLOCKTOP(dbf::WorkArea& a, const std::string& prefix, const xb::BlockPtr& key) {
-  if (!a.in_use()) return;
-  if (prefix.empty() || !a.controlling()) {
-    (void)a.go_top();
-    return;
-  }
-  (void)a.seek(Value(prefix), true);
-  if (!a.eof() && !key_in_scope(a, key, prefix)) (void)a.go_to(a.reccount() + 1);
+bool MYBLOCKTOP(dbf::WorkArea& a, const std::string& prefix, const xb::BlockPtr& key) {
+  if (!a.in_use()) return true;
+  if (prefix.empty() || !a.controlling()) return internal::go_top(a);
+  if (!internal::seek(a, Value(prefix), true)) return false;
+  return a.eof() || key_in_scope(a, key, prefix) || internal::go_past_end(a);
 }
 
-void MYBLOCKBOTTOM(dbf::WorkArea& a, const std::string& prefix) {
-  if (!a.in_use()) return;
-  if (prefix.empty() || !a.controlling()) {
-    (void)a.go_bottom();
-    return;
-  }
-  (void)a.seek(Value(prefix + '\xFF'), true);
-  (void)a.skip(-1);
+bool MYBLOCKBOTTOM(dbf::WorkArea& a, const std::string& prefix) {
+  if (!a.in_use()) return true;
+  if (prefix.empty() || !a.controlling()) return internal::go_bottom(a);
+  return internal::seek(a, Value(prefix + '\xFF'), true) && internal::skip(a, -1);
 }
 
 long DDSKIP(dbf::WorkArea& a, long n, const xb::BlockPtr& key, const std::string& prefix) {
@@ -124,7 +118,7 @@ long ScopeSource::skip(long n) {
     const uint32_t from = a.recno();
     bool ok = false;
     while (true) {
-      if (!a.skip(dir)) break;
+      if (!internal::skip(a, dir)) break;
       if (a.eof() || (dir < 0 && a.bof()) || !key_in_scope(a, key, prefix)) break;
       if (holds()) {
         ok = true;
@@ -132,7 +126,7 @@ long ScopeSource::skip(long n) {
       }
     }
     if (!ok) {
-      (void)a.go_to(from);
+      internal::go_to(a, from);
       break;
     }
     moved += dir;
@@ -141,17 +135,17 @@ long ScopeSource::skip(long n) {
 }
 
 void ScopeSource::top() {
-  MYBLOCKTOP(*area, prefix, key);
-  if (!area->eof() && !holds() && skip(1) == 0) (void)area->go_to(area->reccount() + 1);
+  if (!MYBLOCKTOP(*area, prefix, key)) return;  // told; the list shows where the area stands
+  if (!area->eof() && !holds() && skip(1) == 0) internal::go_past_end(*area);
 }
 
 void ScopeSource::bottom() {
-  MYBLOCKBOTTOM(*area, prefix);
+  if (!MYBLOCKBOTTOM(*area, prefix)) return;  // as in top()
   if (!key_in_scope(*area, key, prefix)) {
-    (void)area->go_to(area->reccount() + 1);
+    internal::go_past_end(*area);
     return;
   }
-  if (!holds() && skip(-1) == 0) (void)area->go_to(area->reccount() + 1);
+  if (!holds() && skip(-1) == 0) internal::go_past_end(*area);
 }
 
 con::BrowseSource ScopeSource::source() {

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "console/console.h"
+#include "dbf/table_routines.h"
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
 #include "ui/dropdown.h"
@@ -19,7 +20,7 @@ namespace {
 Value field_of(const char* name) {
   dbf::WorkAreas* areas = dbf::WorkAreas::installed();
   Value v;
-  if (areas) (void)areas->selected_area().get(name, v);
+  if (areas) dbf::checked("FIELDGET", [&] { return areas->selected_area().get(name, v); });
   return v;
 }
 
@@ -30,7 +31,7 @@ bool in_customers(const std::function<bool()>& f) {
   if (kl <= 0) return false;
   const int selected = areas->select(kl);
   const bool r = f();
-  (void)areas->select(selected);
+  areas->select(selected);
   return r;
 }
 

@@ -16,6 +16,7 @@
 #include "ui/dialog_window.h"
 #include "ui/get_ext.h"
 #include "ui/internal/args.h"
+#include "ui/internal/moves.h"
 #include "ui/internal/table_state.h"
 #include "ui/read_modal.h"
 #include "xbase/cp852.h"
@@ -61,8 +62,7 @@ void mark_substitute(con::GetField* field) {
 bool seek_exact(dbf::WorkArea& a, const std::string& prefix, const Value& value, const xb::BlockPtr& key) {
   if (!a.controlling()) return false;
   Value k = value.is_str() ? Value(prefix + value.str()) : value;
-  (void)a.seek(k, false);
-  if (a.eof() || !a.found()) return false;
+  if (!internal::seek(a, k, false) || a.eof() || !a.found()) return false;
   std::string want = trimmed(value);
   std::string have = key ? trimmed(key->call({})) : trimmed(a.controlling()->key_value());
   if (!key) want = std::string(xb::rtrim(prefix + want));
@@ -77,8 +77,8 @@ TableState::TableState(dbf::WorkArea* a) : a_(a) {
 
 void TableState::restore() {
   if (!a_) return;
-  (void)a_->set_order(order_);
-  (void)a_->go_to(recno_ ? recno_ : a_->reccount() + 1);
+  internal::set_order(*a_, order_);
+  internal::go_to(*a_, recno_ ? recno_ : a_->reccount() + 1);
 }
 
 }  // namespace internal
@@ -246,15 +246,15 @@ std::string DDDBDISPLAY(const TableList& t, con::GetField* field) {
   dbf::WorkArea* a = current_area();
   if (!a) return "[]v";
   Value v = call0(t.value);
-  (void)a->set_order(t.lookup_order);
-  if (!seek_exact(*a, t.prefix, v, t.key)) {
-    (void)a->set_order(t.list_order);
-    MYBLOCKTOP(*a, t.prefix);
+  // A look-up that failed on the way (told by the error handler) proves
+  // nothing: the value is kept as it is, not replaced.
+  if (internal::set_order(*a, t.lookup_order) && !seek_exact(*a, t.prefix, v, t.key) &&
+      internal::set_order(*a, t.list_order) && MYBLOCKTOP(*a, t.prefix)) {
     Value stored;
     if (!a->eof() && key_in_scope(*a, {}, t.prefix)) {
       stored = call0(t.key);
     } else {
-      (void)a->go_to(a->reccount() + 1);
+      internal::go_past_end(*a);
       stored = v.is_str() ? Value(std::string(v.str().size(), ' ')) : Value("");
     }
     if (!xb::op_exact_eq(stored, v).bool_or(false)) {
@@ -270,7 +270,7 @@ void DDDBEDIT(con::GetField& g, const TableList& t) {
   g.set_changed(true);
   dbf::WorkArea* a = current_area();
   if (!a) return;
-  (void)a->set_order(t.list_order);
+  internal::set_order(*a, t.list_order);
   ScopeSource src{a, t.prefix, {}, {}};
   src.top();
   int count = 0;
@@ -280,16 +280,16 @@ void DDDBEDIT(con::GetField& g, const TableList& t) {
     return;
   }
   // The record of the current value, else none.
-  (void)a->set_order(t.lookup_order);
+  internal::set_order(*a, t.lookup_order);
   const bool found = seek_exact(*a, t.prefix, call0(t.value), t.key);
-  (void)a->set_order(t.list_order);
+  internal::set_order(*a, t.list_order);
   if (!found || !key_in_scope(*a, {}, t.prefix)) {
     beep();
     return;
   }
   con::Console& c = console();
   const std::string color = c.color();
-  (void)a->go_to(a->eof() ? a->reccount() + 1 : a->recno());
+  internal::go_to(*a, a->eof() ? a->reccount() + 1 : a->recno());
   const int width = int(display_of(t.display).size()) + 1;
   open_list_window(g, count, width);
   con::Browse b(c, 0, 0, count - 1, width - 1);
@@ -381,35 +381,35 @@ std::string CBDBDISPLAY(const TableCombo& t) {
   Value v = combo_value(g, t.list.value);
   if (!a) return trimmed(v) + kComboSeparator;
   TableState saved(a);
-  (void)a->set_order(t.list.lookup_order);
+  // Without its order (the failure told by the error handler) the look-up
+  // proves nothing: the typed value is kept, not replaced (the last branch).
+  const bool ordered = internal::set_order(*a, t.list.lookup_order);
   const bool empty = trimmed(v).empty();
   std::string shown;
   const int width = [&] {
     TableState here(a);
-    (void)a->go_to(a->reccount() + 1);
+    internal::go_past_end(*a);
     int w = int(display_of(t.list.display).size());
     here.restore();
     return w;
   }();
   if (empty) {
-    (void)a->go_to(a->reccount() + 1);
+    internal::go_past_end(*a);
     shown.assign(size_t(width), ' ');
     if (!(v.is_str() && v.str().find_first_not_of(' ') == std::string::npos)) {
       call1(t.list.value, Value(std::string()));
       mark_substitute(g);
     }
-  } else if (seek_exact(*a, t.list.prefix, v, t.list.key)) {
+  } else if (ordered && seek_exact(*a, t.list.prefix, v, t.list.key)) {
     shown = display_of(t.list.display);
-  } else if (t.in_list) {
-    (void)a->set_order(t.list.list_order);
-    MYBLOCKTOP(*a, t.list.prefix);
+  } else if (ordered && t.in_list && internal::set_order(*a, t.list.list_order) && MYBLOCKTOP(*a, t.list.prefix)) {
     Value stored = !a->eof() ? call0(t.list.key) : Value(std::string());
     call1(t.list.value, stored);
     if (g) ext_slot(*g, kControlValue, stored);
     mark_substitute(g);
     shown = display_of(t.list.display);
   } else {
-    (void)a->go_to(a->reccount() + 1);
+    internal::go_past_end(*a);
     call1(t.list.value, Value(trimmed(v)));
     shown = xb::padr(trimmed(v), std::max<long>(width, long(trimmed(v).size())));
   }
@@ -423,10 +423,9 @@ bool CBDBSEEK(const std::string& text, int order, const xb::BlockPtr& display) {
   if (!a) return false;
   const std::string want(xb::rtrim(text));
   if (order > 0) {
-    (void)a->set_order(order);
-    return seek_exact(*a, "", Value(want), {});
+    return internal::set_order(*a, order) && seek_exact(*a, "", Value(want), {});
   }
-  for ((void)a->go_top(); !a->eof(); (void)a->skip(1))
+  for (bool moved = internal::go_top(*a); moved && !a->eof(); moved = internal::skip(*a, 1))
     if (trimmed(call0(display)) == want) return true;
   return false;
 }
@@ -462,7 +461,7 @@ bool CBDBEDIT(con::GetField& g, const TableCombo& t) {
       call1(t.list.value, Value(typed));
     }
   } else if (state == con::GE_NOEXIT && t.list.list_order > 0) {
-    (void)a->set_order(t.list.list_order);
+    internal::set_order(*a, t.list.list_order);
     Value columns = t.columns;
     if (!columns.is_array() || columns.items().empty())
       columns = Value::array({Value::array({Value(""), Value(t.list.display)})});
@@ -471,8 +470,7 @@ bool CBDBEDIT(con::GetField& g, const TableCombo& t) {
     start.start_key = Value(t.list.prefix + typed);
     start.scope = t.list.prefix;
     long rec = ZEVABROWSE(BrowseRect{-1, -1, -1, -1}, columns, start, Value(""));
-    if (rec > 0) {
-      (void)a->go_to(uint32_t(rec));
+    if (rec > 0 && internal::go_to(*a, uint32_t(rec))) {
       Value key = call0(t.list.key);
       call1(t.list.value, key);
       ext_slot(g, kControlValue, call0(t.list.value));

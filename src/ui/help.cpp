@@ -12,6 +12,7 @@
 
 #include "console/console.h"
 #include "console/widgets/memo_edit.h"
+#include "dbf/table_routines.h"
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
 #include "frame/error_texts.h"
@@ -21,6 +22,7 @@
 #include "ui/colors.h"
 #include "ui/dialog_controls.h"
 #include "ui/internal/args.h"
+#include "ui/internal/moves.h"
 #include "ui/read_modal.h"
 #include "ui/screen.h"
 #include "xbase/collate.h"
@@ -57,6 +59,12 @@ void tell_unsaved(const dbf::Status& s) {
   if (!s) alert(xb::pl("Nie udało się zapisać tekstu pomocy;") + frame::status_text(s));
 }
 
+// REMOVEREC answers only whether the entry went (a refused lock it has
+// already asked about).
+void tell_not_removed(bool removed) {
+  if (!removed) alert(xb::pl("Nie udało się usunąć tekstu pomocy"));
+}
+
 int current_module() { return int(user_module().num_or(0)); }
 
 dbf::WorkAreas* areas() { return dbf::WorkAreas::installed(); }
@@ -70,7 +78,7 @@ dbf::WorkArea* help_area(bool open = true) {
   if (!open) return nullptr;
   const int selected = areas()->selected();
   const bool opened = tables::ZEVAOPEN(1, "", "EH");
-  (void)areas()->select(selected);
+  areas()->select(selected);
   a = areas()->area(tables::kHelpArea);
   if (!opened || !a || !a->in_use()) {
     helping() = false;
@@ -79,10 +87,19 @@ dbf::WorkArea* help_area(bool open = true) {
   return a;
 }
 
-std::string field(dbf::WorkArea& a, const char* name) {
+// A field's text; a read that fails is raised as FIELDGET's error (the
+// handler shows and logs it) and answers false with the text empty.
+bool read_text(dbf::WorkArea& a, const char* name, std::string* out) {
   Value v;
-  (void)a.get(name, v);
-  return v.str_or();
+  const bool read = dbf::checked("FIELDGET", [&] { return a.get(name, v); });
+  *out = v.str_or();
+  return read;
+}
+
+std::string field(dbf::WorkArea& a, const char* name) {
+  std::string text;
+  read_text(a, name, &text);
+  return text;
 }
 
 // The selected area and the help table's order and record, put back.
@@ -90,10 +107,13 @@ class HelpPlace {
  public:
   explicit HelpPlace(dbf::WorkArea& a)
       : a_(a), selected_(areas()->selected()), order_(a.order_number()), recno_(a.recno()) {}
+  // A destructor cannot raise (the error handler may break out of it); the
+  // help table is read by help alone, and its next look-up positions it
+  // again, so a place not put back costs nothing.
   ~HelpPlace() {
     (void)a_.set_order(order_);
     (void)a_.go_to(recno_);
-    (void)areas()->select(selected_);
+    areas()->select(selected_);
   }
 
  private:
@@ -104,8 +124,7 @@ class HelpPlace {
 
 bool find_in(dbf::WorkArea& a, std::string_view key, int module) {
   const std::string k = help_key(key) + xb::str(module, 2, 0);
-  (void)a.set_order(1);
-  return a.seek(Value(k), false) && a.found() && !a.eof();
+  return internal::set_order(a, 1) && internal::seek(a, Value(k), false) && a.found() && !a.eof();
 }
 
 // The entry of the module, else the general one.
@@ -291,8 +310,11 @@ namespace {
 // with Esc (nothing stored).
 bool edit_entry(dbf::WorkArea& a, const std::string& key) {
   con::Console& c = con::active_console();
-  Value line(xb::padr(field(a, "LINIA"), 80));
-  std::string text = field(a, "TEKST");
+  // A text that cannot be read is not edited: the edit saved would take
+  // the place of the text never shown.
+  std::string line_text, text;
+  if (!read_text(a, "LINIA", &line_text) || !read_text(a, "TEKST", &text)) return false;
+  Value line(xb::padr(line_text, 80));
   for (;;) {
     AlertGetSpec s;
     s.binding = con::ref_binding(line);
@@ -356,7 +378,7 @@ bool EDITHELP(std::string_view key) {
                          con::K_END, con::K_ENTER, con::K_ESC, con::K_CTRL_END});
   for (const auto& [code, block] : bindings) c.bindings().unbind(code);
   HelpPlace place(*a);
-  (void)areas()->select(tables::kHelpArea);
+  areas()->select(tables::kHelpArea);
   const std::string k = help_key(key);
   const std::string shown(xb::alltrim(k));
   const int module = current_module();
@@ -385,7 +407,7 @@ bool EDITHELP(std::string_view key) {
     const std::string& label = labels[size_t(chosen - 1)];
     if (label.rfind(xb::pl("Usunięcie"), 0) == 0) {
       if (alert(xb::pl("Usunąć help: ") + shown + " ??????????", {"Nie", "Tak"}) == 2 && find_in(*a, k, e.module))
-        (void)tables::REMOVEREC(true);
+        tell_not_removed(tables::REMOVEREC(true));
     } else if (e.exists) {
       if (find_in(*a, k, e.module) && tables::LOCKREC(true)) {
         (void)edit_entry(*a, shown);  // a text left with Esc stays as it was
@@ -397,8 +419,8 @@ bool EDITHELP(std::string_view key) {
       if (s) s = a->put("SYSTEM", Value(e.module));
       tell_unsaved(s);
       // An entry left with Esc goes again: a blank one would hide the
-      // general help (REMOVEREC tells its own failure).
-      if (!s || !edit_entry(*a, shown)) (void)tables::REMOVEREC(true);
+      // general help.
+      if (!s || !edit_entry(*a, shown)) tell_not_removed(tables::REMOVEREC(true));
       tell_unsaved(a->commit());
       tell_unsaved(a->unlock());
     }

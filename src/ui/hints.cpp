@@ -11,6 +11,7 @@
 #include "ui/dropdown.h"
 #include "ui/get_ext.h"
 #include "ui/internal/args.h"
+#include "ui/internal/moves.h"
 #include "ui/internal/table_state.h"
 #include "xbase/cp852.h"
 #include "xbase/memvar.h"
@@ -72,7 +73,7 @@ bool hint_box(HintList& h, dbf::WorkArea& a, ScopeSource& src, int rows, const s
           Value args[3] = {Value(h.order), Value(h.title), Value(true)};
           action->call(xb::Args(args, 3));
           const int order = int(args[0].num_or(h.order));
-          if (order != h.order && a.set_order(order)) h.order = order;
+          if (order != h.order && internal::set_order(a, order)) h.order = order;
           if (args[1].is_str() && args[1].str() != h.title) {
             h.title = args[1].str();
             c.set_window_title(c.current_window(), h.title);
@@ -125,7 +126,7 @@ bool hint_box(HintList& h, dbf::WorkArea& a, ScopeSource& src, int rows, const s
       action->block()->call(xb::Args(args, 3));
       if (!args[2].bool_or(true)) break;
       const int order = int(args[0].num_or(h.order));
-      if (order != h.order && a.set_order(order)) h.order = order;
+      if (order != h.order && internal::set_order(a, order)) h.order = order;
       if (args[1].is_str() && args[1].str() != h.title) {
         h.title = args[1].str();
         DLGALERTEPILOG();
@@ -182,7 +183,7 @@ int MYDBLIST(const HintList& h) {
   const std::string cs = color_var("C_S"), c1 = color_var("C_1");
   TableState saved(a);
   const uint32_t remembered = a->eof() ? 0 : a->recno();
-  (void)a->set_order(h.order);
+  internal::set_order(*a, h.order);
   const bool was_in_scope = key_in_scope(*a, {}, h.prefix);
   ScopeSource src{a, h.prefix, {}, {}};
   src.top();
@@ -207,10 +208,10 @@ int MYDBLIST(const HintList& h) {
     if (h.footer)
       if (Value f = call1(h.footer, Value()); f.is_str()) foot = FRMHEAD(f.str());
   }
-  (void)a->go_to(was_in_scope ? remembered : first);
+  internal::go_to(*a, was_in_scope ? remembered : first);
   int result = kHintCancelled;
   if (count == 1 && !h.always_list) {
-    (void)a->go_to(first);
+    internal::go_to(*a, first);
     result = kHintOne;
   } else {
     xb::memvar::assign("C_S", Value(color_var("C_K")));
@@ -220,14 +221,14 @@ int MYDBLIST(const HintList& h) {
     if (hint_box(shown, *a, src, rows, foot)) {
       result = kHintChosen;
     } else {
-      (void)a->go_to(remembered ? remembered : a->reccount() + 1);
+      internal::go_to(*a, remembered ? remembered : a->reccount() + 1);
     }
     xb::memvar::assign("C_S", Value(cs));
     xb::memvar::assign("C_1", Value(c1));
   }
   const uint32_t here = a->eof() ? 0 : a->recno();
   saved.restore();
-  if (here) (void)a->go_to(here);
+  if (here) internal::go_to(*a, here);
   c.set_color(color);
   return result;
 }
@@ -307,9 +308,12 @@ bool NKONTRD(con::GetField& g, bool new_record, const Value& order_or_key, const
   TableState saved(a);
   const uint32_t self = a->eof() ? 0 : a->recno();
   uint32_t other = 0;
+  // A move that fails (told by the error handler) leaves the check undone:
+  // the value is not taken as unrepeated.
+  bool moved = true;
   if (order_or_key.is_num()) {
-    (void)a->set_order(int(order_or_key.num()));
-    for (bool hit = internal::seek_exact(*a, "", v, {}); hit && !a->eof(); (void)a->skip(1)) {
+    moved = internal::set_order(*a, int(order_or_key.num()));
+    for (bool hit = moved && internal::seek_exact(*a, "", v, {}); hit && !a->eof(); hit = moved = internal::skip(*a, 1)) {
       if (trimmed(a->controlling()->key_value()) != trimmed(v)) break;
       if (new_record || a->recno() != self) {
         other = a->recno();
@@ -317,7 +321,7 @@ bool NKONTRD(con::GetField& g, bool new_record, const Value& order_or_key, const
       }
     }
   } else if (order_or_key.is_block()) {
-    for ((void)a->go_top(); !a->eof(); (void)a->skip(1)) {
+    for (moved = internal::go_top(*a); moved && !a->eof(); moved = internal::skip(*a, 1)) {
       if (!xb::op_exact_eq(order_or_key.block()->call({}), v).bool_or(false)) continue;
       if (new_record || a->recno() != self) {
         other = a->recno();
@@ -326,6 +330,7 @@ bool NKONTRD(con::GetField& g, bool new_record, const Value& order_or_key, const
     }
   }
   saved.restore();
+  if (!moved) return false;
   if (other == 0) return true;
   return refuse(xb::pl("Powtórzenie wartości pola!"));
 }
@@ -334,16 +339,20 @@ bool NKONTRR(con::GetField& g, const Value& order_or_key, const xb::BlockPtr& va
   dbf::WorkArea* a = current_area();
   Value v = value ? call1(value, field_current(g)) : field_current(g);
   bool found = false;
+  // A move that fails was told by the error handler: the value is refused
+  // without a second message (whether it is there is not known).
+  bool moved = true;
   if (a && order_or_key.is_num()) {
-    (void)a->set_order(int(order_or_key.num()));
-    found = internal::seek_exact(*a, "", v, {});
+    moved = internal::set_order(*a, int(order_or_key.num()));
+    found = moved && internal::seek_exact(*a, "", v, {});
   } else if (a && order_or_key.is_block()) {
-    for ((void)a->go_top(); !a->eof() && !found; ) {
+    for (moved = internal::go_top(*a); moved && !a->eof() && !found;) {
       if (xb::op_exact_eq(order_or_key.block()->call({}), v).bool_or(false)) found = true;
-      else (void)a->skip(1);
+      else moved = internal::skip(*a, 1);
     }
   }
   if (found) return true;
+  if (!moved) return false;
   std::string text = message.is_str() ? message.str()
                      : message.is_block() ? call1(message.block(), v).str_or()
                                           : "Brak " + std::string(xb::alltrim(trimmed(v)));

@@ -3,11 +3,13 @@
 #include "console/console.h"
 #include "frame/mem_file.h"
 #include "frame/path_services.h"
+#include "frame/run_log.h"
 #include "platform/files.h"
 #include "ui/alert.h"
 #include "ui/dialog_controls.h"
 #include "ui/get_ext.h"
 #include "ui/internal/args.h"
+#include "xbase/cp852.h"
 #include "xbase/dates.h"
 #include "xbase/eval/expr.h"
 #include "xbase/memvar.h"
@@ -98,7 +100,11 @@ void READTKLAW(std::string_view file) {
   xb::memvar::PrivateFrame privates;
   for (int n = kFirst; n <= kLast; ++n) xb::memvar::make_private(var_name(n)) = Value("");
   const std::string path = file_or_default(file);
-  if (plat::file_exists(path)) (void)frame::restore_mem(path, "DEFMEM*");
+  // A file that is there but cannot be read leaves the keys without macros
+  // and a note for the administrator (a note that cannot be written has
+  // nowhere else to go: the keys work either way).
+  if (plat::file_exists(path) && !frame::restore_mem(path, "DEFMEM*").read)
+    (void)frame::log_note(xb::pl("Plik ") + path + xb::pl(": nie można odczytać, klawisze bez makr"));
   Value& strings = macro_array("TKLAWSTRING");
   Value& blocks = macro_array("TKLAWBLOCK");
   for (int n = kFirst; n <= kLast; ++n) {

@@ -318,7 +318,7 @@ bool SZUKAJ_OG(const SearchRequest& r, std::vector<std::string>* range) {
   const bool report = r.mode.is_bool() && r.mode.boolean();
   const bool fill_only = r.mode.is_bool() && !r.mode.boolean();
   const std::string title = report ? xb::pl("Określ zakres wydruku.") : "Podaj parametry wyszukiwania.";
-  (void)areas->select(area_no);
+  areas->select(area_no);
   AreaOrders saved(*a);
   if (r.initial_order > 0) set_order_if_there(*a, r.initial_order);
   // A search with the copy flag works on a second opening of the table
@@ -333,7 +333,7 @@ bool SZUKAJ_OG(const SearchRequest& r, std::vector<std::string>* range) {
       for (const std::string& f : a->order_files()) dbf::checked("DBSETINDEX", [&] { return work->add_order_file(f); });
       set_order_if_there(*work, a->order_number());
       dbf::checked("DBGOTO", [&] { return work->go_to(a->recno()); });
-      (void)areas->select(copy_no);
+      areas->select(copy_no);
       const std::string prefix = xb::pl_upper(a->alias()) + "->";
       for (SearchField& d : descs) {
         d.expr = xb::strtran(xb::pl_upper(d.expr), prefix, "TTMMPP->");
@@ -396,7 +396,7 @@ bool SZUKAJ_OG(const SearchRequest& r, std::vector<std::string>* range) {
     done = chosen != 0;
   }
   if (copy_no) dbf::checked("DBCLOSEAREA", [&] { return areas->close(copy_no); });
-  (void)areas->select(area_no);
+  areas->select(area_no);
   if (!report) {
     saved.restore();
     if (fill_only) dbf::checked("DBGOTOP", [&] { return a->go_top(); });
@@ -404,7 +404,7 @@ bool SZUKAJ_OG(const SearchRequest& r, std::vector<std::string>* range) {
   } else if (done) {
     dbf::checked("DBGOTOP", [&] { return a->go_top(); });
   }
-  (void)areas->select(start_area);
+  areas->select(start_area);
   return done;
 }
 

@@ -11,6 +11,7 @@
 #include "ui/browse.h"
 #include "ui/colors.h"
 #include "ui/internal/args.h"
+#include "ui/internal/moves.h"
 #include "ui/internal/table_state.h"
 #include "xbase/collate.h"
 #include "xbase/cp852.h"
@@ -60,13 +61,13 @@ class TableRun {
       }
       const std::string k = start_.start_key.str_or();
       if (!k.empty() && k.compare(0, src_.prefix.size(), src_.prefix) == 0) {
-        (void)a_.seek(Value(k), true);
+        internal::seek(a_, Value(k), true);
         if (!key_in_scope(a_, {}, src_.prefix)) MYBLOCKBOTTOM(a_, src_.prefix);
       }
     } else {
       const std::string k = start_.start_key.str_or();
       if (!k.empty() && a_.controlling()) {
-        (void)a_.seek(Value(k), true);
+        internal::seek(a_, Value(k), true);
         if (a_.eof()) src_.bottom();
       } else {
         src_.top();
@@ -177,10 +178,10 @@ class TableRun {
     const uint32_t here = a_.recno();
     const long pos = b_->row_pos();
     if (src_.skip(-(pos - 1)) == -(pos - 1)) *above = src_.skip(-1) == -1;
-    (void)a_.go_to(here);
+    internal::go_to(a_, here);
     const long rest = b_->row_count() - pos;
     if (src_.skip(rest) == rest) *below = src_.skip(1) == 1;
-    (void)a_.go_to(here);
+    internal::go_to(a_, here);
   }
 
   dbf::WorkArea& a_;
@@ -241,7 +242,7 @@ bool LOOKFOR(con::Browse& b, ScopeSource& s, const std::string& text) {
       break;
     }
   }
-  (void)a.go_to(start);
+  internal::go_to(a, start);
   if (up && !top_row_matches) {
     move_cursor(b, -up);
     return true;
@@ -255,7 +256,7 @@ bool LOOKFOR(con::Browse& b, ScopeSource& s, const std::string& text) {
         break;
       }
     }
-    (void)a.go_to(start);
+    internal::go_to(a, start);
     if (down) {
       move_cursor(b, down);
       return true;
@@ -263,10 +264,10 @@ bool LOOKFOR(con::Browse& b, ScopeSource& s, const std::string& text) {
   }
   // The whole index.
   if (a.controlling()) {
-    (void)a.seek(Value(text), false);
+    internal::seek(a, Value(text), false);
     while (!a.eof() && a.found() && !s.holds()) {
-      if (!a.skip(1) || a.eof() || !begins(a, s.key, text)) {
-        (void)a.go_to(a.reccount() + 1);
+      if (!internal::skip(a, 1) || a.eof() || !begins(a, s.key, text)) {
+        internal::go_past_end(a);
         break;
       }
     }
@@ -275,7 +276,7 @@ bool LOOKFOR(con::Browse& b, ScopeSource& s, const std::string& text) {
       return true;
     }
   }
-  (void)a.go_to(start);
+  internal::go_to(a, start);
   alert(not_found_text());
   return false;
 }
@@ -313,7 +314,7 @@ bool MYLISTBOX(con::GetField& g, BrowseRect r, const Value& columns, const Value
   if (!a) return false;
   auto option = [&](size_t i) { return options.is_array() && options.items().size() > i ? options.items()[i] : Value(); };
   const int old_order = a->order_number();
-  if (option(4).is_num()) (void)a->set_order(int(option(4).num()));
+  if (option(4).is_num()) internal::set_order(*a, int(option(4).num()));
   xb::BlockPtr value = option(5).is_block() ? option(5).block() : option(4).is_block() ? option(4).block() : nullptr;
   TableStart start;
   const Value scope = option(6);
@@ -322,17 +323,19 @@ bool MYLISTBOX(con::GetField& g, BrowseRect r, const Value& columns, const Value
   const Value v = g.has_focus() ? g.value() : g.var_get();
   start.start_key = Value(std::string(xb::alltrim(v.is_str() ? v.str() : std::string())));
   long rec = ZEVABROWSE(r, columns, start, option(0), 0);
-  if (rec > 0) {
-    (void)a->go_to(uint32_t(rec));
+  // A chosen record that cannot be reached (told by the error handler)
+  // stores nothing in the field.
+  const bool taken = rec > 0 && internal::go_to(*a, uint32_t(rec));
+  if (taken) {
     if (value) {
       g.var_put(value->call({}));
       if (g.has_focus()) g.reset();
     }
   }
   const uint32_t here = a->eof() ? 0 : a->recno();
-  (void)a->set_order(old_order);
-  if (here) (void)a->go_to(here);
-  return rec > 0;
+  internal::set_order(*a, old_order);
+  if (here) internal::go_to(*a, here);
+  return taken;
 }
 
 // --- chooser -----------------------------------------------------------------------
@@ -382,7 +385,7 @@ class Marks {
         if (s.skip(1) != 1) break;
       }
     }
-    (void)a.go_to(here ? here : a.reccount() + 1);
+    internal::go_to(a, here ? here : a.reccount() + 1);
     return !more;
   }
   const std::vector<uint32_t>& list() const { return list_; }
@@ -404,7 +407,7 @@ std::vector<uint32_t> MYLISTCHOOSE(BrowseRect r, const Value& columns, const Val
   if (!a) return {};
   const int old_order = a->order_number();
   const Value& order = start_spec.is_array() && start_spec.items().size() > 3 ? start_spec.items()[3] : Value();
-  if (order.is_num()) (void)a->set_order(int(order.num()));
+  if (order.is_num()) internal::set_order(*a, int(order.num()));
   BrowseTitle t = browse_title(title);
   if (t.footer.empty())
     t.footer = xb::pl("Spacja zaznacz/ odwołaj;+      zaznacz wszystko;-      odwołaj wszystko;"
@@ -451,7 +454,7 @@ std::vector<uint32_t> MYLISTCHOOSE(BrowseRect r, const Value& columns, const Val
       if (accepted) answer = marks.list();
     }
   }
-  (void)a->set_order(old_order);
+  internal::set_order(*a, old_order);
   initial_marks().clear();
   return answer;
 }

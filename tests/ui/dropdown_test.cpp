@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "console/keys.h"
+#include "platform/fault_fs.h"
 #include "ui/get_ext.h"
 #include "ui/read_modal.h"
 #include "ui/table_fixture.h"
+#include "xbase/error.h"
 #include "xbase/strfun.h"
 
 namespace ui {
@@ -385,6 +387,48 @@ TEST_F(DropdownTest, HintWithOneMatchFillsTheFieldWithoutAList) {
   // None: false.
   place = Value("Z");
   EXPECT_FALSE(MYDBDEFAULT(*g, value, h, Value("")));
+}
+
+// A validator whose walk of the table fails (a changed record that cannot
+// be written out before the move): the failure reaches the error handler
+// as the move's error and the value is refused, never passed as checked.
+TEST_F(DropdownTest, ValidatorsRefuseWhenTheTableCannotBeWalked) {
+  plat::FaultyFs faults;
+  plat::ScopedFs use(faults);  // before the table is opened
+  const xb::BlockPtr kod = xb::make_block([](xb::Args) { return Value(field("KOD")); });
+  struct Case {
+    const char* what;
+    std::function<bool(con::GetField&)> check;
+    const char* operation;
+  } cases[] = {
+      {"NKONTRD by order", [](con::GetField& g) { return NKONTRD(g, true, Value(1)); }, "ORDSETFOCUS"},
+      {"NKONTRD by block", [&](con::GetField& g) { return NKONTRD(g, true, Value(kod)); }, "DBGOTOP"},
+      {"NKONTRR by order", [](con::GetField& g) { return NKONTRR(g, Value(1)); }, "ORDSETFOCUS"},
+      {"NKONTRR by block", [&](con::GetField& g) { return NKONTRR(g, Value(kod)); }, "DBGOTOP"},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    areas_.close_all();  // the last case's table, in its failed state
+    dbf::WorkArea& a = table({{"A", "Alfa"}, {"B", "Beta"}});
+    ASSERT_TRUE(a.commit().is_ok());
+    ASSERT_TRUE(a.go_to(1).is_ok());
+    ASSERT_TRUE(a.put("NAZWA", Value("Zmiana")).is_ok());
+    Value place("Q");
+    BGetPtr g = GETNEW(1, 1, con::ref_binding(place), "X");
+    std::vector<xb::Error> raised;
+    xb::ScopedErrorHandler h([&](xb::Error& e) {
+      raised.push_back(e);
+      return xb::ErrorAnswer{};
+    });
+    faults.fail_nth(1, plat::FaultyFs::kWrite);
+    EXPECT_FALSE(c.check(*g));
+    EXPECT_TRUE(faults.fired());
+    faults.fail_nth(0);
+    ASSERT_FALSE(raised.empty());
+    EXPECT_EQ(raised[0].operation, c.operation);
+    EXPECT_EQ(raised[0].gen_code, xb::kGenWrite);
+  }
+  areas_.close_all();
 }
 
 }  // namespace

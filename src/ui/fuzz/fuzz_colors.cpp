@@ -7,6 +7,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ui::ColorSlots slots = ui::parse_color_cfg({reinterpret_cast<const char*>(data), size});
-  (void)ui::format_color_cfg(slots);
+  (void)ui::format_color_cfg(slots);  // only a crash is a finding here
   return 0;
 }
