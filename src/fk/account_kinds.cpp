@@ -4,6 +4,7 @@
 
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
+#include "fk/fk_areas.h"
 #include "fk/fk_open.h"
 #include "tables/table_open.h"
 #include "xbase/routines.h"
@@ -30,12 +31,14 @@ void read_chart(dbf::WorkArea& a, ChartKinds& kinds) {
   int konto = a.field_pos("KONTO"), off = a.field_pos("POZABILANS"), cost = a.field_pos("KOSZT");
   bool hide_deleted = xb::settings().deleted;
   uint32_t count = a.reccount();
+  // A record that cannot be read is raised (the run's error handler shows
+  // and logs it) and ends the reading.
   for (uint32_t r = 1; r <= count; ++r) {
-    if (!a.go_to(r)) break;
+    if (!dbf::checked("DBGOTO", [&] { return a.go_to(r); })) break;
     if (hide_deleted && a.deleted()) continue;
     kinds.add(raw_text(a, konto), raw_text(a, off), raw_text(a, cost));
   }
-  (void)a.go_to(recno);
+  dbf::checked("DBGOTO", [&] { return a.go_to(recno); });
 }
 
 }  // namespace
@@ -111,7 +114,7 @@ bool seek_flag(dbf::WorkArea& a, std::string_view account, const char* flag) {
   if (!f || a.order_count() == 0) return false;
   uint32_t recno = a.recno();
   int order = a.order_number();
-  (void)a.set_order(1);
+  if (!order_checked(a, 1)) return false;
   std::string acc(trimmed(account));
   bool answer = false;
   for (size_t len = std::min(acc.size(), size_t(f->len())); len > 0; --len) {
@@ -122,8 +125,7 @@ bool seek_flag(dbf::WorkArea& a, std::string_view account, const char* flag) {
       break;
     }
   }
-  (void)a.set_order(order);
-  (void)a.go_to(recno);
+  if (order_checked(a, order)) dbf::checked("DBGOTO", [&] { return a.go_to(recno); });
   return answer;
 }
 

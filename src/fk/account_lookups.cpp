@@ -53,7 +53,7 @@ bool K_PRZEC(std::string& field, std::string_view account) {
   std::vector<std::string> lines, answers;
   if (pairs->order_count() > 0 && pairs->set_order(1) && !acc.empty() && pairs->seek(Value(acc), false) &&
       pairs->found()) {
-    for (; !pairs->eof() && trimmed(*pairs, "KONTO") == acc; (void)pairs->skip(1)) {
+    for (bool at = true; at && !pairs->eof() && trimmed(*pairs, "KONTO") == acc; at = skip_checked(*pairs)) {
       lines.push_back(raw_field(*pairs, "KONTO") + " " + raw_field(*pairs, "KONTO1"));
       answers.push_back(raw_field(*pairs, "KONTO1"));
     }
@@ -80,8 +80,8 @@ std::string SZUKIDEN(std::string& field) {
     KeepPlace place(*package);
     // Record order: the package's own indexes are neither changed nor
     // replaced, and no scratch file is made.
-    (void)package->set_order(0);
-    for ((void)package->go_top(); !package->eof(); (void)package->skip(1)) {
+    if (!order_checked(*package, 0)) return {};
+    for (bool at = top_checked(*package); at && !package->eof(); at = skip_checked(*package)) {
       std::string id(xb::rtrim(raw_field(*package, "FAKTURA")));
       if (!xb::blank_text(id)) ids.insert(raw_field(*package, "FAKTURA"));
     }
@@ -316,7 +316,7 @@ bool TAB_DOW(con::GetField& g, const std::function<bool()>& accept) {
   p.heading = xb::padr(xb::pl("DOWÓD"), wn) + " DATA D.";
   p.accept = accept;
   p.line = [headers, wn] {
-    Value d;  // a header without the date shows none
+    Value d;  // a header without the date (or whose date cannot be read) shows none
     (void)headers->get("DATA_DOW", d);
     return xb::padr(raw_field(*headers, "NRDOW"), wn) + " " + xb::transform(d, "");
   };

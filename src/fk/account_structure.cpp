@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
+#include "fk/area_keep.h"
 #include "fk/fk_open.h"
 #include "fk/fk_tables.h"
 #include "fk/fk_vars.h"
@@ -47,37 +48,14 @@ std::string text_of(dbf::WorkArea& a, std::string_view field) {
   return {};
 }
 
-// Puts back the record pointer and order of an area after a look-up.
-class AreaPosition {
- public:
-  explicit AreaPosition(dbf::WorkArea& a) : a_(a), recno_(a.recno()), eof_(a.eof()), order_(a.order_number()) {}
-  ~AreaPosition() {
-    (void)a_.set_order(order_);
-    if (eof_) {
-      (void)a_.go_bottom();
-      (void)a_.skip(1);
-    } else {
-      (void)a_.go_to(recno_);
-    }
-  }
-  AreaPosition(const AreaPosition&) = delete;
-  AreaPosition& operator=(const AreaPosition&) = delete;
-
- private:
-  dbf::WorkArea& a_;
-  uint32_t recno_;
-  bool eof_;
-  int order_;
-};
-
 // The first chart record whose account begins with `prefix`: its KONTO,
 // STRUKT, TYP_K and NAZWA.
 struct ChartRow {
   std::string konto, strukt, typ, nazwa;
 };
 std::optional<ChartRow> chart_seek(dbf::WorkArea& a, std::string_view prefix) {
-  AreaPosition keep(a);
-  if (a.order_count() > 0) (void)a.set_order(1);
+  KeepPlace keep(a);
+  if (a.order_count() > 0 && !order_checked(a, 1)) return std::nullopt;
   if (!a.seek(Value(std::string(prefix)), false) || !a.found() || a.eof()) return std::nullopt;
   return ChartRow{text_of(a, "KONTO"), text_of(a, "STRUKT"), text_of(a, "TYP_K"), text_of(a, "NAZWA")};
 }
@@ -318,7 +296,7 @@ bool PISZ_BO(double amount, bool clear_other) {
     if (clear_other) put("BOMA", 0);
   }
   ok = a.commit().is_ok() && ok;
-  (void)a.unlock();
+  dbf::checked("DBUNLOCK", [&] { return a.unlock(); });
   return ok;
 }
 
@@ -399,9 +377,17 @@ int cmp_prefix(const std::string& bound) {
   return xb::pl_compare(filtered_value().substr(0, bound.size()), bound);
 }
 
-void go_end(dbf::WorkArea& a) {
-  (void)a.go_bottom();
-  (void)a.skip(1);
+// The end of the group: past the last record.  A failed move is raised
+// (the run's error handler shows and logs it) and ends the group all the
+// same: its callers answer "no more records".
+void go_end(dbf::WorkArea& a) { end_checked(a); }
+
+// Moves on until a record of the group, the end, or a failed move (raised
+// and answered false: the walk stops there).
+bool skip_to_group(dbf::WorkArea& a) {
+  while (!a.eof() && !condition_holds())
+    if (!skip_checked(a)) return false;
+  return true;
 }
 
 struct ExactScope {
@@ -415,6 +401,22 @@ struct ExactScope {
   bool saved, soft;
 };
 
+// SKIP_GRUP's step; false after a failed move (raised), which ends a walk.
+bool skip_group() {
+  ExactScope exact(false);
+  dbf::WorkArea& a = current_area();
+  const std::string pocz = var_text("S_POCZ");
+  while (!a.eof()) {
+    if (!skip_checked(a)) return false;
+    if (a.eof() || condition_holds()) break;
+    if (!pocz.empty() && filtered_value().substr(0, pocz.size()) != pocz) {
+      go_end(a);
+      break;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool TOP_GRUP() {
@@ -422,12 +424,8 @@ bool TOP_GRUP() {
   ExactScope exact(true);
   dbf::WorkArea& a = current_area();
   const std::string pocz = var_text("S_POCZ");
-  if (pocz.empty())
-    (void)a.go_top();
-  else
-    (void)a.seek(Value(pocz), true);
-  while (!a.eof() && !condition_holds()) (void)a.skip(1);
-  return !a.eof();
+  const bool at = pocz.empty() ? top_checked(a) : dbf::checked("DBSEEK", [&] { return a.seek(Value(pocz), true); });
+  return at && skip_to_group(a) && !a.eof();
 }
 
 bool TOP_GR_Z() {
@@ -438,17 +436,15 @@ bool TOP_GR_Z() {
   const std::string pocz = var_text("S_POCZ"), od(xb::rtrim(var_text("S_ZAK_OD"))),
                     doo(xb::rtrim(var_text("S_ZAK_DO")));
   if (pocz.empty() && od.empty()) {
-    (void)a.go_top();
-    while (!a.eof() && !condition_holds()) (void)a.skip(1);
-    if (a.eof()) return false;
+    if (!top_checked(a) || !skip_to_group(a) || a.eof()) return false;
   } else {
     const std::string from = xb::pl_compare(pocz, od) >= 0 ? pocz : od;
-    (void)a.seek(Value(from), true);
-    while (!a.eof() && !condition_holds()) (void)a.skip(1);
+    if (!dbf::checked("DBSEEK", [&] { return a.seek(Value(from), true); }) || !skip_to_group(a)) return false;
     if (a.eof() || (!doo.empty() && cmp_prefix(doo) > 0)) return false;
   }
   if (!od.empty()) {
-    while (!a.eof() && cmp_prefix(od) < 0) SKIP_GRUP();
+    while (!a.eof() && cmp_prefix(od) < 0)
+      if (!skip_group()) return false;
     if (a.eof()) return false;
   }
   if (!doo.empty() && cmp_prefix(doo) > 0) {
@@ -459,18 +455,7 @@ bool TOP_GR_Z() {
 }
 
 void SKIP_GRUP() {
-  if (!dbf::WorkAreas::installed()) return;
-  ExactScope exact(false);
-  dbf::WorkArea& a = current_area();
-  const std::string pocz = var_text("S_POCZ");
-  while (!a.eof()) {
-    (void)a.skip(1);
-    if (a.eof() || condition_holds()) break;
-    if (!pocz.empty() && filtered_value().substr(0, pocz.size()) != pocz) {
-      go_end(a);
-      break;
-    }
-  }
+  if (dbf::WorkAreas::installed()) skip_group();
 }
 
 void SKIP_GR_Z() {
@@ -506,9 +491,9 @@ void EZAKRES(int row, int col, int right_col) {
 std::string SKOK_NKSO(std::string_view account, std::string_view dflt) {
   dbf::WorkArea* a = area_by_alias("KSO");
   if (!a) return std::string(dflt);
-  AreaPosition keep(*a);
+  KeepPlace keep(*a);
   const std::string acc(xb::rtrim(account));
-  if (a->order_count() > 0) (void)a->set_order(1);
+  if (a->order_count() > 0 && !order_checked(*a, 1)) return std::string(dflt);
   if (a->seek(Value(acc), false) && a->found() && !a->eof() && xb::rtrim(text_of(*a, "KONTO")) == acc)
     return std::string(xb::alltrim(text_of(*a, "NAZWA")));
   return std::string(dflt);

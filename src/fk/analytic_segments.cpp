@@ -103,7 +103,7 @@ std::vector<SegmentInfo> INFO_KONTA(std::string_view synthetic, bool all, bool w
   if (!spec || !def || spec->order_count() < 1) return out;
   KeepPlace keep_spec(*spec), keep_def(*def);
   if (!spec->set_order(1) || !spec->seek(Value(key), false) || !spec->found()) return out;
-  for (; !spec->eof() && raw_field(*spec, "SYNT") == key; (void)spec->skip(1)) {
+  for (bool at = true; at && !spec->eof() && raw_field(*spec, "SYNT") == key; at = skip_checked(*spec)) {
     SegmentInfo s;
     s.code = rtrimmed(*spec, "SLOWNIK");
     s.start = num_field(*spec, "POZPOCZ");
@@ -240,7 +240,8 @@ std::vector<InfoRow> TWORZ_SUB(const std::vector<SegmentInfo>& ss, int segment, 
   KeepPlace keep_dict(*dict);
   const std::string ident = xb::pl_upper(xb::padr(s.ident, 10));
   if (!dict->set_order(1) || !dict->seek(Value(ident), false) || !dict->found()) return out;
-  for (; !dict->eof() && xb::pl_upper(raw_field(*dict, "IDENT")) == ident; (void)dict->skip(1)) {
+  for (bool at = true; at && !dict->eof() && xb::pl_upper(raw_field(*dict, "IDENT")) == ident;
+       at = skip_checked(*dict)) {
     const std::string code = rtrimmed(*dict, "SUBKONTO");
     if (int(code.size()) != s.length) continue;
     out.push_back({code, entry_description(s.fields, width)});
@@ -284,7 +285,7 @@ bool RP_SL(const EntryRows& form, bool append) {
     for (size_t i = 0; i < form.size(); ++i) ok = dict->put(names[i], Value(form[i])).is_ok() && ok;
     ok = dict->commit().is_ok() && ok;
   }
-  (void)dict->unlock();
+  dbf::checked("DBUNLOCK", [&] { return dict->unlock(); });
   return ok;
 }
 
@@ -379,7 +380,7 @@ std::vector<DictionaryRow> ROBNAS(int mode) {
   if (!def) return out;
   KeepPlace place(*def);
   if (def->order_count() > 0 && !def->set_order(1)) return out;
-  for ((void)def->go_top(); !def->eof(); (void)def->skip(1)) {
+  for (bool at = top_checked(*def); at && !def->eof(); at = skip_checked(*def)) {
     DictionaryRow r{raw_field(*def, "NAZWAS"), raw_field(*def, "SLOWNIK"), raw_field(*def, "IDENT"),
                     num_field(*def, "DLUG")};
     if (mode == 2) r.name += xb::padl(std::to_string(r.length), 2);

@@ -35,8 +35,10 @@ class KeepPlace {
  public:
   explicit KeepPlace(dbf::WorkArea& a) : a_(a), recno_(a.recno()), eof_(a.eof()), order_(a.order_number()) {}
   ~KeepPlace() {
-    // Nothing can be done about a failed move back: the area then stays
-    // where the look-up left it, which the next move corrects.
+    // A destructor cannot raise a failed move back (it may run while an
+    // error already unwinds the look-up): the area then stays where the
+    // look-up left it, and the next move of the table meets the same
+    // failure and raises it.
     (void)a_.set_order(order_);
     if (eof_ || recno_ == 0) {
       (void)a_.go_bottom();

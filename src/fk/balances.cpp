@@ -164,20 +164,20 @@ Value SUMYKSO(const std::string& from, const std::string& to_arg, const Value& n
   uint32_t recno = a->recno();
   int order = a->order_number();
   areas->select_number(a->number());
-  if (a->order_count() > 0) (void)a->set_order(1);
-  bool at = a->order_count() > 0 ? bool(a->seek(Value(from), true)) : bool(a->go_top());
+  // A failed move is raised (the run's error handler shows and logs it)
+  // and ends the sum: a part of the card is never answered as the whole.
+  bool at = a->order_count() == 0
+                ? top_checked(*a)
+                : order_checked(*a, 1) && dbf::checked("DBSEEK", [&] { return a->seek(Value(from), true); });
   if (at) {
     Value arg = n;
     while (!a->eof()) {
-      Value konto;
-      (void)a->get("KONTO", konto);
-      if (xb::left(konto.str_or(), long(to.size())) > to) break;
+      if (xb::left(raw_field(*a, "KONTO"), long(to.size())) > to) break;
       sum += amount_of(block->call(xb::Args(&arg, 1)));
-      if (!a->skip(1)) break;
+      if (!skip_checked(*a)) break;
     }
   }
-  (void)a->set_order(order);
-  (void)a->go_to(recno);
+  if (order_checked(*a, order)) dbf::checked("DBGOTO", [&] { return a->go_to(recno); });
   areas->select_number(selected);
   return amount_value(sum);
 }

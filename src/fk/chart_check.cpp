@@ -196,7 +196,10 @@ bool KONTR_KONT(bool collect, const std::optional<std::string>& account_in, std:
   const std::string synt = xb::padr(xb::left(account, synt_len), 4);
   if (!d.spec->set_order(1) || !d.spec->seek(Value(synt), false) || !d.spec->found()) return true;
   bool ok = true;
-  for (; !d.spec->eof() && raw_field(*d.spec, "SYNT") == synt; (void)d.spec->skip(1)) {
+  // A failed move or read is raised (the run's error handler shows and
+  // logs it) and refuses the account: a segment is never left unchecked.
+  bool at = true;
+  for (; at && !d.spec->eof() && raw_field(*d.spec, "SYNT") == synt; at = skip_checked(*d.spec)) {
     Value control;
     if (!d.spec->get("KONTROLA", control) || !control.bool_or(false)) continue;
     const std::string dictionary(xb::rtrim(raw_field(*d.spec, "SLOWNIK")));
@@ -205,8 +208,9 @@ bool KONTR_KONT(bool collect, const std::optional<std::string>& account_in, std:
       return false;
     }
     Value start, length;
-    (void)d.spec->get("POZPOCZ", start);
-    (void)d.def->get("DLUG", length);
+    if (!dbf::checked("FIELDGET", [&] { return d.spec->get("POZPOCZ", start); }) ||
+        !dbf::checked("FIELDGET", [&] { return d.def->get("DLUG", length); }))
+      return false;
     const std::string ident(xb::rtrim(raw_field(*d.def, "IDENT")));
     const int from = int(start.num_or(0));
     const int len = int(length.num_or(0));
@@ -222,7 +226,7 @@ bool KONTR_KONT(bool collect, const std::optional<std::string>& account_in, std:
     if (std::find(list->begin(), list->end(), line) == list->end()) list->push_back(line);
     ok = true;
   }
-  return ok;
+  return at && ok;
 }
 
 bool POLE_NAZWA() {
@@ -265,13 +269,11 @@ bool append_account(dbf::WorkArea& kso, const std::string& account, const std::s
   if (!tables::ADDREC()) return false;
   const bool ok = kso.put("KONTO", Value(zero_filled(account, dl_k()))) && kso.put("NAZWA", Value(name)) &&
                   (kso.field_pos("POZABILANS") < 0 || kso.put("POZABILANS", Value(POZABILANS(account) ? "T" : " ")));
-  if (!ok) {
-    // The record stays marked deleted when even that fails; the next
-    // reindex or pack drops it.
-    (void)kso.delete_record();
-  }
+  // The blank record of a failed write is deleted; a delete that fails too
+  // is raised, so the user learns of the blank record left.
+  if (!ok) dbf::checked("DBDELETE", [&] { return kso.delete_record(); });
   const bool committed = kso.commit().is_ok();
-  (void)kso.unlock();
+  dbf::checked("DBUNLOCK", [&] { return kso.unlock(); });
   return ok && committed;
 }
 
@@ -358,7 +360,7 @@ bool RP_PL(const ChartEntry& e, std::string_view /*mode*/) {
   if (ok && e.typ_k && defplk->field_pos("TYP_K") >= 0) ok = bool(defplk->put("TYP_K", Value(*e.typ_k)));
   if (ok) ok = ZMIEN_STRUKT(e, e.typ_k.has_value());
   ok = defplk->commit().is_ok() && ok;
-  (void)defplk->unlock();
+  dbf::checked("DBUNLOCK", [&] { return defplk->unlock(); });
   forget_chart_patterns();
   return ok;
 }
@@ -378,8 +380,10 @@ bool ZMIEN_STRUKT(const ChartEntry& e, bool type_given) {
   auto spread = [&](const std::string& prefix, const char* field, const Value& v) {
     if (a->field_pos(field) < 0 || !a->set_order(1)) return;
     if (!a->seek(Value(prefix), false) || !a->found()) return;
-    for (; !a->eof() && trimmed_field(*a, "KONTO").rfind(prefix, 0) == 0; (void)a->skip(1))
+    bool at = true;
+    for (; at && !a->eof() && trimmed_field(*a, "KONTO").rfind(prefix, 0) == 0; at = skip_checked(*a))
       ok = a->put(field, v).is_ok() && ok;
+    ok = at && ok;  // a failed move is raised: the records after it keep their old value
   };
   if (type_given && e.typ_k && !konto.empty()) spread(konto, "TYP_K", Value(*e.typ_k));
 
@@ -396,10 +400,10 @@ bool ZMIEN_STRUKT(const ChartEntry& e, bool type_given) {
     }
     ok = a->go_to(written) && a->put("STRUKT", Value(p)) && ok;
   }
-  (void)a->set_order(order);
+  ok = order_checked(*a, order) && ok;
   ok = a->go_to(written) && ok;
   ok = a->commit().is_ok() && ok;
-  if (locked_here) (void)a->unlock();
+  if (locked_here) dbf::checked("DBUNLOCK", [&] { return a->unlock(); });
   forget_chart_patterns();
   return ok;
 }

@@ -493,7 +493,11 @@ bool DRUK_KR() {
   call_if("RAMKA", {Value(xb::pl("Zestawienie obrotów dzienników ")), Value(true)});
   if (dbf::WorkArea* a = result_area()) {
     dbf::WorkAreas::installed()->select_number(a->number());
-    (void)a->go_top();
+    // A failed move is raised; the listing is not printed from the middle.
+    if (!top_checked(*a)) {
+      tables::DBCLOSEANY();
+      return false;
+    }
   }
   rpt::WYDRUK(Value(), Value(), xb::pl("Zestawienie kont z KSO i OBRROCZ o rozbieżnych obrotach"));
   tables::DBCLOSEANY();

@@ -92,7 +92,7 @@ bool esc_waiting() {
   if (!con::has_active_console()) return false;
   con::Console& c = con::active_console();
   if (c.next_key().code != con::K_ESC) return false;
-  (void)c.read_key(0.0);
+  (void)c.read_key(0.0);  // the Esc seen above, taken off the queue
   return true;
 }
 

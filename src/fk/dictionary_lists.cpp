@@ -97,9 +97,9 @@ std::vector<std::string> ROBES() {
   if (dict->order_count() > 0 && !dict->set_order(1)) return out;
   std::string last;
   bool any = false;
-  // A failed move ends the walk at the end of the table: the list holds
-  // what was read.
-  for ((void)dict->go_top(); !dict->eof(); (void)dict->skip(1)) {
+  // A failed move is raised and ends the walk: the list holds what was
+  // read.
+  for (bool at = top_checked(*dict); at && !dict->eof(); at = skip_checked(*dict)) {
     const std::string ident = raw_field(*dict, "IDENT");
     const std::string key = xb::pl_upper(std::string(xb::rtrim(ident)));
     if (key.empty() || (any && key == last)) continue;
@@ -122,9 +122,10 @@ std::vector<DefinitionRow> ROBTS(bool with_new) {
   KeepSelected keep;
   if (dbf::WorkArea* def = open_area("SLOWDEF", [] { return OPENSDEF(); })) {
     KeepPlace place(*def);
-    // A failed move ends the walk: the rows read so far are listed.
+    // A failed move is raised and ends the walk: the rows read so far are
+    // listed.
     if (def->order_count() == 0 || def->set_order(1))
-      for ((void)def->go_top(); !def->eof(); (void)def->skip(1))
+      for (bool at = top_checked(*def); at && !def->eof(); at = skip_checked(*def))
         out.push_back({raw_field(*def, "NAZWAS"), raw_field(*def, "IDENT"), raw_field(*def, "SLOWNIK")});
   }
   if (with_new) out.push_back({xb::pl("<< NOWA DEFINICJA SŁOWNIKA >> "), "NOWY$$$$$$", "S$$$$$$$"});

@@ -17,6 +17,7 @@
 #include "console/console.h"
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
+#include "fk/fk_areas.h"
 #include "fk/fk_open.h"
 #include "fk/fk_tables.h"
 #include "fk/fk_vars.h"
@@ -137,8 +138,9 @@ bool SORT_ZB(std::string_view name) {
   }
   // The last record of the order is the one the frame shows at the end.
   if (a->set_order(t->read_order) && a->go_bottom()) frame.show();
-  (void)a->set_order(1);
-  (void)a->go_top();
+  // The sort is written; a failed move back to the start is raised (the
+  // run's error handler shows and logs it).
+  if (order_checked(*a, 1)) top_checked(*a);
   return done(true);
 }
 

@@ -6,6 +6,7 @@
 #include "console/widgets/get_field.h"
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
+#include "fk/area_keep.h"
 #include "fk/balances.h"
 #include "fk/fk_open.h"
 #include "fk/fk_areas.h"
@@ -33,21 +34,6 @@ double number_field(dbf::WorkArea& a, std::string_view name) {
   Value v;
   return a.get(name, v) && v.is_num() ? v.num() : 0;
 }
-
-// Puts back the area's order and record at the end of a look-up.
-class KeepPlace {
- public:
-  explicit KeepPlace(dbf::WorkArea& a) : a_(a), order_(a.order_number()), recno_(a.recno()) {}
-  ~KeepPlace() {
-    (void)a_.set_order(order_);
-    (void)a_.go_to(recno_);
-  }
-
- private:
-  dbf::WorkArea& a_;
-  int order_;
-  uint32_t recno_;
-};
 
 // The last LP of the group `key` (a prefix of order `order`) of `a`, or
 // nothing when the group is empty.
@@ -82,14 +68,16 @@ int POB_OSTP(const std::string& journal, const std::string& month, bool annual) 
            (!with_month || xb::alltrim(raw_field(*a, "MM")) == xb::alltrim(month));
   };
   int answer = 0;
+  // The last record of the group: past it, then one back.  A failed move
+  // is raised (the run's error handler shows and logs it) rather than an
+  // ordinal read off another record.
+  auto last_before = [&](const std::string& key) {
+    return dbf::checked("DBSEEK", [&] { return a->seek(Value(key), true); }) && skip_checked(*a, -1);
+  };
   if (a->seek(Value(journal + month), false) && a->found()) {
-    (void)a->seek(Value(journal + month + "AAAAA"), true);
-    (void)a->skip(-1);
-    answer = belongs(true) ? number_text(raw_field(*a, "LP")) : 0;
+    if (last_before(journal + month + "AAAAA")) answer = belongs(true) ? number_text(raw_field(*a, "LP")) : 0;
   } else if (annual && month != "01" && a->seek(Value(journal), false) && a->found()) {
-    (void)a->seek(Value(journal + month), true);
-    (void)a->skip(-1);
-    answer = belongs(false) ? number_text(raw_field(*a, "LP")) : 0;
+    if (last_before(journal + month)) answer = belongs(false) ? number_text(raw_field(*a, "LP")) : 0;
   }
   return answer;
 }

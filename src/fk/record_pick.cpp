@@ -104,14 +104,14 @@ bool pick_record(dbf::WorkArea& a, const RecordPick& p) {
     s.name = at.name;
     s.frame = false;
     s.search = at.search && xb::routines::exists("Szuklit");
-    // A failed start leaves the area at its end: the list then says
-    // "Brak pozycji." and nothing is chosen.
+    // A failed start is raised (the run's error handler shows and logs
+    // it); the list then shows what the area stands on.
     if (at.prefix) {
       const std::string prefix = *at.prefix;
       s.scope = Value(xb::make_block([prefix](xb::Args) { return Value(prefix); }));
-      (void)a.seek(Value(prefix), false);
+      dbf::checked("DBSEEK", [&] { return a.seek(Value(prefix), false); });
     } else {
-      (void)a.go_top();
+      top_checked(a);
     }
     // Typed letters seek only where the incremental search is registered.
     if (at.search && xb::routines::exists("Szuklit")) {
@@ -126,16 +126,15 @@ bool pick_record(dbf::WorkArea& a, const RecordPick& p) {
   const uint32_t here = a.recno();
   reg::SR_AREA(before);
   // SR_AREA puts back the record of the area selected before; the picked
-  // area keeps the chosen record, or gets its old one back.  Both records
-  // were read a moment ago; a move that fails leaves the area where the
-  // list left it, which the caller's next seek corrects.
+  // area keeps the chosen record, or gets its old one back.  A move that
+  // fails is raised: the caller must not take another record for the one
+  // chosen.
   if (chosen) {
-    (void)a.go_to(here);
+    dbf::checked("DBGOTO", [&] { return a.go_to(here); });
   } else if (at_end || start == 0) {
-    (void)a.go_bottom();
-    (void)a.skip(1);
+    end_checked(a);
   } else {
-    (void)a.go_to(start);
+    dbf::checked("DBGOTO", [&] { return a.go_to(start); });
   }
   c.restore(saved);
   return chosen;
