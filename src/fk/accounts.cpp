@@ -60,12 +60,11 @@ namespace {
 
 using xb::Value;
 
-// Whether the chart holds exactly `account` (its account order).
+// Whether the chart, in its account order, holds exactly `account`.
 bool in_chart(dbf::WorkArea& chart, const std::string& account) {
   int pos = chart.field_pos("KONTO");
   if (pos < 0 || chart.order_count() == 0) return false;
   long width = long(chart.field(pos)->len());
-  (void)chart.set_order(1);
   return chart.seek(Value(xb::padr(account, width)), false) && chart.found() && !chart.eof();
 }
 
@@ -144,10 +143,12 @@ bool PRZEP_KSO(bool with_structures) {
   const int synt = int(var_value("MEMSYNT").num_or(3));
   bool soft = xb::settings().soft_seek;
   xb::settings().soft_seek = true;
-  (void)kso->set_order(1);
-  (void)kso->go_top();
+  // A failed move or write is raised (the run's error handler shows and
+  // logs it) and ends the transfer: a chart account is never taken for
+  // missing, nor a synthetic passed over, on a damaged index.
+  bool going = order_checked(*kso, 1) && top_checked(*kso) && (chart.order_count() == 0 || order_checked(chart, 1));
   std::string last;
-  while (!kso->eof()) {
+  while (going && !kso->eof()) {
     std::string account(xb::rtrim(raw_field(*kso, "KONTO")));
     std::string prefix = xb::left(account, synt);
     if (prefix != last && !in_chart(chart, prefix)) {
@@ -155,20 +156,22 @@ bool PRZEP_KSO(bool with_structures) {
       if (tables::ADDREC()) {
         std::string rest = account.size() > prefix.size() ? account.substr(prefix.size()) : std::string();
         bool zeros = rest.find_first_not_of("0 ") == std::string::npos;
-        (void)chart.put("KONTO", Value(prefix));
-        if (zeros) (void)chart.put("NAZWA", Value(raw_field(*kso, "NAZWA")));
-        (void)chart.put("SKROT", Value(short_name));
-        (void)chart.put("STRUKT", Value(fill));
-        (void)chart.commit();
-        (void)chart.unlock();
-        if (con::has_active_console()) con::active_console().write_at(24, 72, prefix);
+        going = dbf::checked("FIELDPUT", [&] {
+                  DBF_TRY(chart.put("KONTO", Value(prefix)));
+                  if (zeros) DBF_TRY(chart.put("NAZWA", Value(raw_field(*kso, "NAZWA"))));
+                  return put_fields(chart, {{"SKROT", Value(short_name)}, {"STRUKT", Value(fill)}});
+                }) &&
+                dbf::checked("DBCOMMIT", [&] { return chart.commit(); });
+        going = dbf::checked("DBUNLOCK", [&] { return chart.unlock(); }) && going;
+        if (going && con::has_active_console()) con::active_console().write_at(24, 72, prefix);
       }
       areas.select_number(kso->number());
     }
     last = prefix;
-    if (!kso->seek(Value(next_synthetic(prefix, synt)), true)) break;
+    if (going) going = dbf::checked("DBSEEK", [&] { return kso->seek(Value(next_synthetic(prefix, synt)), true); });
   }
   xb::settings().soft_seek = soft;
+  // The card is closed below: where it stands no longer matters.
   (void)kso->go_top();
   areas.select_number(selected);
   if (structures)
@@ -176,7 +179,7 @@ bool PRZEP_KSO(bool with_structures) {
   if (own_chart) tables::ZEVACLOSE(std::string("DEFPLK"));
   close_kso();
   ui::KOMENT("");
-  return true;
+  return going;
 }
 
 void register_accounts() {

@@ -18,8 +18,10 @@ bool ROZRACH(std::string_view account);
 // balance card's name where the rest of the account is zeros, one short
 // name for all, and the account pattern (from the dictionary structures
 // when `with_structures` and the user agrees, else the module's default).
-// False when a table does not open or the user declines; true when KSO is
-// empty or the walk is done.  An append that fails leaves the account out.
+// False when a table does not open or the user declines, or when a move or
+// write fails (raised as the table function raises it, which ends the
+// walk); true when KSO is empty or the walk is done.  An append that fails
+// leaves the account out.
 bool PRZEP_KSO(bool with_structures);
 
 void register_accounts();

@@ -95,32 +95,32 @@ dbf::WorkArea* document_row() {
   return area_of("PACZKA");
 }
 
-// Appends one BLDEK row under the table lock and fills it by `fill`.
+// Appends one BLDEK row under the table lock and fills it by `fill`, which
+// answers the first failed put.  A row that cannot be written is raised as
+// the table function would raise it (the run's error handler shows and
+// logs it): the error report must not leave out a failure found.
 template <class Fill>
 void append_error(Fill fill) {
   dbf::WorkArea* b = area_of("BLDEK");
   if (!b) return;
   const bool locked = b->file_locked();
-  if (!locked && !b->lock_file()) return;
-  if (b->append_blank(true)) {
-    fill(*b);
-    // A row that cannot be written is lost for the report only; the check
-    // itself still answers the failure it found.
-    (void)b->commit();
-  }
-  if (!locked) (void)b->unlock();
+  if (!locked && !dbf::checked("FLOCK", [&] { return b->lock_file(); })) return;
+  if (dbf::checked("DBAPPEND", [&] { return b->append_blank(true); }) &&
+      dbf::checked("FIELDPUT", [&] { return fill(*b); }))
+    dbf::checked("DBCOMMIT", [&] { return b->commit(); });
+  if (!locked) dbf::checked("DBUNLOCK", [&] { return b->unlock(); });
 }
 
 // The BLDEK row of an item failure.
 void item_error(const std::string& document, dbf::WorkArea& row, int code) {
   append_error([&](dbf::WorkArea& b) {
-    (void)b.put("NRDOW", Value(document));
-    (void)b.put("DZIENNIK", Value(field_text(row, "DZIENNIK")));
-    (void)b.put("NR_POZ", Value(field_number(row, "NR_POZ")));
-    (void)b.put("KOL_POZ", Value(field_number(row, "KOL_POZ")));
-    (void)b.put("DATA_DOW", Value(field_date(row, "DATA_DOW")));
-    (void)b.put("KONTO", Value(field_text(row, "KONTO")));
-    (void)b.put("WSK", Value(code));
+    return put_fields(b, {{"NRDOW", Value(document)},
+                          {"DZIENNIK", Value(field_text(row, "DZIENNIK"))},
+                          {"NR_POZ", Value(field_number(row, "NR_POZ"))},
+                          {"KOL_POZ", Value(field_number(row, "KOL_POZ"))},
+                          {"DATA_DOW", Value(field_date(row, "DATA_DOW"))},
+                          {"KONTO", Value(field_text(row, "KONTO"))},
+                          {"WSK", Value(code)}});
   });
 }
 
@@ -216,8 +216,10 @@ void drop_bldek() {
     // A failed close of scratch rows loses nothing of the ledger.
     (void)b->areas().close(b->number());
   }
+  // Scratch files of this station: one that cannot be deleted is found by
+  // the next check's open_bldek, which tells the user.
   const std::string dbf = bldek_path();
-  (void)plat::erase_file(dbf);  // scratch: a file left is made anew by the next check
+  (void)plat::erase_file(dbf);
   (void)plat::erase_file(plat::with_ext(dbf, "NTX"));
 }
 
@@ -290,23 +292,23 @@ void WPBLDEK(int code) {
   dbf::WorkArea* row = document_row();
   append_error([&](dbf::WorkArea& b) {
     if (report) {
-      (void)b.put("NRDOW", Value(field_text(*report, "IDENT")));
-      (void)b.put("DZIENNIK", Value(field_text(*report, "DZIENNIK")));
+      DBF_TRY(put_fields(b, {{"NRDOW", Value(field_text(*report, "IDENT"))},
+                             {"DZIENNIK", Value(field_text(*report, "DZIENNIK"))}}));
     } else if (row) {
       // Without the cash report the document speaks for itself.
-      (void)b.put("NRDOW", Value(field_text(*row, "NRDOW")));
-      (void)b.put("DZIENNIK", Value(field_text(*row, "DZIENNIK")));
+      DBF_TRY(put_fields(b, {{"NRDOW", Value(field_text(*row, "NRDOW"))},
+                             {"DZIENNIK", Value(field_text(*row, "DZIENNIK"))}}));
     }
-    (void)b.put("WSK", Value(code));
+    DBF_TRY(b.put("WSK", Value(code)));
     if (code < 10) {
-      if (row) {
-        (void)b.put("NR_POZ", Value(field_number(*row, "NR_POZ")));
-        (void)b.put("KOL_POZ", Value(field_number(*row, "KOL_POZ")));
-        (void)b.put("DATA_DOW", Value(field_date(*row, "DATA_DOW")));
-      }
+      if (row)
+        return put_fields(b, {{"NR_POZ", Value(field_number(*row, "NR_POZ"))},
+                              {"KOL_POZ", Value(field_number(*row, "KOL_POZ"))},
+                              {"DATA_DOW", Value(field_date(*row, "DATA_DOW"))}});
     } else if (report) {
-      (void)b.put("DATA_DOW", Value(field_date(*report, "ODDATY")));
+      return b.put("DATA_DOW", Value(field_date(*report, "ODDATY")));
     }
+    return dbf::Status::ok();
   });
 }
 
@@ -393,11 +395,13 @@ bool KTR_POZYCJI(bool interactive, bool full, const std::string& document, const
   std::string journal;
   xb::Date date;
   bool first = true;
-  (void)dekr->set_order(1);
+  if (!order_checked(*dekr, 1)) return false;
   const std::string doc_key = xb::padr(document, long(dekr->field(dekr->field_pos("NRDOW")) ?
                                                      dekr->field(dekr->field_pos("NRDOW"))->len() : document.size()));
-  for (dbf::Status s = dekr->seek(Value(doc_key), false); s && !dekr->eof() && field_text(*dekr, "NRDOW") == doc_key;
-       s = dekr->skip(1)) {
+  // A failed move is raised and fails the check: items not read are not
+  // taken for a balanced document.
+  bool at = dbf::checked("DBSEEK", [&] { return dekr->seek(Value(doc_key), false); });
+  for (; at && !dekr->eof() && field_text(*dekr, "NRDOW") == doc_key; at = skip_checked(*dekr)) {
     if (first) {
       journal = field_text(*dekr, "DZIENNIK");
       date = field_date(*dekr, "DATA_DOW");
@@ -436,14 +440,15 @@ bool KTR_POZYCJI(bool interactive, bool full, const std::string& document, const
     else if (field_text(*dekr, "STR") == "M")
       credit += v;
   }
+  if (!at) result = false;
   if (!same_amount(debit, credit)) {
     append_error([&](dbf::WorkArea& b) {
-      (void)b.put("NRDOW", Value(document));
-      (void)b.put("WARTOSCWN", Value(debit.to_double()));
-      (void)b.put("WARTOSCMA", Value(credit.to_double()));
-      (void)b.put("DZIENNIK", Value(journal));
-      (void)b.put("DATA_DOW", Value(date));
-      (void)b.put("WSK", Value(int(kDocUnbalanced)));
+      return put_fields(b, {{"NRDOW", Value(document)},
+                            {"WARTOSCWN", Value(debit.to_double())},
+                            {"WARTOSCMA", Value(credit.to_double())},
+                            {"DZIENNIK", Value(journal)},
+                            {"DATA_DOW", Value(date)},
+                            {"WSK", Value(int(kDocUnbalanced))}});
     });
     result = false;
   }
@@ -459,13 +464,13 @@ bool KTR_POZYCJI(bool interactive, bool full, const std::string& document, const
   }
   if (options.cost_control && !SYG_KON(circle, interactive, document)) {
     append_error([&](dbf::WorkArea& b) {
-      (void)b.put("NRDOW", Value(document));
-      (void)b.put("S4", Value(circle.s4.to_double()));
-      (void)b.put("S490", Value(circle.s490.to_double()));
-      (void)b.put("S56", Value(circle.s56.to_double()));
-      (void)b.put("DZIENNIK", Value(journal));
-      (void)b.put("DATA_DOW", Value(date));
-      (void)b.put("WSK", Value(int(kDocCostCircle)));
+      return put_fields(b, {{"NRDOW", Value(document)},
+                            {"S4", Value(circle.s4.to_double())},
+                            {"S490", Value(circle.s490.to_double())},
+                            {"S56", Value(circle.s56.to_double())},
+                            {"DZIENNIK", Value(journal)},
+                            {"DATA_DOW", Value(date)},
+                            {"WSK", Value(int(kDocCostCircle))}});
     });
     result = false;
   }
@@ -497,7 +502,8 @@ bool POPRD(bool interactive, bool full, bool trial, const DocCheckOptions& optio
   };
   if (!pack || !OPENPACZ(Value(), "DEKR")) return finish(false);
   if (full && !open_bldek()) return finish(false);
-  if (dbf::WorkArea* dekr = area_of("DEKR")) (void)dekr->go_to(pack_recno);
+  if (dbf::WorkArea* dekr = area_of("DEKR"); dekr && !dbf::checked("DBGOTO", [&] { return dekr->go_to(pack_recno); }))
+    return finish(false);
   bool verdict = true;
   verdict = KTR_NRDOW(&verdict, interactive, trial) && verdict;
   if (!last_key_esc())
@@ -605,7 +611,7 @@ void DR_ROCZ() {
   if (!b) return;
   KeepSelected keep;
   b->areas().select_number(b->number());
-  (void)b->set_order(1);
+  if (!order_checked(*b, 1)) return;
   auto last = std::make_shared<std::string>();
   rpt::NPrintPtr p = rpt::NPRINTNEW(xb::make_block([last](xb::Args a) {
     auto o = std::dynamic_pointer_cast<rpt::NPrint>(a[0].object());

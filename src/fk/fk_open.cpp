@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
+#include "frame/error_texts.h"
 #include "fk/fk_tables.h"
 #include "platform/file.h"
 #include "platform/files.h"
@@ -120,10 +121,12 @@ bool write_mark(const std::string& path) {
 // table), and the whole table can be locked.  The index files are deleted
 // before the walk (a run killed midway leaves them missing, so the next
 // open builds them) and built in bulk after it; the mark file lives from
-// before the first change until the indexes are whole again.  True when it
-// ran.
+// before the first change until the indexes are whole again.  A failed
+// read or write (`fix` answers the first failed put) ends the walk and is
+// told; the mark then stays, so the next open runs the pass again.  True
+// when it ran.
 bool repair(dbf::WorkArea& a, const TableDesc& d, const char* trigger, const std::string& title, uint32_t every,
-            const std::function<void(dbf::WorkArea&)>& fix) {
+            const std::function<dbf::Status(dbf::WorkArea&)>& fix) {
   int pos = a.field_pos(trigger);
   if (pos < 0 || a.reccount() == 0) return false;
   const std::string mark = mark_path(a, trigger);
@@ -149,28 +152,33 @@ bool repair(dbf::WorkArea& a, const TableDesc& d, const char* trigger, const std
   for (size_t i = 0; i < d.indexes.size() && indexes_gone; ++i)
     indexes_gone = bool(tables::erase_unused(tables::index_host_path(d, i)));
   if (indexes_gone && !write_mark(mark)) indexes_gone = false;
+  dbf::Status written;
   if (indexes_gone) {
-    for (uint32_t r = 1; r <= count; ++r) {
-      if (!a.go_to(r)) break;
-      fix(a);
+    for (uint32_t r = 1; r <= count && written; ++r) {
+      written = a.go_to(r);
+      if (written) written = fix(a);
       if (r % every == 0) ui::ODOMETER1(title, "", count, r, true);
     }
-    (void)a.commit();
+    if (written) written = a.commit();
   }
   // Built anew also when only some of the files went: a missing index is
   // never left behind while the table stays open.
   dbf::Status built;
   if (indexes_free) {
     built = tables::build_indexes(a, d);
-    if (built && indexes_gone) (void)plat::fs().remove(mark);
+    // A mark that cannot be deleted only runs the pass once more at the
+    // next open, which finds nothing left to fill.
+    if (built && indexes_gone && written) (void)plat::fs().remove(mark);
   }
-  (void)tables::open_indexes(a, d);
-  (void)a.set_order(order);
-  (void)a.unlock(0);
-  (void)a.go_top();
+  // The table back as the open left it; the first failure is told.
+  dbf::Status after = tables::open_indexes(a, d);
+  for (dbf::Status s : {a.set_order(order), a.unlock(0), a.go_top()})
+    if (after && !s) after = s;
   // The progress box is gone before a failure is told.
   if (screen) con::active_console().restore(*screen);
+  if (!written) message_box(xb::pl("Nie udało się wypełnić pola ") + trigger + ";" + frame::status_text(written));
   if (!built) message_box(built.description());
+  if (built && !after) message_box(frame::status_text(after));
   return indexes_gone;
 }
 
@@ -198,9 +206,10 @@ void repair_turnovers(int number, std::string_view alias, const std::string& fol
     if (blank(w.field_raw(k))) {
       int m = mm >= 0 ? month_number(w.field_raw(mm)) : 0;
       xb::Date date = m >= 1 && m <= 14 ? month_end[size_t(m)] : current;
-      if (!date.empty()) (void)w.put(k, Value(date));
+      if (!date.empty()) DBF_TRY(w.put(k, Value(date)));
     }
-    if (dow >= 0 && blank(w.field_raw(dow))) (void)w.put_raw(dow, std::string(w.field_raw(k)));
+    if (dow >= 0 && blank(w.field_raw(dow))) return w.put_raw(dow, std::string(w.field_raw(k)));
+    return dbf::Status::ok();
   });
 }
 
@@ -210,7 +219,7 @@ void repair_document_dates(dbf::WorkArea& a, const TableDesc& d) {
   if (date.empty()) return;
   const int k = a.field_pos("DATA_K");
   repair(a, d, "DATA_K", xb::pl(kDateTitle), 100, [&](dbf::WorkArea& w) {
-    if (blank(w.field_raw(k))) (void)w.put(k, Value(date));
+    return blank(w.field_raw(k)) ? w.put(k, Value(date)) : dbf::Status::ok();
   });
 }
 
@@ -218,7 +227,7 @@ void repair_package_document_dates(dbf::WorkArea& a, const TableDesc& d) {
   const int k = a.field_pos("DATA_K"), dow = a.field_pos("DATA_DOW");
   if (k < 0) return;
   repair(a, d, "DATA_DOW", xb::pl(kDateTitle), 100, [&](dbf::WorkArea& w) {
-    if (blank(w.field_raw(dow))) (void)w.put_raw(dow, std::string(w.field_raw(k)));
+    return blank(w.field_raw(dow)) ? w.put_raw(dow, std::string(w.field_raw(k))) : dbf::Status::ok();
   });
 }
 
@@ -237,16 +246,17 @@ void repair_package_journals(dbf::WorkArea& a, const TableDesc& d) {
       Value v;
       if (reg->get("DZIENNIK", v)) code = v.str_or("DZ ");
     }
+    // Only read here: its close writes nothing.
     if (!register_open) (void)wa.close(reg->number());
   }
   wa.select(a.number());
   int counter = 1;
   repair(a, d, "DZIENNIK", xb::pl("Proszę czekać, wypełnianie pól dziennik,nr_poz,kol_poz"), 100,
          [&](dbf::WorkArea& w) {
-           if (!blank(w.field_raw(journal))) return;
-           (void)w.put(journal, Value(code));
-           (void)w.put(item, Value(++counter));
-           (void)w.put(column, Value(1));
+           if (!blank(w.field_raw(journal))) return dbf::Status::ok();
+           DBF_TRY(w.put(journal, Value(code)));
+           DBF_TRY(w.put(item, Value(++counter)));
+           return w.put(column, Value(1));
          });
 }
 
@@ -376,6 +386,7 @@ std::string SETARCH(std::string_view key) {
 
 bool KILL_FILE(std::string_view path) {
   if (!plat::file_exists(path)) return true;
+  // The answer is whether the file is gone, which the caller tells.
   (void)tables::erase_unused(plat::resolve(path));
   return !plat::file_exists(path);
 }

@@ -5,6 +5,7 @@
 
 #include "dbf/table.h"
 #include "dbf/work_areas.h"
+#include "fk/fk_open.h"
 #include "platform/file.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -75,6 +76,8 @@ constexpr Creator kCreators[] = {
 // open); true when the file exists afterwards.
 bool create_from(const std::string& path, const std::vector<dbf::FieldDef>& fields) {
   if (!tables::CAN_OPEN(2) || fields.empty()) return false;
+  // The answer is whether the table is there, which the callers tell when
+  // it is not (OPENPACZ: "Nie można utworzyć zbioru - PACZKA.").
   (void)dbf::Table::create(plat::resolve(path), fields);
   return plat::file_exists(path);
 }
@@ -88,14 +91,6 @@ bool create_listed(const char* routine, bool with_name = false) {
     return create_from(folder + c.file, field_list(c.list, with_name));
   }
   return false;
-}
-
-// Deletes a file under its exclusive share byte; true when no file of the
-// name is left.
-bool erase(const std::string& path) {
-  if (!plat::file_exists(path)) return true;
-  (void)tables::erase_unused(plat::resolve(path));
-  return !plat::file_exists(path);
 }
 
 bool text_flag_true(const Value& v) { return v.is_nil() || (v.is_bool() && v.boolean()); }
@@ -280,9 +275,9 @@ bool CREATE_PACZ(std::string_view given) {
   }
   bool gone = true;
   for (const char* index : {"PACZKA.NTX", "PACZKA1.NTX", "PACZKA2.NTX", "PACZKA3.NTX"})
-    if (gone) gone = erase(folder + index);
+    if (gone) gone = KILL_FILE(folder + index);
   if (gone) {
-    erase(folder + "PACZKA.MEM");
+    KILL_FILE(folder + "PACZKA.MEM");
     create_from(table, field_list("STRUC_PACZ"));
   } else {
     message_box(xb::pl("Próba skasowania starych zbiorów indeksowych; dla zbioru ") + folder +
@@ -301,7 +296,7 @@ bool CREATE_PKDOW(std::string_view given) {
       xb::memvar::assign("FL_ZMIANY", Value(true));
       return false;
     }
-    if (!erase(path)) {
+    if (!KILL_FILE(path)) {
       message_box(xb::pl("Zbioru roboczego ") + path + xb::pl(" nie można usunąć."));
       xb::memvar::assign("FL_ZMIANY", Value(true));
       return false;
@@ -321,7 +316,7 @@ bool DEL_BLPOL(std::string_view given, std::string_view name) {
   std::string folder = package_folder(given);
   std::string stem = name.empty() ? "BLPOL" : std::string(name);
   bool all = true;
-  for (const char* ext : {".dbf", ".ntx", "1.ntx"}) all = erase(folder + stem + ext) && all;
+  for (const char* ext : {".dbf", ".ntx", "1.ntx"}) all = KILL_FILE(folder + stem + ext) && all;
   return all;
 }
 
@@ -331,6 +326,8 @@ int XPATHEXIST(std::string_view given) {
   const std::string host = plat::resolve(path + "zbior.tst");
   std::unique_ptr<plat::File> file;
   plat::Status s = plat::fs().open(host, plat::OpenMode::kTruncate, &file);
+  // The probe file is empty and of no use to anyone: one that cannot be
+  // deleted is written over by the next probe.
   if (s) {
     file.reset();
     (void)plat::fs().remove(host);
@@ -381,7 +378,7 @@ std::string OPISZ_BLAD(int code) {
 
 void KILL_PRN() {
   for (const plat::DirEntry& e : plat::directory("*.prn"))
-    if (!e.is_dir && e.size == 0) (void)plat::erase_file(e.name);
+    if (!e.is_dir && e.size == 0) (void)plat::erase_file(e.name);  // empty: nothing is lost where one stays
 }
 
 int message_box(std::string_view text, const std::vector<std::string>& buttons) {

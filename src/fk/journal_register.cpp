@@ -307,6 +307,10 @@ RegisterLock::RegisterLock(const std::string& folder, bool silent, bool close) :
 RegisterLock::~RegisterLock() {
   dbf::WorkAreas* areas = dbf::WorkAreas::installed();
   if (!area_ || !areas) return;
+  // The register's writes were committed and their failure told by the
+  // step that wrote them (write_register_totals); what is left here is the
+  // release, which a destructor cannot raise, and whatever stays locked is
+  // released by the table's close at the latest.
   (void)area_->commit();
   (void)area_->unlock();
   const int number = area_->number();

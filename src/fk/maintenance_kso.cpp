@@ -372,7 +372,11 @@ class Recount {
     return log_->record(in, true).is_ok();
   }
 
-  // Deletes the new files unless they replaced the old ones.
+  // Deletes the new files unless they replaced the old ones.  Runs from
+  // the destructor, once the recount's outcome is in its report: the new
+  // files are scratch named in KSO's intent record, finish leaves any that
+  // could not be deleted there for the next opener to delete, and a record
+  // that cannot be finished is taken up by the next opener as well.
   void discard() {
     if (!log_) return;
     if (!replaced_) {
@@ -506,6 +510,8 @@ class Recount {
     }
     replaced_ = true;
     dbf::drop_backups(*log_);
+    // The new card, in place under KSO's name now, was only read through
+    // this area (its indexes built): its close writes nothing.
     (void)area_close(145);
   }
 

@@ -387,8 +387,9 @@ bool REST_IDP(const std::string& folder_in) {
   }
   if (!xb::memvar::find("PACZ_MCKS")) xb::memvar::make_private("PACZ_MCKS") = Value(var_text("MEMMM"));
   set_var("DIR_PACZ", Value(folder));
-  // The identifier file is the package's own; a failed save leaves the
-  // posting to go on with the identifier in memory.
+  // The identifier file is the package's own; VARSAVE asks the user about
+  // a failed save itself, and the posting goes on with the identifier in
+  // memory.
   (void)frame::VARSAVE(mem, "PACZ_*");
   return true;
 }
@@ -506,15 +507,20 @@ bool KONTR_NRDOW(const std::string& month, bool interactive, std::vector<PostedI
       OPENBLPOL();
     }
     if (dbf::WorkArea* b = area_of("BLPOL")) {
+      // A row that cannot be written is raised (the run's error handler
+      // shows and logs it) and ends the register's filling.
       for (const PostedItem& p : found) {
-        if (!b->append_blank()) break;
-        (void)b->put("PATH", Value(var_text("DIR_PACZ")));
-        (void)b->put("ID_PACZ", Value(var_text("PACZ_NR")));
-        (void)b->put("NRDOW", Value(p.nrdow));
-        (void)b->put("NR_POZ", Value(p.nr_poz));
-        (void)b->put("POZOS", Value("6"));
+        if (!dbf::checked("DBAPPEND", [&] { return b->append_blank(); }) ||
+            !dbf::checked("FIELDPUT", [&] {
+              return put_fields(*b, {{"PATH", Value(var_text("DIR_PACZ"))},
+                                     {"ID_PACZ", Value(var_text("PACZ_NR"))},
+                                     {"NRDOW", Value(p.nrdow)},
+                                     {"NR_POZ", Value(p.nr_poz)},
+                                     {"POZOS", Value("6")}});
+            }))
+          break;
       }
-      (void)b->commit();
+      dbf::checked("DBCOMMIT", [&] { return b->commit(); });
     }
   }
   return false;
@@ -584,23 +590,33 @@ void DOP_DSUM(const std::string& journal, const std::string& side, double amount
   if (!r) return;
   KeepPlace keep(*r);
   if (!r->set_order(1) || !found_exact(*r, pad_to(*r, "DZIENNIK", journal))) return;
-  // A field that cannot hold the sum is refused by the table: the sum
-  // check of the journals then shows the difference.
-  (void)add_to_field(*r, (side == "W" ? "MIESWN" : "MIESMA") + xb::right(month, 2),
-                     Amount::round_from(amount, 2));
+  // A field that cannot hold the sum (or a failed write) is raised: the
+  // journal's total must not silently stay short.
+  dbf::checked("DOP_DSUM", [&] {
+    return add_to_field(*r, (side == "W" ? "MIESWN" : "MIESMA") + xb::right(month, 2), Amount::round_from(amount, 2));
+  });
 }
 
-void AKT_ROZL(const std::string&) {
-  if (!var_true("FKARCHIWUM") || !var_true("FKPREVIOUS")) return;
+namespace {
+
+// The settlement just written to ROZLICZ copied to the next year's
+// settlements (NOWEROZL) when the year worked on is an archived one; the
+// first failure is answered.
+dbf::Status copy_to_successor() {
+  if (!var_true("FKARCHIWUM") || !var_true("FKPREVIOUS")) return dbf::Status::ok();
   dbf::WorkArea* robmc = area_of("ROBMC");
   dbf::WorkArea* nowe = area_of("NOWEROZL");
   dbf::WorkArea* rozl = area_of("ROZLICZ");
-  if (!robmc || !nowe || !rozl) return;
-  if (!nowe->append_blank()) return;
-  (void)copy_fields(*rozl, *nowe, field_map(*rozl, *nowe, {"KONTO", "FAKTURA", "DOSTAWA", "NRDOW", "TRESC", "STR",
+  if (!robmc || !nowe || !rozl) return dbf::Status::ok();
+  DBF_TRY(nowe->append_blank());
+  return copy_fields(*rozl, *nowe, field_map(*rozl, *nowe, {"KONTO", "FAKTURA", "DOSTAWA", "NRDOW", "TRESC", "STR",
                                                             "WARTOSC", "DATA_K", "NR_UZYTK", "DATA_DOW", "DATA_OP",
                                                             "DZIENNIK", "LP", "RRMM"}));
 }
+
+}  // namespace
+
+void AKT_ROZL(const std::string&) { dbf::checked("AKT_ROZL", copy_to_successor); }
 
 // ------------------------------------------------------------------ ledger update
 
@@ -649,7 +665,7 @@ dbf::Status apply_update(Ledger& l, std::map<std::string, Run>& runs,
         if (s) s = l.rozlicz->put("RRMM", Value(real));
         if (s && l.rozlicz->field_pos("DAT_ZMIANA") >= 0) s = l.rozlicz->put("DAT_ZMIANA", today);
         if (!s) return s;
-        if (l.nowerozl) AKT_ROZL(mm);
+        if (l.nowerozl && !(s = copy_to_successor())) return s;
       }
     }
     if (!s) return s;
@@ -782,7 +798,9 @@ bool AKT_OBROTY(bool has_names, const std::string&, bool turnovers_only, const s
   std::map<std::string, uint32_t> journal_rows;
   {
     KeepPlace keep(*l.rdzn);
-    (void)l.rdzn->set_order(1);
+    // A register or card that cannot be put in account order is raised
+    // and stops the posting: its look-ups would take rows for missing.
+    if (!order_checked(*l.rdzn, 1)) return false;
     for (auto& [journal, sums] : journals) {
       if (found_exact(*l.rdzn, journal))
         journal_rows[journal] = l.rdzn->recno();
@@ -800,7 +818,7 @@ bool AKT_OBROTY(bool has_names, const std::string&, bool turnovers_only, const s
   std::set<std::string> synth;
   {
     KeepPlace keep(*l.kso);
-    (void)l.kso->set_order(1);
+    if (!order_checked(*l.kso, 1)) return false;
     const int syn_len = std::max(1, int(var_value("MEMSYNT").num_or(3)));
     for (auto& [account, run] : runs) {
       if (found_exact(*l.kso, account)) {
@@ -810,7 +828,7 @@ bool AKT_OBROTY(bool has_names, const std::string&, bool turnovers_only, const s
       if (!l.defplk) continue;
       const std::string syn(xb::rtrim(account.substr(0, size_t(syn_len))));
       KeepPlace kd(*l.defplk);
-      (void)l.defplk->set_order(1);
+      if (!order_checked(*l.defplk, 1)) return false;
       if (!found_exact(*l.defplk, pad_to(*l.defplk, "KONTO", syn))) synth.insert(syn);
     }
   }
@@ -828,6 +846,7 @@ bool AKT_OBROTY(bool has_names, const std::string&, bool turnovers_only, const s
   if (s) s = journal.seal();
   if (!s) {
     const bool begun = journal.active();
+    // Nothing of the books was written yet; the failure is told below.
     if (begun) (void)journal.finish();
     tell(xb::pl("Nie można zapisać dziennika dopisania paczki: ") + frame::status_text(s));
     return false;
@@ -881,7 +900,8 @@ void KAS_PACZ(const Value& keep, const std::string& period) {
     set_var("MEMMM", Value(two(to)));
     set_var("CHK_MM", Value(two(to)));
     const std::string folder = year_folder("00_FIN");
-    // The parameter file is written by the caller; the control copy here.
+    // The parameter file is written by the caller; the control copy here
+    // (VARSAVE asks the user about a failed save itself).
     (void)frame::VARSAVE(folder + module_symbol() + "mem2.mem", "CHK_*");
   }
   if (!drop) return;
@@ -1081,7 +1101,7 @@ int FKPR_DOP(const Value& check_arg, const Value& keep, bool turnovers_only, con
   auto commit_all = [] {
     dbf::WorkAreas* w = dbf::WorkAreas::installed();
     for (int n = 1; w && n <= 255; ++n)
-      if (w->area(n)->in_use()) (void)w->area(n)->commit();  // each close commits again
+      if (w->area(n)->in_use()) dbf::checked("DBCOMMITALL", [&] { return w->area(n)->commit(); });
   };
   const Value check = call_if("FKKONTR", {check_arg, Value(true), Value(var_text("DIR_PACZ")), check_option,
                                           Value(false)});
@@ -1117,7 +1137,8 @@ int FKPR_DOP(const Value& check_arg, const Value& keep, bool turnovers_only, con
   tables::ZEVACLOSE(std::string("NOWEKONT"));
   tables::ZEVACLOSE(std::string("PACZKA"));
   KAS_PACZ(keep, period);
-  // The settings as they are now (the posting month included).
+  // The settings as they are now (the posting month included); a failed
+  // save is asked about by VARSAVE itself, and the books are posted.
   (void)FKVARSAVE(year_folder("00_FIN") + module_symbol() + "MEM.mem", "mem*");
   return leave(kPosted);
 }

@@ -145,7 +145,7 @@ Status undo_table(const JournalTable& jt) {
   bool changed = a.reccount() > jt.count;
   for (const auto& [recno, bytes] : jt.images) {
     if (recno > jt.count || bytes.size() != a.table()->record_len()) {
-      (void)areas->close(n);
+      (void)areas->close(n);  // read only so far; the damage is answered
       return Status::error(plat::kGenCorruption, xb::pl("Uszkodzony dziennik dopisania paczki"), jt.path);
     }
     if (changed) break;
@@ -194,7 +194,7 @@ Status PostingJournal::begin(const std::string& folder) {
   s = file_->lock(0, 1, plat::LockKind::kExclusive, false);
   if (!s) {
     file_.reset();
-    (void)plat::fs().remove(path_);  // ours and empty
+    (void)plat::fs().remove(path_);  // ours and empty: one left holds nothing to undo; the lock failure is answered
     return s;
   }
   own_journals().insert(path_);

@@ -443,6 +443,9 @@ bool PRZEN_DZ(const std::string& folder_in, bool installation, int mode, int fro
     if (!delete_indexes(folder, kYearIndexes))
       message_box(xb::pl("UWAGA! Nie udało się skasować zbiorów indeksowych do OBRROCZ!"));
   }
+  // Leftovers of temporary indexes: nothing opens them, and the next run
+  // deletes them before it starts (or stops there), so one that stays now
+  // harms nothing.
   (void)KILL_FILE(folder + "OBRR.NTX");
   (void)KILL_FILE(folder + "OBRM.NTX");
   back();
@@ -549,8 +552,20 @@ bool PRZ_DZN(bool annual, const Value& list, const std::string& month) {
   if (t.changed() == 0) return true;
   const std::string folder = a->table()->path().substr(0, a->table()->path().rfind('/') + 1);
   a->clear_orders();
-  for (const std::string& n : kOpenIndexes) (void)plat::fs().remove(folder + n);
-  return t.rewrite(*a, l).is_ok();
+  // An index left beside the rewritten table would be opened with it: the
+  // rewrite waits until every one is gone.
+  for (const std::string& n : kOpenIndexes) {
+    plat::FileInfo info;
+    if (!plat::fs().remove(folder + n) && plat::fs().stat(folder + n, &info)) {
+      message_box(xb::pl("UWAGA! Nie udało się skasować zbiorów indeksowych do OBRMC!;Nic nie zostało zmienione."));
+      return false;
+    }
+  }
+  if (dbf::Status s = t.rewrite(*a, l); !s) {
+    message_box(xb::pl("Nie udało się zapisać zbioru OBRMC;") + ::frame::status_text(s));
+    return false;
+  }
+  return true;
 }
 
 bool PRZ_DZ_MIES(const Value& ask) {
@@ -560,6 +575,8 @@ bool PRZ_DZ_MIES(const Value& ask) {
                   {"Rezygnacja", "Przenumerowanie"}) != 2)
     return false;
   const std::string params = year_folder("00_FIN") + module_symbol() + "mem.mem";
+  // The settings loaded at the module's start stay in force when the file
+  // cannot be read afresh.
   (void)FKVARLOAD(params);
   const std::string folder = SETARCH("01_BA1");
   const bool open_here = !area_of("OBRMC"), year_here = !area_of("OBRROCZ");
@@ -572,13 +589,14 @@ bool PRZ_DZ_MIES(const Value& ask) {
   const bool annual = var_text("MEMNUMDZ") == "R";
   const Value list = POB_POZ(month, annual);
   if (xb::routines::exists("RAMKA")) call("RAMKA", {Value(xb::pl("Przenumerowanie dzienników obr. miesięcznych"))});
-  const bool ok = PRZ_DZN(annual, list, month);
+  // PRZ_DZN tells the user of its own failure; the answer here says only
+  // that the renumbering was not refused.
+  PRZ_DZN(annual, list, month);
   close_table(133);
   if (!tables::ZEVAOPEN(133, "OBRMC", "XIC", nullptr, folder))
     message_box(xb::pl("UWAGA! Nie udało się skasować zbiorów indeksowych do OBRMC!"));
   if (!open_here) tables::ZEVAOPEN(133, "OBRMC", "", nullptr, folder);
   if (year_here) close_table(134);
-  (void)ok;
   return true;
 }
 

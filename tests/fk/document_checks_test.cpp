@@ -9,6 +9,7 @@
 #include "console/keys.h"
 #include "common/processes.h"
 #include "fk/fk_open.h"
+#include "platform/fault_fs.h"
 #include "posting_fixture.h"
 
 namespace fk_test {
@@ -124,6 +125,50 @@ TEST_F(DocumentChecks, ErrorTableIsScratchOfTheProcessWithTheBooksWidths) {
   EXPECT_NE(std::string(buf), path);
   fk::drop_bldek();
   EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(DocumentChecks, AnErrorRowThatCannotBeWrittenIsRaised) {
+  // Two zero items: two rows.  Each write of the error table fails once in
+  // turn: the check then raises the failure instead of answering a report
+  // with a row missing.
+  const std::vector<Item> items = {{"D1", "100", "W", 0}, {"D1", "200", "M", 0}};
+  int n = 1;
+  for (;; ++n) {
+    SCOPED_TRACE(n);
+    fresh_package();
+    package(items);
+    ASSERT_TRUE(fk::OPENPACZ(Value(), "DEKR"));
+    ASSERT_TRUE(fk::open_bldek());
+    // The card and the chart open before the faults: only the error
+    // table is written under them.
+    ASSERT_TRUE(fk::OPENKSO(Value(), {}, "E"));
+    ASSERT_TRUE(fk::OPENDEFP(Value(), "E"));
+    bool fired = false, verdict = true;
+    std::optional<xb::Error> raised;
+    std::vector<int> codes;
+    {
+      plat::FaultyFs faults;
+      plat::ScopedFs use(faults);
+      faults.fail_nth(n, plat::FaultyFs::kWrite);
+      raised = xb::guarded([&] { verdict = fk::KTR_POZYCJI(false, false, "D1", fk::DocCheckOptions{}); });
+      fired = faults.fired();
+      if (!fired) codes = bldek_codes();
+      faults.fail_nth(0);  // the scratch table goes whatever its close meets
+      fk::drop_bldek();
+      tables::DBCLOSEANY();
+    }
+    if (!fired) {
+      EXPECT_FALSE(raised.has_value());
+      EXPECT_FALSE(verdict);
+      EXPECT_EQ(codes, (std::vector<int>{14, 14}));
+      break;
+    }
+    ASSERT_TRUE(raised.has_value()) << ::testing::PrintToString(alerts_);
+    EXPECT_TRUE(raised->operation == "DBAPPEND" || raised->operation == "FIELDPUT" ||
+                raised->operation == "DBCOMMIT")
+        << raised->operation;
+  }
+  EXPECT_GT(n, 1);
 }
 
 TEST_F(DocumentChecks, CostCircleVerdict) {

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "fk/fk_fixture.h"
+#include "platform/fault_fs.h"
 #include "platform/files.h"
 #include "tables/table_open.h"
 #include "xbase/dates.h"
@@ -251,6 +252,38 @@ TEST_F(FkOpen, ARepairCutShortRunsAgainAtTheNextOpen) {
   EXPECT_EQ(column(133, "DATA_K"), (std::vector<std::string>{"20230430", date(2023, 5, 31)}));
   EXPECT_FALSE(exists("OBRMC.$RK"));
   EXPECT_EQ(walked(133), 2u);
+}
+
+TEST_F(FkOpen, AFailedWriteOfTheRepairIsToldAndTheNextOpenFinishesIt) {
+  // Every write of the open and its repair fails once in turn: the failure
+  // is told, and the next open (its mark left, or the first record still
+  // empty) dates every record and builds whole indexes.
+  const std::vector<std::string> dated = {date(2023, 4, 30), date(2023, 5, 31), date(2023, 6, 30)};
+  int n = 1;
+  for (;; ++n) {
+    SCOPED_TRACE(n);
+    for (const auto& e : std::filesystem::directory_iterator(root_ + "/DANE"))
+      if (e.path().stem() == "OBRMC") std::filesystem::remove(e.path());
+    turnovers({{"01", "", ""}, {"02", "", ""}, {"03", "", ""}});
+    alerts_.clear();
+    bool fired = false;
+    {
+      plat::FaultyFs faults;
+      plat::ScopedFs use(faults);
+      faults.fail_nth(n, plat::FaultyFs::kWrite);
+      fk::OPENOM();  // told or not, the next open must finish the work
+      tables::DBCLOSEANY();
+      fired = faults.fired();
+    }
+    if (!fired) break;
+    EXPECT_FALSE(alerts_.empty());
+    ASSERT_TRUE(fk::OPENOM()) << ::testing::PrintToString(alerts_);
+    EXPECT_EQ(column(133, "DATA_K"), dated);
+    EXPECT_EQ(walked(133), 3u);
+    EXPECT_FALSE(exists("OBRMC.$RK"));
+    tables::DBCLOSEANY();
+  }
+  EXPECT_GT(n, 3);  // the records' writes were among those that failed
 }
 
 TEST_F(FkOpen, TurnoversWhoseFirstRecordIsDatedAreLeftAlone) {

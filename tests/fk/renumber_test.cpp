@@ -288,5 +288,48 @@ TEST_F(RenumberTest, OpenMonthContinuesTheClosedMonthsOrdinals) {
   EXPECT_EQ(numbers("OBRMC.DBF"), "2/1/1 1/1/1 1/1/1 1/1/2 ");
 }
 
+TEST_F(RenumberTest, OpenMonthRenumberingTellsAFailedWrite) {
+  // Each write of the renumbering fails once in turn: the month's numbers
+  // are either all old or all new, and the user is told when they are old.
+  register_posting();
+  xb::routines::define("GCFGNS", [](xb::Args) -> Value { return "FK"; });
+  set_var("MEMNUMDZ", Value("M"));
+  const std::vector<Turnover> open = {{"03", "DZ ", "D", 1, 1}, {"03", "KA ", "K", 1, 1}, {"03", "DZ ", "C", 1, 1}};
+  const std::string old_numbers = "/1/1 /1/1 /1/1 ", new_numbers = "2/1/1 1/1/1 1/1/1 ";
+  int n = 1;
+  for (;; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_TRUE(areas_->use(900, host("OBRMC.DBF"), "Z", dbf::OpenMode{false, false}).is_ok());
+    ASSERT_TRUE(areas_->area(900)->zap().is_ok());
+    ASSERT_TRUE(areas_->close(900).is_ok());
+    fill("OBRMC.DBF", open);
+    alerts_.clear();
+    answers_ = {2};
+    bool fired = false;
+    std::optional<xb::Error> raised;
+    {
+      plat::FaultyFs faults;
+      plat::ScopedFs scoped(faults);
+      faults.fail_nth(n, plat::FaultyFs::kWrite);
+      raised = xb::guarded([] { PRZ_DZ_MIES(Value()); });
+      fired = faults.fired();
+      faults.fail_nth(0);  // the tables left open close without faults
+      tables::DBCLOSEANY();
+    }
+    const std::string now = numbers("OBRMC.DBF");
+    if (!fired) {
+      EXPECT_EQ(now, new_numbers);
+      break;
+    }
+    EXPECT_TRUE(now == old_numbers || now == new_numbers) << now;
+    // Left undone, never silently (a fault in the clean-up after the new
+    // table is in place is the next open's to finish).
+    if (now != new_numbers) {
+      EXPECT_TRUE(raised.has_value() || alerts_.size() > 1) << ::testing::PrintToString(alerts_);
+    }
+  }
+  EXPECT_GT(n, 1);
+}
+
 }  // namespace
 }  // namespace fk
