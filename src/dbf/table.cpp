@@ -43,6 +43,7 @@ Table::~Table() {
   // A destructor has nobody to tell: the area's close writes out first and
   // answers a failure, so this only catches what an error path left.
   (void)flush();
+  keep_ahead();
   if (map_) ::munmap(const_cast<char*>(map_), map_len_);
   for (auto& [at, len] : old_maps_) ::munmap(at, len);
 }

@@ -117,13 +117,15 @@ class Table {
   // (a gap up to a few KB costs less to copy than a read of its own).
   // Records not yet written to the file or past it are left to the plain
   // reads, as is any read that fails.  The store has room for
-  // read_ahead_room() records (4 MiB).  Records read in place from the
-  // mapping of an exclusive table, and appended ones still in memory, count
-  // as read ahead already.
+  // read_ahead_room() records (4 MiB).  An exclusive table reads ahead
+  // too: a record on a page of the mapping not touched yet costs the
+  // system a fault (tens of microseconds on a virtual machine), several
+  // times a read of it, so a walk all over the file reads its records
+  // ahead and takes them from the store; the mapping serves the rest.
+  // Appended records still in memory count as read ahead already.
   void read_ahead(std::span<const uint32_t> recnos);
   uint32_t read_ahead_room() const;
   bool read_ahead_has(uint32_t recno) const {
-    if (recno - 1 < mapped_count_) return true;  // read in place anyway
     // Appended records not yet written are in memory: nothing to read.
     if (tail_count_ && recno - tail_first_ < tail_count_) return true;
     if (ahead_next_ < ahead_order_.size() && ahead_order_[ahead_next_] == recno) return true;
@@ -135,7 +137,8 @@ class Table {
   // be changed; a caller that changes a record copies it first.
   Status view_record(uint32_t recno, const char** rec) {
     if (recno - 1 < mapped_count_) {
-      *rec = map_ + header_.header_len + size_t(recno - 1) * header_.record_len;
+      if (ahead_order_.empty() || !(*rec = ahead_record(recno)))
+        *rec = map_ + header_.header_len + size_t(recno - 1) * header_.record_len;
       last_read_ = recno;
       return Status::ok();
     }
@@ -205,6 +208,15 @@ class Table {
   Status read_header();
   Status read_count_from_file();
   Status view_record_slow(uint32_t recno, const char** rec);
+  // Memory of the reads of many records (scan blocks, read-ahead), kept
+  // for the next table that needs a block of that size: a fresh block
+  // costs the system a fault per 4 KiB page at its first write, several
+  // times what filling it from the page cache costs.  A few blocks of each
+  // size are kept, whatever the tables.
+  static std::unique_ptr<char[]> take_block(size_t bytes);
+  static void keep_block(std::unique_ptr<char[]> block, size_t bytes);
+  // The read-ahead memory given back to those kept (at the end).
+  void keep_ahead();
   Status write_tail();
   Status load_window(uint32_t recno, int direction);
   Status load_block(uint32_t recno, const char** rec);

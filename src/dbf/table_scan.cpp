@@ -48,7 +48,52 @@ void sort_by_recno(std::vector<std::pair<uint32_t, uint32_t>>& v) {
     v.swap(out);
   }
 }
+// Blocks of memory of a few fixed sizes, kept for the next use.
+class KeptBlocks {
+ public:
+  std::unique_ptr<char[]> take(size_t bytes) {
+    {
+      std::lock_guard<std::mutex> g(m_);
+      for (auto& [size, list] : free_)
+        if (size == bytes && !list.empty()) {
+          std::unique_ptr<char[]> b = std::move(list.back());
+          list.pop_back();
+          return b;
+        }
+    }
+    return std::unique_ptr<char[]>(new char[bytes]);
+  }
+  void keep(std::unique_ptr<char[]> b, size_t bytes) {
+    if (!b) return;
+    std::lock_guard<std::mutex> g(m_);
+    for (auto& [size, list] : free_)
+      if (size == bytes) {
+        if (list.size() < kKept) list.push_back(std::move(b));
+        return;
+      }
+    free_.emplace_back(bytes, std::vector<std::unique_ptr<char[]>>{});
+    free_.back().second.push_back(std::move(b));
+  }
+
+ private:
+  static constexpr size_t kKept = 8;
+  std::mutex m_;
+  std::vector<std::pair<size_t, std::vector<std::unique_ptr<char[]>>>> free_;
+};
+KeptBlocks& kept_blocks() {
+  static KeptBlocks* blocks = new KeptBlocks;  // never destroyed: tables may close at exit
+  return *blocks;
+}
+
 }  // namespace
+
+std::unique_ptr<char[]> Table::take_block(size_t bytes) { return kept_blocks().take(bytes); }
+void Table::keep_block(std::unique_ptr<char[]> block, size_t bytes) { kept_blocks().keep(std::move(block), bytes); }
+
+void Table::keep_ahead() {
+  keep_block(std::move(ahead_mem_), kAheadBytes);
+  keep_block(std::move(ahead_span_), kAheadSpanBytes);
+}
 
 Status Table::scan(uint32_t first, uint32_t last, unsigned threads, const BlockVisitor& visit) const {
   const uint32_t rl = header_.record_len;
@@ -67,7 +112,11 @@ Status Table::scan(uint32_t first, uint32_t last, unsigned threads, const BlockV
   std::mutex failure_mutex;
   Status failure;
   auto work = [&] {
-    std::unique_ptr<char[]> buf(new char[size_t(per_block) * rl]);
+    std::unique_ptr<char[]> buf = take_block(kScanBlockBytes);
+    struct Back {
+      std::unique_ptr<char[]>& b;
+      ~Back() { keep_block(std::move(b), kScanBlockBytes); }
+    } back{buf};
     for (uint32_t b; !stop.load(std::memory_order_relaxed) && (b = next.fetch_add(1)) < blocks;) {
       const uint32_t from = first + b * per_block;
       const uint32_t n = std::min(per_block, on_disk - from + 1);
@@ -117,8 +166,8 @@ void Table::read_ahead(std::span<const uint32_t> recnos) {
   const uint32_t on_disk = tail_count_ ? tail_first_ - 1 : count_;
   if (!ahead_mem_) {
     ahead_cap_ = read_ahead_room();
-    ahead_mem_.reset(new char[size_t(ahead_cap_) * rl]);
-    ahead_span_.reset(new char[kAheadSpanBytes]);
+    ahead_mem_ = take_block(kAheadBytes);
+    ahead_span_ = take_block(kAheadSpanBytes);
   }
   clear_ahead();
   for (uint32_t r : recnos) {
