@@ -13,14 +13,41 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/memory.h"
 #include "xbase/strfun.h"
 
 namespace fk::checks {
+
+// A large array of a check, filled as soon as it is made: its memory
+// comes in huge pages (plat::big_alloc), a first touch of which costs the
+// system one fault instead of one per 4 KiB.  An array of a quarter MiB or
+// more is given a whole huge page.
+template <class T>
+using BigVector = std::vector<T, plat::BigAllocator<T>>;
+template <class T>
+void reserve_big(BigVector<T>& v, size_t n) {
+  constexpr size_t kHuge = size_t(2) << 20;
+  if (n * sizeof(T) >= kHuge / 8 && n * sizeof(T) < kHuge) n = kHuge / sizeof(T);
+  v.reserve(n);
+}
 
 class AccountIndex {
  public:
   static constexpr uint32_t kNone = UINT32_MAX;
   explicit AccountIndex(size_t width) : w_(width) { slots_.assign(1024, 0); }
+  // Room for `n` accounts made at once.
+  void reserve(size_t n) {
+    reserve_big(hashes_, n);
+    reserve_big(keys_, n * w_);
+    size_t slots = slots_.size();
+    while (slots < 2 * n) slots *= 2;
+    if (slots == slots_.size()) return;
+    BigVector<uint64_t> fresh;
+    reserve_big(fresh, slots);
+    fresh.assign(slots, 0);
+    slots_.swap(fresh);
+    for (uint32_t i = 0; i < hashes_.size(); ++i) place(i, hashes_[i]);
+  }
   size_t width() const { return w_; }
   size_t size() const { return hashes_.size(); }
   std::string_view key(uint32_t i) const { return {keys_.data() + size_t(i) * w_, w_}; }
@@ -105,13 +132,16 @@ class AccountIndex {
     slots_[p] = (h >> 32 << 32) | (uint64_t(i) + 1);
   }
   void rehash(size_t n) {
-    slots_.assign(n, 0);
+    BigVector<uint64_t> fresh;
+    reserve_big(fresh, n);
+    fresh.assign(n, 0);
+    slots_.swap(fresh);
     for (uint32_t i = 0; i < hashes_.size(); ++i) place(i, hashes_[i]);
   }
   size_t w_;
-  std::vector<uint64_t> slots_;  // see find(); a power of two
-  std::vector<uint64_t> hashes_;
-  std::vector<char> keys_;
+  BigVector<uint64_t> slots_;  // see find(); a power of two
+  BigVector<uint64_t> hashes_;
+  BigVector<char> keys_;
 };
 
 // An account field's bytes as a key of width `w`: the field itself when it

@@ -61,8 +61,8 @@ class SumSets {
   // sum that would overflow moves its value into `spill` (exact, 128 bits)
   // and starts again.
   struct Set {
-    std::vector<int64_t> sums;  // debit at 2i, credit at 2i + 1
-    std::vector<uint8_t> seen;
+    BigVector<int64_t> sums;  // debit at 2i, credit at 2i + 1
+    BigVector<uint8_t> seen;
     std::map<size_t, __int128> spill;  // by position in `sums`
     void add(size_t at, __int128 v) {
       int64_t& s = sums[at];
@@ -79,7 +79,9 @@ class SumSets {
     std::lock_guard<std::mutex> g(m_);
     if (free_.empty()) {
       sets_.push_back(std::make_unique<Set>());
+      reserve_big(sets_.back()->sums, 2 * accounts_);
       sets_.back()->sums.assign(2 * accounts_, 0);
+      reserve_big(sets_.back()->seen, accounts_);
       sets_.back()->seen.assign(accounts_, 0);
       return *sets_.back();
     }
@@ -91,8 +93,9 @@ class SumSets {
     std::lock_guard<std::mutex> g(m_);
     free_.push_back(&s);
   }
-  // Adds every set's sums into `total` (debit, credit) and `seen`.
-  void fold(std::vector<__int128>* total, std::vector<uint8_t>* seen) {
+  // Adds every set's sums into `total` (debit, credit) and `seen`; the
+  // sets are left cleared for the next pass.
+  void fold(BigVector<__int128>* total, std::vector<uint8_t>* seen) {
     for (const auto& s : sets_) {
       for (size_t i = 0; i < accounts_; ++i) {
         (*total)[2 * i] += s->sums[2 * i];
@@ -100,9 +103,10 @@ class SumSets {
         (*seen)[i] |= s->seen[i];
       }
       for (const auto& [at, v] : s->spill) (*total)[at] += v;
+      std::fill(s->sums.begin(), s->sums.end(), 0);
+      std::fill(s->seen.begin(), s->seen.end(), 0);
+      s->spill.clear();
     }
-    sets_.clear();
-    free_.clear();
   }
 
  private:
@@ -247,31 +251,28 @@ MergeResult merge_card_turnovers(dbf::WorkArea& kso, dbf::WorkArea& year, dbf::W
     return out;
   };
 
-  // The card: its records parsed on several threads, block by block, and
+  // The card: its records parsed on several threads, block by block, each
+  // into its record's place in arrays made once for the whole card, and
   // taken in record order after each chunk, so that of several cards of
   // one account the first is the one compared and later ones count as
   // missing from the turnovers.
   AccountIndex index(width);
-  std::vector<CardSums> cards, copies;
-  struct Block {
-    uint32_t first = 0;
-    std::string keys;  // `width` bytes per card
-    std::vector<CardSums> sums;
-    Unreadable unreadable;
-  };
-  std::vector<Block> pending;
-  std::mutex pending_mutex;
+  BigVector<CardSums> parsed;  // by record number - 1; recno 0: no card there
+  BigVector<char> parsed_keys;  // `width` bytes per record
+  std::vector<uint32_t> cards, copies;  // record numbers: by account index, later cards of an account
+  uint32_t taken = 0;                   // records taken in order so far
+  std::mutex unreadable_mutex;
   const bool hide = deleted_hidden();
   auto visit = [&](uint32_t first, uint32_t n, const char* recs) {
     const uint32_t rl = k.record_len();
-    Block b;
-    b.first = first;
     KeyBuffer key;
+    Unreadable unreadable;
     uint32_t recno = first;
     for (const char* r = recs; r < recs + size_t(n) * rl; r += rl, ++recno) {
       std::string_view k;
-      if (hidden(r, hide) || !key.set(konto.in(r), width, &k)) continue;
-      CardSums c{recno};
+      if (recno > parsed.size() || hidden(r, hide) || !key.set(konto.in(r), width, &k)) continue;
+      CardSums& c = parsed[recno - 1];
+      c.recno = recno;
       bool bad = false;
       for (int m = 1; m < std::min(month, 14); ++m) {
         c.nar_wn += f[size_t(2 * m)].at(r, &bad);
@@ -281,42 +282,50 @@ MergeResult merge_card_turnovers(dbf::WorkArea& kso, dbf::WorkArea& year, dbf::W
         c.mies_wn = f[size_t(2 * month)].at(r, &bad);
         c.mies_ma = f[size_t(2 * month + 1)].at(r, &bad);
       }
-      if (bad) b.unreadable.note(recno);
-      b.keys += k;
-      b.sums.push_back(c);
+      if (bad) unreadable.note(recno);
+      std::memcpy(parsed_keys.data() + size_t(recno - 1) * width, k.data(), width);
     }
-    std::lock_guard<std::mutex> g(pending_mutex);
-    pending.push_back(std::move(b));
+    if (unreadable.count) {
+      std::lock_guard<std::mutex> g(unreadable_mutex);
+      out.unreadable_card.add(unreadable);
+    }
   };
-  ScanOutcome o = scan_table(kso, visit, [&](uint32_t) {
-    std::sort(pending.begin(), pending.end(), [](const Block& x, const Block& y) { return x.first < y.first; });
-    for (const Block& b : pending) {
-      out.unreadable_card.add(b.unreadable);
-      for (size_t j = 0; j < b.sums.size(); ++j) {
-        bool fresh = false;
-        index.insert(std::string_view(b.keys).substr(j * width, width), &fresh);
-        (fresh ? cards : copies).push_back(b.sums[j]);
-      }
+  ScanOutcome o = scan_table(kso, visit, [&](uint32_t last) {
+    if (last == 0) {
+      // The count as the scan reads it (the table was looked at again).
+      const uint32_t count = k.record_count();
+      index.reserve(count);
+      reserve_big(parsed, count);
+      parsed.resize(count);
+      reserve_big(parsed_keys, size_t(count) * width);
+      parsed_keys.resize(size_t(count) * width);
+      cards.reserve(count);
     }
-    pending.clear();
+    for (; taken < std::min<size_t>(last, parsed.size()); ++taken) {
+      if (parsed[taken].recno == 0) continue;
+      bool fresh = false;
+      index.insert(std::string_view(parsed_keys.data() + size_t(taken) * width, width), &fresh);
+      (fresh ? cards : copies).push_back(taken + 1);
+    }
     return !progress || progress();
   });
   if (!o.status || o.stopped) return stop(o);
 
   // The turnovers, summed per account on several threads.
   const size_t n = index.size();
-  std::vector<__int128> total(2 * n, 0);
+  BigVector<__int128> total;
+  reserve_big(total, 2 * n);
+  total.assign(2 * n, 0);
   std::vector<uint8_t> in_year(n, 0), unused(n, 0);
   Uncarded uncarded;
   std::atomic<bool> counted{false};
-  {
-    SumSets threads(n);
-    o = add_turnovers(year, scale, index, threads, uncarded, nullptr, month_text, false, &counted,
-                      &out.unreadable_year, progress);
-    threads.fold(&total, &in_year);
-  }
+  // One lot of sets serves both passes (fresh memory costs more than
+  // clearing it).
+  SumSets threads(n);
+  o = add_turnovers(year, scale, index, threads, uncarded, nullptr, month_text, false, &counted,
+                    &out.unreadable_year, progress);
+  threads.fold(&total, &in_year);
   if (o.status && !o.stopped && counted) {
-    SumSets threads(n);
     o = add_turnovers(open, scale, index, threads, uncarded, &in_year, month_text, true, nullptr,
                       &out.unreadable_month, progress);
     threads.fold(&total, &unused);
@@ -342,7 +351,7 @@ MergeResult merge_card_turnovers(dbf::WorkArea& kso, dbf::WorkArea& year, dbf::W
   };
   std::vector<std::pair<uint32_t, MergeRow>> rows;  // record number (0: no card), row
   for (size_t i = 0; i < n; ++i) {
-    const CardSums& c = cards[i];
+    const CardSums& c = parsed[cards[i] - 1];
     if (!in_year[i]) {
       if (nonzero(c)) rows.emplace_back(c.recno, card_row(c, no_turnovers_name()));
       continue;
@@ -355,8 +364,8 @@ MergeResult merge_card_turnovers(dbf::WorkArea& kso, dbf::WorkArea& year, dbf::W
     row.obrma = amt(total[2 * i + 1], scale);
     rows.emplace_back(c.recno, std::move(row));
   }
-  for (const CardSums& c : copies)
-    if (nonzero(c)) rows.emplace_back(c.recno, card_row(c, no_turnovers_name()));
+  for (const uint32_t r : copies)
+    if (const CardSums& c = parsed[r - 1]; nonzero(c)) rows.emplace_back(c.recno, card_row(c, no_turnovers_name()));
   const Amount zero = amt(0, scale);
   for (const auto& [account, s] : uncarded.sums)
     rows.emplace_back(0, MergeRow{account, no_card_name(), zero, zero, zero, zero, zero, zero, amt(s.first, scale),
