@@ -50,6 +50,7 @@ void ChartKinds::add(std::string_view konto, std::string_view off_balance, std::
   if (kinds_.emplace(key, f).second) {
     longest_ = std::max(longest_, key.size());
     lengths_ |= uint64_t(1) << std::min<size_t>(key.size(), 63);
+    if (f.off_balance) off_lengths_ |= uint64_t(1) << std::min<size_t>(key.size(), 63);
   }
 }
 
@@ -57,6 +58,7 @@ bool ChartKinds::load() {
   kinds_.clear();
   longest_ = 0;
   lengths_ = 0;
+  off_lengths_ = 0;
   dbf::WorkAreas* areas = dbf::WorkAreas::installed();
   if (!areas) return false;
   int n = areas->find_alias("DEFPLK");
@@ -86,6 +88,14 @@ const ChartKinds::Flags* ChartKinds::longest_prefix(std::string_view account) co
 }
 
 bool ChartKinds::off_balance(std::string_view account) const {
+  std::string_view acc = trimmed(account);
+  bool maybe = false;
+  for (size_t len = std::min(acc.size(), longest_); len > 0 && !maybe; --len) {
+    if (len < 63 && !(off_lengths_ >> len & 1)) continue;
+    auto it = kinds_.find(acc.substr(0, len));
+    maybe = it != kinds_.end() && it->second.off_balance;
+  }
+  if (!maybe) return false;
   const Flags* f = longest_prefix(account);
   return f && f->off_balance;
 }

@@ -51,6 +51,10 @@ class ChartKinds {
   // Bit n: an account of n characters is defined (bit 63: of 63 or more),
   // so that a look-up tries only the prefix lengths the chart has.
   uint64_t lengths_ = 0;
+  // The same of the off-balance accounts alone: an account none of whose
+  // prefixes is one of them is no off-balance account, whatever its longest
+  // prefix, which most accounts are answered by without a full look-up.
+  uint64_t off_lengths_ = 0;
 };
 
 // The map POZABILANS and KONTOKOSZT use while it lives (scopes nest; the

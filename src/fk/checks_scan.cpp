@@ -15,8 +15,14 @@
 namespace fk::checks {
 
 namespace {
-// About 32 MiB of records between two looks at the console.
-constexpr size_t kChunkBytes = size_t(32) << 20;
+// The records between two looks at the console: 32 MiB at first, then as
+// many as the last chunk's pace reads in about a twentieth of a second
+// (within 8 MiB .. 1 GiB), so that the looks stay about ten a second on
+// any machine and the threads of the reading are started few times.
+constexpr size_t kFirstChunkBytes = size_t(32) << 20;
+constexpr size_t kMinChunkBytes = size_t(8) << 20;
+constexpr size_t kMaxChunkBytes = size_t(1) << 30;
+constexpr double kChunkSeconds = 0.05;
 }  // namespace
 
 int64_t RawField::units(const char* rec) const {
@@ -96,7 +102,10 @@ bool esc_waiting() {
   return true;
 }
 
-unsigned scan_threads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 4u); }
+unsigned scan_threads() {
+  static const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  return threads;
+}
 
 ScanOutcome scan_table(dbf::WorkArea& a, const dbf::Table::BlockVisitor& visit,
                        const std::function<bool(uint32_t)>& between, unsigned threads) {
@@ -109,16 +118,22 @@ ScanOutcome scan_table(dbf::WorkArea& a, const dbf::Table::BlockVisitor& visit,
   out.status = t->refresh();
   if (!out.status) return out;
   const uint32_t count = t->record_count();
-  const uint32_t per_chunk = uint32_t(std::max<size_t>(1, kChunkBytes / std::max<uint32_t>(t->record_len(), 1)));
+  const size_t rl = std::max<uint32_t>(t->record_len(), 1);
+  size_t chunk_bytes = kFirstChunkBytes;
   if (threads == 0) threads = scan_threads();
   if (between && !between(0)) {
     out.stopped = true;
     return out;
   }
   for (uint32_t first = 1; first <= count;) {
+    const uint32_t per_chunk = uint32_t(std::clamp<size_t>(chunk_bytes / rl, 1, UINT32_MAX));
     const uint32_t last = count - first + 1 > per_chunk ? first + per_chunk - 1 : count;
+    const auto t0 = std::chrono::steady_clock::now();
     out.status = t->scan(first, last, threads, visit);
     if (!out.status) return out;
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double pace = double(size_t(last - first + 1) * rl) / std::max(took, 1e-4);
+    chunk_bytes = std::clamp(size_t(pace * kChunkSeconds), kMinChunkBytes, kMaxChunkBytes);
     out.last = last;
     if (between && !between(last)) {
       out.stopped = last < count;
