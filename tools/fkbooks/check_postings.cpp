@@ -50,6 +50,12 @@ constexpr size_t kPostingBytes = 24, kKolAt = 24, kRecnoAt = 28;
 
 using Lines = std::vector<PostingLine, plat::BigAllocator<PostingLine>>;
 
+// Room for `n` lines in `lines`, at least a huge page of them (a smaller
+// block would come from the heap, its pages touched one by one).
+void reserve_lines(Lines& lines, size_t n) {
+  lines.reserve(std::max(n, ((size_t(2) << 20) + sizeof(PostingLine) - 1) / sizeof(PostingLine)));
+}
+
 [[gnu::always_inline]] inline bool line_before(const PostingLine& a, const PostingLine& b) {
   for (size_t i = 0; i < sizeof a.key; i += 8) {
     uint64_t x, y;
@@ -121,12 +127,15 @@ class PostingParts {
     }
     chunks_.resize(parts_);
   }
-  // The lines a block of the table adds: a buffer per part, and the
-  // scratch file of the parts' lines that did not fit their buffer.
+  // The lines a block of the table adds: a buffer per part, all in one
+  // array (a few huge pages instead of a fresh small block per part), and
+  // the scratch file of the parts' lines that did not fit their buffer.
   struct Filler {
-    std::vector<Lines> parts;
+    Lines lines;                  // part p's buffer from p * buffer_
+    std::vector<uint32_t> count;  // lines in each part's buffer
     std::unique_ptr<plat::File> file;
     int64_t end = 0;
+    const PostingLine* part(size_t p, size_t buffer) const { return lines.data() + p * buffer; }
   };
   // Line `l` of record `n`.  False when the scratch file fails (error()
   // says why).
@@ -135,12 +144,14 @@ class PostingParts {
       all_[n - 1] = l;
       return true;
     }
-    if (f.parts.empty()) f.parts.resize(parts_);
+    if (f.count.empty()) {
+      reserve_lines(f.lines, parts_ * buffer_);
+      f.lines.resize(parts_ * buffer_);
+      f.count.assign(parts_, 0);
+    }
     const size_t p = size_t(hash_bytes(std::string_view(l.key, group_len_)) % parts_);
-    Lines& b = f.parts[p];
-    if (parts_ > 1 && b.empty()) b.reserve(buffer_);
-    b.push_back(l);
-    return b.size() < buffer_ || spill(f, p);
+    f.lines[p * buffer_ + f.count[p]] = l;
+    return ++f.count[p] < buffer_ || spill(f, p);
   }
   const std::string& error() const { return error_; }
   // Calls `f` (thread, lines) with the lines of each part sorted in key
@@ -162,13 +173,19 @@ class PostingParts {
     }
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
+    // The lines of each part; a thread's array made once as large as the
+    // largest part, so that its pages are touched once.
+    std::vector<size_t> sizes(parts_, 0);
+    for (size_t p = 0; p < parts_; ++p) {
+      for (const Chunk& c : chunks_[p]) sizes[p] += c.count;
+      for (const auto& filler : fillers.all()) sizes[p] += filler->count.empty() ? 0 : filler->count[p];
+    }
+    const size_t largest = *std::max_element(sizes.begin(), sizes.end());
     auto work = [&](unsigned t) {
       Lines lines;
+      reserve_lines(lines, largest);
       for (size_t p; !failed.load(std::memory_order_relaxed) && (p = next.fetch_add(1)) < parts_;) {
-        size_t n = 0;
-        for (const Chunk& c : chunks_[p]) n += c.count;
-        for (const auto& filler : fillers.all()) n += filler->parts.empty() ? 0 : filler->parts[p].size();
-        lines.resize(n);
+        lines.resize(sizes[p]);
         size_t at = 0;
         for (const Chunk& c : chunks_[p]) {
           plat::Status s = c.file->read_at(c.offset, lines.data() + at, c.count * sizeof(PostingLine));
@@ -180,10 +197,10 @@ class PostingParts {
           at += c.count;
         }
         for (const auto& filler : fillers.all())
-          if (!filler->parts.empty()) {
-            std::copy(filler->parts[p].begin(), filler->parts[p].end(), lines.begin() + ptrdiff_t(at));
-            at += filler->parts[p].size();
-            release(filler->parts[p]);
+          if (!filler->count.empty()) {
+            const PostingLine* from = filler->part(p, buffer_);
+            std::copy(from, from + filler->count[p], lines.begin() + ptrdiff_t(at));
+            at += filler->count[p];
           }
         sort(lines);
         f(t, lines);
@@ -203,7 +220,6 @@ class PostingParts {
     int64_t offset;
     size_t count;
   };
-  static void release(Lines& v) { Lines().swap(v); }
   static void sort(Lines& lines) {
     std::sort(lines.begin(), lines.end(), [](const PostingLine& a, const PostingLine& b) { return line_before(a, b); });
   }
@@ -223,19 +239,18 @@ class PostingParts {
         return false;
       }
     }
-    Lines& b = f.parts[p];
-    const size_t bytes = b.size() * sizeof(PostingLine);
-    plat::Status s = f.file->write_at(f.end, b.data(), bytes);
+    const size_t bytes = f.count[p] * sizeof(PostingLine);
+    plat::Status s = f.file->write_at(f.end, f.part(p, buffer_), bytes);
     if (!s) {
       fail("scratch file: " + xb::cp852_to_utf8(s.to_string()));
       return false;
     }
     {
       std::lock_guard<std::mutex> g(mutex_);
-      chunks_[p].push_back({f.file.get(), f.end, b.size()});
+      chunks_[p].push_back({f.file.get(), f.end, f.count[p]});
     }
     f.end += int64_t(bytes);
-    b.clear();
+    f.count[p] = 0;
     return true;
   }
 
