@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "tables/table_open.h"
 #include "xbase/dates.h"
+#include "xbase/error.h"
 
 namespace fk_test {
 namespace {
@@ -267,16 +268,21 @@ TEST_F(FkOpen, AFailedWriteOfTheRepairIsToldAndTheNextOpenFinishesIt) {
     turnovers({{"01", "", ""}, {"02", "", ""}, {"03", "", ""}});
     alerts_.clear();
     bool fired = false;
+    bool told = false;
     {
       plat::FaultyFs faults;
       plat::ScopedFs use(faults);
       faults.fail_nth(n, plat::FaultyFs::kWrite);
-      fk::OPENOM();  // told or not, the next open must finish the work
-      tables::DBCLOSEANY();
+      // Told by a message or raised by the close of a table whose write
+      // failed: either way the next open must finish the work.
+      told = xb::guarded([] {
+               fk::OPENOM();
+               tables::DBCLOSEANY();
+             }).has_value();
       fired = faults.fired();
     }
     if (!fired) break;
-    EXPECT_FALSE(alerts_.empty());
+    EXPECT_TRUE(told || !alerts_.empty());
     ASSERT_TRUE(fk::OPENOM()) << ::testing::PrintToString(alerts_);
     EXPECT_EQ(column(133, "DATA_K"), dated);
     EXPECT_EQ(walked(133), 3u);
