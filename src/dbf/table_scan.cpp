@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dbf/table.h"
+#include "platform/memory.h"
 #include "xbase/cp852.h"
 #include "xbase/error.h"
 
@@ -84,6 +85,38 @@ KeptBlocks& kept_blocks() {
   static KeptBlocks* blocks = new KeptBlocks;  // never destroyed: tables may close at exit
   return *blocks;
 }
+// The blocks a range is read into: carved from huge pages and kept for the
+// next range, never given back (as many as were ever in use at once).  A
+// fresh block from the heap costs a page fault per 4 KiB on its first
+// fill, on a virtual machine tens of microseconds each, more than the copy
+// out of the kernel that fills it.
+class ScanBlocks {
+ public:
+  char* take() {
+    std::lock_guard<std::mutex> g(m_);
+    if (free_.empty()) {
+      static_assert(kSlabBytes % kScanBlockBytes == 0);
+      char* slab = static_cast<char*>(plat::big_alloc(kSlabBytes));
+      for (size_t at = kSlabBytes; at > 0; at -= kScanBlockBytes) free_.push_back(slab + at - kScanBlockBytes);
+    }
+    char* b = free_.back();
+    free_.pop_back();
+    return b;
+  }
+  void keep(char* b) {
+    std::lock_guard<std::mutex> g(m_);
+    free_.push_back(b);
+  }
+
+ private:
+  static constexpr size_t kSlabBytes = size_t(2) << 20;
+  std::mutex m_;
+  std::vector<char*> free_;
+};
+ScanBlocks& scan_blocks() {
+  static ScanBlocks* blocks = new ScanBlocks;  // never destroyed: scans may run at exit
+  return *blocks;
+}
 
 }  // namespace
 
@@ -112,11 +145,11 @@ Status Table::scan(uint32_t first, uint32_t last, unsigned threads, const BlockV
   std::mutex failure_mutex;
   Status failure;
   auto work = [&] {
-    std::unique_ptr<char[]> buf = take_block(kScanBlockBytes);
-    struct Back {
-      std::unique_ptr<char[]>& b;
-      ~Back() { keep_block(std::move(b), kScanBlockBytes); }
-    } back{buf};
+    struct Block {
+      char* const b = scan_blocks().take();
+      ~Block() { scan_blocks().keep(b); }
+      char* get() const { return b; }
+    } buf;
     for (uint32_t b; !stop.load(std::memory_order_relaxed) && (b = next.fetch_add(1)) < blocks;) {
       const uint32_t from = first + b * per_block;
       const uint32_t n = std::min(per_block, on_disk - from + 1);
