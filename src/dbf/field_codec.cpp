@@ -156,10 +156,48 @@ bool parse_scaled_fast(std::string_view t, int dec, int64_t* out) {
   return true;
 }
 
+// The amount as nearly every field holds it (blanks, an optional minus,
+// digits, a point and `dec` decimals, 1..4), read from its right end: the
+// decimals and the point where they must be, the digits up to the first
+// byte that is not one, the minus, then the blanks eight at a time.  A
+// zero or a few digits cost a handful of steps; any other text answers
+// false for the readers below.
+inline bool parse_amount(std::string_view t, int dec, int64_t* out) {
+  if (dec < 1 || dec > 4 || t.size() < size_t(dec) + 2) return false;
+  const char* b = t.data();
+  const char* p = b + t.size();
+  uint64_t frac = 0;
+  for (int k = dec; k > 0; --k) {
+    const unsigned d = unsigned(uint8_t(p[-k]) - '0');
+    if (d > 9) return false;
+    frac = frac * 10 + d;
+  }
+  p -= dec + 1;
+  if (*p != '.') return false;
+  uint64_t whole = 0, scale = 1;
+  int digits = 0;
+  for (; p > b; --p, scale *= 10) {
+    const unsigned d = unsigned(uint8_t(p[-1]) - '0');
+    if (d > 9) break;
+    if (++digits > 18 - dec) return false;
+    whole += d * scale;
+  }
+  if (digits == 0) return false;
+  const bool neg = p > b && p[-1] == '-';
+  if (neg) --p;
+  for (; p - b >= 8; p -= 8)
+    if (load8(p - 8) != 0x2020202020202020ull) return false;
+  while (p > b)
+    if (*--p != ' ') return false;
+  const uint64_t v = whole * kPow10[dec] + frac;
+  *out = neg ? -int64_t(v) : int64_t(v);
+  return true;
+}
+
 }  // namespace
 
 bool parse_scaled(std::string_view t, int dec, int64_t* out) {
-  if (parse_scaled_fast(t, dec, out)) return true;
+  if (parse_amount(t, dec, out) || parse_scaled_fast(t, dec, out)) return true;
   size_t i = 0, n = t.size();
   while (i < n && (t[i] == ' ' || t[i] == '\0')) ++i;
   while (n > i && (t[n - 1] == ' ' || t[n - 1] == '\0')) --n;
