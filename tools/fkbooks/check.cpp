@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
 
 #include "frame/mem_file.h"
@@ -130,7 +131,8 @@ struct Card {
   uint32_t recno = 0;
   int64_t bown = 0, boma = 0;
   Months wn{}, ma{};
-  bool off = false;
+  bool off = false;                            // as stored
+  bool chart_off = false, settlement = false;  // by the chart
 };
 
 using Cards = std::vector<Card, plat::BigAllocator<Card>>;
@@ -172,6 +174,7 @@ class Accounts {
  public:
   void build(const Cards& cards) {
     names_.clear();
+    names_.reserve(cards.size());
     for (size_t i = 0; i < cards.size(); ++i)
       if (i == 0 || cards[i - 1].konto != cards[i].konto) names_.push_back(cards[i].konto);
     size_t n = 1024;
@@ -223,7 +226,7 @@ class Accounts {
     char key[16];
   };
   std::vector<Slot, plat::BigAllocator<Slot>> slots_;
-  std::vector<std::string> names_;
+  std::vector<std::string, plat::BigAllocator<std::string>> names_;
 };
 
 // Sums per account that the threads reading a table add to at once: the
@@ -264,6 +267,9 @@ class SharedSums {
   void each(F f) {
     for (size_t i = 0; i < sums_.size(); ++i) f(accounts_.name(i), sums_[i]);
   }
+  // The sum of the card's account number `i` (null: nothing was added
+  // to it).
+  const Sum* of_card(size_t i) const { return seen_[i] ? &sums_[i] : nullptr; }
   // The sum of account `account` (null: nothing was added to it).
   const Sum* find(const std::string& account) const {
     const int32_t i = accounts_.find(account);
@@ -272,8 +278,11 @@ class SharedSums {
     return it == others_.end() ? nullptr : &it->second;
   }
   // Every account added to with its sum, in the order of the accounts.
-  std::vector<std::pair<const std::string*, const Sum*>> sorted() const {
-    std::vector<std::pair<const std::string*, const Sum*>> out;
+  using Sorted = std::vector<std::pair<const std::string*, const Sum*>,
+                             plat::BigAllocator<std::pair<const std::string*, const Sum*>>>;
+  Sorted sorted() const {
+    Sorted out;
+    out.reserve(sums_.size() + others_.size());
     for (size_t i = 0; i < sums_.size(); ++i)
       if (seen_[i]) out.emplace_back(&accounts_.name(i), &sums_[i]);
     const size_t card = out.size();
@@ -398,6 +407,7 @@ bool YearCheck::card(std::string* error) {
           c.ma[size_t(m)] = t.cents_at(at.rec, ma[size_t(m)]);
         }
         c.off = trim_view(t.raw_of(at.rec, poza)) == "T";
+        std::tie(c.chart_off, c.settlement) = chart_.of(c.konto);
       }))
     return false;
   cards_.erase(std::remove_if(cards_.begin(), cards_.end(), [](const Card& c) { return c.recno == 0; }), cards_.end());
@@ -407,7 +417,7 @@ bool YearCheck::card(std::string* error) {
     uint64_t high = 0, low = 0;
     uint32_t len = 0, at = 0;
   };
-  std::vector<Place> places(cards_.size());
+  std::vector<Place, plat::BigAllocator<Place>> places(cards_.size());
   for (size_t i = 0; i < places.size(); ++i) {
     const std::string& k = cards_[i].konto;
     char bytes[16] = {};
@@ -426,9 +436,9 @@ bool YearCheck::card(std::string* error) {
       return cards_[x.at].konto < cards_[y.at].konto;
     return x.len != y.len ? x.len < y.len : x.at < y.at;
   });
-  std::vector<uint32_t> order(places.size());
+  std::vector<uint32_t, plat::BigAllocator<uint32_t>> order(places.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = places[i].at;
-  std::vector<Place>().swap(places);
+  decltype(places)().swap(places);
   // Place i takes the card now at order[i].
   for (size_t i = 0; i < order.size(); ++i) {
     if (order[i] == i) continue;
@@ -575,7 +585,7 @@ void YearCheck::compare() {
   // K_STR1: the balance card's sums over the balance accounts.
   int64_t d_bo = 0, d_month = 0, d_cum = 0;
   for (const Card& c : cards_) {
-    if (chart_.of(c.konto).first) continue;
+    if (c.chart_off) continue;
     d_bo += c.bown - c.boma;
     if (open_ <= 13) d_month += c.wn[size_t(open_)] - c.ma[size_t(open_)];
     for (int m = 1; m < open_; ++m) d_cum += c.wn[size_t(m)] - c.ma[size_t(m)];
@@ -601,8 +611,7 @@ void YearCheck::compare() {
     }
     return s;
   };
-  std::vector<std::pair<const std::string*, const Turnovers*>> in_order;
-  in_order = turn_->sorted();
+  const auto in_order = turn_->sorted();
   // The first card not before an account: the accounts come in order, so
   // it only moves on.
   struct FirstCard {
@@ -655,15 +664,17 @@ void YearCheck::compare() {
     }
   }
 
-  // DUPKSO, REPOZABILANS, NALKSO, settlements and costs, per account.
+  // DUPKSO, REPOZABILANS, NALKSO, settlements and costs, per account
+  // (the card's accounts are numbered in the card's order).
+  size_t account = 0;
   for (size_t i = 0; i < cards_.size(); ++i) {
     const Card& c = cards_[i];
     if (i > 0 && cards_[i - 1].konto == c.konto) add("DUPKSO", texts::dupkso(c.raw, c.recno));
-    const auto [off, settlement] = chart_.of(c.konto);
-    if (c.off != off) add("REPOZABILANS", texts::off_balance(c.konto, c.off, off));
+    if (c.off != c.chart_off) add("REPOZABILANS", texts::off_balance(c.konto, c.off, c.chart_off));
     if (i > 0 && cards_[i - 1].konto == c.konto) continue;
+    const size_t number = account++;
     const Turnovers none;
-    const Turnovers* found = turn_->find(c.konto);
+    const Turnovers* found = turn_->of_card(number);
     const Turnovers& tv = found ? *found : none;
     int64_t balance = c.bown - c.boma;
     for (int m = 1; m <= 13; ++m) {
@@ -672,8 +683,8 @@ void YearCheck::compare() {
       if (c.wn[u] != tv.wn[u] || c.ma[u] != tv.ma[u])
         add("NALKSO", texts::nalkso_month(c.konto, m, c.wn[u], c.ma[u], tv.wn[u], tv.ma[u]));
     }
-    if (settlement) {
-      const int64_t* s = settled_->find(c.konto);
+    if (c.settlement) {
+      const int64_t* s = settled_->of_card(number);
       const int64_t settled = s ? *s : 0;
       if (settled != balance) add("ROZLICZ", texts::settlement(c.konto, settled, balance));
     }
@@ -724,8 +735,14 @@ bool YearCheck::run(std::string* error) {
   std::string card_error, turnover_error;
   const bool card_read = card(&card_error);
   bool turnovers_read = false;
+  // The register, the settlements and the costs need only the card's
+  // accounts: read beside the turnover sums.
+  std::string side_error;
+  bool side_read = false;
+  std::thread side;
   if (card_read) {
     accounts_.build(cards_);
+    side = std::thread([&] { side_read = journal_register(&side_error) && settlements_and_costs(&side_error); });
     turn_ = std::make_unique<SharedSums<Turnovers>>(accounts_);
     SharedSums<Turnovers>& sums = *turn_;
     sums.each([&](const std::string& account, Turnovers& tv) { tv.off = chart_.of(account).first; });
@@ -739,11 +756,11 @@ bool YearCheck::run(std::string* error) {
       p.done = check_postings_by_index(ledger_, p.table, p.index, prefix_, &p.found, &p.error);
     }
   }
+  if (side.joinable()) side.join();
   std::string* failure = !card_read ? &card_error : !turnovers_read ? &turnover_error : nullptr;
   for (Postings& p : posting_parts)
     if (!failure && !p.done) failure = &p.error;
-  std::string side_error;
-  if (!failure && (!journal_register(&side_error) || !settlements_and_costs(&side_error))) failure = &side_error;
+  if (!failure && !side_read) failure = &side_error;
   if (failure) {
     *error = *failure;
     return false;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -40,9 +41,31 @@ inline std::string trim(std::string_view s) { return std::string(trim_view(s)); 
   return int(negative ? -v : v);
 }
 
-inline uint64_t hash_bytes(std::string_view raw) {
-  uint64_t h = 14695981039346656037ull;
-  for (char c : raw) h = (h ^ uint8_t(c)) * 1099511628211ull;
+// A hash of the bytes taken eight at a time (an account or a posting key
+// costs two or three multiplications instead of one per byte); the low
+// bits are mixed as well as the high ones, for tables that mask them.
+[[gnu::always_inline]] inline uint64_t hash_bytes(std::string_view raw) {
+  const char* p = raw.data();
+  size_t n = raw.size();
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ (uint64_t(n) * 0xC2B2AE3D27D4EB4Full);
+  auto mix = [&h](uint64_t w) {
+    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+  };
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    mix(w);
+  }
+  if (n >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, p, 4);
+    std::memcpy(&b, p + n - 4, 4);
+    mix(uint64_t(a) << 32 | b);
+  } else if (n > 0) {
+    mix(uint64_t(uint8_t(p[0])) << 16 | uint64_t(uint8_t(p[n / 2])) << 8 | uint8_t(p[n - 1]));
+  }
+  h *= 0xC4CEB9FE1A85EC53ull;
   return h ^ (h >> 29);
 }
 
