@@ -321,7 +321,11 @@ class YearCheck {
   bool params(std::string* error);
   bool chart(std::string* error);
   bool card(std::string* error);
-  bool turnovers(const char* file, bool annual, SharedSums<Turnovers>& sums, std::string* error);
+  struct TurnoverRead;
+  bool open_turnovers(const char* file, bool annual, TurnoverRead& r, std::string* error);
+  void turnover_block(TurnoverRead& r, uint32_t first, uint32_t n, const char* recs);
+  void merge_turnovers(TurnoverRead& r);
+  bool turnovers(TurnoverRead& r, std::string* error);
   bool journal_register(std::string* error);
   bool settlements_and_costs(std::string* error);
   void compare();
@@ -466,59 +470,85 @@ struct TurnoverPart {
   std::vector<Finding> found;
 };
 
-// The sums of a turnover table, read on several threads at once.
-bool YearCheck::turnovers(const char* file, bool annual, SharedSums<Turnovers>& sums, std::string* error) {
-  TableIn t;
-  if (!t.open(ledger_ + file, error)) return false;
-  const int konto = t.pos("KONTO"), mm = t.pos("MM"), str = t.pos("STR"), wartosc = t.pos("WARTOSC"),
-            dziennik = t.pos("DZIENNIK"), trans = t.pos("TRANS");
+// The sums of a turnover table over its blocks of records, which several
+// threads hand in at once: those of the per-posting check's reading of the
+// table, or of a reading of its own.
+struct YearCheck::TurnoverRead {
+  bool annual = false;
+  TableIn t;  // the table's layout
+  int konto = -1, mm = -1, str = -1, wartosc = -1, dziennik = -1, trans = -1;
   Lent<TurnoverPart> parts;
+};
+
+bool YearCheck::open_turnovers(const char* file, bool annual, TurnoverRead& r, std::string* error) {
+  r.annual = annual;
+  if (!r.t.open(ledger_ + file, error)) return false;
+  r.konto = r.t.pos("KONTO");
+  r.mm = r.t.pos("MM");
+  r.str = r.t.pos("STR");
+  r.wartosc = r.t.pos("WARTOSC");
+  r.dziennik = r.t.pos("DZIENNIK");
+  r.trans = r.t.pos("TRANS");
+  return true;
+}
+
+void YearCheck::turnover_block(TurnoverRead& r, uint32_t first, uint32_t n, const char* recs) {
+  const TableIn& t = r.t;
+  SharedSums<Turnovers>& sums = *turn_;
+  const bool annual = r.annual;
+  const uint32_t rl = t.record_len();
+  const char* end = recs + size_t(n) * rl;
   // The accounts of the shuffled records are looked up ahead of their use,
   // so that their reads from memory overlap.
   constexpr uint32_t kAhead = 8;
-  if (!t.each_on(scan_threads(), parts, error, [&](TurnoverPart& part, const TableIn::At& at) {
-        if (const char* far = at.ahead(2 * kAhead))
-          sums.ahead(trim_view(t.raw_of(far, konto)), trim_view(t.raw_of(at.ahead(kAhead), konto)));
-        const char* rec = at.rec;
-        const std::string_view account = trim_view(t.raw_of(rec, konto));
-        const int m = atoi_view(t.raw_of(rec, mm));
-        const std::string_view side = t.raw_of(rec, str);
-        const bool debit = !side.empty() && side[0] == 'W';
-        const int64_t v = t.cents_at(rec, wartosc);
-        const std::string_view journal = t.raw_of(rec, dziennik);
-        const bool month_ok = m >= 1 && m <= kMonths;
-        bool off = false;
-        sums.with(account, [&](Turnovers& tv, bool shared, bool fresh) {
-          if (fresh) tv.off = chart_.of(std::string(account)).first;
-          off = tv.off;
-          if (!month_ok) return;
-          add_to((debit ? tv.wn : tv.ma)[size_t(m)], v, shared);
-          if (debit && journal != "ZAM") add_to(tv.cost_debit, v, shared);
-          if (!annual && m == open_) add_to(debit ? tv.mc_wn : tv.mc_ma, v, shared);
-          if (annual) {
-            if (!shared) {
-              tv.in_or = true;
-            } else if (std::atomic_ref<bool> in_or(tv.in_or); !in_or.load(std::memory_order_relaxed)) {
-              in_or.store(true, std::memory_order_relaxed);
-            }
-            add_to(debit ? tv.or_wn : tv.or_ma, v, shared);
-          }
-        });
-        if (!month_ok) {
-          part.found.push_back(
-              {"K_STR3", prefix_ + xb::pl("UWAGA! Nieprawidłowo wypełniony miesiąc w rek. nr ") + std::to_string(at.n)});
-          return;
-        }
+  r.parts.with([&](TurnoverPart& part) {
+    for (uint32_t i = 0; i < n; ++i) {
+      const char* rec = recs + size_t(i) * rl;
+      if (rec[0] == '*') continue;
+      if (const char* far = rec + size_t(2 * kAhead) * rl; far < end)
+        sums.ahead(trim_view(t.raw_of(far, r.konto)), trim_view(t.raw_of(rec + size_t(kAhead) * rl, r.konto)));
+      const std::string_view account = trim_view(t.raw_of(rec, r.konto));
+      const int m = atoi_view(t.raw_of(rec, r.mm));
+      const std::string_view side = t.raw_of(rec, r.str);
+      const bool debit = !side.empty() && side[0] == 'W';
+      const int64_t v = t.cents_at(rec, r.wartosc);
+      const std::string_view journal = t.raw_of(rec, r.dziennik);
+      const bool month_ok = m >= 1 && m <= kMonths;
+      bool off = false;
+      sums.with(account, [&](Turnovers& tv, bool shared, bool fresh) {
+        if (fresh) tv.off = chart_.of(std::string(account)).first;
+        off = tv.off;
+        if (!month_ok) return;
+        add_to((debit ? tv.wn : tv.ma)[size_t(m)], v, shared);
+        if (debit && journal != "ZAM") add_to(tv.cost_debit, v, shared);
+        if (!annual && m == open_) add_to(debit ? tv.mc_wn : tv.mc_ma, v, shared);
         if (annual) {
-          part.month_seen[size_t(m)] = true;
-          if (!off) part.or_month[size_t(m)][debit ? 0 : 1] += v;
-        } else if (!off) {
-          (debit ? part.obrmc_w : part.obrmc_m) += v;
+          if (!shared) {
+            tv.in_or = true;
+          } else if (std::atomic_ref<bool> in_or(tv.in_or); !in_or.load(std::memory_order_relaxed)) {
+            in_or.store(true, std::memory_order_relaxed);
+          }
+          add_to(debit ? tv.or_wn : tv.or_ma, v, shared);
         }
-        if (trim_view(t.raw_of(rec, trans)) != "0") part.journal_of.at(journal)[size_t(m)][debit ? 0 : 1] += v;
-      }))
-    return false;
-  for (const auto& part : parts.all()) {
+      });
+      if (!month_ok) {
+        part.found.push_back({"K_STR3", prefix_ + xb::pl("UWAGA! Nieprawidłowo wypełniony miesiąc w rek. nr ") +
+                                            std::to_string(first + i)});
+        continue;
+      }
+      if (annual) {
+        part.month_seen[size_t(m)] = true;
+        if (!off) part.or_month[size_t(m)][debit ? 0 : 1] += v;
+      } else if (!off) {
+        (debit ? part.obrmc_w : part.obrmc_m) += v;
+      }
+      if (trim_view(t.raw_of(rec, r.trans)) != "0") part.journal_of.at(journal)[size_t(m)][debit ? 0 : 1] += v;
+    }
+  });
+}
+
+void YearCheck::merge_turnovers(TurnoverRead& r) {
+  for (const auto& part : r.parts.all()) {
     out_->insert(out_->end(), part->found.begin(), part->found.end());
     for (int m = 1; m <= kMonths; ++m) {
       if (part->month_seen[size_t(m)]) or_months_.insert(m);
@@ -532,7 +562,12 @@ bool YearCheck::turnovers(const char* file, bool annual, SharedSums<Turnovers>& 
         for (int side = 0; side < 2; ++side) all[size_t(m)][size_t(side)] += months[size_t(m)][size_t(side)];
     }
   }
-  return true;
+}
+
+// The sums of a turnover table opened by open_turnovers, read on their own.
+bool YearCheck::turnovers(TurnoverRead& r, std::string* error) {
+  return r.t.each_block(scan_threads(), error,
+                        [&](uint32_t first, uint32_t n, const char* recs) { turnover_block(r, first, n, recs); });
 }
 
 bool YearCheck::journal_register(std::string* error) {
@@ -707,65 +742,75 @@ void YearCheck::compare() {
 
 bool YearCheck::run(std::string* error) {
   if (!params(error) || !chart(error)) return false;
-  // The per-posting check of each turnover table goes on a thread of its
-  // own (unless a table's fields do not fit a sort line: its index is
-  // walked here after the sums); the card, the turnover sums, the register
-  // and the settlements and costs are read here, each table on several
-  // threads at once.
-  struct Postings {
-    const char* table = nullptr;
-    const char* index = nullptr;
-    bool sorted = false, done = false;
-    std::vector<Finding> found;
-    std::string error;
-    std::thread thread;
-  };
-  std::array<Postings, 2> posting_parts;
-  posting_parts[0].table = "OBRROCZ.DBF";
-  posting_parts[0].index = "OBRROCZ1.NTX";
-  posting_parts[1].table = "OBRMC.DBF";
-  posting_parts[1].index = "OBRMC1.NTX";
-  for (Postings& p : posting_parts) {
-    p.sorted = postings_sortable(ledger_, p.table);
-    if (p.sorted)
-      p.thread = std::thread([this, &p] { p.done = check_postings(ledger_, p.table, prefix_, &p.found, &p.error); });
-  }
+  // The card first, on several threads: the sums go by its accounts.  Then
+  // each turnover table is read once, on threads of its own, its sums and
+  // the lines of its per-posting check taken from the same blocks (unless
+  // its fields do not fit a sort line: its sums are read on their own and
+  // its index walked here after them); the register, the settlements and
+  // the costs beside them.
   // The failure reported is the first in the order card, turnover sums,
   // postings, register, settlements.
-  std::string card_error, turnover_error;
-  const bool card_read = card(&card_error);
-  bool turnovers_read = false;
-  // The register, the settlements and the costs need only the card's
-  // accounts: read beside the turnover sums.
+  std::string card_error;
+  if (!card(&card_error)) {
+    *error = card_error;
+    return false;
+  }
+  accounts_.build(cards_);
+  turn_ = std::make_unique<SharedSums<Turnovers>>(accounts_);
+  turn_->each([&](const std::string& account, Turnovers& tv) { tv.off = chart_.of(account).first; });
   std::string side_error;
   bool side_read = false;
-  std::thread side;
-  if (card_read) {
-    accounts_.build(cards_);
-    side = std::thread([&] { side_read = journal_register(&side_error) && settlements_and_costs(&side_error); });
-    turn_ = std::make_unique<SharedSums<Turnovers>>(accounts_);
-    SharedSums<Turnovers>& sums = *turn_;
-    sums.each([&](const std::string& account, Turnovers& tv) { tv.off = chart_.of(account).first; });
-    turnovers_read = turnovers("OBRROCZ.DBF", true, sums, &turnover_error) &&
-                     turnovers("OBRMC.DBF", false, sums, &turnover_error);
+  std::thread side([&] { side_read = journal_register(&side_error) && settlements_and_costs(&side_error); });
+  struct Turnover {
+    const char* table = nullptr;
+    const char* index = nullptr;
+    bool annual = false;
+    bool sorted = false, read = false, done = false;
+    std::vector<Finding> found;
+    std::string sum_error, error;
+    TurnoverRead sums;
+    std::thread thread;
+  };
+  std::array<Turnover, 2> tables;
+  tables[0].table = "OBRROCZ.DBF";
+  tables[0].index = "OBRROCZ1.NTX";
+  tables[0].annual = true;
+  tables[1].table = "OBRMC.DBF";
+  tables[1].index = "OBRMC1.NTX";
+  for (Turnover& p : tables) {
+    p.sorted = postings_sortable(ledger_, p.table);
+    p.thread = std::thread([this, &p] {
+      if (!open_turnovers(p.table, p.annual, p.sums, &p.sum_error)) return;
+      if (!p.sorted) {
+        p.read = turnovers(p.sums, &p.sum_error);
+        return;
+      }
+      p.done = check_postings(
+          ledger_, p.table, prefix_, &p.found, &p.error,
+          [&](uint32_t first, uint32_t n, const char* recs) { turnover_block(p.sums, first, n, recs); }, &p.read);
+      if (!p.read) p.sum_error = p.error;
+    });
   }
-  for (Postings& p : posting_parts) {
-    if (p.sorted) {
-      p.thread.join();
-    } else if (turnovers_read) {
+  for (Turnover& p : tables) p.thread.join();
+  const bool turnovers_read = tables[0].read && tables[1].read;
+  for (Turnover& p : tables)
+    if (!p.sorted && turnovers_read)
       p.done = check_postings_by_index(ledger_, p.table, p.index, prefix_, &p.found, &p.error);
-    }
-  }
-  if (side.joinable()) side.join();
-  std::string* failure = !card_read ? &card_error : !turnovers_read ? &turnover_error : nullptr;
-  for (Postings& p : posting_parts)
+  side.join();
+  std::string* failure = nullptr;
+  for (Turnover& p : tables)
+    if (!failure && !p.read) failure = &p.sum_error;
+  for (Turnover& p : tables)
     if (!failure && !p.done) failure = &p.error;
   if (!failure && !side_read) failure = &side_error;
   if (failure) {
     *error = *failure;
     return false;
   }
-  for (Postings& p : posting_parts) out_->insert(out_->end(), p.found.begin(), p.found.end());
+  for (Turnover& p : tables) {
+    merge_turnovers(p.sums);
+    out_->insert(out_->end(), p.found.begin(), p.found.end());
+  }
   compare();
   return true;
 }

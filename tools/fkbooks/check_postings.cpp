@@ -350,7 +350,8 @@ bool postings_sortable(const std::string& ledger, const char* file) {
 }
 
 bool check_postings(const std::string& ledger, const char* file, const std::string& prefix,
-                    std::vector<Finding>* found, std::string* error) {
+                    std::vector<Finding>* found, std::string* error, const RecordBlock& also, bool* read) {
+  if (read) *read = false;
   TableIn t;
   if (!t.open(ledger + file, error)) return false;
   const PostingFields f = posting_fields(t);
@@ -362,11 +363,17 @@ bool check_postings(const std::string& ledger, const char* file, const std::stri
   PostingParts parts(ledger, t.count(), size_t(f.mm->len()) + f.nrdow->len() + f.nr_poz->len(), threads);
   Lent<PostingParts::Filler> fillers;
   std::atomic<bool> spill_failed{false};
-  if (!t.each_on(threads, fillers, error, [&](PostingParts::Filler& filler, const TableIn::At& at) {
-        if (!spill_failed.load(std::memory_order_relaxed) && !parts.add(filler, f.line(at.rec, at.n), at.n))
-          spill_failed = true;
-      }))
+  if (!t.each_on(
+          threads, fillers, error,
+          [&](PostingParts::Filler& filler, const TableIn::At& at) {
+            if (!spill_failed.load(std::memory_order_relaxed) && !parts.add(filler, f.line(at.rec, at.n), at.n))
+              spill_failed = true;
+          },
+          [&](uint32_t first, uint32_t n, const char* recs) {
+            if (also) also(first, n, recs);
+          }))
     return false;
+  if (read) *read = true;
   if (spill_failed) {
     *error = parts.error();
     return false;

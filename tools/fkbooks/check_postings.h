@@ -5,6 +5,8 @@
 // `prefix`.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,8 +21,15 @@ bool postings_sortable(const std::string& ledger, const char* file);
 // its records in bounded memory (scratch files in `ledger`, else in the
 // system's temporary folder).  False with `error` when the table, or a
 // scratch file, cannot be read or written.
+// `also` (first record number, records, their bytes), when given, is
+// called on each block of records once its lines are taken, on the thread
+// that read it, for other sums over the same table without reading it
+// again; `read` (when given) tells whether the whole table was read (a
+// failure after that is the sort's).
+using RecordBlock = std::function<void(uint32_t first, uint32_t n, const char* recs)>;
 bool check_postings(const std::string& ledger, const char* file, const std::string& prefix,
-                    std::vector<Finding>* found, std::string* error);
+                    std::vector<Finding>* found, std::string* error, const RecordBlock& also = {},
+                    bool* read = nullptr);
 // The same check walking the table's month-and-document index `index`.
 bool check_postings_by_index(const std::string& ledger, const char* table, const char* index,
                              const std::string& prefix, std::vector<Finding>* found, std::string* error);

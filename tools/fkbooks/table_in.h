@@ -148,6 +148,12 @@ class TableIn {
   // of `states` for what it adds up.
   template <class State, class F>
   bool each_on(unsigned threads, Lent<State>& states, std::string* error, F f) {
+    return each_on(threads, states, error, f, [](uint32_t, uint32_t, const char*) {});
+  }
+  // As above, with `block` (first, n, recs) called on each block once `f`
+  // is through its records.
+  template <class State, class F, class B>
+  bool each_on(unsigned threads, Lent<State>& states, std::string* error, F f, B block) {
     const uint32_t rl = t_->record_len();
     dbf::Status s = t_->scan(1, count(), threads, [&](uint32_t first, uint32_t n, const char* recs) {
       states.with([&](State& state) {
@@ -157,10 +163,20 @@ class TableIn {
           if (rec[0] != '*') f(state, At{rec, end, rl, first + i});
         }
       });
+      block(first, n, recs);
     });
     if (!s) *error = t_->path() + ": " + xb::cp852_to_utf8(s.to_string());
     return bool(s);
   }
+  // Calls `block` (first, n, recs) on every block of records, deleted ones
+  // included, the file read in large blocks on up to `threads` threads.
+  template <class B>
+  bool each_block(unsigned threads, std::string* error, B block) {
+    dbf::Status s = t_->scan(1, count(), threads, block);
+    if (!s) *error = t_->path() + ": " + xb::cp852_to_utf8(s.to_string());
+    return bool(s);
+  }
+  uint32_t record_len() const { return t_->record_len(); }
   int pos(std::string_view name) const { return t_->field_pos(name); }
   const dbf::Field* field(std::string_view name) const {
     const int p = pos(name);
