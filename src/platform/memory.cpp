@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <map>
+#include <mutex>
 #include <new>
 
 #include "platform/file.h"
@@ -102,11 +103,51 @@ std::optional<ProcessMemory> process_memory(const std::string& status) {
 namespace {
 constexpr size_t kHugePage = size_t(2) << 20;
 size_t huge_round(size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
+
+// The blocks kept while a KeptBigBlocks lives: pieces of mappings, each a
+// whole number of huge pages, by size.
+struct Kept {
+  std::mutex mutex;
+  int scopes = 0;
+  std::multimap<size_t, uintptr_t> free;
+};
+Kept& kept() {
+  static Kept* k = new Kept;  // never destroyed: blocks may be freed at exit
+  return *k;
+}
 }  // namespace
+
+KeptBigBlocks::KeptBigBlocks() {
+  std::lock_guard<std::mutex> g(kept().mutex);
+  ++kept().scopes;
+}
+
+KeptBigBlocks::~KeptBigBlocks() {
+  std::multimap<size_t, uintptr_t> back;
+  {
+    std::lock_guard<std::mutex> g(kept().mutex);
+    if (--kept().scopes == 0) back.swap(kept().free);
+  }
+  for (const auto& [size, at] : back) ::munmap(reinterpret_cast<void*>(at), size);
+}
 
 void* big_alloc(size_t bytes) {
   if (bytes < kHugePage) return ::operator new(bytes);
   const size_t size = huge_round(bytes);
+  {
+    Kept& k = kept();
+    std::lock_guard<std::mutex> g(k.mutex);
+    if (k.scopes > 0) {
+      auto it = k.free.lower_bound(size);
+      if (it != k.free.end()) {
+        const size_t have = it->first;
+        const uintptr_t at = it->second;
+        k.free.erase(it);
+        if (have > size) k.free.emplace(have - size, at + size);
+        return reinterpret_cast<void*>(at);
+      }
+    }
+  }
   // One huge page more than asked, the unaligned ends given back.
   void* mapped = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) throw std::bad_alloc();
@@ -124,7 +165,16 @@ void big_free(void* block, size_t bytes) {
     ::operator delete(block);
     return;
   }
-  ::munmap(block, huge_round(bytes));
+  const size_t size = huge_round(bytes);
+  {
+    Kept& k = kept();
+    std::lock_guard<std::mutex> g(k.mutex);
+    if (k.scopes > 0) {
+      k.free.emplace(size, reinterpret_cast<uintptr_t>(block));
+      return;
+    }
+  }
+  ::munmap(block, size);
 }
 
 }  // namespace plat

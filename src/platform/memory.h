@@ -46,6 +46,19 @@ std::optional<MemoryFigures> parse_meminfo(std::string_view text, int64_t limit_
 void* big_alloc(size_t bytes);
 void big_free(void* block, size_t bytes);
 
+// While a KeptBigBlocks lives, the blocks given back to big_free are kept
+// and handed out again by big_alloc (a kept block cut to the size asked),
+// so that a task whose steps make and drop large arrays one after another
+// has the system clear fresh memory for it once; its end gives them back.
+// Blocks made before it or freed after it are handled as ever.
+class KeptBigBlocks {
+ public:
+  KeptBigBlocks();
+  ~KeptBigBlocks();
+  KeptBigBlocks(const KeptBigBlocks&) = delete;
+  KeptBigBlocks& operator=(const KeptBigBlocks&) = delete;
+};
+
 // big_alloc as a standard allocator, for std::vector.
 template <class T>
 struct BigAllocator {

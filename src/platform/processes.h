@@ -67,4 +67,8 @@ struct KernelVersion {
 };
 KernelVersion kernel_version();
 
+// The processors this process may run on (its affinity, which a `taskset`
+// or a container narrows), at least 1.
+unsigned usable_cores();
+
 }  // namespace plat

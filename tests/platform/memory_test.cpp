@@ -44,5 +44,41 @@ TEST(MemoryFigures, FromTheMachine) {
   EXPECT_LE(m->largest_block_kb, m->available_kb);
 }
 
+// Within a KeptBigBlocks a dropped block serves the next ones, cut to their
+// sizes, with what was written in it still there (the system cleared it
+// once); blocks from before the scope and after it come and go as ever.
+TEST(KeptBigBlocks, DroppedBlocksServeTheNextOnes) {
+  constexpr size_t kMiB = size_t(1) << 20;
+  void* before = big_alloc(4 * kMiB);
+  {
+    KeptBigBlocks kept;
+    auto* big = static_cast<char*>(big_alloc(6 * kMiB));
+    big[0] = 'a';
+    big[2 * kMiB] = 'b';
+    big_free(big, 6 * kMiB);
+    auto* first = static_cast<char*>(big_alloc(3 * kMiB));  // a whole huge page more than asked
+    auto* second = static_cast<char*>(big_alloc(2 * kMiB));
+    EXPECT_EQ(first, big);
+    EXPECT_EQ(second, big + 4 * kMiB);
+    EXPECT_EQ(first[0], 'a');
+    EXPECT_EQ(first[2 * kMiB], 'b');
+    auto* fresh = static_cast<char*>(big_alloc(2 * kMiB));  // nothing kept left
+    EXPECT_NE(fresh, big);
+    fresh[2 * kMiB - 1] = 'c';
+    big_free(before, 4 * kMiB);  // made before the scope, kept in it
+    auto* again = static_cast<char*>(big_alloc(4 * kMiB));
+    EXPECT_EQ(again, before);
+    for (auto [p, n] : {std::pair{first, 3 * kMiB}, {second, 2 * kMiB}, {fresh, 2 * kMiB}, {again, 4 * kMiB}})
+      big_free(p, n);
+    // Small blocks never pass through the kept ones.
+    void* small = big_alloc(1000);
+    big_free(small, 1000);
+  }
+  // After the scope a block is mapped afresh and given back when dropped.
+  auto* after = static_cast<char*>(big_alloc(2 * kMiB));
+  after[0] = 'd';
+  big_free(after, 2 * kMiB);
+}
+
 }  // namespace
 }  // namespace plat
