@@ -20,7 +20,7 @@
 namespace dbf {
 
 namespace {
-constexpr size_t kScanBlockBytes = 1024 * 1024;
+constexpr size_t kScanBlockBytes = 256 * 1024;
 constexpr size_t kAheadBytes = 4 * 1024 * 1024;
 constexpr uint32_t kAheadMaxRecords = 65536;
 constexpr size_t kAheadGapBytes = 4096;        // about what one more read costs to copy
