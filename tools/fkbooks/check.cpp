@@ -5,7 +5,7 @@
 // off-balance flags would change, and the generator's own invariants.
 // Every table is read in file order, in large blocks; memory grows with the
 // accounts and journals, not with the postings (the per-posting check of
-// check_postings.cpp sorts the turnover records in bounded memory, with
+// check_postings.cpp gathers the turnover records in bounded memory, with
 // parts in scratch files when they do not fit).
 #include <algorithm>
 #include <array>
@@ -69,7 +69,7 @@ class ByRaw {
   // The entry of `raw`, made when new (`fresh` then true).
   Value& at(std::string_view raw, bool* fresh = nullptr) {
     if (fresh) *fresh = false;
-    if (last_ && raw == last_raw_) return *last_;
+    if (last_ && raw.size() == last_raw_.size() && same_bytes(raw.data(), last_raw_.data(), raw.size())) return *last_;
     const uint64_t h = hash(raw);
     const size_t mask = slots_.size() - 1;
     for (size_t i = size_t(h) & mask;; i = (i + 1) & mask) {
@@ -192,9 +192,10 @@ class Accounts {
       if (name.size() <= sizeof s.key) std::memcpy(s.key, name.data(), name.size());
     }
   }
-  // The number of account `trimmed` (-1: not on the card).
-  int32_t find(std::string_view trimmed) const {
-    const uint64_t h = hash_bytes(trimmed);
+  // The number of account `trimmed` (-1: not on the card); `h` its
+  // hash_bytes.
+  int32_t find(std::string_view trimmed) const { return find(trimmed, hash_bytes(trimmed)); }
+  int32_t find(std::string_view trimmed, uint64_t h) const {
     const size_t mask = slots_.size() - 1;
     for (size_t at = size_t(h) & mask;; at = (at + 1) & mask) {
       const Slot& s = slots_[at];
@@ -207,14 +208,13 @@ class Accounts {
   }
   // The number of `trimmed` when its slot is the first probed (else -1),
   // to read its sums ahead.
-  int32_t peek(std::string_view trimmed) const {
-    const uint64_t h = hash_bytes(trimmed);
+  int32_t peek(std::string_view trimmed) const { return peek_hashed(hash_bytes(trimmed)); }
+  int32_t peek_hashed(uint64_t h) const {
     const Slot& s = slots_[size_t(h) & (slots_.size() - 1)];
     return s.hash == h ? s.index : -1;
   }
-  [[gnu::always_inline]] void prefetch(std::string_view trimmed) const {
-    __builtin_prefetch(&slots_[size_t(hash_bytes(trimmed)) & (slots_.size() - 1)]);
-  }
+  [[gnu::always_inline]] void prefetch(std::string_view trimmed) const { prefetch_hashed(hash_bytes(trimmed)); }
+  [[gnu::always_inline]] void prefetch_hashed(uint64_t h) const { __builtin_prefetch(&slots_[size_t(h) & (slots_.size() - 1)]); }
   size_t size() const { return names_.size(); }
   const std::string& name(size_t i) const { return names_[i]; }
 
@@ -242,7 +242,12 @@ class SharedSums {
   // just made (never for the card's accounts, see each()).
   template <class F>
   void with(std::string_view trimmed, F f) {
-    const int32_t i = accounts_.find(trimmed);
+    with(trimmed, hash_bytes(trimmed), f);
+  }
+  // The same for `trimmed` of hash_bytes `h`.
+  template <class F>
+  void with(std::string_view trimmed, uint64_t h, F f) {
+    const int32_t i = accounts_.find(trimmed, h);
     if (i >= 0) {
       std::atomic_ref<uint8_t> seen(seen_[size_t(i)]);
       if (!seen.load(std::memory_order_relaxed)) seen.store(1, std::memory_order_relaxed);
@@ -258,8 +263,12 @@ class SharedSums {
   // Inlined, with the prefetches it calls: GCC takes a function whose only
   // effect is a prefetch for one without effects and drops the calls to it.
   [[gnu::always_inline]] void ahead(std::string_view far, std::string_view near) const {
-    accounts_.prefetch(far);
-    if (const int32_t i = accounts_.peek(near); i >= 0) __builtin_prefetch(&sums_[size_t(i)], 1);
+    ahead_hashed(hash_bytes(far), hash_bytes(near));
+  }
+  // The same for the hash_bytes of the two accounts.
+  [[gnu::always_inline]] void ahead_hashed(uint64_t far, uint64_t near) const {
+    accounts_.prefetch_hashed(far);
+    if (const int32_t i = accounts_.peek_hashed(near); i >= 0) __builtin_prefetch(&sums_[size_t(i)], 1);
   }
   // Calls `f` (account, sum) on the card's accounts before the sums are
   // added to.
@@ -476,51 +485,64 @@ struct TurnoverPart {
 struct YearCheck::TurnoverRead {
   bool annual = false;
   TableIn t;  // the table's layout
-  int konto = -1, mm = -1, str = -1, wartosc = -1, dziennik = -1, trans = -1;
+  Span konto, mm, str, wartosc, dziennik, trans;
+  int wartosc_dec = 2;
   Lent<TurnoverPart> parts;
 };
 
 bool YearCheck::open_turnovers(const char* file, bool annual, TurnoverRead& r, std::string* error) {
   r.annual = annual;
   if (!r.t.open(ledger_ + file, error)) return false;
-  r.konto = r.t.pos("KONTO");
-  r.mm = r.t.pos("MM");
-  r.str = r.t.pos("STR");
-  r.wartosc = r.t.pos("WARTOSC");
-  r.dziennik = r.t.pos("DZIENNIK");
-  r.trans = r.t.pos("TRANS");
+  r.konto = r.t.span("KONTO");
+  r.mm = r.t.span("MM");
+  r.str = r.t.span("STR");
+  r.wartosc = r.t.span("WARTOSC");
+  r.dziennik = r.t.span("DZIENNIK");
+  r.trans = r.t.span("TRANS");
+  if (const dbf::Field* f = r.t.field("WARTOSC")) r.wartosc_dec = f->dec();
   return true;
 }
 
 void YearCheck::turnover_block(TurnoverRead& r, uint32_t first, uint32_t n, const char* recs) {
-  const TableIn& t = r.t;
   SharedSums<Turnovers>& sums = *turn_;
   const bool annual = r.annual;
-  const uint32_t rl = t.record_len();
-  const char* end = recs + size_t(n) * rl;
+  const uint32_t rl = r.t.record_len();
   // The accounts of the shuffled records are looked up ahead of their use,
-  // so that their reads from memory overlap.
-  constexpr uint32_t kAhead = 8;
+  // so that their reads from memory overlap: each record's account and
+  // its hash taken once, kAhead * 2 records before its turn, and kept in
+  // a ring until then.
+  constexpr uint32_t kAhead = 8, kRing = 4 * kAhead;
+  std::array<std::string_view, kRing> account_of;
+  std::array<uint64_t, kRing> hash_of;
+  auto take = [&](uint32_t i) {
+    const std::string_view a = trim_view(r.konto.of(recs + size_t(i) * rl));
+    account_of[i % kRing] = a;
+    hash_of[i % kRing] = hash_bytes(a);
+  };
+  for (uint32_t i = 0; i < std::min(n, 2 * kAhead); ++i) take(i);
   r.parts.with([&](TurnoverPart& part) {
     for (uint32_t i = 0; i < n; ++i) {
+      if (i + 2 * kAhead < n) {
+        take(i + 2 * kAhead);
+        sums.ahead_hashed(hash_of[(i + 2 * kAhead) % kRing], hash_of[(i + kAhead) % kRing]);
+      }
       const char* rec = recs + size_t(i) * rl;
       if (rec[0] == '*') continue;
-      if (const char* far = rec + size_t(2 * kAhead) * rl; far < end)
-        sums.ahead(trim_view(t.raw_of(far, r.konto)), trim_view(t.raw_of(rec + size_t(kAhead) * rl, r.konto)));
-      const std::string_view account = trim_view(t.raw_of(rec, r.konto));
-      const int m = atoi_view(t.raw_of(rec, r.mm));
-      const std::string_view side = t.raw_of(rec, r.str);
+      const std::string_view account = account_of[i % kRing];
+      const int m = atoi_view(r.mm.of(rec));
+      const std::string_view side = r.str.of(rec);
       const bool debit = !side.empty() && side[0] == 'W';
-      const int64_t v = t.cents_at(rec, r.wartosc);
-      const std::string_view journal = t.raw_of(rec, r.dziennik);
+      const int64_t v = TableIn::cents_of(r.wartosc.of(rec), r.wartosc_dec);
+      const std::string_view journal = r.dziennik.of(rec);
+      const bool closing = journal.size() == 3 && journal[0] == 'Z' && journal[1] == 'A' && journal[2] == 'M';
       const bool month_ok = m >= 1 && m <= kMonths;
       bool off = false;
-      sums.with(account, [&](Turnovers& tv, bool shared, bool fresh) {
+      sums.with(account, hash_of[i % kRing], [&](Turnovers& tv, bool shared, bool fresh) {
         if (fresh) tv.off = chart_.of(std::string(account)).first;
         off = tv.off;
         if (!month_ok) return;
         add_to((debit ? tv.wn : tv.ma)[size_t(m)], v, shared);
-        if (debit && journal != "ZAM") add_to(tv.cost_debit, v, shared);
+        if (debit && !closing) add_to(tv.cost_debit, v, shared);
         if (!annual && m == open_) add_to(debit ? tv.mc_wn : tv.mc_ma, v, shared);
         if (annual) {
           if (!shared) {
@@ -542,7 +564,8 @@ void YearCheck::turnover_block(TurnoverRead& r, uint32_t first, uint32_t n, cons
       } else if (!off) {
         (debit ? part.obrmc_w : part.obrmc_m) += v;
       }
-      if (trim_view(t.raw_of(rec, r.trans)) != "0") part.journal_of.at(journal)[size_t(m)][debit ? 0 : 1] += v;
+      const std::string_view trans = trim_view(r.trans.of(rec));
+      if (!(trans.size() == 1 && trans[0] == '0')) part.journal_of.at(journal)[size_t(m)][debit ? 0 : 1] += v;
     }
   });
 }
@@ -745,7 +768,7 @@ bool YearCheck::run(std::string* error) {
   // The card first, on several threads: the sums go by its accounts.  Then
   // each turnover table is read once, on threads of its own, its sums and
   // the lines of its per-posting check taken from the same blocks (unless
-  // its fields do not fit a sort line: its sums are read on their own and
+  // its fields do not fit a line: its sums are read on their own and
   // its index walked here after them); the register, the settlements and
   // the costs beside them.
   // The failure reported is the first in the order card, turnover sums,
@@ -823,6 +846,10 @@ bool check_books(const Folders& folders, std::vector<Finding>* findings, std::st
   std::string ignored;
   if (!error) error = &ignored;
   findings->clear();
+  // The arrays a year's check drops are used again by the steps after it
+  // (another year's, or the per-posting check's): the system clears them
+  // once.
+  plat::KeptBigBlocks kept;
   // Archived years: sub-folders of the archive root named YYYYMM.
   std::vector<std::string> years;
   std::error_code ec;

@@ -2,14 +2,16 @@
 // document, item) in the order of the month-and-document index has debit
 // and credit records of equal value and one LP for all its records, and
 // the items of each journal and month are numbered 1 .. n.  The records are
-// read in file order and sorted in that order in bounded memory (the lines
-// of a posting grouped in parts by its hash, parts that do not fit written
-// to scratch files); a table whose fields do not fit a sort line has its
-// index walked instead.
+// read in file order and gathered by posting in bounded memory (the lines
+// of a posting put in one of many parts by its hash, parts that do not fit
+// written to scratch files, each part's postings gathered in a table); a
+// table whose fields do not fit a line has its index walked instead.
 #include "tools/fkbooks/check_postings.h"
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -17,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "dbf/work_areas.h"
@@ -98,11 +101,11 @@ struct PostingFields {
 
 // The lines of a turnover table grouped by posting in bounded memory.  When
 // they all fit in g_run_lines each is put in its place by record number
-// and they are sorted at once; else each line goes
+// and they are checked at once; else each line goes
 // to one of many parts by the hash of its posting, the parts written from
 // short buffers to unnamed scratch files (one per thread filling them, so
 // that their writes do not wait on each other), and each part is read back and
-// sorted on its own, one per thread at a time within its share of the
+// checked on its own, one per thread at a time within its share of the
 // bound.  A posting's lines all fall in one part, so every part is checked
 // on its own, and the parts on several threads at once.
 constexpr size_t kRunLines = (size_t(32) << 20) / sizeof(PostingLine);
@@ -121,7 +124,11 @@ class PostingParts {
       // for the buffers of the parts being filled.
       const uint64_t share = std::max<uint64_t>(bound / 2 / threads, 1);
       parts_ = size_t(std::min<uint64_t>((lines + share - 1) / share, kMaxParts));
-      buffer_ = std::max<size_t>(bound / 2 / (size_t(threads) * parts_), 1);
+      // A filler's buffers in whole huge pages: the part of a page past
+      // them would be cleared for nothing on its first touch.
+      const size_t page_lines = (size_t(2) << 20) / sizeof(PostingLine);
+      const size_t filler = std::max(page_lines, bound / 2 / threads / page_lines * page_lines);
+      buffer_ = std::max<size_t>(filler / parts_, 1);
     } else {
       all_.resize(size_t(lines));
     }
@@ -154,8 +161,8 @@ class PostingParts {
     return ++f.count[p] < buffer_ || spill(f, p);
   }
   const std::string& error() const { return error_; }
-  // Calls `f` (thread, lines) with the lines of each part sorted in key
-  // order, on up to `threads` threads at once (thread 0 .. threads - 1).
+  // Calls `f` (thread, lines) with the lines of each part (in no order),
+  // on up to `threads` threads at once (thread 0 .. threads - 1).
   template <class F>
   bool each_part(Lent<Filler>& fillers, std::string* error, F f) {
     if (parts_ == 1) {
@@ -167,7 +174,6 @@ class PostingParts {
                                   return recno == 0;
                                 }),
                  all_.end());
-      sort(all_);
       f(0u, all_);
       return true;
     }
@@ -202,7 +208,6 @@ class PostingParts {
             std::copy(from, from + filler->count[p], lines.begin() + ptrdiff_t(at));
             at += filler->count[p];
           }
-        sort(lines);
         f(t, lines);
       }
     };
@@ -220,9 +225,6 @@ class PostingParts {
     int64_t offset;
     size_t count;
   };
-  static void sort(Lines& lines) {
-    std::sort(lines.begin(), lines.end(), [](const PostingLine& a, const PostingLine& b) { return line_before(a, b); });
-  }
   void fail(std::string text) {
     std::lock_guard<std::mutex> g(mutex_);
     if (error_.empty()) error_ = std::move(text);
@@ -283,26 +285,72 @@ class PostingWalk {
         lp_len_(f.lp->len()),
         journal_len_(f.dziennik->len()),
         group_len_(mm_len_ + doc_len_ + poz_len_) {}
+  // The lines of a part in any order: each posting's lines gathered in a
+  // table of the part's postings (its lines mostly come one after another,
+  // so the posting of the line before is tried first), then each posting
+  // checked with its first line in (KOL_POZ, record number) order.
   void part(const Lines& lines) {
-    first_ = nullptr;
-    for (const PostingLine& l : lines) line(l);
-    flush();
+    const size_t size = std::max<size_t>(16, std::bit_ceil(lines.size() * 2));
+    // Both arrays made once as large as a huge page at least (a smaller
+    // block would come from the heap, its pages touched one by one).
+    if (slots_.size() < size) {
+      slots_.reserve(std::max(size, (size_t(2) << 20) / sizeof(int32_t)));
+      slots_.resize(size);
+    }
+    if (groups_.capacity() < lines.size()) groups_.reserve(std::max(lines.size(), (size_t(2) << 20) / sizeof(Group)));
+    std::fill(slots_.begin(), slots_.begin() + ptrdiff_t(size), -1);
+    const size_t mask = size - 1;
+    const int shift = 64 - std::countr_zero(size);
+    groups_.clear();
+    Group* g = nullptr;
+    for (const PostingLine& l : lines) {
+      if (!g || !same_posting(l, *g->first)) {
+        // The high bits of a second mix: the parts went by the low ones.
+        size_t at = size_t((hash_bytes(std::string_view(l.key, kPostingBytes)) * 0x9E3779B97F4A7C15ull) >> shift);
+        for (;; at = (at + 1) & mask) {
+          if (slots_[at] < 0) {
+            slots_[at] = int32_t(groups_.size());
+            groups_.push_back({&l, &l, 0, 0, true});
+            break;
+          }
+          if (same_posting(l, *groups_[size_t(slots_[at])].first)) break;
+        }
+        g = &groups_[size_t(slots_[at])];
+      }
+      g->one_lp = g->one_lp && same_bytes(l.lp, g->seen->lp, lp_len_);
+      if (line_before(l, *g->first)) g->first = &l;
+      (l.debit ? g->w : g->m) += l.cents;
+    }
+    for (const Group& each : groups_) {
+      first_ = each.first;
+      one_lp_ = each.one_lp;
+      w_ = each.w;
+      m_ = each.m;
+      flush();
+    }
   }
   std::vector<Finding> found;
   OrdinalsOf ordinals;
 
  private:
-  void add(const char* check, std::string text) { found.push_back({check, prefix_ + text}); }
-  void line(const PostingLine& l) {
-    if (!first_ || std::memcmp(l.key, first_->key, group_len_) != 0) {
-      flush();
-      first_ = &l;
-      one_lp_ = true;
-      w_ = m_ = 0;
+  struct Group {
+    const PostingLine* first;  // in (KOL_POZ, record number) order
+    const PostingLine* seen;   // the first met, whose LP the others must have
+    int64_t w, m;
+    bool one_lp;
+  };
+  // The postings of two lines are the same: their first kPostingBytes
+  // bytes (zero past the posting's fields).
+  static bool same_posting(const PostingLine& a, const PostingLine& b) {
+    for (size_t i = 0; i < kPostingBytes; i += 8) {
+      uint64_t x, y;
+      std::memcpy(&x, a.key + i, 8);
+      std::memcpy(&y, b.key + i, 8);
+      if (x != y) return false;
     }
-    one_lp_ = one_lp_ && std::memcmp(l.lp, first_->lp, lp_len_) == 0;
-    (l.debit ? w_ : m_) += l.cents;
+    return true;
   }
+  void add(const char* check, std::string text) { found.push_back({check, prefix_ + text}); }
   // The posting of the first line: its document, item and month.
   std::string doc() const { return trim(std::string_view(first_->key + mm_len_, doc_len_)); }
   int month() const { return atoi_view(std::string_view(first_->key, mm_len_)); }
@@ -312,13 +360,19 @@ class PostingWalk {
     if (w_ != m_) add("POSTING", texts::posting(doc(), item(), month(), w_, m_));
     if (!one_lp_) add("PRZ_DZ", texts::item_ordinals(doc(), item(), month()));
     if (!first_->numbered) return;
-    const std::string_view journal(first_->journal, journal_len_);
     const int month = this->month();
-    // The items of a journal and month mostly come one after another.
-    if (!last_ || month != last_month_ || journal != last_journal_) {
-      last_month_ = month;
-      last_journal_.assign(journal);
-      last_ = &ordinals[{month, last_journal_}];
+    // The journal and month as one number (the journal's bytes past its
+    // field are zero): the items of a journal and month mostly come one
+    // after another, and each pair is looked up by its number after the
+    // first time.
+    uint32_t journal;
+    std::memcpy(&journal, first_->journal, 4);
+    const uint64_t key = uint64_t(uint32_t(month)) << 32 | journal;
+    if (!last_ || key != last_key_) {
+      last_key_ = key;
+      Ordinals*& known = by_key_[key];
+      if (!known) known = &ordinals[{month, std::string(first_->journal, journal_len_)}];
+      last_ = known;
     }
     const __int128 v = atoi_view(std::string_view(first_->lp, lp_len_));
     ++last_->count;
@@ -328,12 +382,14 @@ class PostingWalk {
 
   const std::string& prefix_;
   const size_t mm_len_, doc_len_, poz_len_, lp_len_, journal_len_, group_len_;
-  const PostingLine* first_ = nullptr;  // of the posting being walked
+  std::vector<int32_t, plat::BigAllocator<int32_t>> slots_;  // of the part's postings: a group, or -1
+  std::vector<Group, plat::BigAllocator<Group>> groups_;
+  const PostingLine* first_ = nullptr;  // of the posting being checked
   bool one_lp_ = true;
   int64_t w_ = 0, m_ = 0;
   Ordinals* last_ = nullptr;
-  int last_month_ = 0;
-  std::string last_journal_;
+  uint64_t last_key_ = 0;
+  std::unordered_map<uint64_t, Ordinals*> by_key_;  // into `ordinals`
 };
 
 PostingFields posting_fields(const TableIn& t) {

@@ -15,17 +15,17 @@
 namespace fkbooks {
 
 // Whether turnover table `file` of folder `ledger` opens and its fields fit
-// the sort line of check_postings (else check_postings_by_index).
+// the line of check_postings (else check_postings_by_index).
 bool postings_sortable(const std::string& ledger, const char* file);
-// The check reading the table in file order on several threads and sorting
-// its records in bounded memory (scratch files in `ledger`, else in the
+// The check reading the table in file order on several threads and
+// gathering its records by posting in bounded memory (scratch files in `ledger`, else in the
 // system's temporary folder).  False with `error` when the table, or a
 // scratch file, cannot be read or written.
 // `also` (first record number, records, their bytes), when given, is
 // called on each block of records once its lines are taken, on the thread
 // that read it, for other sums over the same table without reading it
 // again; `read` (when given) tells whether the whole table was read (a
-// failure after that is the sort's).
+// failure after that is the gathering's).
 using RecordBlock = std::function<void(uint32_t first, uint32_t n, const char* recs)>;
 bool check_postings(const std::string& ledger, const char* file, const std::string& prefix,
                     std::vector<Finding>* found, std::string* error, const RecordBlock& also = {},

@@ -17,6 +17,7 @@
 #include "dbf/field_codec.h"
 #include "dbf/table.h"
 #include "platform/paths.h"
+#include "platform/processes.h"
 #include "xbase/cp852.h"
 
 namespace fkbooks {
@@ -29,6 +30,20 @@ namespace fkbooks {
 }
 
 inline std::string trim(std::string_view s) { return std::string(trim_view(s)); }
+
+// Whether the `n` bytes at `a` and `b` are the same: a loop the compiler
+// keeps inline, for the few bytes of a field (memcmp is a call).
+[[gnu::always_inline]] inline bool same_bytes(const char* a, const char* b, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+// Where a field lies in a record (a missing field: no bytes).
+struct Span {
+  uint32_t at = 0, len = 0;
+  std::string_view of(const char* rec) const { return {rec + at, len}; }
+};
 
 // std::atoi of the field's text, without making a string of it.
 [[gnu::always_inline]] inline int atoi_view(std::string_view s) {
@@ -69,9 +84,14 @@ inline std::string trim(std::string_view s) { return std::string(trim_view(s)); 
   return h ^ (h >> 29);
 }
 
-// The threads a table is read on (0: one per core, up to 8).
+// The threads a table is read on (0: one per processor the process may
+// run on, up to 8: more threads than processors only add the memory each
+// thread fills).
 inline unsigned g_threads = 0;
-inline unsigned scan_threads() { return g_threads ? g_threads : std::clamp(std::thread::hardware_concurrency(), 1u, 8u); }
+inline unsigned scan_threads() {
+  static const unsigned cores = std::clamp(plat::usable_cores(), 1u, 8u);
+  return g_threads ? g_threads : cores;
+}
 
 // What the blocks of a table read on several threads add up, without a
 // lock: each block borrows a state no other block is using (made when none
@@ -177,6 +197,10 @@ class TableIn {
     return bool(s);
   }
   uint32_t record_len() const { return t_->record_len(); }
+  Span span(std::string_view name) const {
+    const dbf::Field* f = field(name);
+    return f ? Span{uint32_t(f->offset), uint32_t(f->len())} : Span{};
+  }
   int pos(std::string_view name) const { return t_->field_pos(name); }
   const dbf::Field* field(std::string_view name) const {
     const int p = pos(name);
