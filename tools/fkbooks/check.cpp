@@ -332,7 +332,7 @@ class YearCheck {
   bool card(std::string* error);
   struct TurnoverRead;
   bool open_turnovers(const char* file, bool annual, TurnoverRead& r, std::string* error);
-  void turnover_block(TurnoverRead& r, uint32_t first, uint32_t n, const char* recs);
+  void turnover_block(TurnoverRead& r, uint32_t first, uint32_t n, const char* recs, const int64_t* amounts);
   void merge_turnovers(TurnoverRead& r);
   bool turnovers(TurnoverRead& r, std::string* error);
   bool journal_register(std::string* error);
@@ -503,7 +503,10 @@ bool YearCheck::open_turnovers(const char* file, bool annual, TurnoverRead& r, s
   return true;
 }
 
-void YearCheck::turnover_block(TurnoverRead& r, uint32_t first, uint32_t n, const char* recs) {
+// `amounts`: the WARTOSC of each record not deleted in turn, when the
+// caller has them (else read here).
+void YearCheck::turnover_block(TurnoverRead& r, uint32_t first, uint32_t n, const char* recs,
+                               const int64_t* amounts) {
   SharedSums<Turnovers>& sums = *turn_;
   const bool annual = r.annual;
   const uint32_t rl = r.t.record_len();
@@ -532,7 +535,7 @@ void YearCheck::turnover_block(TurnoverRead& r, uint32_t first, uint32_t n, cons
       const int m = atoi_view(r.mm.of(rec));
       const std::string_view side = r.str.of(rec);
       const bool debit = !side.empty() && side[0] == 'W';
-      const int64_t v = TableIn::cents_of(r.wartosc.of(rec), r.wartosc_dec);
+      const int64_t v = amounts ? *amounts++ : TableIn::cents_of(r.wartosc.of(rec), r.wartosc_dec);
       const std::string_view journal = r.dziennik.of(rec);
       const bool closing = journal.size() == 3 && journal[0] == 'Z' && journal[1] == 'A' && journal[2] == 'M';
       const bool month_ok = m >= 1 && m <= kMonths;
@@ -590,7 +593,7 @@ void YearCheck::merge_turnovers(TurnoverRead& r) {
 // The sums of a turnover table opened by open_turnovers, read on their own.
 bool YearCheck::turnovers(TurnoverRead& r, std::string* error) {
   return r.t.each_block(scan_threads(), error,
-                        [&](uint32_t first, uint32_t n, const char* recs) { turnover_block(r, first, n, recs); });
+                        [&](uint32_t first, uint32_t n, const char* recs) { turnover_block(r, first, n, recs, nullptr); });
 }
 
 bool YearCheck::journal_register(std::string* error) {
@@ -810,7 +813,10 @@ bool YearCheck::run(std::string* error) {
       }
       p.done = check_postings(
           ledger_, p.table, prefix_, &p.found, &p.error,
-          [&](uint32_t first, uint32_t n, const char* recs) { turnover_block(p.sums, first, n, recs); }, &p.read);
+          [&](uint32_t first, uint32_t n, const char* recs, const int64_t* amounts) {
+            turnover_block(p.sums, first, n, recs, amounts);
+          },
+          &p.read);
       if (!p.read) p.sum_error = p.error;
     });
   }

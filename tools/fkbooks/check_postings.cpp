@@ -142,6 +142,7 @@ class PostingParts {
     std::vector<uint32_t> count;  // lines in each part's buffer
     std::unique_ptr<plat::File> file;
     int64_t end = 0;
+    std::vector<int64_t> amounts;  // of the block's records not deleted
     const PostingLine* part(size_t p, size_t buffer) const { return lines.data() + p * buffer; }
   };
   // Line `l` of record `n`.  False when the scratch file fails (error()
@@ -422,11 +423,14 @@ bool check_postings(const std::string& ledger, const char* file, const std::stri
   if (!t.each_on(
           threads, fillers, error,
           [&](PostingParts::Filler& filler, const TableIn::At& at) {
-            if (!spill_failed.load(std::memory_order_relaxed) && !parts.add(filler, f.line(at.rec, at.n), at.n))
-              spill_failed = true;
+            const PostingLine line = f.line(at.rec, at.n);
+            if (also) filler.amounts.push_back(line.cents);
+            if (!spill_failed.load(std::memory_order_relaxed) && !parts.add(filler, line, at.n)) spill_failed = true;
           },
-          [&](uint32_t first, uint32_t n, const char* recs) {
-            if (also) also(first, n, recs);
+          [&](PostingParts::Filler& filler, uint32_t first, uint32_t n, const char* recs) {
+            if (!also) return;
+            also(first, n, recs, filler.amounts.data());
+            filler.amounts.clear();
           }))
     return false;
   if (read) *read = true;

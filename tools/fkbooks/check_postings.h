@@ -21,12 +21,13 @@ bool postings_sortable(const std::string& ledger, const char* file);
 // gathering its records by posting in bounded memory (scratch files in `ledger`, else in the
 // system's temporary folder).  False with `error` when the table, or a
 // scratch file, cannot be read or written.
-// `also` (first record number, records, their bytes), when given, is
-// called on each block of records once its lines are taken, on the thread
-// that read it, for other sums over the same table without reading it
-// again; `read` (when given) tells whether the whole table was read (a
-// failure after that is the gathering's).
-using RecordBlock = std::function<void(uint32_t first, uint32_t n, const char* recs)>;
+// `also` (first record number, records, their bytes, the amount of each
+// record not deleted in turn), when given, is called on each block of
+// records once its lines are taken, on the thread that read it, for other
+// sums over the same table without reading it again; `read` (when given)
+// tells whether the whole table was read (a failure after that is the
+// gathering's).
+using RecordBlock = std::function<void(uint32_t first, uint32_t n, const char* recs, const int64_t* amounts)>;
 bool check_postings(const std::string& ledger, const char* file, const std::string& prefix,
                     std::vector<Finding>* found, std::string* error, const RecordBlock& also = {},
                     bool* read = nullptr);

@@ -168,10 +168,10 @@ class TableIn {
   // of `states` for what it adds up.
   template <class State, class F>
   bool each_on(unsigned threads, Lent<State>& states, std::string* error, F f) {
-    return each_on(threads, states, error, f, [](uint32_t, uint32_t, const char*) {});
+    return each_on(threads, states, error, f, [](State&, uint32_t, uint32_t, const char*) {});
   }
-  // As above, with `block` (first, n, recs) called on each block once `f`
-  // is through its records.
+  // As above, with `block` (state, first, n, recs) called on each block
+  // once `f` is through its records, with the state they had.
   template <class State, class F, class B>
   bool each_on(unsigned threads, Lent<State>& states, std::string* error, F f, B block) {
     const uint32_t rl = t_->record_len();
@@ -182,8 +182,8 @@ class TableIn {
           const char* rec = recs + size_t(i) * rl;
           if (rec[0] != '*') f(state, At{rec, end, rl, first + i});
         }
+        block(state, first, n, recs);
       });
-      block(first, n, recs);
     });
     if (!s) *error = t_->path() + ": " + xb::cp852_to_utf8(s.to_string());
     return bool(s);
