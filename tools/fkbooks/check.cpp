@@ -643,35 +643,6 @@ bool YearCheck::settlements_and_costs(std::string* error) {
 }
 
 void YearCheck::compare() {
-  // K_STR1: the balance card's sums over the balance accounts.
-  int64_t d_bo = 0, d_month = 0, d_cum = 0;
-  for (const Card& c : cards_) {
-    if (c.chart_off) continue;
-    d_bo += c.bown - c.boma;
-    if (open_ <= 13) d_month += c.wn[size_t(open_)] - c.ma[size_t(open_)];
-    for (int m = 1; m < open_; ++m) d_cum += c.wn[size_t(m)] - c.ma[size_t(m)];
-  }
-  if (std::string v = texts::kstr1(d_bo, d_month, d_cum); !v.empty()) add("K_STR1", v);
-  if (obrmc_w_ != obrmc_m_) add("K_STR2", texts::kstr2());
-  for (int m = 1; m <= kMonths; ++m)
-    if (or_month_[size_t(m)][0] != or_month_[size_t(m)][1])
-      add("K_STR3", texts::kstr3_month(m, or_month_[size_t(m)][1] - or_month_[size_t(m)][0]));
-
-  // K_SP2: the balance card against the annual turnovers (and the open
-  // month's when the annual table already holds that month).
-  const bool counted = or_months_.count(open_) > 0;
-  auto card_sums = [&](const Card& c) {
-    std::pair<int64_t, int64_t> s{0, 0};
-    for (int m = 1; m < open_ && m <= 13; ++m) {
-      s.first += c.wn[size_t(m)];
-      s.second += c.ma[size_t(m)];
-    }
-    if (counted && open_ <= 13) {
-      s.first += c.wn[size_t(open_)];
-      s.second += c.ma[size_t(open_)];
-    }
-    return s;
-  };
   const auto in_order = turn_->sorted();
   // The first card not before an account: the accounts come in order, so
   // it only moves on.
@@ -683,87 +654,135 @@ void YearCheck::compare() {
       return cards.begin() + ptrdiff_t(at);
     }
   };
-  FirstCard first_card{cards_};
-  size_t k = 0;
-  for (const auto& [account_at, tv_at] : in_order) {
-    const std::string& account = *account_at;
-    const Turnovers& tv = *tv_at;
-    if (!tv.in_or) continue;
-    std::pair<int64_t, int64_t> t{tv.or_wn, tv.or_ma};
-    if (counted) {
-      t.first += tv.mc_wn;
-      t.second += tv.mc_ma;
+  // Three sets of checks on threads of their own, each with its findings
+  // (the findings are put in order at the end).
+  auto sink_of = [this](std::vector<Finding>& sink) {
+    return [this, &sink](const char* check, std::string text) { sink.push_back({check, prefix_ + text}); };
+  };
+  std::array<std::vector<Finding>, 3> found;
+  auto sums_and_walks = [&] {
+    auto add = sink_of(found[0]);
+    // K_STR1: the balance card's sums over the balance accounts.
+    int64_t d_bo = 0, d_month = 0, d_cum = 0;
+    for (const Card& c : cards_) {
+      if (c.chart_off) continue;
+      d_bo += c.bown - c.boma;
+      if (open_ <= 13) d_month += c.wn[size_t(open_)] - c.ma[size_t(open_)];
+      for (int m = 1; m < open_; ++m) d_cum += c.wn[size_t(m)] - c.ma[size_t(m)];
     }
-    while (k < cards_.size() && cards_[k].konto < account) {
-      auto s = card_sums(cards_[k]);
-      if (s.first != 0 || s.second != 0) add("K_SP2", texts::ksp2_no_turnovers(cards_[k].konto));
-      ++k;
-    }
-    if (k < cards_.size() && cards_[k].konto > account) add("K_SP2", texts::ksp2_no_card(account));
-    auto f = first_card(account);
-    if (f != cards_.end() && f->konto == account) {
-      if (card_sums(*f) != t) add("K_SP2", texts::ksp2_differs(account));
-      k = size_t(f - cards_.begin()) + 1;
-    } else {
-      k = cards_.size();
-    }
-  }
+    if (std::string v = texts::kstr1(d_bo, d_month, d_cum); !v.empty()) add("K_STR1", v);
+    if (obrmc_w_ != obrmc_m_) add("K_STR2", texts::kstr2());
+    for (int m = 1; m <= kMonths; ++m)
+      if (or_month_[size_t(m)][0] != or_month_[size_t(m)][1])
+        add("K_STR3", texts::kstr3_month(m, or_month_[size_t(m)][1] - or_month_[size_t(m)][0]));
 
-  // K_SP3: the journal register against the turnovers, months 1..MEMMM.
-  for (const auto& [journal, sums] : journal_turn_) {
-    auto reg = journal_reg_.find(journal);
-    for (int m = 1; m <= std::min(open_, kMonths); ++m) {
-      if (sums[size_t(m)][0] == 0 && sums[size_t(m)][1] == 0) continue;
-      if (reg == journal_reg_.end()) {
-        add("K_SP3", texts::ksp3_no_journal(journal, m));
-        continue;
+    // K_SP2: the balance card against the annual turnovers (and the open
+    // month's when the annual table already holds that month).
+    const bool counted = or_months_.count(open_) > 0;
+    auto card_sums = [&](const Card& c) {
+      std::pair<int64_t, int64_t> s{0, 0};
+      for (int m = 1; m < open_ && m <= 13; ++m) {
+        s.first += c.wn[size_t(m)];
+        s.second += c.ma[size_t(m)];
       }
-      for (int side = 0; side < 2; ++side) {
-        const int64_t d = sums[size_t(m)][size_t(side)] - reg->second[size_t(m)][size_t(side)];
-        if (d != 0) add("K_SP3", texts::ksp3_difference(journal, m, side == 0, d));
+      if (counted && open_ <= 13) {
+        s.first += c.wn[size_t(open_)];
+        s.second += c.ma[size_t(open_)];
+      }
+      return s;
+    };
+    FirstCard first_card{cards_};
+    size_t k = 0;
+    for (const auto& [account_at, tv_at] : in_order) {
+      const std::string& account = *account_at;
+      const Turnovers& tv = *tv_at;
+      if (!tv.in_or) continue;
+      std::pair<int64_t, int64_t> t{tv.or_wn, tv.or_ma};
+      if (counted) {
+        t.first += tv.mc_wn;
+        t.second += tv.mc_ma;
+      }
+      while (k < cards_.size() && cards_[k].konto < account) {
+        auto s = card_sums(cards_[k]);
+        if (s.first != 0 || s.second != 0) add("K_SP2", texts::ksp2_no_turnovers(cards_[k].konto));
+        ++k;
+      }
+      if (k < cards_.size() && cards_[k].konto > account) add("K_SP2", texts::ksp2_no_card(account));
+      auto f = first_card(account);
+      if (f != cards_.end() && f->konto == account) {
+        if (card_sums(*f) != t) add("K_SP2", texts::ksp2_differs(account));
+        k = size_t(f - cards_.begin()) + 1;
+      } else {
+        k = cards_.size();
       }
     }
-  }
 
-  // DUPKSO, REPOZABILANS, NALKSO, settlements and costs, per account
-  // (the card's accounts are numbered in the card's order).
-  size_t account = 0;
-  for (size_t i = 0; i < cards_.size(); ++i) {
-    const Card& c = cards_[i];
-    if (i > 0 && cards_[i - 1].konto == c.konto) add("DUPKSO", texts::dupkso(c.raw, c.recno));
-    if (c.off != c.chart_off) add("REPOZABILANS", texts::off_balance(c.konto, c.off, c.chart_off));
-    if (i > 0 && cards_[i - 1].konto == c.konto) continue;
-    const size_t number = account++;
-    const Turnovers none;
-    const Turnovers* found = turn_->of_card(number);
-    const Turnovers& tv = found ? *found : none;
-    int64_t balance = c.bown - c.boma;
-    for (int m = 1; m <= 13; ++m) {
-      const size_t u = size_t(m);
-      balance += tv.wn[u] - tv.ma[u];
-      if (c.wn[u] != tv.wn[u] || c.ma[u] != tv.ma[u])
-        add("NALKSO", texts::nalkso_month(c.konto, m, c.wn[u], c.ma[u], tv.wn[u], tv.ma[u]));
+    // K_SP3: the journal register against the turnovers, months 1..MEMMM.
+    for (const auto& [journal, sums] : journal_turn_) {
+      auto reg = journal_reg_.find(journal);
+      for (int m = 1; m <= std::min(open_, kMonths); ++m) {
+        if (sums[size_t(m)][0] == 0 && sums[size_t(m)][1] == 0) continue;
+        if (reg == journal_reg_.end()) {
+          add("K_SP3", texts::ksp3_no_journal(journal, m));
+          continue;
+        }
+        for (int side = 0; side < 2; ++side) {
+          const int64_t d = sums[size_t(m)][size_t(side)] - reg->second[size_t(m)][size_t(side)];
+          if (d != 0) add("K_SP3", texts::ksp3_difference(journal, m, side == 0, d));
+        }
+      }
     }
-    if (c.settlement) {
-      const int64_t* s = settled_->of_card(number);
-      const int64_t settled = s ? *s : 0;
-      if (settled != balance) add("ROZLICZ", texts::settlement(c.konto, settled, balance));
+  };
+  auto per_card = [&] {
+    auto add = sink_of(found[1]);
+    // DUPKSO, REPOZABILANS, NALKSO, settlements and costs, per account
+    // (the card's accounts are numbered in the card's order).
+    size_t account = 0;
+    for (size_t i = 0; i < cards_.size(); ++i) {
+      const Card& c = cards_[i];
+      if (i > 0 && cards_[i - 1].konto == c.konto) add("DUPKSO", texts::dupkso(c.raw, c.recno));
+      if (c.off != c.chart_off) add("REPOZABILANS", texts::off_balance(c.konto, c.off, c.chart_off));
+      if (i > 0 && cards_[i - 1].konto == c.konto) continue;
+      const size_t number = account++;
+      const Turnovers none;
+      const Turnovers* found = turn_->of_card(number);
+      const Turnovers& tv = found ? *found : none;
+      int64_t balance = c.bown - c.boma;
+      for (int m = 1; m <= 13; ++m) {
+        const size_t u = size_t(m);
+        balance += tv.wn[u] - tv.ma[u];
+        if (c.wn[u] != tv.wn[u] || c.ma[u] != tv.ma[u])
+          add("NALKSO", texts::nalkso_month(c.konto, m, c.wn[u], c.ma[u], tv.wn[u], tv.ma[u]));
+      }
+      if (c.settlement) {
+        const int64_t* s = settled_->of_card(number);
+        const int64_t settled = s ? *s : 0;
+        if (settled != balance) add("ROZLICZ", texts::settlement(c.konto, settled, balance));
+      }
     }
-  }
-  FirstCard card_of{cards_};
-  for (const auto& [account_at, tv_at] : in_order) {
-    const std::string& account = *account_at;
-    const Turnovers& tv = *tv_at;
-    auto f = card_of(account);
-    if (f == cards_.end() || f->konto != account) add("NALKSO", texts::nalkso_missing(account));
-    if (!account.empty() && account[0] == '4') {
-      const int64_t* s = cost_sheet_->find(account);
-      const int64_t sheet = s ? *s : 0;
-      if (sheet != tv.cost_debit) add("KOSZTY", texts::costs(account, sheet, tv.cost_debit));
+  };
+  auto missing_and_costs = [&] {
+    auto add = sink_of(found[2]);
+    FirstCard card_of{cards_};
+    for (const auto& [account_at, tv_at] : in_order) {
+      const std::string& account = *account_at;
+      const Turnovers& tv = *tv_at;
+      auto f = card_of(account);
+      if (f == cards_.end() || f->konto != account) add("NALKSO", texts::nalkso_missing(account));
+      if (!account.empty() && account[0] == '4') {
+        const int64_t* s = cost_sheet_->find(account);
+        const int64_t sheet = s ? *s : 0;
+        if (sheet != tv.cost_debit) add("KOSZTY", texts::costs(account, sheet, tv.cost_debit));
+      }
     }
-  }
-  for (const auto& [account, sheet] : cost_sheet_->sorted())
-    if (!turn_->find(*account)) add("KOSZTY", texts::costs(*account, *sheet, 0));
+    for (const auto& [account, sheet] : cost_sheet_->sorted())
+      if (!turn_->find(*account)) add("KOSZTY", texts::costs(*account, *sheet, 0));
+  };
+  std::thread cards(per_card), accounts(missing_and_costs);
+  sums_and_walks();
+  cards.join();
+  accounts.join();
+  for (const auto& f : found) out_->insert(out_->end(), f.begin(), f.end());
 }
 
 bool YearCheck::run(std::string* error) {
