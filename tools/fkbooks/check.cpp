@@ -270,6 +270,14 @@ class SharedSums {
     accounts_.prefetch_hashed(far);
     if (const int32_t i = accounts_.peek_hashed(near); i >= 0) __builtin_prefetch(&sums_[size_t(i)], 1);
   }
+  // The slot of account hash `far` started, and the sum of account hash
+  // `near` when its slot is the first probed (else null): for the caller to
+  // start the parts of it it will add to.
+  [[gnu::always_inline]] Sum* ahead_of(uint64_t far, uint64_t near) {
+    accounts_.prefetch_hashed(far);
+    const int32_t i = accounts_.peek_hashed(near);
+    return i >= 0 ? &sums_[size_t(i)] : nullptr;
+  }
   // Calls `f` (account, sum) on the card's accounts before the sums are
   // added to.
   template <class F>
@@ -527,7 +535,18 @@ void YearCheck::turnover_block(TurnoverRead& r, uint32_t first, uint32_t n, cons
     for (uint32_t i = 0; i < n; ++i) {
       if (i + 2 * kAhead < n) {
         take(i + 2 * kAhead);
-        sums.ahead_hashed(hash_of[(i + 2 * kAhead) % kRing], hash_of[(i + kAhead) % kRing]);
+        // The sums a record adds to lie in two cache lines of its account's
+        // (its month's, and the year's): each is started.  The adds are
+        // atomic, and an atomic add waits for its line with nothing else
+        // going on.
+        if (const Turnovers* tv = sums.ahead_of(hash_of[(i + 2 * kAhead) % kRing], hash_of[(i + kAhead) % kRing])) {
+          const char* near = recs + size_t(i + kAhead) * rl;
+          const int nm = atoi_view(r.mm.of(near));
+          const std::string_view nside = r.str.of(near);
+          __builtin_prefetch(&tv->cost_debit, 1);
+          if (nm >= 1 && nm <= kMonths)
+            __builtin_prefetch(&((!nside.empty() && nside[0] == 'W') ? tv->wn : tv->ma)[size_t(nm)], 1);
+        }
       }
       const char* rec = recs + size_t(i) * rl;
       if (rec[0] == '*') continue;

@@ -35,19 +35,22 @@ namespace fkbooks {
 
 namespace {
 
-// A record of a turnover table as the per-posting check needs it.  The
-// first 32 bytes order it as the month-and-document index does: the posting
-// (MM, NRDOW, NR_POZ as stored, zero-filled to 24 bytes), then KOL_POZ as
-// the index writes it (4 bytes, right-aligned), then the record number
-// big-endian, so that records of equal keys keep their file order.
+// Records of one posting of a turnover table as the per-posting check
+// needs them: one record, or a run of them one after another in the file
+// (most postings' records are), added up.  The first 32 bytes order the
+// first record of the line as the month-and-document index does: the
+// posting (MM, NRDOW, NR_POZ as stored, zero-filled to 24 bytes), then
+// KOL_POZ as the index writes it (4 bytes, right-aligned), then the record
+// number big-endian, so that records of equal keys keep their file order;
+// LP, DZIENNIK and TRANS are that record's.
 struct PostingLine {
   char key[32];
-  int64_t cents;
+  int64_t w, m;  // debit and credit of the records
   char lp[8];
   char journal[4];
-  uint8_t debit, numbered, unused[2];
+  uint8_t numbered, one_lp, unused[2];  // one_lp: every record has the LP
 };
-static_assert(sizeof(PostingLine) == 56);
+static_assert(sizeof(PostingLine) == 64);
 
 constexpr size_t kPostingBytes = 24, kKolAt = 24, kRecnoAt = 28;
 
@@ -69,6 +72,31 @@ void reserve_lines(Lines& lines, size_t n) {
   return false;
 }
 
+// `from`, a line of the same posting, added to `into`.
+void merge(PostingLine& into, const PostingLine& from) {
+  into.one_lp = into.one_lp && from.one_lp && std::memcmp(into.lp, from.lp, sizeof into.lp) == 0;
+  into.w += from.w;
+  into.m += from.m;
+  if (line_before(from, into)) {
+    std::memcpy(into.key + kKolAt, from.key + kKolAt, sizeof into.key - kKolAt);
+    std::memcpy(into.lp, from.lp, sizeof into.lp);
+    std::memcpy(into.journal, from.journal, sizeof into.journal);
+    into.numbered = from.numbered;
+  }
+}
+
+// The postings of two lines are the same: their first kPostingBytes bytes
+// (zero past the posting's fields).
+[[gnu::always_inline]] inline bool same_posting(const PostingLine& a, const PostingLine& b) {
+  for (size_t i = 0; i < kPostingBytes; i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a.key + i, 8);
+    std::memcpy(&y, b.key + i, 8);
+    if (x != y) return false;
+  }
+  return true;
+}
+
 // Where the posting check's fields lie in a turnover table's record.
 struct PostingFields {
   const dbf::Field *mm = nullptr, *nrdow = nullptr, *nr_poz = nullptr, *kol_poz = nullptr, *lp = nullptr,
@@ -80,6 +108,15 @@ struct PostingFields {
     return size_t(mm->len()) + nrdow->len() + nr_poz->len() <= kPostingBytes && kol_poz->len() <= 4 && lp->len() <= 8 &&
            dziennik->len() <= 4;
   }
+  // A hash of the posting of record `rec`, taken from its fields where
+  // the table holds them (not from a line just written: reading back bytes
+  // stored a few at a time stalls the processor).
+  uint64_t posting_hash(const char* rec) const {
+    uint64_t h = 0;
+    for (const dbf::Field* f : {mm, nrdow, nr_poz})
+      h = (h ^ hash_bytes(std::string_view(rec + f->offset, f->len()))) * 0x9E3779B97F4A7C15ull;
+    return h ^ (h >> 32);
+  }
   PostingLine line(const char* rec, uint32_t recno) const {
     PostingLine l{};
     char* k = l.key;
@@ -90,11 +127,12 @@ struct PostingFields {
     std::memset(l.key + kKolAt, ' ', 4);
     std::memcpy(l.key + kKolAt + 4 - kol_poz->len(), rec + kol_poz->offset, kol_poz->len());
     for (int i = 0; i < 4; ++i) l.key[kRecnoAt + size_t(i)] = char(uint8_t(recno >> (24 - 8 * i)));
-    l.cents = TableIn::cents_of(std::string_view(rec + wartosc->offset, wartosc->len()), wartosc->dec());
+    const int64_t cents = TableIn::cents_of(std::string_view(rec + wartosc->offset, wartosc->len()), wartosc->dec());
+    (str->len() > 0 && rec[str->offset] == 'W' ? l.w : l.m) = cents;
     std::memcpy(l.lp, rec + lp->offset, lp->len());
     std::memcpy(l.journal, rec + dziennik->offset, dziennik->len());
-    l.debit = str->len() > 0 && rec[str->offset] == 'W';
     l.numbered = trim_view(std::string_view(rec + trans->offset, trans->len())) != "0";
+    l.one_lp = 1;
     return l;
   }
 };
@@ -143,11 +181,18 @@ class PostingParts {
     std::unique_ptr<plat::File> file;
     int64_t end = 0;
     std::vector<int64_t> amounts;  // of the block's records not deleted
+    // The records of one posting met one after another in the block, added
+    // up in one line (put in its part when another posting comes).
+    PostingLine run;
+    uint32_t run_first = 0;  // its first record's number; 0: none
+    uint64_t run_hash = 0;
     const PostingLine* part(size_t p, size_t buffer) const { return lines.data() + p * buffer; }
   };
-  // Line `l` of record `n`.  False when the scratch file fails (error()
-  // says why).
-  bool add(Filler& f, const PostingLine& l, uint32_t n) {
+  // Line `l`, whose first record in the file is `n`.  False when the
+  // scratch file fails (error() says why).
+  // `posting`: a hash of the line's posting (the same for every line of
+  // it), which picks its part.
+  bool add(Filler& f, const PostingLine& l, uint32_t n, uint64_t posting) {
     if (parts_ == 1) {
       all_[n - 1] = l;
       return true;
@@ -157,7 +202,7 @@ class PostingParts {
       f.lines.resize(parts_ * buffer_);
       f.count.assign(parts_, 0);
     }
-    const size_t p = size_t(hash_bytes(std::string_view(l.key, group_len_)) % parts_);
+    const size_t p = size_t((unsigned __int128)posting * parts_ >> 64);
     f.lines[p * buffer_ + f.count[p]] = l;
     return ++f.count[p] < buffer_ || spill(f, p);
   }
@@ -318,9 +363,10 @@ class PostingWalk {
         }
         g = &groups_[size_t(slots_[at])];
       }
-      g->one_lp = g->one_lp && same_bytes(l.lp, g->seen->lp, lp_len_);
+      g->one_lp = g->one_lp && l.one_lp && same_bytes(l.lp, g->seen->lp, lp_len_);
       if (line_before(l, *g->first)) g->first = &l;
-      (l.debit ? g->w : g->m) += l.cents;
+      g->w += l.w;
+      g->m += l.m;
     }
     for (const Group& each : groups_) {
       first_ = each.first;
@@ -340,17 +386,6 @@ class PostingWalk {
     int64_t w, m;
     bool one_lp;
   };
-  // The postings of two lines are the same: their first kPostingBytes
-  // bytes (zero past the posting's fields).
-  static bool same_posting(const PostingLine& a, const PostingLine& b) {
-    for (size_t i = 0; i < kPostingBytes; i += 8) {
-      uint64_t x, y;
-      std::memcpy(&x, a.key + i, 8);
-      std::memcpy(&y, b.key + i, 8);
-      if (x != y) return false;
-    }
-    return true;
-  }
   void add(const char* check, std::string text) { found.push_back({check, prefix_ + text}); }
   // The posting of the first line: its document, item and month.
   std::string doc() const { return trim(std::string_view(first_->key + mm_len_, doc_len_)); }
@@ -424,10 +459,23 @@ bool check_postings(const std::string& ledger, const char* file, const std::stri
           threads, fillers, error,
           [&](PostingParts::Filler& filler, const TableIn::At& at) {
             const PostingLine line = f.line(at.rec, at.n);
-            if (also) filler.amounts.push_back(line.cents);
-            if (!spill_failed.load(std::memory_order_relaxed) && !parts.add(filler, line, at.n)) spill_failed = true;
+            if (also) filler.amounts.push_back(line.w + line.m);
+            if (filler.run_first && same_posting(filler.run, line)) {
+              merge(filler.run, line);
+              return;
+            }
+            if (filler.run_first && !spill_failed.load(std::memory_order_relaxed) &&
+                !parts.add(filler, filler.run, filler.run_first, filler.run_hash))
+              spill_failed = true;
+            filler.run = line;
+            filler.run_first = at.n;
+            filler.run_hash = f.posting_hash(at.rec);
           },
           [&](PostingParts::Filler& filler, uint32_t first, uint32_t n, const char* recs) {
+            if (filler.run_first && !spill_failed.load(std::memory_order_relaxed) &&
+                !parts.add(filler, filler.run, filler.run_first, filler.run_hash))
+              spill_failed = true;
+            filler.run_first = 0;
             if (!also) return;
             also(first, n, recs, filler.amounts.data());
             filler.amounts.clear();
