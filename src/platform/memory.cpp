@@ -101,7 +101,7 @@ std::optional<ProcessMemory> process_memory(const std::string& status) {
 }
 
 namespace {
-constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kHugePage = kBigBlockBytes;
 size_t huge_round(size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
 
 // The blocks kept while a KeptBigBlocks lives: pieces of mappings, each a

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,15 +60,28 @@ class KeptBigBlocks {
   KeptBigBlocks& operator=(const KeptBigBlocks&) = delete;
 };
 
-// big_alloc as a standard allocator, for std::vector.
+// The size from which big_alloc maps a block of its own.
+constexpr size_t kBigBlockBytes = size_t(2) << 20;
+
+// big_alloc as a standard allocator, for std::vector (a type aligned more
+// than the heap aligns gets a small block aligned for it).
 template <class T>
 struct BigAllocator {
   using value_type = T;
   BigAllocator() = default;
   template <class U>
   BigAllocator(const BigAllocator<U>&) {}
-  T* allocate(size_t n) { return static_cast<T*>(big_alloc(n * sizeof(T))); }
-  void deallocate(T* p, size_t n) { big_free(p, n * sizeof(T)); }
+  T* allocate(size_t n) {
+    if constexpr (alignof(T) > __STDCPP_DEFAULT_NEW_ALIGNMENT__)
+      if (n * sizeof(T) < kBigBlockBytes)
+        return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t(alignof(T))));
+    return static_cast<T*>(big_alloc(n * sizeof(T)));
+  }
+  void deallocate(T* p, size_t n) {
+    if constexpr (alignof(T) > __STDCPP_DEFAULT_NEW_ALIGNMENT__)
+      if (n * sizeof(T) < kBigBlockBytes) return ::operator delete(p, std::align_val_t(alignof(T)));
+    big_free(p, n * sizeof(T));
+  }
   friend bool operator==(const BigAllocator&, const BigAllocator&) { return true; }
 };
 

@@ -137,7 +137,9 @@ struct Card {
 
 using Cards = std::vector<Card, plat::BigAllocator<Card>>;
 
-struct Turnovers {
+// One cache line holds what every record of the account adds to besides
+// its month (the year's sums and flags): a record touches two lines.
+struct alignas(64) Turnovers {
   bool in_or = false;            // has records in the annual table
   bool off = false;              // off the balance by the chart
   int64_t or_wn = 0, or_ma = 0;  // annual table only
@@ -543,7 +545,7 @@ void YearCheck::turnover_block(TurnoverRead& r, uint32_t first, uint32_t n, cons
           const char* near = recs + size_t(i + kAhead) * rl;
           const int nm = atoi_view(r.mm.of(near));
           const std::string_view nside = r.str.of(near);
-          __builtin_prefetch(&tv->cost_debit, 1);
+          __builtin_prefetch(tv, 1);
           if (nm >= 1 && nm <= kMonths)
             __builtin_prefetch(&((!nside.empty() && nside[0] == 'W') ? tv->wn : tv->ma)[size_t(nm)], 1);
         }

@@ -72,19 +72,6 @@ void reserve_lines(Lines& lines, size_t n) {
   return false;
 }
 
-// `from`, a line of the same posting, added to `into`.
-void merge(PostingLine& into, const PostingLine& from) {
-  into.one_lp = into.one_lp && from.one_lp && std::memcmp(into.lp, from.lp, sizeof into.lp) == 0;
-  into.w += from.w;
-  into.m += from.m;
-  if (line_before(from, into)) {
-    std::memcpy(into.key + kKolAt, from.key + kKolAt, sizeof into.key - kKolAt);
-    std::memcpy(into.lp, from.lp, sizeof into.lp);
-    std::memcpy(into.journal, from.journal, sizeof into.journal);
-    into.numbered = from.numbered;
-  }
-}
-
 // The postings of two lines are the same: their first kPostingBytes bytes
 // (zero past the posting's fields).
 [[gnu::always_inline]] inline bool same_posting(const PostingLine& a, const PostingLine& b) {
@@ -117,7 +104,48 @@ struct PostingFields {
       h = (h ^ hash_bytes(std::string_view(rec + f->offset, f->len()))) * 0x9E3779B97F4A7C15ull;
     return h ^ (h >> 32);
   }
-  PostingLine line(const char* rec, uint32_t recno) const {
+  int64_t amount(const char* rec) const {
+    return TableIn::cents_of(std::string_view(rec + wartosc->offset, wartosc->len()), wartosc->dec());
+  }
+  bool debit(const char* rec) const { return str->len() > 0 && rec[str->offset] == 'W'; }
+  // Whether records `a` and `b` are of the same posting (their bytes read
+  // where the table holds them).
+  bool same_posting(const char* a, const char* b) const {
+    for (const dbf::Field* f : {mm, nrdow, nr_poz})
+      if (!same_bytes(a + f->offset, b + f->offset, f->len())) return false;
+    return true;
+  }
+  // The last 8 bytes of record `rec`'s key as one number (KOL_POZ, then the
+  // record number): which of two records of a posting comes first.
+  uint64_t order(const char* rec, uint32_t recno) const {
+    uint32_t kol = 0x20202020;
+    for (size_t i = 0; i < size_t(kol_poz->len()); ++i) kol = kol << 8 | uint8_t(rec[kol_poz->offset + i]);
+    return uint64_t(kol) << 32 | recno;
+  }
+  static uint64_t order(const PostingLine& l) {
+    uint64_t v;
+    std::memcpy(&v, l.key + kKolAt, 8);
+    return __builtin_bswap64(v);
+  }
+  // Record `rec` (`cents` on the `debit` side) added to `run`, a line of
+  // its posting, without making a line of it (reading back a line just
+  // written a few bytes at a time stalls the processor): its amount to its
+  // side, its LP compared, and its LP, journal and TRANS taken when it
+  // comes before the run's first record.
+  void add_record(PostingLine& run, const char* rec, uint32_t recno, int64_t cents, bool debit) const {
+    run.one_lp = run.one_lp && same_bytes(run.lp, rec + lp->offset, lp->len());
+    (debit ? run.w : run.m) += cents;
+    const uint64_t o = order(rec, recno);
+    if (o >= order(run)) return;
+    const uint64_t be = __builtin_bswap64(o);
+    std::memcpy(run.key + kKolAt, &be, 8);
+    std::memset(run.lp, 0, sizeof run.lp);
+    std::memcpy(run.lp, rec + lp->offset, lp->len());
+    std::memset(run.journal, 0, sizeof run.journal);
+    std::memcpy(run.journal, rec + dziennik->offset, dziennik->len());
+    run.numbered = trim_view(std::string_view(rec + trans->offset, trans->len())) != "0";
+  }
+  PostingLine line(const char* rec, uint32_t recno, int64_t cents, bool debit) const {
     PostingLine l{};
     char* k = l.key;
     for (const dbf::Field* f : {mm, nrdow, nr_poz}) {
@@ -127,8 +155,7 @@ struct PostingFields {
     std::memset(l.key + kKolAt, ' ', 4);
     std::memcpy(l.key + kKolAt + 4 - kol_poz->len(), rec + kol_poz->offset, kol_poz->len());
     for (int i = 0; i < 4; ++i) l.key[kRecnoAt + size_t(i)] = char(uint8_t(recno >> (24 - 8 * i)));
-    const int64_t cents = TableIn::cents_of(std::string_view(rec + wartosc->offset, wartosc->len()), wartosc->dec());
-    (str->len() > 0 && rec[str->offset] == 'W' ? l.w : l.m) = cents;
+    (debit ? l.w : l.m) = cents;
     std::memcpy(l.lp, rec + lp->offset, lp->len());
     std::memcpy(l.journal, rec + dziennik->offset, dziennik->len());
     l.numbered = trim_view(std::string_view(rec + trans->offset, trans->len())) != "0";
@@ -184,7 +211,8 @@ class PostingParts {
     // The records of one posting met one after another in the block, added
     // up in one line (put in its part when another posting comes).
     PostingLine run;
-    uint32_t run_first = 0;  // its first record's number; 0: none
+    const char* run_rec = nullptr;  // its first record, in the block
+    uint32_t run_first = 0;         // that record's number; 0: none
     uint64_t run_hash = 0;
     const PostingLine* part(size_t p, size_t buffer) const { return lines.data() + p * buffer; }
   };
@@ -458,16 +486,18 @@ bool check_postings(const std::string& ledger, const char* file, const std::stri
   if (!t.each_on(
           threads, fillers, error,
           [&](PostingParts::Filler& filler, const TableIn::At& at) {
-            const PostingLine line = f.line(at.rec, at.n);
-            if (also) filler.amounts.push_back(line.w + line.m);
-            if (filler.run_first && same_posting(filler.run, line)) {
-              merge(filler.run, line);
+            const int64_t cents = f.amount(at.rec);
+            const bool debit = f.debit(at.rec);
+            if (also) filler.amounts.push_back(cents);
+            if (filler.run_first && f.same_posting(filler.run_rec, at.rec)) {
+              f.add_record(filler.run, at.rec, at.n, cents, debit);
               return;
             }
             if (filler.run_first && !spill_failed.load(std::memory_order_relaxed) &&
                 !parts.add(filler, filler.run, filler.run_first, filler.run_hash))
               spill_failed = true;
-            filler.run = line;
+            filler.run = f.line(at.rec, at.n, cents, debit);
+            filler.run_rec = at.rec;
             filler.run_first = at.n;
             filler.run_hash = f.posting_hash(at.rec);
           },
