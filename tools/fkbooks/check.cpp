@@ -203,7 +203,7 @@ class Accounts {
       const Slot& s = slots_[at];
       if (s.index < 0) return -1;
       if (s.hash == h && s.len == trimmed.size() &&
-          (trimmed.size() <= sizeof s.key ? std::memcmp(s.key, trimmed.data(), trimmed.size()) == 0
+          (trimmed.size() <= sizeof s.key ? same_bytes(s.key, trimmed.data(), trimmed.size())
                                           : names_[size_t(s.index)] == trimmed))
         return s.index;
     }
@@ -632,32 +632,59 @@ bool YearCheck::journal_register(std::string* error) {
   return true;
 }
 
+// Calls `f` (record, sum, shared) on each record not deleted of a block
+// of `n` records of `rl` bytes, with the sum of its account (field
+// `konto`): each record's account and its hash taken once, kAhead * 2
+// records before its turn, and its slot and sum started ahead so that their
+// reads from memory overlap.
+template <class Sum, class F>
+void each_account(SharedSums<Sum>& sums, Span konto, uint32_t rl, uint32_t n, const char* recs, F f) {
+  constexpr uint32_t kAhead = 8, kRing = 4 * kAhead;
+  std::array<std::string_view, kRing> account_of;
+  std::array<uint64_t, kRing> hash_of;
+  auto take = [&](uint32_t i) {
+    const std::string_view a = trim_view(konto.of(recs + size_t(i) * rl));
+    account_of[i % kRing] = a;
+    hash_of[i % kRing] = hash_bytes(a);
+  };
+  for (uint32_t i = 0; i < std::min(n, 2 * kAhead); ++i) take(i);
+  for (uint32_t i = 0; i < n; ++i) {
+    if (i + 2 * kAhead < n) {
+      take(i + 2 * kAhead);
+      sums.ahead_hashed(hash_of[(i + 2 * kAhead) % kRing], hash_of[(i + kAhead) % kRing]);
+    }
+    const char* rec = recs + size_t(i) * rl;
+    if (rec[0] == '*') continue;
+    sums.with(account_of[i % kRing], hash_of[i % kRing],
+              [&](Sum& sum, bool shared, bool) { f(rec, sum, shared); });
+  }
+}
+
 bool YearCheck::settlements_and_costs(std::string* error) {
-  struct Nothing {};
-  Lent<Nothing> blocks;
-  constexpr uint32_t kAhead = 8;
   TableIn r;
   if (!r.open(ledger_ + "ROZLICZ.DBF", error)) return false;
-  const int konto = r.pos("KONTO"), str = r.pos("STR"), wartosc = r.pos("WARTOSC");
+  const Span konto = r.span("KONTO"), str = r.span("STR"), wartosc = r.span("WARTOSC");
+  const int dec = r.field("WARTOSC") ? r.field("WARTOSC")->dec() : 2;
   settled_ = std::make_unique<SharedSums<int64_t>>(accounts_);
   SharedSums<int64_t>& settled = *settled_;
-  if (!r.each_on(scan_threads(), blocks, error, [&](Nothing&, const TableIn::At& at) {
-        if (const char* far = at.ahead(2 * kAhead))
-          settled.ahead(trim_view(r.raw_of(far, konto)), trim_view(r.raw_of(at.ahead(kAhead), konto)));
-        const int64_t v = r.cents_at(at.rec, wartosc);
-        const bool debit = trim_view(r.raw_of(at.rec, str)) == "W";
-        settled.with(trim_view(r.raw_of(at.rec, konto)),
-                     [&](int64_t& sum, bool shared, bool) { add_to(sum, debit ? v : -v, shared); });
+  if (!r.each_block(scan_threads(), error, [&](uint32_t, uint32_t n, const char* recs) {
+        each_account(settled, konto, r.record_len(), n, recs, [&](const char* rec, int64_t& sum, bool shared) {
+          const int64_t v = TableIn::cents_of(wartosc.of(rec), dec);
+          const std::string_view side = trim_view(str.of(rec));
+          add_to(sum, side.size() == 1 && side[0] == 'W' ? v : -v, shared);
+        });
       }))
     return false;
   TableIn k;
   if (!k.open(ledger_ + "KOSZTY.DBF", error)) return false;
-  const int konto4 = k.pos("KONTO4"), kw = k.pos("WARTOSC");
+  const Span konto4 = k.span("KONTO4"), kw = k.span("WARTOSC");
+  const int kdec = k.field("WARTOSC") ? k.field("WARTOSC")->dec() : 2;
   cost_sheet_ = std::make_unique<SharedSums<int64_t>>(accounts_);
   SharedSums<int64_t>& costs = *cost_sheet_;
-  if (!k.each_on(scan_threads(), blocks, error, [&](Nothing&, const TableIn::At& at) {
-        const int64_t v = k.cents_at(at.rec, kw);
-        costs.with(trim_view(k.raw_of(at.rec, konto4)), [&](int64_t& sum, bool shared, bool) { add_to(sum, v, shared); });
+  if (!k.each_block(scan_threads(), error, [&](uint32_t, uint32_t n, const char* recs) {
+        each_account(costs, konto4, k.record_len(), n, recs, [&](const char* rec, int64_t& sum, bool shared) {
+          add_to(sum, TableIn::cents_of(kw.of(rec), kdec), shared);
+        });
       }))
     return false;
   return true;

@@ -194,6 +194,10 @@ class PostingParts {
       const size_t page_lines = (size_t(2) << 20) / sizeof(PostingLine);
       const size_t filler = std::max(page_lines, bound / 2 / threads / page_lines * page_lines);
       buffer_ = std::max<size_t>(filler / parts_, 1);
+      // Written in whole pages of the file where a part's buffer holds one
+      // (a write of part of a page has the system read or clear the rest).
+      constexpr size_t kPageLines = 4096 / sizeof(PostingLine);
+      if (buffer_ >= kPageLines) buffer_ = buffer_ / kPageLines * kPageLines;
     } else {
       all_.resize(size_t(lines));
     }
