@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -252,7 +253,7 @@ class PostingParts {
                                   return recno == 0;
                                 }),
                  all_.end());
-      f(0u, all_);
+      f(0u, std::span<const PostingLine>(all_));
       return true;
     }
     std::atomic<size_t> next{0};
@@ -266,13 +267,19 @@ class PostingParts {
     }
     const size_t largest = *std::max_element(sizes.begin(), sizes.end());
     auto work = [&](unsigned t) {
-      Lines lines;
-      reserve_lines(lines, largest);
+      // Room for the largest part, its lines written by the reads and
+      // copies (not cleared first).
+      const size_t bytes = std::max(largest * sizeof(PostingLine), size_t(2) << 20);
+      struct Room {
+        void* block;
+        size_t bytes;
+        ~Room() { plat::big_free(block, bytes); }
+      } room{plat::big_alloc(bytes), bytes};
+      auto* lines = static_cast<PostingLine*>(room.block);
       for (size_t p; !failed.load(std::memory_order_relaxed) && (p = next.fetch_add(1)) < parts_;) {
-        lines.resize(sizes[p]);
         size_t at = 0;
         for (const Chunk& c : chunks_[p]) {
-          plat::Status s = c.file->read_at(c.offset, lines.data() + at, c.count * sizeof(PostingLine));
+          plat::Status s = c.file->read_at(c.offset, lines + at, c.count * sizeof(PostingLine));
           if (!s) {
             fail("scratch file: " + xb::cp852_to_utf8(s.to_string()));
             failed = true;
@@ -283,10 +290,10 @@ class PostingParts {
         for (const auto& filler : fillers.all())
           if (!filler->count.empty()) {
             const PostingLine* from = filler->part(p, buffer_);
-            std::copy(from, from + filler->count[p], lines.begin() + ptrdiff_t(at));
+            std::copy(from, from + filler->count[p], lines + at);
             at += filler->count[p];
           }
-        f(t, lines);
+        f(t, std::span<const PostingLine>(lines, sizes[p]));
       }
     };
     std::vector<std::thread> pool;
@@ -367,7 +374,7 @@ class PostingWalk {
   // table of the part's postings (its lines mostly come one after another,
   // so the posting of the line before is tried first), then each posting
   // checked with its first line in (KOL_POZ, record number) order.
-  void part(const Lines& lines) {
+  void part(std::span<const PostingLine> lines) {
     const size_t size = std::max<size_t>(16, std::bit_ceil(lines.size() * 2));
     // Both arrays made once as large as a huge page at least (a smaller
     // block would come from the heap, its pages touched one by one).
@@ -521,7 +528,7 @@ bool check_postings(const std::string& ledger, const char* file, const std::stri
     return false;
   }
   std::vector<PostingWalk> walks(threads, PostingWalk(f, prefix));
-  if (!parts.each_part(fillers, error, [&](unsigned thread, const Lines& lines) {
+  if (!parts.each_part(fillers, error, [&](unsigned thread, std::span<const PostingLine> lines) {
         walks[thread].part(lines);
       }))
     return false;
