@@ -148,8 +148,15 @@ struct alignas(64) Turnovers {
   Months wn{}, ma{};
 };
 
+// A hash of a text that a map keyed by strings can be asked with a view.
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return size_t(hash_bytes(s)); }
+};
+
 struct Chart {
-  std::unordered_map<std::string, std::pair<bool, bool>> prefixes;  // off-balance, settlement
+  // off-balance, settlement
+  std::unordered_map<std::string, std::pair<bool, bool>, TextHash, std::equal_to<>> prefixes;
   // Bit n: an account of n characters is defined (bit 63: of 63 or more),
   // so that a look-up tries only the lengths the chart has.
   uint64_t lengths = 0;
@@ -158,11 +165,10 @@ struct Chart {
     prefixes[std::move(account)] = flags;
   }
   // The flags of the longest prefix defined.
-  std::pair<bool, bool> of(std::string account) const {
+  std::pair<bool, bool> of(std::string_view account) const {
     for (size_t len = account.size(); len > 0; --len) {
       if (len < 63 && !(lengths >> len & 1)) continue;
-      account.resize(len);
-      auto it = prefixes.find(account);
+      auto it = prefixes.find(account.substr(0, len));
       if (it != prefixes.end()) return it->second;
     }
     return {false, false};
@@ -406,11 +412,23 @@ bool YearCheck::chart(std::string* error) {
 bool YearCheck::card(std::string* error) {
   TableIn t;
   if (!t.open(ledger_ + "KSO.DBF", error)) return false;
-  const int konto = t.pos("KONTO"), bown = t.pos("BOWN"), boma = t.pos("BOMA"), poza = t.pos("POZABILANS");
-  std::array<int, kMonths + 1> wn{}, ma{};
+  // Where each field lies, and its decimals (2 for a field the table
+  // lacks, which reads as 0).
+  struct Amount {
+    Span at;
+    int dec = 2;
+    int64_t of(const char* rec) const { return TableIn::cents_of(at.of(rec), dec); }
+  };
+  auto amount = [&t](const std::string& name) {
+    const dbf::Field* f = t.field(name);
+    return Amount{t.span(name), f ? f->dec() : 2};
+  };
+  const Span konto = t.span("KONTO"), poza = t.span("POZABILANS");
+  const Amount bown = amount("BOWN"), boma = amount("BOMA");
+  std::array<Amount, kMonths + 1> wn{}, ma{};
   for (int m = 1; m <= 13; ++m) {
-    wn[size_t(m)] = t.pos("WN" + texts::two(m));
-    ma[size_t(m)] = t.pos("MA" + texts::two(m));
+    wn[size_t(m)] = amount("WN" + texts::two(m));
+    ma[size_t(m)] = amount("MA" + texts::two(m));
   }
   // Each record in its place by record number (deleted ones left
   // empty), then all in account order: sorted by their places and moved
@@ -420,16 +438,18 @@ bool YearCheck::card(std::string* error) {
   cards_.resize(t.count());
   if (!t.each_on(scan_threads(), blocks, error, [&](Nothing&, const TableIn::At& at) {
         Card& c = cards_[at.n - 1];
-        c.raw = std::string(t.raw_of(at.rec, konto));
-        c.konto = trim(c.raw);
+        const std::string_view raw = konto.of(at.rec);
+        c.raw.assign(raw);
+        c.konto.assign(trim_view(raw));
         c.recno = at.n;
-        c.bown = t.cents_at(at.rec, bown);
-        c.boma = t.cents_at(at.rec, boma);
+        c.bown = bown.of(at.rec);
+        c.boma = boma.of(at.rec);
         for (int m = 1; m <= 13; ++m) {
-          c.wn[size_t(m)] = t.cents_at(at.rec, wn[size_t(m)]);
-          c.ma[size_t(m)] = t.cents_at(at.rec, ma[size_t(m)]);
+          c.wn[size_t(m)] = wn[size_t(m)].of(at.rec);
+          c.ma[size_t(m)] = ma[size_t(m)].of(at.rec);
         }
-        c.off = trim_view(t.raw_of(at.rec, poza)) == "T";
+        const std::string_view off = trim_view(poza.of(at.rec));
+        c.off = off.size() == 1 && off[0] == 'T';
         std::tie(c.chart_off, c.settlement) = chart_.of(c.konto);
       }))
     return false;
@@ -562,7 +582,7 @@ void YearCheck::turnover_block(TurnoverRead& r, uint32_t first, uint32_t n, cons
       const bool month_ok = m >= 1 && m <= kMonths;
       bool off = false;
       sums.with(account, hash_of[i % kRing], [&](Turnovers& tv, bool shared, bool fresh) {
-        if (fresh) tv.off = chart_.of(std::string(account)).first;
+        if (fresh) tv.off = chart_.of(account).first;
         off = tv.off;
         if (!month_ok) return;
         add_to((debit ? tv.wn : tv.ma)[size_t(m)], v, shared);
@@ -850,7 +870,15 @@ bool YearCheck::run(std::string* error) {
   }
   accounts_.build(cards_);
   turn_ = std::make_unique<SharedSums<Turnovers>>(accounts_);
-  turn_->each([&](const std::string& account, Turnovers& tv) { tv.off = chart_.of(account).first; });
+  {
+    // The card's accounts are numbered in its order: each takes its flag
+    // from its first card.
+    size_t card = 0;
+    turn_->each([&](const std::string&, Turnovers& tv) {
+      tv.off = cards_[card].chart_off;
+      for (++card; card < cards_.size() && cards_[card].konto == cards_[card - 1].konto;) ++card;
+    });
+  }
   std::string side_error;
   bool side_read = false;
   std::thread side([&] { side_read = journal_register(&side_error) && settlements_and_costs(&side_error); });
