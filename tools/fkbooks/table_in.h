@@ -88,10 +88,7 @@ struct Span {
 // run on, up to 8: more threads than processors only add the memory each
 // thread fills).
 inline unsigned g_threads = 0;
-inline unsigned scan_threads() {
-  static const unsigned cores = std::clamp(plat::usable_cores(), 1u, 8u);
-  return g_threads ? g_threads : cores;
-}
+inline unsigned scan_threads() { return g_threads ? g_threads : std::clamp(plat::usable_cores(), 1u, 8u); }
 
 // What the blocks of a table read on several threads add up, without a
 // lock: each block borrows a state no other block is using (made when none
