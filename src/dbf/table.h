@@ -114,7 +114,8 @@ class Table {
   // read in record-number order into a store that view_record reads from
   // until drop_cache() or the next read_ahead (a write through this table
   // updates it).  Records close together in the file are read in one go
-  // (a gap up to a few KB costs less to copy than a read of its own).
+  // (a gap up to a few KB costs less to copy than a read of its own); many
+  // separate reads are shared out among a few threads.
   // Records not yet written to the file or past it are left to the plain
   // reads, as is any read that fails.  The store has room for
   // read_ahead_room() records (4 MiB).  An exclusive table reads ahead
@@ -165,7 +166,7 @@ class Table {
   // they are), and the appends an exclusive table has not written yet from
   // memory.  With `threads` > 1 that many threads each read a block and
   // visit it, so blocks come in any order and at once: `visit` must be safe
-  // to call from several threads.  Memory: one block (1 MiB) a thread, in
+  // to call from several threads.  Memory: one block (256 KiB) a thread, in
   // any table size.  A record the file no longer holds (truncated since the
   // count) is a damage error; the first failure stops the scan.
   Status scan(uint32_t first, uint32_t last, unsigned threads, const BlockVisitor& visit) const;

@@ -14,17 +14,24 @@
 
 #include "dbf/table.h"
 #include "platform/memory.h"
+#include "platform/processes.h"
 #include "xbase/cp852.h"
 #include "xbase/error.h"
 
 namespace dbf {
 
 namespace {
+// A block a thread reads and then parses: small enough to stay in the
+// core's cache between the two (a block larger than the cache is fetched
+// from memory twice).
 constexpr size_t kScanBlockBytes = 256 * 1024;
 constexpr size_t kAheadBytes = 4 * 1024 * 1024;
 constexpr uint32_t kAheadMaxRecords = 65536;
 constexpr size_t kAheadGapBytes = 4096;        // about what one more read costs to copy
 constexpr size_t kAheadSpanBytes = 256 * 1024;
+// Separate reads of a read-ahead that make it worth another thread.
+constexpr size_t kAheadReadsPerThread = 64;
+unsigned ahead_threads() { return std::clamp(plat::usable_cores(), 1u, 4u); }
 
 // Runs `work(t)` for t in 0..threads-1, on the calling thread and threads-1
 // others.
@@ -218,25 +225,50 @@ void Table::read_ahead(std::span<const uint32_t> recnos) {
   // record whose read fails is marked kNoSlot and left to the plain reads.
   const uint32_t max_gap = uint32_t(std::max<size_t>(1, kAheadGapBytes / rl));
   const uint32_t max_span = uint32_t(std::max<size_t>(1, kAheadSpanBytes / rl));
+  std::vector<std::pair<size_t, size_t>> stretches;  // [first, end) in ahead_sorted_
   for (size_t i = 0; i < n;) {
     const uint32_t from = ahead_sorted_[i].first;
     size_t j = i + 1;
     while (j < n && ahead_sorted_[j].first - ahead_sorted_[j - 1].first <= max_gap &&
            ahead_sorted_[j].first - from < max_span)
       ++j;
+    stretches.emplace_back(i, j);
+    i = j;
+  }
+  // Each stretch fills its own slots and marks only its own entries, so
+  // that many stretches (records all over the file, one read each, the
+  // reads waiting on the system rather than on the copy) are read on a
+  // few threads at once, each with its own span memory.
+  auto read_stretch = [&](size_t i, size_t j, char* span) {
+    const uint32_t from = ahead_sorted_[i].first;
     const uint32_t count = ahead_sorted_[j - 1].first - from + 1;
-    char* into = j == i + 1 ? ahead_mem_.get() + i * rl : ahead_span_.get();
+    char* into = j == i + 1 ? ahead_mem_.get() + i * rl : span;
     size_t got = 0;
     Status s = file_.read_at(header_.header_len + int64_t(from - 1) * rl, into, size_t(count) * rl, &got);
     for (size_t k = i; k < j; ++k) {
       const size_t at = size_t(ahead_sorted_[k].first - from) * rl;
       if (!s || got < at + rl) {
         ahead_sorted_[k].second = kNoSlot;
-      } else if (into == ahead_span_.get()) {
+      } else if (into == span) {
         std::memcpy(ahead_mem_.get() + k * rl, into + at, rl);
       }
     }
-    i = j;
+  };
+  const unsigned threads = stretches.size() >= kAheadReadsPerThread
+                               ? unsigned(std::min<size_t>(stretches.size() / kAheadReadsPerThread, ahead_threads()))
+                               : 1;
+  if (threads <= 1) {
+    for (const auto& [i, j] : stretches) read_stretch(i, j, ahead_span_.get());
+  } else {
+    std::vector<std::unique_ptr<char[]>> spans(threads - 1);
+    for (auto& b : spans) b = take_block(kAheadSpanBytes);
+    std::atomic<size_t> next{0};
+    on_threads(threads, [&](unsigned t) {
+      char* span = t == 0 ? ahead_span_.get() : spans[t - 1].get();
+      for (size_t at; (at = next.fetch_add(1, std::memory_order_relaxed)) < stretches.size();)
+        read_stretch(stretches[at].first, stretches[at].second, span);
+    });
+    for (auto& b : spans) keep_block(std::move(b), kAheadSpanBytes);
   }
   // The visiting list: the numbers in the order given, less those left
   // out (beyond the end, listed twice, failed).

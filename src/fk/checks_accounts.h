@@ -111,8 +111,9 @@ class AccountIndex {
     __builtin_prefetch(keys_.data() + size_t(i) * w_);
     return i;
   }
-  uint32_t insert(std::string_view key, bool* fresh) {
-    const uint64_t h = hash(key);
+  uint32_t insert(std::string_view key, bool* fresh) { return insert(key, hash(key), fresh); }
+  // The same with the key's hash() (computed ahead, its slot fetched).
+  uint32_t insert(std::string_view key, uint64_t h, bool* fresh) {
     const uint32_t at = find(key, h);
     *fresh = at == kNone;
     if (!*fresh) return at;

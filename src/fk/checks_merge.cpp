@@ -259,7 +259,8 @@ MergeResult merge_card_turnovers(dbf::WorkArea& kso, dbf::WorkArea& year, dbf::W
   AccountIndex index(width);
   BigVector<CardSums> parsed;  // by record number - 1; recno 0: no card there
   BigVector<char> parsed_keys;  // `width` bytes per record
-  std::vector<uint32_t> cards, copies;  // record numbers: by account index, later cards of an account
+  BigVector<uint32_t> cards;            // record numbers by account index
+  std::vector<uint32_t> copies;         // record numbers of the later cards of an account
   uint32_t taken = 0;                   // records taken in order so far
   std::mutex unreadable_mutex;
   const bool hide = deleted_hidden();
@@ -299,13 +300,32 @@ MergeResult merge_card_turnovers(dbf::WorkArea& kso, dbf::WorkArea& year, dbf::W
       parsed.resize(count);
       reserve_big(parsed_keys, size_t(count) * width);
       parsed_keys.resize(size_t(count) * width);
-      cards.reserve(count);
+      reserve_big(cards, count);
     }
-    for (; taken < std::min<size_t>(last, parsed.size()); ++taken) {
-      if (parsed[taken].recno == 0) continue;
-      bool fresh = false;
-      index.insert(std::string_view(parsed_keys.data() + size_t(taken) * width, width), &fresh);
-      (fresh ? cards : copies).push_back(taken + 1);
+    // In batches: the slots of a batch's keys fetched ahead together, so
+    // that the inserts of shuffled accounts do not wait on memory one
+    // after another.
+    constexpr uint32_t kBatch = 16;
+    const uint32_t upto = uint32_t(std::min<size_t>(last, parsed.size()));
+    std::array<uint64_t, kBatch> hashes;
+    while (taken < upto) {
+      const uint32_t from = taken, to = std::min(upto, taken + kBatch);
+      for (uint32_t t = from; t < to; ++t) {
+        if (parsed[t].recno == 0) continue;
+        hashes[t - from] = AccountIndex::hash(std::string_view(parsed_keys.data() + size_t(t) * width, width));
+        index.prefetch_slot(hashes[t - from]);
+      }
+      for (uint32_t t = from; t < to; ++t) {
+        if (parsed[t].recno == 0) continue;
+        bool fresh = false;
+        index.insert(std::string_view(parsed_keys.data() + size_t(t) * width, width), hashes[t - from], &fresh);
+        if (fresh) {
+          cards.push_back(t + 1);
+        } else {
+          copies.push_back(t + 1);
+        }
+      }
+      taken = to;
     }
     return !progress || progress();
   });
@@ -357,7 +377,10 @@ MergeResult merge_card_turnovers(dbf::WorkArea& kso, dbf::WorkArea& year, dbf::W
       continue;
     }
     const __int128 kd = c.nar_wn + (counted ? c.mies_wn : 0), kc = c.nar_ma + (counted ? c.mies_ma : 0);
-    if (same_at_2(amt(kd, scale), amt(total[2 * i], scale)) && same_at_2(amt(kc, scale), amt(total[2 * i + 1], scale)))
+    // Equal sums at one scale are equal at any (the usual case, told
+    // without rounding).
+    if ((kd == total[2 * i] || same_at_2(amt(kd, scale), amt(total[2 * i], scale))) &&
+        (kc == total[2 * i + 1] || same_at_2(amt(kc, scale), amt(total[2 * i + 1], scale))))
       continue;
     MergeRow row = card_row(c, {});
     row.obrwn = amt(total[2 * i], scale);
