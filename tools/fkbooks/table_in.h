@@ -31,9 +31,23 @@ namespace fkbooks {
 
 inline std::string trim(std::string_view s) { return std::string(trim_view(s)); }
 
-// Whether the `n` bytes at `a` and `b` are the same: a loop the compiler
-// keeps inline, for the few bytes of a field (memcmp is a call).
+// Whether the `n` bytes at `a` and `b` are the same, for the few bytes of
+// a field: eight at a time (the last eight overlapping the ones before),
+// four for a shorter one, kept inline (memcmp is a call).  Reads nothing
+// outside the `n` bytes.
 [[gnu::always_inline]] inline bool same_bytes(const char* a, const char* b, size_t n) {
+  auto same = [a, b]<class Word>(size_t at, Word) {
+    Word x, y;
+    std::memcpy(&x, a + at, sizeof x);
+    std::memcpy(&y, b + at, sizeof y);
+    return x == y;
+  };
+  if (n >= 8) {
+    for (size_t i = 0; i + 8 < n; i += 8)
+      if (!same(i, uint64_t())) return false;
+    return same(n - 8, uint64_t());
+  }
+  if (n >= 4) return same(0, uint32_t()) && same(n - 4, uint32_t());
   for (size_t i = 0; i < n; ++i)
     if (a[i] != b[i]) return false;
   return true;
