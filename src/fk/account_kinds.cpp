@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dbf/table.h"
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
 #include "fk/fk_areas.h"
@@ -25,20 +26,33 @@ std::string_view trimmed(std::string_view s) { return xb::alltrim(s); }
 // field.
 std::string_view raw_text(dbf::WorkArea& a, int pos) { return pos < 0 ? std::string_view() : a.field_raw(pos); }
 
-// Reads every visible record of the open chart in record order.
+// Reads every visible record of the open chart in record order, in large
+// blocks straight from the table (moving the work area record by record
+// would, in shared use, look up each record's place in the open index
+// under the index's lock: two lock calls and more per record).
 void read_chart(dbf::WorkArea& a, ChartKinds& kinds) {
-  uint32_t recno = a.recno();
-  int konto = a.field_pos("KONTO"), off = a.field_pos("POZABILANS"), cost = a.field_pos("KOSZT");
-  bool hide_deleted = xb::settings().deleted;
-  uint32_t count = a.reccount();
+  dbf::Table* t = a.table();
+  if (!t) return;
+  const uint32_t count = a.reccount();
+  const int konto = a.field_pos("KONTO"), off = a.field_pos("POZABILANS"), cost = a.field_pos("KOSZT");
+  const bool hide_deleted = xb::settings().deleted;
+  auto stored = [t](const char* rec, int pos) {
+    if (pos < 0) return std::string_view();
+    const dbf::Field& f = t->fields()[size_t(pos)];
+    return std::string_view(rec + f.offset, f.len());
+  };
+  const uint32_t rl = t->record_len();
   // A record that cannot be read is raised (the run's error handler shows
   // and logs it) and ends the reading.
-  for (uint32_t r = 1; r <= count; ++r) {
-    if (!dbf::checked("DBGOTO", [&] { return a.go_to(r); })) break;
-    if (hide_deleted && a.deleted()) continue;
-    kinds.add(raw_text(a, konto), raw_text(a, off), raw_text(a, cost));
-  }
-  dbf::checked("DBGOTO", [&] { return a.go_to(recno); });
+  dbf::checked("DBGOTO", [&] {
+    return t->scan(1, count, 1, [&](uint32_t, uint32_t n, const char* recs) {
+      for (uint32_t i = 0; i < n; ++i) {
+        const char* rec = recs + size_t(i) * rl;
+        if (hide_deleted && rec[0] == '*') continue;
+        kinds.add(stored(rec, konto), stored(rec, off), stored(rec, cost));
+      }
+    });
+  });
 }
 
 }  // namespace
