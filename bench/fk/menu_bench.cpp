@@ -337,6 +337,10 @@ int main(int argc, char** argv) {
                    const std::function<double()>& reference, const std::string& ref_what, double goal,
                    const std::function<void()>& before = {}, const std::function<double()>& floor_of = {}) {
     if (!wanted(name)) return;
+    // What the books' making and the repairs before wrote reaches the disk
+    // first (untimed): users run the maintenance on books at rest, and the
+    // write-back would otherwise share the cores with the first runs.
+    ::sync();
     double ref = 1e9, floor = floor_of ? 1e9 : 0;
     for (int i = 0; i < reps; ++i) ref = std::min(ref, reference());
     for (int i = 0; floor_of && i < reps; ++i) floor = std::min(floor, floor_of());

@@ -8,6 +8,7 @@
 #include "console/keys.h"
 #include "dbf/field_codec.h"
 #include "dbf/work_area.h"
+#include "platform/processes.h"
 #include "xbase/cp852.h"
 #include "xbase/numfmt.h"
 #include "xbase/settings.h"
@@ -103,7 +104,9 @@ bool esc_waiting() {
 }
 
 unsigned scan_threads() {
-  static const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  // A reader on each core this process may run on, up to eight: past
+  // that the reads wait on memory, not on the cores.
+  static const unsigned threads = std::clamp(plat::usable_cores(), 1u, 8u);
   return threads;
 }
 
