@@ -105,7 +105,8 @@ TEST_F(Books, EveryFaultIsFoundByItsCheckAndTheCheckReportsExactlyTheList) {
 // The per-posting checks sort the records in bounded memory, and every
 // table is read on several threads: split into many parts kept in scratch
 // files and checked part by part, on one thread or many, the findings (and
-// the sums they print) are the same as sorted at once on one thread.
+// the sums they print) are the same as sorted at once on one thread; so
+// they are with the turnovers summed only for the accounts they land on.
 TEST_F(Books, PostingsSortedInRunsGiveTheSameFindings) {
   // Enough postings for the annual table to be read in several blocks.
   fkbooks::Options o = options(12000, 300);
@@ -129,6 +130,13 @@ TEST_F(Books, PostingsSortedInRunsGiveTheSameFindings) {
   }
   fkbooks::check_sort_lines(0);
   fkbooks::check_threads(0);
+  // The turnovers summed only where they land, or for every account.
+  for (int way : {1, 2}) {
+    SCOPED_TRACE(way);
+    fkbooks::check_sums_kept(way);
+    EXPECT_EQ(show(check(o)), at_once);
+  }
+  fkbooks::check_sums_kept(0);
 }
 
 TEST_F(Books, OneFaultAloneGivesOnlyItsOwnFindings) {

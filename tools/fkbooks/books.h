@@ -103,9 +103,14 @@ bool generate(const Options& options, Summary* summary, std::string* error);
 // Each table is read on several threads at once (one per core, up to 8);
 // `check_threads` sets how many (0: that default), for tests: the findings
 // are the same whatever the number.
+// The turnovers of a year whose turnover tables hold fewer records than a
+// quarter of its accounts are summed only for the accounts they land on;
+// `check_sums_kept` forces that way (1), sums for every account (2) or
+// chooses by the counts (0), for tests: the findings are the same.
 bool check_books(const Folders& folders, std::vector<Finding>* findings, std::string* error);
 void check_sort_lines(size_t lines);
 void check_threads(unsigned threads);
+void check_sums_kept(int way);
 
 // The list file: per check, the findings it must report and the faults
 // behind them (UTF-8 text).

@@ -137,6 +137,64 @@ struct Card {
 
 using Cards = std::vector<Card, plat::BigAllocator<Card>>;
 
+// Where a card goes in account order: the first 16 bytes of its account
+// big-endian (so that they compare as the bytes do), the account's length
+// and the card's record number.
+struct Place {
+  uint64_t high = 0, low = 0;
+  uint32_t len = 0, recno = 0;  // recno 0: no card at this place
+  static Place of(std::string_view account, uint32_t recno) {
+    char bytes[16] = {};
+    std::memcpy(bytes, account.data(), std::min<size_t>(account.size(), 16));
+    Place p;
+    std::memcpy(&p.high, bytes, 8);
+    std::memcpy(&p.low, bytes + 8, 8);
+    p.high = __builtin_bswap64(p.high);
+    p.low = __builtin_bswap64(p.low);
+    p.len = uint32_t(account.size());
+    p.recno = recno;
+    return p;
+  }
+  // The account, when it is held here whole (16 bytes at most).
+  std::string_view held(char (&bytes)[16]) const {
+    const uint64_t h = __builtin_bswap64(high), l = __builtin_bswap64(low);
+    std::memcpy(bytes, &h, 8);
+    std::memcpy(bytes + 8, &l, 8);
+    return std::string_view(bytes, len);
+  }
+  bool same_start(const Place& o) const { return high == o.high && low == o.low && len == o.len; }
+};
+using Places = std::vector<Place, plat::BigAllocator<Place>>;
+
+// Sorts `v` by `less` in pieces on up to `threads` threads, merged on threads as well into an array of the
+// same kind (a huge page's worth or more: the heap's fresh pages would be
+// touched one by one).
+template <class V, class Less>
+void sort_on_threads(V& v, unsigned threads, Less less) {
+  const size_t n = v.size();
+  size_t pieces = 1;
+  while (pieces * 2 <= threads && n / (pieces * 2) >= 16384) pieces *= 2;
+  std::vector<size_t> at;
+  for (size_t i = 0; i <= pieces; ++i) at.push_back(n * i / pieces);
+  auto on_threads = [](size_t count, const auto& work) {
+    std::vector<std::thread> pool;
+    for (size_t i = 1; i < count; ++i) pool.emplace_back(work, i);
+    work(size_t(0));
+    for (std::thread& t : pool) t.join();
+  };
+  const auto begin = [](V& of, size_t i) { return of.begin() + ptrdiff_t(i); };
+  on_threads(pieces, [&](size_t i) { std::sort(begin(v, at[i]), begin(v, at[i + 1]), less); });
+  if (pieces == 1) return;
+  V other(n);
+  for (size_t width = 1; width < pieces; width *= 2) {
+    on_threads(pieces / (2 * width), [&, width](size_t i) {
+      const size_t from = at[2 * width * i], mid = at[2 * width * i + width], to = at[2 * width * (i + 1)];
+      std::merge(begin(v, from), begin(v, mid), begin(v, mid), begin(v, to), begin(other, from), less);
+    });
+    v.swap(other);
+  }
+}
+
 // One cache line holds what every record of the account adds to besides
 // its month (the year's sums and flags): a record touches two lines.
 struct alignas(64) Turnovers {
@@ -180,11 +238,25 @@ struct Chart {
 // built); a slot holds the hash, the number and a short account itself.
 class Accounts {
  public:
-  void build(const Cards& cards) {
+  // `places`: the cards' places in account order (of `cards` in record
+  // order).
+  void build(const Cards& cards, const Places& places) {
     names_.clear();
-    names_.reserve(cards.size());
-    for (size_t i = 0; i < cards.size(); ++i)
-      if (i == 0 || cards[i - 1].konto != cards[i].konto) names_.push_back(cards[i].konto);
+    names_.reserve(places.size());
+    const std::string* last = nullptr;
+    for (size_t i = 0; i < places.size(); ++i) {
+      const Place& p = places[i];
+      if (p.len <= 16) {
+        if (i > 0 && p.same_start(places[i - 1])) continue;
+        char bytes[16];
+        names_.emplace_back(p.held(bytes));
+      } else {
+        const std::string& k = cards[p.recno - 1].konto;
+        if (last && *last == k) continue;
+        names_.push_back(k);
+      }
+      last = &names_.back();
+    }
     size_t n = 1024;
     while (n < names_.size() * 2) n *= 2;
     slots_.assign(n, Slot{});
@@ -239,12 +311,18 @@ class Accounts {
 
 // Sums per account that the threads reading a table add to at once: the
 // card's accounts in a plain array, each sum added atomically; any other
-// account in a map behind a lock (only damaged books have such).
+// account in a map behind a lock (only damaged books have such).  Without
+// `dense` (tables of few records beside many accounts) the card's accounts
+// added to are kept in a map behind the lock as well, and the array is
+// never made.
 template <class Sum>
 class SharedSums {
  public:
-  explicit SharedSums(const Accounts& accounts)
-      : accounts_(accounts), sums_(accounts.size()), seen_(accounts.size(), 0) {}
+  explicit SharedSums(const Accounts& accounts, bool dense = true)
+      : accounts_(accounts),
+        dense_(dense),
+        sums_(dense ? accounts.size() : 0),
+        seen_(dense ? accounts.size() : 0, 0) {}
   // Calls `f` (sum, shared, fresh) on the sum of account `trimmed`:
   // `shared`: other threads add to it too (add with add_shared); `fresh`:
   // just made (never for the card's accounts, see each()).
@@ -256,13 +334,18 @@ class SharedSums {
   template <class F>
   void with(std::string_view trimmed, uint64_t h, F f) {
     const int32_t i = accounts_.find(trimmed, h);
-    if (i >= 0) {
+    if (i >= 0 && dense_) {
       std::atomic_ref<uint8_t> seen(seen_[size_t(i)]);
       if (!seen.load(std::memory_order_relaxed)) seen.store(1, std::memory_order_relaxed);
       f(sums_[size_t(i)], true, false);
       return;
     }
     std::lock_guard<std::mutex> g(mutex_);
+    if (i >= 0) {
+      auto [it, fresh] = carded_.try_emplace(i);
+      f(it->second, false, fresh);
+      return;
+    }
     auto [it, fresh] = others_.try_emplace(std::string(trimmed));
     f(it->second, false, fresh);
   }
@@ -276,7 +359,7 @@ class SharedSums {
   // The same for the hash_bytes of the two accounts.
   [[gnu::always_inline]] void ahead_hashed(uint64_t far, uint64_t near) const {
     accounts_.prefetch_hashed(far);
-    if (const int32_t i = accounts_.peek_hashed(near); i >= 0) __builtin_prefetch(&sums_[size_t(i)], 1);
+    if (const int32_t i = accounts_.peek_hashed(near); i >= 0 && dense_) __builtin_prefetch(&sums_[size_t(i)], 1);
   }
   // The slot of account hash `far` started, and the sum of account hash
   // `near` when its slot is the first probed (else null): for the caller to
@@ -284,21 +367,26 @@ class SharedSums {
   [[gnu::always_inline]] Sum* ahead_of(uint64_t far, uint64_t near) {
     accounts_.prefetch_hashed(far);
     const int32_t i = accounts_.peek_hashed(near);
-    return i >= 0 ? &sums_[size_t(i)] : nullptr;
+    return i >= 0 && dense_ ? &sums_[size_t(i)] : nullptr;
   }
+  bool dense() const { return dense_; }
   // Calls `f` (account, sum) on the card's accounts before the sums are
-  // added to.
+  // added to (none without `dense`).
   template <class F>
   void each(F f) {
     for (size_t i = 0; i < sums_.size(); ++i) f(accounts_.name(i), sums_[i]);
   }
   // The sum of the card's account number `i` (null: nothing was added
   // to it).
-  const Sum* of_card(size_t i) const { return seen_[i] ? &sums_[i] : nullptr; }
+  const Sum* of_card(size_t i) const {
+    if (dense_) return seen_[i] ? &sums_[i] : nullptr;
+    auto it = carded_.find(int32_t(i));
+    return it == carded_.end() ? nullptr : &it->second;
+  }
   // The sum of account `account` (null: nothing was added to it).
   const Sum* find(const std::string& account) const {
     const int32_t i = accounts_.find(account);
-    if (i >= 0) return seen_[size_t(i)] ? &sums_[size_t(i)] : nullptr;
+    if (i >= 0) return of_card(size_t(i));
     auto it = others_.find(account);
     return it == others_.end() ? nullptr : &it->second;
   }
@@ -307,9 +395,10 @@ class SharedSums {
                              plat::BigAllocator<std::pair<const std::string*, const Sum*>>>;
   Sorted sorted() const {
     Sorted out;
-    out.reserve(sums_.size() + others_.size());
+    out.reserve(sums_.size() + carded_.size() + others_.size());
     for (size_t i = 0; i < sums_.size(); ++i)
       if (seen_[i]) out.emplace_back(&accounts_.name(i), &sums_[i]);
+    for (const auto& [i, sum] : carded_) out.emplace_back(&accounts_.name(size_t(i)), &sum);
     const size_t card = out.size();
     for (const auto& [account, sum] : others_) out.emplace_back(&account, &sum);
     std::inplace_merge(out.begin(), out.begin() + ptrdiff_t(card), out.end(),
@@ -319,9 +408,11 @@ class SharedSums {
 
  private:
   const Accounts& accounts_;
+  const bool dense_;
   std::vector<Sum, plat::BigAllocator<Sum>> sums_;
   std::vector<uint8_t> seen_;
   std::mutex mutex_;
+  std::map<int32_t, Sum> carded_;      // without `dense`: by account number, in account order
   std::map<std::string, Sum> others_;  // in account order
 };
 
@@ -332,6 +423,9 @@ void add_to(int64_t& sum, int64_t v, bool shared) {
   else
     sum += v;
 }
+
+// check_sums_kept's way (0: by the counts).
+int g_sums_kept = 0;
 
 class YearCheck {
  public:
@@ -346,6 +440,7 @@ class YearCheck {
   bool params(std::string* error);
   bool chart(std::string* error);
   bool card(std::string* error);
+  void in_account_order();
   struct TurnoverRead;
   bool open_turnovers(const char* file, bool annual, TurnoverRead& r, std::string* error);
   void turnover_block(TurnoverRead& r, uint32_t first, uint32_t n, const char* recs, const int64_t* amounts);
@@ -359,7 +454,8 @@ class YearCheck {
   std::vector<Finding>* out_;
   int open_ = 1;  // MEMMM
   Chart chart_;
-  Cards cards_;              // account order, then record number
+  Cards cards_;              // account order, then record number (record order until in_account_order)
+  Places places_;            // the cards' places in account order, until in_account_order
   Accounts accounts_;        // of the card
   // Per account; hashed, not ordered, so that a new account costs no walk
   // down a tree (the comparison sorts the accounts once).
@@ -431,11 +527,13 @@ bool YearCheck::card(std::string* error) {
     ma[size_t(m)] = amount("MA" + texts::two(m));
   }
   // Each record in its place by record number (deleted ones left
-  // empty), then all in account order: sorted by their places and moved
-  // there in place, a cycle of places at a time.
+  // empty), with its place in account order beside it; the places are
+  // sorted here, and the cards moved to them while the turnovers are read
+  // (in_account_order).
   struct Nothing {};
   Lent<Nothing> blocks;
   cards_.resize(t.count());
+  places_.assign(t.count(), Place{});
   if (!t.each_on(scan_threads(), blocks, error, [&](Nothing&, const TableIn::At& at) {
         Card& c = cards_[at.n - 1];
         const std::string_view raw = konto.of(at.rec);
@@ -451,38 +549,28 @@ bool YearCheck::card(std::string* error) {
         const std::string_view off = trim_view(poza.of(at.rec));
         c.off = off.size() == 1 && off[0] == 'T';
         std::tie(c.chart_off, c.settlement) = chart_.of(c.konto);
+        places_[at.n - 1] = Place::of(c.konto, at.n);
       }))
     return false;
-  cards_.erase(std::remove_if(cards_.begin(), cards_.end(), [](const Card& c) { return c.recno == 0; }), cards_.end());
-  // Sorted by the first 16 bytes of the account held beside the place (the
-  // cards, in record order, are looked at only past them).
-  struct Place {
-    uint64_t high = 0, low = 0;
-    uint32_t len = 0, at = 0;
-  };
-  std::vector<Place, plat::BigAllocator<Place>> places(cards_.size());
-  for (size_t i = 0; i < places.size(); ++i) {
-    const std::string& k = cards_[i].konto;
-    char bytes[16] = {};
-    std::memcpy(bytes, k.data(), std::min<size_t>(k.size(), 16));
-    std::memcpy(&places[i].high, bytes, 8);
-    std::memcpy(&places[i].low, bytes + 8, 8);
-    places[i].high = __builtin_bswap64(places[i].high);
-    places[i].low = __builtin_bswap64(places[i].low);
-    places[i].len = uint32_t(k.size());
-    places[i].at = uint32_t(i);
-  }
-  std::sort(places.begin(), places.end(), [&](const Place& x, const Place& y) {
+  std::erase_if(places_, [](const Place& p) { return p.recno == 0; });
+  sort_on_threads(places_, scan_threads(), [&](const Place& x, const Place& y) {
     if (x.high != y.high) return x.high < y.high;
     if (x.low != y.low) return x.low < y.low;
-    if (x.len > 16 && y.len > 16 && cards_[x.at].konto != cards_[y.at].konto)
-      return cards_[x.at].konto < cards_[y.at].konto;
-    return x.len != y.len ? x.len < y.len : x.at < y.at;
+    if (x.len > 16 && y.len > 16 && cards_[x.recno - 1].konto != cards_[y.recno - 1].konto)
+      return cards_[x.recno - 1].konto < cards_[y.recno - 1].konto;
+    return x.len != y.len ? x.len < y.len : x.recno < y.recno;
   });
-  std::vector<uint32_t, plat::BigAllocator<uint32_t>> order(places.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = places[i].at;
-  decltype(places)().swap(places);
-  // Place i takes the card now at order[i].
+  return true;
+}
+
+void YearCheck::in_account_order() {
+  // Place i takes the card now at order[i]; the places of deleted records
+  // come last and are dropped.
+  std::vector<uint32_t, plat::BigAllocator<uint32_t>> order(cards_.size());
+  size_t n = 0;
+  for (const Place& p : places_) order[n++] = p.recno - 1;
+  for (size_t i = 0; i < cards_.size(); ++i)
+    if (cards_[i].recno == 0) order[n++] = uint32_t(i);
   for (size_t i = 0; i < order.size(); ++i) {
     if (order[i] == i) continue;
     Card held = std::move(cards_[i]);
@@ -495,7 +583,8 @@ bool YearCheck::card(std::string* error) {
     cards_[to] = std::move(held);
     order[to] = uint32_t(to);
   }
-  return true;
+  cards_.resize(places_.size());
+  decltype(places_)().swap(places_);
 }
 
 // What the blocks of a turnover table add up beside the sums per account.
@@ -860,7 +949,8 @@ bool YearCheck::run(std::string* error) {
   // the lines of its per-posting check taken from the same blocks (unless
   // its fields do not fit a line: its sums are read on their own and
   // its index walked here after them); the register, the settlements and
-  // the costs beside them.
+  // the costs beside them, and the cards moved into account order here
+  // meanwhile.
   // The failure reported is the first in the order card, turnover sums,
   // postings, register, settlements.
   std::string card_error;
@@ -868,15 +958,26 @@ bool YearCheck::run(std::string* error) {
     *error = card_error;
     return false;
   }
-  accounts_.build(cards_);
-  turn_ = std::make_unique<SharedSums<Turnovers>>(accounts_);
+  accounts_.build(cards_, places_);
+  // Turnover tables of fewer records than a quarter of the accounts
+  // (a year just begun, an archived year kept short) have their sums made
+  // where they land, not for every account.
+  uint64_t records = 0;
+  for (const char* file : {"OBRROCZ.DBF", "OBRMC.DBF"}) {
+    TableIn t;
+    std::string ignored;
+    if (t.open(ledger_ + file, &ignored)) records += t.count();
+  }
+  const bool dense = g_sums_kept == 0 ? records * 4 >= accounts_.size() : g_sums_kept == 2;
+  turn_ = std::make_unique<SharedSums<Turnovers>>(accounts_, dense);
   {
-    // The card's accounts are numbered in its order: each takes its flag
-    // from its first card.
+    // The card's accounts are numbered in account order: each takes its
+    // flag from its first card (without the dense sums, from the chart when
+    // its sum is made, which is where the card's flag comes from).
     size_t card = 0;
-    turn_->each([&](const std::string&, Turnovers& tv) {
-      tv.off = cards_[card].chart_off;
-      for (++card; card < cards_.size() && cards_[card].konto == cards_[card - 1].konto;) ++card;
+    turn_->each([&](const std::string& account, Turnovers& tv) {
+      tv.off = cards_[places_[card].recno - 1].chart_off;
+      for (++card; card < places_.size() && cards_[places_[card].recno - 1].konto == account;) ++card;
     });
   }
   std::string side_error;
@@ -915,6 +1016,7 @@ bool YearCheck::run(std::string* error) {
       if (!p.read) p.sum_error = p.error;
     });
   }
+  in_account_order();
   for (Turnover& p : tables) p.thread.join();
   const bool turnovers_read = tables[0].read && tables[1].read;
   for (Turnover& p : tables)
@@ -942,6 +1044,7 @@ bool YearCheck::run(std::string* error) {
 }  // namespace
 
 void check_threads(unsigned threads) { g_threads = threads; }
+void check_sums_kept(int way) { g_sums_kept = way; }
 
 bool check_books(const Folders& folders, std::vector<Finding>* findings, std::string* error) {
   std::string ignored;
