@@ -138,12 +138,14 @@ struct Card {
 using Cards = std::vector<Card, plat::BigAllocator<Card>>;
 
 // Where a card goes in account order: the first 16 bytes of its account
-// big-endian (so that they compare as the bytes do), the account's length
-// and the card's record number.
+// big-endian (so that they compare as the bytes do), the account's length,
+// the card's record number and its off-balance flag by the chart.
 struct Place {
   uint64_t high = 0, low = 0;
-  uint32_t len = 0, recno = 0;  // recno 0: no card at this place
-  static Place of(std::string_view account, uint32_t recno) {
+  uint32_t recno = 0;  // 0: no card at this place
+  uint16_t len = 0;
+  bool chart_off = false;
+  static Place of(std::string_view account, uint32_t recno, bool chart_off) {
     char bytes[16] = {};
     std::memcpy(bytes, account.data(), std::min<size_t>(account.size(), 16));
     Place p;
@@ -151,8 +153,9 @@ struct Place {
     std::memcpy(&p.low, bytes + 8, 8);
     p.high = __builtin_bswap64(p.high);
     p.low = __builtin_bswap64(p.low);
-    p.len = uint32_t(account.size());
+    p.len = uint16_t(account.size());
     p.recno = recno;
+    p.chart_off = chart_off;
     return p;
   }
   // The account, when it is held here whole (16 bytes at most).
@@ -166,9 +169,9 @@ struct Place {
 };
 using Places = std::vector<Place, plat::BigAllocator<Place>>;
 
-// Sorts `v` by `less` in pieces on up to `threads` threads, merged on threads as well into an array of the
-// same kind (a huge page's worth or more: the heap's fresh pages would be
-// touched one by one).
+// Sorts `v` by `less` in pieces on up to `threads` threads, merged on
+// threads as well into an array of the same kind (a huge page's worth or
+// more: the heap's fresh pages would be touched one by one).
 template <class V, class Less>
 void sort_on_threads(V& v, unsigned threads, Less less) {
   const size_t n = v.size();
@@ -239,8 +242,10 @@ struct Chart {
 class Accounts {
  public:
   // `places`: the cards' places in account order (of `cards` in record
-  // order).
-  void build(const Cards& cards, const Places& places) {
+  // order); `first(place)` is called on the first place of each account,
+  // in their order.
+  template <class First>
+  void build(const Cards& cards, const Places& places, First first) {
     names_.clear();
     names_.reserve(places.size());
     const std::string* last = nullptr;
@@ -256,6 +261,7 @@ class Accounts {
         names_.push_back(k);
       }
       last = &names_.back();
+      first(p);
     }
     size_t n = 1024;
     while (n < names_.size() * 2) n *= 2;
@@ -309,6 +315,41 @@ class Accounts {
   std::vector<std::string, plat::BigAllocator<std::string>> names_;
 };
 
+// An array made on several threads at once, each making a share of it (so
+// that the system clears its fresh pages on them all); `first(i, element)`
+// sets up each element once it is made.
+template <class T>
+class MadeOnThreads {
+ public:
+  template <class First>
+  MadeOnThreads(size_t n, unsigned threads, First first) : n_(n) {
+    if (n == 0) return;
+    at_ = plat::BigAllocator<T>().allocate(n);
+    threads = std::max(threads, 1u);
+    auto share = [&](size_t t) {
+      for (size_t i = n * t / threads; i < n * (t + 1) / threads; ++i) first(i, *new (at_ + i) T());
+    };
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < threads; ++t) pool.emplace_back(share, t);
+    share(0);
+    for (std::thread& t : pool) t.join();
+  }
+  ~MadeOnThreads() {
+    if (!at_) return;
+    std::destroy_n(at_, n_);
+    plat::BigAllocator<T>().deallocate(at_, n_);
+  }
+  MadeOnThreads(const MadeOnThreads&) = delete;
+  MadeOnThreads& operator=(const MadeOnThreads&) = delete;
+  T& operator[](size_t i) { return at_[i]; }
+  const T& operator[](size_t i) const { return at_[i]; }
+  size_t size() const { return n_; }
+
+ private:
+  T* at_ = nullptr;
+  size_t n_ = 0;
+};
+
 // Sums per account that the threads reading a table add to at once: the
 // card's accounts in a plain array, each sum added atomically; any other
 // account in a map behind a lock (only damaged books have such).  Without
@@ -319,13 +360,18 @@ template <class Sum>
 class SharedSums {
  public:
   explicit SharedSums(const Accounts& accounts, bool dense = true)
+      : SharedSums(accounts, dense, [](size_t, Sum&) {}) {}
+  // `first(i, sum)` sets up the sum of the card's account number i before
+  // anything is added to it (on several threads at once).
+  template <class First>
+  SharedSums(const Accounts& accounts, bool dense, First first)
       : accounts_(accounts),
         dense_(dense),
-        sums_(dense ? accounts.size() : 0),
+        sums_(dense ? accounts.size() : 0, scan_threads(), first),
         seen_(dense ? accounts.size() : 0, 0) {}
   // Calls `f` (sum, shared, fresh) on the sum of account `trimmed`:
   // `shared`: other threads add to it too (add with add_shared); `fresh`:
-  // just made (never for the card's accounts, see each()).
+  // just made (never for the card's accounts with the dense sums).
   template <class F>
   void with(std::string_view trimmed, F f) {
     with(trimmed, hash_bytes(trimmed), f);
@@ -369,13 +415,6 @@ class SharedSums {
     const int32_t i = accounts_.peek_hashed(near);
     return i >= 0 && dense_ ? &sums_[size_t(i)] : nullptr;
   }
-  bool dense() const { return dense_; }
-  // Calls `f` (account, sum) on the card's accounts before the sums are
-  // added to (none without `dense`).
-  template <class F>
-  void each(F f) {
-    for (size_t i = 0; i < sums_.size(); ++i) f(accounts_.name(i), sums_[i]);
-  }
   // The sum of the card's account number `i` (null: nothing was added
   // to it).
   const Sum* of_card(size_t i) const {
@@ -409,7 +448,7 @@ class SharedSums {
  private:
   const Accounts& accounts_;
   const bool dense_;
-  std::vector<Sum, plat::BigAllocator<Sum>> sums_;
+  MadeOnThreads<Sum> sums_;
   std::vector<uint8_t> seen_;
   std::mutex mutex_;
   std::map<int32_t, Sum> carded_;      // without `dense`: by account number, in account order
@@ -549,7 +588,7 @@ bool YearCheck::card(std::string* error) {
         const std::string_view off = trim_view(poza.of(at.rec));
         c.off = off.size() == 1 && off[0] == 'T';
         std::tie(c.chart_off, c.settlement) = chart_.of(c.konto);
-        places_[at.n - 1] = Place::of(c.konto, at.n);
+        places_[at.n - 1] = Place::of(c.konto, at.n, c.chart_off);
       }))
     return false;
   std::erase_if(places_, [](const Place& p) { return p.recno == 0; });
@@ -958,7 +997,12 @@ bool YearCheck::run(std::string* error) {
     *error = card_error;
     return false;
   }
-  accounts_.build(cards_, places_);
+  // The card's accounts are numbered in account order: each takes its
+  // flag from its first card (without the dense sums, from the chart when
+  // its sum is made, which is where the card's flag comes from).
+  std::vector<uint8_t> off;
+  off.reserve(places_.size());
+  accounts_.build(cards_, places_, [&](const Place& p) { off.push_back(p.chart_off); });
   // Turnover tables of fewer records than a quarter of the accounts
   // (a year just begun, an archived year kept short) have their sums made
   // where they land, not for every account.
@@ -969,17 +1013,7 @@ bool YearCheck::run(std::string* error) {
     if (t.open(ledger_ + file, &ignored)) records += t.count();
   }
   const bool dense = g_sums_kept == 0 ? records * 4 >= accounts_.size() : g_sums_kept == 2;
-  turn_ = std::make_unique<SharedSums<Turnovers>>(accounts_, dense);
-  {
-    // The card's accounts are numbered in account order: each takes its
-    // flag from its first card (without the dense sums, from the chart when
-    // its sum is made, which is where the card's flag comes from).
-    size_t card = 0;
-    turn_->each([&](const std::string& account, Turnovers& tv) {
-      tv.off = cards_[places_[card].recno - 1].chart_off;
-      for (++card; card < places_.size() && cards_[places_[card].recno - 1].konto == account;) ++card;
-    });
-  }
+  turn_ = std::make_unique<SharedSums<Turnovers>>(accounts_, dense, [&](size_t i, Turnovers& tv) { tv.off = off[i]; });
   std::string side_error;
   bool side_read = false;
   std::thread side([&] { side_read = journal_register(&side_error) && settlements_and_costs(&side_error); });
