@@ -127,7 +127,8 @@ class ByRaw {
 
 
 struct Card {
-  std::string konto, raw;  // trimmed and as stored
+  std::string konto;  // trimmed
+  uint8_t lead = 0;   // spaces before it as stored
   uint32_t recno = 0;
   int64_t bown = 0, boma = 0;
   Months wn{}, ma{};
@@ -480,6 +481,12 @@ class YearCheck {
   bool chart(std::string* error);
   bool card(std::string* error);
   void in_account_order();
+  // The card's account as stored.
+  std::string stored(const Card& c) const {
+    std::string raw = std::string(c.lead, ' ') + c.konto;
+    if (raw.size() < konto_len_) raw.resize(konto_len_, ' ');
+    return raw;
+  }
   struct TurnoverRead;
   bool open_turnovers(const char* file, bool annual, TurnoverRead& r, std::string* error);
   void turnover_block(TurnoverRead& r, uint32_t first, uint32_t n, const char* recs, const int64_t* amounts);
@@ -495,6 +502,7 @@ class YearCheck {
   Chart chart_;
   Cards cards_;              // account order, then record number (record order until in_account_order)
   Places places_;            // the cards' places in account order, until in_account_order
+  uint32_t konto_len_ = 0;   // of the card's KONTO
   Accounts accounts_;        // of the card
   // Per account; hashed, not ordered, so that a new account costs no walk
   // down a tree (the comparison sorts the accounts once).
@@ -559,6 +567,7 @@ bool YearCheck::card(std::string* error) {
     return Amount{t.span(name), f ? f->dec() : 2};
   };
   const Span konto = t.span("KONTO"), poza = t.span("POZABILANS");
+  konto_len_ = konto.len;
   const Amount bown = amount("BOWN"), boma = amount("BOMA");
   std::array<Amount, kMonths + 1> wn{}, ma{};
   for (int m = 1; m <= 13; ++m) {
@@ -576,8 +585,9 @@ bool YearCheck::card(std::string* error) {
   if (!t.each_on(scan_threads(), blocks, error, [&](Nothing&, const TableIn::At& at) {
         Card& c = cards_[at.n - 1];
         const std::string_view raw = konto.of(at.rec);
-        c.raw.assign(raw);
-        c.konto.assign(trim_view(raw));
+        const std::string_view account = trim_view(raw);
+        c.konto.assign(account);
+        c.lead = uint8_t(account.data() - raw.data());
         c.recno = at.n;
         c.bown = bown.of(at.rec);
         c.boma = boma.of(at.rec);
@@ -936,7 +946,7 @@ void YearCheck::compare() {
     size_t account = 0;
     for (size_t i = 0; i < cards_.size(); ++i) {
       const Card& c = cards_[i];
-      if (i > 0 && cards_[i - 1].konto == c.konto) add("DUPKSO", texts::dupkso(c.raw, c.recno));
+      if (i > 0 && cards_[i - 1].konto == c.konto) add("DUPKSO", texts::dupkso(stored(c), c.recno));
       if (c.off != c.chart_off) add("REPOZABILANS", texts::off_balance(c.konto, c.off, c.chart_off));
       if (i > 0 && cards_[i - 1].konto == c.konto) continue;
       const size_t number = account++;
