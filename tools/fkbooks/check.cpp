@@ -430,20 +430,20 @@ class SharedSums {
     auto it = others_.find(account);
     return it == others_.end() ? nullptr : &it->second;
   }
-  // Every account added to with its sum, in the order of the accounts.
-  using Sorted = std::vector<std::pair<const std::string*, const Sum*>,
-                             plat::BigAllocator<std::pair<const std::string*, const Sum*>>>;
-  Sorted sorted() const {
-    Sorted out;
-    out.reserve(sums_.size() + carded_.size() + others_.size());
+  // Calls `f` (account, sum) on every account added to, in the order of
+  // the accounts (the card's, numbered in that order, merged with the
+  // others as they come).
+  template <class F>
+  void each_in_order(F f) const {
+    auto other = others_.begin();
+    auto card = [&](const std::string& account, const Sum& sum) {
+      for (; other != others_.end() && other->first < account; ++other) f(other->first, other->second);
+      f(account, sum);
+    };
     for (size_t i = 0; i < sums_.size(); ++i)
-      if (seen_[i]) out.emplace_back(&accounts_.name(i), &sums_[i]);
-    for (const auto& [i, sum] : carded_) out.emplace_back(&accounts_.name(size_t(i)), &sum);
-    const size_t card = out.size();
-    for (const auto& [account, sum] : others_) out.emplace_back(&account, &sum);
-    std::inplace_merge(out.begin(), out.begin() + ptrdiff_t(card), out.end(),
-                       [](const auto& x, const auto& y) { return *x.first < *y.first; });
-    return out;
+      if (seen_[i]) card(accounts_.name(i), sums_[i]);
+    for (const auto& [i, sum] : carded_) card(accounts_.name(size_t(i)), sum);
+    for (; other != others_.end(); ++other) f(other->first, other->second);
   }
 
  private:
@@ -849,7 +849,6 @@ bool YearCheck::settlements_and_costs(std::string* error) {
 }
 
 void YearCheck::compare() {
-  const auto in_order = turn_->sorted();
   // The first card not before an account: the accounts come in order, so
   // it only moves on.
   struct FirstCard {
@@ -899,10 +898,8 @@ void YearCheck::compare() {
     };
     FirstCard first_card{cards_};
     size_t k = 0;
-    for (const auto& [account_at, tv_at] : in_order) {
-      const std::string& account = *account_at;
-      const Turnovers& tv = *tv_at;
-      if (!tv.in_or) continue;
+    turn_->each_in_order([&](const std::string& account, const Turnovers& tv) {
+      if (!tv.in_or) return;
       std::pair<int64_t, int64_t> t{tv.or_wn, tv.or_ma};
       if (counted) {
         t.first += tv.mc_wn;
@@ -921,7 +918,7 @@ void YearCheck::compare() {
       } else {
         k = cards_.size();
       }
-    }
+    });
 
     // K_SP3: the journal register against the turnovers, months 1..MEMMM.
     for (const auto& [journal, sums] : journal_turn_) {
@@ -970,9 +967,7 @@ void YearCheck::compare() {
   auto missing_and_costs = [&] {
     auto add = sink_of(found[2]);
     FirstCard card_of{cards_};
-    for (const auto& [account_at, tv_at] : in_order) {
-      const std::string& account = *account_at;
-      const Turnovers& tv = *tv_at;
+    turn_->each_in_order([&](const std::string& account, const Turnovers& tv) {
       auto f = card_of(account);
       if (f == cards_.end() || f->konto != account) add("NALKSO", texts::nalkso_missing(account));
       if (!account.empty() && account[0] == '4') {
@@ -980,9 +975,10 @@ void YearCheck::compare() {
         const int64_t sheet = s ? *s : 0;
         if (sheet != tv.cost_debit) add("KOSZTY", texts::costs(account, sheet, tv.cost_debit));
       }
-    }
-    for (const auto& [account, sheet] : cost_sheet_->sorted())
-      if (!turn_->find(*account)) add("KOSZTY", texts::costs(*account, *sheet, 0));
+    });
+    cost_sheet_->each_in_order([&](const std::string& account, int64_t sheet) {
+      if (!turn_->find(account)) add("KOSZTY", texts::costs(account, sheet, 0));
+    });
   };
   std::thread cards(per_card), accounts(missing_and_costs);
   sums_and_walks();
