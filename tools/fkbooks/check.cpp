@@ -504,8 +504,8 @@ class YearCheck {
   Places places_;            // the cards' places in account order, until in_account_order
   uint32_t konto_len_ = 0;   // of the card's KONTO
   Accounts accounts_;        // of the card
-  // Per account; hashed, not ordered, so that a new account costs no walk
-  // down a tree (the comparison sorts the accounts once).
+  // Per account, found by hash (the card's accounts are numbered in
+  // account order, so the comparison walks them in order as they are).
   std::unique_ptr<SharedSums<Turnovers>> turn_;
   std::set<int> or_months_;
   std::map<std::string, std::array<std::array<int64_t, 2>, kMonths + 1>> journal_turn_, journal_reg_;
