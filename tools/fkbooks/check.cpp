@@ -170,6 +170,16 @@ struct Place {
 };
 using Places = std::vector<Place, plat::BigAllocator<Place>>;
 
+// Calls `work(i)` for i in 0 .. count - 1, each on a thread of its own
+// (0 on the calling one).
+template <class F>
+void on_threads(size_t count, const F& work) {
+  std::vector<std::thread> pool;
+  for (size_t i = 1; i < count; ++i) pool.emplace_back(work, i);
+  if (count > 0) work(size_t(0));
+  for (std::thread& t : pool) t.join();
+}
+
 // Sorts `v` by `less` in pieces on up to `threads` threads, merged on
 // threads as well into an array of the same kind (a huge page's worth or
 // more: the heap's fresh pages would be touched one by one).
@@ -180,12 +190,6 @@ void sort_on_threads(V& v, unsigned threads, Less less) {
   while (pieces * 2 <= threads && n / (pieces * 2) >= 16384) pieces *= 2;
   std::vector<size_t> at;
   for (size_t i = 0; i <= pieces; ++i) at.push_back(n * i / pieces);
-  auto on_threads = [](size_t count, const auto& work) {
-    std::vector<std::thread> pool;
-    for (size_t i = 1; i < count; ++i) pool.emplace_back(work, i);
-    work(size_t(0));
-    for (std::thread& t : pool) t.join();
-  };
   const auto begin = [](V& of, size_t i) { return of.begin() + ptrdiff_t(i); };
   on_threads(pieces, [&](size_t i) { std::sort(begin(v, at[i]), begin(v, at[i + 1]), less); });
   if (pieces == 1) return;
@@ -327,13 +331,9 @@ class MadeOnThreads {
     if (n == 0) return;
     at_ = plat::BigAllocator<T>().allocate(n);
     threads = std::max(threads, 1u);
-    auto share = [&](size_t t) {
+    on_threads(threads, [&](size_t t) {
       for (size_t i = n * t / threads; i < n * (t + 1) / threads; ++i) first(i, *new (at_ + i) T());
-    };
-    std::vector<std::thread> pool;
-    for (size_t t = 1; t < threads; ++t) pool.emplace_back(share, t);
-    share(0);
-    for (std::thread& t : pool) t.join();
+    });
   }
   ~MadeOnThreads() {
     if (!at_) return;
