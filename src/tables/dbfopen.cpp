@@ -79,6 +79,10 @@ class Opener {
     if (wa_.area(area_) == nullptr) return false;
     return fail("");
   }
+  // After a failed open: a table this open created is removed with the
+  // index and memo files made for it, so that no half-made table stays
+  // (the next open creates it again).
+  void discard_created();
 
  private:
   bool fail(const std::string& text);
@@ -112,7 +116,17 @@ class Opener {
   int area_ = 0;
   std::string table_;  // program path, upper case (messages, verified record)
   std::string host_;   // host path
+  bool created_ = false;               // the table file was created by this open
+  std::vector<std::string> new_files_;  // files that did not exist before the creation
 };
+
+void Opener::discard_created() {
+  if (!created_) return;
+  if (wa_.area(area_) != nullptr && wa_.area(area_)->in_use()) (void)wa_.close(area_);
+  for (const std::string& f : new_files_)
+    if (dbf::file_exists(f) && !dbf::remove_file(f))
+      frame::log_note(xb::pl("Nie usunięto pliku ") + plat::program_form(f));
+}
 
 void Opener::set_pending(const dbf::Status& s, std::string operation) {
   pending_.set = true;
@@ -243,6 +257,10 @@ bool Opener::create_missing(bool* must_build) {
   // A probe that stays takes no name of the table: noted for the administrator.
   if (!dbf::remove_file(probe)) frame::log_note(xb::pl("Nie usunięto pliku próbnego ") + plat::program_form(probe));
   MergeResult m = merge_structure({}, d_.fields, false);
+  for (std::string f : {host_, std::string(plat::resolve(d_.memo_path()))})
+    if (!dbf::file_exists(f)) new_files_.push_back(f);
+  for (size_t n = 0; n < d_.indexes.size(); ++n)
+    if (!dbf::file_exists(index_host_path(d_, n))) new_files_.push_back(index_host_path(d_, n));
   if (!m.ok()) {
     set_pending_text(m.error);
     return fail(xb::pl("Błąd tworzenia zbioru ") + table_ + ";");
@@ -254,6 +272,7 @@ bool Opener::create_missing(bool* must_build) {
     set_pending(s, "DBCREATE");
     return fail(xb::pl("Błąd tworzenia zbioru ") + table_ + ";");
   }
+  created_ = true;
   *must_build = true;
   return true;
 }
@@ -404,10 +423,12 @@ bool DBFOPEN(const TableDesc& desc, std::string_view mode) {
   Opener op(desc, ModeLetters::parse(mode));
   try {  // nothing of the engine's runtime errors reaches the caller
     xb::ScopedErrorHandler handler(xb::default_error_handler);
-    return op.run();
+    if (op.run()) return true;
   } catch (const xb::ErrorBreak& e) {
-    return op.fail_with(e.error);
+    op.fail_with(e.error);
   }
+  op.discard_created();
+  return false;
 }
 
 bool DBFOPEN(const xb::Value& desc, std::string_view mode) {

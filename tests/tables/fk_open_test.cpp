@@ -17,7 +17,7 @@ enum class Outcome {
   kOpened,        // table created, indexes built
   kNoFields,      // nothing to create from: the open fails (file missing)
   kNoWidthField,  // a width copied from a field the list lacks: creation refused
-  kKeyField,      // table created, an index key names a field it lacks
+  kKeyField,      // an index key names a field the list lacks: the table made is removed
 };
 
 struct Case {
@@ -82,7 +82,9 @@ TEST_F(FkOpen, EveryDescriptorOnAnEmptyFolder) {
             << alerts_[0];
         break;
       case Outcome::kKeyField:
-        EXPECT_EQ(structure(d.file), expected_structure(d));
+        // The table made for the failed open is removed with its indexes.
+        EXPECT_FALSE(exists(d.file));
+        for (const tables::IndexEntry& e : d.indexes) EXPECT_FALSE(exists(e.file)) << e.file;
         ASSERT_EQ(alerts_.size(), 1u);
         EXPECT_EQ(alerts_[0].rfind("Błąd tworzenia indeksów zbioru " + d.table_path() + ";", 0), 0u)
             << alerts_[0];
