@@ -6,6 +6,7 @@
 
 #include "tables/alias_dict.h"
 #include "tables/fk_dictionary.h"
+#include "tables/goods_dictionaries.h"
 #include "tables/vars.h"
 #include "xbase/dates.h"
 #include "xbase/memvar.h"
@@ -32,8 +33,13 @@ std::vector<Slot>& slots() {
       slot.needs_opum = slot.name == "BO_FAKTURY" || slot.name == "BO_UMOWY";
       v.push_back(std::move(slot));
     }
+    const std::pair<const char*, Dictionary> plugged[] = {
+        {"BO_FINANSE", BO_FINANSE}, {"BO_CENNIK", BO_CENNIK},   {"BO_FAKTURY", BO_FAKTURY},
+        {"BO_KOREKTY", BO_KOREKTY}, {"BO_MAGAZYN", BO_MAGAZYN}, {"BO_OBROTY", BO_OBROTY},
+        {"BO_UMOWY", BO_UMOWY},     {"BO_PRODUKCJA", BO_PRODUKCJA}};
     for (Slot& slot : v)
-      if (slot.name == "BO_FINANSE") slot.dict = BO_FINANSE;
+      for (const auto& [name, dict] : plugged)
+        if (slot.name == name) slot.dict = dict;
     return v;
   }();
   return s;

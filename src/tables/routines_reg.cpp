@@ -7,6 +7,7 @@
 #include "tables/catalogue.h"
 #include "tables/dbfopen.h"
 #include "tables/fk_dictionary.h"
+#include "tables/goods_dictionaries.h"
 #include "tables/path_lock.h"
 #include "tables/period_dates.h"
 #include "tables/table_open.h"
@@ -252,6 +253,7 @@ void register_tables_routines() {
     register_catalogue();
     register_open();
     register_locks();
+    register_goods_dictionaries();
   });
 }
 

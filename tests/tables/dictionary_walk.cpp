@@ -147,6 +147,7 @@ xb::Value DictionaryWalk::fixture_value(const dbf::FieldDef& f, int record) {
       return v[0] ? xb::Value(xb::make_date(v[0], v[1], v[2])) : xb::Value(xb::Date());
     }
     case 'L': return xb::Value(record % 2 == 0);
+    case 'M': return xb::Value(record % 2 ? xb::pl("Notatka: Żółć") : std::string());
     default: return xb::Value();
   }
 }
@@ -182,6 +183,7 @@ void DictionaryWalk::walk(const WalkCase& c, double* timing) {
 
   int narrowed = -1;
   const std::vector<dbf::FieldDef> fixture = fixture_fields(d, c.extra, &narrowed);
+  ASSERT_FALSE(fixture.empty()) << "a table holds at least one field: list one in the case";
   std::vector<std::vector<xb::Value>> rows(kRecords);
   for (int r = 0; r < kRecords; ++r)
     for (const dbf::FieldDef& f : fixture) rows[size_t(r)].push_back(fixture_value(f, r));
