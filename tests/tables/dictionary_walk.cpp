@@ -32,26 +32,6 @@ std::string walk_describe(const dbf::FieldDef& f) {
   return walk_upper(f.name) + " " + f.type + std::to_string(f.len) + (f.dec ? "." + std::to_string(f.dec) : "");
 }
 
-// Width (or decimals) of a required field, a copied one looked up in `known`.
-int dim(const tables::Dim& v, bool decimals, const std::map<std::string, dbf::FieldDef>& known) {
-  if (const int* n = std::get_if<int>(&v)) return *n;
-  auto it = known.find(walk_upper(std::get<std::string>(v)));
-  if (it == known.end()) {
-    ADD_FAILURE() << "no fixture field " << std::get<std::string>(v) << " to copy the width of";
-    return 10;
-  }
-  return decimals ? it->second.dec : it->second.len;
-}
-
-std::set<std::string> width_sources(const TableDesc& d) {
-  std::set<std::string> s;
-  for (const FieldReq& f : d.fields) {
-    if (const auto* w = std::get_if<std::string>(&f.width)) s.insert(walk_upper(*w));
-    if (const auto* w = std::get_if<std::string>(&f.dec)) s.insert(walk_upper(*w));
-  }
-  return s;
-}
-
 std::vector<std::string> walk_lines(const std::string& cmd) {
   std::vector<std::string> out;
   FILE* p = ::popen(cmd.c_str(), "r");
@@ -89,67 +69,14 @@ void DictionaryWalk::SetUp() {
 
 std::vector<dbf::FieldDef> DictionaryWalk::fixture_fields(const TableDesc& d, const std::vector<FixtureField>& extra,
                                                           int* narrowed) {
-  std::map<std::string, dbf::FieldDef> known;
-  for (const FixtureField& x : extra) known[walk_upper(x.name)] = {walk_upper(x.name), x.type, uint16_t(x.width), uint8_t(x.dec)};
-  std::vector<dbf::FieldDef> out;
-  std::set<std::string> filled;
-  for (const FieldReq& r : d.fields) {
-    if (known.count(walk_upper(r.name)) && std::none_of(out.begin(), out.end(), [&](const dbf::FieldDef& o) {
-          return o.name == walk_upper(r.name);
-        }))
-      ADD_FAILURE() << r.name << " is required: not a fixture field";
-    dbf::FieldDef f{walk_upper(r.name), r.type, uint16_t(dim(r.width, false, known)), uint8_t(dim(r.dec, true, known))};
-    if (f.type == 'D') f.len = 8;
-    if (f.type == 'L') f.len = 1;
-    if (f.type == 'M') f.len = 10;
-    if (f.type != 'N') f.dec = 0;
-    auto same = std::find_if(out.begin(), out.end(), [&](const dbf::FieldDef& o) { return o.name == f.name; });
-    if (same != out.end()) {  // listed twice: the wider entry holds
-      same->len = std::max(same->len, f.len);
-      same->dec = std::max(same->dec, f.dec);
-      known[f.name] = *same;
-    } else {
-      out.push_back(f);
-      known[f.name] = f;
-    }
-    if (r.fill) filled.insert(f.name);
-  }
-  // Fields with a fill are the ones an older table lacks.
-  std::vector<dbf::FieldDef> fixture;
-  for (const dbf::FieldDef& f : out)
-    if (!filled.count(f.name)) fixture.push_back(f);
-  *narrowed = -1;
-  const std::set<std::string> sources = width_sources(d);
-  for (size_t i = 0; i < fixture.size(); ++i) {
-    if (fixture[i].type == 'C' && fixture[i].len > 1 && !sources.count(fixture[i].name)) {
-      fixture[i].len -= 1;
-      *narrowed = int(i);
-      break;
-    }
-  }
-  for (const FixtureField& x : extra) fixture.push_back({walk_upper(x.name), x.type, uint16_t(x.width), uint8_t(x.dec)});
-  return fixture;
+  std::vector<std::string> faults;
+  std::vector<dbf::FieldDef> out = fixture_structure(d, extra, true, narrowed, &faults);
+  for (const std::string& f : faults) ADD_FAILURE() << f;
+  return out;
 }
 
 xb::Value DictionaryWalk::fixture_value(const dbf::FieldDef& f, int record) {
-  switch (f.type) {
-    case 'C': {
-      static const std::string pool[kRecords] = {
-          xb::pl("ŁÓDŹ Żółć"), std::string("AB\0\0\0\0", 6), xb::pl("ąę śćń 7"),
-          std::string(),        std::string("\0\0\0\0Z", 5), xb::pl("zz-ŚĆ")};
-      return xb::Value(pool[record].substr(0, f.len));
-    }
-    case 'N': return xb::Value(double(record % kRecords) + (f.dec ? 0.5 : 0.0));
-    case 'D': {
-      static const int ymd[kRecords][3] = {{2024, 2, 29}, {0, 0, 0},   {1999, 12, 31},
-                                           {2026, 12, 16}, {2000, 1, 1}, {2024, 2, 29}};
-      const int* v = ymd[record];
-      return v[0] ? xb::Value(xb::make_date(v[0], v[1], v[2])) : xb::Value(xb::Date());
-    }
-    case 'L': return xb::Value(record % 2 == 0);
-    case 'M': return xb::Value(record % 2 ? xb::pl("Notatka: Żółć") : std::string());
-    default: return xb::Value();
-  }
+  return tables_test::fixture_value(f, record);
 }
 
 void DictionaryWalk::fresh_folder() {

@@ -25,23 +25,10 @@
 #include <vector>
 
 #include "table_fixture.h"
+#include "walk_case.h"
 #include "tables/descriptor.h"
 
 namespace tables_test {
-
-// A field of a fixture table outside the descriptor's required list.
-struct FixtureField {
-  const char* name;
-  char type;  // C N D L M
-  int width;
-  int dec = 0;
-};
-
-// One catalogue number and the fields its table holds beyond the list.
-struct WalkCase {
-  int number;
-  std::vector<FixtureField> extra;
-};
 
 // What opening with "AP" on an empty folder does with the descriptor alone.
 enum class Creation {

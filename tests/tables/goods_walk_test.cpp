@@ -1,8 +1,7 @@
 // Every catalogue number of the sales-side and goods-side dictionaries
-// walked on fixture tables: the fields each table holds beyond its required
-// list (those its keys, FOR conditions, fills and width references name)
-// are written here by hand.
+// walked on fixture tables (goods_walk_cases.h).
 #include "dictionary_walk.h"
+#include "goods_walk_cases.h"
 
 #include "tables/goods_dictionaries.h"
 
@@ -15,163 +14,39 @@ class GoodsWalk : public DictionaryWalk {
     DictionaryWalk::SetUp();
     tables::OPUM(true);  // the invoice and contract dictionaries are asked
   }
-  void walk_all(const char* dictionary, const std::vector<WalkCase>& cases) {
+};
+
+struct Listed {
+  const char* dictionary;
+  const std::vector<WalkCase>* cases;
+};
+const Listed kListed[] = {{"BO_FAKTURY", &kInvoices},    {"BO_KOREKTY", &kCorrections},
+                          {"BO_UMOWY", &kContracts},     {"BO_CENNIK", &kPriceList},
+                          {"BO_MAGAZYN", &kWarehouse},   {"BO_OBROTY", &kWarehouseDocuments},
+                          {"BO_PRODUKCJA", &kProduction}};
+
+// The cases name every number of each dictionary, in its order.
+TEST_F(GoodsWalk, TheCasesFollowTheDictionaries) {
+  for (const Listed& l : kListed) {
     std::vector<int> numbers;
-    for (const WalkCase& c : cases) numbers.push_back(c.number);
-    EXPECT_EQ(numbers, tables::goods_dictionary_numbers(dictionary));
-    for (const WalkCase& c : cases) walk(c);
+    for (const WalkCase& c : *l.cases) numbers.push_back(c.number);
+    EXPECT_EQ(numbers, tables::goods_dictionary_numbers(l.dictionary)) << l.dictionary;
   }
-};
+}
 
-const std::vector<WalkCase> kInvoices = {
-    {36, {{"DATAFAK", 'D', 8}, {"KLIENT", 'C', 15}}},
-    {37, {}},
-    {103, {}},
-    {104, {}},
-    {40, {{"DATAZAK", 'D', 8}, {"KLIENT", 'C', 15}, {"DATAZAM", 'D', 8}}},
-    {41, {{"SWW", 'C', 6}, {"KLIENT", 'C', 15}, {"DATAZAK", 'D', 8}}},
-    {229, {}},
-    {230, {}},
-    {249, {}},
-    {250, {}},
-    {100, {}},
-    {101, {}},
-    {62, {}},
-    {213, {}},
-    {217, {}},
-    {218, {}},
-    {219, {}},
-    {242, {}},
-    {110, {}},
-    {112, {}},
-    {243, {}},
-    {111, {}},
-    {224, {}},
-    {227, {}},
-    {232, {}},
-    {228, {}},
-    {233, {}},
-    {49, {}},
-};
+// One walk per catalogue number.
+class GoodsTable : public GoodsWalk, public ::testing::WithParamInterface<WalkCase> {};
 
-const std::vector<WalkCase> kCorrections = {
-    {46, {}},
-    {47, {{"INDEKS", 'C', 6}}},
-    {44, {}},
-    {45, {{"SWW", 'C', 6}}},
-    {210, {}},
-};
+TEST_P(GoodsTable, OpensWithItsIndexes) { walk(GetParam()); }
 
-const std::vector<WalkCase> kContracts = {
-    {38, {}},
-    {39, {{"INDEKS", 'C', 6}, {"RODZAJ", 'C', 3}, {"CENAJ", 'N', 17, 2}}},
-    {212, {}},
-    {91, {}},
-    {92, {{"INDEKS", 'C', 6}, {"RODZAJ", 'C', 3}, {"CENAJ", 'N', 17, 2}}},
-    {93, {}},
-    {94, {}},
-    {95, {{"INDEKS", 'C', 6}, {"RODZAJ", 'C', 3}, {"CENAJ", 'N', 17, 2}}},
-    {96, {}},
-    {42, {}},
-    {43, {{"INDEKS", 'C', 6}, {"RODZAJ", 'C', 3}, {"CENAJ", 'N', 17, 2}}},
-    {211, {}},
-    {14, {}},
-};
+std::vector<WalkCase> every_case() {
+  std::vector<WalkCase> all;
+  for (const Listed& l : kListed) all.insert(all.end(), l.cases->begin(), l.cases->end());
+  return all;
+}
 
-const std::vector<WalkCase> kPriceList = {
-    {170, {{"SWW", 'C', 6}, {"NAZWA", 'C', 40}, {"CENNIK", 'C', 4}, {"CENNIKPOZ", 'C', 4}}},
-    {172, {{"GRUPA", 'C', 3}}},
-    {173, {{"OPIS", 'C', 30}}},
-    {174, {{"OPIS", 'C', 30}}},
-};
-
-const std::vector<WalkCase> kWarehouse = {
-    {75, {{"KOD", 'C', 2}}},
-    {71, {{"SWW", 'C', 6}, {"STANAKT", 'N', 13, 3}}},
-    {18, {}},
-    {72, {{"SWW", 'C', 6}, {"STANAKT", 'N', 13, 3}}},
-    {73, {{"WYR", 'C', 1}, {"MAGAZYN", 'C', 3}, {"SWW", 'C', 6}, {"NRKOL", 'C', 6}}},
-    {84, {{"SWW", 'C', 6}, {"WYR", 'C', 1}, {"MAGAZYN", 'C', 3}, {"KLIENT", 'C', 15}}},
-    {74, {{"MAGAZYN", 'C', 3}, {"SWW", 'C', 6}}},
-    {83, {{"KOD", 'C', 3}, {"NAZWA", 'C', 40}}},
-    {70, {{"STANAKT", 'N', 13, 3}}},
-    {108, {{"RODZDOK", 'C', 2}, {"PRZYROZ", 'C', 1}, {"KONTOPRZEC", 'C', 13}}},
-    {87, {{"OPIS", 'C', 30}}},
-    {85, {{"NR_REMAN", 'C', 6}, {"WYR", 'C', 1}, {"MAGAZYN", 'C', 3}, {"SWW", 'C', 6}}},
-    {88, {{"OPIS", 'C', 30}}},
-    {86, {{"NR_REMAN", 'C', 6}, {"WYR", 'C', 1}, {"MAGAZYN", 'C', 3}, {"SWW", 'C', 6}}},
-    {89, {}},
-    {90, {}},
-    {48, {}},
-    {54, {}},
-    {57, {}},
-    {247, {}},
-};
-
-const std::vector<WalkCase> kWarehouseDocuments = {
-    {80, {{"WYR", 'C', 1}, {"MAGAZYN", 'C', 3}, {"RODZDOK", 'C', 2}, {"PRZYROZ", 'C', 1}, {"WSK", 'C', 1}}},
-    {78, {{"WYR", 'C', 1}, {"MAGAZYN", 'C', 3}, {"RODZDOK", 'C', 2}, {"PRZYROZ", 'C', 1}, {"WYR1", 'C', 1},
-          {"MAG1", 'C', 3}, {"OPIS", 'C', 30}}},
-    {79, {{"WYR", 'C', 1}, {"MAGAZYN", 'C', 3}, {"RODZDOK", 'C', 2}, {"PRZYROZ", 'C', 1}, {"WYR1", 'C', 1},
-          {"MAG1", 'C', 3}, {"SWW", 'C', 6}, {"DATAD", 'D', 8}}},
-    {76, {{"WYR", 'C', 1}, {"MAGAZYN", 'C', 3}, {"RODZDOK", 'C', 2}, {"PRZYROZ", 'C', 1}, {"WYR1", 'C', 1},
-          {"MAG1", 'C', 3}, {"OPIS", 'C', 30}}},
-    {77, {{"WYR", 'C', 1}, {"MAGAZYN", 'C', 3}, {"RODZDOK", 'C', 2}, {"PRZYROZ", 'C', 1}, {"WYR1", 'C', 1},
-          {"MAG1", 'C', 3}, {"SWW", 'C', 6}, {"DATAD", 'D', 8}}},
-    {81, {{"WYR", 'C', 1}, {"MAGAZYN", 'C', 3}, {"RODZDOK", 'C', 2}, {"PRZYROZ", 'C', 1}, {"WYR1", 'C', 1},
-          {"MAG1", 'C', 3}, {"OPIS", 'C', 30}}},
-    {82, {{"WYR", 'C', 1}, {"MAGAZYN", 'C', 3}, {"RODZDOK", 'C', 2}, {"PRZYROZ", 'C', 1}, {"WYR1", 'C', 1},
-          {"MAG1", 'C', 3}, {"SWW", 'C', 6}, {"DATAD", 'D', 8}}},
-};
-
-const std::vector<WalkCase> kProduction = {
-    {180, {{"NRZP", 'C', 8}, {"KLIENT", 'C', 15}}},
-    {181, {{"SWW", 'C', 6}}},
-    {182, {{"KLIENT", 'C', 15}}},
-    {27, {}},
-    {183, {{"SWW", 'C', 6}, {"MAGW", 'C', 3}}},
-    {184, {{"KODGW", 'C', 4}}},
-    {185, {{"RODZDOK", 'C', 2}, {"MAGAZYN", 'C', 3}, {"SWW", 'C', 6}}},
-    {186, {{"KLIENT", 'C', 15}}},
-    {187, {{"NRNAP", 'C', 8}, {"NRPOZ", 'C', 3}}},
-    {188, {{"RODZNAPR", 'C', 2}}},
-    {189, {{"SWW", 'C', 6}}},
-    {190, {{"SWW", 'C', 6}, {"SWWE", 'C', 6}}},
-    {26, {{"SWW", 'C', 6}}},
-    {191, {{"DZIAL", 'C', 4}}},
-    {195, {{"DATAP", 'D', 8}, {"NRZLEC", 'C', 8}, {"NRKAWY", 'C', 6}, {"SYMBOL", 'C', 8}}},
-    {196, {{"NRRAP", 'C', 8}, {"NRKAWY", 'C', 6}, {"DATAR", 'D', 8}, {"BLOKADA", 'C', 1}}},
-    {197, {{"NRRAP", 'C', 8}, {"NRPOZ", 'C', 3}}},
-    {198, {{"NRRAP", 'C', 8}, {"NRPOZ", 'C', 3}}},
-    {199, {{"NRRAP", 'C', 8}, {"SYMBOL", 'C', 8}, {"NRMAG", 'C', 3}}},
-    {208, {{"NRRAP", 'C', 8}, {"SYMBOL", 'C', 8}}},
-    {209, {{"NRRAP", 'C', 8}, {"SYMBOL", 'C', 8}}},
-    {204, {{"NRKALK", 'C', 7}, {"DATAK", 'D', 8}}},
-    {205, {{"NRKALK", 'C', 7}, {"SYMBOL", 'C', 8}}},
-    {206, {{"NRKALK", 'C', 7}, {"SYMBOL", 'C', 8}}},
-    {207, {{"NRKALK", 'C', 7}, {"SYMBOL", 'C', 8}}},
-    {201, {{"DATA", 'D', 8}, {"TYPKOSZT", 'C', 2}, {"GRUPA", 'C', 3}}},
-    {202, {{"TYPKOSZT", 'C', 2}}},
-    {203, {{"GRUPA", 'C', 3}}},
-    {192, {{"KOD", 'C', 3}, {"NAZWISKO", 'C', 30}}},
-    {193, {{"KOD", 'C', 2}}},
-    {194, {}},
-    {109, {}},
-    {220, {}},
-    {221, {}},
-    {222, {}},
-    {223, {}},
-    {234, {}},
-    {301, {}},
-};
-
-TEST_F(GoodsWalk, Invoices) { walk_all("BO_FAKTURY", kInvoices); }
-TEST_F(GoodsWalk, Corrections) { walk_all("BO_KOREKTY", kCorrections); }
-TEST_F(GoodsWalk, Contracts) { walk_all("BO_UMOWY", kContracts); }
-TEST_F(GoodsWalk, PriceList) { walk_all("BO_CENNIK", kPriceList); }
-TEST_F(GoodsWalk, Warehouse) { walk_all("BO_MAGAZYN", kWarehouse); }
-TEST_F(GoodsWalk, WarehouseDocuments) { walk_all("BO_OBROTY", kWarehouseDocuments); }
-TEST_F(GoodsWalk, Production) { walk_all("BO_PRODUKCJA", kProduction); }
+INSTANTIATE_TEST_SUITE_P(Every, GoodsTable, ::testing::ValuesIn(every_case()),
+                         [](const ::testing::TestParamInfo<WalkCase>& i) { return "No" + std::to_string(i.param.number); });
 
 // What "AP" on an empty folder does with each descriptor alone: a width
 // copied from a field the list lacks refuses the creation; a key or FOR
