@@ -138,7 +138,7 @@ xb::Value IniFileObject::SetValue(const std::string& section, const std::string&
                                   const xb::Value& value) {
   if (write_ == 0 || !IsOpen()) return {};
   std::string text = value.str_or();
-  if (!ini_write_fits(name_, section, key, text)) return {};
+  if (!ini_write_fits(name_, section, key, text, IniReader::kIniFile)) return {};
   Element* sec = nullptr;
   for (auto& e : elements_)
     if (e.section && e.text == section) {

@@ -64,13 +64,44 @@ std::string one_line(std::string text) {
 
 bool fits_one_ini_line(std::string_view text) { return text.find_first_of("\r\n") == std::string_view::npos; }
 
+namespace {
+
+bool blank_at(std::string_view s, bool tab_too) {
+  auto is_blank = [tab_too](char c) { return c == ' ' || (tab_too && c == '\t'); };
+  return !s.empty() && (is_blank(s.front()) || is_blank(s.back()));
+}
+
+// Why the reader would give the write back otherwise; "" when it would not.
+std::string ini_misread(const std::string& section, const std::string& key, const std::string& value,
+                        IniReader reader) {
+  const bool has_tab = (section + key + value).find('\t') != std::string::npos;
+  const bool key_starts_other = !key.empty() && (key[0] == '[' || key[0] == ';');
+  if (reader == IniReader::kTIniFile) {
+    if (has_tab) return "zawiera znak tabulacji";
+    if (section.find(']') != std::string::npos) return xb::pl("nazwa sekcji zawiera znak ]");
+    if (blank_at(key, false) || (!value.empty() && value[0] == ' ')) return xb::pl("ma odstęp na brzegu");
+  } else {
+    if (blank_at(key, true) || blank_at(value, true)) return xb::pl("ma odstęp na brzegu");
+  }
+  if (key.find('=') != std::string::npos) return "klucz zawiera znak =";
+  if (key_starts_other) return xb::pl("klucz zaczyna się znakiem [ lub ;");
+  return {};
+}
+
+}  // namespace
+
 bool ini_write_fits(const std::string& file, const std::string& section, const std::string& key,
-                    const std::string& value) {
-  if (fits_one_ini_line(section) && fits_one_ini_line(key) && fits_one_ini_line(value)) return true;
+                    const std::string& value, IniReader reader) {
+  std::string why;
+  if (!fits_one_ini_line(section) || !fits_one_ini_line(key) || !fits_one_ini_line(value))
+    why = xb::pl("zawiera znak końca wiersza");
+  else
+    why = ini_misread(section, key, value, reader);
+  if (why.empty()) return true;
   // The caller goes on without the value: a note is all that can be done,
   // and a log that cannot take it leaves nobody else to tell.
   (void)log_note(xb::pl("Plik ") + file + xb::pl(": nie zapisano klucza ") + one_line(key) + xb::pl(" w sekcji [") +
-                 one_line(section) + xb::pl("] - nazwa lub wartość zawiera znak końca wiersza."));
+                 one_line(section) + xb::pl("] - nazwa lub wartość ") + why + ".");
   return false;
 }
 
@@ -104,7 +135,7 @@ std::vector<IniItem> TIniFile::parse(std::string_view text) {
       e.key = std::string(xb::rtrim(std::string_view(line).substr(0, eq)));
       e.value = std::string(xb::ltrim(std::string_view(line).substr(eq + 1)));
     } else {
-      e.key = line;
+      e.key = std::string(xb::rtrim(line));
     }
     if (section) {
       section->entries.push_back(std::move(e));

@@ -10,7 +10,8 @@
 // end; TAB characters are dropped.  Writing ends every line with CR LF.
 // A section name, key or value holding CR or LF is refused (nothing
 // changes, the run log says so): written as it is, it would end its line
-// and start keys and sections that were never written.
+// and start keys and sections that were never written.  So is any write
+// that would read back otherwise than written (ini_write_fits below).
 //
 // The file is shared between stations, so UpdateFile is a locked
 // read-modify-write: under the file's lock it reads the file afresh,
@@ -32,10 +33,20 @@ namespace frame {
 
 // Whether `text` can stand inside one line of an INI file (no CR, no LF).
 bool fits_one_ini_line(std::string_view text);
-// Checks a write of both INI classes: true when section, key and value fit
-// one line; else notes the refused write of `file` in the run log.
+
+// The two readers: TIniFile drops TABs, trims blanks before a line and
+// around "=" (the value keeps its trailing blanks) and ends a section name
+// at its first "]"; INI_FILE trims blanks and TABs on both sides of the
+// line, the key and the value.
+enum class IniReader { kTIniFile, kIniFile };
+
+// Checks a write of an INI class: true when section, key and value fit one
+// line and the reader gives them back as written (no blank or TAB the
+// reader trims, no "=" in a key, no key read as a section or a comment, no
+// "]" ending a TIniFile section early); else notes the refused write of
+// `file` in the run log with its reason.
 bool ini_write_fits(const std::string& file, const std::string& section, const std::string& key,
-                    const std::string& value);
+                    const std::string& value, IniReader reader = IniReader::kTIniFile);
 
 struct IniEntry {
   bool comment = false;  // a comment line: `value` is the whole line

@@ -151,6 +151,61 @@ TEST_F(Ini, ALineEndInANameOrValueIsRefusedAndKeepsTheFileWhole) {
   EXPECT_EQ(TIniFile::New(instal("R.INI"))->ReadString("s", "k", ""), "a b=c");
 }
 
+// What either INI class writes reads back from the file as written, or the
+// write is refused and the run log says so: blanks the reader trims, a TAB
+// it drops, "=" in a key, a key read as a section or a comment, a "]"
+// ending a section early.
+TEST_F(Ini, WhatIsWrittenReadsBackOrIsRefused) {
+  struct Case {
+    bool handle;  // INI_FILE, else TIniFile
+    const char *section, *key, *value;
+    bool taken;
+  } cases[] = {
+      {false, "s", "KEY ", "v", false},   {false, "s", " KEY", "v", false}, {false, "s", "KEY", "  v", false},
+      {false, "s", "K=Y", "v", false},    {false, "s", "[K", "v", false},   {false, "s", ";K", "v", false},
+      {false, "s]x", "k", "v", false},    {false, "s", "k", "a\tb", false}, {false, "s", "k", "v  ", true},
+      {false, "", "k", "a=b", true},      {false, " s ", "k", "v", true},   {false, "s", "\x8a", "", true},
+      {true, "s", "k", "v ", false},      {true, "s", "k", " v", false},    {true, "s", "k ", "v", false},
+      {true, "s", "\tk", "v", false},     {true, "s", "k=1", "v", false},   {true, "s", "[k", "v]", false},
+      {true, "s]x", "k", "v", true},      {true, "s", "k", "a=b", true},    {true, " s ", "k", "v", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.handle ? "INI_FILE " : "TIniFile ") + "[" + c.section + "] <" + c.key + "> <" +
+                 c.value + ">");
+    std::filesystem::remove(instal("ZEVAFK.LOG"));
+    spit(instal("W.INI"), "");
+    Value back;
+    if (c.handle) {
+      auto f = INIFILE(Value(instal("W.INI")), Value(1));
+      EXPECT_EQ(f->SetValue(c.section, c.key, Value(c.value)).is_nil(), !c.taken);
+      ASSERT_TRUE(f->Close());
+      back = INIFILE(Value(instal("W.INI")), Value(0))->GetValue(c.section, c.key, Value());
+    } else {
+      auto ini = TIniFile::New(instal("W.INI"));
+      ini->WriteString(c.section, c.key, c.value);
+      ASSERT_TRUE(ini->UpdateFile());
+      const std::string read = TIniFile::New(instal("W.INI"))->ReadString(c.section, c.key, "\x01");
+      if (read != "\x01") back = Value(read);
+    }
+    if (c.taken) {
+      EXPECT_EQ(back.str_or("<none>"), c.value) << slurp(instal("W.INI"));
+    } else {
+      EXPECT_TRUE(back.is_nil()) << slurp(instal("W.INI"));
+      EXPECT_NE(xb::cp852_to_utf8(slurp(instal("ZEVAFK.LOG"))).find("nie zapisano klucza"), std::string::npos);
+    }
+  }
+}
+
+// Any file read and written again reads to the same contents, the input
+// the fuzzer found (a key line ending in a blank, without "=") included.
+TEST_F(Ini, FileReadAndWrittenAgainReadsTheSame) {
+  for (const std::string& in : {std::string("\x00\x20\x0a\x8a", 4), std::string("KEY \r\n[s]\r\n k  \r\nx = y \r\n"),
+                               std::string("[a]b]\n[c\n;x\n=v\n")}) {
+    const std::string once = TIniFile::render(TIniFile::parse(in));
+    EXPECT_EQ(TIniFile::render(TIniFile::parse(once)), once) << once;
+  }
+}
+
 TEST_F(Ini, HandleFileWritesItsOwnLayout) {
   spit(instal("G.INI"), "; top\r\n[First]\r\n a = 1 \r\n b=2\n[Second]\nc=3");
   auto f = INIFILE(Value(instal("G.INI")), Value(1));
