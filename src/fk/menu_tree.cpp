@@ -192,7 +192,7 @@ int ZM_INST(bool show_info, int parent, int row, int col) {
 
 int K_PLK(bool show_info, int parent, int row, int col) {
   xb::RoutineFrame routine("K_PLK");
-  return run_menu("KONTROLA ZBIORÓW PLANU KONT", [](int, int) {
+  return run_menu(xb::pl("KONTROLA ZBIORÓW PLANU KONT"), [](int, int) {
     return with_back({
         r5("1 Kontrola spójności zbioru słowników", "OLM_P_SL", run_routine("K_PLK1")),
         r5("2 Kontrola podziału konta w DEFPLK", "OLM_P_PK", run_routine("K_PLK2")),

@@ -13,6 +13,7 @@
 #include "fk/account_kinds.h"
 #include "fk/area_keep.h"
 #include "fk/chart_check.h"
+#include "fk/checks_scan.h"
 #include "fk/document_checks.h"
 #include "fk/fk_areas.h"
 #include "fk/fk_open.h"
@@ -622,6 +623,25 @@ void AKT_ROZL(const std::string&) { dbf::checked("AKT_ROZL", copy_to_successor);
 
 namespace {
 
+// The box of the running journal position (rows 18-20): the label with the
+// first row's journal, then each row's journal and ordinal, written ten
+// times a second and for the last row.
+void journal_box(dbf::WorkArea& robmc) {
+  if (!con::has_active_console()) return;
+  con::Console& c = con::active_console();
+  KeepPlace keep(robmc);
+  const bool top = robmc.go_top() && !robmc.eof();
+  c.box(18, 40, 20, 75, con::kFrameDouble);
+  c.say(19, 42, xb::pl("Nr pozycji dziennika ") + (top ? field_text(robmc, "DZIENNIK") : std::string()) + " :");
+}
+
+void journal_position(dbf::WorkArea& robmc, checks::Pacer& pacer, bool last) {
+  if (!con::has_active_console() || !(pacer.due() || last)) return;
+  con::Console& c = con::active_console();
+  c.say(19, 63, field_text(robmc, "DZIENNIK"));
+  c.say(19, 68, field_text(robmc, "LP"));
+}
+
 // The ledger update proper, after the journal is sealed; the first failure
 // is answered.
 dbf::Status apply_update(Ledger& l, std::map<std::string, Run>& runs,
@@ -705,8 +725,10 @@ dbf::Status apply_update(Ledger& l, std::map<std::string, Run>& runs,
   {
     const auto m = field_map(*l.robmc, *l.obrmc);
     const uint32_t n = l.robmc->reccount();
+    checks::Pacer pacer;
     for (uint32_t r = 1; r <= n; ++r) {
       if (!(s = l.robmc->go_to(r))) return s;
+      journal_position(*l.robmc, pacer, r == n);
       if (l.robmc->deleted()) continue;
       s = l.obrmc->append_blank();
       if (s) s = copy_fields(*l.robmc, *l.obrmc, m);
@@ -761,7 +783,8 @@ bool AKT_OBROTY(bool has_names, const std::string&, bool turnovers_only, const s
     tell(xb::pl("Brak dostępu do zbiorów. Dopisanie paczki niemożliwe."));
     return false;
   }
-  ui::KOMENT(std::string("Trwa aktualizacja zbiorów KSO, OBRMC") + (turnovers_only ? "" : ",KOSZTY, ROZLICZ") + ".");
+  ui::KOMENT(xb::pl("Trwa aktualizacja zbiorów KSO, OBRMC") + (turnovers_only ? "" : ",KOSZTY, ROZLICZ") + ".");
+  journal_box(*l.robmc);
   const bool hidden = xb::settings().deleted;
   xb::settings().deleted = true;
   struct Restore {
@@ -1010,9 +1033,9 @@ int FKPR_DOP(const Value& check_arg, const Value& keep, bool turnovers_only, con
   if (!pack) return leave(kNoPackage);
   uint32_t rows = 0;
   for (dbf::Status s = pack->go_top(); s && !pack->eof(); s = pack->skip(1)) ++rows;
+  call_if("RAMKA", {Value(xb::pl("DOPISANIE PACZKI POLECEŃ KSIĘGOWANIA"))});
   if (con::has_active_console()) {
     con::Console& c = con::active_console();
-    ui::KOMENT(xb::pl("DOPISANIE PACZKI POLECEŃ KSIĘGOWANIA"));
     c.box(4, 1, 9, 78, con::kFrameDouble);
     c.say(6, 3, xb::padc(xb::pl("Dopisywany zbiór PACZKA z katalogu : ") + var_text("DIR_PACZ"), 74));
     c.say(7, 3, xb::padc(xb::pl("Identyfikator paczki: ") + xb::pl_upper(var_text("PACZ_NR")) + "   liczba pozycji : " +
@@ -1061,9 +1084,9 @@ int FKPR_DOP(const Value& check_arg, const Value& keep, bool turnovers_only, con
       if (con::has_active_console()) {
         con::Console& c = con::active_console();
         c.box(4, 46, 11, 79, con::kFrameDouble);
-        c.say(5, 48, "Brak daty księgowania !");
-        c.say(6, 48, "Paczka nie może zostać dopisana");
-        c.say(7, 48, "do obrotów miesięcznych");
+        c.say(5, 48, xb::pl("Brak daty księgowania !"));
+        c.say(6, 48, xb::pl("Paczka nie może zostać dopisana"));
+        c.say(7, 48, xb::pl("do obrotów miesięcznych"));
         c.say(8, 48, xb::pl("Podaj rok i miesiąc ksiegowania"));
       }
       const std::string typed = MMCZYT(10, 61, period);
@@ -1110,6 +1133,7 @@ int FKPR_DOP(const Value& check_arg, const Value& keep, bool turnovers_only, con
     ZAMIKAS_ROB();
     return leave(kCheckRefused);
   }
+  call_if("RAMKA", {Value(xb::pl("DOPISYWANIE PACZKI POLECEŃ KSIĘGOWANIA"))});
   ui::KOMENT(xb::pl("Proszę czekać. Kontrola paczki."));
   bool annual = false;
   WEZ_SP_NUM(&annual);

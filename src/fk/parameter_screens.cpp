@@ -565,7 +565,10 @@ bool FKA_SET_INNE() {
   Value list;
   if (!load_list(list)) return false;
   std::vector<BGetPtr> f;
+  // Sections: the account structure, the cent and month switches, then
+  // settlements beside the opening balance, then journal numbering.
   int row = 0;
+  f.push_back(ui::static_text(row++, 0, "Struktura konta"));
   f.push_back(entry(row_slot(list, 1, 0), "p1[1,1]", "9", xb::pl("Długość konta syntetycznego :"), row++, 0, "",
                     {}, xb::make_block([](xb::Args) { return Value(false); })));
   for (int k = 0; k < 5; ++k) {
@@ -597,10 +600,16 @@ bool FKA_SET_INNE() {
   }));
   f.push_back(two);
   ++row;
-  f.push_back(radio(list, 17, Value(false), ++row, 0, "PS_SPROZ", " w ramach konta i identyfikatora"));
-  f.push_back(radio(list, 17, Value(true), ++row, 0, "PS_SPROZ", " globalne w ramach konta"));
-  f.push_back(radio(list, 18, Value(true), ++row, 0, "PS_BO", " Ewidencja z możliwością zmiany"));
-  f.push_back(radio(list, 18, Value(false), ++row, 0, "PS_BO", " Tylko przeglądanie"));
+  const int sections = ++row;
+  f.push_back(ui::static_text(sections, 0, "Rozrachunki"));
+  f.push_back(ui::static_text(sections + 1, 0, xb::pl("Zasada kojarzenia rozrachunków")));
+  f.push_back(radio(list, 17, Value(false), sections + 2, 0, "PS_SPROZ", " w ramach konta i identyfikatora"));
+  f.push_back(radio(list, 17, Value(true), sections + 3, 0, "PS_SPROZ", " globalne w ramach konta"));
+  f.push_back(ui::static_text(sections, 38, xb::pl("Obsługa Bilansu Otwarcia")));
+  f.push_back(radio(list, 18, Value(true), sections + 1, 38, "PS_BO", " Ewidencja z możliwością zmiany"));
+  f.push_back(radio(list, 18, Value(false), sections + 2, 38, "PS_BO", " Tylko przeglądanie"));
+  row = sections + 3;
+  f.push_back(ui::static_text(++row, 0, xb::pl("Numeracja dzienników:")));
   f.push_back(radio(list, 19, Value(false), ++row, 0, "PS_DZDAT1", "  wg dat dowodów"));
   f.push_back(radio(list, 19, Value(true), ++row, 0, "PS_DZDAT2", "  wg dat księgowania"));
   // Every rule again on confirmation (a refused field may be left by a
@@ -657,7 +666,7 @@ bool FKA_SET_PK(bool reopen) {
   Value last = Value(row_number(list, 42));
   f.push_back(entry(last, "nLast", "999999", "Ostatni numer: ", row++, 0, "", {},
                     xb::make_block([&list](xb::Args) { return Value(row_flag(list, 41)); })));
-  ++row;
+  f.push_back(ui::static_text(row++, 0, xb::pl("   Sposób odświetlania dowodów:")));
   f.push_back(radio(list, 38, Value(true), row++, 0, "PS_TYPE", " Treść w linii bieżącej"));
   f.push_back(radio(list, 38, Value(false), row++, 0, "PS_TYPE", " Data i identyfikator w linii bieżącej"));
   if (!ui::run_ok_cancel_dialog(xb::pl("Parametry związane z dowodami PK"), f, row, 20)) return false;
@@ -720,6 +729,7 @@ int print_page1(Value& list, Value& picture) {
 // Page 2; answers 1 OK, 0 Cancel, 2 "Wstecz".
 int print_page2(Value& list) {
   std::vector<BGetPtr> f;
+  f.push_back(ui::static_text(0, 0, xb::pl("Nagłówki arkuszy kosztów:")));
   int row = 1;
   for (int k = 0; k < 8; ++k) {
     const int n = 52 + k;

@@ -18,6 +18,7 @@
 #include "reports/printer.h"
 #include "reports/wydruk.h"
 #include "ui/alert.h"
+#include "ui/dialog_controls.h"
 #include "ui/file_dialogs.h"
 #include "ui/get_ext.h"
 #include "ui/status_line.h"
@@ -125,13 +126,6 @@ ui::BGetPtr text_field(int row, const char* name, const char* prompt, Value& pla
   return ui::ALERTGET(s);
 }
 
-ui::BGetPtr note(int row, std::string text) {
-  ui::ButtonSpec s;
-  s.kind = ui::kStaticText;
-  s.row = row;
-  s.label = Value(xb::make_block([text](xb::Args) { return Value(text); }));
-  return ui::BUTTONNEW(s);
-}
 
 xb::BlockPtr date_format_check(bool empty_allowed) {
   return xb::make_block([empty_allowed](xb::Args a) {
@@ -364,7 +358,7 @@ bool ZEVAPARSEXC() {
   f.push_back(fs::check_box(2, 0, "DODXMLOPEN", xb::pl("         Otwierać plik XML po wydruku: "), xml_open));
   f.push_back(text_field(3, "DODXMLEXE", "         Program otwierający plik XML: ", exe, "@S36"));
   f.push_back(text_field(4, "DODXMLPAR", "                  Parametry wywołania: ", par, "@S36"));
-  f.push_back(note(5, xb::pl("%F% symbolizuje nazwę pliku wraz ze ścieżką")));
+  f.push_back(ui::static_text(5, 0, xb::pl("%F% symbolizuje nazwę pliku wraz ze ścieżką")));
   f.push_back(fs::check_box(6, 0, "DODCSVCOMA", xb::pl("Zamiana separatora dziesiętnego w CSV: "), comma));
   f.push_back(text_field(7, "DODCALCFRM", "        Format daty (Excel, XML, CSV): ", format, "XXXXXXXXXX",
                          date_format_check(true)));

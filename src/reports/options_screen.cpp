@@ -458,7 +458,7 @@ struct Screen {
       value = Value::num(value.num_or(0), int(picture.size()), dec);
     }
     con.write_at(row, 6, xb::left(column.name + relation, field_col - 6), attr("C_S"));
-    key_line("Strzałki Home End Del Backsp Ins ^Y ^U PgUp PgDn Enter Esc");
+    key_line(xb::pl("Strzałki Home End Del Backsp Ins ^Y ^U PgUp PgDn Enter Esc"));
     comment(xb::pl("Wprowadź zawartość pola i zatwierdź klawiszem Enter."));
     con::GetPtr g = con::GetField::make(row, field_col, con::ref_binding(value), "fil", picture);
     con::read_fields(con, {g});

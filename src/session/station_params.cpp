@@ -11,6 +11,7 @@
 #include "session/users.h"
 #include "platform/files.h"
 #include "ui/alert.h"
+#include "ui/dialog_controls.h"
 #include "ui/get_ext.h"
 #include "xbase/cp852.h"
 #include "xbase/memvar.h"
@@ -84,19 +85,6 @@ bool right_button_active() {
 // --- dialog fields ------------------------------------------------------
 
 using State = std::shared_ptr<Value>;
-
-xb::BlockPtr text_block(std::string text) {
-  return xb::make_block([text](xb::Args) { return Value(text); });
-}
-
-ui::BGetPtr static_text(int row, int col, std::string text) {
-  ui::ButtonSpec s;
-  s.kind = ui::kStaticText;
-  s.row = row;
-  s.col = col;
-  s.label = Value(text_block(std::move(text)));
-  return ui::BUTTONNEW(s);
-}
 
 // The radio buttons of one choice, redrawn together when one is chosen.
 using RadioGroup = std::shared_ptr<std::vector<std::weak_ptr<con::GetField>>>;
@@ -190,13 +178,13 @@ bool SETUPN() {
   f.push_back(check_box(row++, 0, "LDODNIP", xb::pl("       Drukować wynik kontroli NIP "), nip));
   std::string line;
   for (int i = 0; i < 69; ++i) line += xb::pl("─");
-  f.push_back(static_text(row++, 0, xb::pl("───Przy dopisywaniu: ") + line.substr(21)));
+  f.push_back(ui::static_text(row++, 0, xb::pl("───Przy dopisywaniu: ") + line.substr(21)));
   f.push_back(check_box(row++, 0, "DODVATKL", xb::pl("  Sprawdzać NIP klienta w bazie MF "), vat));
   f.push_back(check_box(row++, 0, "DODVIESKL", xb::pl("Sprawdzać NIP klienta w bazie VIES "), vies));
   f.push_back(check_box(row++, 0, "DODGUSKL", xb::pl("       Pobierać dane klienta z GUS "), gus));
   f.push_back(check_box(row++, 40, "DODGUSQ", "z dodatkowym potwierdzeniem ", gusq,
                         xb::make_block([gus](xb::Args) { return Value(gus->bool_or(false)); })));
-  f.push_back(static_text(row++, 0, line));
+  f.push_back(ui::static_text(row++, 0, line));
   const int module = USER_SYSTEM();
   if (module == 3 || module == 4 || module == 13)
     f.push_back(check_box(row++, 0, "DODMTEWID", xb::pl("                         Ewidencje wielowątkowe "), mte));
@@ -224,7 +212,7 @@ bool SETMOUSEPAR() {
   State button = std::make_shared<Value>(Value(right_button_active() ? con::K_RBUTTONUP : con::K_LBUTTONUP));
   State move = state_of("DODMOUSEMOVE", true);
   std::vector<ui::BGetPtr> f;
-  f.push_back(static_text(0, 0, "Aktywny przycisk myszki"));
+  f.push_back(ui::static_text(0, 0, "Aktywny przycisk myszki"));
   auto group = std::make_shared<RadioGroup::element_type>();
   f.push_back(radio(1, 0, "DODMOUSEBTN", " Lewy: ", button, con::K_LBUTTONUP, group));
   f.push_back(radio(1, 12, "DODMOUSEBTN", "Prawy: ", button, con::K_RBUTTONUP, group));

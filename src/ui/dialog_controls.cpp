@@ -64,6 +64,15 @@ bool run_ok_cancel_dialog(const std::string& title, std::vector<BGetPtr> fields,
   return MYALERT(xb::Args(args.data(), args.size())).num_or(0) == 1;
 }
 
+BGetPtr static_text(int row, int col, std::string text) {
+  ButtonSpec s;
+  s.kind = kStaticText;
+  s.row = row;
+  s.col = col;
+  s.label = xb::Value(xb::make_block([text = std::move(text)](xb::Args) { return xb::Value(text); }));
+  return BUTTONNEW(s);
+}
+
 void end_dialog_from_button(xb::Args a) {
   READKILL();
   if (!a.empty() && a[0].is_object())

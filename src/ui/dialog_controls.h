@@ -27,6 +27,10 @@ BGetPtr check_box(int row, int col, const char* name, std::string prompt, const 
 BGetPtr drop_down(int row, int col, const char* name, std::string prompt, const xb::Value& list,
                   const DialogState& state);
 
+// A line of text `text` (shown as it is) at `row` and `col` of the dialog;
+// the focus passes it by.
+BGetPtr static_text(int row, int col, std::string text);
+
 // MYALERT's dialog form titled `title` over `fields` with OK and Cancel on
 // the row two below `last_row` (OK at `ok_col`); true when confirmed.
 bool run_ok_cancel_dialog(const std::string& title, std::vector<BGetPtr> fields, int last_row, int ok_col);

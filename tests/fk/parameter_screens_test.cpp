@@ -179,6 +179,35 @@ TEST_F(ParameterScreensTest, ScreensNeedRightsLevelFour) {
   }
 }
 
+// Each screen shows its section headings as written, the colons included:
+// the general screen its five, the PK screen the one above its radio
+// buttons, the second printing page the one above its header sets.
+TEST_F(ParameterScreensTest, ScreensShowTheirSectionHeadings) {
+  digit(4);
+  const struct {
+    bool (*screen)();
+    std::vector<int> keys;
+    std::vector<const char*> texts;
+  } cases[] = {
+      {+[] { return FKA_SET_INNE(); }, {con::K_F12, con::K_ESC},
+       {"Struktura konta", "Długość konta syntetycznego :", "Rozrachunki", "Zasada kojarzenia rozrachunków",
+        "Obsługa Bilansu Otwarcia", "Numeracja dzienników:", "( ) w ramach konta i identyfikatora",
+        " Ewidencja z możliwością zmiany", "  wg dat księgowania"}},
+      {+[] { return FKA_SET_PK(false); }, {con::K_F12, con::K_ESC},
+       {"   Sposób odświetlania dowodów:", " Treść w linii bieżącej"}},
+      {+[] { return FKASETDR(); }, {con::K_CTRL_END, con::K_UP, con::K_UP, con::K_ENTER, con::K_F12, con::K_ESC},
+       {"Nagłówki arkuszy kosztów:", "Zestaw 1"}},
+  };
+  for (const auto& c : cases) {
+    snapshots_.clear();
+    for (int k : c.keys) script().key(k);
+    EXPECT_FALSE(c.screen());
+    EXPECT_EQ(script().pending(), 0u);
+    ASSERT_EQ(snapshots_.size(), 1u);
+    for (const char* text : c.texts) EXPECT_TRUE(shows(text, 0)) << text << "\n" << snapshot(0);
+  }
+}
+
 // Opening the PK screen completes the settings but leaves MEMGRDEN as the
 // user set it; Esc saves nothing, confirming saves the screen's rows.
 TEST_F(ParameterScreensTest, PkScreenLeavesMemgrdenAlone) {
