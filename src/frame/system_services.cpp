@@ -10,6 +10,7 @@
 
 #include "console/console.h"
 #include "frame/internal/services.h"
+#include "platform/paths.h"
 #include "platform/processes.h"
 #include "platform/registry.h"
 #include "xbase/args.h"
@@ -214,7 +215,7 @@ int GETPID(const std::string& exe) {
 
 std::string GETEXENAMEBYPID(int pid) {
   if (!plat::process_alive(pid)) return {};
-  return upper(plat::process_exe(pid).value_or(""));
+  return upper(plat::program_names(plat::process_exe(pid).value_or("")));
 }
 
 int GETPARENTPID(int pid) { return plat::parent_pid(pid).value_or(-1); }
@@ -223,7 +224,7 @@ Value FILEVERSINFO(const Value& names, const Value& instance, const Value& file)
   (void)instance;
   if (file.is_str() && !file.str().empty()) {
     auto self = plat::process_exe(::getpid());
-    if (!self || upper(*self) != upper(file.str())) return Value::array();
+    if (!self || upper(plat::program_names(*self)) != upper(file.str())) return Value::array();
   }
   std::vector<Value> out;
   if (!names.is_array()) return Value::array();
@@ -324,7 +325,7 @@ void register_system_services() {
     std::vector<Value> items;
     for (const auto& p : plat::list_processes()) {
       items.emplace_back(p.pid);
-      items.emplace_back(p.name);
+      items.emplace_back(plat::program_name(p.name));
     }
     return Value::array(std::move(items));
   });

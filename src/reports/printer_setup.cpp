@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/system_texts.h"
 #include "reports/devices/save_dialog.h"
 #include "reports/plain_output.h"
 #include "reports/printer.h"
@@ -637,14 +638,6 @@ void at_code(TestPage& /*t*/, const std::string& code) {
   if (!code.empty()) WINDEVOUT(std::string_view(code));
 }
 
-std::string computer_name() {
-  for (const char* n : {"COMPUTERNAME", "HOSTNAME"})
-    if (const char* v = std::getenv(n); v && *v) return v;
-  std::string host;
-  if (plat::read_file("/etc/hostname", host).is_ok()) return std::string(xb::alltrim(host));
-  return {};
-}
-
 void print_test_page(PrinterObject& p) {
   const int type = item_int(22, 0);
   const bool raw = type == 1;
@@ -656,7 +649,7 @@ void print_test_page(PrinterObject& p) {
   t.line(xb::pl("Początek testu"));
   t.line("Data i godzina: " + report_date() + " " + report_time());
   t.line("Drukarka: " + current_printer_name() + xb::pl(", użytkownik: ") + call_if_defined(xb::rn::USER_IDENT).str_or() +
-         ", stanowisko: " + computer_name());
+         ", stanowisko: " + plat::computer_name());
   const std::string charset_line = t.number() + xb::pl("Zestaw znaków: ") + charset_name(type, item_int(14, 238));
   t.line(xb::pl("Zestaw znaków: ") + charset_name(type, item_int(14, 238)));
   const int side_row = t.row();

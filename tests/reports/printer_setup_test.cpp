@@ -210,6 +210,21 @@ std::string ruler(int width) {
   return tens + "\r\n" + units;
 }
 
+// A computer name set in a UTF-8 environment prints in the printer's code
+// page like every other Polish letter of the page.
+TEST_F(TestPageTest, ComputerNameFromAUtf8EnvironmentPrintsInCp852) {
+  ::setenv("COMPUTERNAME", "ŁÓDŹ", 1);
+  Value r = record("Drukarka wirtualna", true, 1);
+  r.items()[1] = Value("EPSON");
+  r.items()[13] = Value(255);  // code page 852
+  current_printer() = r;
+  current_printer_name() = "Drukarka wirtualna";
+  ASSERT_TRUE(WINTSTRPT());
+  const std::string got = file_bytes("test.TXT");
+  EXPECT_NE(got.find(pl(", użytkownik: JAN, stanowisko: ŁÓDŹ") + "\r\n"), std::string::npos)
+      << xb::cp852_to_utf8(got.substr(0, 200));
+}
+
 TEST_F(TestPageTest, DotMatrixTestPageOnTheVirtualPrinterByteForByte) {
   Value r = record("Drukarka wirtualna", true, 1);
   r.items()[1] = Value("EPSON");
