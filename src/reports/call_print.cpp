@@ -24,8 +24,8 @@ namespace {
 
 std::string name_for(long seconds) { return "$ps" + std::to_string(seconds) + ".prn"; }
 
-// The name the print target takes for a file (USTAW_SETPRN writes it in
-// upper case): both spellings must be free.
+// Both spellings must be free: a print file of another run may have taken
+// the name in upper case.
 bool taken(const std::string& name) {
   return plat::file_exists(name) || plat::file_exists(xb::pl_upper(name));
 }
@@ -68,7 +68,7 @@ int CALLPRINT(const Value& callbacks, bool to_preview, const Value& argument) {
       return -1;
     }
     // A file that cannot be made has been told about by USTAW_SETPRN.
-    if (!USTAW_SETPRN(Value(file), false)) {
+    if (!USTAW_SETPRN(Value(file), false, true)) {
       back();
       return -1;
     }

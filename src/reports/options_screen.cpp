@@ -16,7 +16,9 @@
 #include "reports/report_options.h"
 #include "ui/alert.h"
 #include "ui/colors.h"
+#include "ui/get_ext.h"
 #include "ui/menu.h"
+#include "ui/read_modal.h"
 #include "ui/status_line.h"
 #include "xbase/collate.h"
 #include "xbase/cp852.h"
@@ -39,6 +41,12 @@ constexpr int kPanelTop = 4, kPanelLeft = 2, kPanelBottom = 22, kPanelRight = 43
 constexpr int kFirstCondRow = 6;
 constexpr int kBoxLeft = 44, kBoxRight = 78;
 constexpr int kKeyRow = 23;
+
+// Reads one entry field whose F1 help is the text under `help`.
+void read_with_help(const con::GetPtr& g, const char* help) {
+  ui::GETCARGOPREPARE(*g, Value(help), Value(), Value(), Value(), Value());
+  ui::READMODAL({g});
+}
 
 std::vector<std::string> texts_of(const Value* v) {
   std::vector<std::string> out;
@@ -208,14 +216,19 @@ struct Screen {
     for (auto& [name, value] : standard_vars(opt)) mv::assign(name, value);
     mv::assign("ZBIOR", Value(file));
   }
-  // DEFWYD: loads a standard; an unusable one gives the defaults.
+  // DEFWYD: loads a standard; an unusable one gives the defaults, and the
+  // user is told why unless there was no standard at all.
   void defwyd(const std::string& f) {
     comment(xb::pl("Wczytywanie zbioru ") + f + "...");
-    std::optional<ReportOptions> o = load_standard(f, offer);
+    StandardRefusal why = StandardRefusal::kNone;
+    std::optional<ReportOptions> o = load_standard(f, offer, &why);
     if (o) {
       opt = *o;
     } else {
       defaults();
+      if (why != StandardRefusal::kUnreadable || plat::file_exists(f))
+        ui::alert(xb::pl("Nie można wczytać standardu ") + f + ";" + standard_refusal_text(why) +
+                  xb::pl(";Przyjęto ustawienia domyślne."));
     }
     file = f;
     sync_variables();
@@ -291,7 +304,7 @@ struct Screen {
       part = file.substr(prefix.size(), file.size() - prefix.size() - 4);
     Value name(xb::padr(part, 6));
     con::GetPtr g = con::GetField::make(8, 58, con::ref_binding(name), "zbior1", "@! NNNNNN");
-    con::read_fields(con, {g});
+    read_with_help(g, "_WO_ZBIOR");
     bool esc = con.last_key() == con::K_ESC;
     con.restore(under);
     clear_comment();
@@ -461,7 +474,7 @@ struct Screen {
     key_line(xb::pl("Strzałki Home End Del Backsp Ins ^Y ^U PgUp PgDn Enter Esc"));
     comment(xb::pl("Wprowadź zawartość pola i zatwierdź klawiszem Enter."));
     con::GetPtr g = con::GetField::make(row, field_col, con::ref_binding(value), "fil", picture);
-    con::read_fields(con, {g});
+    read_with_help(g, "_WO_WARUNE");
     bool esc = con.last_key() == con::K_ESC;
     clear_comment();
     if (esc) {

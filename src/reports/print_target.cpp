@@ -55,14 +55,14 @@ bool prepare_file(const std::string& name, bool append) {
 
 }  // namespace
 
-bool USTAW_SETPRN(const Value& target, bool append) {
+bool USTAW_SETPRN(const Value& target, bool append, bool keep_case) {
   const std::string trimmed(target.is_str() ? xb::alltrim(target.str()) : std::string_view());
   if (trimmed.empty()) return false;
   const bool printer = call_if_defined("WINPRNSSCAN", {Value(trimmed)}).num_or(0) > 0 ||
                        xb::pl_upper(trimmed) == "LPT1" || trimmed == kPdfEmulator;
   std::string name = trimmed;
   if (!printer) {
-    name = xb::pl_upper(trimmed);
+    if (!keep_case) name = xb::pl_upper(trimmed);
     if (name.find('.') == std::string::npos) name += ".prn";
   }
   bool ok = false;

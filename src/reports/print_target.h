@@ -13,7 +13,9 @@
 // append mode, or for a printer to printer mode (WINCHNG2PRN) with the print
 // file left as it was; the current printer record takes the name (item 1).
 // A runtime error on the way ends in "Wystąpił błąd podczas próby
-// ustawienia zbioru wydrukowego." and false.
+// ustawienia zbioru wydrukowego." and false.  With `keep_case` a print file
+// keeps the case of its name (a name the program makes, as the preview
+// file of CALLPRINT).
 //
 // Entry points that name the printer subsystem's routines (reached by
 // name): CZYT_PAR_DRUK = PRNGETCONFIG, SETUP = PRNSETCONFIG (),
@@ -27,7 +29,7 @@
 
 namespace rpt {
 
-bool USTAW_SETPRN(const xb::Value& target, bool append);
+bool USTAW_SETPRN(const xb::Value& target, bool append, bool keep_case = false);
 
 void register_print_target();
 

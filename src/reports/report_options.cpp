@@ -99,9 +99,10 @@ const FilterColumn* column_of(const FilterCond& c, const std::vector<FilterColum
 
 }  // namespace
 
-std::string literal_text(const Value& v) {
+std::string literal_text(const Value& v, bool dates_as_stod) {
   if (v.is_num()) return number_digits(v);
-  if (v.is_date()) return "STOD(\"" + xb::dtos(v.date()) + "\")";
+  if (v.is_date() && dates_as_stod) return "STOD(\"" + xb::dtos(v.date()) + "\")";
+  if (v.is_date()) return "ctod(\"" + xb::dtoc(v.date()) + "\")";
   std::string s = v.str_or();
   if (s.find('"') == std::string::npos) return "\"" + s + "\"";
   if (s.find('\'') == std::string::npos) return "'" + s + "'";
@@ -118,7 +119,12 @@ std::string literal_text(const Value& v) {
   return "(" + out + ")";
 }
 
-std::string SYNFILTR(const FilterSet& f, const std::vector<FilterColumn>& cols) {
+namespace {
+
+// The filter text with dates in the form the family writes (ctod of the
+// date format in force) or in the form this program wrote before
+// (STOD("yyyymmdd")), which its own standards still hold.
+std::string filter_text(const FilterSet& f, const std::vector<FilterColumn>& cols, bool dates_as_stod) {
   std::string out;
   int n = f.count();
   for (int i = 0; i < n; ++i) {
@@ -129,7 +135,7 @@ std::string SYNFILTR(const FilterSet& f, const std::vector<FilterColumn>& cols) 
     if (is_month_test(c)) {
       cmp = "month(" + field + ")" + "= " + number_digits(c.value);
     } else {
-      std::string value = literal_text(c.value);
+      std::string value = literal_text(c.value, dates_as_stod);
       if (c.value.is_str() && !f.case_sensitive) {
         field = "upper(" + field + ")";
         value = "upper(" + value + ")";
@@ -140,6 +146,10 @@ std::string SYNFILTR(const FilterSet& f, const std::vector<FilterColumn>& cols) 
   }
   return out;
 }
+
+}  // namespace
+
+std::string SYNFILTR(const FilterSet& f, const std::vector<FilterColumn>& cols) { return filter_text(f, cols, false); }
 
 std::string show_value(const FilterCond& c, const FilterColumn& col) {
   if (is_month_test(c)) return xb::transform(c.value, "99");
@@ -499,7 +509,7 @@ std::string encode_condition(const FilterCond& c) {
     rec += xb::str(c.value.num(), dec ? 11 + dec : 10, dec);
   } else if (c.value.is_date()) {
     rec += 'D';
-    rec += xb::dtos(c.value.date());
+    rec += xb::dtoc(c.value.date());
   } else {
     rec += 'C';
     rec += std::string(xb::alltrim(c.value.str_or()));
@@ -566,13 +576,17 @@ std::optional<FilterCond> decode_condition(std::string_view rec, int columns) {
       break;
     }
     case 'D': {
-      if (value.size() != 8) return std::nullopt;
-      if (xb::blank_text(value)) {
+      // The date format in force ("24.05.31"), or "yyyymmdd" as this
+      // program wrote it before; blanks or an empty date are no date.
+      if (xb::blank_text(value) || value == xb::dtoc(xb::Date{})) {
         c.value = Value(xb::Date{});
         break;
       }
-      xb::Date d = xb::date_from_dtos(value);
-      if (d.empty() || xb::dtos(d) != value) return std::nullopt;
+      const bool digits = value.size() == 8 && std::all_of(value.begin(), value.end(), [](char ch) {
+        return ch >= '0' && ch <= '9';
+      });
+      xb::Date d = digits ? xb::date_from_dtos(value) : xb::ctod(value);
+      if (d.empty() || (digits ? xb::dtos(d) : xb::dtoc(d)) != value) return std::nullopt;
       c.value = Value(d);
       break;
     }
@@ -676,7 +690,8 @@ std::optional<ReportOptions> load_standard(const std::string& file, const Report
   const Value* text = find("DEW_FILTR");
   std::string stored = text && text->is_str() ? text->str() : std::string();
   o.filter = SYNFILTR(o.conds, offer.columns);
-  if (stored != o.filter) return refuse(StandardRefusal::kFilterText);
+  if (stored != o.filter && stored != filter_text(o.conds, offer.columns, true))
+    return refuse(StandardRefusal::kFilterText);
   if (o.conds.count() > 0) {
     std::string err;
     xb::BlockPtr b = filter_block(o.conds, offer.columns, "", &err);
@@ -685,6 +700,19 @@ std::optional<ReportOptions> load_standard(const std::string& file, const Report
     if (failed) return refuse(StandardRefusal::kFilterError);
   }
   return o;
+}
+
+std::string standard_refusal_text(StandardRefusal why) {
+  switch (why) {
+    case StandardRefusal::kNone: return {};
+    case StandardRefusal::kUnreadable: return xb::pl("zbioru nie można odczytać");
+    case StandardRefusal::kType: return xb::pl("typ wydruku nie jest znany temu raportowi");
+    case StandardRefusal::kOrder: return xb::pl("uporządkowanie nie jest znane temu raportowi");
+    case StandardRefusal::kCondition: return xb::pl("błędny zapis warunku filtru");
+    case StandardRefusal::kFilterText: return xb::pl("tekst filtru nie odpowiada warunkom");
+    case StandardRefusal::kFilterError: return xb::pl("filtr daje błąd na bieżącym rekordzie");
+  }
+  return {};
 }
 
 // ---- module flags ---------------------------------------------------------

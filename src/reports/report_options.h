@@ -9,17 +9,19 @@
 // quotes or brackets is compared, never run).  The filter text
 // (`SYNFILTR`) is written for the display (DBFILTER) and the standard file;
 // it is an exact expression of the same test (values with quotes are
-// joined from pieces, dates written as STOD("yyyymmdd")), so the text and
-// the predicate agree.
+// joined from pieces, dates written as ctod("24.05.31") in the date format
+// in force), so the text and the predicate agree.
 //
 // Standard file: a memory-variable file of the "DEW_*" variables.  A
-// condition record holds its value in one fixed form whatever the date
-// format in force: text as entered (trimmed), a number as STR() gives it
-// (ten integer positions and its decimals), a date as "yyyymmdd".  Loading
-// validates every record and rebuilds the conditions from them; the stored
-// filter text is compared with the text rebuilt from the conditions and a
-// standard whose text differs (or whose records, type or order are not
-// what the report offers) is refused: its text is never evaluated.
+// condition record holds its value as the family's programs write it: text
+// as entered (trimmed), a number as STR() gives it (ten integer positions
+// and its decimals), a date in the date format in force ("     3 <=D24.05.31").
+// Standards this program wrote before (dates as "yyyymmdd" and STOD(...) in
+// the text) are read too.  Loading validates every record and rebuilds the
+// conditions from them; the stored filter text is compared with the text
+// rebuilt from the conditions and a standard whose text differs (or whose
+// records, type or order are not what the report offers) is refused: its
+// text is never evaluated.
 // Saving writes the whole file under a scratch name and renames it over
 // the old one; a failed save leaves the old standard as it was.
 #pragma once
@@ -82,7 +84,9 @@ bool SPRLUB(FilterSet& f);
 std::string SYNFILTR(const FilterSet& f, const std::vector<FilterColumn>& cols);
 // The text of one value as an expression literal (text quoted so that it
 // reads back as the same text whatever quotes it holds).
-std::string literal_text(const xb::Value& v);
+// A date is written ctod("...") in the date format in force, or with
+// `dates_as_stod` STOD("yyyymmdd").
+std::string literal_text(const xb::Value& v, bool dates_as_stod = false);
 
 // FLT2NPOCZ: the readable lines of the filter for a printed header.
 std::vector<std::string> FLT2NPOCZ(const FilterSet& f, const std::vector<FilterColumn>& cols);
@@ -149,6 +153,8 @@ enum class StandardRefusal { kNone, kUnreadable, kType, kOrder, kCondition, kFil
 // from the conditions on the current record (an error refuses it).
 std::optional<ReportOptions> load_standard(const std::string& file, const ReportOffer& offer,
                                            StandardRefusal* why = nullptr);
+// The user's text of a refusal (CP852).
+std::string standard_refusal_text(StandardRefusal why);
 
 // Module flags.
 bool WYDLIBSUM(std::optional<bool> flag = std::nullopt);

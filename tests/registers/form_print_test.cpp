@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 
 #include "console/keys.h"
 #include "form_tables.h"
@@ -182,11 +183,11 @@ TEST_F(FormPrintTest, PreviewShowsTheStandardPrintAndLeavesNoFile) {
   EXPECT_TRUE(NFORM(spec()));
   EXPECT_EQ(script().pending(), 0u);
   ASSERT_EQ(snapshots_.size(), 1u);
-  EXPECT_NE(snapshot(0).find("Przeglądanie zbioru: $PS"), std::string::npos) << snapshot(0);
+  EXPECT_NE(snapshot(0).find("Przeglądanie zbioru: $ps"), std::string::npos) << snapshot(0);
   EXPECT_NE(snapshot(0).find("|  Wydruk ewidencji    |"), std::string::npos) << snapshot(0);
   EXPECT_NE(snapshot(0).find("  9 T2-9                 NAZWA 2-9"), std::string::npos) << snapshot(0);
   for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
-    EXPECT_EQ(e.path().extension().string().find("PRN"), std::string::npos) << e.path();
+    EXPECT_NE(xb::pl_upper(e.path().extension().string()), ".PRN") << e.path();
 }
 
 class CallPrintTest : public rpt::testing::ReportTest {};
@@ -229,6 +230,21 @@ TEST_F(CallPrintTest, CallbacksAddUpUntilOneAsksToStop) {
     EXPECT_NE(e.path().filename().string()[0], '$') << e.path();
 }
 
+// The preview file is "$ps" + the seconds since midnight + ".prn", named so
+// in the current folder while the callbacks print into it.
+TEST_F(CallPrintTest, PreviewFileIsNamedAsTheSystemNamesIt) {
+  std::vector<std::string> names;
+  EXPECT_EQ(rpt::CALLPRINT(Value(xb::make_block([&](xb::Args) {
+                             for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+                               if (e.path().filename().string()[0] == '$') names.push_back(e.path().filename().string());
+                             return Value(0);
+                           })),
+                           true, Value()),
+            0);
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_TRUE(std::regex_match(names[0], std::regex(R"(\$ps[0-9]{1,5}\.prn)"))) << names[0];
+}
+
 TEST_F(CallPrintTest, APreviewFileThatCannotBePreparedRunsNothing) {
   // The old preview file cannot be deleted (the delete fails with an I/O
   // error), or the new one cannot be made: -1, the callback never runs, the
@@ -253,7 +269,7 @@ TEST_F(CallPrintTest, APreviewFileThatCannotBePreparedRunsNothing) {
     EXPECT_TRUE(faults.fired());
     EXPECT_FALSE(ran);
     EXPECT_EQ(rpt::current_printer().items()[0].str_or(), "DRUK.PRN");
-    EXPECT_TRUE(shows(op == plat::FaultyFs::kRemove ? "Nie można utworzyć tymczasowego" : "Brak praw dostępu do $PS"))
+    EXPECT_TRUE(shows(op == plat::FaultyFs::kRemove ? "Nie można utworzyć tymczasowego" : "Brak praw dostępu do $ps"))
         << snapshot(0);
     EXPECT_EQ(script().pending(), 0u);
   }

@@ -189,6 +189,36 @@ TEST_F(OptionsScreenTest, StandardSavedUnderANameAndLoadedFromTheList) {
   EXPECT_EQ(visible(a), (std::vector<std::string>{"A04 4", "A05 5"}));
 }
 
+// F1 in the condition's value and in the standard's name shows the help
+// under the screen's own identifiers.
+TEST_F(OptionsScreenTest, ValueAndStandardNameHaveTheirHelp) {
+  table(3);
+  std::vector<std::string> shown;
+  xb::routines::define("GETHELPITEM", [](xb::Args a) { return xb::arg(a, 0); });
+  xb::routines::define("DISPHELPTEXT", [&shown](xb::Args a) {
+    shown.push_back(xb::arg(a, 0).str_or());
+    return Value();
+  });
+  mv::PrivateFrame frame;
+  report_vars();
+  script().text("F");
+  script().key(con::K_RIGHT);
+  script().key(con::K_ENTER);  // Nazwa
+  script().key(con::K_ENTER);  // =
+  script().key(con::K_F1);
+  script().text("a1");
+  script().key(con::K_ENTER);
+  script().key(con::K_END);
+  script().text("Z");  // Zapis
+  script().key(con::K_F1);
+  script().text("nowy");
+  script().key(con::K_ENTER);
+  script().text("R");  // Rezygnacja
+  EXPECT_FALSE(OBWYDR("ZB", ""));
+  EXPECT_EQ(shown, (std::vector<std::string>{"_WO_WARUNE", "_WO_ZBIOR"}));
+  EXPECT_TRUE(exists("ZBNOWY.DEW"));
+}
+
 TEST_F(OptionsScreenTest, TamperedDefaultStandardFallsBackToTheDefaults) {
   dbf::WorkArea& a = table(3);
   int ran = 0;
@@ -207,11 +237,17 @@ TEST_F(OptionsScreenTest, TamperedDefaultStandardFallsBackToTheDefaults) {
   dbf::test::write_bytes(dir_.file("ZB.DEW"), frame::encode_mem(recs));
   mv::PrivateFrame frame;
   report_vars();
+  capture_on(con::K_F10);
+  script().key(con::K_F10);
+  script().key(con::K_ENTER);  // the user is told, not left to guess
   script().text("W");
   EXPECT_TRUE(OBWYDR("ZB", ""));
   EXPECT_EQ(ran, 0);
   EXPECT_EQ(visible(a).size(), 3u);
   EXPECT_EQ(a.filter_text(), "");
+  EXPECT_TRUE(shows("Nie można wczytać standardu ZB.DEW", 0)) << snapshot(0);
+  EXPECT_TRUE(shows("tekst filtru nie odpowiada warunkom", 0)) << snapshot(0);
+  EXPECT_EQ(script().pending(), 0u);
 }
 
 }  // namespace

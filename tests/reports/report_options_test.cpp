@@ -57,7 +57,7 @@ TEST(Synfiltr, TextOfTheConditions) {
       {{cond(1, "$ ", Value("b"))}, false, "upper(\"b\")$ upper(NAZWA)"},
       {{cond(1, "= ", Value("Ab"))}, true, "NAZWA= \"Ab\""},
       {{cond(3, "$ ", Value(5))}, false, "month(DATA)= 5"},
-      {{cond(3, ">=", date(2026, 12, 14))}, false, "DATA>=STOD(\"20261214\")"},
+      {{cond(3, ">=", date(2026, 12, 14))}, false, "DATA>=ctod(\"26.12.14\")"},
       {{cond(2, "> ", num(12.5))}, false, "KWOTA> 12.50"},
       {{cond(2, "# ", num(-3, 0))}, false, "KWOTA# -3"},
       {{cond(1, "= ", Value("A"), '&'), cond(2, "< ", num(3), 'U', "(", ""), cond(2, "> ", num(7), ' ', "", ")")},
@@ -127,8 +127,9 @@ TEST(ConditionRecord, BothWays) {
       {cond(2, ">=", num(12.5), 'U'), "     2U>=N        12.50"},
       {cond(2, "< ", Value::num(-7, 5, 0)), "     2 < N        -7"},
       {cond(3, "$ ", Value::num(5, 2, 0)), "     3 $ N         5"},
-      {cond(3, "<=", date(2026, 2, 3)), "     3 <=D20260203"},
-      {cond(3, "= ", Value(xb::Date{})), "     3 = D        "},
+      {cond(3, "<=", date(2026, 2, 3)), "     3 <=D26.02.03"},
+      {cond(3, "<=", date(2024, 5, 31)), "     3 <=D24.05.31"},
+      {cond(3, "= ", Value(xb::Date{})), "     3 = D  .  .  "},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(encode_condition(c.c), c.rec);
@@ -138,9 +139,18 @@ TEST(ConditionRecord, BothWays) {
     EXPECT_EQ(back->column, c.c.column);
     EXPECT_EQ(back->value.type(), c.c.value.type());
   }
+  // Dates as this program wrote them before, and blanks, read too.
+  for (const auto& [old, when] : std::vector<std::pair<const char*, xb::Date>>{
+           {"     3 <=D20260203", xb::make_date(2026, 2, 3)}, {"     3 = D        ", xb::Date{}}}) {
+    std::optional<FilterCond> back = decode_condition(old, 20);
+    ASSERT_TRUE(back) << old;
+    ASSERT_TRUE(back->value.is_date()) << old;
+    EXPECT_EQ(back->value.date(), when) << old;
+  }
   for (const char* bad : {"", "(() 1&= ", "xx   1&= CA", "     0&= CA", "    21&= CA", "     1X= CA",
                           "     1&=~CA", "     1&= Q1", "     1&= N1x", "     1&= D2026020", "     1&= D20261340",
-                          "     1&$ D20260203", "     1&$ N13", "   ( 1&= CA"}) {
+                          "     1&$ D20260203", "     1&$ N13", "   ( 1&= CA", "     1&= D24.13.31",
+                          "     1&= D24-05-31"}) {
     EXPECT_FALSE(decode_condition(bad, 20)) << bad;
   }
 }
@@ -256,27 +266,26 @@ ReportOptions sample_options() {
   return o;
 }
 
-TEST_F(ReportOptionsTest, StandardReadsTheSameUnderAnotherDateFormat) {
+// Standards are written as the family's programs write them (dates in the
+// date format in force, ctod() in the filter text) and read back; one of
+// theirs loads; one this program wrote before (yyyymmdd, STOD()) still
+// loads, under any date format.
+TEST_F(ReportOptionsTest, StandardsOfTheFamilysFormAndOfTheOldForm) {
   names({"abc"});
   ReportOptions o = sample_options();
   std::string err;
   ASSERT_TRUE(save_standard("ZBSTD1.DEW", o, {{"DEW_LW", Value(std::string("7"))}}, &err)) << err;
-  // The records hold the date in its fixed form.
   std::vector<frame::MemRecord> recs = frame::decode_mem(file_bytes("ZBSTD1.DEW"));
   std::vector<std::string> names_saved;
   for (auto& r : recs) names_saved.push_back(r.name);
   EXPECT_EQ(names_saved, (std::vector<std::string>{"DEW_FCASE", "DEW_FIL1", "DEW_FIL2", "DEW_FIL3", "DEW_FIL4",
                                                    "DEW_FIL5", "DEW_FILTR", "DEW_LW", "DEW_SORT", "DEW_SUM",
                                                    "DEW_WERS"}));
-  EXPECT_EQ(recs[2].value.str(), "  )  3U<=D20260203");
+  EXPECT_EQ(recs[2].value.str(), "  )  3U<=D26.02.03");
   EXPECT_EQ(recs[5].value.str(), "!");
-
-  xb::settings().date_format = "dd/mm/yyyy";
-  xb::settings().century = true;
+  EXPECT_NE(recs[6].value.str().find("DATA<=ctod(\"26.02.03\")"), std::string::npos) << recs[6].value.str();
   StandardRefusal why;
   std::optional<ReportOptions> back = load_standard("ZBSTD1.DEW", offer(), &why);
-  xb::settings().date_format = "yy.mm.dd";
-  xb::settings().century = false;
   ASSERT_TRUE(back) << int(why);
   EXPECT_EQ(back->type, "B");
   EXPECT_EQ(back->order, 2);
@@ -284,6 +293,44 @@ TEST_F(ReportOptionsTest, StandardReadsTheSameUnderAnotherDateFormat) {
   EXPECT_TRUE(back->conds.case_sensitive);
   EXPECT_EQ(back->filter, o.filter);
   EXPECT_TRUE(back->conds.slots == o.conds.slots);
+
+  // A standard of the family's programs.
+  const std::vector<frame::MemRecord> theirs = {
+      {"DEW_WERS", Value(std::string("A"))}, {"DEW_SORT", Value(std::string("1"))},
+      {"DEW_FCASE", Value(false)},           {"DEW_SUM", Value(std::string("NIE"))},
+      {"DEW_FIL1", Value(std::string("     3 <=D24.05.31"))}, {"DEW_FIL2", Value(std::string("!"))},
+      {"DEW_FILTR", Value(std::string("DATA<=ctod(\"24.05.31\")"))}};
+  ASSERT_TRUE(plat::write_file_atomic("ZBFAM.DEW", frame::encode_mem(theirs)));
+  back = load_standard("ZBFAM.DEW", offer(), &why);
+  ASSERT_TRUE(back) << int(why);
+  ASSERT_TRUE(back->conds.slots[0].value.is_date());
+  EXPECT_EQ(back->conds.slots[0].value.date(), xb::make_date(2024, 5, 31));
+  EXPECT_EQ(back->filter, "DATA<=ctod(\"24.05.31\")");
+
+  // One this program wrote before, read under another date format too.
+  std::vector<frame::MemRecord> old = recs;
+  for (auto& r : old) {
+    if (r.name == "DEW_FIL2") r.value = Value(std::string("  )  3U<=D20260203"));
+    if (r.name == "DEW_FILTR") {
+      std::string t = r.value.str();
+      const std::string from = "ctod(\"26.02.03\")";
+      t.replace(t.find(from), from.size(), "STOD(\"20260203\")");
+      r.value = Value(t);
+    }
+  }
+  ASSERT_TRUE(plat::write_file_atomic("ZBOLD.DEW", frame::encode_mem(old)));
+  for (bool other_format : {false, true}) {
+    SCOPED_TRACE(other_format ? "dd/mm/yyyy" : "yy.mm.dd");
+    if (other_format) {
+      xb::settings().date_format = "dd/mm/yyyy";
+      xb::settings().century = true;
+    }
+    back = load_standard("ZBOLD.DEW", offer(), &why);
+    xb::settings().date_format = "yy.mm.dd";
+    xb::settings().century = false;
+    ASSERT_TRUE(back) << int(why);
+    EXPECT_TRUE(back->conds.slots == o.conds.slots);
+  }
 }
 
 TEST_F(ReportOptionsTest, TamperedStandardIsRefusedWithoutRunningItsText) {
