@@ -493,10 +493,24 @@ bool POPRD(bool interactive, bool full, bool trial, const DocCheckOptions& optio
   dbf::WorkArea* pack = area_of("PACZKA");
   const std::string document = pack ? field_text(*pack, "NRDOW") : std::string();
   const uint32_t pack_recno = pack ? pack->recno() : 0;
-  auto finish = [&](bool verdict) {
+  const int pack_order = pack ? pack->order_number() : 0;
+  // The second open may take the package's own area: the caller's package
+  // is opened again where it stood.
+  auto put_package_back = [&] {
     tables::ZEVACLOSE(std::string("DEKR"));
+    if (package_opened) {
+      tables::ZEVACLOSE(std::string("PACZKA"));
+    } else if (!area_of("PACZKA") && OPENPACZ()) {
+      if (dbf::WorkArea* p = area_of("PACZKA")) {
+        (void)dbf::checked("DBSETORDER", [&] { return p->set_order(pack_order); });
+        if (pack_recno >= 1 && pack_recno <= p->reccount())
+          (void)dbf::checked("DBGOTO", [&] { return p->go_to(pack_recno); });
+      }
+    }
+  };
+  auto finish = [&](bool verdict) {
     if (full) drop_bldek();
-    if (package_opened) tables::ZEVACLOSE(std::string("PACZKA"));
+    put_package_back();
     if (with_fk) ENDFK();
     return verdict;
   };
@@ -515,8 +529,7 @@ bool POPRD(bool interactive, bool full, bool trial, const DocCheckOptions& optio
   else
     verdict = false;
   if (!full) {
-    tables::ZEVACLOSE(std::string("DEKR"));
-    if (package_opened) tables::ZEVACLOSE(std::string("PACZKA"));
+    put_package_back();
     if (with_fk) ENDFK();
     return verdict;
   }

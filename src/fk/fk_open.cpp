@@ -415,7 +415,16 @@ bool OPENKOSZ(const Value& remove, std::string_view mode) { return open_listed("
 bool OPENPLANB(const Value& remove, std::string_view mode) { return open_listed("OPENPLANB", remove, mode); }
 bool OPENKONTAP(const Value& remove, std::string_view mode) { return open_listed("OPENKONTAP", remove, mode); }
 bool OPENKODY(const Value& remove, std::string_view mode) { return open_listed("OPENKODY", remove, mode); }
-bool OPENNOWEKONT(const Value& remove) { return open_listed("OPENNOWEKONT", remove, {}); }
+bool OPENNOWEKONT(const Value& remove) {
+  // Books made before the register existed lack it: it is made empty, as a
+  // posting needs it to list the accounts it creates.
+  const std::string folder = year_folder("01_BA1");
+  if (!folder.empty() && !plat::file_exists(folder + "NOWEKONT.DBF") && !CREATE_NOWEKONT()) {
+    message_box(xb::pl("Nie można utworzyć zbioru - NOWEKONT."));
+    return false;
+  }
+  return open_listed("OPENNOWEKONT", remove, {});
+}
 bool OPENKORBO(const Value& remove) { return open_listed("OPENKORBO", remove, {}); }
 bool OPENDOW_KB(const Value& remove) { return open_listed("OPENDOW_KB", remove, {}); }
 bool OPENRMC() { return open_listed("OPENRMC", {}, {}); }

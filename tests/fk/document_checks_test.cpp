@@ -275,6 +275,29 @@ TEST_F(DocumentChecks, EscAtTheNumberCheckSkipsTheRestAndFails) {
   tables::DBCLOSEANY();
 }
 
+// The caller's package is open where it stood after the check, whether the
+// check was full or not, correct or not.
+TEST_F(DocumentChecks, CallersPackageIsPutBackWhereItStood) {
+  package({{"D1", "100", "W", 1}, {"D1", "200", "M", 1, "F", "x", 2}, {"D2", "100", "W", 5}});
+  for (bool full : {true, false}) {
+    SCOPED_TRACE(full ? "full" : "not full");
+    ASSERT_TRUE(fk::OPENPACZ());
+    if (!full) {
+      ASSERT_TRUE(fk::open_bldek());
+    }
+    for (uint32_t recno : {1u, 3u}) {
+      ASSERT_TRUE(fk::area_of("PACZKA")->go_to(recno).is_ok());
+      EXPECT_EQ(fk::POPRD(false, full, false), recno == 1);
+      dbf::WorkArea* p = fk::area_of("PACZKA");
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(p->recno(), recno);
+      EXPECT_EQ(fk::area_of("DEKR"), nullptr);
+    }
+    if (!full) fk::drop_bldek();
+    tables::DBCLOSEANY();
+  }
+}
+
 TEST_F(DocumentChecks, VerdictAndErrorReportAsPrinted) {
   fk::set_var("MEMFAK", Value(true));
   package({{"D1", "20101", "W", 12.5, "", "zakup", 1},

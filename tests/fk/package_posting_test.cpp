@@ -484,5 +484,57 @@ TEST_F(PackagePosting, IdentifierFileRestoresOnlyThePackagesOwnVariables) {
   EXPECT_FALSE(fk::REST_IDP("\\PACZ\\"));
 }
 
+// Books made without the register of new accounts take a package: the
+// register is made when the posting opens it and lists the new account.
+TEST_F(PackagePosting, BooksWithoutTheRegisterOfNewAccountsTakeAPackage) {
+  cards({{"100"}});
+  tables::DBCLOSEANY();
+  for (const char* f : {"NOWEKONT.DBF", "NOWEKONT.NTX"}) std::filesystem::remove(host(f));
+  package({{"D1", "100", "W", 7}, {"D1", "300", "M", 7, "F1", "x", 2}});
+  EXPECT_EQ(fk::FKPR_DOP(Value(), Value(), false, Value()), fk::kPosted);
+  for (const std::string& a : alerts_) EXPECT_EQ(a.find("NOWEKONT"), std::string::npos) << a;
+  EXPECT_EQ(column("NOWEKONT.DBF", "KONTO"), std::vector<std::string>{"300"});
+  EXPECT_EQ(field_of("KSO.DBF", "KONTO", "300", "MA03"), "7.00");
+}
+
+TEST_F(PackagePosting, WhatTheUserReadsWhilePosting) {
+  // The frame titles of both steps, the box of a package without a period
+  // and the comment line, all in the screen's code page.
+  std::vector<std::string> titles;
+  xb::routines::define("RAMKA", [&titles](xb::Args a) {
+    titles.push_back(xb::cp852_to_utf8(xb::arg(a, 0).str_or()));
+    return Value();
+  });
+  std::string period_box;
+  xb::routines::define("OTWRZ_ZB", [this, &period_box](xb::Args) {
+    period_box = screen_rows(4, 11);
+    return Value();
+  });
+  period_ = "0000";
+  for (int k : {int('0'), int('3'), con::K_ENTER}) backend_->key(k);
+  cards({{"100"}, {"200"}});
+  package({{"D1", "100", "W", 7}, {"D1", "200", "M", 7, "F1", "x", 2}});
+  EXPECT_EQ(fk::FKPR_DOP(Value(), Value(), false, Value()), fk::kPosted);
+  std::erase_if(titles, [](const std::string& t) { return t.find("PACZKI") == std::string::npos; });
+  EXPECT_EQ(titles, (std::vector<std::string>{"DOPISANIE PACZKI POLECEŃ KSIĘGOWANIA",
+                                              "DOPISYWANIE PACZKI POLECEŃ KSIĘGOWANIA"}));
+  for (const char* line : {"Brak daty księgowania !", "Paczka nie może zostać dopisana", "do obrotów miesięcznych",
+                           "Podaj rok i miesiąc ksiegowania"})
+    EXPECT_NE(period_box.find(line), std::string::npos) << line << "\n" << period_box;
+  // The ledger update: its comment and the box of the journal position,
+  // which ends on the last row's journal and ordinal.
+  tables::DBCLOSEANY();
+  fresh_package();
+  package({{"J2", "100", "W", 3}, {"J2", "200", "M", 3, "F", "x", 2}});
+  ASSERT_TRUE(fk::OPENPACZ());
+  ASSERT_TRUE(build_robmc(false, "03"));
+  ASSERT_TRUE(fk::OPENKSO(Value(), {}, "X") && fk::OPENOM({}, "X") && fk::OPENRDZN("X"));
+  EXPECT_TRUE(fk::AKT_OBROTY(false, "2403", true, "03"));
+  const std::string box = screen_rows(18, 20);
+  EXPECT_NE(box.find("Nr pozycji dziennika DZ  :     2"), std::string::npos) << box;
+  EXPECT_NE(screen_rows(18, 24).find("Trwa aktualizacja zbiorów KSO, OBRMC."), std::string::npos)
+      << screen_rows(18, 24);
+}
+
 }  // namespace
 }  // namespace fk_test

@@ -77,6 +77,14 @@ TEST_F(Books, SoundBooksPassTheCheckAndOpenThroughTheCatalogueUnchanged) {
   for (const char* f : {"FKWZOR.DBF", "fkmem.mem", "fkmem2.mem", "ARCH/202501/FKWZOR.DBF", "ARCH/202501/fkmem.mem",
                         "ARCH/202501/fkmem2.mem", "ARCH/202501/KSO.DBF", "ARCH/202501/OBRROCZ3.NTX"})
     EXPECT_TRUE(exists(f)) << f;
+  // The register of accounts a posting creates is there, empty, and opens
+  // as it is: a package can be posted on the demo books.
+  for (const char* ledger : {"BAZA/", "ARCH/202501/"}) EXPECT_TRUE(exists(std::string(ledger) + "NOWEKONT.DBF")) << ledger;
+  const std::string register_file = inode("BAZA/NOWEKONT.DBF");
+  ASSERT_TRUE(tables::ZEVAOPEN(132, {}, "", nullptr, "\\DANE\\BAZA\\"));
+  EXPECT_EQ(area(132).reccount(), 0u);
+  tables::ZEVACLOSE(132);
+  EXPECT_EQ(inode("BAZA/NOWEKONT.DBF"), register_file);
 }
 
 TEST_F(Books, EveryFaultIsFoundByItsCheckAndTheCheckReportsExactlyTheList) {

@@ -31,7 +31,8 @@ namespace {
 using dbf::Status;
 
 constexpr int kDefplk = 122, kKso = 131, kObrmc = 133, kObrrocz = 134, kRdzienn = 117, kRozlicz = 138, kKoszty = 130,
-              kTemplate = 125, kSlowniki = 147, kSlowdef = 148, kSlowspec = 149, kPpk = 136, kPlanb = 231;
+              kTemplate = 125, kSlowniki = 147, kSlowdef = 148, kSlowspec = 149, kPpk = 136, kPlanb = 231,
+              kNowekont = 132;
 constexpr int kMonths = 13;     // the balance card's month pairs
 constexpr int kRegMonths = 14;  // the journal register's
 constexpr int64_t kFaultCents = 100;
@@ -709,8 +710,9 @@ bool Year::write_register(const std::string& ledger, std::string* error) {
 }
 
 // The year's tables the FK menus open that the books leave empty: the
-// analytic dictionaries, the package types and the budget plan, so that
-// indexing "all tables" on fresh books finds every one of them.
+// analytic dictionaries, the package types, the budget plan and the
+// register of accounts a posting creates, so that indexing "all tables" on
+// fresh books finds every one of them and a package can be posted.
 bool write_empty_tables(const std::string& ledger, const tables::FkWidths& widths, std::string* error) {
   struct Empty {
     int number;
@@ -721,7 +723,8 @@ bool write_empty_tables(const std::string& ledger, const tables::FkWidths& width
                           {kSlowdef, nullptr, {}},
                           {kSlowspec, "STRUC_SSPE", {}},
                           {kPpk, nullptr, {{"TYPE", 'C', 10, 0}, {"NAME", 'C', 40, 0}}},
-                          {kPlanb, nullptr, {}}};
+                          {kPlanb, nullptr, {}},
+                          {kNowekont, "STRUC_NOWEKONT", {}}};
   for (const Empty& e : tables) {
     std::vector<dbf::FieldDef> fields = table_structure(e.list, e.number, widths, error);
     if (fields.empty()) return false;
