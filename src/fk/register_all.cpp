@@ -1,5 +1,6 @@
 #include "fk/register_all.h"
 
+#include "business/register_business.h"
 #include "dbf/ntx/ntx_order.h"
 #include "dbf/table_routines.h"
 #include "fk/register_fk.h"
@@ -25,6 +26,7 @@ void register_everything() {
   frame::session::register_session();
   rpt::register_reports();
   reg::register_registers();
+  biz::register_business();
   register_fk();
 }
 

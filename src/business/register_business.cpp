@@ -1,0 +1,51 @@
+#include "business/register_business.h"
+
+#include "business/json/json.h"
+#include "xbase/args.h"
+#include "xbase/routines.h"
+
+namespace biz {
+
+namespace {
+
+using xb::Args;
+using xb::arg;
+using xb::Value;
+
+void define(const char* name, xb::RoutineFn fn) { xb::routines::define(name, std::move(fn)); }
+
+// A text argument, or nothing: the routines answer an empty result for
+// anything else.
+const std::string* text_arg(Args a, size_t i) { return arg(a, i).is_str() ? &arg(a, i).str() : nullptr; }
+
+void register_json() {
+  define("U_FROMJSON", [](Args a) -> Value {
+    const std::string* t = text_arg(a, 0);
+    return t ? U_FROMJSON(*t) : Value();
+  });
+  define("U_TOJSON", [](Args a) { return Value(U_TOJSON(arg(a, 0))); });
+  define("U_ESCPJSONSTR", [](Args a) {
+    const std::string* t = text_arg(a, 0);
+    return Value(t ? U_ESCPJSONSTR(*t) : std::string());
+  });
+  define("U_JSONPRETTIFY", [](Args a) {
+    const std::string* t = text_arg(a, 0);
+    return Value(t ? U_JSONPRETTIFY(*t, xb::int_arg(a, 1, 0)) : std::string());
+  });
+  define("U_JSONMINIFY", [](Args a) {
+    const std::string* t = text_arg(a, 0);
+    return Value(t ? U_JSONMINIFY(*t) : std::string());
+  });
+  define("U_READJSONFILE", [](Args a) -> Value {
+    const std::string* t = text_arg(a, 0);
+    return t ? U_READJSONFILE(*t, xb::bool_arg(a, 1, true)) : Value();
+  });
+}
+
+}  // namespace
+
+void register_business() {
+  xb::routines::register_once([] { register_json(); });
+}
+
+}  // namespace biz
