@@ -24,36 +24,45 @@ namespace biz {
 
 class HashTable final : public xb::Object {
  public:
-  struct Entry {
-    std::string key;
-    xb::Value value;
-  };
-
   std::string class_name() const override { return "HASH"; }
 
   // Stores `value` under `key` (replacing in place when the key is there).
-  void set(std::string key, xb::Value value);
+  void set(std::string_view key, xb::Value value);
   // The value under `key`, or nullptr.
   const xb::Value* find(std::string_view key) const;
   // The value under `key`; NIL when absent.
   xb::Value get(std::string_view key) const;
   bool has(std::string_view key) const { return find(key) != nullptr; }
 
-  size_t size() const { return entries_.size(); }
-  const std::vector<Entry>& entries() const { return entries_; }
-  void reserve(size_t n) { entries_.reserve(n); }
+  // The entries in insertion order: i below size().
+  size_t size() const { return slots_.size(); }
+  std::string_view key(size_t i) const { return {keys_.data() + slots_[i].key_at, slots_[i].key_len}; }
+  const xb::Value& value(size_t i) const { return slots_[i].value; }
+  xb::Value& value(size_t i) { return slots_[i].value; }
+  // Room for `entries` more entries with `key_bytes` bytes of keys.
+  void reserve(size_t entries, size_t key_bytes);
 
  private:
   static constexpr size_t kLinear = 8;
   static constexpr uint32_t kEmpty = UINT32_MAX;
+
+  // A value and where its key lies in keys_: the keys of a table share one
+  // buffer, so an entry costs its value, 8 bytes and its key's bytes.
+  struct Slot {
+    xb::Value value;
+    uint32_t key_at;
+    uint32_t key_len;
+  };
 
   // The entry number of `key`, or kEmpty; `slot` gets the index slot where
   // it is or would go (index in use only).
   uint32_t locate(std::string_view key, size_t* slot) const;
   void rebuild_index();
 
-  std::vector<Entry> entries_;
-  std::vector<uint32_t> index_;  // empty while entries_ is short
+  std::vector<Slot> slots_;
+  std::string keys_;
+  std::unique_ptr<uint32_t[]> index_;  // none while slots_ is short
+  uint32_t index_size_ = 0;            // a power of two
 };
 
 using HashPtr = std::shared_ptr<HashTable>;

@@ -18,11 +18,11 @@ TEST(HashTable, KeepsInsertionOrderAndReplacesInPlace) {
     h.set("k0", Value("zero"));  // replaced where it was
     h.set("K0", Value(-1));      // case counts: a new key at the end
     ASSERT_EQ(h.size(), size_t(n) + 1) << n;
-    EXPECT_EQ(h.entries().front().key, "k0") << n;
+    EXPECT_EQ(h.key(0), "k0") << n;
     EXPECT_EQ(h.get("k0").str(), "zero") << n;
-    EXPECT_EQ(h.entries().back().key, "K0") << n;
+    EXPECT_EQ(h.key(h.size() - 1), "K0") << n;
     for (int i = 1; i < n; ++i) {
-      ASSERT_EQ(h.entries()[size_t(i)].key, "k" + std::to_string(i)) << n;
+      ASSERT_EQ(h.key(size_t(i)), "k" + std::to_string(i)) << n;
       ASSERT_EQ(h.get("k" + std::to_string(i)).num(), i) << n;
     }
     EXPECT_TRUE(h.get("missing").is_nil()) << n;

@@ -60,9 +60,9 @@ TEST(JsonRead, RepeatedKeyKeepsItsPlaceAndTheLastValue) {
   HashTable* h = hash_of(v);
   ASSERT_NE(h, nullptr);
   ASSERT_EQ(h->size(), 2u);
-  EXPECT_EQ(h->entries()[0].key, "a");
-  EXPECT_EQ(h->entries()[0].value.num(), 3);
-  EXPECT_EQ(h->entries()[1].key, "b");
+  EXPECT_EQ(h->key(0), "a");
+  EXPECT_EQ(h->value(0).num(), 3);
+  EXPECT_EQ(h->key(1), "b");
 }
 
 // A backslash takes exactly the next byte: a text ending in an escaped

@@ -69,7 +69,7 @@ class Reader {
       case '"': {
         ++p_;
         std::string s;
-        if (!string(s)) return false;
+        if (!string(s)) return false;  // appends to the empty text
         out = Value(std::move(s));
         return true;
       }
@@ -80,17 +80,16 @@ class Reader {
     }
   }
 
-  // From after the opening quote to the closing one; a backslash takes
-  // exactly the next byte with it.
+  // From after the opening quote to the closing one, appended to `out`; a
+  // backslash takes exactly the next byte with it.
   bool string(std::string& out) {
     const char* q = static_cast<const char*>(std::memchr(p_, '"', size_t(end_ - p_)));
     if (!q) return false;
     if (!std::memchr(p_, '\\', size_t(q - p_))) {
-      out.assign(p_, q);
+      out.append(p_, q);
       p_ = q + 1;
       return true;
     }
-    out.clear();
     while (p_ < end_) {
       const char c = *p_++;
       if (c == '"') return true;
@@ -257,22 +256,25 @@ class Reader {
   // Key, colon, value, then a comma (next key) or the closing brace; a pair
   // is stored when its comma or the brace is met; characters that fit no
   // state are skipped.  A closing brace where a key is awaited ends the
-  // object (an empty one, or one after a last comma).
+  // object (an empty one, or one after a last comma).  The keys of the open
+  // objects wait in one buffer, their values on one stack.
   bool object(Value& out, int depth) {
     ++p_;
     enum { kKey, kColon, kValue, kComma } state = kKey;
-    const size_t base = pairs_.size();
-    HashTable::Entry pair;
+    const size_t base = pairs_.size(), key_base = keys_.size();
+    Pair pair{};
     while (p_ < end_) {
       const char c = *p_;
       switch (state) {
         case kKey:
           ++p_;
           if (c == '"') {
-            if (!string(pair.key)) return false;
+            pair.key_at = keys_.size();
+            if (!string(keys_)) return false;
+            pair.key_len = keys_.size() - pair.key_at;
             state = kColon;
           } else if (c == '}') {
-            out = finish_object(base);
+            out = finish_object(base, key_base);
             return true;
           }
           break;
@@ -292,9 +294,9 @@ class Reader {
           ++p_;
           if (c == ',' || c == '}') {
             pairs_.push_back(std::move(pair));
-            pair = HashTable::Entry{};
+            pair = Pair{};
             if (c == '}') {
-              out = finish_object(base);
+              out = finish_object(base, key_base);
               return true;
             }
             state = kKey;
@@ -305,19 +307,29 @@ class Reader {
     return false;
   }
 
-  Value finish_object(size_t base) {
+  Value finish_object(size_t base, size_t key_base) {
     HashPtr h;
     Value v = make_hash(&h);
-    h->reserve(pairs_.size() - base);
-    for (size_t i = base; i < pairs_.size(); ++i) h->set(std::move(pairs_[i].key), std::move(pairs_[i].value));
+    h->reserve(pairs_.size() - base, keys_.size() - key_base);
+    for (size_t i = base; i < pairs_.size(); ++i) {
+      Pair& p = pairs_[i];
+      h->set(std::string_view(keys_).substr(p.key_at, p.key_len), std::move(p.value));
+    }
     pairs_.resize(base);
+    keys_.resize(key_base);
     return v;
   }
+
+  struct Pair {
+    size_t key_at = 0, key_len = 0;  // in keys_
+    Value value;
+  };
 
   const char* p_;
   const char* end_;
   std::vector<Value> items_;               // items of the open arrays
-  std::vector<HashTable::Entry> pairs_;    // pairs of the open objects
+  std::vector<Pair> pairs_;                // pairs of the open objects
+  std::string keys_;                       // their keys
   std::string scratch_;
 };
 

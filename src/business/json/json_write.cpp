@@ -106,8 +106,8 @@ class Writer {
     if (const HashTable* h = hash_of(v)) {
       out_ += '{';
       bool first = true;
-      for (const auto& e : h->entries()) {
-        pair(first, e.key, e.value, depth);
+      for (size_t i = 0; i < h->size(); ++i) {
+        pair(first, h->key(i), h->value(i), depth);
         first = false;
       }
       out_ += '}';
