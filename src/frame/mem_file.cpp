@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "frame/error_texts.h"
 #include "frame/internal/services.h"
@@ -222,7 +223,10 @@ bool VARSAVE_MERGED(const std::string& file, const std::vector<std::string>& cha
   return true;
 }
 
-MemRestore restore_mem(const std::string& file, std::string_view mask) {
+namespace {
+
+MemRestore restore_matching(const std::string& file, const std::function<bool(const std::string&)>& takes,
+                            std::string_view label) {
   MemRestore result;
   std::string bytes;
   if (!plat::read_file(file, bytes)) return result;
@@ -235,7 +239,7 @@ MemRestore restore_mem(const std::string& file, std::string_view mask) {
     (void)log_note(xb::pl("Plik ") + file + xb::pl(": uszkodzony zapis od bajtu ") + std::to_string(damaged_at) +
                    xb::pl(", odczytano zmiennych: ") + std::to_string(records.size()));
   for (MemRecord& r : records) {
-    if (!xb::memvar::mask_match(mask, r.name)) {
+    if (!takes(r.name)) {
       result.ignored.push_back(std::move(r.name));
       continue;
     }
@@ -245,10 +249,23 @@ MemRestore restore_mem(const std::string& file, std::string_view mask) {
   if (!result.ignored.empty()) {
     std::string names;
     for (const std::string& n : result.ignored) names += (names.empty() ? "" : ", ") + n;
-    (void)log_note(xb::pl("Plik ") + file + xb::pl(": pominięto zmienne spoza maski ") + std::string(mask) + ": " +
+    (void)log_note(xb::pl("Plik ") + file + xb::pl(": pominięto zmienne spoza maski ") + std::string(label) + ": " +
                    names);
   }
   return result;
+}
+
+}  // namespace
+
+MemRestore restore_mem(const std::string& file, std::string_view mask) {
+  return restore_matching(file, [mask](const std::string& name) { return xb::memvar::mask_match(mask, name); },
+                          mask);
+}
+
+MemRestore restore_mem(const std::string& file, const std::vector<std::string>& names, std::string_view label) {
+  return restore_matching(
+      file, [&names](const std::string& name) { return std::find(names.begin(), names.end(), name) != names.end(); },
+      label);
 }
 
 }  // namespace frame

@@ -87,5 +87,8 @@ struct MemRestore {
 // ignores, and a damaged record that ended the reading, are noted in the run
 // log (run_log.h).
 MemRestore restore_mem(const std::string& file, std::string_view mask);
+// The same for a file whose owner takes a fixed set of names: only the names
+// in `names` (upper case) are taken; `label` names the set in the log note.
+MemRestore restore_mem(const std::string& file, const std::vector<std::string>& names, std::string_view label);
 
 }  // namespace frame

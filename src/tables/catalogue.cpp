@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "tables/alias_dict.h"
+#include "tables/dictionaries/hr_payroll.h"
+#include "tables/dictionaries/ledger_assets.h"
 #include "tables/fk_dictionary.h"
 #include "tables/goods_dictionaries.h"
 #include "tables/vars.h"
@@ -23,6 +25,21 @@ struct Slot {
   bool needs_opum = false;  // asked only while the invoice-and-contract switch is on
 };
 
+// The dictionaries this program has, in their slots.
+void plug_defaults(std::vector<Slot>& v) {
+  const std::pair<const char*, Dictionary> plugged[] = {
+      {"BO_FINANSE", BO_FINANSE}, {"BO_CENNIK", BO_CENNIK},   {"BO_FAKTURY", BO_FAKTURY},
+      {"BO_KOREKTY", BO_KOREKTY}, {"BO_MAGAZYN", BO_MAGAZYN}, {"BO_OBROTY", BO_OBROTY},
+      {"BO_UMOWY", BO_UMOWY},     {"BO_PRODUKCJA", BO_PRODUKCJA}, {"BO_KADPLA", BO_KADPLA},
+      {"BO_KPR", BO_KPR},         {"BO_EPP", BO_EPP},         {"BO_ST", BO_ST},
+      {"BO_KSI", BO_KSI}};
+  for (Slot& slot : v) {
+    slot.dict = nullptr;
+    for (const auto& [name, dict] : plugged)
+      if (slot.name == name) slot.dict = dict;
+  }
+}
+
 std::vector<Slot>& slots() {
   static std::vector<Slot> s = [] {
     std::vector<Slot> v;
@@ -33,13 +50,7 @@ std::vector<Slot>& slots() {
       slot.needs_opum = slot.name == "BO_FAKTURY" || slot.name == "BO_UMOWY";
       v.push_back(std::move(slot));
     }
-    const std::pair<const char*, Dictionary> plugged[] = {
-        {"BO_FINANSE", BO_FINANSE}, {"BO_CENNIK", BO_CENNIK},   {"BO_FAKTURY", BO_FAKTURY},
-        {"BO_KOREKTY", BO_KOREKTY}, {"BO_MAGAZYN", BO_MAGAZYN}, {"BO_OBROTY", BO_OBROTY},
-        {"BO_UMOWY", BO_UMOWY},     {"BO_PRODUKCJA", BO_PRODUKCJA}};
-    for (Slot& slot : v)
-      for (const auto& [name, dict] : plugged)
-        if (slot.name == name) slot.dict = dict;
+    plug_defaults(v);
     return v;
   }();
   return s;
@@ -104,6 +115,8 @@ bool set_dictionary(std::string_view slot, Dictionary d) {
   }
   return false;
 }
+
+void restore_dictionaries() { plug_defaults(slots()); }
 
 std::optional<TableDesc> ZEVAFILE(int number, const AdHoc* adhoc) {
   xb::memvar::PrivateFrame frame;

@@ -38,9 +38,12 @@ using Dictionary = std::function<std::optional<TableDesc>(int)>;
 const std::vector<std::string>& dictionary_order();
 // Plugs a module dictionary into its slot (replacing what was there; an
 // empty function empties the slot).  False for a name that is not a slot.
-// BO_FINANSE and the sales and goods dictionaries (goods_dictionaries.h)
-// are plugged from the start.
+// BO_FINANSE, the sales and goods dictionaries (goods_dictionaries.h) and
+// BO_KADPLA, BO_KPR, BO_EPP, BO_ST and BO_KSI are plugged from the start.
 bool set_dictionary(std::string_view slot, Dictionary d);
+// Puts the dictionaries plugged from the start back into their slots and
+// empties every other slot.
+void restore_dictionaries();
 
 // The ad-hoc parts of a descriptor built by the caller (numbers above 501).
 struct AdHoc {

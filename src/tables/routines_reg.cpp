@@ -6,6 +6,8 @@
 #include "tables/alias_dict.h"
 #include "tables/catalogue.h"
 #include "tables/dbfopen.h"
+#include "tables/dictionaries/hr_payroll.h"
+#include "tables/dictionaries/ledger_assets.h"
 #include "tables/fk_dictionary.h"
 #include "tables/goods_dictionaries.h"
 #include "tables/path_lock.h"
@@ -156,6 +158,8 @@ void register_catalogue() {
   });
   define("BO_FINANSE", [](Args a) { return desc_or_nil(BO_FINANSE(int_arg(a, 0))); });
   define("LAST_DAY", [](Args a) { return Value(LAST_DAY(str_arg(a, 0), str_arg(a, 1))); });
+  define("F_STPROC", [](Args) { return F_STPROC(); });
+  define("INITKPRMEM", [](Args a) { return Value(INITKPRMEM(str_arg(a, 0))); });
   define("WEZ_DATA", [](Args a) { return Value(WEZ_DATA(str_arg(a, 0))); });
   define("WST_DATA", [](Args a) { return Value(WST_DATA(str_arg(a, 0))); });
 }

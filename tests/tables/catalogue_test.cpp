@@ -25,8 +25,7 @@ class Catalogue : public ::testing::Test {
     });
   }
   void TearDown() override {
-    for (const std::string& s : dictionary_order())
-      if (s != "BO_FINANSE") set_dictionary(s, nullptr);
+    restore_dictionaries();
     xb::memvar::clear_all();
   }
 };

@@ -1,0 +1,343 @@
+// The HR and payroll dictionary (BO_KADPLA): the tables of the family's HR
+// and payroll module, which this program never opens itself but whose
+// descriptors every module shares.
+//
+// The entries and their required fields are listed below in the order in
+// which the dictionary tests them.  Key and FOR texts are byte for byte the
+// texts the module's index files hold (the "_FIELD->" prefix and the mixed
+// case of 153 and 154 included).  Fill rules are expression texts evaluated
+// when the open routine adds or widens the field; those that name routines
+// of the HR module (ZasMem, ZasOpMem, PodMem, Pla_Mem, StuRok, LiczUrlNal,
+// f_pdpodst, f_podstZUS) reach them by name, so in this program, which has
+// none of them, adding such a field to a table with records fails the
+// rebuild and leaves the table as it was.
+#include "tables/dictionaries/hr_payroll.h"
+
+#include "dbf/work_areas.h"
+#include "tables/dictionaries/entry_table.h"
+#include "tables/fill_rules.h"
+#include "xbase/error.h"
+
+namespace tables {
+namespace {
+
+const char* const kKadpla = "\\QZ\\KADPLA\\";
+const char* const kInstal = "\\QZ\\INSTAL\\";
+
+const EntryTable& table() {
+  static const EntryTable t(
+      {
+        {150, "PRACOW", "PERSONEL.DBF", "PERSONEL.DBT", "DIRSYS", kKadpla, "00_ZA2",
+         {{"PRNREK.NTX", "FIELD->ZWOLN+FIELD->NREWID"},
+          {"PRNAZK.NTX", "FIELD->ZWOLN+FIELD->NAZWISKO+FIELD->IMIE"},
+          {"PRDNAZK.NTX", "FIELD->ZWOLN+FIELD->DZIAL+FIELD->NAZWISKO"},
+          {"PRNREP.NTX", "FIELD->AKTYWNY+FIELD->NREWID"},
+          {"PRNAZP.NTX", "FIELD->AKTYWNY+FIELD->NAZWISKO+FIELD->IMIE"},
+          {"PRDNRP.NTX", "FIELD->AKTYWNY+FIELD->DZIAL+FIELD->NREWID"},
+          {"PRDNAZP.NTX", "FIELD->AKTYWNY+FIELD->DZIAL+FIELD->NAZWISKO"},
+          {"PRNREWID.NTX", "FIELD->NREWID"},
+          {"PRNAZWIM.NTX", "FIELD->NAZWISKO+FIELD->IMIE"}}},
+        {166, "OPISY", "OPISY.DBF", "", "DIRSYS", kInstal, "00_ZA3",
+         {{"OPISY.NTX", "FIELD->KOLEJN"}}},
+        {215, "OPISYPL", "OPISYPL.DBF", "", "DIRSYS", kInstal, "00_ZA3",
+         {{"OPISYPL.NTX", "FIELD->KOLEJN"}}},
+        {164, "KODY", "KODY.DBF", "", "DIRSYS", kKadpla, "00_ZA2",
+         {{"KODY.NTX", "STR(FIELD->TYPKO,2)+FIELD->KOD"},
+          {"KODYZUS.NTX", "STR(FIELD->TYPKO,2)+FIELD->DODAT"},
+          {"KODYAKT.NTX", "STR(FIELD->TYPKO,2)+FIELD->KOD", false, "FIELD->AKTYWNY=\" \""},
+          {"KODYLP.NTX", "STR(FIELD->TYPKO,2)+FIELD->LP+FIELD->KOD", false, "FIELD->AKTYWNY=\" \""}}},
+        {236, "DEFES", "DEFES.DBF", "", "DIRSYS", kKadpla, "00_ZA2",
+         {{"DEFES.NTX", "FIELD->NRES"}}},
+        {237, "EWIDEF", "EWIDEF.DBF", "EWIDEF.DBT", "DIRSYS", kKadpla, "00_ZA2",
+         {{"EWIDEFKO.NTX", "FIELD->NRES+FIELD->NREWID+STR(DESCEND(DATA1ES))"},
+          {"EWIDEFNE.NTX", "FIELD->NREWID+FIELD->NRES+STR(DESCEND(DATA1ES))"}}},
+        {241, "FORMUL", "KAFORMUL.DBF", "", "DIRSYS", kKadpla, "00_ZA2",
+         {{"KAFORMKP.NTX", "FIELD->FORMULARZ+FIELD->PLIKF", false, "FIELD->KADRY"},
+          {"KAFORMKN.NTX", "FIELD->FORMULARZ+upper(FIELD->NAZWAF)", false, "FIELD->KADRY"},
+          {"KAFORMPP.NTX", "FIELD->FORMULARZ+FIELD->PLIKF", false, "FIELD->PLACE"},
+          {"KAFORMPN.NTX", "FIELD->FORMULARZ+upper(FIELD->NAZWAF)", false, "FIELD->PLACE"}}},
+        {167, "USKARB", "USKARB.DBF", "", "DIRSYS", kKadpla, "00_ZA2",
+         {{"USKOD.NTX", "FIELD->KODUS"},
+          {"USMIASTO.NTX", "FIELD->MIASTO"}}},
+        {171, "KALENGR", "KALENGR.DBF", "", "DIRSYS", kKadpla, "00_KAL",
+         {{"KALENGR.NTX", "FIELD->GRUPA"}}},
+        {165, "KALEN", "KALEN.DBF", "", "DIRSYS", kKadpla, "00_KAL",
+         {{"KALEN.NTX", "FIELD->GRUPA+DTOS(FIELD->DZIEN)"}}},
+        {156, "RODZINA", "RODZINA.DBF", "", "DIRSYS", kKadpla, "00_ZA2",
+         {{"RONRE.NTX", "FIELD->NREWID"}}},
+        {158, "POPZ", "POPZ.DBF", "", "DIRSYS", kKadpla, "00_ZA2",
+         {{"POPZ.NTX", "FIELD->NREWID+DTOS(FIELD->DATAP)"}}},
+        {155, "ABSENC", "ABSENC.DBF", "", "DIRSYS", kKadpla, "00_ZA2",
+         {{"ABDAT.NTX", "FIELD->NREWID+DTOS(FIELD->DATA1)"},
+          {"ABDATD.NTX", "FIELD->NREWID+STR(DESCEND(FIELD->DATA1))"}}},
+        {179, "URLOP", "URLOP.DBF", "", "DIRSYS", kKadpla, "00_ZA2",
+         {{"URLOP.NTX", "FIELD->NREWID+STR(DESCEND(FIELD->DURLOD))"},
+          {"URLOPK.NTX", "FIELD->NREWID+FIELD->KODU+STR(DESCEND(FIELD->DURLOD))"},
+          {"URLOPR.NTX", "FIELD->NREWID+FIELD->KODU+FIELD->RECZNIE+STR(DESCEND(FIELD->DURLOD))"}}},
+        {157, "POPS", "POPS.DBF", "", "DIRPS", kKadpla, "00_ZA2",
+         {{"POPS.NTX", "FIELD->NREWID+STR(DESCEND(FIELD->D_WYNZAS))"}}},
+        {52, "POPI", "POPI.DBF", "", "DIRPS", kKadpla, "00_ZA2",
+         {{"POPI.NTX", "FIELD->NREWID+STR(DESCEND(FIELD->DINVOD))"}}},
+        {226, "KZP", "KZP.DBF", "", "DIRSYS", kKadpla, "00_ZA2",
+         {{"KZP.NTX", "FIELD->NREWID+STR(DESCEND(FIELD->DPOZOD))"}}},
+        {151, "DANEROKU", "DANEROKU.DBF", "", "DIRSYS", kKadpla, "00_ZA2",
+         {{"DRNRROK.NTX", "FIELD->NREWID+DESCEND(STR(FIELD->ROK,4))"},
+          {"DRROKNR.NTX", "DESCEND(STR(FIELD->ROK,4))+FIELD->NREWID"}}},
+        {163, "PLASUM", "PLASUM.DBF", "", "DIRSYS", kKadpla, "00_ZA2",
+         {{"PLASUMI.NTX", "_FIELD->NREWID+_FIELD->STU+_FIELD->RRMM+_FIELD->SLP"},
+          {"PLASUMM.NTX", "_FIELD->STU+_FIELD->RRMM+_FIELD->SLP"},
+          {"PLASUMN.NTX", "_FIELD->NREWID+DESCEND(_FIELD->STU+_FIELD->RRMM+_FIELD->SLP)"},
+          {"PLASUMW.NTX", "_FIELD->NREWID+_FIELD->STUW+_FIELD->RMWYPL+_FIELD->SLP"},
+          {"PLASUMR.NTX", "_FIELD->STUW+_FIELD->RMWYPL+_FIELD->SLP"}}},
+        {160, "TY", "TYPY.DBF", "", "DIRTY", kKadpla, "00_ZA2",
+         {{"TYPY.NTX", "_FIELD->WSK+_FIELD->RODZAJ+_FIELD->TYP"}}},
+        {162, "MP", "Lrrmmss.DBF", "", "DIRMP", kKadpla, "00_ZA2",
+         {{"Lrrmmssi.NTX", "FIELD->NREWID"},
+          {"Lrrmmssn.NTX", "FIELD->NAZWISKO+FIELD->IMIE"},
+          {"Lrrmmssj.NTX", "FIELD->DZIAL+FIELD->NREWID"},
+          {"Lrrmmsso.NTX", "FIELD->DZIAL+FIELD->NAZWISKO"}}},
+        {159, "MT", "Lrrmmss_.DBF", "", "DIRMP", kKadpla, "00_ZA2",
+         {{"Lrrmmss_.NTX", "_FIELD->NREWID+_FIELD->WSK+_FIELD->RODZAJ+_FIELD->TYP+dtos(_FIELD->DATA)"},
+          {"LrrmmssR.NTX", "_FIELD->WSK+_FIELD->RODZAJ+_FIELD->TYP+_FIELD->NREWID"}}},
+        {235, "MA", "LrrmmssA.DBF", "", "DIRMP", kKadpla, "00_ZA2",
+         {{"LrrmmssA.NTX", "_FIELD->NREWID+dtos(_FIELD->DATA1)"},
+          {"LrrmmssB.NTX", "_FIELD->NREWID+dtos(_FIELD->DATAAB)"}}},
+        {152, "NAGLLP", "NAGLLP.DBF", "", "DIRPL", kKadpla, "00_ZA2",
+         {{"NAG1LP.NTX", "FIELD->STU+FIELD->RRMM+FIELD->SLP"},
+          {"NAG2LP.NTX", "FIELD->STAN+FIELD->STU+FIELD->RRMM+FIELD->SLP"}}},
+        {246, "WYR", "ZASWYR.DBF", "", "DIRPL", kKadpla, "00_ZA2",
+         {{"ZASWYRL.NTX", "FIELD->NREWID+FIELD->STU+FIELD->RRMM+FIELD->SLP+FIELD->PSTU+FIELD->PRRMM+FIELD->PSLP"},
+          {"ZASWYRT.NTX", "FIELD->STUW+FIELD->RMWYPL+FIELD->NREWID+FIELD->PTYPZAS"},
+          {"ZASWYRR.NTX", "FIELD->NREWID+FIELD->PSTU+FIELD->PRRMM+FIELD->PSLP+FIELD->PTYPZAS"}}},
+        {161, "PLKARTAP", "KARTAP.DBF", "", "DIRKA", kKadpla, "00_ZA2",
+         {{"KARTAPR.NTX", "_FIELD->NRRAP+_FIELD->NREWID+DTOS(_FIELD->DATAW)+_FIELD->PRACA"},
+          {"KARTAPK.NTX", "_FIELD->NRZLECN+_FIELD->NREWID"},
+          {"KARTAPL.NTX", "_FIELD->NRLISTY+_FIELD->NREWID+DTOS(_FIELD->DATAW)"},
+          {"KARTAPE.NTX", "_FIELD->NREWID+DTOS(_FIELD->DATAW)"},
+          {"KARTAPN.NTX", "_FIELD->NRNAP+_FIELD->NRKAWY"}}},
+        {175, "CZYNNOSC", "CZYNNOSC.DBF", "", "DIRKA", kKadpla, "00_ZA2",
+         {{"CZYNNOSC.NTX", "_FIELD->SYMBOL"}}},
+        {153, "RACHZLEC", "RACHZLEC.DBF", "", "", kKadpla, "00_ZA2",
+         {{"RACHZLEC.NTX", "_FIELD->NREWID+_FIELD->TypRach+DToS(_FIELD->DataRach)+_FIELD->NrUmRach"},
+          {"RACH2.NTX", "_FIELD->TypRach+DToS(_FIELD->DataRach)+_FIELD->NrUmRach"},
+          {"RACH3.NTX", "_FIELD->Stu+_FIELD->RRMM+_FIELD->SLP+_FIELD->TypRach+_FIELD->NrEwid"}}},
+        {154, "ZLECENIA", "ZLECENIA.DBF", "", "", kKadpla, "00_ZA2",
+         {{"ZLECENIA.NTX", "_FIELD->RodzUm+_FIELD->NREWID+Str(Descend(_FIELD->DataZak))+_FIELD->NrUmowy"},
+          {"ZLEC2.NTX", "_FIELD->NREWID+_FIELD->RodzUm+DToS(DataZak)+_FIELD->NrUmowy"},
+          {"ZLEC3.NTX", "_FIELD->RodzUm+_FIELD->NrUmowy"}}},
+        {304, "KAPAR", "KAPAR.DBF", "", "", kKadpla, "00_ZA2",
+         {{"KAPAR.NTX", "_FIELD->NREWID+_FIELD->TYP+Str(Descend(_FIELD->DATAOD))"},
+          {"KAPARD.NTX", "FIELD->NREWID+DTOS(FIELD->DATAOD)"}}},
+      },
+      {
+        {150,
+             "NRRACH C40, BANK C40, URLDOD N2, "
+             "POZOSTAJE N4 {URLOP-LiczUrlNal(LATAN,D_ST,IIF(ZWOLN=='T',D_ZW,DATE()),URLDOD)}, PROC3FILAR N5.2, "
+             "KWOT3FILAR N13.2, PPE C1 {'N'}, ROCZPODST C1, TYTUB C4, WOJEWOD C20, POWIAT C20, "
+             "TYTUB C6 {LEFT(TYTUB,4)+IIF(EMERYT=='T','1','0')+IIF(INWALIDA==0,'0',STR(4-INWALIDA,1))}, "
+             "KALEN C3 {'S'}, PROPURL L1 {.F.}, KASACH C3, NAZWISKO C31, NRDOM C7, NRMIE C4, URLOPZ N2, FP N5.2, "
+             "FO N5.2, UBEZ N13.2, URLDOT N2, POZOSTRBG N7.2, URLOPZRBG N6.2, PWPISOWE N13.2, PWLP C6, "
+             "PSKLADKA N13.2, PSLP C6, PWKLAD N13.2, DO_DWYD D8, DO_WA D8, KKOD C5, KMIASTO C20, KULICA C25, "
+             "KNRDOM C7, KNRMIE C4, NR_UZYTK C2, DATAPOCZ D8, ZGODA L1, URLDODRBG N7.2, NRDOK3 C15, NRDOK4 C15, "
+             "ZKOD C5, ZGMINA C25, ZMIASTO C20, ZULICA C25, ZNRDOM C7, ZNRMIE C4, WSPDOCH C1, EMEPRPL N5.2, "
+             "EMEPRUB N5.2, RENPRPL N5.2, RENPRUB N5.2, WYPPR N5.2, CHORPR N5.2, ZDROPPR N5.2, ZDROPR N5.2, FPMIN C1, "
+             "FPZWOD C6, FPZWDO C6, FPZWILMC N3, FPZWZLEC C1, FEP C1, FEPPR N5.2, CZYNIP C1, EMAIL C50, FPZWOD2 C6, "
+             "FPZWDO2 C6, FPZWOD3 C6, FPZWDO3 C6, FPZWOD4 C6, FPZWDO4 C6, FPZWOD5 C6, FPZWDO5 C6, REZYDENT C1, "
+             "PASPWZUS C1, AKRAJ C15, KKRAJ C15, ZKRAJ C15, CZYUM C1"},
+        {166,
+             "ALGOL C80, ZBIOR7 C1, ZBIOR8 C1, ZBIOR9 C1, ZBIOR10 C1, ZBIOR11 C1"},
+        {215,
+             "ALGOL C80"},
+        {164,
+             "OPIS C50, OPIS2 C50, AKTYWNY C1, DODAT2 C6, LP C3"},
+        {236,
+             "NRES C2, NAZWAES C25, DATA2DE L1, OBD2DE L1, KODDE L1, DLKODDE N2, NRPDOD N1, FORMES C7, NRWSWPRES C3"},
+        {237,
+             "NRES C2, NREWID C6, DATA1ES D8, DATA2ES D8, KODES C15, OPISES C50, UWAGIES M10"},
+        {241,
+             "PLIKF C7, NAZWAF C50, FORMULARZ C3, KADRY L1, PLACE L1"},
+        {167,
+             "NRRACH C40, BANK C40, WOJEWOD C20, NRDOM C7"},
+        {171,
+             "GRUPA C3, NAZWA C20, DOBRBG N5.2 {8}"},
+        {165,
+             "GRUPA C3 {'S'}, GODZOD N5.2, GODZDO N5.2, GODZOD1 N5.2, GODZDO1 N5.2, GODZOD2 N5.2, GODZDO2 N5.2, "
+             "GODZOD3 N5.2, GODZDO3 N5.2"},
+        {156,
+             "NAZWR C31, DODREH C1 {'N'}, DODWYP C1 {'N'}, DODDOJ C1 {'N'}, RPESEL C11, RNIP C13, ULGAPROR C1 {'N'}"},
+        {158,
+    ""},
+        {155,
+             "KODCH C2, ARBG N7.2, DNI N4, ROZLICZ N4"},
+        {179,
+             "NREWID C6, DURLOD D8, KODU C3, DNIU N4, RBGU N7.2, OPISU C40, UZYTK C2, "
+             "SPROZL C1 {IIF(TRIM(KODU)=='BZ','G',' ')}"},
+        {157,
+             "TYPUMOWY C2, D_UM D8, GRPREREG C3, PRPREREG N5.1, PREREG N13.2, D_ZW D8"},
+        {52,
+             "NREWID C6, DINVOD D8, DINVDO D8, GINV N1, OINV C14, UINV C40, MEMOINV M10"},
+        {226,
+             "NREWID C6, DPOZOD D8, DPOZDO D8, WARTPOZ N13.2, PROCPOZ N5.1, RATAPOZ N13.2, SPLATA1 C4, SPLATAO C6, "
+             "SPLACONO N13.2, CELPOZ C40"},
+        {151,
+             "SUMPODST N13.2, SUMEMERYT N13.2, SUMRENTA N13.2, SUMUBZDRO N13.2, OINNE N13.2, DNIZCHOR0 N4, "
+             "SUMPODST0 N13.2, SUMEMERYT0 N13.2, SUMRENTA0 N13.2, SUMUBZDRO0 N13.2, DNIZCHORZ N4, GODZNAD N7.2, "
+             "PROG1 C2, MIESPROG1 C2, PROG2 C2, MIESPROG2 C2, PROG3 C2, MIESPROG3 C2, PROG4 C2, MIESPROG4 C2, "
+             "ROCZPODST C1, ROCZPAUTO C1, ROPIEKADZ C1, PIT0 C1, PIT0DATA D8, S_UKS N13.2, PDKOR2021 N13, "
+             "PDKORZ2021 N13"},
+        {163,
+             "URL_NADG N13.2 {NADGODZ}, ZUS N5.2 {IIF(INWALIDA==0,ZasMem(6),ZasMem(9))}, "
+             "PRZUS N5.2 {IIF(ZUS==0,0,INT(ZUS-ZasMem(7)))}, FP N5.2 {IIF(ZUS==0,0,ZasMem(7))}, "
+             "FO N5.2 {IIF(ZUS==0,0,ZUS-PRZUS-FP)}, R_INNEPRZY N13.2, DCHOR N13.2, DNIDCHOR N3, LORODZ2 N2, "
+             "RODZ2 N13.2, LORODZ3 N2, RODZ3 N13.2, U_INNEPRZM N13.2, E_INNEPRZY N13.2, ST_ZUSINNE N13.2, "
+             "ZM_ZUSINNE N13.2 {(R_INNEPRZY + P_INNEPRZY)}, GODZNAD N7.2, UEMERYTPR N5.2, UEMERYTPL N13.2, "
+             "UEMERYTUB N13.2, URENTAPR N5.2, URENTAPL N13.2, URENTAUB N13.2, UWYPPR N5.2, UWYPKW N13.2, "
+             "UCHORPR N5.2, UCHORKW N13.2, UZDROPR N5.2, UZDROKW N13.2, U3FPODSTPR N5.2, U3FPODSTKW N13.2, "
+             "U3FDODPR N5.2, U3FDODKW N13.2, ZEMERYTPR N5.2, ZEMERYTPL N13.2, ZEMERYTUB N13.2, ZRENTAPR N5.2, "
+             "ZRENTAPL N13.2, ZRENTAUB N13.2, ZWYPPR N5.2, ZWYPKW N13.2, ZCHORPR N5.2, ZCHORKW N13.2, ZZDROPR N5.2, "
+             "ZZDROKW N13.2, Z3FPODSTPR N5.2, Z3FPODSTKW N13.2, Z3FDODPR N5.2, Z3FDODKW N13.2, "
+             "UZDROKWNAL N13.2 {UZDROKW}, ZZDROKWNAL N13.2 {ZZDROKW}, "
+             "PROC_POD N2 {PodMem(8,,StuRok(PLASUM->rmwypl))[1]}, "
+             "PROC_ZLE N2 {IIF(ZLEC>0,PodMem(9,,StuRok(FIELD->rmwypl)),0)}, "
+             "PROC_UM N2 {IIF(UM_KWOTA>0,PodMem(9,,StuRok(FIELD->rmwypl)),0)}, "
+             "PDBWYN N13.2 {max(0,xround(abs(f_pdpodst())-kwot_kup,0))*proc_pod/100}, "
+             "PDBZASF N13.2 {((MAX(0, XROUND((ZASCHORF + WCHORF), 0)) * PROC_POD) / 100)}, "
+             "PDBZAS N13.2 {((MAX(0, XROUND(((((((((ZASCHOR + DCHOR) + WCHOR) + ZASOPIE) + ZASMACIE) + ZASREHAB) + WREHAB) + ZASWYROW) + WWYROW), 0)) * PROC_POD) / 100)}, "
+             "PDBO_INNE N13.2 {((XROUND((O_INNEPRZY + E_INNEPRZY), 0) * PROC_POD) / 100)}, "
+             "PDBZLEC N13.2 {((MAX(0, XROUND(((((ZLEC - ZEMERYTUB) - ZRENTAUB) - ZCHORKW) - KYUZPRZY), 0)) * PROC_ZLE) / 100)}, "
+             "PDBUM N13.2 {((XROUND((UM_KWOTA - KY_UM), 0) * PROC_UM) / 100)}, "
+             "FPKWOTA N13.2 {((MAX(0, (f_podstZUS() - U3FPODSTKW)) * FP) / 100)}, "
+             "FOKWOTA N13.2 {((MAX(0, (f_podstZUS() - U3FPODSTKW)) * FO) / 100)}, "
+             "FPZLKWOTA N13.2 {((MAX(0, (ZLEC - Z3FPODSTKW)) * PRZLFP) / 100)}, "
+             "FOZLKWOTA N13.2 {((MAX(0, (ZLEC - Z3FPODSTKW)) * PRZLGF) / 100)}, "
+             "PODSTEM N13.2 {MAX(0, (f_podstZUS() - U3FPODSTKW))}, S_INNEPRZY N13.2, Z_INNEPRZY N13.2, "
+             "T_INNEPRZY N13.2, W_INNEPRZY N13.2, WSKPFRON C6, WSKBUDZET C4, STUW C1 {left(str(StuRok(rmwypl),4),1)}, "
+             "ZPODSTEM N13.2 {(ZLEC - Z3FPODSTKW)}, RN C1, KUP C1, PRZLKU N2, LORODZP N2, RODZP N13.2, LORODZ2P N2, "
+             "RODZ2P N13.2, LORODZ3P N2, RODZ3P N13.2, NAZWISKO C31, WYCHBPODST N13.2, WYCHBEMPR N5.2, "
+             "WYCHBEMKW N13.2, WYCHBREPR N5.2, WYCHBREKW N13.2, WYCHPPODST N13.2, WYCHPEMPR N5.2, WYCHPEMKW N13.2, "
+             "WYCHPREPR N5.2, WYCHPREKW N13.2, WYCHPZDPR N5.2, WYCHPZDKW N13.2, DNIWYCHZUS N3, MACPODST N13.2, "
+             "MACEMPR N5.2, MACEMKW N13.2, MACREPR N5.2, MACREKW N13.2, DNIMACZUS N3, WYCHPZDPOD N13.2 {WYCH}, "
+             "WYCHBZDPOD N13.2, WYCHBZDPR N5.2, WYCHBZDKW N13.2, SCHOR N13.2, DNISCHOR N3, UZDROPPR N5.2 {UZDROPR}, "
+             "UZDROPKW N13.2 {UZDROKW}, ZZDROPPR N5.2 {ZZDROPR}, ZZDROPKW N13.2 {ZZDROKW}, DNINPCHORF N3, "
+             "DNINZCHORF N3, LOWYCHP N2, WYCHP N13.2, EKWURLKW N13.2, EKWURLIL N7.2, LODREHD N2, DREHD N13.2, "
+             "LODREHO N2, DREHO N13.2, LODWYP N2, DWYP N13.2, LODDOJ N2, DDOJ N13.2, LODDOJD N2, DDOJD N13.2, "
+             "DNIOPDZ N3, WYNOPDZ N13.2, POTOPDZ N13.2, DNIUROK N3, WYNUROK N13.2, POTUROK N13.2, DNIZPREH N3, "
+             "ZASPREHAB N13.2, DNIPRACY N3, DNINOM N3, RBG N7.2, RBGNOM N7.2, RBGURLOPU N7.2, RBGPINNE N7.2, "
+             "PODZAO N2 {1}, WYNZAO N2 {2}, RBGOPDZ N7.2, RBGUROK N7.2, DNIWYCHNZ N3, RBGWYCHNZ N7.2, "
+             "POTWYCHNZ N13.2, DNIUSPR N3, RBGUSPR N7.2, POTUSPR N13.2, URENPRUB N5.2 {XROUND((URENTAPR / 2), 2)}, "
+             "URENPRPL N5.2 {XROUND((URENTAPR / 2), 2)}, ZRENPRUB N5.2 {XROUND((ZRENTAPR / 2), 2)}, "
+             "ZRENPRPL N5.2 {XROUND((ZRENTAPR / 2), 2)}, UEMEPRUB N5.2 {XROUND((UEMERYTPR / 2), 2)}, "
+             "UEMEPRPL N5.2 {XROUND((UEMERYTPR / 2), 2)}, ZEMEPRUB N5.2 {XROUND((ZEMERYTPR / 2), 2)}, "
+             "ZEMEPRPL N5.2 {XROUND((ZEMERYTPR / 2), 2)}, DNIFWYR N3, ZASFWYROW N13.2, ODSFWYR N13.2, ODSZWYR N13.2, "
+             "ODSWWYR N13.2, ZRYCZ C1, UFEPPR N5.2, UFEPKW N13.2, ZFEPPR N5.2, ZFEPKW N13.2, SCHOR2 N13.2, "
+             "DNISCHOR2 N3, DNIPOSZP N3, WYNPOSZP N13.2, POTPOSZP N13.2, RBGPOSZP N7.2, STANO C6, DNIURCHORF N3, "
+             "ZASMACIE8 N13.2, DNIZMAC8 N3, ZASRMACIE8 N13.2, DNIRMAC8 N3, ZASRMACIE6 N13.2, DNIRMAC6 N3, "
+             "ZASDMACIE N13.2, DNIDMAC N3, ZASDMACIE8 N13.2, DNIDMAC8 N3, ZASOMACIE N13.2, DNIOMAC N3, RBGURBEZ N7.2, "
+             "ZASRMACIE N13.2, DNIRMAC N3, PODWZASMAC N13.2, P0WARTOSC N13.2, P0UBSPOL N13.2, P0UBZDROW N13.2, "
+             "P0KUP N13.2, P0ZWARTOSC N13.2, P0ZUBSPOL N13.2, P0ZUBZDROW N13.2, P0ZKUP N13.2, PODWZASMAC N13.2, "
+             "PPK_FIRPPR N5.2, PPK_FIRPWA N13.2, PPK_FIRDPR N5.2, PPK_FIRDWA N13.2, PPK_PRAPPR N5.2, "
+             "PPK_PRAPWA N13.2, PPK_PRADPR N5.2, PPK_PRADWA N13.2, PPK_FIRPPM N13.2, PPK_FIRDPM N13.2, P0NIELICZ C1, "
+             "KWOT_UKS N13.2, P0TYP C2, PDKOR2021 N13, PDKORZ2021 N13, D_INNEPRZY N13.2, P0ZASMAC N13.2, CZYUM C1, "
+             "RBGURKON N7.2, DNIURKON N3, WYNURKON N13.2, POTURKON N13.2"},
+        {160,
+             "P_URL C1 {IIF(RODZAJ=='N','T','N')}, STAWKAPROC N5.1 {F_STPROC()}, "
+             "P_ST C1 {IIF(WSK=='+',IIF(RODZAJ=='A'.OR.RODZAJ=='N','N',IIF(P_URL=='T'.OR.P_I=='T','T','N')),' ')}, "
+             "P_ZDR C1 {IIF(WSK=='+',P_I,' ')}, PRZEP C1 {'N'}, ALG C3, "
+             "P_CHOR C1 {IIF(WSK=='+',IIF(P_I=='T'.AND.ZasOpMem(16),'T','N'),' ')}, "
+             "P_PIT C1 {IIF(WSK=='+',IIF(P_LISTA=='N'.AND.Pla_Mem(43)=='N','I','W'),' ')}"},
+        {162,
+             "URL_NADG N13.2 {NADGODZ}, UWAGILP C30, ZUS N5.2 {IIF(INWALIDA==0,ZasMem(6),ZasMem(9))}, "
+             "FP N5.2 {ZasMem(7)}, FO N5.2 {ZasMem(8)}, R_INNEPRZY N13.2, DCHOR N13.2, DNIDCHOR N3, LORODZ2 N2, "
+             "RODZ2 N13.2, LORODZ3 N2, RODZ3 N13.2, U_INNEPRZM N13.2, E_INNEPRZY N13.2, "
+             "PODCHF N13.2 {(PODSTWYM / 30)}, PODWCHF N13.2 {(PODSTWYM / 30)}, PODZCH N13.2 {(PODSTWYM / 30)}, "
+             "PODDCH N13.2 {(PODSTWYM / 30)}, PODWCH N13.2 {(PODSTWYM / 30)}, PODZOP N13.2 {(PODSTWYM / 30)}, "
+             "PODZMAC N13.2 {(PODSTWYM / 30)}, PODZREH N13.2 {(PODSTWYM / 30)}, PODWREH N13.2 {(PODSTWYM / 30)}, "
+             "PODZWYR N13.2 {(PODSTWYM / 30)}, PODWWYR N13.2 {(PODSTWYM / 30)}, ST_ZUSINNE N13.2, "
+             "ZM_ZUSINNE N13.2 {(R_INNEPRZY + P_INNEPRZY)}, DNINOM N2, GODZNAD N7.2, UEMERYTPR N5.2, UEMERYTPL N13.2, "
+             "UEMERYTUB N13.2, URENTAPR N5.2, URENTAPL N13.2, URENTAUB N13.2, UWYPPR N5.2, UWYPKW N13.2, "
+             "UCHORPR N5.2, UCHORKW N13.2, UZDROPR N5.2, UZDROKW N13.2, U3FPODSTPR N5.2, U3FPODSTKW N13.2, "
+             "U3FDODPR N5.2, U3FDODKW N13.2, ZEMERYTPR N5.2, ZEMERYTPL N13.2, ZEMERYTUB N13.2, ZRENTAPR N5.2, "
+             "ZRENTAPL N13.2, ZRENTAUB N13.2, ZWYPPR N5.2, ZWYPKW N13.2, ZCHORPR N5.2, ZCHORKW N13.2, ZZDROPR N5.2, "
+             "ZZDROKW N13.2, Z3FPODSTPR N5.2, Z3FPODSTKW N13.2, Z3FDODPR N5.2, Z3FDODKW N13.2, ROCZPODST C1, "
+             "UZDROKWNAL N13.2 {UZDROKW}, ZZDROKWNAL N13.2 {ZZDROKW}, "
+             "PDBWYN N13.2 {max(0,xround(abs(f_pdpodst())-kwot_kup,0))*proc_pod/100}, "
+             "PDBZASF N13.2 {((MAX(0, XROUND((ZASCHORF + WCHORF), 0)) * PROC_POD) / 100)}, "
+             "PDBZAS N13.2 {((MAX(0, XROUND(((((((((ZASCHOR + DCHOR) + WCHOR) + ZASOPIE) + ZASMACIE) + ZASREHAB) + WREHAB) + ZASWYROW) + WWYROW), 0)) * PROC_POD) / 100)}, "
+             "PDBO_INNE N13.2 {((XROUND((O_INNEPRZY + E_INNEPRZY), 0) * PROC_POD) / 100)}, "
+             "PDBZLEC N13.2 {((MAX(0, XROUND(((((ZLEC - ZEMERYTUB) - ZRENTAUB) - ZCHORKW) - KYUZPRZY), 0)) * PROC_ZLE) / 100)}, "
+             "PDBUM N13.2 {((XROUND((UM_KWOTA - KY_UM), 0) * PROC_UM) / 100)}, "
+             "PODSTEM N13.2 {MAX(0, (f_podstZUS() - U3FPODSTKW))}, S_INNEPRZY N13.2, Z_INNEPRZY N13.2, "
+             "T_INNEPRZY N13.2, W_INNEPRZY N13.2, ZO_PODST N2 {ZasOpMem(1)}, ZLECR C1 {'T'}, "
+             "ZPODSTEM N13.2 {(ZLEC - Z3FPODSTKW)}, LORODZP N2, RODZP N13.2, LORODZ2P N2, RODZ2P N13.2, LORODZ3P N2, "
+             "RODZ3P N13.2, NAZWISKO C31, WYCHBPODST N13.2, WYCHBEMPR N5.2, WYCHBEMKW N13.2, WYCHBREPR N5.2, "
+             "WYCHBREKW N13.2, WYCHPPODST N13.2, WYCHPEMPR N5.2, WYCHPEMKW N13.2, WYCHPREPR N5.2, WYCHPREKW N13.2, "
+             "WYCHPZDPR N5.2, WYCHPZDKW N13.2, DNIWYCHZUS N3, MACPODST N13.2, MACEMPR N5.2, MACEMKW N13.2, "
+             "MACREPR N5.2, MACREKW N13.2, DNIMACZUS N3, WYCHPZDPOD N13.2 {WYCH}, WYCHBZDPOD N13.2, WYCHBZDPR N5.2, "
+             "WYCHBZDKW N13.2, SCHOR N13.2, DNISCHOR N3, PODSCH N13.2, UZDROPPR N5.2 {UZDROPR}, "
+             "UZDROPKW N13.2 {UZDROKW}, ZZDROPPR N5.2 {ZZDROPR}, ZZDROPKW N13.2 {ZZDROKW}, DNINPCHORF N3, "
+             "DNINZCHORF N3, LOWYCHP N2, WYCHP N13.2, EKWURLKW N13.2, EKWURLIL N7.2, LODREHD N2, DREHD N13.2, "
+             "LODREHO N2, DREHO N13.2, LODWYP N2, DWYP N13.2, LODDOJ N2, DDOJ N13.2, LODDOJD N2, DDOJD N13.2, "
+             "DNIOPDZ N3, WYNOPDZ N13.2, POTOPDZ N13.2, DNIUROK N3, WYNUROK N13.2, POTUROK N13.2, DNIZPREH N3, "
+             "ZASPREHAB N13.2, DNIPRACY N3, DNINOM N3, RBG N7.2, RBGNOM N7.2, RBGURLOPU N7.2, RBGPINNE N7.2, "
+             "PODZAO N2 {1}, WYNZAO N2 {2}, RBGOPDZ N7.2, RBGUROK N7.2, DNIWYCHNZ N3, RBGWYCHNZ N7.2, "
+             "POTWYCHNZ N13.2, DNIUSPR N3, RBGUSPR N7.2, POTUSPR N13.2, URENPRUB N5.2 {XROUND((URENTAPR / 2), 2)}, "
+             "URENPRPL N5.2 {XROUND((URENTAPR / 2), 2)}, ZRENPRUB N5.2 {XROUND((ZRENTAPR / 2), 2)}, "
+             "ZRENPRPL N5.2 {XROUND((ZRENTAPR / 2), 2)}, UEMEPRUB N5.2 {XROUND((UEMERYTPR / 2), 2)}, "
+             "UEMEPRPL N5.2 {XROUND((UEMERYTPR / 2), 2)}, ZEMEPRUB N5.2 {XROUND((ZEMERYTPR / 2), 2)}, "
+             "ZEMEPRPL N5.2 {XROUND((ZEMERYTPR / 2), 2)}, DNIFWYR N3, ZASFWYROW N13.2, ODSFWYR N13.2, ODSZWYR N13.2, "
+             "ODSWWYR N13.2, ZRYCZ C1, UFEPPR N5.2, UFEPKW N13.2, ZFEPPR N5.2, ZFEPKW N13.2, SCHOR2 N13.2, "
+             "DNISCHOR2 N3, PODSCH2 N13.2, DNIPOSZP N3, WYNPOSZP N13.2, POTPOSZP N13.2, RBGPOSZP N7.2, DNIURCHORF N3, "
+             "ZASMACIE8 N13.2, DNIZMAC8 N3, PODZMAC8 N13.2, ZASRMACIE8 N13.2, DNIRMAC8 N3, PODRMAC8 N13.2, "
+             "ZASRMACIE6 N13.2, DNIRMAC6 N3, PODRMAC6 N13.2, ZASDMACIE N13.2, DNIDMAC N3, PODDMAC N13.2, "
+             "ZASDMACIE8 N13.2, DNIDMAC8 N3, PODDMAC8 N13.2, ZASOMACIE N13.2, DNIOMAC N3, PODOMAC N13.2, "
+             "RBGURBEZ N7.2, PODRMAC N13.2, ZASRMACIE N13.2, DNIRMAC N3, PODWZASMAC N13.2, P0WARTOSC N13.2, "
+             "P0UBSPOL N13.2, P0UBZDROW N13.2, P0KUP N13.2, P0ZWARTOSC N13.2, P0ZUBSPOL N13.2, P0ZUBZDROW N13.2, "
+             "P0ZKUP N13.2, PPK_FIRPPR N5.2, PPK_FIRPWA N13.2, PPK_FIRDPR N5.2, PPK_FIRDWA N13.2, PPK_PRAPPR N5.2, "
+             "PPK_PRAPWA N13.2, PPK_PRADPR N5.2, PPK_PRADWA N13.2, PPK_FIRPPM N13.2, PPK_FIRDPM N13.2, P0NIELICZ C1, "
+             "KWOT_UKS N13.2, P0TYP C2, PDKOR2021 N13, PDKORZ2021 N13, D_INNEPRZY N13.2, P0ZASMAC N13.2, CZYUM C1, "
+             "RBGURKON N7.2, DNIURKON N3, WYNURKON N13.2, POTURKON N13.2"},
+        {159,
+             "P_ST C1 {IIF(WSK=='+',IIF(RODZAJ=='A'.OR.RODZAJ=='N','N',IIF(P_URL=='T'.OR.P_I=='T','T','N')),' ')}, "
+             "P_ZDR C1 {IIF(WSK=='+',P_I,' ')}, P_CHOR C1 {IIF(WSK=='+',IIF(P_I=='T'.AND.ZasOpMem(16),'T','N'),' ')}, "
+             "P_PIT C1 {IIF(WSK=='+',IIF(P_LISTA=='N'.AND.Pla_Mem(43)=='N','I','W'),' ')}"},
+        {235,
+             "NREWID C6, TYP_ABSEN C2, DATAAB D8, DATA1 D8, DATA2 D8, KODCH C2, TYPCH C2, RBG N7.2, DNIPRACY N3, "
+             "DNI N3"},
+        {152,
+             "LICZ C10"},
+        {246,
+             "NREWID C6, STU C1, RRMM C4, SLP C2, STUW C1, RMWYPL C4, PSTU C1, DWYPL D8, PRRMM C4, PSLP C2, "
+             "PDWYPL D8, PTYPZAS C2, PDNIZAS N3, PPODSTZ N13.2, PPODSTP N13.2, PWARTOSCZ N13.2, PWARTOSCP N13.2, "
+             "PZASWYR N13.2, PDATAOD D8, PDATADO D8, PODSETKI N13.2, MACPODST N13.2, MACEMPR N5.2, MACEMKW N13.2, "
+             "MACREPR N5.2, MACREKW N13.2, DNIMACZUS N3"},
+        {161,
+             "AKORD C1 {'D'}, ILOSCW N14.4, UWAGA C40, CPZ N4.2, NRNAP C8, RBG N7.2, PRACA C8, OPISCZ C20"},
+        {175,
+             "AKORD C1, SYMBOL C8, OPISCZ C20, GRUPA C1, CPZ N4.2, ILOSCW N14.4, JEDN C6, STAWKACZ N7.2, UWAGA C40, "
+             "WKP N6.2, RBG N7.2"},
+        {153,
+    ""},
+        {154,
+    ""},
+        {304,
+             "NREWID C6, TYP C2, DATAOD D8, DATADO D8, WARTOSC C10, WARTN N13.2"},
+      });
+  return t;
+}
+
+}  // namespace
+
+const EntryTable& kadpla_entries() { return table(); }
+
+std::optional<TableDesc> BO_KADPLA(int number) { return table().find(number); }
+
+xb::Value F_STPROC() {
+  const xb::Value rate = current_field("STAWKA");
+  if (!rate.is_num() || rate.num() >= 0) return xb::Value(0);
+  dbf::WorkAreas* areas = dbf::WorkAreas::installed();
+  if (dbf::Status s = areas->selected_area().put("STAWKA", xb::Value(0)); !s)
+    return xb::raise_or_break(xb::to_error(s, "F_STPROC", "DBF"));
+  return xb::Value(-rate.num());
+}
+
+}  // namespace tables
