@@ -23,7 +23,10 @@ using tables::TableDesc;
 
 constexpr int kRecords = 6;
 
+// Field names as the open routine compares them: trimmed (some dictionaries
+// list names padded with blanks), upper case.
 std::string walk_upper(std::string s) {
+  s = std::string(xb::alltrim(s));
   for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
   return s;
 }

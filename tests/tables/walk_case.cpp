@@ -1,3 +1,4 @@
+#include "xbase/strfun.h"
 #include "walk_case.h"
 
 #include <algorithm>
@@ -13,7 +14,10 @@ namespace {
 
 using tables::FieldReq;
 
+// Field names as the open routine compares them: trimmed (some dictionaries
+// list names padded with blanks), upper case.
 std::string case_upper(std::string s) {
+  s = std::string(xb::alltrim(s));
   for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
   return s;
 }
