@@ -11,7 +11,8 @@ EntryTable::EntryTable(std::vector<DictEntry> entries, std::vector<DictFields> f
     : entries_(std::move(entries)), field_texts_(std::move(fields)), parsed_(entries_.size()) {}
 
 const std::vector<FieldReq>& EntryTable::fields_of(size_t i) const {
-  if (!parsed_[i]) parsed_[i] = i < field_texts_.size() ? parse_fields(field_texts_[i].fields) : std::vector<FieldReq>{};
+  if (!parsed_[i])
+    parsed_[i] = i < field_texts_.size() ? parse_fields(field_texts_[i].fields) : std::vector<FieldReq>{};
   return *parsed_[i];
 }
 
