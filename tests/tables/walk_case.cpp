@@ -1,4 +1,3 @@
-#include "xbase/strfun.h"
 #include "walk_case.h"
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 
 #include "xbase/cp852.h"
 #include "xbase/dates.h"
+#include "xbase/strfun.h"
 
 namespace tables_test {
 namespace {
