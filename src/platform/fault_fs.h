@@ -45,13 +45,16 @@ class FaultyFs final : public FileSystem {
   // The `n`-th operation of the kinds in `ops` from now on fails with EIO;
   // 0 switches it off.  Counting restarts.
   void fail_nth(int n, unsigned ops = kChanges);
+  // Only the operations on files of this name (the last part of the path,
+  // in any case) count; "" (the default) counts every file.
+  void only_file(std::string name) { only_ = std::move(name); }
   // Whether the chosen operation came (and failed) since `fail_nth`.
   bool fired() const { return fired_; }
   // Operations of the chosen kinds seen since `fail_nth`.
   int seen() const { return seen_; }
 
-  // True when this operation is the one to fail.
-  bool hit(Op op);
+  // True when this operation (on `path`) is the one to fail.
+  bool hit(Op op, const std::string& path);
 
   Status open(const std::string& path, OpenMode mode, std::unique_ptr<File>* out) override;
   Status scratch(const std::string& folder, std::string_view stem, std::string_view suffix,
@@ -75,6 +78,7 @@ class FaultyFs final : public FileSystem {
   int target_ = 0;
   int seen_ = 0;
   bool fired_ = false;
+  std::string only_;
 };
 
 }  // namespace plat

@@ -20,6 +20,7 @@
 #include "registers/list_context.h"
 #include "registers/list_engine.h"
 #include "registers/record_register.h"
+#include "registers/record_write.h"
 #include "reports/call_print.h"
 #include "reports/sprintsum.h"
 #include "reports/wydruk.h"
@@ -108,6 +109,7 @@ struct Engine {
   uint64_t epoch = 1;       // a new one at every command and every change
   std::string filter_text;  // the last condition typed under "Filtr"
   bool ops_ready = false;
+  dbf::Status replaced;  // why the last default write of the fields failed
 };
 
 Engine& eng() {
@@ -853,16 +855,18 @@ void d_get(xb::Args a) {
 void d_replace(xb::Args a) {
   dbf::WorkArea* w = pane_area(*eng().cur);
   const Value fields = xb::arg(a, 1);
-  bool ok = w != nullptr;
+  dbf::Status first = w ? dbf::Status::ok() : dbf::Status::error(xb::kGenNoTable, xb::pl("Obszar roboczy nie jest używany"));
   if (w && fields.is_array())
     for (const Value& d : fields.items()) {
       const Value name = elem(d, kFieldName);
       if (!name.is_str() || xb::alltrim(name.str()).empty()) continue;
       const Value write = elem(d, kWrite);
       const Value v = write.is_block() ? write.block()->call({}) : elem(d, kValue);
-      ok = bool(w->put(xb::alltrim(name.str()), v)) && ok;
+      dbf::Status s = w->put(xb::alltrim(name.str()), v);
+      if (first && !s) first = std::move(s);
     }
-  set_flag(a, ok);
+  set_flag(a, first.is_ok());
+  eng().replaced = std::move(first);
 }
 
 // The value a new record's field starts from: empty, of the field's type.
@@ -873,14 +877,21 @@ Value blank_like(const Value& v) {
   return Value();
 }
 
-void commit_all() {
-  if (xb::routines::exists(xb::rn::DBCOMMITALL)) {
-    std::vector<Value> none;
-    xb::routines::call(xb::rn::DBCOMMITALL, xb::Args(none.data(), none.size()));
+// The write operation (mode 1 add, 2 update) and the commit of every
+// table: the first failure.  The application's callbacks may stand in for
+// the default write; a write they refuse without a reason fails as such.
+dbf::Status write_fields(int mode) {
+  Engine& e = eng();
+  e.replaced = dbf::Status::ok();
+  if (!run_fields(kReplace, {Value(mode)})) {
+    if (e.replaced) return dbf::Status::error(xb::kGenWrite, xb::pl("Nie zapisano pól rekordu"));
+    return e.replaced;
   }
+  return commit_tables();
 }
 
-// One record added (FSUBAPPE); false when the entry ended with Esc.
+// One record added (FSUBAPPE); false when the entry ended with Esc or the
+// record could not be written (the user is told, the record taken back).
 bool add_one() {
   Engine& e = eng();
   Pane& pn = *e.cur;
@@ -900,11 +911,16 @@ bool add_one() {
   ++e.epoch;
   frame::session::Snapshot snap;
   frame::session::REJZMIA_START(snap, 'D');
-  run_fields(kReplace, {Value(1)});
   // The record is written before its lock goes.
   const uint32_t recno = w->recno();
-  commit_all();
+  const dbf::Status written = write_fields(1);
+  const dbf::Status left = written ? dbf::Status::ok() : take_back(*w);
   dbf::checked("DBRUNLOCK", [&] { return w->unlock(recno); });
+  if (!written) {
+    tell_add_failure(written, left);
+    redisp_default();
+    return false;
+  }
   frame::session::REJZMIA_ZAP({}, 'D');
   set_form_var("WSK_REPL", Value(true));
   pn.line = 0;
@@ -952,20 +968,26 @@ void d_update(xb::Args a) {
   const bool ok = run_fields(kGet, {Value(record_row(pn, pn.line)), Value(2)}) && !last_key_esc();
   if (ok) {
     ++eng().epoch;
+    const RecordImage was(*w);
     frame::session::Snapshot snap;
     frame::session::REJZMIA_START(snap, 'A');
-    run_fields(kReplace, {Value(2)});
+    const dbf::Status written = write_fields(2);
     frame::session::ChangeList changes;
     frame::session::REJZMIA_END(snap, changes);
-    commit_all();
+    if (!written) (void)was.restore(*w);  // a table whose write failed keeps what it had
     dbf::checked("DBRUNLOCK", [&] { return w->unlock(recno); });
-    frame::session::REJZMIA_ZAP(std::move(changes), 'A');
-    set_form_var("WSK_REPL", Value(true));
+    if (written) {
+      frame::session::REJZMIA_ZAP(std::move(changes), 'A');
+      set_form_var("WSK_REPL", Value(true));
+    } else {
+      tell_failure(xb::pl("Nie zapisano zmian rekordu."), written);
+    }
     redisp_default();
-  } else {
-    dbf::checked("DBRUNLOCK", [&] { return w->unlock(recno); });
+    set_flag(a, written.is_ok());
+    return;
   }
-  set_flag(a, ok);
+  dbf::checked("DBRUNLOCK", [&] { return w->unlock(recno); });
+  set_flag(a, false);
 }
 
 void d_dele(xb::Args a) {
@@ -986,11 +1008,9 @@ void d_dele(xb::Args a) {
     const uint32_t previous = step(pn, -1) ? w->recno() : 0;
     dbf::checked("DBGOTO", [&] { return w->go_to(recno); });
     ++e.epoch;
-    frame::session::REJZMIA_ZAP({}, 'K');
-    deleted = tables::CZYSCREK() && w->delete_record().is_ok();
-    commit_all();
+    deleted = delete_current(*w);  // a record not deleted stays current
     dbf::checked("DBRUNLOCK", [&] { return w->unlock(recno); });
-    if (next && w->go_to(next).is_ok() && in_scope(pn)) {
+    if (!deleted || (next && w->go_to(next).is_ok() && in_scope(pn))) {
     } else if (previous && w->go_to(previous).is_ok() && in_scope(pn)) {
       pn.line = std::max(0, pn.line - 1);
     } else {

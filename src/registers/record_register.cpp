@@ -12,6 +12,7 @@
 #include "registers/dictionaries.h"
 #include "registers/list_context.h"
 #include "registers/list_engine.h"
+#include "registers/record_write.h"
 #include "registers/register_stack.h"
 #include "reports/wydruk.h"
 #include "tables/timed_locks.h"
@@ -130,8 +131,6 @@ void clear_last_row() {
 
 bool last_key_esc() { return console().last_key() == con::K_ESC; }
 
-void commit_all() { call_by_name("DBCOMMITALL"); }
-
 // --- commands ---------------------------------------------------------------------
 
 void search(ListContext& c) {
@@ -176,8 +175,15 @@ void add(ListContext& c) {
       CONTROL(c, 6, Value("D"));
       frame::session::Snapshot snap;
       frame::session::REJZMIA_START(snap, 'D');
+      // Written before the lock goes; a record that could not be is taken
+      // back and the adding ends.
+      const dbf::Status written = commit_tables();
+      const dbf::Status left = written ? dbf::Status::ok() : take_back(*a);
       dbf::checked("DBRUNLOCK", [&] { return a->unlock(0); });
-      commit_all();
+      if (!written) {
+        tell_add_failure(written, left);
+        break;
+      }
       frame::session::REJZMIA_ZAP({}, 'D');
       c.set(Var::WSK_REPL, Value(true));
       CONTROL(c, 1, Value(current_row(c)), Value("D"), Value(false));
@@ -210,13 +216,20 @@ void update(ListContext& c) {
       break;
     }
     if (CONTROL(c, 9, Value("A")).bool_or(false)) {
+      const RecordImage was(*a);
       frame::session::Snapshot snap;
       frame::session::REJZMIA_START(snap, 'A');
       CONTROL(c, 6, Value("A"));
       frame::session::ChangeList changes;
       frame::session::REJZMIA_END(snap, changes);
+      const dbf::Status written = commit_tables();
+      if (!written) (void)was.restore(*a);  // a table whose write failed keeps what it had
       dbf::checked("DBRUNLOCK", [&] { return a->unlock(recno); });
-      commit_all();
+      if (!written) {
+        tell_failure(xb::pl("Nie zapisano zmian rekordu."), written);
+        draw_page(c);
+        break;
+      }
       frame::session::REJZMIA_ZAP(std::move(changes), 'A');
       c.set(Var::WSK_REPL, Value(true));
       if (!in_register(c)) {
@@ -244,20 +257,20 @@ bool remove(ListContext& c) {
     const uint32_t previous = step(c, -1) ? a->recno() : 0;
     dbf::checked("DBGOTO", [&] { return a->go_to(recno); });
     if (CONTROL(c, 10, Value(current_row(c)), Value("K")).bool_or(false)) {
-      frame::session::REJZMIA_ZAP({}, 'K');
-      deleted = tables::CZYSCREK() && a->delete_record().is_ok();
-      commit_all();
-      c.set(Var::WSK_REPL, Value(true));
-      if (next && a->go_to(next).is_ok() && in_register(c)) {
-        draw_page(c);
-      } else if (previous && a->go_to(previous).is_ok() && in_register(c)) {
-        c.set_line(std::max(0, c.line() - 1));
-        draw_page(c);
-      } else {
-        dbf::checked("DBGOTO", [&] { return a->go_to(recno); });
-        c.set_line(0);
-        c.set_num(Var::IL_REK, 0);
-        draw_page(c);
+      deleted = delete_current(*a);  // a record not deleted stays current
+      if (deleted) {
+        c.set(Var::WSK_REPL, Value(true));
+        if (next && a->go_to(next).is_ok() && in_register(c)) {
+          draw_page(c);
+        } else if (previous && a->go_to(previous).is_ok() && in_register(c)) {
+          c.set_line(std::max(0, c.line() - 1));
+          draw_page(c);
+        } else {
+          dbf::checked("DBGOTO", [&] { return a->go_to(recno); });
+          c.set_line(0);
+          c.set_num(Var::IL_REK, 0);
+          draw_page(c);
+        }
       }
     }
   }

@@ -207,17 +207,24 @@ bool REJZMIA_END(const Snapshot& snapshot, ChangeList& changes) {
   return true;
 }
 
-void REJZMIA_ZAP(ChangeList changes, char letter) {
+PendingEntry REJZMIA_NOTE(ChangeList changes, char letter) {
+  PendingEntry e;
   dbf::WorkArea& a = areas().selected_area();
-  if (!st().on || a.number() > 501 || !a.in_use()) return;
-  const std::string table = table_name();
-  RecordKey key;
-  if (letter == 'D' || letter == 'K' || (letter == 'A' && !changes.empty())) key = WSTAWRZ(table);
-  const int64_t recno = a.recno();
-  if (letter == 'D') changes = {{"DOPISANO", Value(key.extra), Value("")}};
-  if (letter == 'K') changes = {{"SKASOWANO", Value(key.extra), Value("")}};
-  if (!changes.empty()) ZAPRZ(changes, table, key.symbol, key.mag, key.item, key.info, recno);
+  if (!st().on || a.number() > 501 || !a.in_use()) return e;
+  e.table = table_name();
+  if (letter == 'D' || letter == 'K' || (letter == 'A' && !changes.empty())) e.key = WSTAWRZ(e.table);
+  e.recno = a.recno();
+  if (letter == 'D') changes = {{"DOPISANO", Value(e.key.extra), Value("")}};
+  if (letter == 'K') changes = {{"SKASOWANO", Value(e.key.extra), Value("")}};
+  e.changes = std::move(changes);
+  return e;
 }
+
+void REJZMIA_WRITE(const PendingEntry& e) {
+  if (!e.changes.empty()) ZAPRZ(e.changes, e.table, e.key.symbol, e.key.mag, e.key.item, e.key.info, e.recno);
+}
+
+void REJZMIA_ZAP(ChangeList changes, char letter) { REJZMIA_WRITE(REJZMIA_NOTE(std::move(changes), letter)); }
 
 void ZAPRZ(const ChangeList& changes, const std::string& table, const std::string& symbol, const std::string& mag,
            const std::string& item, const std::string& info, int64_t recno) {

@@ -48,6 +48,18 @@ struct RecordKey {
   std::string symbol, mag, item, extra, info;
 };
 RecordKey WSTAWRZ(const std::string& table);
+// REJZMIA_ZAP in two steps: the entry taken from the selected area's
+// current record (a deletion's key is read before the record is blanked),
+// then written once the change it records succeeded.  An entry noted while
+// the register is off or the table is not monitored writes nothing.
+struct PendingEntry {
+  ChangeList changes;
+  std::string table;
+  RecordKey key;
+  int64_t recno = 0;
+};
+PendingEntry REJZMIA_NOTE(ChangeList changes, char letter);
+void REJZMIA_WRITE(const PendingEntry& entry);
 void POKAZZMIA();
 int DAJSELROB();
 // Whether a field's value is a secret (written masked): the catalogue's

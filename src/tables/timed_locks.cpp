@@ -7,6 +7,7 @@
 #include "dbf/order.h"
 #include "dbf/table_routines.h"
 #include "dbf/work_area.h"
+#include "frame/error_texts.h"
 #include "tables/areas.h"
 #include "tables/ui_bridge.h"
 #include "tables/vars.h"
@@ -114,9 +115,8 @@ bool ADDREC(bool ask, bool keep_others) {
   return ok;
 }
 
-bool CZYSCREK() {
-  dbf::WorkArea& a = current();
-  bool ok = true;
+dbf::Status clear_record(dbf::WorkArea& a) {
+  dbf::Status first;
   for (int i = 0; i < a.fcount(); ++i) {
     xb::Value blank;
     switch (a.field(i)->type()) {
@@ -125,10 +125,18 @@ bool CZYSCREK() {
       case dbf::FieldType::kDate: blank = xb::Value(xb::Date{}); break;
       default: blank = xb::Value(""); break;
     }
-    ok = a.put(i, blank).is_ok() && ok;
+    dbf::Status s = a.put(i, blank);
+    if (first && !s) first = std::move(s);
   }
-  return ok;
+  return first;
 }
+
+dbf::Status remove_current(dbf::WorkArea& a) {
+  DBF_TRY(clear_record(a));
+  return a.delete_record();
+}
+
+bool CZYSCREK() { return clear_record(current()).is_ok(); }
 
 // The look at the top of the order runs without locks while other stations
 // may be changing those records: one being removed or reused has its record
@@ -212,7 +220,11 @@ bool ADDRECALL(bool ask, bool keep_others) {
 
 bool REMOVEREC(bool ask, bool refuse_deleted, bool keep_others) {
   if (!LOCKREC(ask, refuse_deleted, keep_others)) return false;
-  return CZYSCREK() && current().delete_record().is_ok();
+  // Written at once, so that a removal the file did not take is answered.
+  dbf::Status s = remove_current(current());
+  if (s) s = current().commit();
+  if (!s) alert(xb::pl("Nie skasowano rekordu;") + frame::status_text(s));
+  return s.is_ok();
 }
 
 }  // namespace tables

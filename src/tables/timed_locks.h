@@ -7,6 +7,8 @@
 // 0.5 s, with a countdown on the status line.  Esc gives up; when time runs
 // out and `ask` is set, the user may start the wait again.  Every operation
 // answers false instead of failing; the status line is restored.
+// REMOVEREC writes the removed record at once (committed); one that could
+// not be blanked, deleted or written tells why.
 //
 // A removed record is blanked and marked deleted; ADDRECALL reuses such a
 // record (found at the top of the current order) before it grows the file.
@@ -14,6 +16,8 @@
 
 #include <functional>
 #include <string>
+
+#include "dbf/status.h"
 
 namespace dbf {
 class WorkArea;
@@ -39,6 +43,12 @@ bool lock_removed_record(dbf::WorkArea& a, bool keep_others);
 // Blanks every field of the current record; false when a field could not
 // be written.
 bool CZYSCREK();
+// The same on `a`: the first field that could not be written (every field
+// is tried).
+dbf::Status clear_record(dbf::WorkArea& a);
+// Blanks and deletes the current (locked) record of `a`: a removed record
+// that ADDRECALL reuses; the first failure.
+dbf::Status remove_current(dbf::WorkArea& a);
 
 // The lock register's holder text after a failed attempt (GETLOCKMESSAGE
 // by name; "" when the register is not present).

@@ -5,6 +5,7 @@
 
 #include "console/keys.h"
 #include "console/widgets/get_reader.h"
+#include "platform/fault_fs.h"
 #include "session/change_register.h"
 #include "registers/form_engine.h"
 #include "registers/register_registers.h"
@@ -25,7 +26,7 @@ class FormChangesTest : public session_test::SessionTest {
     xb::routines::define("USER_RIGHT", [](xb::Args) { return Value(true); });
     xb::settings().deleted = true;
     table_ = root_ + "/CWD/KO.DBF";
-    const std::vector<dbf::FieldDef> f = {{"KOD", 'C', 5, 0}, {"NAZWA", 'C', 12, 0}};
+    const std::vector<dbf::FieldDef> f = {{"KOD", 'C', 5, 0}, {"NAZWA", 'C', 12, 0}, {"LP", 'N', 3, 0}};
     EXPECT_TRUE(dbf::Table::create(table_, f).is_ok());
     open();
     dbf::WorkArea& a = area();
@@ -48,11 +49,17 @@ class FormChangesTest : public session_test::SessionTest {
     EXPECT_TRUE(frame::session::ZMIAINI());
     SETEXIT(3);
     con::read_settings().confirm = true;  // a full field waits for Enter
-    BLCHANGE(kAssign, Value(xb::make_block([](xb::Args a) {
+    BLCHANGE(kAssign, Value(xb::make_block([this](xb::Args a) {
                a[1] = Value::array({Value::array({Value(), Value(), Value(), Value(""), Value(), Value(0), Value(2),
                                                   Value("KOD")}),
                                     Value::array({Value(), Value(), Value(), Value(""), Value(), Value(0), Value(9),
                                                   Value("NAZWA")})});
+               // A field not shown whose write callback gives what it cannot hold.
+               if (oversized_)
+                 a[1].items().push_back(Value::array({Value(), Value(), Value(xb::make_block([](xb::Args) {
+                                                        return Value(123456);
+                                                      })),
+                                                      Value(""), Value(), Value(0), Value(), Value("LP")}));
                return Value();
              })));
   }
@@ -102,6 +109,7 @@ class FormChangesTest : public session_test::SessionTest {
   }
 
   std::string table_;
+  bool oversized_ = false;
 };
 
 TEST_F(FormChangesTest, NothingIsWrittenUnderAnotherStationsLock) {
@@ -165,6 +173,94 @@ TEST_F(FormChangesTest, OneEntryPerAddedChangedAndDeletedRecord) {
   EXPECT_EQ(log[1], "NAZWA|Nazwa 3|Trzeci");
   EXPECT_EQ(log[2].substr(0, 10), "SKASOWANO|");
 }
+
+// A write that fails (the record's own write, its sync, a value its field
+// cannot hold) is told, leaves the table as it was (a record added is taken
+// back) and writes no change-register entry.
+enum class Command { kAdd, kChange, kDelete };
+struct WriteFailure {
+  const char* name;
+  Command command;
+  unsigned fault;  // of the table's file, armed as the record's write begins; 0: none
+  bool oversized;  // the write callback of field LP N(3,0) gives 123456
+  bool blank_left;
+  const char* told;
+};
+void PrintTo(const WriteFailure& c, std::ostream* os) { *os << c.name; }
+
+class FormWriteFailure : public FormChangesTest, public ::testing::WithParamInterface<WriteFailure> {};
+
+TEST_P(FormWriteFailure, IsToldAndLeavesNoRecordAndNoEntry) {
+  const WriteFailure& c = GetParam();
+  oversized_ = c.oversized;
+  ASSERT_TRUE(areas_->close(1).is_ok());
+  plat::FaultyFs faults;
+  faults.only_file("KO.DBF");
+  plat::ScopedFs use(faults);
+  open();
+  // Armed when the record's write begins: the default write of the fields
+  // done (add, change) or the deletion confirmed.
+  const Value arm = Value(xb::make_block([&](xb::Args) {
+    if (c.fault) faults.fail_nth(1, c.fault);
+    return Value();
+  }));
+  BLCHANGE(kReplace, Value(), Value(), c.command == Command::kDelete ? Value() : arm);
+  BLCHANGE(kDele, c.command == Command::kDelete ? arm : Value(), Value(), Value());
+  if (c.command == Command::kAdd) {
+    script().key('d');
+    type("00006");
+    script().key(con::K_ENTER);
+    type("Nowy");
+    script().key(con::K_ENTER);
+  } else if (c.command == Command::kChange) {
+    script().key(con::K_DOWN);
+    script().key('a');
+    script().key(con::K_ENTER);
+    script().key(con::K_CTRL_Y);
+    type("Inny");
+    script().key(con::K_ENTER);
+  } else {
+    script().key(con::K_DOWN);
+    script().key('k');
+    script().key(con::K_UP);  // "Kasowanie"
+    script().key(con::K_ENTER);
+  }
+  script().key(con::K_ENTER);  // the message
+  script().key(con::K_ESC);
+  alerts_.clear();
+  EXPECT_TRUE(NFORM(spec()));
+  EXPECT_EQ(faults.fired(), c.fault != 0);
+  faults.fail_nth(0);
+  ASSERT_EQ(alerts_.size(), 1u);
+  EXPECT_EQ(alerts_[0].rfind(c.told, 0), 0u) << alerts_[0];
+  (void)areas_->close(1);
+  open();
+  // A record whose write failed stays blank on the disk: the table refuses
+  // every write until it is opened again, and the message says so.
+  std::vector<std::string> expected = {"Nazwa 1", "Nazwa 2", "Nazwa 3", "Nazwa 4", "Nazwa 5"};
+  if (c.blank_left) expected.insert(expected.begin(), "");
+  EXPECT_EQ(names(), expected);
+  EXPECT_TRUE(changes().empty());
+  EXPECT_TRUE(areas_->close(1).is_ok());  // before the file system goes
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AddChangeDelete, FormWriteFailure,
+    ::testing::Values(
+        WriteFailure{"AddWriteFails", Command::kAdd, plat::FaultyFs::kWrite, false, true,
+                     "Nie dopisano rekordu.;W zbiorze pozostał pusty rekord"},
+        WriteFailure{"AddCommitFails", Command::kAdd, plat::FaultyFs::kSync, false, false, "Nie dopisano rekordu.;"},
+        WriteFailure{"AddValueTooLarge", Command::kAdd, 0, true, false, "Nie dopisano rekordu.;"},
+        WriteFailure{"ChangeWriteFails", Command::kChange, plat::FaultyFs::kWrite, false, false,
+                     "Nie zapisano zmian rekordu.;"},
+        WriteFailure{"ChangeCommitFails", Command::kChange, plat::FaultyFs::kSync, false, false,
+                     "Nie zapisano zmian rekordu.;"},
+        WriteFailure{"ChangeValueTooLarge", Command::kChange, 0, true, false, "Nie zapisano zmian rekordu.;"},
+        WriteFailure{"DeleteWriteFails", Command::kDelete, plat::FaultyFs::kWrite, false, false,
+                     "Nie skasowano rekordu.;"},
+        WriteFailure{"DeleteCommitFails", Command::kDelete, plat::FaultyFs::kSync, false, false,
+                     "Nie skasowano rekordu.;"}),
+    [](const ::testing::TestParamInfo<WriteFailure>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace reg::form

@@ -130,6 +130,23 @@ TEST_F(TimedLocks, EscAndTimeOutGiveUp) {
   EXPECT_EQ(join(other), 0);
 }
 
+TEST_F(TimedLocks, ARemovalThatCannotBeWrittenIsToldAndAnsweredFalse) {
+  plat::FaultyFs faults;
+  plat::ScopedFs use(faults);
+  open_shared();
+  // The removed record's write (its crash evidence first) fails.
+  faults.fail_nth(1, plat::FaultyFs::kWrite | plat::FaultyFs::kSync);
+  alerts_.clear();
+  EXPECT_FALSE(tables::REMOVEREC());
+  EXPECT_TRUE(faults.fired());
+  ASSERT_EQ(alerts_.size(), 1u);
+  EXPECT_EQ(alerts_[0].rfind("Nie skasowano rekordu;", 0), 0u) << alerts_[0];
+  faults.fail_nth(0);
+  // The table whose write failed is closed (answering that failure) before
+  // the file system goes.
+  (void)area(502).close();
+}
+
 TEST_F(TimedLocks, RemovedRecordsAreReusedFromTheTop) {
   ASSERT_TRUE(tables::DBFOPEN(adhoc("ROB.DBF", {}, {{"ROB.NTX", "FIELD->KONTO"}}), "H"));
   dbf::WorkArea& a = area(502);
