@@ -332,37 +332,55 @@ bool SPR_KSO(std::string_view account_in, int row, int col, std::string* name) {
   return true;
 }
 
-bool DOP_SYNT(std::string_view synthetic) {
+bool DOP_SYNT(std::string_view synthetic, dbf::Status* why) {
+  dbf::Status ignored;
+  if (!why) why = &ignored;
   dbf::WorkArea* defplk = chart();
-  if (!defplk) return false;
+  if (!defplk) {
+    *why = dbf::Status::error(plat::kGenOpen, xb::pl("Brak dostępu do zbioru DEFPLK"));
+    return false;
+  }
   ChartEntry e;
   e.konto = std::string(synthetic);
   e.dl = dl_k();
   e.nazwa = xb::space(var_int("DL_N", 40));
   std::string picture = UNI_STRU().picture;
   e.strukt = xb::strtran(picture.size() > 3 ? picture.substr(3) : std::string(), "#", "0");
-  if (con::has_active_console() && con::active_console().last_key() == con::K_ESC) return false;
+  if (con::has_active_console() && con::active_console().last_key() == con::K_ESC) {
+    *why = dbf::Status::error(plat::kGenWrite, xb::pl("Przerwano klawiszem Esc"));
+    return false;
+  }
   KeepSelected keep;
   KeepPlace place(*defplk);
   dbf::WorkAreas::installed()->select_number(defplk->number());
-  if (!tables::ADDREC()) return false;
-  return RP_PL(e, "D");
+  if (!tables::ADDREC()) {
+    *why = dbf::Status::error(plat::kGenWrite, xb::pl("Nie można dopisać rekordu do zbioru DEFPLK"));
+    return false;
+  }
+  *why = write_chart_entry(e);
+  return why->is_ok();
 }
 
-bool RP_PL(const ChartEntry& e, std::string_view /*mode*/) {
+bool RP_PL(const ChartEntry& e, std::string_view /*mode*/) { return write_chart_entry(e).is_ok(); }
+
+dbf::Status write_chart_entry(const ChartEntry& e) {
   dbf::WorkArea* defplk = area_of("DEFPLK");
-  if (!defplk || defplk->eof()) return false;
+  if (!defplk || defplk->eof()) return dbf::Status::error(plat::kGenOpen, xb::pl("Brak bieżącego rekordu zbioru DEFPLK"));
   KeepSelected keep;
   dbf::WorkAreas::installed()->select_number(defplk->number());
   const uint32_t written = defplk->recno();
-  if (!tables::LOCKFILE()) return false;
-  bool ok = defplk->go_to(written) && defplk->put("KONTO", Value(e.konto)) && defplk->put("NAZWA", Value(e.nazwa));
-  if (ok && e.typ_k && defplk->field_pos("TYP_K") >= 0) ok = bool(defplk->put("TYP_K", Value(*e.typ_k)));
-  if (ok) ok = ZMIEN_STRUKT(e, e.typ_k.has_value());
-  ok = defplk->commit().is_ok() && ok;
+  if (!tables::LOCKFILE()) return dbf::Status::error(plat::kGenLock, xb::pl("Nie można zablokować zbioru DEFPLK"));
+  dbf::Status s = defplk->go_to(written);
+  if (s) s = defplk->put("KONTO", Value(e.konto));
+  if (s) s = defplk->put("NAZWA", Value(e.nazwa));
+  if (s && e.typ_k && defplk->field_pos("TYP_K") >= 0) s = defplk->put("TYP_K", Value(*e.typ_k));
+  if (s && !ZMIEN_STRUKT(e, e.typ_k.has_value()))
+    s = dbf::Status::error(plat::kGenWrite, xb::pl("Nie zapisano struktury konta ") + std::string(xb::alltrim(e.konto)));
+  dbf::Status c = defplk->commit();
+  if (s && !c) s = std::move(c);
   dbf::checked("DBUNLOCK", [&] { return defplk->unlock(); });
   forget_chart_patterns();
-  return ok;
+  return s;
 }
 
 bool ZMIEN_STRUKT(const ChartEntry& e, bool type_given) {

@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dbf/status.h"
 #include "xbase/value.h"
 
 namespace fk {
@@ -78,12 +79,14 @@ struct ChartEntry {
 };
 
 // DOP_SYNT: appends the DEFPLK record of a synthetic with the module's
-// default structure; true when it was added.
-bool DOP_SYNT(std::string_view synthetic);
+// default structure; true when it was added, otherwise why not in `why`
+// (when given).
+bool DOP_SYNT(std::string_view synthetic, dbf::Status* why = nullptr);
 // RP_PL: writes `e` into the current DEFPLK record under the table lock,
 // then spreads type and structure (ZMIEN_STRUKT).  False when the lock or
-// a write fails.
+// a write fails; `write_chart_entry` answers why.
 bool RP_PL(const ChartEntry& e, std::string_view mode);
+dbf::Status write_chart_entry(const ChartEntry& e);
 // ZMIEN_STRUKT: with `type_given` every account beginning with e.konto
 // gets its type; the structure goes to every account of a first-level
 // account being written, else to the current record (from its first-level

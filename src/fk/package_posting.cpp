@@ -574,16 +574,21 @@ bool NOWEK() {
                      {"Rezygnacja", "Dopisanie"}) == 2;
 }
 
-void DOPNOWEKONTA() {
+dbf::Status DOPNOWEKONTA() {
   dbf::WorkArea* f = area_of("FROB");
   dbf::WorkArea* n = area_of("NOWEKONT");
-  if (!f || !n) return;
+  if (!f || !n) return dbf::Status::ok();
   KeepPlace keep(*f);
-  for (dbf::Status s = f->go_top(); s && !f->eof(); s = f->skip(1)) {
+  dbf::Status s;
+  for (s = f->go_top(); s && !f->eof(); s = f->skip(1)) {
     const std::string acc = pad_to(*n, "KONTO", field_text(*f, "KONTO"));
     if (n->order_count() > 0 && found_exact(*n, acc)) continue;
-    if (!n->append_blank() || !n->put("KONTO", Value(acc)) || !n->commit()) return;
+    s = n->append_blank();
+    if (s) s = n->put("KONTO", Value(acc));
+    if (s) s = n->commit();
+    if (!s) return s;
   }
+  return s;
 }
 
 void DOP_DSUM(const std::string& journal, const std::string& side, double amount, const std::string& month) {
@@ -710,7 +715,10 @@ dbf::Status apply_update(Ledger& l, std::map<std::string, Run>& runs,
   }
   if (!(s = l.kso->commit())) return s;
   for (const std::string& syn : synth) {
-    if (!DOP_SYNT(syn)) return dbf::Status::error(plat::kGenOpen, xb::pl("Nie dopisano konta syntetycznego ") + syn);
+    dbf::Status why;
+    if (DOP_SYNT(syn, &why)) continue;
+    const std::string reason = why.description();
+    return why.as(why.gen_code(), xb::pl("Nie dopisano konta syntetycznego ") + syn + (reason.empty() ? "" : ": " + reason));
   }
   if (l.defplk && !(s = l.defplk->commit())) return s;
   // The journal month sums.
@@ -740,7 +748,7 @@ dbf::Status apply_update(Ledger& l, std::map<std::string, Run>& runs,
   // The register of accounts the posting created.
   if (l.nowekont) {
     if (l.frob) {
-      DOPNOWEKONTA();
+      if (!(s = DOPNOWEKONTA())) return s;
     } else {
       for (auto& [account, run] : runs) {
         if (run.recno) continue;
@@ -1214,7 +1222,7 @@ void register_package_posting() {
     return Value();
   });
   r::define("DOPNOWEKONTA", [](Args) {
-    DOPNOWEKONTA();
+    dbf::checked("DOPNOWEKONTA", DOPNOWEKONTA);
     return Value();
   });
   r::define("NOWEK", [](Args) { return Value(NOWEK()); });

@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dbf/status.h"
 #include "xbase/value.h"
 
 namespace fk {
@@ -50,7 +51,9 @@ int FKPR_DOP(const xb::Value& check_arg, const xb::Value& keep, bool turnovers_o
 bool AKT_OBROTY(bool has_names, const std::string& period, bool turnovers_only, const std::string& month);
 void AKT_ROZL(const std::string& month);
 void DOP_DSUM(const std::string& journal, const std::string& side, double amount, const std::string& month);
-void DOPNOWEKONTA();
+// DOPNOWEKONTA: the accounts of FROB missing from NOWEKONT appended there;
+// the first failure.
+dbf::Status DOPNOWEKONTA();
 
 // A document and item of the package already posted in the month.
 struct PostedItem {

@@ -6,9 +6,11 @@
 
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "console/keys.h"
 #include "fk/fk_open.h"
+#include "platform/fault_fs.h"
 #include "package_posting_fixture.h"
 
 namespace fk_test {
@@ -219,6 +221,65 @@ TEST_F(PackagePosting, ListOfNewAccountsLetsTheUserStop) {
     EXPECT_EQ(std::set<std::string>(fresh.begin(), fresh.end()), (std::set<std::string>{"30101", "30102"}));
     EXPECT_FALSE(std::filesystem::exists(host("FROB.DBF")));
   }
+}
+
+// Every write and lock of the register of new accounts failing in turn:
+// the posting stops or is undone, says why, and leaves the books as they
+// were; once nothing fails it posts.
+TEST_F(PackagePosting, AFailedWriteOfTheNewAccountsUndoesThePosting) {
+  cards({{"100"}, {"200"}});
+  ASSERT_TRUE(fk::OPENOM());
+  tables::DBCLOSEANY();
+  const std::vector<std::string> kso = records("KSO.DBF"), fresh = records("NOWEKONT.DBF"),
+                                 chart = records("DEFPLK.DBF");
+  xb::routines::define("ROB_ROB", [](xb::Args) {
+    if (!fk::CREATE_FROB() || !fk::OPENFROB()) return Value(false);
+    dbf::WorkArea* f = fk::area_of("FROB");
+    for (const char* a : {"30101", "30102"}) {
+      if (!f->append_blank() || !f->put("KONTO", Value(a))) return Value(false);
+    }
+    return Value(f->commit().is_ok());
+  });
+  xb::routines::define("K_KONTSL", [](xb::Args) { return Value(); });
+  int undone = 0;
+  for (int n = 1; n < 60; ++n) {
+    SCOPED_TRACE(testing::Message() << "write " << n);
+    fresh_package();
+    package({{"A1", "30101", "W", 4}, {"A1", "30102", "M", 4, "F", "x", 2}});
+    identifier("PK01");
+    fk::SETCMCDOP(std::string());
+    backend_->key(con::K_ENTER);  // leaves the list of new accounts
+    answers_ = {2};               // "Dopisanie"
+    alerts_.clear();
+    plat::FaultyFs faults;
+    faults.only_file("NOWEKONT.DBF");
+    faults.fail_nth(n, plat::FaultyFs::kWrite | plat::FaultyFs::kLock);
+    int code;
+    {
+      plat::ScopedFs use(faults);
+      code = fk::FKPR_DOP(Value(), Value(true), false, Value());
+      tables::DBCLOSEANY();
+    }
+    if (!faults.fired()) {
+      EXPECT_EQ(code, fk::kPosted);
+      EXPECT_EQ(field_of("KSO.DBF", "KONTO", "30102", "MA03"), "4.00");
+      const std::vector<std::string> added = column("NOWEKONT.DBF", "KONTO");
+      EXPECT_EQ(std::set<std::string>(added.begin(), added.end()), (std::set<std::string>{"30101", "30102"}));
+      break;
+    }
+    EXPECT_NE(code, fk::kPosted);
+    ASSERT_FALSE(alerts_.empty());
+    if (code == fk::kUpdateUndone) {
+      ++undone;
+      EXPECT_NE(alerts_.back().find("Błąd zapisu podczas dopisania paczki: "), std::string::npos) << alerts_.back();
+      EXPECT_NE(alerts_.back().find("Zbiory przywrócono do stanu sprzed dopisania."), std::string::npos)
+          << alerts_.back();
+    }
+    EXPECT_EQ(records("KSO.DBF"), kso);
+    EXPECT_EQ(records("NOWEKONT.DBF"), fresh);
+    EXPECT_EQ(records("DEFPLK.DBF"), chart);
+  }
+  EXPECT_GT(undone, 0);
 }
 
 TEST_F(PackagePosting, TurnoversOnlyLeavesCostsAndSettlementsAlone) {
