@@ -1,10 +1,10 @@
 #include "dbf/os_file.h"
 
-#include <thread>
 
 #include "dbf/lock_scheme.h"
 #include "platform/doserr.h"
 #include "platform/paths.h"
+#include "platform/threads.h"
 #include "xbase/cp852.h"
 
 namespace dbf {
@@ -128,11 +128,7 @@ bool file_exists(const std::string& path) {
 Status sync_together(const SyncJobs& jobs) {
   std::vector<Status> done(jobs.size());
   if (jobs.size() > 1 && &plat::fs() == &plat::posix_fs()) {
-    std::vector<std::thread> threads;
-    threads.reserve(jobs.size() - 1);
-    for (size_t i = 1; i < jobs.size(); ++i) threads.emplace_back([&, i] { done[i] = jobs[i](); });
-    done[0] = jobs[0]();
-    for (std::thread& t : threads) t.join();
+    plat::on_threads(unsigned(jobs.size()), [&](unsigned i) { done[i] = jobs[i](); });
   } else {
     for (size_t i = 0; i < jobs.size(); ++i) done[i] = jobs[i]();
   }

@@ -9,12 +9,12 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "dbf/table.h"
 #include "platform/memory.h"
 #include "platform/processes.h"
+#include "platform/threads.h"
 #include "xbase/cp852.h"
 #include "xbase/error.h"
 
@@ -33,16 +33,6 @@ constexpr size_t kAheadSpanBytes = 256 * 1024;
 constexpr size_t kAheadReadsPerThread = 64;
 unsigned ahead_threads() { return std::clamp(plat::usable_cores(), 1u, 4u); }
 
-// Runs `work(t)` for t in 0..threads-1, on the calling thread and threads-1
-// others.
-template <class F>
-void on_threads(unsigned threads, F work) {
-  std::vector<std::thread> pool;
-  pool.reserve(threads - 1);
-  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work, t);
-  work(0u);
-  for (std::thread& t : pool) t.join();
-}
 // Sorts (record number, visiting index) pairs by record number, equal
 // numbers kept in visiting order: three passes of a counting sort, linear
 // in the up to 65,536 numbers of a read-ahead.
@@ -172,7 +162,7 @@ Status Table::scan(uint32_t first, uint32_t last, unsigned threads, const BlockV
       visit(from, n, buf.get());
     }
   };
-  on_threads(threads, [&](unsigned) { work(); });
+  plat::on_threads(threads, [&](unsigned) { work(); });
   if (!failure) return failure;
   if (tail_count_ && last >= tail_first_) {
     const uint32_t from = std::max(first, tail_first_);
@@ -263,7 +253,7 @@ void Table::read_ahead(std::span<const uint32_t> recnos) {
     std::vector<std::unique_ptr<char[]>> spans(threads - 1);
     for (auto& b : spans) b = take_block(kAheadSpanBytes);
     std::atomic<size_t> next{0};
-    on_threads(threads, [&](unsigned t) {
+    plat::on_threads(threads, [&](unsigned t) {
       char* span = t == 0 ? ahead_span_.get() : spans[t - 1].get();
       for (size_t at; (at = next.fetch_add(1, std::memory_order_relaxed)) < stretches.size();)
         read_stretch(stretches[at].first, stretches[at].second, span);

@@ -17,7 +17,6 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <unordered_map>
 
@@ -25,6 +24,7 @@
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/paths.h"
+#include "platform/threads.h"
 #include "tools/fkbooks/books.h"
 #include "tools/fkbooks/check_postings.h"
 #include "tools/fkbooks/table_in.h"
@@ -174,10 +174,7 @@ using Places = std::vector<Place, plat::BigAllocator<Place>>;
 // (0 on the calling one).
 template <class F>
 void on_threads(size_t count, const F& work) {
-  std::vector<std::thread> pool;
-  for (size_t i = 1; i < count; ++i) pool.emplace_back(work, i);
-  if (count > 0) work(size_t(0));
-  for (std::thread& t : pool) t.join();
+  plat::on_threads(unsigned(count), [&work](unsigned i) { work(size_t(i)); });
 }
 
 // Sorts `v` by `less` in pieces on up to `threads` threads, merged on
@@ -980,10 +977,11 @@ void YearCheck::compare() {
       if (!turn_->find(account)) add("KOSZTY", texts::costs(account, sheet, 0));
     });
   };
-  std::thread cards(per_card), accounts(missing_and_costs);
-  sums_and_walks();
-  cards.join();
-  accounts.join();
+  plat::Workers w;
+  w.run(per_card);
+  w.run(missing_and_costs);
+  w.here(sums_and_walks);
+  w.join();
   for (const auto& f : found) out_->insert(out_->end(), f.begin(), f.end());
 }
 
@@ -1022,7 +1020,8 @@ bool YearCheck::run(std::string* error) {
   turn_ = std::make_unique<SharedSums<Turnovers>>(accounts_, dense, [&](size_t i, Turnovers& tv) { tv.off = off[i]; });
   std::string side_error;
   bool side_read = false;
-  std::thread side([&] { side_read = journal_register(&side_error) && settlements_and_costs(&side_error); });
+  plat::Workers side;
+  side.run([&] { side_read = journal_register(&side_error) && settlements_and_costs(&side_error); });
   struct Turnover {
     const char* table = nullptr;
     const char* index = nullptr;
@@ -1031,7 +1030,6 @@ bool YearCheck::run(std::string* error) {
     std::vector<Finding> found;
     std::string sum_error, error;
     TurnoverRead sums;
-    std::thread thread;
   };
   std::array<Turnover, 2> tables;
   tables[0].table = "OBRROCZ.DBF";
@@ -1039,9 +1037,10 @@ bool YearCheck::run(std::string* error) {
   tables[0].annual = true;
   tables[1].table = "OBRMC.DBF";
   tables[1].index = "OBRMC1.NTX";
+  plat::Workers turnover_threads;  // after the tables they fill
   for (Turnover& p : tables) {
     p.sorted = postings_sortable(ledger_, p.table);
-    p.thread = std::thread([this, &p] {
+    turnover_threads.run([this, &p] {
       if (!open_turnovers(p.table, p.annual, p.sums, &p.sum_error)) return;
       if (!p.sorted) {
         p.read = turnovers(p.sums, &p.sum_error);
@@ -1057,7 +1056,7 @@ bool YearCheck::run(std::string* error) {
     });
   }
   in_account_order();
-  for (Turnover& p : tables) p.thread.join();
+  turnover_threads.join();
   const bool turnovers_read = tables[0].read && tables[1].read;
   for (Turnover& p : tables)
     if (!p.sorted && turnovers_read)
@@ -1111,7 +1110,8 @@ bool check_books(const Folders& folders, std::vector<Finding>* findings, std::st
   std::vector<Finding> archived;
   std::string archive_error;
   bool archive_read = true;
-  std::thread archive([&] {
+  plat::Workers archive;
+  archive.run([&] {
     for (const std::string& y : years) {
       const std::string dir = folders.archive + y + "/";
       YearCheck c(dir, dir, "[" + y + "] ", &archived);

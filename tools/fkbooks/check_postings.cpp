@@ -19,7 +19,6 @@
 #include <mutex>
 #include <span>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -27,6 +26,7 @@
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/paths.h"
+#include "platform/threads.h"
 #include "tables/areas.h"
 #include "tools/fkbooks/table_in.h"
 #include "tools/fkbooks/texts.h"
@@ -296,10 +296,7 @@ class PostingParts {
         f(t, std::span<const PostingLine>(lines, sizes[p]));
       }
     };
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads_; ++t) pool.emplace_back(work, t);
-    work(0);
-    for (std::thread& t : pool) t.join();
+    plat::on_threads(threads_, work);
     if (failed) *error = error_;
     return !failed;
   }

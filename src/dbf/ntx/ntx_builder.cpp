@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <functional>
 #include <queue>
-#include <system_error>
 #include <thread>
 
 #include "dbf/ntx/internal/full_io.h"
@@ -135,7 +134,7 @@ NtxBuilder::NtxBuilder(NtxHeader header, KeyCompare cmp, std::string temp_dir, s
       memory_bound_(std::max(memory_bound, size_t(64) << 10)),
       rec_size_(header_.key_size + 4u) {}
 
-NtxBuilder::~NtxBuilder() { join_sorters(); }
+NtxBuilder::~NtxBuilder() { (void)sorters_.wait(); }
 
 void NtxBuilder::expect(uint64_t count) {
   join_sorters();
@@ -232,19 +231,12 @@ void NtxBuilder::sort_segment(size_t from, size_t to) {
 void NtxBuilder::hand_off(size_t end) {
   if (segments_.empty()) segments_.push_back(0);
   const size_t from = handed_;
-  try {
-    sorters_.emplace_back(&NtxBuilder::sort_segment, this, from, end);
-  } catch (const std::system_error&) {  // no thread to be had: sorted here
-    sort_segment(from, end);
-  }
+  sorters_.run([this, from, end] { sort_segment(from, end); });  // or here, without a thread
   segments_.push_back(end);
   handed_ = end;
 }
 
-void NtxBuilder::join_sorters() {
-  for (std::thread& t : sorters_) t.join();
-  sorters_.clear();
-}
+void NtxBuilder::join_sorters() { sorters_.join(); }
 
 // The rest of the buffer is cut into one segment per worker (a few cores;
 // one segment when it is small); the segments are merged as they are read

@@ -19,12 +19,12 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "dbf/ntx/ntx_format.h"
 #include "dbf/ntx/ntx_key.h"
 #include "dbf/ntx/ntx_status.h"
+#include "platform/threads.h"
 
 namespace ntx {
 
@@ -95,7 +95,7 @@ class NtxBuilder {
   std::vector<size_t> segments_;
   size_t handed_ = 0;
   size_t seg_target_ = 0;  // records per segment sorted while adding (0: none)
-  std::vector<std::thread> sorters_;
+  plat::Workers sorters_;
   std::vector<std::unique_ptr<Run>> runs_;
   uint64_t added_ = 0;
 };
