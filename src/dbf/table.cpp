@@ -540,7 +540,7 @@ Status Table::raw_lock(LockAction action, uint32_t recno) {
     case LockAction::kAppendUnlock:
       return file_.unlock(kHeaderLockOffset, 1);
   }
-  return Status::error(xb::kGenArg, "bad lock action");
+  return Status::error(xb::kGenArg, xb::pl("Nieznany rodzaj blokady"));
 }
 
 }  // namespace dbf

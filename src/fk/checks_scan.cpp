@@ -115,7 +115,7 @@ ScanOutcome scan_table(dbf::WorkArea& a, const dbf::Table::BlockVisitor& visit,
   ScanOutcome out;
   dbf::Table* t = a.table();
   if (!t) {
-    out.status = dbf::Status::error(plat::kGenNoTable, "no table");
+    out.status = dbf::Status::error(plat::kGenNoTable, xb::pl("Obszar roboczy nie jest używany"));
     return out;
   }
   out.status = t->refresh();

@@ -177,7 +177,7 @@ bool repair(dbf::WorkArea& a, const TableDesc& d, const char* trigger, const std
   // The progress box is gone before a failure is told.
   if (screen) con::active_console().restore(*screen);
   if (!written) message_box(xb::pl("Nie udało się wypełnić pola ") + trigger + ";" + frame::status_text(written));
-  if (!built) message_box(built.description());
+  if (!built) message_box(frame::status_text(built));
   if (built && !after) message_box(frame::status_text(after));
   return indexes_gone;
 }

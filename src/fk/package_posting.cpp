@@ -172,7 +172,7 @@ dbf::Status copy_fields(dbf::WorkArea& from, dbf::WorkArea& to, const std::vecto
 dbf::Status add_to_field(dbf::WorkArea& a, const std::string& name, const Amount& add) {
   if (add.is_zero()) return dbf::Status::ok();
   const int pos = a.field_pos(name);
-  if (pos < 0) return dbf::Status::error(plat::kGenCorruption, "brak pola " + name, a.table()->path());
+  if (pos < 0) return dbf::Status::error(plat::kGenCorruption, "Brak pola " + name, a.table()->path());
   const Amount now = amount_of(a, pos);
   const Amount sum = now + add;
   const dbf::Field* f = a.field(pos);
@@ -723,7 +723,7 @@ dbf::Status apply_update(Ledger& l, std::map<std::string, Run>& runs,
   if (l.defplk && !(s = l.defplk->commit())) return s;
   // The journal month sums.
   for (auto& [journal, sums] : journals) {
-    if (!l.rdzn->set_order(1) || !found_exact(*l.rdzn, journal)) return dbf::Status::error(plat::kGenOpen, "RDZN");
+    if (!l.rdzn->set_order(1) || !found_exact(*l.rdzn, journal)) return dbf::Status::error(plat::kGenOpen, xb::pl("Brak dziennika w zbiorze dzienników: ") + std::string(xb::rtrim(journal)));
     s = add_to_field(*l.rdzn, "MIESWN" + mm, sums.first);
     if (s) s = add_to_field(*l.rdzn, "MIESMA" + mm, sums.second);
     if (!s) return s;

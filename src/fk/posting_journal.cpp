@@ -132,9 +132,9 @@ Status undo_table(const JournalTable& jt) {
   Status s = dbf::recover_table(jt.path);
   if (!s) return s;
   dbf::WorkAreas* areas = dbf::WorkAreas::installed();
-  if (!areas) return Status::error(plat::kGenOpen, "no work areas");
+  if (!areas) return Status::error(plat::kGenOpen, xb::pl("Brak obszarów roboczych"));
   const int n = areas->free_area(1);
-  if (n <= 0) return Status::error(plat::kGenOpen, "no free work area");
+  if (n <= 0) return Status::error(plat::kGenOpen, xb::pl("Brak wolnego obszaru roboczego"));
   s = areas->use(n, jt.path, "ZVUNDO", dbf::OpenMode{false, false});
   if (!s) return s;
   dbf::WorkArea& a = *areas->area(n);
@@ -226,7 +226,7 @@ int PostingJournal::table_number(dbf::WorkArea& a) {
 }
 
 Status PostingJournal::table(dbf::WorkArea& a) {
-  if (!file_ || !a.in_use()) return Status::error(plat::kGenOpen, "posting journal");
+  if (!file_ || !a.in_use()) return Status::error(plat::kGenOpen, xb::pl("Dziennik dopisania paczki nie jest otwarty"));
   if (table_number(a)) return Status::ok();
   // Records waiting in the area are written first, so the count is the
   // table's own.

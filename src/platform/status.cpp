@@ -1,12 +1,11 @@
 #include "platform/status.h"
 
-#include <cstring>
 
 namespace plat {
 
 std::string Status::description() const {
   if (!rep_) return {};
-  if (rep_->description.empty() && rep_->err) return std::strerror(rep_->err);
+  if (rep_->description.empty() && rep_->err) return system_error_text(rep_->err);
   return rep_->description;
 }
 

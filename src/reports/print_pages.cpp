@@ -29,6 +29,9 @@
 namespace rpt {
 namespace {
 
+// Why a print file could not be used, after its name: the system's text.
+std::string reason(const plat::Status& s) { return s.err() ? frame::system_error_text(s.err()) : frame::status_text(s); }
+
 using xb::Value;
 
 using xb::routines::call_if_defined;
@@ -161,7 +164,7 @@ bool PRNPAGES(const std::string& file, bool no_dialog) {
   std::unique_ptr<plat::File> f;
   plat::Status s = plat::fs().open(plat::resolve(file), plat::OpenMode::kRead, &f);
   if (!s.is_ok()) {
-    ui::alert(xb::pl("Brak dostępu do zbioru: ") + file + ";" + s.message());
+    ui::alert(xb::pl("Brak dostępu do zbioru: ") + file + ";" + reason(s));
     return false;
   }
   PrintFileLines lines([&f](int64_t off, char* buf, size_t n, std::string* error) -> int64_t {
@@ -282,7 +285,7 @@ void PRNVIEWPRN(const std::string& mask_in) {
       ui::VIEWFILE(name);
     } else if (what == 2) {
       plat::Status s = plat::erase_file(name);
-      if (!s.is_ok()) ui::alert(xb::pl("Nieudane usunięcie zbioru: ") + name + ";" + s.message());
+      if (!s.is_ok()) ui::alert(xb::pl("Nieudane usunięcie zbioru: ") + name + ";" + reason(s));
     } else if (what == 3) {
       PRNPAGES(name, false);
     }

@@ -10,6 +10,7 @@
 #include "dbf/driver.h"
 #include "dbf/os_file.h"
 #include "dbf/table_routines.h"
+#include "frame/error_texts.h"
 #include "platform/file.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -179,7 +180,7 @@ bool CRTINDEX(const IndexRequest& r) {
   if (!r.for_cond.empty()) msg += "Warunek for: " + r.for_cond + " ";
   if (!r.while_cond.empty()) msg += "Warunek while: " + r.while_cond;
   if (!msg.empty()) msg += ";";
-  alert_button(msg + s.description(), xb::pl(kEnterButton));
+  alert_button(msg + frame::status_text(s), xb::pl(kEnterButton));
   return false;
 }
 

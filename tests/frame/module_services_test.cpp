@@ -1,6 +1,7 @@
 // Month names and the numbered copies of the USB print file.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -44,6 +45,30 @@ TEST(Errdosdesc, TextsOfTheSystemCodes) {
                {Value(200), "Nierozpoznany błąd."},
                {Value(-1), "Nierozpoznany błąd."}};
   for (const Case& c : cases) EXPECT_EQ(xb::cp852_to_utf8(frame::ERRDOSDESC(c.code)), c.text) << c.code.num_or(-99);
+}
+
+// What a message box says of a failure is Polish, the failures of the system
+// included: never the C library's English text.
+TEST(ErrorTexts, FailuresOfTheSystemArePolish) {
+  struct Case {
+    plat::Status status;
+    const char* description;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {plat::Status::from_errno(ENOENT, "/d/BRAK.DBF"), "Nie znaleziono zbioru.",
+       "/d/BRAK.DBF;Nie znaleziono zbioru."},
+      {plat::Status::from_errno(EIO, "/d/K.DBF"), "Ogólne błędy systemu.", "/d/K.DBF;Ogólne błędy systemu."},
+      {plat::Status::from_errno(ENOSPC, "/d/K.DBF"), "Brak miejsca na dysku.", "/d/K.DBF;Brak miejsca na dysku."},
+      {plat::Status::from_errno(EACCES, "/d/K.DBF").as(24, xb::pl("Błąd zapisu pliku")), "Błąd zapisu pliku",
+       "Błąd zapisu pliku: /d/K.DBF;Zabroniony dostęp (np. atrybut read-only)."},
+      {plat::Status::from_errno(ELOOP, ""), "Ogólne błędy systemu.", "Ogólne błędy systemu."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status.to_string());
+    EXPECT_EQ(xb::cp852_to_utf8(c.status.description()), c.description);
+    EXPECT_EQ(xb::cp852_to_utf8(frame::status_text(c.status)), c.shown);
+  }
 }
 
 class Dousb : public ::testing::Test {
