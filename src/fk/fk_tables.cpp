@@ -6,6 +6,7 @@
 #include "dbf/table.h"
 #include "dbf/work_areas.h"
 #include "fk/fk_open.h"
+#include "frame/error_texts.h"
 #include "platform/file.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -73,13 +74,15 @@ constexpr Creator kCreators[] = {
 };
 
 // Creates `path` from `fields` (replacing an existing table nobody has
-// open); true when the file exists afterwards.
+// open); true when it was made.  A table another station has open is not
+// replaced, and an old table left in its place is never answered as a new
+// one: the failure is told with its reason (the callers add what it stops,
+// OPENPACZ: "Nie można utworzyć zbioru - PACZKA.").
 bool create_from(const std::string& path, const std::vector<dbf::FieldDef>& fields) {
   if (!tables::CAN_OPEN(2) || fields.empty()) return false;
-  // The answer is whether the table is there, which the callers tell when
-  // it is not (OPENPACZ: "Nie można utworzyć zbioru - PACZKA.").
-  (void)dbf::Table::create(plat::resolve(path), fields);
-  return plat::file_exists(path);
+  const dbf::Status s = dbf::Table::create(plat::resolve(path), fields);
+  if (!s) message_box(xb::pl("Nie można utworzyć zbioru ") + path + ";" + frame::status_text(s));
+  return s.is_ok();
 }
 
 bool create_listed(const char* routine, bool with_name = false) {
@@ -276,14 +279,13 @@ bool CREATE_PACZ(std::string_view given) {
   bool gone = true;
   for (const char* index : {"PACZKA.NTX", "PACZKA1.NTX", "PACZKA2.NTX", "PACZKA3.NTX"})
     if (gone) gone = KILL_FILE(folder + index);
-  if (gone) {
-    KILL_FILE(folder + "PACZKA.MEM");
-    create_from(table, field_list("STRUC_PACZ"));
-  } else {
+  if (!gone) {
     message_box(xb::pl("Próba skasowania starych zbiorów indeksowych; dla zbioru ") + folder +
               xb::pl("PACZKA.DBF nie powiodła się!; Paczka nie została utworzona."));
+    return false;
   }
-  return plat::file_exists(table);
+  KILL_FILE(folder + "PACZKA.MEM");
+  return create_from(table, field_list("STRUC_PACZ"));
 }
 
 bool CREATE_PKDOW(std::string_view given) {

@@ -362,11 +362,23 @@ bool print_lines(FormRun& r) {
   r.stopped = stopped;
   PRNOUTCODE(4);
   PRNOUTCODE(5);
-  ENDPRINTDOC();
+  // A form printed on the printer device goes into the print file the
+  // print target names: without one, or when it could not be written, the
+  // form is not printed and the user is told why.
+  const bool nowhere = PlainPrinter::instance().dropped();
+  const bool written = ENDPRINTDOC();
   PlainPrinter::instance().set_to_printer(false);
   if (con::has_active_console()) {
     con::Console& c = con::active_console();
     c.clear(c.max_row(), 0, c.max_row(), c.max_col());
+  }
+  if (nowhere) {
+    ui::alert(xb::pl("Formularz nie został wydrukowany: nie wskazano zbioru wydruku."));
+    return false;
+  }
+  if (!written) {
+    ui::alert(xb::pl("Formularz nie został wydrukowany: błąd zapisu zbioru wydruku ") + print_target() + ".");
+    return false;
   }
   return !stopped;
 }

@@ -11,7 +11,10 @@ void PlainPrinter::set_to_printer(bool on) { printer_ = on; }
 
 void PlainPrinter::emit_first(std::string_view bytes) {
   const std::string& name = print_target();
-  if (name.empty()) return;
+  if (name.empty()) {
+    dropped_ = dropped_ || !bytes.empty();
+    return;
+  }
   file_.assign(plat::resolve(name), take_fresh_target() ? OutputFile::Mode::kTruncate : OutputFile::Mode::kAppend);
   file_.write(bytes);
 }
@@ -43,7 +46,7 @@ bool PlainPrinter::end_document() {
   line_open_ = false;
   bool ok = !failed_ && (!file_.assigned() || file_.close());
   file_.assign({}, OutputFile::Mode::kAppend);
-  failed_ = false;
+  failed_ = dropped_ = false;
   row_ = col_ = 0;
   return ok;
 }

@@ -63,6 +63,9 @@ class PlainPrinter {
   int prow() const { return row_; }
   int pcol() const { return col_; }
   bool failed() const { return failed_ || file_.failed(); }
+  // Whether output came in this document while no print file was named
+  // (it went nowhere).
+  bool dropped() const { return dropped_; }
 
  private:
   void emit(std::string_view bytes) {
@@ -79,6 +82,7 @@ class PlainPrinter {
   bool line_open_ = false;
   OutputFile file_;
   bool failed_ = false;
+  bool dropped_ = false;
 };
 
 // SET PRINTER TO name [ADDITIVE]: ends the open document; the next output

@@ -436,9 +436,9 @@ void STARTPRINTDOC(std::string_view name) {
   if (state().printer) state().printer->start_doc(name);
 }
 
-void ENDPRINTDOC() {
+bool ENDPRINTDOC() {
   if (state().printer) state().printer->end_doc();
-  PlainPrinter::instance().end_document();
+  return PlainPrinter::instance().end_document();
 }
 
 void register_router() {

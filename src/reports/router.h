@@ -104,7 +104,9 @@ xb::Value WINPCOL();
 void WINEJECT();
 void FORMDEVOUT(std::string_view text, std::string_view picture);
 void STARTPRINTDOC(std::string_view name);
-void ENDPRINTDOC();
+// Ends the printer document; false when the print file could not be
+// written or output came while none was named.
+bool ENDPRINTDOC();
 
 void register_router();
 

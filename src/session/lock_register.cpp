@@ -657,7 +657,8 @@ void BSDBCLOSEAREA() {
 void BSDBCLOSEALL() {
   const bool was = st().open;
   CLOSELOCKS();
-  areas().close_all();
+  if (const dbf::Status s = areas().close_every(); !s)
+    xb::routines::alert(xb::pl("Błąd zamknięcia zbiorów;") + frame::status_text(s));
   if (was) (void)OPENLOCKS();  // OPENLOCKS tells its own failure
 }
 

@@ -130,7 +130,9 @@ bool write_last_id(const std::string& ident) {
 
 void end_refused_run(const std::string& warning) {
   dbf::WorkAreas& wa = tables::work_areas();
-  wa.close_all();
+  // The run ends: a table that did not close cleanly is noted in the log.
+  if (const dbf::Status s = wa.close_every(); !s)
+    (void)frame::log_note(xb::pl("Błąd zamknięcia zbiorów na końcu pracy: ") + frame::status_text(s));
   held_lock() = 0;
   if (con::has_active_console()) {
     con::Console& c = con::active_console();

@@ -5,7 +5,10 @@
 
 #include "dbf/driver.h"
 #include "dbf/table.h"
+#include "frame/error_texts.h"
+#include "frame/run_log.h"
 #include "tables/dbfopen.h"
+#include "xbase/cp852.h"
 #include "xbase/strfun.h"
 
 namespace tables {
@@ -32,7 +35,11 @@ dbf::WorkAreas& work_areas() {
 }
 
 void close_work_areas() {
-  if (dbf::WorkAreas* w = dbf::WorkAreas::installed()) w->close_all();
+  // At the end of the run nobody is there to be told: a table whose records
+  // or keys did not reach its files is noted in the run log.
+  if (dbf::WorkAreas* w = dbf::WorkAreas::installed())
+    if (const dbf::Status s = w->close_every(); !s)
+      (void)frame::log_note(xb::pl("Błąd zamknięcia zbiorów na końcu pracy: ") + frame::status_text(s));
   owned().reset();
 }
 

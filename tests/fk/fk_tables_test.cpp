@@ -130,6 +130,24 @@ TEST_F(FkTables, EveryLedgerAndDocumentCreatorMakesItsFile) {
   }
 }
 
+// A table another station has open is not made anew over it: the creator
+// answers false and says why, and the table keeps its records.
+TEST_F(FkTables, ACreatorOverATableInUseFailsAndSaysWhy) {
+  load_widths();
+  ASSERT_TRUE(fk::CREATE_KODY());
+  dbf::WorkAreas other;
+  ASSERT_TRUE(other.use(1, host("KODY.DBF"), "KODY", dbf::OpenMode{true, false}).is_ok());
+  ASSERT_TRUE(other.area(1)->append_blank().is_ok());
+  ASSERT_TRUE(other.area(1)->commit().is_ok());
+  alerts_.clear();
+  EXPECT_FALSE(fk::CREATE_KODY());
+  ASSERT_EQ(alerts_.size(), 1u);
+  EXPECT_EQ(alerts_[0].rfind("Nie można utworzyć zbioru ", 0), 0u) << alerts_[0];
+  EXPECT_EQ(other.area(1)->reccount(), 1u);
+  ASSERT_TRUE(other.close(1).is_ok());
+  EXPECT_TRUE(fk::CREATE_KODY());  // nobody has it open: made anew
+}
+
 TEST_F(FkTables, DictionaryTablesRequireExactlyTheirCreationLists) {
   for (auto [no, list] : {std::pair{147, "STRUC_SLOW"}, std::pair{149, "STRUC_SSPE"}}) {
     std::string required;

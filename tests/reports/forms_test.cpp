@@ -251,6 +251,33 @@ TEST_F(FormsTest, TheLayoutOpensInAFreeAreaAndTheCallersAreasStay) {
   EXPECT_EQ(areas_.selected(), 1);
 }
 
+// A form on the printer device with no print file to go to (driven from
+// outside, the print target never chosen), or one that cannot be written:
+// answered false and told, never true with nothing written.
+TEST_F(FormsTest, AFormWithNowhereToGoIsNotPrintedAndSaysWhy) {
+  form("TEST", {{"NAZWA", "", 1, 7}}, {{"Nazwa:", ""}});
+  struct Case {
+    const char* target;
+    const char* told;
+  };
+  const Case cases[] = {
+      {"", "Formularz nie został wydrukowany: nie wskazano zbioru wydruku."},
+      {"BRAK\\FORM.PRN", "Formularz nie został wydrukowany: błąd zapisu zbioru wydruku BRAK\\FORM.PRN."},
+  };
+  size_t shot = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    std::filesystem::remove(path("FORM.PRN"));
+    restore_print_target(c.target);
+    script().key(con::K_F10);    // the message as it shows
+    script().key(con::K_ENTER);
+    EXPECT_FALSE(print("TEST"));
+    EXPECT_TRUE(shows(c.told, shot)) << snapshot(shot);
+    ++shot;
+    EXPECT_FALSE(exists("FORM.PRN"));
+  }
+}
+
 TEST_F(FormsTest, MissingMemPrintsNothing) {
   // The warning line beeps and waits for a key.
   const int tones = script().tone_count();

@@ -276,6 +276,29 @@ TEST_F(LockRegister, AnEntryThatCannotBeWrittenIsToldOnce) {
   areas_->close_all();
 }
 
+// Closing all the tables: a change that cannot reach its file is told,
+// not dropped.
+TEST_F(LockRegister, ATableThatCannotBeClosedCleanlyIsTold) {
+  plat::FaultyFs faults;
+  plat::ScopedFs use(faults);  // before the tables are opened
+  ASSERT_TRUE(start("ADAM"));
+  dbf::WorkArea& rob = *areas_->area(kArea);
+  ASSERT_TRUE(rob.go_to(5).is_ok());
+  ASSERT_TRUE(rob.lock_record(5).is_ok());
+  ASSERT_TRUE(rob.put("KONTO", Value("ZMIANA")).is_ok());
+  faults.only_file("ROB.DBF");
+  faults.fail_nth(1, plat::FaultyFs::kWrite);  // the record's write at the close
+  alerts_.clear();
+  script().key(con::K_ENTER);
+  fs::BSDBCLOSEALL();
+  faults.fail_nth(0);
+  EXPECT_FALSE(rob.in_use());
+  ASSERT_EQ(alerts_.size(), 1u);
+  EXPECT_EQ(alerts_[0].rfind("Błąd zamknięcia zbiorów;", 0), 0u) << alerts_[0];
+  fs::CLOSELOCKS();  // the files go before the file system they were opened through
+  areas_->close_all();
+}
+
 TEST_F(LockRegister, BlankUserEntriesAreRemoved) {
   ASSERT_TRUE(start(""));
   ASSERT_TRUE(areas_->area(kArea)->lock_record(9).is_ok());
