@@ -9,6 +9,7 @@
 #include <deque>
 
 #include "console/keys.h"
+#include "platform/fault_fs.h"
 #include "session/change_register.h"
 #include "registers/dictionaries.h"
 #include "registers/list_context.h"
@@ -352,6 +353,92 @@ TEST_F(RecordRegisterTest, SpecialFunctionsSearchAndOneRecordPages) {
   EXPECT_EQ(special, 1);
   EXPECT_EQ(field("KOD"), "00017");
 }
+
+// A write of the register that fails (the record's own write, its sync):
+// told, the table as it was (a record added taken back, one changed or
+// deleted put back), no change-register entry.
+struct RegisterFailure {
+  const char* name;
+  char command;     // 'D' add, 'A' update, 'K' delete
+  unsigned fault;   // of the table's file, armed as the record is written
+  bool blank_left;  // a record whose own write failed stays blank in the table
+  const char* told;
+};
+void PrintTo(const RegisterFailure& c, std::ostream* os) { *os << c.name; }
+
+class RegisterWriteFailure : public RecordRegisterTest, public ::testing::WithParamInterface<RegisterFailure> {};
+
+TEST_P(RegisterWriteFailure, IsToldAndLeavesNoRecordAndNoEntry) {
+  const RegisterFailure& c = GetParam();
+  ASSERT_TRUE(areas_->close(1).is_ok());
+  plat::FaultyFs faults;
+  faults.only_file("KO.DBF");
+  plat::ScopedFs use(faults);
+  auto open = [&] {
+    ASSERT_TRUE(areas_->use(1, table_, "KO", dbf::OpenMode{true, false}).is_ok());
+    ASSERT_TRUE(area().add_order_file(root_ + "/CWD/KO.NTX").is_ok());
+    ASSERT_TRUE(area().set_order(1).is_ok());
+    ASSERT_TRUE(area().go_top().is_ok());
+    areas_->select(1);
+  };
+  open();
+  namespace r = xb::routines;
+  auto arm = [&] {
+    if (c.fault) faults.fail_nth(1, c.fault);
+  };
+  r::define("RP_KO", [this, arm](xb::Args) {
+    dbf::WorkArea& a = area();
+    EXPECT_TRUE(a.put("KOD", *xb::memvar::find("M_KOD")).is_ok());
+    EXPECT_TRUE(a.put("NAZWA", *xb::memvar::find("M_NAZWA")).is_ok());
+    arm();
+    return Value();
+  });
+  r::define("KAS_KO", [arm](xb::Args) {
+    arm();
+    return Value(true);
+  });
+  if (c.command == 'D') {
+    edits_ = {{"00006", "Nowy"}};
+    script().key('D');
+    script().key(con::K_ENTER);
+  } else if (c.command == 'A') {
+    edits_ = {{"00002", "Inny"}};
+    script().key(con::K_DOWN);
+    script().key('A');
+    script().key(con::K_ENTER);
+  } else {
+    script().key(con::K_DOWN);
+    script().key('K');
+    script().key('K');  // "Kasowanie"
+  }
+  script().key(con::K_ENTER);  // the message
+  script().key(con::K_ESC);
+  alerts_.clear();
+  EWIDENGR(spec());
+  EXPECT_TRUE(faults.fired());
+  faults.fail_nth(0);
+  ASSERT_EQ(alerts_.size(), 1u);
+  EXPECT_EQ(alerts_[0].rfind(c.told, 0), 0u) << alerts_[0];
+  (void)areas_->close(1);
+  open();
+  std::vector<std::string> expected = {"Nazwa 1", "Nazwa 2", "Nazwa 3", "Nazwa 4", "Nazwa 5"};
+  if (c.blank_left) expected.insert(expected.begin(), "");
+  EXPECT_EQ(names(), expected);
+  EXPECT_TRUE(changes().empty());
+  EXPECT_TRUE(areas_->close(1).is_ok());  // before the file system goes
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AddUpdateDelete, RegisterWriteFailure,
+    ::testing::Values(
+        RegisterFailure{"AddWriteFails", 'D', plat::FaultyFs::kWrite, true,
+                        "Nie dopisano rekordu.;W zbiorze pozostał pusty rekord"},
+        RegisterFailure{"AddCommitFails", 'D', plat::FaultyFs::kSync, false, "Nie dopisano rekordu.;"},
+        RegisterFailure{"UpdateWriteFails", 'A', plat::FaultyFs::kWrite, false, "Nie zapisano zmian rekordu.;"},
+        RegisterFailure{"UpdateCommitFails", 'A', plat::FaultyFs::kSync, false, "Nie zapisano zmian rekordu.;"},
+        RegisterFailure{"DeleteWriteFails", 'K', plat::FaultyFs::kWrite, false, "Nie skasowano rekordu.;"},
+        RegisterFailure{"DeleteCommitFails", 'K', plat::FaultyFs::kSync, false, "Nie skasowano rekordu.;"}),
+    [](const ::testing::TestParamInfo<RegisterFailure>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace reg
