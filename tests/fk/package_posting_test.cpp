@@ -50,6 +50,17 @@ class PackagePosting : public PostingFixture {
     EXPECT_TRUE(areas_->close(900).is_ok());
     return out;
   }
+  // ROB_ROB's double: the package's accounts missing from the card.
+  static void new_accounts_double() {
+    xb::routines::define("ROB_ROB", [](xb::Args) {
+      if (!fk::CREATE_FROB() || !fk::OPENFROB()) return Value(false);
+      dbf::WorkArea* f = fk::area_of("FROB");
+      for (const char* a : {"30101", "30102"}) {
+        if (!f->append_blank() || !f->put("KONTO", Value(a))) return Value(false);
+      }
+      return Value(f->commit().is_ok());
+    });
+  }
   std::vector<Item> month_package() {
     Item cost{"D1", "40001", "W", 30, "", "koszt", 5};
     cost.rodz = "K";
@@ -176,15 +187,7 @@ TEST_F(PackagePosting, ListOfNewAccountsLetsTheUserStop) {
   ASSERT_TRUE(fk::OPENOM());
   tables::DBCLOSEANY();
   const std::vector<std::string> kso = records("KSO.DBF");
-  // ROB_ROB's double: the package's accounts missing from the card.
-  xb::routines::define("ROB_ROB", [](xb::Args) {
-    if (!fk::CREATE_FROB() || !fk::OPENFROB()) return Value(false);
-    dbf::WorkArea* f = fk::area_of("FROB");
-    for (const char* a : {"30101", "30102"}) {
-      if (!f->append_blank() || !f->put("KONTO", Value(a))) return Value(false);
-    }
-    return Value(f->commit().is_ok());
-  });
+  new_accounts_double();
   const std::vector<Item> items = {{"A1", "30101", "W", 4}, {"A1", "30102", "M", 4, "F", "x", 2}};
   struct Case {
     const char* name;
@@ -232,14 +235,7 @@ TEST_F(PackagePosting, AFailedWriteOfTheNewAccountsUndoesThePosting) {
   tables::DBCLOSEANY();
   const std::vector<std::string> kso = records("KSO.DBF"), fresh = records("NOWEKONT.DBF"),
                                  chart = records("DEFPLK.DBF");
-  xb::routines::define("ROB_ROB", [](xb::Args) {
-    if (!fk::CREATE_FROB() || !fk::OPENFROB()) return Value(false);
-    dbf::WorkArea* f = fk::area_of("FROB");
-    for (const char* a : {"30101", "30102"}) {
-      if (!f->append_blank() || !f->put("KONTO", Value(a))) return Value(false);
-    }
-    return Value(f->commit().is_ok());
-  });
+  new_accounts_double();
   xb::routines::define("K_KONTSL", [](xb::Args) { return Value(); });
   int undone = 0;
   for (int n = 1; n < 60; ++n) {
