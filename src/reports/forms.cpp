@@ -373,11 +373,11 @@ bool print_lines(FormRun& r) {
     c.clear(c.max_row(), 0, c.max_row(), c.max_col());
   }
   if (nowhere) {
-    ui::alert(xb::pl("Formularz nie został wydrukowany: nie wskazano zbioru wydruku."));
+    ui::alert(xb::pl("Formularz nie został wydrukowany:;nie wskazano zbioru wydruku."));
     return false;
   }
   if (!written) {
-    ui::alert(xb::pl("Formularz nie został wydrukowany: błąd zapisu zbioru wydruku ") + print_target() + ".");
+    ui::alert(xb::pl("Formularz nie został wydrukowany:;błąd zapisu zbioru wydruku ") + print_target() + ".");
     return false;
   }
   return !stopped;

@@ -261,8 +261,8 @@ TEST_F(FormsTest, AFormWithNowhereToGoIsNotPrintedAndSaysWhy) {
     const char* told;
   };
   const Case cases[] = {
-      {"", "Formularz nie został wydrukowany: nie wskazano zbioru wydruku."},
-      {"BRAK\\FORM.PRN", "Formularz nie został wydrukowany: błąd zapisu zbioru wydruku BRAK\\FORM.PRN."},
+      {"", "nie wskazano zbioru wydruku."},
+      {"BRAK\\FORM.PRN", "błąd zapisu zbioru wydruku BRAK\\FORM.PRN."},
   };
   size_t shot = 0;
   for (const Case& c : cases) {
@@ -272,6 +272,7 @@ TEST_F(FormsTest, AFormWithNowhereToGoIsNotPrintedAndSaysWhy) {
     script().key(con::K_F10);    // the message as it shows
     script().key(con::K_ENTER);
     EXPECT_FALSE(print("TEST"));
+    EXPECT_TRUE(shows("Formularz nie został wydrukowany:", shot)) << snapshot(shot);
     EXPECT_TRUE(shows(c.told, shot)) << snapshot(shot);
     ++shot;
     EXPECT_FALSE(exists("FORM.PRN"));
