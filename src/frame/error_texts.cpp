@@ -1,10 +1,10 @@
 #include "frame/error_texts.h"
 
 #include <cmath>
-#include <cstring>
 #include <memory>
 
 #include "platform/doserr.h"
+#include "platform/system_texts.h"
 #include "xbase/cp852.h"
 #include "xbase/routines.h"
 

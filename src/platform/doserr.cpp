@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "platform/cp852.h"
+#include "platform/system_texts.h"
 
 namespace plat {
 namespace {

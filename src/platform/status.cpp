@@ -1,8 +1,11 @@
 #include "platform/status.h"
 
+#include "platform/system_texts.h"
 
 namespace plat {
 
+// A bare failure of the system is described in Polish, never by the C
+// library's English text.
 std::string Status::description() const {
   if (!rep_) return {};
   if (rep_->description.empty() && rep_->err) return system_error_text(rep_->err);

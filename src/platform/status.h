@@ -49,8 +49,7 @@ class [[nodiscard]] Status {
   int os_code() const { return rep_ ? rep_->os_code : 0; }  // DOS number for messages
   int dos_code() const { return os_code(); }
   int err() const { return rep_ ? rep_->err : 0; }  // errno value, 0 when none
-  // The description; for a bare failure of the system its Polish text
-  // (never the C library's English one).
+  // The description; for a bare failure of the system its text.
   std::string description() const;
   std::string message() const { return description(); }
   const std::string& file() const { return rep_ ? rep_->file : empty(); }
