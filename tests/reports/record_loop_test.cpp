@@ -155,6 +155,40 @@ TEST_F(RecordLoopTest, EscAsksAndTakAbortsWithTheAbortLine) {
   EXPECT_EQ(wkon_, 0);
 }
 
+// A move of the record loop that fails (a damaged index page met halfway)
+// stops the report there and is raised: the report never ends as if the
+// records had run out.
+TEST_F(RecordLoopTest, AFailedSkipStopsTheReportAndIsRaised) {
+  dbf::WorkArea& a = table(300);
+  index_on(a, "N.NTX", "NAZWA");
+  a.clear_orders();
+  std::string bytes = file_bytes("N.NTX");
+  ASSERT_GT(bytes.size(), 4096u);
+  uint32_t root = 0;
+  for (int i = 7; i >= 4; --i) root = root << 8 | uint8_t(bytes[size_t(i)]);
+  // A leaf after the first (page 1024, where the walk starts): its key
+  // count beyond the page's capacity.
+  const size_t page = root == 2048 ? 3072 : 2048;
+  bytes[page] = char(0xFF);
+  bytes[page + 1] = char(0x7F);
+  dbf::test::write_bytes(dir_.file("N.NTX"), bytes);
+  ASSERT_TRUE(a.add_order_file(dir_.file("N.NTX")).is_ok());
+  ASSERT_TRUE(a.set_order(1).is_ok());
+  ASSERT_TRUE(a.go_top().is_ok());
+  std::vector<std::string> raised;
+  const xb::ErrorHandler before = xb::set_error_handler([&raised](xb::Error& e) {
+    raised.push_back(e.operation);
+    return xb::ErrorAnswer{};
+  });
+  run("S.PRN");
+  xb::set_error_handler(before);
+  EXPECT_EQ(raised, std::vector<std::string>{"DBSKIP"});
+  const std::string out = file_bytes("S.PRN");
+  EXPECT_NE(out.find("A01"), std::string::npos) << out;
+  EXPECT_EQ(out.find("RAZEM"), std::string::npos) << out;
+  EXPECT_EQ(wkon_, 0);
+}
+
 TEST_F(RecordLoopTest, EscAnsweredNieGoesOn) {
   table(2);
   script().key(con::K_ESC);
