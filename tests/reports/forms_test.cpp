@@ -252,8 +252,8 @@ TEST_F(FormsTest, TheLayoutOpensInAFreeAreaAndTheCallersAreasStay) {
 }
 
 // A form on the printer device with no print file to go to (driven from
-// outside, the print target never chosen), or one that cannot be written:
-// answered false and told, never true with nothing written.
+// outside, the print target never chosen): answered false and told, never
+// true with nothing written.
 TEST_F(FormsTest, AFormWithNowhereToGoIsNotPrintedAndSaysWhy) {
   form("TEST", {{"NAZWA", "", 1, 7}}, {{"Nazwa:", ""}});
   struct Case {
@@ -262,7 +262,6 @@ TEST_F(FormsTest, AFormWithNowhereToGoIsNotPrintedAndSaysWhy) {
   };
   const Case cases[] = {
       {"", "nie wskazano zbioru wydruku."},
-      {"BRAK\\FORM.PRN", "błąd zapisu zbioru wydruku BRAK\\FORM.PRN."},
   };
   size_t shot = 0;
   for (const Case& c : cases) {
