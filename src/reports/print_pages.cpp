@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/handles.h"
 #include "platform/paths.h"
+#include "reports/devices/pdf_driver.h"
 #include "reports/plain_output.h"
 #include "reports/printer.h"
 #include "reports/printer_records.h"
@@ -58,6 +59,23 @@ void status(const std::string& text) {
 // Esc waiting at the keyboard interrupts the printing (keys are only looked at).
 bool interrupted() {
   return con::has_active_console() && con::active_console().inkey(std::nullopt) == con::K_ESC;
+}
+
+// The document WININITPRN prepares the printer for.  The PDF emulator
+// writes its file under that name, so there the name is the one the user
+// gives in its file question (starting at the print file's name in the
+// emulator's folder), never the print file itself; "" when the question
+// was given up (`given_up` set, said to the user).
+std::string pdf_file_for(const std::string& file, bool* given_up) {
+  if (PRNCONFGET(22).num_or(0) != 2) return file;
+  SaveFileRequest r = pdf_file_request(std::string(plat::stem_part(plat::name_part(file))));
+  r.not_over = file;
+  std::string chosen = ask_save_file(r);
+  if (chosen.empty()) {
+    *given_up = true;
+    ui::alert(xb::pl("Rezygnacja z wydruku."));
+  }
+  return chosen;
 }
 
 }  // namespace
@@ -185,14 +203,16 @@ bool PRNPAGES(const std::string& file, bool no_dialog) {
     o.from = int(from.num_or(1));
     o.to = int(to.num_or(9999));
   }
+  bool given_up = false;
   xb::memvar::make_private("NIEDRUKKOM") = Value(true);
   if (!call_if_defined("POCZDR").bool_or(false)) {
     xb::memvar::release("NIEDRUKKOM");
     return false;
   }
-  bool ok = WININITPRN(file);
+  const std::string document = pdf_file_for(file, &given_up);
+  bool ok = !given_up && WININITPRN(document);
   if (!ok) {
-    ui::alert(xb::pl("Błąd podczas przygotowania drukarki do wydruku."));
+    if (!given_up && !printer_preparation_cancelled()) ui::alert(xb::pl("Błąd podczas przygotowania drukarki do wydruku."));
   } else {
     STARTPRINTDOC(file.empty() ? "Plik wydrukowy" : file);
     ok = print_pages(lines, o);

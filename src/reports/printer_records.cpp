@@ -183,6 +183,10 @@ PrinterSystem& printer_system() {
 
 PrinterFactory& printer_factory() { return st().factory; }
 const std::string& document_being_prepared() { return st().document; }
+bool& printer_preparation_cancelled() {
+  static bool cancelled = false;
+  return cancelled;
+}
 
 Value complete_record(const Value& r) {
   Value out = default_printer().deep_copy();
@@ -730,6 +734,7 @@ double GETLENPAGEINCH() { return st().page_inch; }
 
 bool WININITPRN(const std::string& document) {
   st().document = document;
+  printer_preparation_cancelled() = false;
   if (st().name.empty()) PRNSLIST(false, false, false);
   if (st().name.empty()) {
     ui::alert(xb::pl("Brak drukarki."));
@@ -749,7 +754,8 @@ bool WININITPRN(const std::string& document) {
   if (!reuse) {
     if (st().factory) st().object = st().factory(r, st().name, driver);
     if (!st().object) {
-      ui::alert(xb::pl("Błąd podczas próby przygotowania do wydruku drukarki:;") + st().name);
+      ui::alert(printer_preparation_cancelled() ? xb::pl("Rezygnacja z wydruku.")
+                                                : xb::pl("Błąd podczas próby przygotowania do wydruku drukarki:;") + st().name);
       return false;
     }
   }

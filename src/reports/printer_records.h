@@ -65,6 +65,10 @@ PrinterFactory& printer_factory();
 // The document name WININITPRN is preparing a printer for (the PDF writer
 // of a PDF emulator record names its file after it).
 const std::string& document_being_prepared();
+// Set by a printer factory when the user gave up a question it asked (the
+// PDF emulator's file name): WININITPRN then says the printing was given
+// up instead of reporting an error, and its caller can tell the two apart.
+bool& printer_preparation_cancelled();
 
 xb::Value complete_record(const xb::Value& r);
 std::vector<xb::Value>& printer_list();

@@ -10,6 +10,7 @@
 #include "reports/devices/pdf_doc.h"
 #include "reports/devices/save_dialog.h"
 #include "reports/pdf_readers.h"
+#include "reports/print_pages.h"
 #include "reports/plain_output.h"
 #include "reports/printer.h"
 #include "reports/printer_records.h"
@@ -125,6 +126,62 @@ TEST_F(PdfDriverTest, ReportOnThePdfEmulatorReadsBack) {
   const std::string content = testing::pdf_content(file);
   EXPECT_NE(content.find("(VLLG) Tj"), std::string::npos);
   EXPECT_NE(content.find("+DrawBox"), std::string::npos);
+}
+
+// Pages of a print file on the PDF emulator: the PDF's name is the one
+// given in the emulator's file question (the print file's name with .PDF
+// proposed); the print file itself is refused as the PDF's name and stays
+// byte for byte as it was.
+TEST_F(PdfDriverTest, PrintFilePagesGoToTheNamedPdfNeverOverThePrintFile) {
+  if (!testing::have_pdf_readers()) GTEST_SKIP() << testing::kNoReaders;
+  const std::string prn = "strona 1\r\n\f\rstrona 2\r\ndalej 2\r\n\f\rstrona 3\r\n";
+  dbf::test::write_bytes(path("TRZY.PRN"), prn);
+  for (int i = 0; i < 2; ++i) script().key(con::K_ENTER);  // pages 1 to 9999
+  script().key(con::K_F10);                                // the file question
+  script().key(con::K_CTRL_Y);
+  script().text("TRZY.PRN");
+  script().key(con::K_ENTER);
+  script().key(con::K_ENTER);  // "... już istnieje. Zastąpić go?": "Tak"
+  script().key(con::K_F10);    // refused all the same
+  script().key(con::K_ENTER);
+  script().key(con::K_ENTER);  // the proposed name
+  EXPECT_TRUE(PRNPAGES("TRZY.PRN", false));
+  EXPECT_EQ(script().pending(), 0u);
+  EXPECT_EQ(file_bytes("TRZY.PRN"), prn);
+  ASSERT_EQ(snapshots_.size(), 2u);
+  EXPECT_TRUE(shows("Wybór pliku PDF", 0)) << snapshot(0);
+  EXPECT_TRUE(shows("Plik: TRZY ", 0)) << snapshot(0);
+  EXPECT_TRUE(shows("Zbiór TRZY.PRN jest drukowany", 1)) << snapshot(1);
+  std::string text;
+  for (char c : testing::pdftotext(path("TRZY.PDF")))
+    if (c != ' ' || text.empty() || text.back() != ' ') text += c;
+  EXPECT_NE(text.find("strona 1"), std::string::npos) << text;
+  EXPECT_NE(text.find("dalej 2"), std::string::npos) << text;
+  EXPECT_NE(text.find("strona 3"), std::string::npos) << text;
+  EXPECT_FALSE(ISPDF());
+}
+
+// Esc at the PDF emulator's file name gives the printing up: said so, not
+// reported as a printer that could not be prepared.
+TEST_F(PdfDriverTest, EscAtThePdfFileNameGivesThePrintingUp) {
+  dbf::test::write_bytes(path("JEDNA.PRN"), "strona 1\r\n");
+  save_file_dialog() = [](const SaveFileRequest&) { return std::string(); };
+  // A report sent to the printer ("Drukarka"): the name asked by the writer.
+  script().key(con::K_F10);
+  script().key(con::K_ENTER);
+  EXPECT_FALSE(WININITPRN(""));
+  // Pages of a print file.
+  script().key(con::K_F10);
+  script().key(con::K_ENTER);
+  EXPECT_FALSE(PRNPAGES("JEDNA.PRN", true));
+  EXPECT_EQ(script().pending(), 0u);
+  ASSERT_EQ(snapshots_.size(), 2u);
+  for (size_t n = 0; n < 2; ++n) {
+    EXPECT_TRUE(shows("Rezygnacja z wydruku.", n)) << snapshot(n);
+    EXPECT_FALSE(shows("Błąd", n)) << snapshot(n);
+  }
+  EXPECT_FALSE(ISPDF());
+  EXPECT_EQ(file_bytes("JEDNA.PRN"), "strona 1\r\n");
 }
 
 TEST_F(PdfDriverTest, ImagesOnEveryPageWhereFlagged) {

@@ -17,6 +17,7 @@
 #include "platform/paths.h"
 #include "reports/devices/save_dialog.h"
 #include "reports/plain_output.h"
+#include "reports/printer_records.h"
 #include "reports/printer.h"
 #include "reports/router.h"
 #include "ui/alert.h"
@@ -68,15 +69,11 @@ bool TPDFDrvr::build(const std::string& given) {
   PrinterName = str_item(11);
   std::string file = std::string(xb::alltrim(given));
   if (file.empty()) {
-    SaveFileRequest r;
-    r.title = xb::pl("Wybór pliku PDF");
-    r.filter_name = "Pliki PDF";
-    r.filter_mask = "*.PDF";
-    r.default_ext = "PDF";
-    r.default_name = default_report_file_name();
-    r.folder = std::string(xb::alltrim(str_item(29)));
-    file = ask_save_file(r);
-    if (file.empty()) return false;
+    file = ask_save_file(pdf_file_request(default_report_file_name()));
+    if (file.empty()) {
+      printer_preparation_cancelled() = true;
+      return false;
+    }
   } else {
     const std::string dir(plat::dir_part(file));
     const std::string name =
@@ -389,6 +386,17 @@ bool PDF2FRM() {
   return true;
 }
 
+SaveFileRequest pdf_file_request(std::string default_name) {
+  SaveFileRequest r;
+  r.title = xb::pl("Wybór pliku PDF");
+  r.filter_name = "Pliki PDF";
+  r.filter_mask = "*.PDF";
+  r.default_ext = "PDF";
+  r.default_name = std::move(default_name);
+  r.folder = std::string(xb::alltrim(str_item(29)));
+  return r;
+}
+
 bool STARTTOPDF(const std::string& document) {
   if (state().writer) ENDTOPDF();
   std::shared_ptr<TPDFDrvr> w = TPDFDrvr::Create(document);
@@ -428,15 +436,9 @@ void PRNTOPDF(const Value& report_key, bool no_print) {
     }
   } restore;
   xb::settings().date_format = "yy-mm-dd";
-  SaveFileRequest r;
-  r.title = xb::pl("Wybór pliku PDF");
-  r.filter_name = "Pliki PDF";
-  r.filter_mask = "*.PDF";
-  r.default_ext = "PDF";
-  r.default_name = report_key.is_str() && !xb::blank_text(report_key.str()) ? std::string(xb::alltrim(report_key.str()))
-                                                                           : default_report_file_name();
-  r.folder = std::string(xb::alltrim(str_item(29)));
-  const std::string file = ask_save_file(r);
+  const std::string file = ask_save_file(pdf_file_request(
+      report_key.is_str() && !xb::blank_text(report_key.str()) ? std::string(xb::alltrim(report_key.str()))
+                                                                : default_report_file_name()));
   if (file.empty()) return;
   PRNCONFSET(17, Value(true));
   restore.writer = STARTTOPDF(file);

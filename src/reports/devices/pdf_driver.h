@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "reports/devices/pdf_doc.h"
+#include "reports/devices/save_dialog.h"
 #include "reports/printer_object.h"
 #include "xbase/value.h"
 
@@ -149,6 +150,10 @@ class TPDFDrvr : public PrinterObject {
   bool in_text_ = false, destroyed_ = false;
   std::vector<Image> aGraphBuff;
 };
+
+// The PDF emulator's file question: "Wybór pliku PDF", "Pliki PDF" (*.PDF),
+// starting in the folder of item 29 of the printer record at `default_name`.
+SaveFileRequest pdf_file_request(std::string default_name);
 
 // The writer that is the router's printer now, or nullptr.
 std::shared_ptr<TPDFDrvr> GETPRNPDF();

@@ -61,8 +61,12 @@ std::string ask_save_file(const SaveFileRequest& r) {
     if (name.empty()) return {};
     if (!r.default_ext.empty() && plat::ext_part(plat::name_part(name)).empty()) name += "." + r.default_ext;
     std::string error;
-    if (OutputFile::can_write(plat::resolve(name), &error)) return name;
-    ui::alert(xb::pl("Brak dostępu do zbioru: ") + name + ";" + error);
+    if (!r.not_over.empty() && std::filesystem::equivalent(plat::resolve(name), plat::resolve(r.not_over), ec))
+      ui::alert(xb::pl("Zbiór ") + name + xb::pl(" jest drukowany;i nie może zostać zastąpiony wydrukiem."));
+    else if (OutputFile::can_write(plat::resolve(name), &error))
+      return name;
+    else
+      ui::alert(xb::pl("Brak dostępu do zbioru: ") + name + ";" + error);
     // A test dialog that keeps answering the same refused name would loop.
     if (save_file_dialog()) return {};
   }

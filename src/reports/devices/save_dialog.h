@@ -19,6 +19,9 @@ struct SaveFileRequest {
   std::string default_ext;  // "PDF"
   std::string default_name;
   std::string folder;
+  // A file the answer must not name (the print file being printed): it is
+  // refused with a message and the question comes again.
+  std::string not_over;
 };
 
 // The chosen file (program path, default extension added when it has
