@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "console/console.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/system_texts.h"
+#include "reports/devices/pdf_driver.h"
 #include "reports/devices/save_dialog.h"
 #include "reports/plain_output.h"
 #include "reports/printer.h"
@@ -420,9 +422,28 @@ bool dot_matrix_dialog(const std::string& name, int row) {
 // 80-column screen can show.
 constexpr size_t kPdfRule = 70;
 
+// The font sizes the PDF emulator's page can hold: at 24 points an A4
+// page in portrait still has 40 columns and 30 lines; a larger size cuts
+// the reports (and the test page) off at the right edge.
+constexpr int kPdfSizeMin = 6, kPdfSizeMax = 24;
+
+bool pdf_font_size_allowed(double size) {
+  if (size >= kPdfSizeMin && size <= kPdfSizeMax) return true;
+  ui::alert(xb::pl("Wielkość czcionki musi mieścić się;w zakresie od ") + std::to_string(kPdfSizeMin) + " do " +
+            std::to_string(kPdfSizeMax) + xb::pl(" punktów."));
+  return false;
+}
+
 bool pdf_dialog(const std::string& name, int row) {
   Kept kept{13, 27, 28, 19, 15, 29, 23, 24, 25, 26};
   auto ttf = std::make_shared<int>(item_str(13).find(".ttf") != std::string::npos ? 1 : 0);
+  // With built-in fonts the record names the base fonts the drop-downs
+  // show and the writer uses (a name that is none, as the default "Courier
+  // New CE", stands for Courier), so the test page names them too.
+  if (*ttf == 0) {
+    const size_t font_items[3] = {13, 27, 28};
+    for (size_t i = 0; i < 3; ++i) item(font_items[i]) = Value(pdf_base_font(item_str(font_items[i]), int(i)));
+  }
   Value size(item_int(15, 10)), folder(xb::padr(item_str(29), 64));
   Value margins[4] = {Value(item_int(23, 0)), Value(item_int(24, 0)), Value(item_int(25, 0)), Value(item_int(26, 0))};
   std::vector<BGetPtr> f;
@@ -463,7 +484,8 @@ bool pdf_dialog(const std::string& name, int row) {
     }, from_file));
     f.push_back(label_line(r, 14, [n] { return xb::padr(item_str(n), 40); }));
   }
-  f.push_back(entry(size, ++r, 0, "nSize", "99", xb::pl("Wielkość czcionki (w punktach): "), ""));
+  f.push_back(entry(size, ++r, 0, "nSize", "99", xb::pl("Wielkość czcionki (w punktach): "), "",
+                    [&size] { return pdf_font_size_allowed(size.num_or(0)); }));
   f.push_back(item_drop_down(++r, 0, "", "                    Orientacja: ", orientation_choices(), 19));
   f.push_back(entry(folder, ++r, 0, "cFolder", "@S40", xb::pl("    Domyślny folder plików PDF: "), ""));
   f.push_back(label_line(++r, 0, "Marginesy (w punktach)"));
@@ -793,14 +815,23 @@ Value dot_charset_choices() {
   return choices(rows);
 }
 
+constexpr const char* kPdfBaseFonts[] = {"Courier",        "Courier-Bold",          "Courier-Oblique",
+                                         "Courier-BoldOblique", "Helvetica",        "Helvetica-Bold",
+                                         "Helvetica-Oblique", "Helvetica-BoldOblique", "Times-Roman",
+                                         "Times-Bold",     "Times-Italic",          "Times-BoldItalic",
+                                         "Symbol",         "ZapfDingbats"};
+
+std::string pdf_base_font(const std::string& name, int variant) {
+  const std::string trimmed(xb::alltrim(name));
+  for (const char* f : kPdfBaseFonts)
+    if (trimmed == f) return trimmed;
+  static const char* const courier[3] = {"Courier", "Courier-Bold", "Courier-Oblique"};
+  return courier[variant >= 0 && variant < 3 ? variant : 0];
+}
+
 Value pdf_font_choices() {
   std::vector<std::pair<std::string, Value>> rows;
-  // A record's font that is no base font (the default "Courier New CE")
-  // shows as the first one, which the PDF writer uses for it.
-  for (const char* f : {"Courier", "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique", "Helvetica",
-                        "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique", "Times-Roman", "Times-Bold",
-                        "Times-Italic", "Times-BoldItalic", "Symbol", "ZapfDingbats"})
-    rows.emplace_back(f, Value(std::string(f)));
+  for (const char* f : kPdfBaseFonts) rows.emplace_back(f, Value(std::string(f)));
   Value list = choices(rows);
   ui::DDARDEFAULT(list, 1);
   return list;
@@ -932,19 +963,41 @@ bool WINTSTRPT() {
   PlainPrinter& device = PlainPrinter::instance();
   const bool to_printer = device.to_printer();
   WINCHNG2PRN();
-  if (!WININITPRN("Strona testowa")) {
+  // The PDF emulator writes the page as "Strona testowa.pdf" in its own
+  // folder (item 29; none: the tool's folder) and the user is told where.
+  std::string document = "Strona testowa";
+  const bool pdf = item_int(22, 0) == 2;
+  if (pdf) {
+    std::string folder(xb::alltrim(item_str(29)));
+    if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '\\';
+    document = folder + document;
+  }
+  if (!WININITPRN(document)) {
     current_printer_name() = name;
     current_printer() = record;
     device.set_to_printer(to_printer);
     return false;
   }
   PrinterObjectPtr p = GETDEFPRINTER();
+  const std::shared_ptr<TPDFDrvr> writer = pdf ? GETPRNPDF() : nullptr;
+  const std::string host_file = writer ? plat::resolve(writer->file()) : std::string();
+  std::error_code ec;
+  const auto before = std::filesystem::last_write_time(host_file, ec);
+  const bool existed = !ec;
   device.set_to_printer(true);
   STARTPRINTDOC("Strona testowa");
   if (p) print_test_page(*p);
   ENDPRINTDOC();
   WINENDPRN();
   device.set_to_printer(to_printer);
+  if (writer) {
+    // Told only when the file was really written (a failed save is told
+    // by the writer itself).
+    const auto after = std::filesystem::last_write_time(host_file, ec);
+    if (!ec && (!existed || after != before))
+      ui::alert(xb::pl("Strona testowa została zapisana w zbiorze:;") +
+                plat::program_form(std::filesystem::absolute(host_file, ec).string()));
+  }
   // WININITPRN wrote back what the device made of the record: the
   // dialog's record stays as the user set it.
   current_printer() = record;

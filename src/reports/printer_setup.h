@@ -32,6 +32,10 @@ xb::Value quality_choices();
 xb::Value windows_charset_choices();
 xb::Value dot_charset_choices();
 xb::Value pdf_font_choices();
+// The base font of the PDF emulator a record's font item stands for: a
+// base font's own name, any other name (the default "Courier New CE") the
+// Courier of its variant (0 normal, 1 bold, 2 italic).
+std::string pdf_base_font(const std::string& name, int variant);
 // The character-set name the test page prints for item 14 of a record of
 // the given type.
 std::string charset_name(int type, int charset);

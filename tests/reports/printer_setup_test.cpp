@@ -512,6 +512,7 @@ TEST_F(TestPageTest, PdfEmulatorTestPageKeepsTheRecordsPitchForThePageWidth) {
   r.items()[14] = Value(12);
   current_printer() = r;
   current_printer_name() = "Emulator drukarki PDF-BIURO";
+  script().key(con::K_ENTER);  // the message naming the file
   ASSERT_TRUE(WINTSTRPT());
   std::string pdf;
   for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
@@ -529,6 +530,46 @@ TEST_F(TestPageTest, PdfEmulatorTestPageKeepsTheRecordsPitchForThePageWidth) {
   EXPECT_GT(columns, 60);
   EXPECT_LT(columns, 100);
   EXPECT_NE(text.find("Koniec testu"), std::string::npos) << text;
+}
+
+// The PDF emulator's dialog: a font size the page cannot hold is refused;
+// "Test raportu" writes "Strona testowa.pdf" into the emulator's folder and
+// names the file; the page names the built-in font the dialog shows (the
+// record's default "Courier New CE" stands for Courier).
+TEST_F(TestPageTest, PdfEmulatorDialogSizeTestPageFolderAndFont) {
+  if (!testing::have_pdf_readers()) GTEST_SKIP() << testing::kNoReaders;
+  std::filesystem::create_directory(dir_.file("pdfy"));
+  Value r = record("Emulator drukarki PDF", true, 2);
+  r.items()[10] = Value("Emulator drukarki PDF-BIURO");
+  r.items()[28] = Value("pdfy");
+  ASSERT_EQ(r.items()[12].str_or(), "Courier New CE");
+  current_printer() = r;
+  current_printer_name() = "Emulator drukarki PDF-BIURO";
+  // To the size: 99 refused, 12 taken (two digits fill the field).
+  keys({con::K_DOWN, con::K_DOWN, con::K_DOWN, con::K_DOWN, con::K_DOWN});
+  script().text("99");
+  keys({con::K_F10, con::K_ENTER});
+  script().text("12");
+  // Orientation, folder, four margins, then "Test raportu".
+  keys({con::K_DOWN, con::K_DOWN, con::K_DOWN, con::K_DOWN, con::K_DOWN, con::K_DOWN, con::K_ENTER});
+  keys({con::K_F10, con::K_ENTER, con::K_ESC});
+  EXPECT_FALSE(WINPRNSETPARAM(1, "Emulator drukarki PDF-BIURO", 2));
+  EXPECT_EQ(script().pending(), 0u);
+  ASSERT_EQ(snapshots_.size(), 2u);
+  EXPECT_TRUE(shows("Wielkość czcionki musi mieścić się", 0)) << snapshot(0);
+  EXPECT_TRUE(shows("Strona testowa została zapisana w zbiorze:", 1)) << snapshot(1);
+  EXPECT_TRUE(shows("pdfy", 1)) << snapshot(1);
+  const std::string file = dir_.file("pdfy/Strona testowa.pdf");
+  ASSERT_TRUE(std::filesystem::exists(file));
+  EXPECT_FALSE(exists("Strona testowa.pdf"));
+  std::string text;
+  for (char c : testing::pdftotext(file))
+    if (c != ' ' || text.empty() || text.back() != ' ') text += c;
+  EXPECT_NE(text.find("Czcionka: Courier Margines"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Courier New CE"), std::string::npos) << text;
+  EXPECT_NE(text.find("Wielkość: 12"), std::string::npos) << text;
+  // Esc left the dialog: the record is as it was.
+  EXPECT_EQ(PRNCONFGET(13).str_or(), "Courier New CE");
 }
 
 TEST_F(TestPageTest, TestFormOfTheInstallationFolderOnTheVirtualPrinter) {
