@@ -1,6 +1,7 @@
 #include "reports/export_run.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
@@ -88,13 +89,21 @@ bool move_workbook(const std::string& from, const std::string& to) {
   return true;
 }
 
-// After the export, the workbook not opened: "Otwarcie MS Excel" opens it
-// (an opener that cannot be started asks again), "Zapis" saves it under a
-// chosen name (cancel asks again), "Porzucenie zmian" or Esc drops it.
+// The workbook's file as the user reads it (the program's form).
+std::string shown_file(const std::string& host_file) {
+  std::error_code ec;
+  return plat::program_form(std::filesystem::absolute(host_file, ec).string());
+}
+
+// After the export, the workbook not opened: it is a scratch file (named
+// in the question) until it is saved.  "Otwarcie arkusza" opens it with the
+// desktop's program (one that cannot be started asks again), "Zapis" saves
+// it under a chosen name (cancel asks again), "Porzucenie zmian" or Esc
+// drops it.
 void keep_or_drop(const std::string& file, std::string_view report_key) {
   for (;;) {
-    const int k = ui::alert(xb::pl("Arkusz nie został zapamiętany."),
-                            {"Otwarcie MS Excel", "Zapis", xb::pl("Porzucenie zmian")});
+    const int k = ui::alert(xb::pl("Arkusz nie został zapamiętany.;Jest w zbiorze tymczasowym:;") + shown_file(file),
+                            {"Otwarcie arkusza", "Zapis", xb::pl("Porzucenie zmian")});
     if (k == 1) {
       if (open_exported_file(file)) return;
       continue;
@@ -228,6 +237,11 @@ bool open_exported_file(const std::string& file) {
   const std::string host_file = std::filesystem::absolute(plat::resolve(file), ec).string();
   const int err = plat::start_program(host_program, opener_arguments(parameters, host_file));
   if (err == 0) return true;
+  if (err == ENOENT && global_text("DODXMLEXE").empty()) {
+    // No program set and the desktop's opener is not installed.
+    ui::alert(xb::pl("Brak programu do otwarcia zbioru (xdg-open);na tym komputerze: ") + shown_file(host_file));
+    return false;
+  }
   ui::alert(xb::pl("Wywołanie programu:;") + program + ";z parametrami:;" + parameters +
             xb::pl(";zakończyło sie błędem o numerze: ") + xb::padl(std::to_string(plat::dos_error(err)), 3));
   return false;
@@ -334,7 +348,9 @@ bool PRNTOEXCEL(std::string_view report_key) {
     if (!plat::file_exists(sheet.file())) return false;
   }
   if (global_flag("DODEXCOPEN") &&
-      ui::alert(xb::pl("Raport został zapisany do arkusza.;Otworzyć MS Excel ?"), {"Tak", "Nie"}) == 1 &&
+      ui::alert(xb::pl("Raport został zapisany do arkusza.;Jest w zbiorze tymczasowym:;") + shown_file(sheet.file()) +
+                    xb::pl(";Otworzyć arkusz ?"),
+                {"Tak", "Nie"}) == 1 &&
       open_exported_file(sheet.file()))
     return true;
   // Not opened, declined or the opener could not be started: the scratch

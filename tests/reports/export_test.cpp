@@ -2,6 +2,7 @@
 // byte for byte, and the XML, CSV and .xlsx files of a report read back by
 // Python's own readers (xml.etree, csv, zipfile).
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 
 #include "frame/mem_file.h"
@@ -486,7 +487,7 @@ TEST_F(ExportTest, WorkbookDroppedLeavesNoFile) {
     EXPECT_NE(e.path().extension(), ".xlsx") << e.path();
 }
 
-// "Tak" to "Otworzyć MS Excel ?" with an opener that cannot be started: the
+// "Tak" to "Otworzyć arkusz ?" with an opener that cannot be started: the
 // failure is shown and the workbook is then saved or dropped as after "Nie",
 // never left behind in the folder.
 TEST_F(ExportTest, WorkbookWhoseOpenerFailsIsSavedOrDropped) {
@@ -499,7 +500,7 @@ TEST_F(ExportTest, WorkbookWhoseOpenerFailsIsSavedOrDropped) {
   const Case cases[] = {
       {"Porzucenie", {con::K_F10, con::K_ESC}, nullptr, 1},
       {"Zapis", {con::K_F10, con::K_RIGHT, con::K_ENTER}, "zapisany", 1},
-      // "Otwarcie MS Excel" fails again: the question comes back.
+      // "Otwarcie arkusza" fails again: the question comes back.
       {"Otwarcie", {con::K_F10, con::K_ENTER, con::K_ENTER, con::K_F10, con::K_ESC}, nullptr, 2},
   };
   capture_on(con::K_F10);
@@ -509,7 +510,7 @@ TEST_F(ExportTest, WorkbookWhoseOpenerFailsIsSavedOrDropped) {
     mv::make_public("DODEXCOPEN") = Value(true);
     mv::make_public("DODXMLEXE") = Value("/nonexistent/arkusz");
     define_report({5}, {{"a"}});
-    script().key(con::K_ENTER);  // "Otworzyć MS Excel ?": "Tak"
+    script().key(con::K_ENTER);  // "Otworzyć arkusz ?": "Tak"
     script().key(con::K_ENTER);  // "Wywołanie programu: ... zakończyło sie błędem"
     for (int k : c.keys) script().key(k);
     if (c.saved) type_file_name(c.saved);
@@ -532,6 +533,40 @@ TEST_F(ExportTest, WorkbookWhoseOpenerFailsIsSavedOrDropped) {
       EXPECT_TRUE(workbooks.empty()) << workbooks.front();
     }
   }
+}
+
+// On Linux the workbook is a file until it is saved: the questions name
+// it, and without a program set and no desktop opener installed the user
+// is told there is none (not a failed call), then asked to save or drop it.
+TEST_F(ExportTest, WorkbookQuestionsNameItsFileAndAMissingOpener) {
+  const char* path = std::getenv("PATH");
+  const std::string former = path ? path : "";
+  std::filesystem::create_directory(dir_.file("pusty"));
+  ::setenv("PATH", dir_.file("pusty").c_str(), 1);
+  capture_on(con::K_F10);
+  mv::make_public("DODEXCOPEN") = Value(true);
+  mv::make_public("DODXMLEXE") = Value("");
+  define_report({5}, {{"a"}});
+  script().key(con::K_F10);    // "Raport został zapisany do arkusza."
+  script().key(con::K_ENTER);  // "Tak"
+  script().key(con::K_F10);    // no opener
+  script().key(con::K_ENTER);
+  script().key(con::K_F10);    // "Arkusz nie został zapamiętany."
+  script().key(con::K_ESC);
+  EXPECT_TRUE(PRNTOEXCEL("RAP"));
+  ::setenv("PATH", former.c_str(), 1);
+  EXPECT_EQ(script().pending(), 0u);
+  ASSERT_EQ(snapshots_.size(), 3u);
+  EXPECT_TRUE(shows("Raport został zapisany do arkusza.", 0)) << snapshot(0);
+  EXPECT_TRUE(shows("Jest w zbiorze tymczasowym:", 0)) << snapshot(0);
+  EXPECT_TRUE(shows("RAP_", 0)) << snapshot(0);
+  EXPECT_TRUE(shows("Brak programu do otwarcia zbioru (xdg-open)", 1)) << snapshot(1);
+  EXPECT_FALSE(shows("Wywołanie programu", 1)) << snapshot(1);
+  EXPECT_TRUE(shows("Arkusz nie został zapamiętany.", 2)) << snapshot(2);
+  EXPECT_TRUE(shows("Jest w zbiorze tymczasowym:", 2)) << snapshot(2);
+  EXPECT_TRUE(shows("Otwarcie arkusza", 2)) << snapshot(2);
+  for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+    EXPECT_NE(e.path().extension(), ".xlsx") << e.path();  // dropped
 }
 
 TEST_F(ExportTest, OpenerStartsTheProgramWithTheNameAsOneArgument) {
@@ -562,7 +597,7 @@ TEST_F(ExportTest, ScratchWorkbookOfAPolishReportNameIsUtf8OnTheHost) {
   mv::make_public("DODXMLEXE") = Value(argument_writer());
   mv::make_public("DODXMLPAR") = Value("%F%");
   define_report({5}, {{"a"}});
-  script().key(con::K_ENTER);  // "Otworzyć MS Excel ?": "Tak"
+  script().key(con::K_ENTER);  // "Otworzyć arkusz ?": "Tak"
   EXPECT_TRUE(PRNTOEXCEL(pl("Obroty_w_miesiącach")));
   EXPECT_EQ(script().pending(), 0u);
   std::string opened = opener_arguments_written();
