@@ -182,7 +182,10 @@ bool H_CHECK(const LoginRequest& r) {
       if (password) scrub(*password);
       if (given) return false;
       tone();
-      if (wants_other_user()) return false;
+      if (wants_other_user()) {
+        if (!r.another_login) return false;
+        proposed.clear();
+      }
       continue;
     }
 
@@ -232,7 +235,9 @@ bool H_CHECK(const LoginRequest& r) {
 bool HASLO(const Value& module) {
   if (module.is_num()) USER_SYSTEM(int(module.num()));
   if (USER_SYSTEM() == 0) message(xb::pl("Nie zainicjowane hasła"));
-  if (!H_CHECK({})) end_refused_run();
+  LoginRequest r;
+  r.another_login = true;
+  if (!H_CHECK(r)) end_refused_run();
   return true;
 }
 

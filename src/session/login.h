@@ -26,6 +26,11 @@ struct LoginRequest {
   std::optional<int> module;              // stored in NRMOD; USER_SYSTEM when empty
   std::optional<std::string> ident;       // given by the launcher
   std::optional<std::string> password;    // given by the launcher
+  // "Tak" to "Czy chcesz zalogować się jako inny użytkownik?" starts the
+  // next round with an empty identifier (the rounds still count) instead
+  // of answering false: the module's own start-up, where the user expects
+  // the login box again.
+  bool another_login = false;
 };
 // H_CHECK: at most five rounds of identifier and password; the sixth round
 // ends the program with the intruder warning.

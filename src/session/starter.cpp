@@ -153,6 +153,7 @@ bool UZYTKOWNIK(bool force, const Value& module, const std::string& options, con
     r.skip_rights = has(options, 'M');
     r.ident = ident;
     r.password = password;
+    r.another_login = !ident && !password;
     ok = H_CHECK(r);
   }
   if (!ok) return false;

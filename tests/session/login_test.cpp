@@ -76,6 +76,29 @@ TEST_F(Login, PasswordsAsTyped) {
   }
 }
 
+// At the module's start "Tak" to the wrong-data question starts another
+// login with an empty identifier box (not the end of the run); the rounds
+// still count towards the five.
+TEST_F(Login, YesToAnotherUserStartsAnotherLogin) {
+  capture_on(con::K_F10);
+  fs::LoginRequest r;
+  r.another_login = true;
+  round("EWA", "zle");
+  answer_other_user(true);
+  script().key(con::K_F10);  // the identifier box again
+  round("JAN", "");
+  EXPECT_TRUE(fs::H_CHECK(r));
+  EXPECT_EQ(script().pending(), 0u);
+  EXPECT_EQ(fs::USER_IDENT(), "JAN");
+  ASSERT_EQ(snapshots_.size(), 1u);
+  EXPECT_NE(snapshot(0).find("Podaj identyfikator"), std::string::npos) << snapshot(0);
+  EXPECT_EQ(snapshot(0).find("EWA"), std::string::npos) << snapshot(0);
+  // Without the flag (another caller) "Tak" still answers false.
+  round("EWA", "zle");
+  answer_other_user(true);
+  EXPECT_FALSE(login());
+}
+
 // A last-identifier file a crash left full of zeros or other bytes no one
 // types proposes nothing (the typed identifier would keep them and every
 // round fail); a good one is proposed as written.
