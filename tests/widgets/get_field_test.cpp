@@ -53,6 +53,10 @@ TEST_F(GetFieldTest, PictureMasksOnEntry) {
       {"AAAA", xb::Value("    "), "a1b2c", xb::Value("abc "), "abc "},
       {"9999", xb::Value("    "), "1x2y3z4", xb::Value("1234"), "1234"},
       {"@K", xb::Value("old text"), "new", xb::Value("new     "), "new     "},
+      // A letter in a pre-filled number field is refused and keeps the
+      // number; the first digit then clears it as usual.
+      {"99", xb::Value::num(14, 2, 0), "x", xb::Value::num(14, 2, 0), "14"},
+      {"99", xb::Value::num(14, 2, 0), "x7", xb::Value::num(7, 2, 0), " 7"},
       {"", xb::Value("old text"), "NEW", xb::Value("NEW text"), "NEW text"},
       {"Y", xb::Value(false), "y", xb::Value(true), "Y"},
       {"", xb::Value(true), "n", xb::Value(false), "F"},

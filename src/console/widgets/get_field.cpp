@@ -157,6 +157,14 @@ void GetField::move_to(int pos) {
   clear_ = false;
 }
 
+bool GetField::refused_before_clearing(uint8_t c) {
+  // A character the field would refuse leaves a pre-filled number (or @K
+  // text) as it was instead of blanking it.
+  if (!clear_ || pict_.accept(pict_.first_slot(), c) >= 0) return false;
+  rejected_ = true;
+  return true;
+}
+
 void GetField::clear_if_pending() {
   if (!clear_) return;
   clear_ = false;
@@ -174,6 +182,7 @@ void GetField::after_edit() {
 void GetField::overstrike(uint8_t c) {
   if (!focus_) return;
   rejected_ = false;
+  if (refused_before_clearing(c)) return;
   if (clear_) clear_if_pending();
   int v = typed_out_ ? -1 : pict_.accept(pos_, c);
   if (v < 0) {
@@ -187,6 +196,7 @@ void GetField::overstrike(uint8_t c) {
 void GetField::insert(uint8_t c) {
   if (!focus_) return;
   rejected_ = false;
+  if (refused_before_clearing(c)) return;
   if (clear_) clear_if_pending();
   int v = typed_out_ ? -1 : pict_.accept(pos_, c);
   std::vector<int> seg = segment(pos_);

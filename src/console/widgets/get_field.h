@@ -155,6 +155,7 @@ class GetField : public xb::Object, public std::enable_shared_from_this<GetField
 
  private:
   void clear_if_pending();
+  bool refused_before_clearing(uint8_t c);
   // The editable positions of the segment holding `pos` (numbers: the
   // integer part or the fraction; others: all of them).
   std::vector<int> segment(int pos) const;
