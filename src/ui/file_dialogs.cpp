@@ -74,8 +74,8 @@ std::string picker_start(const std::string& typed, const std::string& folder) {
 // Runs the picker by name; answers its choice or "".
 std::string run_picker(const std::string& mask, const std::string& start) {
   if (!xb::routines::exists("SZPERACZ")) return {};
-  Value args[3] = {Value(mask), Value(start), Value(false)};
-  Value chosen = xb::routines::call("SZPERACZ", xb::Args(args, 3));
+  Value args[4] = {Value(mask), Value(start), Value(false), Value(true)};
+  Value chosen = xb::routines::call("SZPERACZ", xb::Args(args, 4));
   return chosen.is_str() ? std::string(xb::alltrim(chosen.str())) : std::string();
 }
 
@@ -93,6 +93,8 @@ bool run_entry(const Entry& e, const std::string& extra_line, Value& path) {
     std::string chosen = run_picker(e.footer_mask, picker_start(typed, e.folder));
     if (!chosen.empty()) {
       if (e.folder_only) chosen = std::string(plat::dir_part(chosen));
+      // A folder chosen for a file keeps the typed name.
+      else if (is_separator(chosen.back())) chosen += std::string(plat::name_part(typed));
       path = Value(xb::padr(chosen, kPathWidth));
     }
     return Value();

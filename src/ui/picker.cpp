@@ -12,6 +12,7 @@
 #include "ui/alert.h"
 #include "ui/internal/args.h"
 #include "xbase/collate.h"
+#include "xbase/cp852.h"
 #include "xbase/routines.h"
 #include "xbase/value.h"
 
@@ -84,18 +85,25 @@ std::vector<PickerEntry> picker_entries(const std::string& folder, std::string_v
   return out;
 }
 
-std::string SZPERACZ(std::string_view mask, std::string_view start, bool use_last) {
+std::string SZPERACZ(std::string_view mask, std::string_view start, bool use_last, bool folder_choice) {
   xb::RoutineFrame frame("SZPERACZ");
   std::string folder = use_last && !last_folder().empty() && is_folder(last_folder()) ? last_folder()
                                                                                       : picker_folder(start);
   for (;;) {
     std::vector<PickerEntry> entries = picker_entries(folder, mask);
-    if (entries.empty()) return "";
+    if (entries.empty() && !folder_choice) return "";
     std::vector<std::string> labels;
+    if (folder_choice) labels.push_back(std::string(kThisFolder));
     for (const PickerEntry& e : entries) labels.push_back(e.is_dir && e.name != ".." ? e.name + "/" : e.name);
-    const int chosen = alert_choice("Katalog : " + folder, labels);
+    const int chosen =
+        alert_choice("Katalog : " + folder + (folder_choice ? xb::pl(";Enter - wejście do folderu lub wybór") : ""),
+                     labels);
     if (chosen <= 0) return "";
-    const PickerEntry& e = entries[size_t(chosen - 1)];
+    if (folder_choice && chosen == 1) {
+      last_folder() = folder;
+      return folder;
+    }
+    const PickerEntry& e = entries[size_t(chosen - 1 - (folder_choice ? 1 : 0))];
     if (e.name == "..") {
       folder = parent_of(folder);
     } else if (e.is_dir) {
@@ -109,7 +117,8 @@ std::string SZPERACZ(std::string_view mask, std::string_view start, bool use_las
 
 void register_picker() {
   xb::routines::define("SZPERACZ", [](xb::Args a) {
-    return xb::Value(SZPERACZ(internal::str_arg(a, 0), internal::str_arg(a, 1), internal::bool_arg(a, 2)));
+    return xb::Value(SZPERACZ(internal::str_arg(a, 0), internal::str_arg(a, 1), internal::bool_arg(a, 2),
+                              internal::bool_arg(a, 3)));
   });
 }
 

@@ -8,7 +8,11 @@
 //     start folder  a program path ("\QZ\FK\", "C:\DANE", "DANE") or a host
 //                   path ("/home/x"); NIL or "": the current folder;
 //     use last      .T.: start in the folder of the last file chosen in
-//                   this run (when there is one).
+//                   this run (when there is one);
+//     folder choice .T.: the list starts with "[Wybierz ten folder]",
+//                   which answers the folder shown (ending in "/"); the
+//                   file dialogs' Ctrl+Down asks so, and the title then
+//                   tells the keys.
 //   Answers the chosen file as a path from the host root (folder + name,
 //   "/" separators, e.g. "/srv/qz/QZ/FK/KSO.DBF") in the program's form:
 //   Polish letters of host names in CP852 (platform/paths.h), so the answer
@@ -35,7 +39,10 @@
 
 namespace ui {
 
-std::string SZPERACZ(std::string_view mask, std::string_view start, bool use_last);
+// The first entry of a list that may answer its folder (the file
+// dialogs' Ctrl+Down: a folder without any file of the mask can be chosen).
+inline constexpr std::string_view kThisFolder = "[Wybierz ten folder]";
+std::string SZPERACZ(std::string_view mask, std::string_view start, bool use_last, bool folder_choice = false);
 
 // One entry of a folder as the picker lists it (for tests and the other
 // file dialogs): the name and whether it is a folder.

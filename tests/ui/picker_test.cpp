@@ -7,6 +7,7 @@
 #include "common/temp_dir.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "ui/file_dialogs.h"
 #include "ui/picker.h"
 #include "ui/ui_fixture.h"
 #include "xbase/cp852.h"
@@ -84,6 +85,31 @@ TEST_F(PickerTest, TitleNamesTheFolderAndLastFolderIsKept) {
   EXPECT_EQ(xb::routines::call("SZPERACZ", xb::Args(args.data(), args.size())).str(), root() + "A/x.txt");
 }
 
+
+// Ctrl+Down in a file dialog can choose a folder that holds no file of the
+// mask (B is empty): the list's first entry answers the folder shown, the
+// typed name is kept, and the title tells the keys.
+TEST_F(PickerTest, FileDialogPickerChoosesAFolderWithoutFiles) {
+  capture_on(K_F10);
+  FileDialogSpec s;
+  s.name = "RAPORT";
+  s.filters = {{"Pliki XML", "*.XML"}};
+  s.folder = dir_.path();
+  s.default_ext = "XML";
+  script().key(picker_key());
+  script().key(K_F10);
+  // [Wybierz ten folder], .., A/, B/, c.txt: into B, then take it.
+  for (int k : {K_DOWN, K_DOWN, K_DOWN, K_ENTER, K_ENTER}) script().key(k);
+  script().key(K_ENTER);  // the dialog with the path
+  EXPECT_EQ(WIN_GETSAVEFILENAME(s), root() + "B/RAPORT.XML");
+  EXPECT_EQ(script().pending(), 0u);
+  ASSERT_EQ(snapshots_.size(), 1u);
+  EXPECT_TRUE(shows("[Wybierz ten folder]")) << snapshot();
+  EXPECT_TRUE(shows("Enter - wejście do folderu lub wybór")) << snapshot();
+  // Called by name without the flag, the list is the plain one.
+  for (int k : {K_DOWN, K_ENTER, K_DOWN, K_ENTER}) script().key(k);
+  EXPECT_EQ(SZPERACZ("*.txt", root(), false), root() + "A/x.txt");
+}
 
 TEST_F(PickerTest, HostNamesWithPolishLettersShowInCp852AndOpen) {
   namespace fs = std::filesystem;
