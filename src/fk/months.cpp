@@ -157,9 +157,22 @@ bool OK_MC(const Value& from, const Value& to, int which, const Value& current, 
   }
   if (which == 2) {
     int end = MCFIN(to.str_or());
+    if (end < 1) {
+      ui::alert(xb::pl("Miesiąc końcowy mniejszy;od początku roku księgowego."));
+      return false;
+    }
     if (end != 13 && (strict ? end > limit : end >= limit)) {
       ui::alert(xb::pl("Miesiąc końcowy większy") + (strict ? "" : xb::pl(" lub równy")) + ";" +
                 xb::pl("od bieżącego miesiąca księgowego"));
+      return false;
+    }
+  }
+  // A range that ends before it begins ("2026/13 .. 2026/12") would run
+  // over no month at all: refused whichever end was typed last.
+  if (!empty(from) && !empty(to) && (which == 1 || which == 2)) {
+    const int begin = MCFIN(from.str_or()), end = MCFIN(to.str_or());
+    if (begin >= 1 && end >= 1 && begin > end) {
+      ui::alert(xb::pl("Miesiąc początkowy późniejszy;od miesiąca końcowego."));
       return false;
     }
   }

@@ -118,6 +118,11 @@ TEST_F(MonthsTest, RangeFieldMessages) {
       {"2024.04", "2024.08", 2, "05", true, true, ""},
       {"2024.04", "2024.09", 2, "05", true, false, "Miesiąc końcowy większy"},
       {"2024.04", "2024.13", 2, "05", false, true, ""},  // the closing month beyond the current one
+      // A range that ends before it begins, typed either way round.
+      {"2024.13", "2024.05", 1, "05", true, false, "Miesiąc początkowy późniejszy"},
+      {"2024.06", "2024.05", 2, "05", true, false, "Miesiąc początkowy późniejszy"},
+      {"2024.13", "2024.13", 2, "05", true, true, ""},
+      {"2024.04", "2024.03", 2, "05", true, false, "Miesiąc końcowy mniejszy"},  // before the year
   };
   for (const Case& c : cases) {
     bool ok = false;
