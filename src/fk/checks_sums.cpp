@@ -444,7 +444,9 @@ void K_STR1() {
     c.restore(saved);
     return;
   }
-  c.clear(22, 10, 22, 40);
+  // The account line inside the frame only (it ends at column 35): what
+  // stands right of the frame, the information box's corner, stays.
+  c.clear(22, 10, 22, 35);
   checks::result_box(checks::card_box(sums));
   c.restore(saved);
 }

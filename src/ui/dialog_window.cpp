@@ -38,6 +38,10 @@ con::WindowId open_dialog_window(const DialogWindowSpec& spec, std::string* old_
   w.left = spec.col < 0 ? con::kCentre : spec.col;
   w.rows = spec.height + 1;
   w.cols = spec.width + 1;
+  // A centred window one column narrower than the screen would leave the
+  // last column unpainted (what is under it showing through at the edge):
+  // it takes the whole width.
+  if (w.left == con::kCentre && w.cols + (w.frame ? 2 : 0) == c.screen_cols() - 1) ++w.cols;
   w.frame = spec.title_bar;
   w.title = spec.title_bar ? spec.title : std::string();
   w.tag = "ID_W_DLG";

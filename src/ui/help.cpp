@@ -235,13 +235,17 @@ constexpr double kNoHelpSeconds = 3;
 bool no_help_text() {
   if (!con::has_active_console()) return false;
   con::Console& c = con::active_console();
+  const int row = c.row(), col = c.col();
+  // The screen's bottom row, also when F1 is pressed inside a question box
+  // (whose own last row is inside its frame).
+  const con::WindowId window = c.select_window(con::kMainWindow);
   const int last = c.max_row();
   const con::SavedRect saved = c.save(last, 0, last, c.max_col());
-  const int row = c.row(), col = c.col();
   c.write_at(last, 0, xb::padc(xb::pl(kNoHelpText), c.max_col() + 1), color_attr("C_K"));
   c.flush();
   const con::KeyEvent k = c.read_key(kNoHelpSeconds);
   c.restore(saved);
+  c.select_window(window);
   if (!k.none()) c.push_event(k);
   c.set_pos(row, col);
   return false;

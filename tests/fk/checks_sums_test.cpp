@@ -72,6 +72,22 @@ TEST_F(SumChecks, BalanceCardBoxShowsUntrimmedLinesAlignedLeft) {
   }
 }
 
+// The account line is cleared inside the walk's frame only: the frame's
+// right edge and what stands beside it (the information box's corner on
+// the main screen) stay while the result box is shown.
+TEST_F(SumChecks, BalanceCardClearsOnlyInsideItsFrame) {
+  cards({{"100001", 500, 0, {{3, 50}}, {}}, {"200001", 0, 500, {}, {{3, 50}}}});
+  ui::register_alert();
+  con::Console& c = con::active_console();
+  c.write_at(22, 37, "XXXX");
+  EXPECT_THROW(fk::K_STR1(), con::ScriptEnded);  // the box waits for a key
+  const std::string row = xb::utf8_to_cp852(screen_rows(22, 22));
+  ASSERT_GE(row.size(), 41u) << row;
+  EXPECT_EQ(row.substr(37, 4), "XXXX") << row;
+  EXPECT_EQ(row.substr(8, 1), xb::pl("║")) << row;
+  EXPECT_EQ(row.substr(36, 1), xb::pl("║")) << row;
+}
+
 TEST_F(SumChecks, BalanceCardVerdictNamesEveryFailingSumInOrder) {
   struct Case {
     Card extra;  // added to a balanced card

@@ -303,6 +303,26 @@ TEST_F(AlertTest, WideDialogNarrowsTheFont) {
   EXPECT_FALSE(con().window_exists(id));
 }
 
+// A centred dialog 79 columns wide over a full screen: no column of the
+// rows it covers shows what is under it (the 80th included).
+TEST_F(AlertTest, DialogOneColumnNarrowerThanTheScreenPaintsTheLastColumn) {
+  for (int r = 0; r < 25; ++r) con().write_at(r, 0, std::string(80, 'X'));
+  DialogWindowSpec spec;
+  spec.height = 5;
+  spec.width = 76;  // 79 columns with its frame
+  con::WindowId id = DLGALERTPROLOG(spec);
+  const std::vector<std::string> shown = rows(0, 24);
+  int covered = 0;
+  for (const std::string& row : shown) {
+    if (row == std::string(80, 'X')) continue;
+    ++covered;
+    EXPECT_EQ(row.find('X'), std::string::npos) << row;
+  }
+  EXPECT_EQ(covered, spec.height + 3);  // its rows and the frame's
+  DLGALERTEPILOG();
+  EXPECT_FALSE(con().window_exists(id));
+}
+
 TEST_F(AlertTest, MsgExclamationShowsTheWarning) {
   capture_on(K_F10);
   script().key(K_F10);

@@ -9,6 +9,7 @@
 
 #include "dbf/order.h"
 #include "frame/mem_file.h"
+#include "ui/alert.h"
 #include "ui/dialog_window.h"
 #include "ui/help.h"
 #include "ui/macros.h"
@@ -208,6 +209,31 @@ TEST_F(HelpTest, F1WithoutATextSaysSoInOneLine) {
     EXPECT_EQ(con().read_key().code, con::K_ENTER) << tc.key;
   }
   SETHELPING(true);
+}
+
+// F1 inside a question box: the note is on the screen's bottom row, not
+// on the box's last row inside its frame.
+TEST_F(HelpTest, F1InsideAQuestionBoxSaysSoOnTheScreensBottomRow) {
+  help_table(entries());
+  module_ = 0;
+  std::vector<std::vector<std::string>> shown;
+  con().set_idle([&] { shown.push_back(rows(0, 24)); }, 0.1);
+  con().bindings().bind(con::K_F1, xb::make_block([](xb::Args) {
+    DISPHELPTEXT(Value("BRAK"));
+    return Value();
+  }));
+  script().key(con::K_F1);
+  script().pause(1.0);
+  script().key(con::K_ESC);  // ends the note, then the question
+  alert(xb::pl("Czy kontynuować?;Druga linia pytania"), {"Tak", "Nie"});
+  con().set_idle(nullptr);
+  con().bindings().unbind(con::K_F1);
+  bool seen = false;
+  for (const std::vector<std::string>& screen : shown) {
+    for (int r = 0; r < 24; ++r) EXPECT_EQ(screen[size_t(r)].find(kNoHelpText), std::string::npos) << r;
+    seen = seen || screen[24].find(kNoHelpText) != std::string::npos;
+  }
+  EXPECT_TRUE(seen);
 }
 
 TEST_F(HelpTest, CycleOfReferencesEnds) {
