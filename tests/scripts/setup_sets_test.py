@@ -4,6 +4,7 @@ import pathlib
 import re
 import subprocess
 import sys
+import tempfile
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 SETUP = ROOT / "scripts" / "setup"
@@ -41,6 +42,16 @@ def main():
         failures.append("scripts/demo does not ask for the runtime set")
     if "-DZV_UNITY=ON" not in demo:
         failures.append("scripts/demo does not build in batches (-DZV_UNITY=ON)")
+    # The demo's configuration itself (the tool alone, in batches) configures.
+    line = re.search(r"cmake -S \. -B \"\$BUILD\" (.*)", demo)
+    if not line:
+        failures.append("scripts/demo has no cmake configuration line")
+    else:
+        with tempfile.TemporaryDirectory() as build:
+            args = line.group(1).split()
+            run = subprocess.run(["cmake", "-S", str(ROOT), "-B", build, *args], capture_output=True, text=True)
+            if run.returncode != 0:
+                failures.append("the demo's configuration fails:\n" + run.stdout[-2000:] + run.stderr[-2000:])
     for f in failures:
         print("FAIL:", f)
     sys.exit(1 if failures else 0)
