@@ -675,7 +675,9 @@ void print_test_page(PrinterObject& p) {
   const std::string charset_line = t.number() + xb::pl("Zestaw znaków: ") + charset_name(type, item_int(14, 238));
   t.line(xb::pl("Zestaw znaków: ") + charset_name(type, item_int(14, 238)));
   const int side_row = t.row();
-  t.line("     Czcionka: " + item_str(13));
+  // The PDF emulator with built-in fonts names the base font it writes in.
+  const bool base_font = type == 2 && item_str(13).find(".ttf") == std::string::npos;
+  t.line("     Czcionka: " + (base_font ? pdf_base_font(item_str(13), 0) : item_str(13)));
   t.line(xb::pl("     Wielkość: ") + item(15).str_or(std::to_string(item_int(15, 14))));
   t.line(xb::pl("    Szerokość: ") + item(16).str_or(std::to_string(item_int(16, 10))));
   t.line("");

@@ -570,6 +570,15 @@ TEST_F(TestPageTest, PdfEmulatorDialogSizeTestPageFolderAndFont) {
   EXPECT_NE(text.find("Wielkość: 12"), std::string::npos) << text;
   // Esc left the dialog: the record is as it was.
   EXPECT_EQ(PRNCONFGET(13).str_or(), "Courier New CE");
+  // "Test raportu" of the main dialog: the record's own font item, the page
+  // names the Courier written all the same.
+  std::filesystem::remove(file);
+  script().key(con::K_ENTER);  // the message naming the file
+  ASSERT_TRUE(WINTSTRPT());
+  text.clear();
+  for (char c : testing::pdftotext(file))
+    if (c != ' ' || text.empty() || text.back() != ' ') text += c;
+  EXPECT_NE(text.find("Czcionka: Courier Margines"), std::string::npos) << text;
 }
 
 TEST_F(TestPageTest, TestFormOfTheInstallationFolderOnTheVirtualPrinter) {
