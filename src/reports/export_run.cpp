@@ -92,7 +92,7 @@ bool move_workbook(const std::string& from, const std::string& to) {
 // The workbook's file as the user reads it (the program's form).
 std::string shown_file(const std::string& host_file) {
   std::error_code ec;
-  return plat::program_form(std::filesystem::absolute(host_file, ec).string());
+  return plat::program_form(std::filesystem::absolute(host_file, ec).lexically_normal().string());
 }
 
 // After the export, the workbook not opened: it is a scratch file (named
