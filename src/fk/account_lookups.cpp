@@ -1,7 +1,6 @@
 #include "fk/account_lookups.h"
 
 #include <algorithm>
-#include <set>
 
 #include "console/console.h"
 #include "console/keys.h"
@@ -68,30 +67,6 @@ bool K_PRZEC(std::string& field, std::string_view account) {
           pick_line(6, 40 - w - 2, 40 + w + 2, heading, lines, 0, "KONTA i KONTA PRZECIWSTAWNE"))
     field = answers[*chosen];
   return true;
-}
-
-std::string SZUKIDEN(std::string& field) {
-  if (!var_true("MEMFAK")) return {};
-  dbf::WorkArea* package = area_of("PACZKA");
-  if (!package) return {};
-  auto less = [](const std::string& a, const std::string& b) { return xb::pl_compare(a, b) < 0; };
-  std::set<std::string, decltype(less)> ids(less);
-  {
-    KeepPlace place(*package);
-    // Record order: the package's own indexes are neither changed nor
-    // replaced, and no scratch file is made.
-    if (!order_checked(*package, 0)) return {};
-    for (bool at = top_checked(*package); at && !package->eof(); at = skip_checked(*package)) {
-      std::string id(xb::rtrim(raw_field(*package, "FAKTURA")));
-      if (!xb::blank_text(id)) ids.insert(raw_field(*package, "FAKTURA"));
-    }
-  }
-  if (ids.empty()) return {};
-  std::vector<std::string> lines(ids.begin(), ids.end());
-  std::optional<size_t> chosen = pick_line(6, 25, 55, "Ident.faktury", lines);
-  if (!chosen) return {};
-  field = lines[*chosen];
-  return field;
 }
 
 bool POB_NAG(std::vector<Value>& form, std::string_view number) {
@@ -340,12 +315,6 @@ void register_account_lookups() {
     const bool ok = K_PRZEC(f, xb::str_arg(a, 1));
     xb::set_ref(a, 0, Value(f));
     return Value(ok);
-  });
-  r::define("SZUKIDEN", [](Args a) {
-    std::string f = xb::str_arg(a, 0);
-    std::string out = SZUKIDEN(f);
-    xb::set_ref(a, 0, Value(f));
-    return Value(out);
   });
   r::define("WEZ_KONTO", [](Args a) { return Value(WEZ_KONTO(xb::arg(a, 0))); });
   auto field = [](Args a) -> con::GetField* {

@@ -1,6 +1,5 @@
 // Look-up actions of account-like entry fields: contra accounts of KONTAP
-// (K_PRZEC, POP_KONT), the invoice identifiers of the package (SZUKIDEN),
-// settlement identifiers of ROZLICZ (SZUKFAK), the accounts of KSO with
+// (K_PRZEC, POP_KONT), settlement identifiers of ROZLICZ (SZUKFAK), the accounts of KSO with
 // their balances (TAB_KONT), the package's documents (TAB_DOW), the
 // account fields of the document form (POD_KWN, POD_KMA, POD_K4), the
 // header of a package document copied into a form (POB_NAG) and the
@@ -27,10 +26,6 @@ namespace fk {
 // K_PRZEC: with MEMKONTP, a contra account of `account` picked from
 // KONTAP into `field` (blanked DL_K wide first).  True.
 bool K_PRZEC(std::string& field, std::string_view account);
-// SZUKIDEN: an invoice identifier of the package picked, "" unless MEMFAK
-// or when the package is not open or holds none.  Reads the package in
-// record order without any scratch index or table.
-std::string SZUKIDEN(std::string& field);
 // POB_NAG: form rows 7 (DATA_K), 8 (NR_UZYTK), 9 (DATA_DOW), 10
 // (DZIENNIK) from the package header of document `number`; without one,
 // rows 7 and 9 get the last day of the posting month MEMMM of the year

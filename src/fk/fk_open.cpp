@@ -337,7 +337,10 @@ bool open_turnovers(int number, std::string_view alias, std::string_view mode, s
   return true;
 }
 
-// A work table through an ad-hoc descriptor in `folder`.
+std::string mode_arg(Args a, size_t i) { return arg(a, i).str_or(); }
+
+}  // namespace
+
 bool open_adhoc(std::string_view file, std::string_view alias, int area, std::string_view mode, std::string_view key,
                 const std::vector<dbf::FieldDef>& fields, const std::string& folder) {
   TableDesc d;
@@ -350,10 +353,6 @@ bool open_adhoc(std::string_view file, std::string_view alias, int area, std::st
   tables::ZEVAPREPARE(d, {}, nullptr, folder);
   return tables::DBFOPEN(d, mode);
 }
-
-std::string mode_arg(Args a, size_t i) { return arg(a, i).str_or(); }
-
-}  // namespace
 
 bool six_digit_year(std::string_view ym) {
   if (ym.size() != 6) return false;

@@ -82,6 +82,10 @@ bool OTWZB(std::string_view file, std::string_view alias, int area, std::string_
 bool OPENORR(std::string_view mode = {});
 bool OPENGKSO();
 bool OPENGROZ();
+// A work table through an ad-hoc descriptor (file, alias, work area, key
+// of its one index or none, fields) in `folder` ("" the current folder).
+bool open_adhoc(std::string_view file, std::string_view alias, int area, std::string_view mode, std::string_view key,
+                const std::vector<dbf::FieldDef>& fields, const std::string& folder);
 bool OPENDOW_PK(const xb::Value& remove = {}, std::string_view mode = {}, std::string_view folder = {});
 bool OPENBLPOL(const xb::Value& remove = {}, std::string_view folder = {}, std::string_view name = {});
 

@@ -414,6 +414,11 @@ std::vector<std::string> heading_lines() {
 
 }  // namespace
 
+std::vector<std::string> parameter_row_lines(const Value& list, int n) {
+  if (!list.is_array() || n < 1 || n > int(list.items().size())) return {};
+  return row_lines(list, n);
+}
+
 std::vector<std::string> parameter_print_lines(const Value& list) {
   std::vector<std::string> out;
   if (!list.is_array()) return out;

@@ -86,6 +86,8 @@ std::string FORMA_KONTA(const std::string& ch, const int (&splits)[5]);
 std::string ST_KONTR(const int (&levels)[5]);
 // The lines of the printout's body for the list (with its texts).
 std::vector<std::string> parameter_print_lines(const xb::Value& list);
+// The lines of row n (1-63) alone, with the section heading before it.
+std::vector<std::string> parameter_row_lines(const xb::Value& list, int n);
 void DR_PAR(bool preview);
 void FKA_DR_PAR();
 

@@ -18,6 +18,7 @@
 #include "fk/maintenance.h"
 #include "fk/menu_tree.h"
 #include "fk/months.h"
+#include "fk/named_routines.h"
 #include "fk/parameters.h"
 #include "fk/parameter_screens.h"
 #include "fk/period_guard.h"
@@ -54,6 +55,7 @@ void register_fk() {
   register_document_checks();
   register_package_posting();
   register_placeholders();
+  register_named_routines();
 }
 
 }  // namespace fk

@@ -4,6 +4,7 @@
 #include "registers/area_snapshot.h"
 #include "registers/dictionaries.h"
 #include "registers/form_engine.h"
+#include "registers/form_parts.h"
 #include "registers/key_names.h"
 #include "registers/list_context.h"
 #include "registers/list_engine.h"
@@ -250,6 +251,7 @@ void register_registers() {
     register_lookup_list();
     register_record_register();
     form::register_form_engine();
+    form::parts::register_form_routines();
     register_menu_bar();
     register_register_windows();
   });

@@ -628,6 +628,27 @@ void PINFORM(int section) {
   if (g_screen) g_screen->pinform(section);
 }
 
+void NWYBUZ1() {
+  if (g_screen) g_screen->frame();
+}
+
+void PROGINFO() {
+  for (int n = 2; n <= 7; ++n) PINFORM(n);
+}
+
+void ZEROTAB() {
+  if (!g_screen) return;
+  ZEROTAB(g_screen->opt.conds);
+  g_screen->sync_variables();
+}
+
+bool SPRLUB() {
+  if (!g_screen) return false;
+  const bool ok = SPRLUB(g_screen->opt.conds);
+  g_screen->sync_variables();
+  return ok;
+}
+
 bool OBWYDR(const std::string& prefix, const std::string& master) {
   // KONIEC and the suffix NZ are the caller's (created in its frame when
   // it has none).
@@ -741,6 +762,19 @@ void register_options_screen() {
     return Value();
   });
   r::define("TKASOW", [](xb::Args) { return Value(TKASOW()); });
+  r::define("NWYBUZ1", [](xb::Args) {
+    NWYBUZ1();
+    return Value();
+  });
+  r::define("PROGINFO", [](xb::Args) {
+    PROGINFO();
+    return Value();
+  });
+  r::define("ZEROTAB", [](xb::Args) {
+    ZEROTAB();
+    return Value();
+  });
+  r::define("SPRLUB", [](xb::Args) { return Value(SPRLUB()); });
 }
 
 }  // namespace rpt

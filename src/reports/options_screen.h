@@ -34,6 +34,14 @@ bool OBWYDR(const std::string& prefix, const std::string& master);
 void PINFORM(int section = 0);
 // TKASOW: "Kasować?" answered "TAK".
 bool TKASOW();
+// The running screen's frame redrawn with its panel (NWYBUZ1); its boxes
+// right of the filter panel (PROGINFO); its conditions emptied (ZEROTAB);
+// its relations checked and joiners completed (SPRLUB: false for a
+// condition without a relation, or without a running screen).
+void NWYBUZ1();
+void PROGINFO();
+void ZEROTAB();
+bool SPRLUB();
 
 void register_options_screen();
 

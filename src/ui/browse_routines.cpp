@@ -1,5 +1,7 @@
 // The browses, drop-downs, combo boxes, hints and validators registered by
 // name with the runtime's arguments.
+#include <algorithm>
+
 #include "console/widgets/get_field.h"
 #include "ui/browse.h"
 #include "ui/dropdown.h"
@@ -155,6 +157,15 @@ void define_browses() {
     return Value();
   });
   r::define("BROWSEEPILOG", [](Args) { BROWSEEPILOG(); return Value(); });
+  // ARRAYSKIPPER(n, current row, rows or the array): the rows an array
+  // browse moves for a skip of n, kept between row 1 and the last row.
+  r::define("ARRAYSKIPPER", [](Args a) {
+    const Value& rows = xb::arg(a, 2);
+    const long count = rows.is_array() ? long(rows.items().size()) : long(rows.num_or(0));
+    const long current = long(xb::arg(a, 1).num_or(1));
+    const long wanted = current + long(xb::arg(a, 0).num_or(0));
+    return Value(count <= 0 ? 0L : std::clamp(wanted, 1L, count) - current);
+  });
   for (const char* name : {"STARTLOG", "WRITELOG", "ENDLOG"}) r::define(name, [](Args) { return Value(true); });
 }
 

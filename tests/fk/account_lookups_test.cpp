@@ -1,15 +1,20 @@
 // Look-ups of account fields on real tables: contra accounts, invoice
-// identifiers of the package (no scratch file left), the document header
+// identifiers of the package (through the work table IDFAK), the document header
 // of a form and the account an entry starts from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
 #include "chart_check_fixture.h"
+#include "common/current_dir.h"
 #include "console/headless_backend.h"
 #include "fk/account_entry.h"
 #include "fk/account_lookups.h"
+#include "fk/fk_areas.h"
+#include "fk/invoice_ids.h"
+#include "fk/named_routines.h"
 #include "fk/dictionary_lists.h"
 #include "registers/lookup_list.h"
 #include "ui/get_ext.h"
@@ -27,6 +32,7 @@ class LookupsTest : public fk_test::ChartFixture {
   void SetUp() override {
     ChartFixture::SetUp();
     reg::register_lookup_list();
+    register_named_routines();
   }
   std::set<std::string> files() const {
     std::set<std::string> out;
@@ -90,9 +96,13 @@ TEST_F(LookupsTest, InvoiceIdentifiersOfThePackage) {
   append("PACZKA.DBF", {{{"FAKTURA", Value("F/2")}, {"DATA_K", day}}, {{"FAKTURA", Value("F/1")}, {"DATA_K", day}},
                         {{"FAKTURA", Value("")}, {"DATA_K", day}}, {{"FAKTURA", Value("F/2")}, {"DATA_K", day}}});
   ASSERT_TRUE(OPENPACZ(Value(), {}, {}, kData)) << ::testing::PrintToString(alerts_);
+  // The work table IDFAK is made in the current folder.
+  std::filesystem::create_directories(root_ + "/ROBOCZY");
+  zv_test::CurrentDir work(root_ + "/ROBOCZY");
   std::string field;
   set_var("MEMFAK", Value(false));
   EXPECT_EQ(SZUKIDEN(field), "");
+  EXPECT_FALSE(std::filesystem::exists(root_ + "/ROBOCZY/IDFAK.DBF"));
   set_var("MEMFAK", Value(true));
   dbf::WorkArea& package = *area_of("PACZKA");
   ASSERT_TRUE(package.go_to(3));
@@ -102,11 +112,30 @@ TEST_F(LookupsTest, InvoiceIdentifiersOfThePackage) {
   backend_->key(con::K_ENTER);
   EXPECT_EQ(std::string(xb::rtrim(SZUKIDEN(field))), "F/2");
   EXPECT_EQ(std::string(xb::rtrim(field)), "F/2");
-  EXPECT_EQ(files(), before) << "no scratch index or table";
+  EXPECT_EQ(files(), before) << "the package's folder is not touched";
   EXPECT_EQ(package.recno(), 3u);
   EXPECT_EQ(package.order_number(), order);
+  // IDFAK holds each identifier once, in its index's order, and is closed.
+  EXPECT_EQ(area_of("IDFAK"), nullptr);
+  {
+    ASSERT_TRUE(areas_->use(503, root_ + "/ROBOCZY/IDFAK.DBF", "IDFAK", dbf::OpenMode{false, false}).is_ok());
+    dbf::WorkArea& ids = *areas_->area(503);
+    std::vector<std::string> kept;
+    for (bool at = ids.go_top().is_ok(); at && !ids.eof(); at = ids.skip(1).is_ok())
+      kept.emplace_back(xb::rtrim(raw_field(ids, "FAKTURA")));
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{"F/1", "F/2"}));
+    EXPECT_TRUE(areas_->close(503).is_ok());
+  }
+  EXPECT_TRUE(std::filesystem::exists(root_ + "/ROBOCZY/IDFAK.NTX"));
   backend_->key(con::K_ESC);
   EXPECT_EQ(SZUKIDEN(field), "");
+  EXPECT_EQ(area_of("IDFAK"), nullptr);
+  // By name: OPENIDFA opens the work table SZUKIDEN left.
+  Value mode("E");
+  EXPECT_TRUE(xb::routines::call("OPENIDFA", xb::Args(&mode, 1)).bool_or(false));
+  ASSERT_NE(area_of("IDFAK"), nullptr);
+  EXPECT_EQ(area_of("IDFAK")->reccount(), 2u);
 }
 
 TEST_F(LookupsTest, DocumentHeaderWithoutAHeaderTakesThePostingMonthsEnd) {

@@ -1,0 +1,259 @@
+// The form engine's own routines by name: the default callbacks of the
+// operation table, the movement and drawing steps of the current pane, the
+// image routines, the command bar's building blocks and the standard
+// print's column helpers.  An application calls them from its callbacks
+// (a before callback that runs the default itself, an after callback that
+// redraws) with the arguments the operation table passes.
+#include <vector>
+
+#include "console/console.h"
+#include "registers/form_engine.h"
+#include "registers/form_parts.h"
+#include "registers/list_engine.h"
+#include "registers/register_stack.h"
+#include "ui/colors.h"
+#include "xbase/args.h"
+#include "xbase/routines.h"
+
+namespace reg::form {
+namespace {
+
+using xb::Args;
+using xb::arg;
+using xb::Value;
+
+// Runs the default of `op` with the caller's arguments: `count` of them
+// before the result flag, which comes last (missing ones NIL, the flag
+// true when not given).  The arguments go back to the caller (they are
+// passed by reference); the answer is the flag.
+Value run_default(int op, size_t count, Args a) {
+  std::vector<Value> args(count + 1);
+  for (size_t i = 0; i < count && i < a.size(); ++i) args[i] = a[i];
+  args[count] = a.size() > count && a[count].is_bool() ? a[count] : Value(true);
+  parts::default_operation(op).block()->call(Args(args.data(), args.size()));
+  for (size_t i = 0; i <= count && i < a.size(); ++i) a[i] = args[i];
+  return args[count];
+}
+
+// The flag argument set true (by reference) and answered.
+Value flag_true(Args a, size_t at) {
+  if (a.size() > at) a[at] = Value(true);
+  return Value(true);
+}
+
+void define_defaults() {
+  namespace r = xb::routines;
+  struct Default {
+    const char* name;
+    int op;
+    size_t count;  // arguments before the flag
+  };
+  for (Default d : {Default{"F_FRMOPEN", kOpen, 2}, {"F_FRMCLOSE", kClose, 1}, {"F_FRMASSIGN", kAssign, 1},
+                    {"F_FRMCURRENT", kCurrent, 1}, {"F_FRMDRAW", kDraw, 1}, {"F_FRMDISP", kDisp, 2},
+                    {"F_FRMGET", kGet, 3}, {"F_FRMNEXT", kNext, 1}, {"F_FRMPREVIOUS", kPrevious, 1},
+                    {"F_FRMDOWN", kDown, 1}, {"F_FRMUP", kUp, 1}, {"F_FRMHOME", kHome, 1}, {"F_FRMEND", kEnd, 1},
+                    {"F_FRMREDISP", kRedisp, 1}, {"F_FRMNREDISP", kNRedisp, 1}, {"F_FRMAPPE", kAppe, 1},
+                    {"F_FRMUPDATE", kUpdate, 1}, {"F_FRMDELE", kDele, 1}, {"F_FRMSWITCH", kTSwitch, 1},
+                    {"F_DPSWITCH", kSwitch, 2}, {"F_FRMFIND", kFind, 1}, {"F_FRMMISCELL", kMiscell, 2},
+                    {"F_FRMGROUP", kGroup, 2}, {"F_FRMFILTER", kFilter, 2}, {"F_FRMORDER", kOrder, 3},
+                    {"F_FRMPRINT", kPrint, 0}, {"F_FRMSTRACE", kSetTrace, 1}, {"F_FRMGTRACE", kGetTrace, 2}}) {
+    r::define(d.name, [d](Args a) { return run_default(d.op, d.count, a); });
+  }
+  // F_FRMREPLACE(fields): the write of the fields; the operation table's
+  // (mode, fields, flag) is taken as well.
+  r::define("F_FRMREPLACE", [](Args a) {
+    if (arg(a, 0).is_array()) {
+      std::vector<Value> args = {Value(2), a[0], Value(true)};
+      const Value f = run_default(kReplace, 2, Args(args.data(), args.size()));
+      a[0] = args[1];
+      return f;
+    }
+    return run_default(kReplace, 2, a);
+  });
+  // FSUBREPLACE(descriptor): the write of one field.
+  r::define("FSUBREPLACE", [](Args a) {
+    std::vector<Value> args = {Value(2), Value::array({arg(a, 0)}), Value(true)};
+    return run_default(kReplace, 2, Args(args.data(), args.size()));
+  });
+  r::define("F_FRMINIT", [](Args a) {
+    if (a.empty() || !a[0].is_array()) return Value();
+    parts::init_descriptor(a[0]);
+    return a[0];
+  });
+  // FSUBDRAW(descriptor): the label of one descriptor.
+  r::define("FSUBDRAW", [](Args a) {
+    std::vector<Value> args = {Value::array({arg(a, 0)}), Value(true)};
+    return run_default(kDraw, 1, Args(args.data(), args.size()));
+  });
+  r::define("F_FRMALLDISP", [](Args) {
+    parts::all_disp();
+    return Value();
+  });
+  r::define("F_FRMFSPEC", [](Args a) {
+    EWGRMACTIONS();
+    return flag_true(a, 0);
+  });
+  r::define("F_FRMEXIT", [](Args a) {
+    parts::frm_exit();
+    return flag_true(a, 0);
+  });
+  r::define("F_FRMTOEWID", [](Args a) {
+    F_TOEWID();
+    return flag_true(a, 0);
+  });
+  // The register image of the stack for pane P (the focus part by
+  // reference) or N, chosen by the pane-P flag.
+  r::define("F_FRMIMAGE", [](Args a) {
+    if (arg(a, 0).bool_or(true)) {
+      Value focus = arg(a, 1);
+      F_PGETIMAGE(&focus);
+      if (a.size() > 1) a[1] = focus;
+    } else {
+      F_NGETIMAGE();
+    }
+    return Value(true);
+  });
+  r::define("F_FRMSETIMAGE", [](Args a) {
+    if (arg(a, 0).bool_or(true)) F_PSETIMAGE();
+    else F_NSETIMAGEEPILOG();
+    return Value(true);
+  });
+  // F_SETIMAGE: the image of the current pane saved; its callbacks are the
+  // engine's own.
+  r::define("F_SETIMAGE", [](Args) {
+    if (GETSLAVEAREA()) F_PSETIMAGE();
+    else F_NSETIMAGEEPILOG();
+    return Value(true);
+  });
+}
+
+void define_movement() {
+  namespace r = xb::routines;
+  r::define("F_ISINSCOPE", [](Args a) { return Value(parts::is_in_scope(arg(a, 0))); });
+  r::define("F_SCOPEHOME", [](Args a) { return Value(parts::scope_home(arg(a, 0))); });
+  r::define("F_SKIP", [](Args a) { return Value(double(parts::skip(long(arg(a, 0).num_or(1)), arg(a, 1)))); });
+  r::define("F_SKOKI", [](Args a) { return Value(double(parts::skoki(int(arg(a, 0).num_or(1))))); });
+  r::define("F_SKEND", [](Args a) {
+    const int line = parts::skend(int(arg(a, 0).num_or(GETPOSITION())), int(arg(a, 1).num_or(0)));
+    if (!a.empty()) a[0] = Value(line);
+    return Value(line);
+  });
+  r::define("F_GOEND", [](Args) {
+    parts::go_end();
+    return Value();
+  });
+  r::define("F_LDOWN", [](Args a) { return Value(parts::line_down(arg(a, 0).bool_or(true))); });
+  r::define("F_LUP", [](Args a) { return Value(parts::line_up(arg(a, 0).bool_or(true))); });
+  r::define("F_SCROLL", [](Args a) {
+    parts::scroll(int(arg(a, 0).num_or(1)));
+    return Value();
+  });
+  r::define("F_SPRGORA", [](Args) { return Value(parts::check_top()); });
+  r::define("F_SPRDOL", [](Args) { return Value(parts::check_bottom()); });
+  // F_STRZG / F_STRZD (restore): the top / bottom mark drawn, or its
+  // saved cell put back.
+  r::define("F_STRZG", [](Args a) {
+    parts::mark(true, !arg(a, 0).bool_or(false));
+    return Value();
+  });
+  r::define("F_STRZD", [](Args a) {
+    parts::mark(false, !arg(a, 0).bool_or(false));
+    return Value();
+  });
+  r::define("F_FRMZAPL", [](Args) {
+    parts::highlight();
+    return Value();
+  });
+  r::define("F_FRMZGAS", [](Args) {
+    parts::unhighlight();
+    return Value();
+  });
+  struct Command {
+    const char* name;
+    void (*fn)();
+  };
+  for (Command c : {Command{"F_DPHOME", parts::dp_home}, {"F_DPEND", parts::dp_end}, {"F_DPDN", parts::dp_down},
+                    {"F_DPUP", parts::dp_up}}) {
+    auto fn = c.fn;
+    r::define(c.name, [fn](Args) {
+      fn();
+      return Value();
+    });
+  }
+  r::define("F_DPPREV", [](Args) {
+    parts::dp_step(false);
+    return Value();
+  });
+  r::define("F_DPNEXT", [](Args) {
+    parts::dp_step(true);
+    return Value();
+  });
+  r::define("FRM_NUP", [](Args a) { return Value(parts::frm_move(int(arg(a, 0).num_or(1)), false)); });
+  r::define("FRM_NDOWN", [](Args a) { return Value(parts::frm_move(int(arg(a, 0).num_or(1)), true)); });
+  r::define("F_DODAJREK", [](Args) { return Value(parts::add_record()); });
+  r::define("FSUBAPPE", [](Args) { return Value(parts::add_one()); });
+  r::define("F_USTWSP", [](Args a) {
+    parts::fit_header(arg(a, 0));
+    return Value();
+  });
+  // F_DISPINI(@list, fields): the 1-based positions of the displayed
+  // descriptors.
+  r::define("F_DISPINI", [](Args a) {
+    Value list = Value::array();
+    for (int i : parts::displayed(arg(a, 1).is_array() ? arg(a, 1) : parts::fields())) list.items().emplace_back(i + 1);
+    if (!a.empty()) a[0] = list;
+    return list;
+  });
+}
+
+// Draws the bar's items on `row`, the item at `current` (from 1) in the
+// highlight colour.
+void draw_items(const Value& items, int row, int current) {
+  if (!items.is_array()) return;
+  con::Console& c = con::active_console();
+  for (size_t i = 0; i < items.items().size(); ++i) {
+    const Value& it = items.items()[i];
+    if (!it.is_array() || it.items().size() < 3) continue;
+    c.write_at(row + int(it.items()[1].num_or(0)), int(it.items()[2].num_or(0)), it.items()[0].str_or(),
+               ui::color_attr(int(i) + 1 == current ? "C_I1" : "C_R1"));
+  }
+}
+
+void define_bar_and_print() {
+  namespace r = xb::routines;
+  // EWUSTMENU / EWUPDMENU (column, spacing, labels, help identifiers): the
+  // items of the bar (built again after the labels changed).
+  for (const char* name : {"EWUSTMENU", "EWUPDMENU"})
+    r::define(name, [](Args a) {
+      return parts::bar(int(arg(a, 0).num_or(0)), int(arg(a, 1).num_or(1)), arg(a, 2), arg(a, 3));
+    });
+  // DISPALL(items, current, row): every item, the current one highlighted.
+  r::define("DISPALL", [](Args a) {
+    draw_items(arg(a, 0), int(arg(a, 2).num_or(menu_row())), int(arg(a, 1).num_or(0)));
+    return Value();
+  });
+  // DISPOPTION(item, highlighted, row): one item.
+  r::define("DISPOPTION", [](Args a) {
+    draw_items(Value::array({arg(a, 0)}), int(arg(a, 2).num_or(menu_row())), arg(a, 1).bool_or(false) ? 1 : 0);
+    return Value();
+  });
+  r::define("FRM_DEFARRAY", [](Args) { return parts::print_layout(true); });
+  r::define("FRM_LENHEAD", [](Args) { return parts::print_layout(false); });
+  r::define("FRM_LENCONV", [](Args a) { return Value(int(parts::shown(arg(a, 0)).size())); });
+  r::define("FRM_VALCONV", [](Args a) { return Value(parts::shown(arg(a, 0))); });
+}
+
+}  // namespace
+
+namespace parts {
+
+void register_form_routines() {
+  xb::routines::register_once([] {
+    define_defaults();
+    define_movement();
+    define_bar_and_print();
+  });
+}
+
+}  // namespace parts
+}  // namespace reg::form

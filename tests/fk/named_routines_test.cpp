@@ -1,0 +1,63 @@
+// FK routines called by name with the arguments the family's modules give:
+// the account layout of the parameter printout, the cost circle's verdict
+// and the framed window with its shadow.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fk/named_routines.h"
+#include "maintenance_fixture.h"
+#include "xbase/args.h"
+#include "xbase/routines.h"
+
+namespace fk {
+namespace {
+
+using xb::Value;
+
+class NamedRoutinesTest : public fk_test::MaintenanceFixture {
+ protected:
+  void SetUp() override {
+    MaintenanceFixture::SetUp();
+    register_named_routines();
+  }
+  static Value call(const char* name, std::vector<Value> args) {
+    return xb::routines::call(name, xb::Args(args.data(), args.size()));
+  }
+};
+
+TEST_F(NamedRoutinesTest, PrintoutLayoutAndCostCircle) {
+  struct Case {
+    const char* routine;
+    std::vector<Value> args;
+    Value want;
+  };
+  const std::vector<Case> cases = {
+      {"FORMA_KONTA", {Value("X"), Value(3), Value(5), Value(13), Value(13), Value(13)}, Value("XXX-XX-XXXXXXXX")},
+      {"FORMA_KONTA", {Value("X"), Value(3), Value(3), Value(3), Value(3), Value(3)}, Value("XXX")},
+      {"SYG_KON", {Value(120.5), Value(120.5), Value(120.5), Value(false), Value("PK 1")}, Value(true)},
+      {"SYG_KON", {Value(120.5), Value(120.4), Value(120.5), Value(false), Value("PK 1")}, Value(false)},
+  };
+  for (const Case& c : cases) {
+    const Value got = call(c.routine, c.args);
+    EXPECT_EQ(got.is_str() ? got.str() : got.bool_or(false) ? "T" : "F",
+              c.want.is_str() ? c.want.str() : c.want.bool_or(false) ? "T" : "F")
+        << c.routine;
+  }
+  // ST_KONTR: the five levels in three characters each, trimmed.
+  EXPECT_EQ(call("ST_KONTR", {Value(8), Value(5), Value(3), Value(0), Value(0)}).str_or(), "8  5  3  0  0");
+}
+
+TEST_F(NamedRoutinesTest, FramedWindowWithAShadow) {
+  const Value saved = call("OKNO_CIEN", {Value("Okno"), Value(5), Value(10), Value(9), Value(30), Value(1)});
+  EXPECT_TRUE(saved.is_object());
+  std::string top = "┌";
+  for (int i = 0; i < 19; ++i) top += "─";
+  EXPECT_EQ(screen_row(5, 10), top + "┐");
+  EXPECT_EQ(screen_row(6, 10).find("Okno"), std::string("│       ").size());
+  EXPECT_EQ(screen_row(9, 10).rfind("└", 0), 0u);
+}
+
+}  // namespace
+}  // namespace fk
