@@ -202,14 +202,21 @@ Intent Intent::decode(const std::string& text, const std::string& folder) {
   return in;
 }
 
-std::string intent_path(const std::string& table_path) {
-  size_t slash = table_path.find_last_of('/');
-  size_t dot = table_path.rfind('.');
-  std::string base = dot != std::string::npos && (slash == std::string::npos || dot > slash)
-                         ? table_path.substr(0, dot)
-                         : table_path;
-  return base + ".$$I";
+namespace {
+
+std::string beside(const std::string& path, const char* suffix) {
+  size_t slash = path.find_last_of('/');
+  size_t dot = path.rfind('.');
+  std::string base =
+      dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(0, dot) : path;
+  return base + suffix;
 }
+
+}  // namespace
+
+std::string intent_path(const std::string& table_path) { return beside(table_path, ".$$I"); }
+
+std::string save_images_path(const std::string& index_path) { return beside(index_path, ".$$B"); }
 
 // ---- one process's slot ----
 
@@ -383,8 +390,10 @@ Status put_right(const Intent& in, const std::string& table_path, bool lenient =
   for (const std::string& s : in.scratch) DBF_TRY(remove_if_free(s));
   if (!in.reset_memo.empty() && file_exists(table_path) && records_by_size(table_path) == 0)
     DBF_TRY(DbtFile::create(in.reset_memo));
-  for (const std::string& i : in.indexes)
+  for (const std::string& i : in.indexes) {
     if (file_exists(i)) DBF_TRY(lenient ? remove_if_free(i) : remove_unshared(i));
+    if (!file_exists(i)) DBF_TRY(remove_if_free(save_images_path(i)));
+  }
   return Status::ok();
 }
 
@@ -483,6 +492,15 @@ Status put_right_group(const Intent& in, const std::string& table_path, OsFile& 
 
 bool intent_pending(const std::string& table_path) { return file_exists(intent_path(table_path)); }
 
+namespace {
+
+// A run of changes of a table's records and its indexes, and nothing else.
+bool only_indexes(const Intent& in) {
+  return in.moves.empty() && in.scratch.empty() && in.reset_memo.empty() && in.group.empty() && in.members.empty();
+}
+
+}  // namespace
+
 Status recover_table(const std::string& table_path, RecoveryReport* report,
                      const std::function<void(const Intent&)>& on_stale) {
   RecoveryReport local;
@@ -514,6 +532,15 @@ Status recover_table(const std::string& table_path, RecoveryReport* report,
           s = table_guard.lock(kShareLockOffset, 1, OsFile::LockKind::kExclusive, xb::kGenOpen,
                                plat::kDosSharing);
         if (!s) table_guard.close();
+      }
+      if (!s && s.is_sharing_violation() && only_indexes(in)) {
+        // Open on other stations, so the dead one had it shared too: its
+        // index saves are whole (the index layer puts back a save it left
+        // half done), only keys it had not yet saved are missing.  The next
+        // open that finds the table unused rebuilds the indexes.
+        ++r.deferred;
+        (void)j.unlock(slot_offset(k), 1);
+        continue;
       }
       if (s && r.stale == 0 && on_stale) on_stale(in);
       if (s) s = in.group.empty() ? put_right(in, table_path) : put_right_group(in, table_path, j, k);

@@ -82,6 +82,10 @@ struct Intent {
 
 // The intent file of table `table_path`: its name with the extension "$$I".
 std::string intent_path(const std::string& table_path);
+// The before-images of the shared save of an index under way (`NAME.$$B`
+// beside the index `NAME.NTX`): a file of our own, which the family's other
+// programs neither read nor know.  Deleted with the index by the recovery.
+std::string save_images_path(const std::string& index_path);
 
 // The slot of one process for one table.  Not copyable; the destructor
 // leaves a slot that still says something for the next opener to recover
@@ -133,6 +137,7 @@ class IntentLog {
 struct RecoveryReport {
   int stale = 0;                  // slots of dead processes put right
   int live = 0;                   // slots of processes still at work
+  int deferred = 0;               // dead runs of index changes, the table in use
   std::vector<std::string> ops;   // operations of the stale slots
   bool indexes_dropped = false;   // index files were deleted for a rebuild
 };
@@ -145,7 +150,10 @@ bool intent_pending(const std::string& table_path);
 // touched, when there is something to put right (the open routine shows its
 // progress box).  A table that is missing while a live process is inside a
 // swap answers a sharing violation, as does a table another process has open
-// while there is a stale slot: the caller waits and tries again.
+// while there is a stale slot: the caller waits and tries again.  A stale
+// slot of a run of record and index changes alone (no rewrite) on a table
+// others have open is left for a later open (`deferred`): such a run was
+// made in shared use, whose index saves the index layer keeps whole.
 Status recover_table(const std::string& table_path, RecoveryReport* report = nullptr,
                      const std::function<void(const Intent&)>& on_stale = {});
 

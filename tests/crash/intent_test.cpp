@@ -268,6 +268,51 @@ TEST_F(CrashRecovery, GroupWaitsForAMemberInUseOnlyWhenItMustTouchIt) {
   }
 }
 
+// A dead run of changes of records and indexes alone, on a table another
+// station still has open (so made in shared use, whose index saves are kept
+// whole), lets the open go on and stays for the next open that finds the
+// table unused, which rebuilds the indexes; a dead run with anything more
+// (here a scratch file) still waits for the table to be free.
+TEST_F(CrashRecovery, DeadRunOfSharedChangesWaitsForTheTableUnusedWithoutStoppingOpens) {
+  const std::string t = host("ROB.DBF");
+  for (bool scratch : {false, true}) {
+    SCOPED_TRACE(scratch ? "with a scratch file" : "indexes alone");
+    for (const std::string& n : names_in(root_ + "/DANE")) std::filesystem::remove(host(n));
+    put(t, "table");
+    put(host("ROB.NTX"), "index");
+    put(host("ROB.$$B"), "images");
+    dbf::Intent in;
+    in.op = "UPDATE";
+    in.indexes = {host("ROB.NTX")};
+    if (scratch) {
+      put(host("$9_0.DBF"), "scratch");
+      in.scratch = {host("$9_0.DBF")};
+    }
+    dbf::IntentLog log(t);
+    ASSERT_TRUE(log.record(in).is_ok());
+    log.abandon();  // its owner is gone
+    dbf::OsFile user;  // another station has the table open
+    ASSERT_TRUE(user.open(t, dbf::OsFile::Mode::kReadWrite, xb::kGenOpen).is_ok());
+    ASSERT_TRUE(
+        user.lock(dbf::kShareLockOffset, 1, dbf::OsFile::LockKind::kShared, xb::kGenOpen, plat::kDosSharing).is_ok());
+    dbf::RecoveryReport rep;
+    dbf::Status s = dbf::recover_table(t, &rep);
+    if (scratch) {
+      EXPECT_TRUE(s.is_sharing_violation()) << s.to_string();
+    } else {
+      EXPECT_TRUE(s.is_ok()) << s.to_string();
+      EXPECT_EQ(rep.deferred, 1);
+      EXPECT_EQ(rep.stale, 0);
+    }
+    EXPECT_TRUE(exists("ROB.NTX"));
+    EXPECT_TRUE(exists("ROB.$$I"));
+    user.close();
+    ASSERT_TRUE(dbf::recover_table(t, &rep).is_ok());
+    EXPECT_EQ(rep.stale, 1);
+    EXPECT_EQ(names_in(root_ + "/DANE"), std::vector<std::string>{"ROB.DBF"});
+  }
+}
+
 // The open routine finds the table missing and its backup beside the
 // packed copy: whatever the mode (A would offer to create it, P would
 // create it without asking), the table comes back from the backup with

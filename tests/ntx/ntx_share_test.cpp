@@ -15,6 +15,7 @@
 #include "dbf/ntx/ntx_lock.h"
 #include "dbf/ntx/ntx_verify.h"
 #include "ntx/ntx_test_util.h"
+#include "xbase/cp852.h"
 #include "xbase/error.h"
 
 namespace ntx {
@@ -285,61 +286,113 @@ TEST(NtxShare, TurnsOnASmallIndexSeeEachOthersChanges) {
 namespace ntx {
 namespace {
 
-// A writer that dies after any write of a save that is more than one write
-// (a run of inserts in one lock hold: splits all over the tree) leaves the
-// mark: a station that had the index open, and one that opens it afresh,
-// are told the index is damaged (general code 32) until the save's last
-// write is done; after it, both read every key.  No station ever reads the
-// half-written tree as if it were sound.
-TEST(NtxShare, WriterDeadInTheMiddleOfASaveIsReportedNotReadHalfWritten) {
+// The writer of a save that is more than one write (a run of inserts in one
+// lock hold: splits all over the tree) is ended right after its k-th write,
+// for every k: the before-images, the mark, each run of pages, the header.
+// Returns whether it finished its save.
+bool save_ended_after_write(const std::string& path, const NtxOptions& opt, int k) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    auto g = NtxFile::open(path, opt);
+    bool ok = g.is_ok() && (*g)->lock(true).is_ok();
+    for (uint32_t r = 1; ok && r <= 150; ++r) ok = (*g)->insert(u8(key(r * 197 % 30000 + 1)), 3000 + r).is_ok();
+    crash_after_page_write_for_test(k);
+    ok = ok && (*g)->unlock().is_ok();
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 86)) << status;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A station that had the index open, one that opens it afresh and one that
+// opens it read only find the index as the dead writer's last complete save
+// left it (the save undone under the lock) or with the whole save: never
+// damaged, never half written.  The before-images put back are removed.
+TEST(NtxShare, SaveOfAWriterDeadMidwayIsUndoneByTheNextStation) {
   ntx_test::TempDir dir;
   const std::string path = dir.file("H.NTX"), copy = dir.file("H.OLD");
   NtxOptions opt{.shared = true, .key_type = KeyType::Char};
   ASSERT_NO_FATAL_FAILURE(create_index(path, opt, 3000));
   std::filesystem::copy_file(path, copy);
-  int damaged_seen = 0, writes = 0;
+  std::vector<size_t> seen{0};  // keys the survivor read after the k-th write
   for (int k = 1;; ++k) {
     ASSERT_LT(k, 400);
     std::filesystem::copy_file(copy, path, std::filesystem::copy_options::overwrite_existing);
     auto survivor = NtxFile::open(path, opt);
     ASSERT_TRUE(survivor.is_ok());
     ASSERT_EQ(walk_locked(**survivor).size(), 3000u);  // its pages cached
-    pid_t pid = fork();
-    if (pid == 0) {
-      auto g = NtxFile::open(path, opt);
-      bool ok = g.is_ok() && (*g)->lock(true).is_ok();
-      for (uint32_t r = 1; ok && r <= 150; ++r) ok = (*g)->insert(u8(key(r * 197 % 30000 + 1)), 3000 + r).is_ok();
-      crash_after_page_write_for_test(k);
-      ok = ok && (*g)->unlock().is_ok();
-      _exit(ok ? 0 : 1);
+    const bool finished = save_ended_after_write(path, opt, k);
+    NtxOptions ro = opt;
+    ro.read_only = true;
+    // Who comes first puts the save right: each of them in turn.
+    std::vector<NtxResult<std::unique_ptr<NtxFile>>> fresh;
+    if (k % 2 == 0) fresh.push_back(NtxFile::open(path, k % 4 == 0 ? ro : opt));
+    seen.push_back(walk_locked(**survivor).size());
+    fresh.push_back(NtxFile::open(path, ro));
+    for (auto& f : fresh) {
+      ASSERT_TRUE(f.is_ok()) << "write " << k << ": " << f.status().message();
+      EXPECT_EQ(walk_locked(**f).size(), seen.back()) << "write " << k;
+      ASSERT_TRUE((*f)->lock(false).is_ok());
+      auto rep = verify_ntx(**f, {.strict = true});
+      ASSERT_TRUE((*f)->unlock().is_ok());
+      EXPECT_TRUE(rep.is_ok()) << "write " << k << ": " << rep.status().message();
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    const bool finished = WEXITSTATUS(status) == 0;
-    ASSERT_TRUE(finished || WEXITSTATUS(status) == 86) << WEXITSTATUS(status);
-    auto fresh = NtxFile::open(path, opt);
-    NtxStatus s = (*survivor)->lock(false);
-    if (s) {
-      EXPECT_EQ(walk_locked(**survivor).size(), 3150u) << "write " << k;
-      ASSERT_TRUE((*survivor)->unlock().is_ok());
-      ASSERT_TRUE(fresh.is_ok());
-      EXPECT_EQ(walk_locked(**fresh).size(), 3150u) << "write " << k;
-      // Only the save's last write makes the index usable again.
-      EXPECT_TRUE(finished || k == writes + 1) << "write " << k;
-    } else {
-      ++damaged_seen;
-      EXPECT_EQ(s.gen_code(), xb::kGenCorruption) << "write " << k;
-      EXPECT_FALSE(fresh.is_ok()) << "write " << k;
-      if (!fresh.is_ok()) {
-        EXPECT_EQ(fresh.status().gen_code(), xb::kGenCorruption);
-      }
-      writes = k;
+    fresh.clear();
+    (*survivor).reset();
+    if (k > 1 && seen.back() == 3000u) {  // the mark was written: the images were put back
+      EXPECT_FALSE(std::filesystem::exists(dir.file("H.$$B"))) << "write " << k;
     }
     if (finished) break;
   }
-  EXPECT_GE(damaged_seen, 3);  // the mark and at least two page runs
-  EXPECT_EQ(damaged_seen, writes);
+  // Undone after every write but the save's last one (the header), which
+  // completes it.
+  const size_t writes = seen.size() - 2;
+  ASSERT_GE(writes, 5u);  // the images, the mark, two page runs at least, the header
+  for (size_t k = 1; k <= writes + 1; ++k) EXPECT_EQ(seen[k], k < writes ? 3000u : 3150u) << "write " << k;
+}
+
+// What the undo cannot mend is reported: a save whose before-images are
+// missing, cut short or changed since leaves the index damaged (general code
+// 32) for the station that had it open and for a fresh open, which never read
+// the half-written tree.
+TEST(NtxShare, InterruptedSaveWithoutSoundBeforeImagesIsReported) {
+  ntx_test::TempDir dir;
+  const std::string path = dir.file("H.NTX"), copy = dir.file("H.OLD"), images = dir.file("H.$$B");
+  NtxOptions opt{.shared = true, .key_type = KeyType::Char};
+  ASSERT_NO_FATAL_FAILURE(create_index(path, opt, 3000));
+  std::filesystem::copy_file(path, copy);
+  struct Case {
+    const char* what;
+    void (*spoil)(const std::string&);
+  };
+  const Case cases[] = {
+      {"missing", [](const std::string& p) { std::filesystem::remove(p); }},
+      {"cut short", [](const std::string& p) { std::filesystem::resize_file(p, std::filesystem::file_size(p) - 100); }},
+      {"a page changed",
+       [](const std::string& p) {
+         std::FILE* f = std::fopen(p.c_str(), "r+b");
+         std::fseek(f, 2000, SEEK_SET);
+         std::fputc('#', f);
+         std::fclose(f);
+       }},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::copy_file(copy, path, std::filesystem::copy_options::overwrite_existing);
+    auto survivor = NtxFile::open(path, opt);
+    ASSERT_TRUE(survivor.is_ok());
+    ASSERT_EQ(walk_locked(**survivor).size(), 3000u);
+    ASSERT_FALSE(save_ended_after_write(path, opt, 4));  // the images, the mark, two runs of pages
+    c.spoil(images);
+    NtxStatus s = (*survivor)->lock(false);
+    EXPECT_EQ(s.gen_code(), xb::kGenCorruption) << c.what;
+    if (s) (void)(*survivor)->unlock();
+    auto fresh = NtxFile::open(path, opt);
+    ASSERT_FALSE(fresh.is_ok()) << c.what;
+    EXPECT_EQ(fresh.status().gen_code(), xb::kGenCorruption) << c.what;
+    EXPECT_NE(fresh.status().message().find(xb::pl("zapis przerwany na innym stanowisku")), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "dbf/intent.h"
 #include "dbf/lock_scheme.h"
 #include "dbf/ntx/internal/full_io.h"
 #include "dbf/ntx/ntx_lock.h"
@@ -27,23 +28,33 @@ using full_io::pread_all;
 
 int g_crash_after_writes = 0;
 
-// Every page and header write goes through here (the test hook counts them).
-bool pwrite_all(plat::File& f, const uint8_t* buf, size_t n, uint64_t off) {
-  const bool ok = full_io::pwrite_all(f, buf, n, off);
-  if (g_crash_after_writes > 0 && --g_crash_after_writes == 0) ::_exit(86);
-  return ok;
-}
+bool pwrite_all(plat::File& f, const uint8_t* buf, size_t n, uint64_t off) { return page_write(f, buf, n, off); }
 
 NtxStatus interrupted_save(const std::string& path) {
   return damaged(path, xb::pl("zapis przerwany na innym stanowisku (indeks do odbudowania)"));
 }
 
+// A save interrupted again while it was being put right is put right again;
+// a mark that keeps coming back this often is reported.
+constexpr int kSettleTries = 8;
+
 }  // namespace
+
+// Every page and header write goes through here (the test hook counts them).
+bool page_write(plat::File& f, const uint8_t* buf, size_t n, uint64_t off) {
+  const bool ok = full_io::pwrite_all(f, buf, n, off);
+  if (g_crash_after_writes > 0 && --g_crash_after_writes == 0) ::_exit(86);
+  return ok;
+}
 
 void crash_after_page_write_for_test(int n) { g_crash_after_writes = n; }
 
 NtxFile::NtxFile(std::unique_ptr<plat::File> file, std::string path, const NtxOptions& opt)
-    : file_(std::move(file)), path_(std::move(path)), name_(plat::program_form(path_)), opt_(opt) {}
+    : file_(std::move(file)),
+      path_(std::move(path)),
+      name_(plat::program_form(path_)),
+      images_path_(dbf::save_images_path(path_)),
+      opt_(opt) {}
 
 // A destructor has nobody to tell: the order's commit writes out first and
 // answers a failure, and a lock left goes with the file's close.
@@ -53,6 +64,7 @@ NtxFile::~NtxFile() {
     (void)unlock();
   }
   if (!opt_.shared && !opt_.read_only) (void)flush(false);
+  if (opt_.shared) forget_save_images();
   unmap_file();
 }
 
@@ -84,11 +96,28 @@ NtxResult<std::unique_ptr<NtxFile>> NtxFile::open(const std::string& path, const
   std::unique_ptr<NtxFile> f(new NtxFile(std::move(file), path, opt));
   NTX_TRY(f->take_share_byte());
   if (opt.shared) NTX_TRY(ofd_lock(*f->file_, kLockOffset, 1, LockKind::Shared, true, path));
-  NtxStatus s = f->load_header();
+  // A save another station left half done is put right first (the index
+  // as its last complete save left it).
+  NtxStatus s;
+  PageBytes hb;
+  for (int tries = 0; s; ++tries) {
+    if (!pread_all(*f->file_, hb.data(), kPageSize, 0)) {
+      s = damaged(path, xb::pl("zbiór krótszy niż nagłówek"));
+    } else if (!has_save_mark(hb.data())) {
+      break;
+    } else {
+      s = tries < kSettleTries ? f->settle_interrupted_save(opt.shared ? Hold::Shared : Hold::None)
+                               : interrupted_save(path);
+    }
+  }
+  if (s) s = f->load_header(&hb);
   // The lock is the descriptor's: one whose release fails goes with the
   // file's close (here and in lock and unlock below).
   if (opt.shared) (void)ofd_lock(*f->file_, kLockOffset, 1, LockKind::Unlock, true, path);
   if (!s) return s;
+  // Used by nobody else: the before-images of an earlier shared save are
+  // of no use any more.
+  if (opt.share_byte == ShareByte::Exclusive && !opt.read_only) (void)plat::fs().remove(f->images_path_);
   f->map_file();
   return f;
 }
@@ -191,7 +220,10 @@ NtxStatus NtxFile::write_changes(const std::vector<uint32_t>& dirty) {
     one_write = true;
     for (size_t k = 1; k < dirty.size() && one_write; ++k) one_write = dirty[k - 1] + kPageSize == dirty[k];
   }
-  if (opt_.shared && !one_write) NTX_TRY(write_save_mark());
+  if (opt_.shared && !one_write) {
+    NTX_TRY(write_save_images(dirty, uint16_t(header_.version + 1)));
+    NTX_TRY(write_save_mark());
+  }
   std::vector<uint8_t>& run = whole_;
   for (size_t j = dirty.size(); j > 0;) {
     size_t i = j - 1;
@@ -245,7 +277,7 @@ NtxStatus NtxFile::lock(bool write) {
   if (opt_.shared) {
     NTX_TRY(
         ofd_lock(*file_, kLockOffset, 1, write ? LockKind::Exclusive : LockKind::Shared, true, path_));
-    NtxStatus s = refresh_after_lock();
+    NtxStatus s = refresh_after_lock(write);
     if (!s) {
       if (lock_depth_ == 0) (void)ofd_lock(*file_, kLockOffset, 1, LockKind::Unlock, true, path_);
       return s;
@@ -272,14 +304,20 @@ NtxStatus NtxFile::unlock() {
 
 // A small index is read whole: the one read that tells whether another
 // program changed the file brings every page with it when it did.
-NtxStatus NtxFile::refresh_after_lock() {
+// A save another station left half done is put right first (an upgrade of
+// a lock held since before cannot meet one: nobody wrote meanwhile).
+NtxStatus NtxFile::refresh_after_lock(bool write) {
   const size_t want = file_size_ <= kWholeRead ? size_t(file_size_) : size_t(kPageSize);
   if (whole_.size() < want) whole_.resize(want);
   size_t got = 0;
-  if (plat::Status os = file_->read_at(0, whole_.data(), want, &got); !os)
-    return os_error(xb::kGenRead, xb::pl("Błąd odczytu zbioru indeksowego ") + name_, os.err());
-  if (got < kPageSize) return damaged(path_, xb::pl("zbiór krótszy niż nagłówek"));
-  if (has_save_mark(whole_.data())) return interrupted_save(path_);
+  for (int tries = 0;; ++tries) {
+    if (plat::Status os = file_->read_at(0, whole_.data(), want, &got); !os)
+      return os_error(xb::kGenRead, xb::pl("Błąd odczytu zbioru indeksowego ") + name_, os.err());
+    if (got < kPageSize) return damaged(path_, xb::pl("zbiór krótszy niż nagłówek"));
+    if (!has_save_mark(whole_.data())) break;
+    if (lock_depth_ > 0 || tries == kSettleTries) return interrupted_save(path_);
+    NTX_TRY(settle_interrupted_save(write ? Hold::Exclusive : Hold::Shared));
+  }
   uint16_t version = get16(whole_.data() + kOffVersion);
   uint32_t root = get32(whole_.data() + kOffRoot);
   if (version == header_.version && root == header_.root) return NtxStatus::ok();

@@ -24,14 +24,19 @@
 // a kGenCorruption status and never crashes or loops.
 //
 // Interrupted saves.  A shared save that cannot go out in one write (pages
-// apart from the header) first writes the header with the save mark
-// (kOffSaveMark), then the pages, then the header without it.  The mark is
-// set and cleared under one hold of the exclusive index lock, so whoever
-// takes the lock and finds it set knows that the writer died in the middle
-// of its save and that the tree may be half written: the lock, and so every
-// read and change of the index, answers the damage until the index is built
-// anew (the writer's intent record has the next open do it).  An exclusive
-// index needs no mark: its writer's intent record covers it.
+// apart from the header) first writes the pages it overwrites and the
+// header, as on the disk, to the before-images file (`NAME.$$B`,
+// ntx_save_images.cpp), then the header with the save mark (kOffSaveMark),
+// then the pages, then the header without it.  The mark is set and cleared
+// under one hold of the exclusive index lock, so whoever takes the lock (or
+// opens the index) and finds it set knows that the writer died in the
+// middle of its save: it puts the before-images back under the exclusive
+// lock (the index as its last complete save left it, header and update
+// counter included) and goes on.  Before-images that are missing or unsound
+// leave the mark, and every read and change of the index answers the damage
+// until the index is built anew (the writer's intent record has the next
+// open that finds the table unused do it).  An exclusive index needs no
+// mark: its writer's intent record covers it.
 #pragma once
 
 #include <cstdint>
@@ -167,7 +172,13 @@ class NtxFile {
   NtxStatus write_header();
   NtxStatus write_changes(const std::vector<uint32_t>& dirty);  // sorted offsets
   NtxStatus write_save_mark();
-  NtxStatus refresh_after_lock();
+  // Before-images of a shared save (ntx_save_images.cpp).
+  enum class Hold { None, Shared, Exclusive };
+  NtxStatus write_save_images(const std::vector<uint32_t>& dirty, uint16_t mark_version);
+  NtxStatus put_back_save(plat::File& f);
+  NtxStatus settle_interrupted_save(Hold held);
+  void forget_save_images();
+  NtxStatus refresh_after_lock(bool write);
   void drop_cache();
   void trim_cache();
   NtxResult<uint8_t*> page_mut(uint32_t offset);
@@ -207,6 +218,9 @@ class NtxFile {
   std::unique_ptr<plat::File> file_;
   std::string path_;
   std::string name_;
+  std::string images_path_;  // the before-images of our shared saves
+  std::vector<uint8_t> images_;
+  bool wrote_images_ = false;
   NtxOptions opt_;
   NtxHeader header_;
   KeyCompare cmp_;

@@ -35,3 +35,12 @@ inline bool sync(plat::File& f) {
 }
 
 }  // namespace ntx::full_io
+
+namespace ntx {
+
+// A write of index pages or of a header (the files' own and their
+// before-images): full_io::pwrite_all, counted by the test hook
+// crash_after_page_write_for_test.
+bool page_write(plat::File& f, const uint8_t* buf, size_t n, uint64_t off);
+
+}  // namespace ntx
