@@ -74,6 +74,10 @@ constexpr uint32_t kSeekTag = 0xFFFFFFFFu;
 constexpr uint32_t kOpsTag = 0xFFFFFFFEu;
 // Exit code of a child that was answered "not found" for a record that exists.
 constexpr int kSilentMiss = 5;
+// Exit code of a later open that was refused.
+constexpr int kRefused = 6;
+// Exit code of a process told of a damaged index (general code 32).
+constexpr int kDamage = 4;
 bool two_children(Op op) { return !is_exclusive(op); }
 
 }  // namespace
@@ -122,6 +126,9 @@ struct Harness::Impl {
   void fresh_copy();
   int child(Op op, int who, int report_fd, int go_fd, int step, int page_write, int power);
   int child_work(Op op, int who, int report_fd, int go_fd, int step, int page_write, plat::PowerLossFs* power);
+  // A station that opens the table shared after the kill, while the other
+  // one may still work, and seeks records that exist.
+  int late_open();
   // `power`: 0 the real file system; -1 the power-loss one, no cut (the
   // op's operations counted); n > 0 the power cut at the n-th operation.
   Outcome run(Op op, std::mt19937_64* rng, int step, int page_write = 0, int power = 0);
@@ -308,9 +315,41 @@ int Harness::Impl::child_work(Op op, int who, int report_fd, int go_fd, int step
   if (s && c) report();
   if (s && c) return 0;
   const dbf::Status& e = s ? c : s;
-  if (e.gen_code() == xb::kGenCorruption) return 4;
+  if (e.gen_code() == xb::kGenCorruption) {
+    std::fprintf(stderr, "child %d: %s\n", who, xb::cp852_to_utf8(e.to_string()).c_str());
+    return kDamage;
+  }
   std::fprintf(stderr, "child %d: %s\n", who, xb::cp852_to_utf8(e.to_string()).c_str());
   return 3;
+}
+
+int Harness::Impl::late_open() {
+  alerts.clear();
+  tables::ERASECHECKED();
+  xb::memvar::make_public("PRNTF") = xb::Value(0.0);  // an open that has to wait is refused
+  if (!tables::DBFOPEN(desc, "H")) {
+    for (const std::string& t : alerts) std::fprintf(stderr, "later open: %s\n", t.c_str());
+    return kRefused;
+  }
+  dbf::WorkArea& a = *areas->area(kArea);
+  const std::vector<uint32_t> base(base_live.begin(), base_live.end());
+  std::mt19937 rng(unsigned(::getpid()));
+  for (int i = 0; i < 20; ++i) {
+    const uint32_t id = base[rng() % base.size()];
+    dbf::Status k = a.seek(xb::Value(double(id)), false, false);
+    xb::Value got;
+    if (!k) {
+      std::fprintf(stderr, "later open: %s\n", xb::cp852_to_utf8(k.to_string()).c_str());
+      return k.gen_code() == xb::kGenCorruption ? kDamage : 3;
+    }
+    if (!a.found() || !a.get("ID", got) || uint32_t(got.num()) != id) {
+      std::fprintf(stderr, "later open: record %u not found\n", id);
+      return kSilentMiss;
+    }
+  }
+  dbf::Status c = areas->close(kArea);
+  if (!c) return c.gen_code() == xb::kGenCorruption ? kDamage : 3;
+  return 0;
 }
 
 // The next open after the children ended; "" when all is right.
@@ -401,9 +440,23 @@ Outcome Harness::Impl::run(Op op, std::mt19937_64* rng, int step, int page_write
     const bool killed = WIFSIGNALED(st) && WTERMSIG(st) == SIGKILL;
     const bool crashed = WIFEXITED(st) && WEXITSTATUS(st) == dbf::kCrashExitCode;
     if (i == 0) out.interrupted = killed || crashed;
+    if (i == 0 && out.interrupted && op == Op::kSharedSeek) {
+      // A station opening the table now, the other one maybe still at work.
+      const pid_t late = ::fork();
+      if (late == 0) ::_exit(late_open());
+      int ls = 0;
+      ::waitpid(late, &ls, 0);
+      const int code = WIFEXITED(ls) ? WEXITSTATUS(ls) : -1;
+      out.late_open = true;
+      out.late_refused = code == kRefused;
+      out.late_saw_damage = code == kDamage;
+      if (code == kSilentMiss) ++out.silent_misses;
+      if (code != 0) child_failure += "the later open ended with " + std::to_string(code) + "; ";
+    }
     const int code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    if (i > 0 && code == 4 && out.interrupted) {
+    if (i > 0 && code == kDamage && out.interrupted) {
       out.survivor_saw_damage = true;
+      child_failure += "child " + std::to_string(i) + " was told of a damaged index; ";
       continue;
     }
     if (code == kSilentMiss) {

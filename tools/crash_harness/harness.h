@@ -37,10 +37,17 @@ bool has_steps(Op op);
 struct Outcome {
   bool interrupted = false;  // killed, or ended at the injected step
   std::string failure;       // empty: the next open found everything right
-  // Shared cases: the process that went on working met the index the killed
-  // one left half written and was told so (general code 32), as it must be;
-  // the next open rebuilds it.  Not a failure, but counted.
+  // Shared cases: the process that went on working was told an index was
+  // damaged (general code 32): a failure, since the next station to take an
+  // index's lock puts back a save the killed one left half done.
   bool survivor_saw_damage = false;
+  // kSharedSeek, writer interrupted: a third process opened the table
+  // shared right after the kill (the other one maybe still at work) and
+  // sought records that exist; it was refused, or told of damage (each a
+  // failure).
+  bool late_open = false;
+  bool late_refused = false;
+  bool late_saw_damage = false;
   // kSharedSeek: seeks of records known to exist, and those answered "not
   // found" without an error (each one a failure).
   int seeks = 0;

@@ -9,7 +9,10 @@
 //     opened shared and seek records known to exist; one of them is ended
 //     right after each index page write of its run in turn (1, 2, 3, ...,
 //     from 1 again once a run ends before that write) in every other trial
-//     and killed at a random moment in the others (2,000 trials by default).
+//     and killed at a random moment in the others (2,000 trials by default);
+//     after each kill a third process opens the table shared and seeks
+//     records that exist.  Damage told, a refused open or a record not found
+//     is a failure.
 //
 //   crash_harness --power [trials per op] [seed] [op]
 //     power cuts (a file system that keeps only what was synced) at random
@@ -33,10 +36,14 @@ int main(int argc, char** argv) {
   std::mt19937_64 rng(seed);
   Harness h;
   int run = 0, interrupted = 0, failed = 0, steps = 0, damage_seen = 0, seeks = 0, misses = 0, page_kills = 0;
+  int late = 0, late_refused = 0, late_damage = 0;
   auto note = [&](Op op, const Outcome& o, const char* how) {
     ++run;
     interrupted += o.interrupted;
     damage_seen += o.survivor_saw_damage;
+    late += o.late_open;
+    late_refused += o.late_refused;
+    late_damage += o.late_saw_damage;
     seeks += o.seeks;
     misses += o.silent_misses;
     if (!o.failure.empty()) {
@@ -78,8 +85,10 @@ int main(int argc, char** argv) {
                 "%d interrupted, %d failures\n",
                 (unsigned long long)seed, run, page_kills, run - page_kills, interrupted, failed);
     std::printf("seeks of existing records by both processes: %d; answered \"not found\" without an error: %d; "
-                "survivors told of an index left half written: %d\n",
+                "survivors told of a damaged index: %d\n",
                 seeks, misses, damage_seen);
+    std::printf("opens of the table right after the kill: %d; refused: %d; told of a damaged index: %d\n", late,
+                late_refused, late_damage);
     return failed == 0 ? 0 : 1;
   }
   const int only = argc > 3 ? std::atoi(argv[3]) : -1;  // one op (its number in all_ops) or all
@@ -99,7 +108,7 @@ int main(int argc, char** argv) {
   }
   std::printf("kill harness, seed %llu: %d trials (%d random kills, %d injected steps), %d interrupted, %d failures\n",
               (unsigned long long)seed, run, run - steps, steps, interrupted, failed);
-  std::printf("shared cases where the surviving process was told of the index the killed one left half written: %d; "
+  std::printf("shared cases where the surviving process was told of a damaged index: %d; "
               "seeks answered \"not found\" without an error: %d of %d\n",
               damage_seen, misses, seeks);
   return failed == 0 ? 0 : 1;
