@@ -117,7 +117,9 @@ NtxResult<std::unique_ptr<NtxFile>> NtxFile::open(const std::string& path, const
   if (!s) return s;
   // Used by nobody else: the before-images of an earlier shared save are
   // of no use any more.
-  if (opt.share_byte == ShareByte::Exclusive && !opt.read_only) (void)plat::fs().remove(f->images_path_);
+  if (plat::FileInfo info; opt.share_byte == ShareByte::Exclusive && !opt.read_only &&
+                            plat::fs().stat(f->images_path_, &info).is_ok())
+    (void)plat::fs().remove(f->images_path_);
   f->map_file();
   return f;
 }
