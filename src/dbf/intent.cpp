@@ -539,7 +539,7 @@ Status recover_table(const std::string& table_path, RecoveryReport* report,
         // half done), only keys it had not yet saved are missing.  The next
         // open that finds the table unused rebuilds the indexes.
         ++r.deferred;
-        (void)j.unlock(slot_offset(k), 1);
+        (void)j.unlock(slot_offset(k), 1);  // released with the journal's close anyway
         continue;
       }
       if (s && r.stale == 0 && on_stale) on_stale(in);

@@ -502,6 +502,7 @@ bool POPRD(bool interactive, bool full, bool trial, const DocCheckOptions& optio
       tables::ZEVACLOSE(std::string("PACZKA"));
     } else if (!area_of("PACZKA") && OPENPACZ()) {
       if (dbf::WorkArea* p = area_of("PACZKA")) {
+        // checked() raises a failure to the run's error handler, which shows it.
         (void)dbf::checked("DBSETORDER", [&] { return p->set_order(pack_order); });
         if (pack_recno >= 1 && pack_recno <= p->reccount())
           (void)dbf::checked("DBGOTO", [&] { return p->go_to(pack_recno); });

@@ -1,3 +1,7 @@
+// Long on purpose for now: the posting of a package is one all-or-nothing
+// run whose steps share its state (the undo on failure reaches every step);
+// it is split by step when the FK folder is divided into rooms.
+
 #include "fk/package_posting.h"
 
 #include <algorithm>

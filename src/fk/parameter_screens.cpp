@@ -1,3 +1,7 @@
+// Long on purpose for now: the FK parameter screens and their printouts
+// share one table of fields; they are split per screen when the FK folder
+// is divided into rooms.
+
 #include "fk/parameter_screens.h"
 
 #include <algorithm>

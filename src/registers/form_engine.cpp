@@ -1,3 +1,7 @@
+// Long on purpose for now: the form engine's scope, drawing, writes, print
+// and command bar still share its state here; they move into rooms of one
+// subject each (its state in one internal header) in the next restructuring.
+
 #include "registers/form_engine.h"
 #include "registers/form_parts.h"
 

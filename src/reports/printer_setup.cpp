@@ -1,3 +1,7 @@
+// Long on purpose for now: the printer record's dialogs (main, dot-matrix,
+// PDF emulator) and the test page share the record being edited; they are
+// split per dialog when the reports folder is next divided.
+
 #include "reports/printer_setup.h"
 
 #include <algorithm>

@@ -119,7 +119,7 @@ NtxResult<std::unique_ptr<NtxFile>> NtxFile::open(const std::string& path, const
   // of no use any more.
   if (plat::FileInfo info; opt.share_byte == ShareByte::Exclusive && !opt.read_only &&
                             plat::fs().stat(f->images_path_, &info).is_ok())
-    (void)plat::fs().remove(f->images_path_);
+    (void)plat::fs().remove(f->images_path_);  // unused without a mark; tried again at the next open
   f->map_file();
   return f;
 }
@@ -297,6 +297,7 @@ NtxStatus NtxFile::unlock() {
   NtxStatus s;
   if (opt_.shared) {
     if (lock_write_) s = flush(false);
+    // The save's failure is the answer; a lock still held goes with the close.
     (void)ofd_lock(*file_, kLockOffset, 1, LockKind::Unlock, true, path_);
   }
   lock_write_ = false;

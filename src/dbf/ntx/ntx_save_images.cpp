@@ -160,11 +160,13 @@ NtxStatus NtxFile::settle_interrupted_save(Hold held) {
   NtxStatus s;
   if (held != Hold::Exclusive || rw) s = ofd_lock(*w, kLockOffset, 1, LockKind::Exclusive, true, path_);
   if (s) s = put_back_save(*w);
+  // An unlock that fails is released with the handle's close all the same.
   if (rw) (void)ofd_lock(*rw, kLockOffset, 1, LockKind::Unlock, true, path_);
   NtxStatus back;
   if (held == Hold::Shared) {
     back = ofd_lock(*file_, kLockOffset, 1, LockKind::Shared, true, path_);  // from exclusive: at once
   } else if (held == Hold::None && !rw) {
+    // Released with the index's close if this fails.
     (void)ofd_lock(*file_, kLockOffset, 1, LockKind::Unlock, true, path_);
   }
   return s ? back : s;
@@ -179,7 +181,7 @@ void NtxFile::forget_save_images() {
   if (!ofd_lock(*file_, kLockOffset, 1, LockKind::Exclusive, false, path_)) return;
   PageBytes hb;
   if (full_io::pread_all(*file_, hb.data(), kPageSize, 0) && !has_save_mark(hb.data()))
-    (void)plat::fs().remove(images_path_);
+    (void)plat::fs().remove(images_path_);  // one left behind is removed by the next exclusive open
   (void)ofd_lock(*file_, kLockOffset, 1, LockKind::Unlock, true, path_);
 }
 

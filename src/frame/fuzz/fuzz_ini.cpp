@@ -23,7 +23,7 @@ const std::string& scratch() {
 
 void written_reads_back(const std::string& section, const std::string& key, const std::string& value) {
   const std::string missing = "\x01(none)";
-  (void)plat::write_file_atomic(scratch(), "");
+  (void)plat::write_file_atomic(scratch(), "");  // scratch: a failed empty only ends the round
   auto ini = frame::TIniFile::New(scratch());
   ini->WriteString(section, key, value);
   if (!ini->UpdateFile()) return;
@@ -31,7 +31,7 @@ void written_reads_back(const std::string& section, const std::string& key, cons
       frame::TIniFile::New(scratch())->ReadString(section, key, missing) != value)
     std::abort();
   if (section.empty()) return;  // INI_FILE keeps keys in sections only
-  (void)plat::write_file_atomic(scratch(), "");
+  (void)plat::write_file_atomic(scratch(), "");  // scratch: a failed empty only ends the round
   auto f = frame::INIFILE(xb::Value(scratch()), xb::Value(1));
   const bool taken = !f->SetValue(section, key, xb::Value(value)).is_nil();
   if (!f->Close() || !taken) return;

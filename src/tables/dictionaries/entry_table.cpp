@@ -49,7 +49,7 @@ bool EntryTable::consistent() const {
   for (size_t i = 0; i < entries_.size(); ++i) {
     if (entries_[i].number != field_texts_[i].number) return false;
     std::vector<std::string> bad;
-    (void)parse_fields(field_texts_[i].fields, &bad);
+    (void)parse_fields(field_texts_[i].fields, &bad);  // only the list of bad texts is asked here
     if (!bad.empty()) return false;
   }
   return true;
