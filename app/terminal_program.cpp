@@ -7,7 +7,7 @@
 
 #include "console/console.h"
 #include "console/terminal_backend.h"
-#include "fk/register_all.h"
+#include "fk/shell/register_all.h"
 #include "session/error_system.h"
 #include "xbase/cp852.h"
 

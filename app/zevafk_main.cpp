@@ -8,7 +8,7 @@
 // SIGTERM and SIGHUP end the run through that same end of work at the next
 // key read or failed operation (console/signals.h).  Exit codes as
 // terminal_program.h says.
-#include "fk/shell.h"
+#include "fk/shell/shell.h"
 #include "terminal_program.h"
 
 int main() { return app::run_on_terminal("zevafk", fk::run_tool); }

@@ -9,25 +9,25 @@ set(ZV_UNITY_ALONE
   src/console/terminal_keys.cpp
   src/console/widgets/memo_edit.cpp
   src/dbf/dbt_file.cpp
-  src/fk/account_entry.cpp
-  src/fk/account_lookups.cpp
-  src/fk/account_structure.cpp
-  src/fk/analytic_segments.cpp
-  src/fk/balances.cpp
-  src/fk/checks_merge.cpp
-  src/fk/dictionary_lists.cpp
-  src/fk/document_checks.cpp
-  src/fk/fk_open.cpp
-  src/fk/fk_tables.cpp
-  src/fk/group_dialogs.cpp
-  src/fk/maintenance_kso.cpp
-  src/fk/menu_tree.cpp
-  src/fk/months.cpp
-  src/fk/package_posting.cpp
-  src/fk/parameter_screens.cpp
-  src/fk/renumber.cpp
-  src/fk/run_frame.cpp
-  src/fk/shell.cpp
+  src/fk/accounts/account_entry.cpp
+  src/fk/accounts/account_lookups.cpp
+  src/fk/accounts/account_structure.cpp
+  src/fk/accounts/analytic_segments.cpp
+  src/fk/accounts/dictionary_lists.cpp
+  src/fk/accounts/group_dialogs.cpp
+  src/fk/checks/checks_merge.cpp
+  src/fk/data/balances.cpp
+  src/fk/data/fk_open.cpp
+  src/fk/data/fk_tables.cpp
+  src/fk/data/months.cpp
+  src/fk/maintenance/maintenance_kso.cpp
+  src/fk/maintenance/renumber.cpp
+  src/fk/maintenance/run_frame.cpp
+  src/fk/posting/document_checks.cpp
+  src/fk/posting/package_posting.cpp
+  src/fk/settings/parameter_screens.cpp
+  src/fk/shell/menu_tree.cpp
+  src/fk/shell/shell.cpp
   src/registers/lookup_list.cpp
   src/registers/menu_bar.cpp
   src/registers/record_register.cpp

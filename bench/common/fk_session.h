@@ -9,7 +9,7 @@
 
 #include "console/console.h"
 #include "console/headless_backend.h"
-#include "fk/register_all.h"
+#include "fk/shell/register_all.h"
 #include "platform/paths.h"
 
 namespace bench {

@@ -21,7 +21,7 @@
 #include "dbf/table.h"
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
-#include "fk/chart_check.h"
+#include "fk/accounts/chart_check.h"
 #include "xbase/builtins.h"
 #include "xbase/eval/eval_builtins.h"
 #include "xbase/memvar.h"

@@ -19,7 +19,7 @@
 #include "dbf/table.h"
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
-#include "fk/account_kinds.h"
+#include "fk/accounts/account_kinds.h"
 
 namespace {
 

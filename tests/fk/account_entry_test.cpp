@@ -7,10 +7,10 @@
 
 #include "chart_check_fixture.h"
 #include "console/headless_backend.h"
-#include "fk/account_entry.h"
-#include "fk/account_lookups.h"
-#include "fk/analytic_segments.h"
-#include "fk/placeholders.h"
+#include "fk/accounts/account_entry.h"
+#include "fk/accounts/account_lookups.h"
+#include "fk/accounts/analytic_segments.h"
+#include "fk/shell/placeholders.h"
 #include "ui/get_ext.h"
 
 namespace fk {

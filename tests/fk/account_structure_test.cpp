@@ -1,11 +1,11 @@
 // Account pictures, amount texts, group filters and control levels over a
 // real chart of accounts and balance card in a temporary folder.
-#include "fk/account_structure.h"
+#include "fk/accounts/account_structure.h"
 
 #include <gtest/gtest.h>
 
 #include "dbf/work_area.h"
-#include "fk/fk_vars.h"
+#include "fk/data/fk_vars.h"
 #include "xbase/numfmt.h"
 #include "tables/table_fixture.h"
 #include "xbase/cp852.h"

@@ -9,7 +9,7 @@
 #include "dbf/table.h"
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
-#include "fk/accounts.h"
+#include "fk/accounts/accounts.h"
 #include "xbase/memvar.h"
 
 namespace fk {

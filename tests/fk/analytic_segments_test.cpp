@@ -4,13 +4,13 @@
 // and the same routines reached by name.
 #include <gtest/gtest.h>
 
-#include "fk/chart_check.h"
+#include "fk/accounts/chart_check.h"
 #include "xbase/memvar.h"
 #include "xbase/routines.h"
 
 #include "chart_check_fixture.h"
-#include "fk/account_entry.h"
-#include "fk/analytic_segments.h"
+#include "fk/accounts/account_entry.h"
+#include "fk/accounts/analytic_segments.h"
 
 namespace fk {
 namespace {

@@ -7,8 +7,8 @@
 #include "dbf/table.h"
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
-#include "fk/account_kinds.h"
-#include "fk/balances.h"
+#include "fk/accounts/account_kinds.h"
+#include "fk/data/balances.h"
 #include "xbase/memvar.h"
 
 namespace fk {

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "fk/account_kinds.h"
-#include "fk/account_structure.h"
-#include "fk/chart_check.h"
-#include "fk/fk_areas.h"
+#include "fk/accounts/account_kinds.h"
+#include "fk/accounts/account_structure.h"
+#include "fk/accounts/chart_check.h"
+#include "fk/data/fk_areas.h"
 #include "xbase/strfun.h"
-#include "fk/value_edit.h"
+#include "fk/accounts/value_edit.h"
 #include "maintenance_fixture.h"
 #include "ui/read_modal.h"
 

@@ -1,7 +1,7 @@
 // Duplicate accounts in the balance card (DUPKSO): "Kontrola" lists them,
 // "Naprawa" removes every copy after the first and lists the amounts it
 // removed; the report printed through DR_RAPORT.
-#include "fk/checks_dup.h"
+#include "fk/checks/checks_dup.h"
 
 #include <fstream>
 #include <iterator>

@@ -1,6 +1,6 @@
 // The journal register against the turnovers (K_SP3): its verdict, the
 // screen list of the check rows from the current month on, the print.
-#include "fk/checks_journal.h"
+#include "fk/checks/checks_journal.h"
 
 #include <fstream>
 #include <iterator>

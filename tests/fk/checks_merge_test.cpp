@@ -1,7 +1,7 @@
 // The balance card against the annual turnovers (K_SP2): the full ordered
 // merge of both account streams, the current month counted or not, the
 // result table removed afterwards, its report and screen.
-#include "fk/checks_merge.h"
+#include "fk/checks/checks_merge.h"
 
 #include <fstream>
 #include <iterator>

@@ -1,7 +1,7 @@
 // The debit/credit sum checks of KSO, OBRMC and OBRROCZ on small real
 // tables: their boxes and verdicts exactly, off-balance accounts left out,
 // Esc, a bad month, the annual check's screen and print.
-#include "fk/checks_sums.h"
+#include "fk/checks/checks_sums.h"
 
 #include <algorithm>
 #include <array>

@@ -1,14 +1,14 @@
 // Document checks before posting on real tables: the item rules, balance,
 // off-balance items, the cost circle, the journal and number checks, Esc,
 // and the error report as printed.
-#include "fk/document_checks.h"
+#include "fk/posting/document_checks.h"
 
 #include <fstream>
 #include <iterator>
 
 #include "console/keys.h"
 #include "common/processes.h"
-#include "fk/fk_open.h"
+#include "fk/data/fk_open.h"
 #include "platform/fault_fs.h"
 #include "posting_fixture.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "fk/register_all.h"
+#include "fk/shell/register_all.h"
 #include "xbase/routines.h"
 
 namespace fk {

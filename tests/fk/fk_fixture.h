@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "fk/fk_open.h"
-#include "fk/fk_tables.h"
+#include "fk/data/fk_open.h"
+#include "fk/data/fk_tables.h"
 #include "tables/table_fixture.h"
 #include "ui/progress.h"
 

@@ -1,13 +1,13 @@
 // The group and control-level dialogs on the headless console: keys in,
 // screen text and the filter state or levels out.
-#include "fk/group_dialogs.h"
+#include "fk/accounts/group_dialogs.h"
 
 #include <gtest/gtest.h>
 
 #include "console/keys.h"
 #include "console/widgets/get_field.h"
-#include "fk/account_structure.h"
-#include "fk/fk_vars.h"
+#include "fk/accounts/account_structure.h"
+#include "fk/data/fk_vars.h"
 #include "tables/table_fixture.h"
 #include "ui/register_ui.h"
 #include "xbase/cp852.h"

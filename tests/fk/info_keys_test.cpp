@@ -3,8 +3,8 @@
 
 #include <regex>
 
-#include "fk/info_keys.h"
-#include "fk/shell.h"
+#include "fk/shell/info_keys.h"
+#include "fk/shell/shell.h"
 #include "fk/shell_fixture.h"
 #include "xbase/memvar.h"
 #include "xbase/routines.h"

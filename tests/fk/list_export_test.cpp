@@ -6,7 +6,7 @@
 
 #include "checks_fixture.h"
 #include "console/headless_backend.h"
-#include "fk/maintenance.h"
+#include "fk/maintenance/maintenance.h"
 #include "ui/alert.h"
 #include "xbase/memvar.h"
 

@@ -8,7 +8,7 @@
 
 #include "checks_fixture.h"
 #include "dbf/ntx/ntx_order.h"
-#include "fk/maintenance.h"
+#include "fk/maintenance/maintenance.h"
 #include "ui/alert.h"
 #include "xbase/collate.h"
 #include "xbase/strfun.h"

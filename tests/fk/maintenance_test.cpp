@@ -1,6 +1,6 @@
 // Table maintenance on real tables in a temporary data folder, through the
 // headless console.
-#include "fk/maintenance.h"
+#include "fk/maintenance/maintenance.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The menu tree through OLMAR on the headless console.
 #include <gtest/gtest.h>
 
-#include "fk/menu_tree.h"
-#include "fk/placeholders.h"
-#include "fk/shell.h"
+#include "fk/shell/menu_tree.h"
+#include "fk/shell/placeholders.h"
+#include "fk/shell/shell.h"
 #include "fk/shell_fixture.h"
 
 namespace fk {

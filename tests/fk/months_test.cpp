@@ -1,8 +1,8 @@
 // Posting months of a financial year starting in April 2024.
 #include <gtest/gtest.h>
 
-#include "fk/months.h"
-#include "fk/register_fk.h"
+#include "fk/data/months.h"
+#include "fk/shell/register_fk.h"
 #include "ui/ui_fixture.h"
 #include "xbase/dates.h"
 #include "xbase/cp852.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fk/named_routines.h"
+#include "fk/shell/named_routines.h"
 #include "maintenance_fixture.h"
 #include "xbase/args.h"
 #include "xbase/routines.h"

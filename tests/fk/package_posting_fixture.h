@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "fk/package_posting.h"
-#include "fk/parameters.h"
-#include "fk/period_guard.h"
-#include "fk/posting_journal.h"
+#include "fk/posting/package_posting.h"
+#include "fk/settings/parameters.h"
+#include "fk/settings/period_guard.h"
+#include "fk/posting/posting_journal.h"
 #include "frame/mem_file.h"
 #include "platform/files.h"
 #include "posting_fixture.h"

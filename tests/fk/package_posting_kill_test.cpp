@@ -19,7 +19,7 @@
 #include "dbf/intent.h"
 #include "dbf/ntx/ntx_order.h"
 #include "dbf/table.h"
-#include "fk/checks_sums.h"
+#include "fk/checks/checks_sums.h"
 #include "tables/ui_bridge.h"
 #include "package_posting_fixture.h"
 

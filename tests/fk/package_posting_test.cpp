@@ -2,14 +2,14 @@
 // doubles: the ledger update of a month, the return-code ladder, the
 // package month texts, the duplicate check both ways, keeping the package,
 // the identifier file and the month routines.
-#include "fk/package_posting.h"
+#include "fk/posting/package_posting.h"
 
 #include <fstream>
 #include <iterator>
 #include <set>
 
 #include "console/keys.h"
-#include "fk/fk_open.h"
+#include "fk/data/fk_open.h"
 #include "platform/fault_fs.h"
 #include "package_posting_fixture.h"
 

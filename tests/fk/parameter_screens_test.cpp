@@ -2,7 +2,7 @@
 // station's screen never undoes another's), the validators, the rights,
 // the PK screen leaving MEMGRDEN alone, the cost-sheet headers' file and
 // the printout's lines.
-#include "fk/parameter_screens.h"
+#include "fk/settings/parameter_screens.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -12,8 +12,8 @@
 #include <map>
 
 #include "common/temp_dir.h"
-#include "fk/fk_vars.h"
-#include "fk/parameters.h"
+#include "fk/data/fk_vars.h"
+#include "fk/settings/parameters.h"
 #include "fk/shell_fixture.h"
 #include "frame/mem_file.h"
 #include "platform/files.h"

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "checks_fixture.h"
-#include "fk/parameter_screens.h"
-#include "fk/parameters.h"
+#include "fk/settings/parameter_screens.h"
+#include "fk/settings/parameters.h"
 
 namespace fk_test {
 namespace {

@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "common/temp_dir.h"
-#include "fk/parameters.h"
-#include "fk/period_guard.h"
+#include "fk/settings/parameters.h"
+#include "fk/settings/period_guard.h"
 #include "fk/shell_fixture.h"
 #include "frame/mem_file.h"
 #include "platform/files.h"

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "checks_fixture.h"
-#include "fk/account_structure.h"
-#include "fk/document_checks.h"
-#include "fk/fk_tables.h"
-#include "fk/months.h"
+#include "fk/accounts/account_structure.h"
+#include "fk/posting/document_checks.h"
+#include "fk/data/fk_tables.h"
+#include "fk/data/months.h"
 #include "xbase/dates.h"
 
 namespace fk_test {

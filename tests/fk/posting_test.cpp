@@ -2,13 +2,13 @@
 // trial-posting folder check and journal ordinals, on real files.
 #include <filesystem>
 
-#include "fk/accounts.h"
-#include "fk/balances.h"
+#include "fk/accounts/accounts.h"
+#include "fk/data/balances.h"
 #include "fk/fk_fixture.h"
-#include "fk/months.h"
-#include "fk/parameters.h"
-#include "fk/posting.h"
-#include "fk/register_all.h"
+#include "fk/data/months.h"
+#include "fk/settings/parameters.h"
+#include "fk/posting/posting.h"
+#include "fk/shell/register_all.h"
 #include "frame/mem_file.h"
 #include "platform/files.h"
 #include "tables/table_open.h"

@@ -1,7 +1,7 @@
 // The bounded-memory record sort: the same order as an in-memory sort
 // whatever the number of runs, nothing left in the folder, a failed
 // scratch write reported.
-#include "fk/record_sort.h"
+#include "fk/maintenance/record_sort.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // One call registers the routines of every layer, real ones and not the
 // placeholders of the layers below; calling it again changes nothing.
-#include "fk/register_all.h"
+#include "fk/shell/register_all.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "dbf/work_area.h"
-#include "fk/fk_vars.h"
-#include "fk/renumber.h"
+#include "fk/data/fk_vars.h"
+#include "fk/maintenance/renumber.h"
 #include "fk_fixture.h"
 #include "tables/table_open.h"
 #include "xbase/dates.h"

@@ -5,8 +5,8 @@
 
 #include <fstream>
 
-#include "fk/journal_register.h"
-#include "fk/renumber.h"
+#include "fk/maintenance/journal_register.h"
+#include "fk/maintenance/renumber.h"
 #include "renumber_fixture.h"
 #include "xbase/memvar.h"
 

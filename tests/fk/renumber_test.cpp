@@ -1,17 +1,17 @@
 // Document and journal renumbering on real turnover tables in a temporary
 // data folder.
-#include "fk/renumber.h"
-#include "fk/run_frame.h"
+#include "fk/maintenance/renumber.h"
+#include "fk/maintenance/run_frame.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "dbf/work_area.h"
-#include "fk/fk_vars.h"
-#include "fk/months.h"
-#include "fk/parameters.h"
-#include "fk/posting.h"
+#include "fk/data/fk_vars.h"
+#include "fk/data/months.h"
+#include "fk/settings/parameters.h"
+#include "fk/posting/posting.h"
 #include "platform/fault_fs.h"
 #include "renumber_fixture.h"
 #include "tables/table_open.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fk/register_fk.h"
+#include "fk/shell/register_fk.h"
 #include "ui/ui_fixture.h"
 #include "xbase/cp852.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fk/shell.h"
+#include "fk/shell/shell.h"
 #include "fk/shell_fixture.h"
 #include "common/current_dir.h"
 #include "common/temp_dir.h"
@@ -14,8 +14,8 @@
 #include "frame/typed_file.h"
 #include "xbase/error.h"
 #include "xbase/memvar.h"
-#include "fk/parameters.h"
-#include "fk/period_guard.h"
+#include "fk/settings/parameters.h"
+#include "fk/settings/period_guard.h"
 #include "frame/mem_file.h"
 #include "platform/files.h"
 
