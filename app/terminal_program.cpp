@@ -29,13 +29,13 @@ int run_on_terminal(const char* name, const std::function<void()>& program, cons
     // it ends the program as fatal all the same, with the terminal restored.
     try {
       fk::register_everything();
-      frame::session::ERRORSYS();
+      session::ERRORSYS();
       // A SIGTERM (a window being closed) asks before the work ends.
-      frame::session::ask_before_requested_end(true);
-      code = frame::session::run_program(program, &warning);
+      session::ask_before_requested_end(true);
+      code = session::run_program(program, &warning);
       if (after) after();
     } catch (const std::exception& e) {
-      code = frame::session::kFatalExitCode;
+      code = session::kFatalExitCode;
       warning = xb::pl("Nieoczekiwany wyjątek programu: ") + e.what();
     }
     con::set_active_console(nullptr);

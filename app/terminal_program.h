@@ -1,7 +1,7 @@
 // The start of a program on the terminal console, shared by the program
 // entries: the terminal is opened, every routine of the system registered
 // by name, the program's error handler (ERRORSYS) installed, and `program`
-// run through frame::session::run_program, so that however the run ends its
+// run through session::run_program, so that however the run ends its
 // end of work follows (process-register entry, logged-user mark, tables
 // committed and closed); `after` runs while the console is still there.
 // The terminal is restored once the console is gone, and the warning of the

@@ -13,8 +13,8 @@ int main() {
   return app::run_on_terminal(
       "zevashell",
       [] {
-        if (!frame::session::SETSHELL()) return;
-        frame::session::STARTER(xb::Value(), "M");
+        if (!session::SETSHELL()) return;
+        session::STARTER(xb::Value(), "M");
       },
-      [] { frame::session::CLEARSHELL(); });
+      [] { session::CLEARSHELL(); });
 }

@@ -41,7 +41,7 @@
 #include "session/register_session.h"
 #include "platform/paths.h"
 #include "tables/areas.h"
-#include "tables/routines_reg.h"
+#include "tables/register_tables.h"
 #include "ui/register_ui.h"
 #include "xbase/builtins.h"
 #include "xbase/eval/eval_builtins.h"
@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
   ntx::install_ntx();
   ui::register_ui();
   frame::register_frame_values();
-  frame::session::register_session();
+  session::register_session();
   dbf::WorkAreas& areas = tables::work_areas();
 
   const std::string table = dir + "/T.DBF";
@@ -114,12 +114,12 @@ int main(int argc, char** argv) {
   for (long i = 0; i < locks; ++i) check(areas.area(kArea)->append_blank(), "append");
   check(areas.close(kArea), "close");
   // The register exists before the stations start.
-  if (!frame::session::OPENLOCKS()) return 1;
-  frame::session::CLOSELOCKS();
+  if (!session::OPENLOCKS()) return 1;
+  session::CLOSELOCKS();
 
   auto run = [&](bool tracked) {
     return in_processes([&, tracked](int p) {
-      if (tracked && !frame::session::OPENLOCKS()) return 2;
+      if (tracked && !session::OPENLOCKS()) return 2;
       if (!areas.use(kArea, table, "T", dbf::OpenMode{true, false})) return 3;
       dbf::WorkArea& a = *areas.area(kArea);
       for (long i = 1; i <= each; ++i) {
@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
         if (!a.lock_record(rec, true) || !a.unlock(rec)) return 4;
       }
       (void)areas.close(kArea);
-      if (tracked) frame::session::CLOSELOCKS();
+      if (tracked) session::CLOSELOCKS();
       return 0;
     });
   };
@@ -138,11 +138,11 @@ int main(int argc, char** argv) {
   const long held = std::min(locks, 1000L);
   (void)in_processes_once([&](int p) {
     if (p > 0) return 0;
-    if (!frame::session::OPENLOCKS() || !areas.use(kArea, table, "T", dbf::OpenMode{true, false})) return 2;
+    if (!session::OPENLOCKS() || !areas.use(kArea, table, "T", dbf::OpenMode{true, false})) return 2;
     for (long i = 1; i <= held; ++i)
       if (!areas.area(kArea)->lock_record(uint32_t(i), true)) return 4;
     (void)areas.close(kArea);
-    frame::session::CLOSELOCKS();
+    session::CLOSELOCKS();
     return 0;
   });
   const double on_grown = run(true);

@@ -73,19 +73,19 @@ bool IniFileObject::OpenFile(const std::string& file_name, int write_mode) {
     // The lock makes an empty file when there is none; writers replace the
     // file only under it, so the handle opened next reads the locked file.
     if (plat::Status st = lock_.acquire(file_name); !st) {
-      error_ = st.dos_code();
+      error_ = st.os_code();
       return false;
     }
   }
   if (plat::Status st = plat::handles().open(plat::resolve(file_name), plat::OpenMode::kRead, &handle_); !st) {
-    error_ = st.dos_code();
+    error_ = st.os_code();
     lock_.release();
     return false;
   }
   if (write_mode == 2) return true;  // created anew: the old content is not read
   std::string text;
   if (plat::Status st = read_all(handle_, text); !st) {
-    error_ = st.dos_code();
+    error_ = st.os_code();
     return true;
   }
   read_contents(text);

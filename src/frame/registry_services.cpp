@@ -6,7 +6,7 @@
 namespace frame {
 namespace {
 
-namespace reg = plat::registry;
+namespace registry = plat::registry;
 using xb::Args;
 using xb::arg;
 using xb::Value;
@@ -16,15 +16,15 @@ std::string zurerez(const std::string& name) { return std::string(kZurerezKey) +
 }  // namespace
 
 bool REGADDKEY(const std::string& name, const std::string& value) {
-  return reg::set_value(reg::Root::kCurrentUser, zurerez(name), "", value).is_ok();
+  return registry::set_value(registry::Root::kCurrentUser, zurerez(name), "", value).is_ok();
 }
 
 std::string REGREADKEY(const std::string& name) {
-  return reg::get_value(reg::Root::kCurrentUser, zurerez(name), "").value_or("");
+  return registry::get_value(registry::Root::kCurrentUser, zurerez(name), "").value_or("");
 }
 
 bool REGCLEARKEY(const std::string& name) {
-  return reg::delete_key(reg::Root::kCurrentUser, zurerez(name), true).is_ok();
+  return registry::delete_key(registry::Root::kCurrentUser, zurerez(name), true).is_ok();
 }
 
 void register_registry_services() {

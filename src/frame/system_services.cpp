@@ -23,7 +23,7 @@
 namespace frame {
 namespace {
 
-namespace reg = plat::registry;
+namespace registry = plat::registry;
 using xb::Args;
 using xb::arg;
 using xb::Value;
@@ -32,7 +32,7 @@ constexpr int kWinSuccess = 0, kWinNotFound = 2, kWinNoMoreItems = 259;
 constexpr const char* kProgramVersion = "1.0.0.0";
 
 struct RegPath {
-  reg::Root root = reg::Root::kCurrentUser;
+  registry::Root root = registry::Root::kCurrentUser;
   std::string key;   // without the last component
   std::string last;  // value name or last key component
   bool valid = false;
@@ -42,7 +42,7 @@ struct RegPath {
 RegPath split(const std::string& path) {
   RegPath p;
   size_t first = path.find('\\');
-  auto root = reg::parse_root(path.substr(0, first));
+  auto root = registry::parse_root(path.substr(0, first));
   if (!root) return p;
   p.root = *root;
   p.valid = true;
@@ -56,7 +56,7 @@ RegPath split(const std::string& path) {
 
 std::optional<std::vector<std::string>> children(const RegPath& p, bool keys) {
   if (!p.valid) return std::nullopt;
-  return keys ? reg::subkeys(p.root, p.whole()) : reg::value_names(p.root, p.whole());
+  return keys ? registry::subkeys(p.root, p.whole()) : registry::value_names(p.root, p.whole());
 }
 
 int count(const std::string& path, bool keys) {
@@ -79,15 +79,15 @@ int report_enum(int code) {
 
 bool delete_key(const std::string& path, bool tree) {
   RegPath p = split(path);
-  if (!p.valid || (!p.key.empty() && !reg::key_exists(p.root, p.key))) return true;
-  return reg::delete_key(p.root, p.whole(), tree).is_ok();
+  if (!p.valid || (!p.key.empty() && !registry::key_exists(p.root, p.key))) return true;
+  return registry::delete_key(p.root, p.whole(), tree).is_ok();
 }
 
 int g_envir = 0;
 std::string g_code_page;
 
 struct KeyHandle {
-  reg::Root root;
+  registry::Root root;
   std::string key;
 };
 std::map<int, KeyHandle> g_handles;
@@ -116,7 +116,7 @@ const std::string& not_loaded() {
 
 bool WIN_REGKEYEXIST(const std::string& path) {
   RegPath p = split(path);
-  return p.valid && reg::key_exists(p.root, p.whole());
+  return p.valid && registry::key_exists(p.root, p.whole());
 }
 
 bool WIN_REGKEYEMPTY(const std::string& path) {
@@ -143,8 +143,8 @@ bool WIN_REGCLEARKEY(const std::string& path) { return delete_key(path, true); }
 
 bool WIN_REGDELVALUE(const std::string& path) {
   RegPath p = split(path);
-  if (!p.valid || !reg::key_exists(p.root, p.key)) return false;
-  return reg::delete_value(p.root, p.key, p.last).is_ok();
+  if (!p.valid || !registry::key_exists(p.root, p.key)) return false;
+  return registry::delete_value(p.root, p.key, p.last).is_ok();
 }
 
 int WIN_REGCLEARZEVAKEY(const std::string& root, const std::string& keep_id, const std::string& prefix) {
@@ -156,7 +156,7 @@ int WIN_REGCLEARZEVAKEY(const std::string& root, const std::string& keep_id, con
     if (n.starts_with(prefix) && xb::right(n, 16) != keep_id) stale.push_back(n);
   int deleted = 0;
   for (const auto& n : stale)
-    if (reg::delete_key(p.root, p.whole() + "\\" + n, true)) ++deleted;
+    if (registry::delete_key(p.root, p.whole() + "\\" + n, true)) ++deleted;
   return deleted;
 }
 
@@ -176,7 +176,7 @@ void CHKREGRESULT(bool ok) {
 
 int open_key_handle(const std::string& path) {
   RegPath p = split(path);
-  if (!p.valid || !reg::key_exists(p.root, p.whole())) return 0;
+  if (!p.valid || !registry::key_exists(p.root, p.whole())) return 0;
   g_handles[g_next_handle] = KeyHandle{p.root, p.whole()};
   return g_next_handle++;
 }
@@ -282,12 +282,12 @@ void register_system_services() {
   r::define("SDREGCLOSEKEY", [=](Args a) { close_key_handle(xb::int_arg(a, 0)); return Value(); });
   r::define("SDREGDELETEVALUE", [=](Args a) {
     const KeyHandle* h = handle_of(arg(a, 0));
-    return Value(h && reg::delete_value(h->root, h->key, xb::str_arg(a, 1)).is_ok());
+    return Value(h && registry::delete_value(h->root, h->key, xb::str_arg(a, 1)).is_ok());
   });
   auto del = [=](bool tree) {
     return [=](Args a) {
       const KeyHandle* h = handle_of(arg(a, 0));
-      return Value(h && reg::delete_key(h->root, sub(*h, xb::str_arg(a, 1)), tree).is_ok());
+      return Value(h && registry::delete_key(h->root, sub(*h, xb::str_arg(a, 1)), tree).is_ok());
     };
   };
   r::define("SDREGDELETEKEY", del(false));
@@ -296,7 +296,7 @@ void register_system_services() {
     return [=](Args a) {
       const KeyHandle* h = handle_of(arg(a, 0));
       if (!h) return Value(-1);
-      auto names = keys ? reg::subkeys(h->root, h->key) : reg::value_names(h->root, h->key);
+      auto names = keys ? registry::subkeys(h->root, h->key) : registry::value_names(h->root, h->key);
       return Value(names ? int(names->size()) : -1);
     };
   };
@@ -360,7 +360,7 @@ void register_system_services() {
   r::define("SETCONSATTR", [](Args) {
     auto self = plat::process_exe(::getpid()).value_or("");
     std::string key = "CONSOLE\\" + xb::strtran(xb::strtran(self, "/", "_"), "\\", "_");
-    if (!reg::key_exists(reg::Root::kCurrentUser, key)) {
+    if (!registry::key_exists(registry::Root::kCurrentUser, key)) {
       Value args[] = {Value(25), Value(80)};
       call_hook(xb::rn::SETMODE, xb::Args(args, 2));
     }

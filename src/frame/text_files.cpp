@@ -21,7 +21,7 @@ BinaryFile::~BinaryFile() {
 }
 
 bool BinaryFile::fail(const plat::Status& st) {
-  ERROR = st.is_ok() ? 0 : st.dos_code();
+  ERROR = st.is_ok() ? 0 : st.os_code();
   return st.is_ok();
 }
 
@@ -115,7 +115,7 @@ int FREADLINE(int fd, xb::Value& line, int max_length, std::string_view separato
   if (st) st = plat::handles().read(fd, data.data(), data.size(), &n);
   if (!st) {
     line = xb::Value();
-    return st.dos_code();
+    return st.os_code();
   }
   data.resize(n);
   if (data.empty() || data[0] == '\x1A') {
@@ -126,7 +126,7 @@ int FREADLINE(int fd, xb::Value& line, int max_length, std::string_view separato
     // The next read starts after the separator, or the error ends the reading.
     st = plat::handles().seek(fd, start + int64_t(at + separator.size()), plat::Whence::kStart);
     line = st ? xb::Value(data.substr(0, at)) : xb::Value();
-    return st ? 0 : st.dos_code();
+    return st ? 0 : st.os_code();
   }
   if (data.back() == '\x1A') data.pop_back();
   line = xb::Value(std::move(data));
@@ -151,7 +151,7 @@ bool READTEXTFILE(const std::string& file, const xb::Value& block, bool tell_err
   plat::Status st = plat::handles().open(plat::resolve(file), plat::OpenMode::kRead, &handle);
   if (!st) {
     if (tell_errors) {
-      xb::Value code(st.dos_code());
+      xb::Value code(st.os_code());
       ask_user(xb::pl("Brak dostępu do zbioru ") + file + ";" +
                call_hook(xb::rn::ERRDOSDESC, xb::Args(&code, 1)).str_or());
     }

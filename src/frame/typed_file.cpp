@@ -78,7 +78,7 @@ class HandleSource final : public Source {
     size_t unread = buf_.size() - pos_;
     if (unread == 0) return;
     const plat::Status st = plat::handles().seek(handle_, -int64_t(unread), plat::Whence::kCurrent);
-    if (!st) error_ = st.dos_code();
+    if (!st) error_ = st.os_code();
   }
 
  private:
@@ -90,7 +90,7 @@ class HandleSource final : public Source {
     size_t got = 0;
     const plat::Status st = plat::handles().read(handle_, buf_.data(), kBlock, &got);
     buf_.resize(got);
-    error_ = st.dos_code();
+    error_ = st.os_code();
     return st && got > 0;
   }
 
@@ -187,7 +187,7 @@ class FileReader {
 }  // namespace
 
 int A2F(int fd, const Value& v, const Value& progress) {
-  return plat::handles().write(fd, A2S(v, progress)).dos_code();
+  return plat::handles().write(fd, A2S(v, progress)).os_code();
 }
 
 int F2A(int fd, Value& out, const Value& progress) {

@@ -47,13 +47,10 @@ class [[nodiscard]] Status {
   explicit operator bool() const { return is_ok(); }
   int gen_code() const { return rep_ ? rep_->gen_code : 0; }
   int os_code() const { return rep_ ? rep_->os_code : 0; }  // DOS number for messages
-  int dos_code() const { return os_code(); }
   int err() const { return rep_ ? rep_->err : 0; }  // errno value, 0 when none
   // The description; for a bare failure of the system its text.
   std::string description() const;
-  std::string message() const { return description(); }
   const std::string& file() const { return rep_ ? rep_->file : empty(); }
-  const std::string& path() const { return file(); }
 
   // A lock refused because another holder has the range.
   bool is_conflict() const { return err() == EAGAIN || err() == EACCES; }

@@ -914,8 +914,8 @@ bool add_one() {
   if (!(pn.recycle ? tables::ADDRECALL(true) : tables::ADDREC(true))) return false;
   e.present = 1;
   ++e.epoch;
-  frame::session::Snapshot snap;
-  frame::session::REJZMIA_START(snap, 'D');
+  session::Snapshot snap;
+  session::REJZMIA_START(snap, 'D');
   // The record is written before its lock goes.
   const uint32_t recno = w->recno();
   const dbf::Status written = write_fields(1);
@@ -926,7 +926,7 @@ bool add_one() {
     redisp_default();
     return false;
   }
-  frame::session::REJZMIA_ZAP({}, 'D');
+  session::REJZMIA_ZAP({}, 'D');
   set_form_var("WSK_REPL", Value(true));
   pn.line = 0;
   redisp_default();
@@ -974,15 +974,15 @@ void d_update(xb::Args a) {
   if (ok) {
     ++eng().epoch;
     const RecordImage was(*w);
-    frame::session::Snapshot snap;
-    frame::session::REJZMIA_START(snap, 'A');
+    session::Snapshot snap;
+    session::REJZMIA_START(snap, 'A');
     const dbf::Status written = write_fields(2);
-    frame::session::ChangeList changes;
-    frame::session::REJZMIA_END(snap, changes);
+    session::ChangeList changes;
+    session::REJZMIA_END(snap, changes);
     if (!written) (void)was.restore(*w);  // a table whose write failed keeps what it had
     dbf::checked("DBRUNLOCK", [&] { return w->unlock(recno); });
     if (written) {
-      frame::session::REJZMIA_ZAP(std::move(changes), 'A');
+      session::REJZMIA_ZAP(std::move(changes), 'A');
       set_form_var("WSK_REPL", Value(true));
     } else {
       tell_failure(xb::pl("Nie zapisano zmian rekordu."), written);

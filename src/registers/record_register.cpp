@@ -173,8 +173,8 @@ void add(ListContext& c) {
     if (CONTROL(c, 9, Value("D")).bool_or(false) && DODAJREK(true)) {
       c.set_num(Var::IL_REK, 1);
       CONTROL(c, 6, Value("D"));
-      frame::session::Snapshot snap;
-      frame::session::REJZMIA_START(snap, 'D');
+      session::Snapshot snap;
+      session::REJZMIA_START(snap, 'D');
       // Written before the lock goes; a record that could not be is taken
       // back and the adding ends.
       const dbf::Status written = commit_tables();
@@ -184,7 +184,7 @@ void add(ListContext& c) {
         tell_add_failure(written, left);
         break;
       }
-      frame::session::REJZMIA_ZAP({}, 'D');
+      session::REJZMIA_ZAP({}, 'D');
       c.set(Var::WSK_REPL, Value(true));
       CONTROL(c, 1, Value(current_row(c)), Value("D"), Value(false));
       c.set_line(c.line() + 1);
@@ -217,11 +217,11 @@ void update(ListContext& c) {
     }
     if (CONTROL(c, 9, Value("A")).bool_or(false)) {
       const RecordImage was(*a);
-      frame::session::Snapshot snap;
-      frame::session::REJZMIA_START(snap, 'A');
+      session::Snapshot snap;
+      session::REJZMIA_START(snap, 'A');
       CONTROL(c, 6, Value("A"));
-      frame::session::ChangeList changes;
-      frame::session::REJZMIA_END(snap, changes);
+      session::ChangeList changes;
+      session::REJZMIA_END(snap, changes);
       const dbf::Status written = commit_tables();
       if (!written) (void)was.restore(*a);  // a table whose write failed keeps what it had
       dbf::checked("DBRUNLOCK", [&] { return a->unlock(recno); });
@@ -230,7 +230,7 @@ void update(ListContext& c) {
         draw_page(c);
         break;
       }
-      frame::session::REJZMIA_ZAP(std::move(changes), 'A');
+      session::REJZMIA_ZAP(std::move(changes), 'A');
       c.set(Var::WSK_REPL, Value(true));
       if (!in_register(c)) {
         SCOPEHOME(c, c.get(Var::S_F));

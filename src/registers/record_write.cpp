@@ -39,7 +39,7 @@ dbf::Status take_back(dbf::WorkArea& a) {
 
 bool delete_current(dbf::WorkArea& a) {
   // The entry names the record as it was.
-  const frame::session::PendingEntry entry = frame::session::REJZMIA_NOTE({}, 'K');
+  const session::PendingEntry entry = session::REJZMIA_NOTE({}, 'K');
   const RecordImage was(a);
   dbf::Status s = tables::remove_current(a);
   if (s) s = commit_tables();
@@ -48,7 +48,7 @@ bool delete_current(dbf::WorkArea& a) {
     tell_failure(xb::pl("Nie skasowano rekordu."), s);
     return false;
   }
-  frame::session::REJZMIA_WRITE(entry);
+  session::REJZMIA_WRITE(entry);
   return true;
 }
 

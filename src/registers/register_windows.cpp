@@ -86,26 +86,24 @@ std::string table_name(const SavedArea& s) { return s.alias + " (" + s.file + ")
 // The window's placement under its title: the console window's record,
 // pixels of the default cell.
 std::pair<int, int> stored_position(const std::string& title) {
-  namespace fs = frame::session;
-  const fs::WindowPlacement kept = fs::window_placement();
+  const session::WindowPlacement kept = session::window_placement();
   std::pair<int, int> pos{0, 0};
-  if (!fs::GETWINPROPERTY(title).is_nil())
-    pos = {fs::window_placement().top / fs::kCellHeight, fs::window_placement().left / fs::kCellWidth};
-  fs::window_placement() = kept;
+  if (!session::GETWINPROPERTY(title).is_nil())
+    pos = {session::window_placement().top / session::kCellHeight, session::window_placement().left / session::kCellWidth};
+  session::window_placement() = kept;
   return pos;
 }
 
 void store_position(const std::string& title, con::WindowId id) {
-  namespace fs = frame::session;
   const std::optional<con::WindowInfo> info = con::active_console().window_info(id);
   if (!info) return;
-  const fs::WindowPlacement kept = fs::window_placement();
-  fs::window_placement().top = (info->top - 1) * fs::kCellHeight;
-  fs::window_placement().left = (info->left - 1) * fs::kCellWidth;
+  const session::WindowPlacement kept = session::window_placement();
+  session::window_placement().top = (info->top - 1) * session::kCellHeight;
+  session::window_placement().left = (info->left - 1) * session::kCellWidth;
   // The placement is a convenience: a registry that cannot be written
   // leaves the window where windows open, and it closes all the same.
-  (void)fs::SETWINPROPERTY(title);
-  fs::window_placement() = kept;
+  (void)session::SETWINPROPERTY(title);
+  session::window_placement() = kept;
 }
 
 // Runs a window's action in its console window over its own work areas;

@@ -63,7 +63,7 @@ int CALLPRINT(const Value& callbacks, bool to_preview, const Value& argument) {
     file = preview_file_name();
     const plat::Status gone = plat::erase_file(file);
     // Error 2 (no such file) is the usual answer: there was nothing to delete.
-    if (!gone && gone.dos_code() > 2) {
+    if (!gone && gone.os_code() > 2) {
       ui::alert(xb::pl("Nie można utworzyć tymczasowego;zbioru wydrukowego"));
       return -1;
     }
@@ -89,7 +89,7 @@ int CALLPRINT(const Value& callbacks, bool to_preview, const Value& argument) {
     // The reports close their output at the end of their run: the file is
     // whole here.
     if (sum > 0) ui::VIEWFILE(file);
-    if (plat::Status s = plat::erase_file(file); !s && s.dos_code() > 2)
+    if (plat::Status s = plat::erase_file(file); !s && s.os_code() > 2)
       ui::alert(xb::pl("Nie można usunąć tymczasowego zbioru wydrukowego ") + file);
     back();
   }

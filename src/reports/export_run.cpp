@@ -362,24 +362,23 @@ bool PRNTOEXCEL(std::string_view report_key) {
 // --- settings --------------------------------------------------------------------------
 
 bool ZEVAPARSEXC() {
-  namespace fs = frame::session;
   auto state_of = [](const char* name) { return std::make_shared<Value>(Value(global_flag(name))); };
-  fs::DialogState excel_open = state_of("DODEXCOPEN"), xml_open = state_of("DODXMLOPEN");
-  fs::DialogState comma = state_of("DODCSVCOMA"), ask = state_of("DODASKFRM");
+  session::DialogState excel_open = state_of("DODEXCOPEN"), xml_open = state_of("DODXMLOPEN");
+  session::DialogState comma = state_of("DODCSVCOMA"), ask = state_of("DODASKFRM");
   Value dir(xb::padr(global_text("DODEXCDIR"), 60)), exe(xb::padr(global_text("DODXMLEXE"), 60));
   Value par(xb::padr(global_text("DODXMLPAR"), 60)), format(xb::padr(global_text("DODCALCFRM"), 10));
   std::vector<ui::BGetPtr> f;
-  f.push_back(fs::check_box(0, 0, "DODEXCOPEN", xb::pl("           Otwierać arkusz po wydruku: "), excel_open));
+  f.push_back(session::check_box(0, 0, "DODEXCOPEN", xb::pl("           Otwierać arkusz po wydruku: "), excel_open));
   f.push_back(text_field(1, "DODEXCDIR", "          Domyślny folder dla arkuszy: ", dir, "@S36"));
-  f.push_back(fs::check_box(2, 0, "DODXMLOPEN", xb::pl("         Otwierać plik XML po wydruku: "), xml_open));
+  f.push_back(session::check_box(2, 0, "DODXMLOPEN", xb::pl("         Otwierać plik XML po wydruku: "), xml_open));
   f.push_back(text_field(3, "DODXMLEXE", "         Program otwierający plik XML: ", exe, "@S36"));
   f.push_back(text_field(4, "DODXMLPAR", "                  Parametry wywołania: ", par, "@S36"));
   f.push_back(ui::static_text(5, 0, xb::pl("%F% symbolizuje nazwę pliku wraz ze ścieżką")));
-  f.push_back(fs::check_box(6, 0, "DODCSVCOMA", xb::pl("Zamiana separatora dziesiętnego w CSV: "), comma));
+  f.push_back(session::check_box(6, 0, "DODCSVCOMA", xb::pl("Zamiana separatora dziesiętnego w CSV: "), comma));
   f.push_back(text_field(7, "DODCALCFRM", "        Format daty (Excel, XML, CSV): ", format, "XXXXXXXXXX",
                          date_format_check(true)));
-  f.push_back(fs::check_box(8, 0, "DODASKFRM", xb::pl("  Pytać o format daty przed wydrukiem: "), ask));
-  const bool ok = fs::run_dialog(xb::pl("Parametry wydruków do Excela, XML i CSV"), std::move(f), 8, 30);
+  f.push_back(session::check_box(8, 0, "DODASKFRM", xb::pl("  Pytać o format daty przed wydrukiem: "), ask));
+  const bool ok = session::run_dialog(xb::pl("Parametry wydruków do Excela, XML i CSV"), std::move(f), 8, 30);
   // Check boxes take effect at once, confirmed or not; the station
   // settings are saved on OK.
   set_global("DODEXCOPEN", *excel_open);
@@ -391,7 +390,7 @@ bool ZEVAPARSEXC() {
   set_global("DODXMLEXE", Value(std::string(xb::alltrim(exe.str_or()))));
   set_global("DODXMLPAR", Value(std::string(xb::alltrim(par.str_or()))));
   set_global("DODCALCFRM", Value(std::string(xb::alltrim(format.str_or()))));
-  fs::SAVEDODPAR();
+  session::SAVEDODPAR();
   return true;
 }
 

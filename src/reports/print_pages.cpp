@@ -189,7 +189,7 @@ bool PRNPAGES(const std::string& file, bool no_dialog) {
     size_t got = 0;
     plat::Status st = f->read_at(off, buf, n, &got);
     if (!st.is_ok()) {
-      *error = st.message();
+      *error = st.description();
       return -1;
     }
     return int64_t(got);

@@ -9,9 +9,9 @@
 #include "xbase/routines.h"
 #include "xbase/value.h"
 
-namespace frame::session {
+namespace session {
 
 // Calls routine `name` when it is registered; NIL otherwise.
 using xb::routines::call_if_defined;
 
-}  // namespace frame::session
+}  // namespace session

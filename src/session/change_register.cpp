@@ -30,7 +30,7 @@
 #include "xbase/strfun.h"
 #include "xbase/routine_names.h"
 
-namespace frame::session {
+namespace session {
 namespace {
 
 using xb::Value;
@@ -563,4 +563,4 @@ void register_change_register() {
   r::define("REJKAS", [](Args) { return Value(); });
 }
 
-}  // namespace frame::session
+}  // namespace session

@@ -24,7 +24,7 @@
 
 #include "xbase/value.h"
 
-namespace frame::session {
+namespace session {
 
 struct Change {
   std::string field;
@@ -68,4 +68,4 @@ bool secret_field(const std::string& field);
 
 void register_change_register();
 
-}  // namespace frame::session
+}  // namespace session

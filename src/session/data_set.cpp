@@ -22,7 +22,7 @@
 #include "xbase/strfun.h"
 #include "xbase/routine_names.h"
 
-namespace frame::session {
+namespace session {
 namespace {
 
 using xb::Value;
@@ -55,7 +55,7 @@ const Value& dictionary_of(const Value& record) {
 }
 
 std::string folder_in(const Value& record, const Value& key, bool* found) {
-  Value v = key.is_str() ? DICTSCAN(dictionary_of(record), Value(std::string(xb::alltrim(key.str())))) : Value();
+  Value v = key.is_str() ? frame::DICTSCAN(dictionary_of(record), Value(std::string(xb::alltrim(key.str())))) : Value();
   bool has = v.is_array() && !v.items().empty() && v.items()[0].is_str();
   if (found) *found = has;
   return has ? std::string(xb::alltrim(v.items()[0].str())) : std::string();
@@ -71,13 +71,13 @@ bool restore_parameters(const std::string& file) {
   if (!plat::file_exists(file)) return false;
   // A module parameter file holds the module's MEM* settings; other names
   // in it are not taken.
-  return restore_mem(file, "MEM*").read;
+  return frame::restore_mem(file, "MEM*").read;
 }
 
 }  // namespace
 
 Value empty_set_record() {
-  Value r = Value::array({Value(0), Value(""), Value(""), Value(0), Value(""), DICTNEW()});
+  Value r = Value::array({Value(0), Value(""), Value(""), Value(0), Value(""), frame::DICTNEW()});
   while (r.items().size() < kRecordSize) r.items().push_back(Value(""));
   return r;
 }
@@ -100,7 +100,7 @@ std::string SETDRVRPATH(const Value& key, bool* found) { return folder_in(state(
 
 Value SETDRVRCLASS(const Value& key) {
   if (!key.is_str()) return {};
-  return DICTSCAN(dictionary_of(state().record), Value(std::string(xb::alltrim(key.str()))));
+  return frame::DICTSCAN(dictionary_of(state().record), Value(std::string(xb::alltrim(key.str()))));
 }
 
 bool SETDRVRSINGLETON(std::optional<bool> flag) {
@@ -126,7 +126,7 @@ Departments departments_of(const Value& dictionary) {
   TableScope depts(kSetDepts, "HE");
   if (!depts.ok()) return d;
   auto look_up = [&](const char* key, std::string& code, std::string& state_code) {
-    Value v = DICTSCAN(dictionary, Value(key));
+    Value v = frame::DICTSCAN(dictionary, Value(key));
     if (!v.is_array() || v.items().size() < 2) return;
     if (!seek(depts.area(), 2, sss(int(v.items()[1].num_or(0))))) return;
     code = field_text(depts.area(), "DEPT");
@@ -140,7 +140,7 @@ Departments departments_of(const Value& dictionary) {
 void set_departments(const Departments& d) { state().depts = d; }
 
 Value class_dictionary(int set, Departments* depts) {
-  Value dict = DICTNEW();
+  Value dict = frame::DICTNEW();
   AreaKeeper keep;
   {
     TableScope dept_table(kSetDepts, "HE");
@@ -157,7 +157,7 @@ Value class_dictionary(int set, Departments* depts) {
         std::string type = field_text(it, "TYPE");
         if (seek(cl, 1, sss(cls)) && field_text(cl, "TYPE") == type) {
           std::string path_key(xb::alltrim(type));
-          DICTPUT(dict, Value(path_key),
+          frame::DICTPUT(dict, Value(path_key),
                   Value::array({Value(field_trim(cl, "PATH")), Value(cls), Value(field_trim(cl, "NAME")),
                                 Value(path_key)}));
         }
@@ -234,9 +234,9 @@ std::string last_choice_file() {
 
 bool SETDCOLD(bool write, Value& group, Value& set) {
   const std::string file = last_choice_file();
-  if (write) return WRITEARRAY(file, Value::array({group, set}));
+  if (write) return frame::WRITEARRAY(file, Value::array({group, set}));
   Value v;
-  if (!READARRAY(file, v) || !v.is_array() || v.items().size() < 2) return false;
+  if (!frame::READARRAY(file, v) || !v.is_array() || v.items().size() < 2) return false;
   group = v.items()[0];
   set = v.items()[1];
   std::vector<plat::DirEntry> entries = plat::directory(file);
@@ -288,4 +288,4 @@ void register_data_set() {
   });
 }
 
-}  // namespace frame::session
+}  // namespace session

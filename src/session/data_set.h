@@ -30,7 +30,7 @@
 
 #include "xbase/value.h"
 
-namespace frame::session {
+namespace session {
 
 // Catalogue numbers of the shared set tables and the orders used.
 inline constexpr int kSetHeads = 20;    // HEAD: 1 SETHNAME, 2 SETHSET
@@ -105,4 +105,4 @@ bool SETDCOLD(bool write, xb::Value& group, xb::Value& set);
 
 void register_data_set();
 
-}  // namespace frame::session
+}  // namespace session

@@ -15,7 +15,7 @@
 #include "xbase/cp852.h"
 #include "xbase/dates.h"
 
-namespace frame::session {
+namespace session {
 
 namespace {
 
@@ -220,8 +220,8 @@ bool write_demo_installation(const std::string& root, std::string* error) {
   // The module parameter file of the finance class: the first month of
   // this year is the working month; its control copy agrees.
   std::string year = std::to_string(xb::year(xb::today()));
-  std::string mem = encode_mem({{"MEMMC", Value(year + "01")}, {"MEMMM", Value("01")}});
-  std::string control = encode_mem({{"CHK_MC", Value(year + "01")}, {"CHK_MM", Value("01")}});
+  std::string mem = frame::encode_mem({{"MEMMC", Value(year + "01")}, {"MEMMM", Value("01")}});
+  std::string control = frame::encode_mem({{"CHK_MC", Value(year + "01")}, {"CHK_MM", Value("01")}});
   std::string folder = folder_of(root, kClasses[0].path);
   if (!plat::write_file_atomic(folder + "FKMEM.MEM", mem).is_ok() ||
       !plat::write_file_atomic(folder + "FKMEM2.MEM", control).is_ok()) {
@@ -231,4 +231,4 @@ bool write_demo_installation(const std::string& root, std::string* error) {
   return true;
 }
 
-}  // namespace frame::session
+}  // namespace session

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace frame::session {
+namespace session {
 
 struct DemoUser {
   const char* number;    // NR_UZYTK
@@ -50,4 +50,4 @@ std::vector<std::string> demo_help_keys();
 // Written only when missing.
 bool write_demo_menu(const std::string& root, std::string* error);
 
-}  // namespace frame::session
+}  // namespace session

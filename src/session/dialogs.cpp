@@ -15,7 +15,7 @@
 #include "xbase/strfun.h"
 #include "xbase/routine_names.h"
 
-namespace frame::session {
+namespace session {
 namespace {
 
 using xb::Value;
@@ -118,4 +118,4 @@ bool run_dialog(const std::string& title, std::vector<ui::BGetPtr> fields, int l
   return ui::run_ok_cancel_dialog(title, std::move(fields), last_row, ok_col);
 }
 
-}  // namespace frame::session
+}  // namespace session

@@ -12,7 +12,7 @@
 #include "ui/get_ext.h"
 #include "xbase/value.h"
 
-namespace frame::session {
+namespace session {
 
 // H_GETBOXED: a modal window 5 rows high and max(length, prompt length) + 2
 // wide, centred (top row = half the screen height - 4), in C_K; the prompt
@@ -43,4 +43,4 @@ ui::BGetPtr check_box(int row, int col, const char* name, std::string prompt, co
 // the row after the last one (`ok_col`); true when confirmed.
 bool run_dialog(const std::string& title, std::vector<ui::BGetPtr> fields, int last_row, int ok_col);
 
-}  // namespace frame::session
+}  // namespace session

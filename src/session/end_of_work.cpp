@@ -17,13 +17,13 @@
 #include "xbase/strfun.h"
 #include "xbase/routine_names.h"
 
-namespace frame::session {
+namespace session {
 namespace {
 
 using xb::Args;
 using xb::Value;
 
-std::string module_name() { return identity(Identity::kName); }
+std::string module_name() { return frame::identity(frame::Identity::kName); }
 
 // Register windows are console windows of this process: the registers
 // bring the one with the title to the top; without them the console window
@@ -122,7 +122,7 @@ void INFOPROGRAMU() {
   xb::RoutineFrame routine("INFOPROGRAMU");
   std::vector<std::string> lines;
   for (int item = 7; item <= 9; ++item) lines.push_back(std::string(xb::alltrim(SETDRVRPAR(Value(item)).str_or())));
-  lines.push_back(xb::pl("Moduł: ") + identity(Identity::kSymbol));
+  lines.push_back(xb::pl("Moduł: ") + frame::identity(frame::Identity::kSymbol));
   lines.push_back(user_line());
   lines.push_back(xb::pl("Poziom uprawnień: ") + std::to_string(USER_LEVEL()));
   info_box(lines);
@@ -178,4 +178,4 @@ void register_end_of_work() {
   });
 }
 
-}  // namespace frame::session
+}  // namespace session

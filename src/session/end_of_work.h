@@ -14,7 +14,7 @@
 
 #include "xbase/value.h"
 
-namespace frame::session {
+namespace session {
 
 // KONIECPRACY: false while register windows are open (their titles are
 // listed and the chosen one is brought to the front) or when the user does
@@ -49,4 +49,4 @@ void INVER(int row, int col, const std::string& text);
 
 void register_end_of_work();
 
-}  // namespace frame::session
+}  // namespace session

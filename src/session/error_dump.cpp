@@ -29,7 +29,7 @@
 #include "xbase/strfun.h"
 #include "xbase/routine_names.h"
 
-namespace frame::session {
+namespace session {
 namespace {
 
 using xb::Value;
@@ -122,7 +122,7 @@ void error_block(Dump& d, const xb::Error& e) {
   d.line("subCode:     " + std::to_string(e.sub_code));
   d.line("genCode:     " + std::to_string(e.gen_code));
   d.line("fileName:    " + (e.filename.empty() ? std::string() : " " + e.filename));
-  d.line("osCode:      " + std::to_string(e.os_code) + " " + ERRDOSDESC(Value(e.os_code)));
+  d.line("osCode:      " + std::to_string(e.os_code) + " " + frame::ERRDOSDESC(Value(e.os_code)));
   d.separator();
   // No Windows here: the kernel's own numbers and name stand in for the
   // Windows version and its name.
@@ -336,4 +336,4 @@ std::string error_dump(const xb::Error& e, const DumpScene& scene) {
   return d.text();
 }
 
-}  // namespace frame::session
+}  // namespace session

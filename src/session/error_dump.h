@@ -27,7 +27,7 @@
 #include "console/cell_grid.h"
 #include "xbase/error.h"
 
-namespace frame::session {
+namespace session {
 
 // What the handler saw when the error arrived, before it showed anything.
 struct DumpScene {
@@ -50,4 +50,4 @@ bool secret_routine(std::string_view name);
 // key itself (and so its subtree).
 bool registry_hidden(std::string_view key, std::string_view name);
 
-}  // namespace frame::session
+}  // namespace session

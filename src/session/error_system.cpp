@@ -30,7 +30,7 @@
 #include "xbase/strfun.h"
 #include "xbase/routine_names.h"
 
-namespace frame::session {
+namespace session {
 namespace {
 
 using xb::Value;
@@ -89,7 +89,7 @@ void clear_logged_user_mark() {
 std::string error_field(const xb::Error& e) {
   std::string out = e.subsystem + "/" + std::to_string(e.sub_code);
   if (e.gen_code != 0) out += " (" + std::to_string(e.gen_code) + ")";
-  if (e.os_code != 0) out += std::to_string(e.os_code) + " DOS(" + ERRDOSDESC(Value(e.os_code)) + ")";
+  if (e.os_code != 0) out += std::to_string(e.os_code) + " DOS(" + frame::ERRDOSDESC(Value(e.os_code)) + ")";
   return out;
 }
 
@@ -98,8 +98,8 @@ std::string where_arose(const xb::Error& e) { return e.call_stack.empty() ? std:
 std::string fatal_box_text(const xb::Error& e) {
   std::string text = xb::pl("Te informacje oraz wydruk wraz z opisem wykonywanej operacji;"
                             "przekaż do firmy Vantoria sp. z o.o.:;") +
-                     text_of(xb::rn::GCFGNS) + " wersja: " + text_of(xb::rn::GCFGINTERNAL) + ";" + ERRDESC(e) + " (" +
-                     ERRTYPE(e) + ")" + ERRDOS(e) + ";";
+                     text_of(xb::rn::GCFGNS) + " wersja: " + text_of(xb::rn::GCFGINTERNAL) + ";" + frame::ERRDESC(e) + " (" +
+                     frame::ERRTYPE(e) + ")" + frame::ERRDOS(e) + ";";
   size_t n = std::min(e.call_stack.size(), kBoxStackDepth);
   for (size_t i = 0; i < n; ++i) text += ";" + xb::padr(e.call_stack[i], 22) + xb::padr("(0)", 6);
   return text;
@@ -124,7 +124,7 @@ std::string report_fatal(const xb::Error& e) {
   });
   if (choice == 2) step([&] { ERRORTOFILE(dump); });
   step([] { call_if_defined("BUNSETLOCKS", {Value(), Value(), Value(true)}); });
-  std::string warning = ERRDESC(e) + " (" + ERRTYPE(e) + ")";
+  std::string warning = frame::ERRDESC(e) + " (" + frame::ERRTYPE(e) + ")";
   if (!logged) warning += "\n" + dump;
   return warning;
 }
@@ -321,15 +321,15 @@ void register_error_system() {
     Value result;
     std::optional<xb::Error> e = ERREXECUTE(result, arg(a, 1), a.size() > 2 ? a.subspan(2, std::min<size_t>(a.size() - 2, 10)) : xb::Args());
     if (!a.empty()) a[0] = result;
-    return e ? error_value(*e) : Value();
+    return e ? frame::error_value(*e) : Value();
   });
   r::define("S2B", [](xb::Args a) {
     std::optional<xb::Error> e;
     Value block = S2B(arg(a, 0), arg(a, 1), &e);
-    if (a.size() > 2) a[2] = e ? error_value(*e) : Value();
+    if (a.size() > 2) a[2] = e ? frame::error_value(*e) : Value();
     return block;
   });
   r::define("ERRORTOFILE", [](xb::Args a) { return Value(ERRORTOFILE(arg(a, 0).str_or(), arg(a, 1).str_or("ERRORS.TXT"))); });
 }
 
-}  // namespace frame::session
+}  // namespace session

@@ -47,7 +47,7 @@
 #include "xbase/error.h"
 #include "xbase/value.h"
 
-namespace frame::session {
+namespace session {
 
 inline constexpr int kFatalExitCode = 2;
 
@@ -102,4 +102,4 @@ void ask_before_requested_end(bool ask);
 
 void register_error_system();
 
-}  // namespace frame::session
+}  // namespace session

@@ -19,7 +19,7 @@
 #include "xbase/settings.h"
 #include "xbase/routine_names.h"
 
-namespace frame::session {
+namespace session {
 namespace {
 
 using xb::Args;
@@ -102,7 +102,7 @@ void declare_globals() {
   declare("IDOPSW", Value(std::string(20, ' ')));
 }
 
-std::string title() { return identity(Identity::kTitle); }
+std::string title() { return frame::identity(frame::Identity::kTitle); }
 
 void draw_header() {
   ui::RAMA0(title());
@@ -154,15 +154,15 @@ void SAMBA(const std::string& options) {
   xb::RoutineFrame routine("SAMBA");
   set_run_settings();
   bind_global_keys();
-  if (identity(Identity::kName).empty()) identity(Identity::kName, Value(identity(Identity::kSymbol)));
+  if (frame::identity(frame::Identity::kName).empty()) frame::identity(frame::Identity::kName, Value(frame::identity(frame::Identity::kSymbol)));
   if (const Value* s = xb::memvar::find("S"); s && s->is_str()) {
     draw_header();
     return;
   }
   declare_globals();
 
-  INITDEFPRMS();
-  xb::memvar::assign("GUSLOG", system_parameter(kGusLogParameter, "0", "C", Value(kGusLogDefault)));
+  frame::INITDEFPRMS();
+  xb::memvar::assign("GUSLOG", frame::system_parameter(kGusLogParameter, "0", "C", Value(kGusLogDefault)));
   INITPASSWDPARAMS(false);
   call_if_defined("INITLOCKSDBF");
   call_if_defined("CZYT_DOD_PAR");
@@ -171,8 +171,8 @@ void SAMBA(const std::string& options) {
   ui::UST_KOLORC();
   ui::set_color_var("C_S");
 
-  const std::string hook = identity(Identity::kSymbol) + "START";
-  if (!identity(Identity::kSymbol).empty()) call_if_defined(hook);
+  const std::string hook = frame::identity(frame::Identity::kSymbol) + "START";
+  if (!identity(frame::Identity::kSymbol).empty()) call_if_defined(hook);
 
   if (con::has_active_console()) con::active_console().clear_window();
   draw_header();
@@ -243,4 +243,4 @@ void register_frame_setup() {
   }
 }
 
-}  // namespace frame::session
+}  // namespace session

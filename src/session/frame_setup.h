@@ -18,7 +18,7 @@
 
 #include <string>
 
-namespace frame::session {
+namespace session {
 
 inline constexpr char kGusLogParameter[] = "GUSLOG";
 inline constexpr char kGusLogDefault[] = "5c19d07e3f46b1c20d9f";
@@ -48,4 +48,4 @@ void FPRNVIEWPRN();
 
 void register_frame_setup();
 
-}  // namespace frame::session
+}  // namespace session

@@ -13,7 +13,7 @@
 #include "platform/processes.h"
 #include "xbase/routines.h"
 
-namespace frame::session {
+namespace session {
 namespace {
 
 constexpr int kDosTimeout = 121;
@@ -109,4 +109,4 @@ void register_handover() {
   r::define("GETINSTANCEFLAG", [](xb::Args) { return xb::Value(GETINSTANCEFLAG()); });
 }
 
-}  // namespace frame::session
+}  // namespace session

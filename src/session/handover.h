@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-namespace frame::session {
+namespace session {
 
 inline constexpr char kLauncherProgram[] = "zevashell";
 inline constexpr char kHandOverTag[] = "WIN_ZEVA_IF";
@@ -43,4 +43,4 @@ void SETINSTANCEFLAG(std::string id);
 
 void register_handover();
 
-}  // namespace frame::session
+}  // namespace session

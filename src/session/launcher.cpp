@@ -21,7 +21,7 @@
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
 
-namespace frame::session {
+namespace session {
 namespace {
 
 using xb::Args;
@@ -288,4 +288,4 @@ void register_launcher() {
   for (const char* name : {"SETCONT", "SETKEYB", "SETALT", "SETDISPLAY", "SETCLOCK", "SETSAVER"}) r::define_hook(name);
 }
 
-}  // namespace frame::session
+}  // namespace session

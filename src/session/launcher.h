@@ -25,7 +25,7 @@
 
 #include "xbase/value.h"
 
-namespace frame::session {
+namespace session {
 
 enum class Hosting { kForeground, kTmuxWindow, kDetached };
 // The hosting of this run: set_hosting, else by the TMUX variable.
@@ -79,4 +79,4 @@ xb::Value GETACTIVEMODS(const xb::Value& menu_items);
 
 void register_launcher();
 
-}  // namespace frame::session
+}  // namespace session

@@ -39,7 +39,7 @@
 #include "xbase/strfun.h"
 #include "xbase/routine_names.h"
 
-namespace frame::session {
+namespace session {
 namespace {
 
 using xb::Args;
@@ -355,7 +355,7 @@ void run_shell_item(const Value& item) {
     call_if_defined("SETALT", {Value(0)});
     call_if_defined("SETDISPLAY", {Value(0)});
   }
-  const bool shift = (GETKEYSTATE(0x10) & 0x8000) != 0;
+  const bool shift = (frame::GETKEYSTATE(0x10) & 0x8000) != 0;
   run_in_foreground({"/bin/sh", "-c", text_of(item, 7)});
   if (item.items()[9].bool_or(false)) {
     message(xb::pl("Aby powrócić do QZ-ZEVA naciśnij dowolny klawisz"));
@@ -383,7 +383,7 @@ void SHOWINFOVERS() {
     const std::string path = plat::resolve(program);
     std::error_code ec;
     if (std::filesystem::exists(path, ec)) {
-      Value info = FILEVERSINFO(names, Value(), Value(path));
+      Value info = frame::FILEVERSINFO(names, Value(), Value(path));
       if (info.is_array() && info.items().size() >= 4) {
         std::string d(xb::alltrim(info.items()[0].str_or()));
         if (!d.empty()) description = d;
@@ -549,4 +549,4 @@ void register_launcher_menu() {
   });
 }
 
-}  // namespace frame::session
+}  // namespace session

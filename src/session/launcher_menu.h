@@ -14,7 +14,7 @@
 
 #include "xbase/value.h"
 
-namespace frame::session {
+namespace session {
 
 // MAKE_MENU: the launcher's tree from `script` (rights filter applied);
 // with `flat` the flat line records go there instead.  False, with a
@@ -41,4 +41,4 @@ bool ED_MENU(xb::Value& item, int position);
 
 void register_launcher_menu();
 
-}  // namespace frame::session
+}  // namespace session

@@ -37,7 +37,7 @@
 #include "xbase/strfun.h"
 #include "xbase/routine_names.h"
 
-namespace frame::session {
+namespace session {
 namespace {
 
 using xb::Value;
@@ -78,7 +78,7 @@ std::string num12(int64_t n) { return xb::padl(std::to_string(n), 12); }
 std::string table128(const std::string& t) { return xb::padr(t, 128); }
 
 dbf::WorkAreas& areas() { return tables::work_areas(); }
-dbf::WorkArea& reg() { return *areas().area(kLockRegister); }
+dbf::WorkArea& lock_area() { return *areas().area(kLockRegister); }
 
 // Selects the register for the scope.
 class OnRegister {
@@ -94,19 +94,19 @@ class OnRegister {
 
 bool register_ready() {
   State& s = st();
-  return s.open && reg().in_use() && reg().alias() == "LOCKS";
+  return s.open && lock_area().in_use() && lock_area().alias() == "LOCKS";
 }
 
 // A field that cannot be read reads blank: such an entry matches no key of
 // this process and, naming no live process, counts as stale.
 std::string field_text(const char* name) {
   Value v;
-  (void)reg().get(name, v);
+  (void)lock_area().get(name, v);
   return v.str_or();
 }
 int64_t field_num(const char* name) {
   Value v;
-  (void)reg().get(name, v);
+  (void)lock_area().get(name, v);
   return int64_t(v.num_or());
 }
 
@@ -170,7 +170,7 @@ bool reread_locked(dbf::WorkArea& r, uint32_t rec) {
 // station may have taken it since), and recalls it.
 bool take_spare() {
   State& s = st();
-  dbf::WorkArea& r = reg();
+  dbf::WorkArea& r = lock_area();
   while (!s.spare.empty()) {
     const uint32_t rec = s.spare.back();
     s.spare.pop_back();
@@ -185,7 +185,7 @@ bool add_entry(const std::string& table, int64_t record) {
   State& s = st();
   OnRegister on;
   if (!take_spare() && !BDBAPPE(false)) return noted(false);
-  dbf::WorkArea& r = reg();
+  dbf::WorkArea& r = lock_area();
   dbf::Status put = r.put("PROC_ID", Value(double(s.pid)));
   if (put) put = r.put("TABLE", Value(table));
   if (put) put = r.put("RECORD", Value(double(record)));
@@ -210,7 +210,7 @@ bool remove_own(const std::string& key) {
   for (auto it = from; it != to; ++it) recs.push_back(it->second);
   s.own.erase(from, to);
   OnRegister on;
-  dbf::WorkArea& r = reg();
+  dbf::WorkArea& r = lock_area();
   bool all = true;
   for (uint32_t rec : recs) {
     if (!r.lock_record(rec, false).is_ok() || !reread_locked(r, rec)) {
@@ -235,7 +235,7 @@ bool remove_own(const std::string& key) {
 // are stepped over).
 void remove_matching(int order, const std::string& key, bool only_stale) {
   OnRegister on;
-  dbf::WorkArea& r = reg();
+  dbf::WorkArea& r = lock_area();
   if (!r.set_order(order).is_ok()) return;
   xb::SettingsScope keep;
   xb::settings().exact = false;
@@ -383,7 +383,7 @@ bool process_alive(int64_t pid) {
 }
 
 void INITLOCKSDBF() {
-  Value p = GETPARVAL("LOGLOCKS");
+  Value p = frame::GETPARVAL("LOGLOCKS");
   bool on = p.is_str() && !p.str_or().empty() && std::string("T;t").find(p.str_or()) != std::string::npos;
   xb::memvar::make_public("FLAGLOCKS") = Value(on);
 }
@@ -444,7 +444,7 @@ void CLEARLOCKS(bool pack) {
       tables::alert(xb::pl("Błąd podczas czyszczenia tabeli blokad"));
       return;
     }
-    const dbf::Status zapped = reg().zap();
+    const dbf::Status zapped = lock_area().zap();
     tables::ZEVACLOSE(kLockRegister);
     if (!zapped) {
       tables::alert(xb::pl("Błąd podczas czyszczenia tabeli blokad;") + frame::status_text(zapped));
@@ -509,7 +509,7 @@ void BSETLOCKS(bool failed, int area, const std::string& table, std::optional<ui
       OnRegister on;
       xb::SettingsScope keep;
       xb::settings().exact = false;
-      if (reg().set_order(kByTable).is_ok() && reg().seek(Value(key), false).is_ok() && reg().found()) {
+      if (lock_area().set_order(kByTable).is_ok() && lock_area().seek(Value(key), false).is_ok() && lock_area().found()) {
         user = std::string(xb::alltrim(field_text("USER_ID")));
         if (user.empty()) user = "?";
         break;
@@ -673,7 +673,7 @@ void ZEVAPARSFL() {
   }
   const bool flag = on->bool_or(false);
   xb::memvar::make_public("FLAGLOCKS") = Value(flag);
-  SETPARVAL("LOGLOCKS", Value(std::string(flag ? "T" : "F")));
+  frame::SETPARVAL("LOGLOCKS", Value(std::string(flag ? "T" : "F")));
   if (flag)
     (void)OPENLOCKS();  // as above
   else
@@ -768,4 +768,4 @@ void register_lock_register() {
   });
 }
 
-}  // namespace frame::session
+}  // namespace session

@@ -25,7 +25,7 @@
 
 #include "xbase/value.h"
 
-namespace frame::session {
+namespace session {
 
 inline constexpr int kLockRegister = 500;
 // The process bytes of LOCKS.DBF: far from the family's lock ranges.
@@ -74,4 +74,4 @@ bool process_alive(int64_t pid);
 
 void register_lock_register();
 
-}  // namespace frame::session
+}  // namespace session

@@ -12,7 +12,7 @@
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
 
-namespace frame::session {
+namespace session {
 namespace {
 
 using xb::Value;
@@ -88,4 +88,4 @@ void register_logged_users() {
   xb::routines::define("AKTUZ", [](xb::Args a) { return AKTUZ(xb::arg(a, 0).bool_or(false)); });
 }
 
-}  // namespace frame::session
+}  // namespace session

@@ -4,7 +4,7 @@
 
 #include "xbase/value.h"
 
-namespace frame::session {
+namespace session {
 
 // {number, identifier, name} of every logged-in user, the current user
 // first; unless `silent`, the list is shown titled "Lista zalogowanych
@@ -14,4 +14,4 @@ xb::Value AKTUZ(bool silent);
 
 void register_logged_users();
 
-}  // namespace frame::session
+}  // namespace session

@@ -22,7 +22,7 @@
 #include "xbase/strfun.h"
 #include "xbase/routine_names.h"
 
-namespace frame::session {
+namespace session {
 namespace {
 
 using xb::Value;
@@ -118,7 +118,7 @@ std::string read_last_id() {
   for (unsigned char c : ident)
     if (c < 0x20 || c == 0x7F || c == 0xFF) {
       // Only a note: the login goes on without a proposal either way.
-      (void)log_note(xb::pl("Plik ") + kLastIdFile + xb::pl(": uszkodzona zawartość, nie zaproponowano identyfikatora"));
+      (void)frame::log_note(xb::pl("Plik ") + kLastIdFile + xb::pl(": uszkodzona zawartość, nie zaproponowano identyfikatora"));
       return {};
     }
   return ident;
@@ -298,4 +298,4 @@ void register_login() {
   });
 }
 
-}  // namespace frame::session
+}  // namespace session

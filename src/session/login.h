@@ -16,7 +16,7 @@
 
 #include "xbase/value.h"
 
-namespace frame::session {
+namespace session {
 
 // Exit code of a run ended by a refused login.
 inline constexpr int kExitLoginRefused = 3;
@@ -54,4 +54,4 @@ bool write_last_id(const std::string& ident);
 
 void register_login();
 
-}  // namespace frame::session
+}  // namespace session

@@ -10,7 +10,7 @@
 #include "xbase/value.h"
 #include "xbase/routine_names.h"
 
-namespace frame::session {
+namespace session {
 
 // The text with one confirmation button, or with `buttons`; answers the
 // chosen button's position, 0 on Esc.
@@ -27,4 +27,4 @@ inline int message(std::string_view text, const std::vector<std::string>& button
   return int(xb::routines::call(xb::rn::MYALERT, xb::Args(args.data(), args.size())).num_or(0));
 }
 
-}  // namespace frame::session
+}  // namespace session

@@ -7,7 +7,7 @@
 #include "xbase/cp852.h"
 #include "xbase/routines.h"
 
-namespace frame::session {
+namespace session {
 
 const std::vector<Module>& SYSLIST() {
   static const std::vector<Module> list = [] {
@@ -62,4 +62,4 @@ void register_modules() {
   });
 }
 
-}  // namespace frame::session
+}  // namespace session

@@ -8,7 +8,7 @@
 
 #include "xbase/value.h"
 
-namespace frame::session {
+namespace session {
 
 struct Module {
   std::string name;  // CP852
@@ -24,4 +24,4 @@ int SYSCHOOSE(int preselect, bool with_all);
 
 void register_modules();
 
-}  // namespace frame::session
+}  // namespace session

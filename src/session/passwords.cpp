@@ -22,7 +22,7 @@
 #include "xbase/strfun.h"
 #include "xbase/routine_names.h"
 
-namespace frame::session {
+namespace session {
 namespace {
 
 using xb::Value;
@@ -347,4 +347,4 @@ void register_passwords() {
   });
 }
 
-}  // namespace frame::session
+}  // namespace session

@@ -19,7 +19,7 @@
 
 #include "xbase/value.h"
 
-namespace frame::session {
+namespace session {
 
 inline constexpr int kPasswordHistory = 9;
 
@@ -54,4 +54,4 @@ void ZEVAPARSPW();
 
 void register_passwords();
 
-}  // namespace frame::session
+}  // namespace session

@@ -22,7 +22,7 @@
 #include "session/window_placement.h"
 #include "xbase/routines.h"
 
-namespace frame::session {
+namespace session {
 
 void register_session() {
   register_modules();
@@ -47,4 +47,4 @@ void register_session() {
   register_launcher_menu();
 }
 
-}  // namespace frame::session
+}  // namespace session

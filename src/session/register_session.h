@@ -10,8 +10,8 @@
 // GETPARRIGHT, UPDATEVALPRM), PRNGETCONFIG and the help routines.
 #pragma once
 
-namespace frame::session {
+namespace session {
 
 void register_session();
 
-}  // namespace frame::session
+}  // namespace session

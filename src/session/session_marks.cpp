@@ -37,14 +37,14 @@
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
 
-namespace frame::session {
+namespace session {
 namespace {
 
-namespace reg = plat::registry;
+namespace registry = plat::registry;
 using xb::Args;
 using xb::Value;
 
-constexpr reg::Root kUser = reg::Root::kCurrentUser;
+constexpr registry::Root kUser = registry::Root::kCurrentUser;
 constexpr size_t kMaxFileName = 255;
 constexpr char kPrefix[] = "$$$-";
 
@@ -75,13 +75,13 @@ bool in_session() { return !GETINSTANCEFLAG().empty(); }
 bool usable_ident(const std::string& ident) { return !ident.empty() && ident.find('\\') == std::string::npos; }
 
 bool reported(bool ok) {
-  CHKREGRESULT(ok);
+  frame::CHKREGRESULT(ok);
   return ok;
 }
 
 bool key_empty(const std::string& key) {
-  auto keys = reg::subkeys(kUser, key);
-  auto values = reg::value_names(kUser, key);
+  auto keys = registry::subkeys(kUser, key);
+  auto values = registry::value_names(kUser, key);
   return keys && values && keys->empty() && values->empty();
 }
 
@@ -89,21 +89,21 @@ std::string trimmed(const std::string& s) { return std::string(xb::alltrim(s)); 
 
 }  // namespace
 
-std::string session_key(const std::string& id) { return std::string(kZurerezKey) + "\\SHELL" + id; }
+std::string session_key(const std::string& id) { return std::string(frame::kZurerezKey) + "\\SHELL" + id; }
 
 std::string KEYZUREREZ() { return "HKCU\\" + current_key() + "\\"; }
 
 bool SETSHELL() {
   std::string id = new_identifier();
-  while (reg::key_exists(kUser, session_key(id))) {
+  while (registry::key_exists(kUser, session_key(id))) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     id = new_identifier();
   }
   const std::string key = session_key(id);
   const int pid = int(::getpid());
-  bool ok = reg::set_value(kUser, key, "SHELL", "1").is_ok() &&
-            reg::set_value(kUser, key, "PID", std::to_string(pid)).is_ok() &&
-            reg::set_value(kUser, key, "STARTED", std::to_string(plat::process_start_time(pid).value_or(0))).is_ok();
+  bool ok = registry::set_value(kUser, key, "SHELL", "1").is_ok() &&
+            registry::set_value(kUser, key, "PID", std::to_string(pid)).is_ok() &&
+            registry::set_value(kUser, key, "STARTED", std::to_string(plat::process_start_time(pid).value_or(0))).is_ok();
   if (!reported(ok)) return false;
   SETINSTANCEFLAG(id);
   marks().launcher = true;
@@ -113,7 +113,7 @@ bool SETSHELL() {
 bool CLEARSHELL() {
   bool ok = true;
   if (in_session()) {
-    plat::Status s = reg::delete_key(kUser, current_key(), true);
+    plat::Status s = registry::delete_key(kUser, current_key(), true);
     ok = s.is_ok() || s.err() == ENOENT;
   }
   marks().launcher = false;
@@ -124,8 +124,8 @@ bool IAMSHELL() { return marks().launcher; }
 
 bool session_alive(const std::string& id) {
   const std::string key = session_key(id);
-  auto pid = reg::get_value(kUser, key, "PID");
-  auto started = reg::get_value(kUser, key, "STARTED");
+  auto pid = registry::get_value(kUser, key, "PID");
+  auto started = registry::get_value(kUser, key, "STARTED");
   if (!pid || !started) return false;
   int n = std::atoi(pid->c_str());
   auto actual = plat::process_start_time(n);
@@ -134,29 +134,29 @@ bool session_alive(const std::string& id) {
 
 bool IS_SHELL() {
   if (IAMSHELL()) return true;
-  return in_session() && reg::get_value(kUser, current_key(), "SHELL").value_or("") == "1" &&
+  return in_session() && registry::get_value(kUser, current_key(), "SHELL").value_or("") == "1" &&
          session_alive(GETINSTANCEFLAG());
 }
 
 std::string session_user_text(const Value& record) {
   Value copy = record.deep_copy();
   if (copy.is_array() && copy.items().size() >= 4) copy.items()[3] = Value(0);
-  return A2S(copy);
+  return frame::A2S(copy);
 }
 
 bool REGADDUSER(const std::string& typed_text) {
   if (!in_session()) return false;
-  return reported(reg::set_value(kUser, users_key(), "DATA", typed_text).is_ok());
+  return reported(registry::set_value(kUser, users_key(), "DATA", typed_text).is_ok());
 }
 
 std::string REGREADUSER() {
   if (!in_session()) return {};
-  return reg::get_value(kUser, users_key(), "DATA").value_or("");
+  return registry::get_value(kUser, users_key(), "DATA").value_or("");
 }
 
 std::optional<Value> session_user() {
   if (IAMSHELL() || !IS_SHELL()) return std::nullopt;
-  Value stored = S2A(REGREADUSER());
+  Value stored = frame::S2A(REGREADUSER());
   if (!stored.is_array() || stored.items().empty() || !stored.items()[0].is_str()) return std::nullopt;
   const std::string number = stored.items()[0].str();
   if (!OPENUSER()) return std::nullopt;
@@ -178,12 +178,12 @@ bool REGADDLOGGEDUSER(const std::string& ident, int module) {
   if (!in_session()) return true;
   if (!usable_ident(ident)) return false;
   const std::string t = GETLOGGEDTIME();
-  return reported(reg::set_value(kUser, users_key() + "\\" + ident, std::to_string(module) + "-" + t, t).is_ok());
+  return reported(registry::set_value(kUser, users_key() + "\\" + ident, std::to_string(module) + "-" + t, t).is_ok());
 }
 
 bool ISUSERLOGGED(const std::string& ident) {
   const std::string id = trimmed(ident);
-  return in_session() && usable_ident(id) && reg::key_exists(kUser, users_key() + "\\" + id);
+  return in_session() && usable_ident(id) && registry::key_exists(kUser, users_key() + "\\" + id);
 }
 
 bool REGCLEARLOGGEDUSER(const std::string& ident, const Value& module, bool close_locks) {
@@ -193,19 +193,19 @@ bool REGCLEARLOGGEDUSER(const std::string& ident, const Value& module, bool clos
     const std::string user = users_key() + "\\" + id;
     const std::string name = std::to_string(int(module.num())) + "-" + GETLOGGEDTIME();
     const std::string failed = xb::pl("Wystąpił błąd podczas usuwania informacji o zalogowanym użytkowniku;");
-    plat::Status removed = reg::delete_value(kUser, user, name);
+    plat::Status removed = registry::delete_value(kUser, user, name);
     if (!removed.is_ok()) {
       // A mark already gone (the end of work removed it before the end of
       // the run did) is no failure.
       if (removed.err() != ENOENT) message(failed + xb::pl("Nie udało się usunąć zapisu o użytkowniku."));
     } else {
       deleted = true;
-      if (key_empty(user) && !reg::delete_key(kUser, user, false).is_ok())
+      if (key_empty(user) && !registry::delete_key(kUser, user, false).is_ok())
         message(failed + xb::pl("Nie udało się usunąć klucza użytkownika."));
       // The keys above hold nobody's mark once empty: one that stays is
       // only taken again by the next login.
-      if (key_empty(users_key())) (void)reg::delete_key(kUser, users_key(), false);
-      if (key_empty(current_key())) (void)reg::delete_key(kUser, current_key(), false);
+      if (key_empty(users_key())) (void)registry::delete_key(kUser, users_key(), false);
+      if (key_empty(current_key())) (void)registry::delete_key(kUser, current_key(), false);
     }
   }
   if (close_locks) {
@@ -228,7 +228,7 @@ std::string message_file_name(const std::string& recipient, const std::string& t
   std::string name = kPrefix + trimmed(recipient) + "-" + std::string(xb::rtrim(text)) + " " + trimmed(sender);
   for (char& c : name)
     if (static_cast<unsigned char>(c) < 32) c = '_';
-  name = CHKGENFNAME(Value(name), Value("_")).str_or();
+  name = frame::CHKGENFNAME(Value(name), Value("_")).str_or();
   return name.substr(0, kMaxFileName);
 }
 
@@ -306,15 +306,15 @@ void READMSGSFROMUSERS() { take_messages(true); }
 void CLEARMSGSTOME() { take_messages(false); }
 
 int clear_stale_sessions() {
-  const std::string root = kZurerezKey;
-  auto names = reg::subkeys(kUser, root);
+  const std::string root = frame::kZurerezKey;
+  auto names = registry::subkeys(kUser, root);
   if (!names) return 0;
   const std::string current = in_session() ? "SHELL" + GETINSTANCEFLAG() : std::string();
   int deleted = 0;
   for (const std::string& n : *names) {
     if (xb::pl_upper(xb::left(n, 5)) != "SHELL" || n.size() == 5 || n == current) continue;
     if (session_alive(n.substr(5))) continue;
-    if (reg::delete_key(kUser, root + "\\" + n, true).is_ok()) ++deleted;
+    if (registry::delete_key(kUser, root + "\\" + n, true).is_ok()) ++deleted;
   }
   return deleted;
 }
@@ -329,7 +329,7 @@ void REGCLEAR() {
   f.push_back(check_box(2, 0, "BWNDS", xb::pl(" Usunięcie informacji o pozycjach i wymiarach okien modułów"), windows));
   if (!run_dialog("Czyszczenie rejestru", std::move(f), 2, 20)) return;
   if (printers->bool_or(false)) {
-    REGCLEARKEY("PRINTERS");
+    frame::REGCLEARKEY("PRINTERS");
     message(xb::pl("Usunięto informacje o drukarkach."));
   }
   if (sessions->bool_or(false)) {
@@ -341,7 +341,7 @@ void REGCLEAR() {
       message(xb::pl("Nie usunięto informacji o niepoprawnie zakończonych sesjach Win ZEVA."));
   }
   if (windows->bool_or(false)) {
-    REGCLEARKEY("WINDOWS");
+    frame::REGCLEARKEY("WINDOWS");
     message(xb::pl("Usunięto informacje o pozycjach i wymiarach okien modułów."));
   }
 }
@@ -382,4 +382,4 @@ void register_session_marks() {
   r::define("REGCLEAR", nil([](Args) { REGCLEAR(); }));
 }
 
-}  // namespace frame::session
+}  // namespace session

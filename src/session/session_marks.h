@@ -32,7 +32,7 @@
 
 #include "xbase/value.h"
 
-namespace frame::session {
+namespace session {
 
 // KEYZUREREZ: "HKCU\Software\ZUREREZ\SHELL" + identifier + "\".
 std::string KEYZUREREZ();
@@ -93,4 +93,4 @@ int clear_stale_sessions();
 
 void register_session_marks();
 
-}  // namespace frame::session
+}  // namespace session

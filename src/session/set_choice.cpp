@@ -17,7 +17,7 @@
 #include "xbase/strfun.h"
 #include "xbase/routine_names.h"
 
-namespace frame::session {
+namespace session {
 namespace {
 
 using xb::Value;
@@ -349,4 +349,4 @@ void register_set_choice() {
   });
 }
 
-}  // namespace frame::session
+}  // namespace session

@@ -16,7 +16,7 @@
 #include "session/data_set.h"
 #include "xbase/value.h"
 
-namespace frame::session {
+namespace session {
 
 struct GetRequest {
   xb::Value key;         // path key of the module parameter file ("00_FIN")
@@ -46,4 +46,4 @@ std::optional<std::string> DEPTPATH(const std::string& dept, const std::string& 
 
 void register_set_choice();
 
-}  // namespace frame::session
+}  // namespace session

@@ -33,7 +33,7 @@
 #include "xbase/strfun.h"
 #include "xbase/routine_names.h"
 
-namespace frame::session {
+namespace session {
 
 namespace {
 
@@ -206,14 +206,14 @@ bool STARTREJMOD() {
   s.register_key = pid + "-" + start_stamp();
   s.log_key = s.register_section + "*" + pid;
   bool ok = true;
-  if (auto reg = TIniFile::New(process_register_file())) {
-    reg->WriteString(s.register_section, s.register_key, s.ident);
-    ok = reg->UpdateFile() && ok;
+  if (auto ini = frame::TIniFile::New(process_register_file())) {
+    ini->WriteString(s.register_section, s.register_key, s.ident);
+    ok = ini->UpdateFile() && ok;
   }
   std::error_code ec;
   std::filesystem::create_directories(plat::resolve(install_folder() + "LOGS"), ec);
   s.log_file = login_log_file(this_month());
-  if (auto log = TIniFile::New(s.log_file)) {
+  if (auto log = frame::TIniFile::New(s.log_file)) {
     log->WriteString(s.ident, s.log_key, "Login-" + start_stamp());
     ok = log->UpdateFile() && ok;
   }
@@ -224,9 +224,9 @@ bool ENDREJMOD() {
   StarterState& s = state();
   if (s.register_key.empty()) return false;
   bool ok = true;
-  if (auto reg = TIniFile::New(process_register_file())) {
-    reg->DeleteKey(s.register_section, s.register_key);
-    ok = reg->UpdateFile() && ok;
+  if (auto ini = frame::TIniFile::New(process_register_file())) {
+    ini->DeleteKey(s.register_section, s.register_key);
+    ok = ini->UpdateFile() && ok;
   }
   // The logout goes to the log of the month it happens in: a run that
   // crossed a month end leaves in the new month's log a value that begins
@@ -234,7 +234,7 @@ bool ENDREJMOD() {
   std::error_code ec;
   std::filesystem::create_directories(plat::resolve(install_folder() + "LOGS"), ec);
   s.log_file = login_log_file(this_month());
-  if (auto log = TIniFile::New(s.log_file)) {
+  if (auto log = frame::TIniFile::New(s.log_file)) {
     std::string value = log->ReadString(s.ident, s.log_key, "");
     log->WriteString(s.ident, s.log_key, value + "-Logout-" + now_text());
     ok = log->UpdateFile() && ok;
@@ -244,11 +244,11 @@ bool ENDREJMOD() {
 }
 
 static bool rejlog_to_csv(const std::string& ini_file) {
-  auto log = TIniFile::New(ini_file);
+  auto log = frame::TIniFile::New(ini_file);
   if (!log) return false;
   auto cells = [](std::vector<std::string> row) {
     std::string line;
-    for (size_t i = 0; i < row.size(); ++i) line += (i ? "," : "") + CPXCHANGE(row[i], kCp852, kCpWin1250);
+    for (size_t i = 0; i < row.size(); ++i) line += (i ? "," : "") + frame::CPXCHANGE(row[i], frame::kCp852, frame::kCpWin1250);
     return line + "\r\n";
   };
   std::string out = cells({xb::pl("Użytkownik"), "Exe*Nazwa*PID", "LogIn", "LogOut"});
@@ -388,4 +388,4 @@ void register_starter() {
   r::define("REJLOG2CSV", [=](Args a) { return Value(REJLOG2CSV(xb::arg(a, 0))); });
 }
 
-}  // namespace frame::session
+}  // namespace session

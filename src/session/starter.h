@@ -21,7 +21,7 @@
 
 #include "xbase/value.h"
 
-namespace frame::session {
+namespace session {
 
 // The installation folder with its trailing separator.
 std::string install_folder();
@@ -87,4 +87,4 @@ void starter_reset();
 
 void register_starter();
 
-}  // namespace frame::session
+}  // namespace session

@@ -17,7 +17,7 @@
 #include "xbase/memvar.h"
 #include "xbase/routines.h"
 
-namespace frame::session {
+namespace session {
 namespace {
 
 using xb::Value;
@@ -136,7 +136,7 @@ void CZYT_DOD_PAR() {
   set_global("DODMOUSEMOVE", Value(true));
   for (const StationParam& p : params()) xb::memvar::make_private(p.stored) = p.dflt;
   if (!plat::file_exists(kStationFile)) return;
-  restore_mem(kStationFile, "DOD*");
+  frame::restore_mem(kStationFile, "DOD*");
   std::string wrong;
   for (const StationParam& p : params()) {
     const Value* v = xb::memvar::find(p.stored);
@@ -149,14 +149,14 @@ void CZYT_DOD_PAR() {
   }
   // Only a note: the defaults are in force whether or not the log takes it.
   if (!wrong.empty())
-    (void)log_note(xb::pl("Plik ") + kStationFile + xb::pl(": pominięto zmienne złego typu: ") + wrong);
+    (void)frame::log_note(xb::pl("Plik ") + kStationFile + xb::pl(": pominięto zmienne złego typu: ") + wrong);
   if (right_button_active()) set_mouse(true);
 }
 
 bool SAVEDODPAR() {
   xb::memvar::PrivateFrame frame;
   for (const StationParam& p : params()) xb::memvar::make_private(p.stored) = global_or_default(p);
-  return VARSAVE(kStationFile, "DOD*");
+  return frame::VARSAVE(kStationFile, "DOD*");
 }
 
 bool SETUPN() {
@@ -235,4 +235,4 @@ void register_station_params() {
   r::define("SETMOUSEPAR", [](xb::Args) { return Value(SETMOUSEPAR()); });
 }
 
-}  // namespace frame::session
+}  // namespace session

@@ -37,7 +37,7 @@
 
 #include <string>
 
-namespace frame::session {
+namespace session {
 
 inline constexpr char kStationFile[] = "DODPAR.MEM";
 
@@ -56,4 +56,4 @@ bool SETMOUSEPAR();
 
 void register_station_params();
 
-}  // namespace frame::session
+}  // namespace session

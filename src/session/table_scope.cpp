@@ -6,7 +6,7 @@
 #include "tables/table_open.h"
 #include "xbase/strfun.h"
 
-namespace frame::session {
+namespace session {
 
 TableScope::TableScope(int number, std::string_view mode, bool keep) : number_(number), keep_(keep) {
   was_open_ = table_open(number);
@@ -83,4 +83,4 @@ void scrub(std::string& secret) {
   secret.clear();
 }
 
-}  // namespace frame::session
+}  // namespace session

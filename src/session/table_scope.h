@@ -18,7 +18,7 @@
 #include "dbf/work_area.h"
 #include "xbase/value.h"
 
-namespace frame::session {
+namespace session {
 
 class TableScope {
  public:
@@ -79,9 +79,9 @@ void walk(dbf::WorkArea& a, int order, Visit visit);
 // Overwrites a secret text in memory before it is released.
 void scrub(std::string& secret);
 
-}  // namespace frame::session
+}  // namespace session
 
-namespace frame::session {
+namespace session {
 
 template <class Visit>
 void walk(dbf::WorkArea& a, int order, Visit visit) {
@@ -92,4 +92,4 @@ void walk(dbf::WorkArea& a, int order, Visit visit) {
   }
 }
 
-}  // namespace frame::session
+}  // namespace session

@@ -10,7 +10,7 @@
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
 
-namespace frame::session {
+namespace session {
 namespace {
 
 using xb::Value;
@@ -189,4 +189,4 @@ void register_users() {
   r::define("OPENUSER", [](Args) { return Value(OPENUSER()); });
 }
 
-}  // namespace frame::session
+}  // namespace session

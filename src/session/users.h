@@ -28,7 +28,7 @@
 
 #include "xbase/value.h"
 
-namespace frame::session {
+namespace session {
 
 // The user table: catalogue number and work area (stays open for the run
 // once opened), and its orders.
@@ -76,4 +76,4 @@ xb::Value user_record_from_table();
 
 void register_users();
 
-}  // namespace frame::session
+}  // namespace session

@@ -12,7 +12,7 @@
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
 
-namespace frame::session {
+namespace session {
 namespace {
 
 using xb::Args;
@@ -68,8 +68,8 @@ std::string trimmed(std::string s) {
 }  // namespace
 
 std::string where_am_i_text() {
-  std::string out = "Module: " + identity(Identity::kSymbol) + "/" + identity(Identity::kName) + "/" +
-                    identity(Identity::kTitle) + "/" + identity(Identity::kSubtitle) + "\r\n";
+  std::string out = "Module: " + frame::identity(frame::Identity::kSymbol) + "/" + frame::identity(frame::Identity::kName) + "/" +
+                    identity(frame::Identity::kTitle) + "/" + identity(frame::Identity::kSubtitle) + "\r\n";
   if (con::has_active_console()) {
     const con::Console& c = con::active_console();
     out += "cursorPos: " + std::to_string(c.row()) + "," + std::to_string(c.col()) + "\r\n";
@@ -102,4 +102,4 @@ void register_where_am_i() {
   r::define("F_ZEWN", [](Args a) { return Value(F_ZEWN(arg(a, 0).str_or(), arg(a, 1).str_or())); });
 }
 
-}  // namespace frame::session
+}  // namespace session

@@ -14,7 +14,7 @@
 
 #include <string>
 
-namespace frame::session {
+namespace session {
 
 inline constexpr char kWhereFile[] = "Gdzie.TXT";
 
@@ -33,4 +33,4 @@ std::string F_ZEWN(const std::string& program, const std::string& name);
 
 void register_where_am_i();
 
-}  // namespace frame::session
+}  // namespace session

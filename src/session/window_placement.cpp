@@ -7,16 +7,16 @@
 #include "platform/registry.h"
 #include "xbase/routines.h"
 
-namespace frame::session {
+namespace session {
 namespace {
 
 using xb::Value;
-namespace reg = plat::registry;
+namespace registry = plat::registry;
 
 // The module name when no name is given.
 std::string value_name(const std::string& name) {
   if (!name.empty()) return name;
-  std::string module = identity(Identity::kName);
+  std::string module = frame::identity(frame::Identity::kName);
   return module.empty() ? SYSNAME() : module;
 }
 
@@ -41,12 +41,12 @@ bool SETWINPROPERTY(const std::string& name) {
   const WindowPlacement& p = window_placement();
   Value record = Value::array({Value(p.left), Value(p.top), Value(p.font), Value(p.font_height),
                                Value(p.font_width), Value(p.font_weight), Value(p.font_quality)});
-  return reg::set_value(reg::Root::kCurrentUser, kWindowsKey, value_name(name), A2S(record)).is_ok();
+  return registry::set_value(registry::Root::kCurrentUser, kWindowsKey, value_name(name), frame::A2S(record)).is_ok();
 }
 
 Value GETWINPROPERTY(const std::string& name) {
-  std::optional<std::string> text = reg::get_value(reg::Root::kCurrentUser, kWindowsKey, value_name(name));
-  Value record = text ? S2A(*text) : Value();
+  std::optional<std::string> text = registry::get_value(registry::Root::kCurrentUser, kWindowsKey, value_name(name));
+  Value record = text ? frame::S2A(*text) : Value();
   WindowPlacement placed;
   placed.font_width = desktop_width() / 80;
   placed.font_height = desktop_height() / 25;
@@ -76,4 +76,4 @@ void register_window_placement() {
   r::define("GETWINPROPERTY", [name](xb::Args a) { return GETWINPROPERTY(name(a)); });
 }
 
-}  // namespace frame::session
+}  // namespace session

@@ -14,7 +14,7 @@
 
 #include "xbase/value.h"
 
-namespace frame::session {
+namespace session {
 
 inline constexpr char kWindowsKey[] = "Software\\ZUREREZ\\WINDOWS";
 inline constexpr int kCellWidth = 8, kCellHeight = 16;
@@ -40,4 +40,4 @@ xb::Value GETWINPROPERTY(const std::string& name = {});
 
 void register_window_placement();
 
-}  // namespace frame::session
+}  // namespace session

@@ -152,20 +152,20 @@ void define_files() {
   define("FERASE", [](Args a) -> Value {
     if (!is_s(a, 0)) return integer(-1);
     plat::Status st = plat::erase_file(rtrim(s(a, 0)));
-    last_file_error = st ? 0 : st.dos_code();
+    last_file_error = st ? 0 : st.os_code();
     return integer(st ? 0 : -1);
   });
   define("FRENAME", [](Args a) -> Value {
     if (!is_s(a, 0) || !is_s(a, 1)) return integer(-1);
     plat::Status st = plat::rename_file(rtrim(s(a, 0)), rtrim(s(a, 1)));
-    last_file_error = st ? 0 : st.dos_code();
+    last_file_error = st ? 0 : st.os_code();
     return integer(st ? 0 : -1);
   });
   // FCLOSE(handle): closes a file handle a routine handed out; FERROR()
   // tells why it could not be.
   define("FCLOSE", [](Args a) -> Value {
     plat::Status st = plat::handles().close(is_n(a, 0) ? int(long_arg(a, 0)) : -1);
-    last_file_error = st ? 0 : st.dos_code();
+    last_file_error = st ? 0 : st.os_code();
     return Value(st.is_ok());
   });
   define("FERROR", [](Args) -> Value { return integer(last_file_error); });

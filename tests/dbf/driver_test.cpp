@@ -30,17 +30,17 @@ class RecordingDriver : public Driver {
 TEST_F(DbfTest, DerivedDriverSeesRawLockActions) {
   static std::vector<std::string> log;
   log.clear();
-  DriverRegistry& reg = drivers();
-  if (!reg.find("RECRDD")) {
-    ASSERT_TRUE(reg.add(std::make_unique<RecordingDriver>("RECRDD", reg.find("DBFNTX"), &log)));
+  DriverRegistry& known = drivers();
+  if (!known.find("RECRDD")) {
+    ASSERT_TRUE(known.add(std::make_unique<RecordingDriver>("RECRDD", known.find("DBFNTX"), &log)));
   }
-  EXPECT_FALSE(reg.add(std::make_unique<Driver>("recrdd")));  // name taken
-  EXPECT_EQ(reg.set_default("NOSUCH"), "");
-  EXPECT_EQ(reg.set_default("recrdd"), "DBFNTX");
+  EXPECT_FALSE(known.add(std::make_unique<Driver>("recrdd")));  // name taken
+  EXPECT_EQ(known.set_default("NOSUCH"), "");
+  EXPECT_EQ(known.set_default("recrdd"), "DBFNTX");
   const std::vector<FieldDef> defs = {{"X", 'C', 2, 0}};
   ASSERT_OK(Table::create(dir_.file("t.dbf"), defs));
   ASSERT_OK(areas_.use(1, dir_.file("t.dbf"), "T", OpenMode{true, false}));
-  EXPECT_EQ(reg.set_default("DBFNTX"), "RECRDD");
+  EXPECT_EQ(known.set_default("DBFNTX"), "RECRDD");
   WorkArea& a = *areas_.area(1);
   EXPECT_EQ(a.driver()->name(), "RECRDD");
   ASSERT_OK(a.append_blank());

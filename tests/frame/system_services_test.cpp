@@ -11,7 +11,7 @@
 namespace frame {
 namespace {
 
-namespace reg = plat::registry;
+namespace registry = plat::registry;
 using xb::Value;
 
 class SystemServices : public frame_test::SettingsTest {};
@@ -22,7 +22,7 @@ TEST_F(SystemServices, RegistryPathsCountEnumerateAndDelete) {
   EXPECT_FALSE(WIN_REGKEYEXIST(base + "NONE"));
   EXPECT_EQ(WIN_REGCOUNTKEYS(base + "NONE"), 0);
   ASSERT_TRUE(REGADDKEY("Mail", "m"));
-  ASSERT_TRUE(reg::set_value(reg::Root::kCurrentUser, "Software\\ZUREREZ\\Mail\\Sub", "v", "1"));
+  ASSERT_TRUE(registry::set_value(registry::Root::kCurrentUser, "Software\\ZUREREZ\\Mail\\Sub", "v", "1"));
   EXPECT_TRUE(WIN_REGKEYEXIST(base + "MAIL"));
   EXPECT_FALSE(WIN_REGKEYEMPTY(base + "MAIL"));
   EXPECT_EQ(WIN_REGCOUNTKEYS(base + "mail"), 1);
@@ -51,7 +51,7 @@ TEST_F(SystemServices, ClearingSessionKeysKeepsTheCurrentOne) {
   for (const char* id : ids) ASSERT_TRUE(REGADDKEY(std::string("SHELL") + id + "\\USER", "u"));
   ASSERT_TRUE(REGADDKEY("PRINTERS", "kept"));
   EXPECT_EQ(WIN_REGCLEARZEVAKEY("HKCU\\Software\\ZUREREZ", ids[3], "SHELL"), 3);
-  auto left = reg::subkeys(reg::Root::kCurrentUser, "Software\\ZUREREZ");
+  auto left = registry::subkeys(registry::Root::kCurrentUser, "Software\\ZUREREZ");
   ASSERT_TRUE(left);
   EXPECT_EQ(*left, (std::vector<std::string>{"SHELL" + std::string(ids[3]), "PRINTERS"}));
 }
@@ -62,7 +62,7 @@ TEST_F(SystemServices, RegistrySurvivesAKilledWriter) {
   pid_t child = ::fork();
   if (child == 0) {
     for (int i = 0;; ++i) {
-      if (!reg::set_value(reg::Root::kCurrentUser, "Software\\ZUREREZ\\LOAD", "v" + std::to_string(i),
+      if (!registry::set_value(registry::Root::kCurrentUser, "Software\\ZUREREZ\\LOAD", "v" + std::to_string(i),
                           std::string(2000, char('a' + i % 26))))
         ::_exit(1);
       if (i == 50) (void)!::write(ready[1], "x", 1);
@@ -74,25 +74,25 @@ TEST_F(SystemServices, RegistrySurvivesAKilledWriter) {
   int status = 0;
   ::waitpid(child, &status, 0);
   ASSERT_TRUE(WIFSIGNALED(status));
-  auto names = reg::value_names(reg::Root::kCurrentUser, "Software\\ZUREREZ\\LOAD");
+  auto names = registry::value_names(registry::Root::kCurrentUser, "Software\\ZUREREZ\\LOAD");
   ASSERT_TRUE(names);
   ASSERT_GE(names->size(), 51u);
   for (size_t i = 0; i < names->size(); ++i) {
     EXPECT_EQ((*names)[i], "v" + std::to_string(i));
-    EXPECT_EQ(reg::get_value(reg::Root::kCurrentUser, "Software\\ZUREREZ\\LOAD", (*names)[i]),
+    EXPECT_EQ(registry::get_value(registry::Root::kCurrentUser, "Software\\ZUREREZ\\LOAD", (*names)[i]),
               std::string(2000, char('a' + i % 26)));
   }
   // The dead writer's lock went with it.
-  EXPECT_TRUE(reg::set_value(reg::Root::kCurrentUser, "Software\\ZUREREZ\\LOAD", "after", "1"));
+  EXPECT_TRUE(registry::set_value(registry::Root::kCurrentUser, "Software\\ZUREREZ\\LOAD", "after", "1"));
 }
 
 TEST_F(SystemServices, RegistryKeepsOddBytesAndSpelling) {
   std::string odd("a=b[c]\\d%e\r\nf\0g", 15);
-  ASSERT_TRUE(reg::set_value(reg::Root::kCurrentUser, "Software\\Mixed", odd, odd));
-  EXPECT_EQ(reg::get_value(reg::Root::kCurrentUser, "SOFTWARE\\mixed", odd), odd);
-  EXPECT_EQ(*reg::subkeys(reg::Root::kCurrentUser, "software"), (std::vector<std::string>{"Mixed"}));
-  EXPECT_FALSE(reg::key_exists(reg::Root::kLocalMachine, "Software"));
-  EXPECT_FALSE(reg::create_key(reg::Root::kCurrentUser, "A\\\\B"));
+  ASSERT_TRUE(registry::set_value(registry::Root::kCurrentUser, "Software\\Mixed", odd, odd));
+  EXPECT_EQ(registry::get_value(registry::Root::kCurrentUser, "SOFTWARE\\mixed", odd), odd);
+  EXPECT_EQ(*registry::subkeys(registry::Root::kCurrentUser, "software"), (std::vector<std::string>{"Mixed"}));
+  EXPECT_FALSE(registry::key_exists(registry::Root::kLocalMachine, "Software"));
+  EXPECT_FALSE(registry::create_key(registry::Root::kCurrentUser, "A\\\\B"));
 }
 
 TEST_F(SystemServices, ProcessesFromTheProcessTable) {

@@ -81,9 +81,9 @@ TEST_P(NtxBuild, TreeHoldsThePairsInOrder) {
                 model.end());
   }
   auto f = NtxFile::open(dir.file("B.NTX"), opt);
-  ASSERT_TRUE(f.is_ok()) << f.status().message();
+  ASSERT_TRUE(f.is_ok()) << f.status().description();
   auto rep = verify_ntx(**f, {.strict = true, .max_recno = uint32_t(bc.count)});
-  ASSERT_TRUE(rep.is_ok()) << rep.status().message();
+  ASSERT_TRUE(rep.is_ok()) << rep.status().description();
   EXPECT_EQ(rep->keys, model.size());
   EXPECT_EQ(walk(**f), model);
   NtxBuilder seq(h, cmp, dir.path(), bc.memory);
@@ -103,7 +103,7 @@ TEST_P(NtxBuild, TreeHoldsThePairsInOrder) {
   for (size_t i = 0; i < model.size(); i += 3)
     ASSERT_TRUE(*(*f)->erase(u8(model[i].first), model[i].second));
   rep = verify_ntx(**f);
-  ASSERT_TRUE(rep.is_ok()) << rep.status().message();
+  ASSERT_TRUE(rep.is_ok()) << rep.status().description();
 }
 
 // Counts around the page capacity (50 keys of 10 bytes) and deep trees.

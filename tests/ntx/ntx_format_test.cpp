@@ -99,7 +99,7 @@ TEST(NtxFormat, HeaderFieldsSitAtTheirOffsets) {
   EXPECT_EQ(b[280], 1);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[282])), "WN<>0");
   auto back = NtxHeader::decode(b, "X.NTX");
-  ASSERT_TRUE(back.is_ok()) << back.status().message();
+  ASSERT_TRUE(back.is_ok()) << back.status().description();
   EXPECT_EQ(back->for_expr, "WN<>0");
   EXPECT_TRUE(back->unique);
   EXPECT_TRUE(back->descending);
@@ -148,7 +148,7 @@ TEST(NtxFormat, OnePageCharacterIndexInPolishOrder) {
          0);
   ntx_test::write_file(dir.file("A.NTX"), h.bytes);
   auto f = NtxFile::open(dir.file("A.NTX"), {.key_type = KeyType::Char, .weights = pl852()});
-  ASSERT_TRUE(f.is_ok()) << f.status().message();
+  ASSERT_TRUE(f.is_ok()) << f.status().description();
   EXPECT_EQ((*f)->header().key_expr, "NAZWISKO");
   EXPECT_EQ(walk(**f), (std::vector<uint32_t>{4, 2, 5, 1, 3}));
   EXPECT_EQ(walk(**f, true), (std::vector<uint32_t>{3, 1, 5, 2, 4}));
@@ -158,7 +158,7 @@ TEST(NtxFormat, OnePageCharacterIndexInPolishOrder) {
   EXPECT_EQ(seek(**f, xb::pl("Ż")), 3u);
   EXPECT_EQ(seek(**f, xb::pl("ŻZ")), 0u);
   auto rep = verify_ntx(**f, {.strict = false});
-  ASSERT_TRUE(rep.is_ok()) << rep.status().message();
+  ASSERT_TRUE(rep.is_ok()) << rep.status().description();
   EXPECT_EQ(rep->keys, 5u);
 }
 
@@ -176,7 +176,7 @@ TEST(NtxFormat, TwoLevelNumericIndexWithNegativeKeys) {
   TempDir dir;
   ntx_test::write_file(dir.file("N.NTX"), two_level_numeric().bytes);
   auto f = NtxFile::open(dir.file("N.NTX"), {.key_type = KeyType::Num});
-  ASSERT_TRUE(f.is_ok()) << f.status().message();
+  ASSERT_TRUE(f.is_ok()) << f.status().description();
   EXPECT_EQ(walk(**f), (std::vector<uint32_t>{1, 2, 3, 4, 5}));
   EXPECT_EQ(walk(**f, true), (std::vector<uint32_t>{5, 4, 3, 2, 1}));
   struct Case {
@@ -187,7 +187,7 @@ TEST(NtxFormat, TwoLevelNumericIndexWithNegativeKeys) {
                  Case{-1, 3}, Case{5, 5}, Case{13, 0}})
     EXPECT_EQ(seek(**f, encode_num_key(c.v, 6, 2)), c.rec) << c.v;
   auto rep = verify_ntx(**f, {.strict = false});
-  ASSERT_TRUE(rep.is_ok()) << rep.status().message();
+  ASSERT_TRUE(rep.is_ok()) << rep.status().description();
   EXPECT_EQ(rep->depth, 2);
 }
 
@@ -200,7 +200,7 @@ TEST(NtxFormat, TwoLevelDateIndex) {
   h.page(3, {{1024, 1, "20240101"}}, 2048);
   ntx_test::write_file(dir.file("D.NTX"), h.bytes);
   auto f = NtxFile::open(dir.file("D.NTX"), {.key_type = KeyType::Char, .weights = pl852()});
-  ASSERT_TRUE(f.is_ok()) << f.status().message();
+  ASSERT_TRUE(f.is_ok()) << f.status().description();
   EXPECT_EQ(walk(**f), (std::vector<uint32_t>{7, 3, 1, 2, 5}));
   EXPECT_EQ(seek(**f, "2024"), 1u);
   EXPECT_EQ(seek(**f, "20240301"), 5u);
@@ -248,7 +248,7 @@ TEST(NtxFormat, DamagedFilesAreReportedNotFollowed) {
     ntx_test::write_file(path, bytes);
     auto f = NtxFile::open(path, {.key_type = KeyType::Num});
     if (!f.is_ok()) {
-      EXPECT_TRUE(f.status().is_damaged()) << c.what << ": " << f.status().message();
+      EXPECT_TRUE(f.status().is_damaged()) << c.what << ": " << f.status().description();
       continue;
     }
     NtxCursor cur;
@@ -256,7 +256,7 @@ TEST(NtxFormat, DamagedFilesAreReportedNotFollowed) {
     for (int guard = 0; s.is_ok() && cur.valid && guard < 1000; ++guard) s = (*f)->next(cur);
     auto rep = verify_ntx(**f, {.strict = false});
     EXPECT_FALSE(rep.is_ok()) << c.what;
-    EXPECT_TRUE(rep.status().is_damaged()) << c.what << ": " << rep.status().message();
+    EXPECT_TRUE(rep.status().is_damaged()) << c.what << ": " << rep.status().description();
     if (!s.is_ok()) {
       EXPECT_TRUE(s.is_damaged()) << c.what;
     }
@@ -384,7 +384,7 @@ TEST(NtxFuzzFindings, StepAfterAFailedSeekDoesNotFollowTheHalfPath) {
     ASSERT_TRUE(c.valid);
     const std::string key = "99999 ";
     NtxStatus s = (*f)->seek(c, reinterpret_cast<const uint8_t*>(key.data()), key.size(), false);
-    EXPECT_TRUE(s.is_damaged()) << s.message();
+    EXPECT_TRUE(s.is_damaged()) << s.description();
     EXPECT_FALSE(c.valid);
     s = forward ? (*f)->next(c) : (*f)->prev(c);
     EXPECT_TRUE(s.is_ok());

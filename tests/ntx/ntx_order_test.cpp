@@ -123,11 +123,11 @@ class NtxOrderTest : public testing::Test {
   std::vector<uint32_t> verified(dbf::WorkArea& a, int n) {
     auto* o = dynamic_cast<NtxOrder*>(a.order(n));
     EXPECT_NE(o, nullptr);
-    EXPECT_TRUE(o->last_error().is_ok()) << xb::cp852_to_utf8(o->last_error().message());
+    EXPECT_TRUE(o->last_error().is_ok()) << xb::cp852_to_utf8(o->last_error().description());
     EXPECT_TRUE(o->file().lock(false).is_ok());
     auto rep = verify_ntx(o->file(), {.strict = true, .max_recno = a.reccount()});
     (void)o->file().unlock();
-    EXPECT_TRUE(rep.is_ok()) << xb::cp852_to_utf8(rep.status().message());
+    EXPECT_TRUE(rep.is_ok()) << xb::cp852_to_utf8(rep.status().description());
     return rep.is_ok() ? rep->recnos : std::vector<uint32_t>{};
   }
 

@@ -148,7 +148,7 @@ TEST(NtxShare, KeptUpperLevelsAreDroppedAfterAnotherProcessChangesTheTree) {
   ASSERT_TRUE((*f)->lock(false).is_ok());
   auto rep = verify_ntx(**f, {.strict = true});
   ASSERT_TRUE((*f)->unlock().is_ok());
-  ASSERT_TRUE(rep.is_ok()) << rep.status().message();
+  ASSERT_TRUE(rep.is_ok()) << rep.status().description();
 }
 
 TEST(NtxShare, TwoHandlesInOneProcessExcludeEachOther) {
@@ -199,7 +199,7 @@ TEST(NtxShare, ConcurrentWritersKeepEveryEntry) {
   ASSERT_TRUE(f.is_ok());
   ASSERT_TRUE((*f)->lock(false).is_ok());
   auto rep = verify_ntx(**f);
-  ASSERT_TRUE(rep.is_ok()) << rep.status().message();
+  ASSERT_TRUE(rep.is_ok()) << rep.status().description();
   EXPECT_EQ(rep->keys, 1600u);
   ASSERT_TRUE((*f)->unlock().is_ok());
 }
@@ -276,7 +276,7 @@ TEST(NtxShare, TurnsOnASmallIndexSeeEachOthersChanges) {
   ASSERT_TRUE((*f)->lock(false).is_ok());
   auto rep = verify_ntx(**f, {.strict = true});
   ASSERT_TRUE((*f)->unlock().is_ok());
-  ASSERT_TRUE(rep.is_ok()) << rep.status().message();
+  ASSERT_TRUE(rep.is_ok()) << rep.status().description();
   EXPECT_EQ(rep->keys, 0u);
 }
 
@@ -332,12 +332,12 @@ TEST(NtxShare, SaveOfAWriterDeadMidwayIsUndoneByTheNextStation) {
     seen.push_back(walk_locked(**survivor).size());
     fresh.push_back(NtxFile::open(path, ro));
     for (auto& f : fresh) {
-      ASSERT_TRUE(f.is_ok()) << "write " << k << ": " << f.status().message();
+      ASSERT_TRUE(f.is_ok()) << "write " << k << ": " << f.status().description();
       EXPECT_EQ(walk_locked(**f).size(), seen.back()) << "write " << k;
       ASSERT_TRUE((*f)->lock(false).is_ok());
       auto rep = verify_ntx(**f, {.strict = true});
       ASSERT_TRUE((*f)->unlock().is_ok());
-      EXPECT_TRUE(rep.is_ok()) << "write " << k << ": " << rep.status().message();
+      EXPECT_TRUE(rep.is_ok()) << "write " << k << ": " << rep.status().description();
     }
     fresh.clear();
     (*survivor).reset();
@@ -391,7 +391,7 @@ TEST(NtxShare, InterruptedSaveWithoutSoundBeforeImagesIsReported) {
     auto fresh = NtxFile::open(path, opt);
     ASSERT_FALSE(fresh.is_ok()) << c.what;
     EXPECT_EQ(fresh.status().gen_code(), xb::kGenCorruption) << c.what;
-    EXPECT_NE(fresh.status().message().find(xb::pl("zapis przerwany na innym stanowisku")), std::string::npos);
+    EXPECT_NE(fresh.status().description().find(xb::pl("zapis przerwany na innym stanowisku")), std::string::npos);
   }
 }
 

@@ -32,7 +32,7 @@ std::vector<Entry> walk(NtxFile& f, bool backward = false) {
   while (c.valid) {
     out.emplace_back(c.key, c.recno);
     NtxStatus s = backward ? f.prev(c) : f.next(c);
-    EXPECT_TRUE(s.is_ok()) << s.message();
+    EXPECT_TRUE(s.is_ok()) << s.description();
     if (!s.is_ok()) break;
   }
   return out;
@@ -67,7 +67,7 @@ TEST_P(NtxTree, RandomChangesMatchTheModel) {
   NtxHeader h = NtxHeader::make(ks, 0, "NAZWA", "", false, tc.descending);
   NtxOptions opt{.key_type = KeyType::Char, .weights = tc.collated ? pl852() : nullptr};
   auto f = NtxFile::create(dir.file("T.NTX"), h, opt);
-  ASSERT_TRUE(f.is_ok()) << f.status().message();
+  ASSERT_TRUE(f.is_ok()) << f.status().description();
   NtxFile& file = **f;
   Model m{file.compare(), {}};
   std::mt19937 rng(42);
@@ -88,12 +88,12 @@ TEST_P(NtxTree, RandomChangesMatchTheModel) {
     for (int i = 0; i < 1100 && !m.v.empty(); ++i) {
       Entry e = m.v[rng() % m.v.size()];
       auto r = file.erase(u8(e.first), e.second);
-      ASSERT_TRUE(r.is_ok()) << r.status().message();
+      ASSERT_TRUE(r.is_ok()) << r.status().description();
       ASSERT_TRUE(*r) << "entry not found: " << e.second;
       m.erase(e);
     }
     auto rep = verify_ntx(file);
-    ASSERT_TRUE(rep.is_ok()) << "phase " << phase << ": " << rep.status().message();
+    ASSERT_TRUE(rep.is_ok()) << "phase " << phase << ": " << rep.status().description();
     ASSERT_EQ(walk(file), m.v) << "phase " << phase;
     auto back = walk(file, true);
     std::reverse(back.begin(), back.end());
@@ -102,7 +102,7 @@ TEST_P(NtxTree, RandomChangesMatchTheModel) {
   // Erasing everything leaves one empty root, and the freed pages are reused.
   for (const Entry& e : std::vector<Entry>(m.v)) ASSERT_TRUE(*file.erase(u8(e.first), e.second));
   auto rep = verify_ntx(file);
-  ASSERT_TRUE(rep.is_ok()) << rep.status().message();
+  ASSERT_TRUE(rep.is_ok()) << rep.status().description();
   EXPECT_EQ(rep->keys, 0u);
   EXPECT_EQ(rep->pages, 1u);
   const uint64_t size = file.file_size();
@@ -286,7 +286,7 @@ TEST(NtxTreeMapped, ExclusiveOpenReadsInPlaceAndFollowsChanges) {
   NtxOptions opt{.share_byte = ShareByte::Exclusive, .cache_pages = 8};
   {
     auto f = NtxFile::open(path, opt);
-    ASSERT_TRUE(f.is_ok()) << f.status().message();
+    ASSERT_TRUE(f.is_ok()) << f.status().description();
     NtxFile& file = **f;
     std::mt19937 rng(7);
     uint32_t next_rec = 3001;

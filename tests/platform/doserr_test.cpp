@@ -27,7 +27,7 @@ TEST(DosErr, StatusCarriesTheDosCode) {
   EXPECT_TRUE(ok);
   Status s = Status::from_errno(ENOENT, "/x/y");
   EXPECT_FALSE(s);
-  EXPECT_EQ(s.dos_code(), 2);
+  EXPECT_EQ(s.os_code(), 2);
   EXPECT_NE(s.to_string().find("/x/y"), std::string::npos);
   EXPECT_FALSE(Status::from_errno(0, "p"));  // a failure without errno is still a failure
 }

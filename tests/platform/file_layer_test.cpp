@@ -55,7 +55,7 @@ TEST(FileLayer, ScratchFilesAreNewUniqueAndPlainlyReadable) {
   std::unique_ptr<File> f;
   Status s = fs().scratch(dir.file("BRAK"), "x", "", &f);
   EXPECT_FALSE(s);
-  EXPECT_EQ(s.dos_code(), 2) << s.to_string();
+  EXPECT_EQ(s.os_code(), 2) << s.to_string();
 }
 
 TEST(FileLayer, UnnamedFilesHoldDataAndLeaveNoName) {
@@ -69,7 +69,7 @@ TEST(FileLayer, UnnamedFilesHoldDataAndLeaveNoName) {
   EXPECT_TRUE(names(dir.path()).empty());
   Status s = fs().unnamed(dir.file("BRAK"), &f);
   EXPECT_FALSE(s);
-  EXPECT_EQ(s.dos_code(), 2) << s.to_string();
+  EXPECT_EQ(s.os_code(), 2) << s.to_string();
 }
 
 TEST(FileLayer, ReadsWritesAndShortReads) {
@@ -89,8 +89,8 @@ TEST(FileLayer, ReadsWritesAndShortReads) {
   EXPECT_EQ(slurp(dir.file("A")), std::string("\0\0\0\0a", 5));
   // Open modes: new refuses an existing file, truncate empties it.
   std::unique_ptr<File> g;
-  EXPECT_EQ(fs().open(dir.file("A"), OpenMode::kCreateNew, &g).dos_code(), 80);
-  EXPECT_EQ(fs().open(dir.file("B"), OpenMode::kReadWrite, &g).dos_code(), 2);
+  EXPECT_EQ(fs().open(dir.file("A"), OpenMode::kCreateNew, &g).os_code(), 80);
+  EXPECT_EQ(fs().open(dir.file("B"), OpenMode::kReadWrite, &g).os_code(), 2);
   ASSERT_TRUE(fs().open(dir.file("A"), OpenMode::kTruncate, &g));
   EXPECT_EQ(slurp(dir.file("A")), "");
 }

@@ -136,16 +136,16 @@ TEST_F(RootTest, FileFunctions) {
   ASSERT_TRUE(read_file("\\dane\\kopia.dbf", got));
   EXPECT_EQ(got, "12345");
   Status no_overwrite = copy_file("\\DANE\\KS.DBF", "\\DANE\\KOPIA.DBF", false);
-  EXPECT_EQ(no_overwrite.dos_code(), 80);
+  EXPECT_EQ(no_overwrite.os_code(), 80);
 
   Status clash = rename_file("\\DANE\\KOPIA.DBF", "\\DANE\\OBR.DBF");
-  EXPECT_EQ(clash.dos_code(), 80);  // never replaces an existing file
+  EXPECT_EQ(clash.os_code(), 80);  // never replaces an existing file
   ASSERT_TRUE(rename_file("\\DANE\\KOPIA.DBF", "\\DANE\\NOWA.DBF"));
   EXPECT_TRUE(file_exists("\\DANE\\NOWA.DBF"));
   ASSERT_TRUE(erase_file("\\dane\\nowa.dbf"));
   Status missing = erase_file("\\DANE\\NOWA.DBF");
-  EXPECT_EQ(missing.dos_code(), 2);
-  EXPECT_EQ(read_file("\\BRAK\\X", got).dos_code(), 2);
+  EXPECT_EQ(missing.os_code(), 2);
+  EXPECT_EQ(read_file("\\BRAK\\X", got).os_code(), 2);
   EXPECT_GT(free_space("\\DANE"), 0);
   EXPECT_GT(free_space("\\NIE\\MA\\TAKIEGO"), 0);  // asks the nearest existing folder
 }
@@ -181,7 +181,7 @@ TEST_F(RootTest, AtomicReplaceLeavesOldOrNewAndNoTemporary) {
     }
     ++failed;
     EXPECT_FALSE(s) << n;
-    EXPECT_NE(s.dos_code(), 0) << n;
+    EXPECT_NE(s.os_code(), 0) << n;
     // Whole, old or (when only the folder's sync after the rename failed) new.
     ASSERT_TRUE(read_file("\\RO\\X.INI", got));
     EXPECT_TRUE(got == "keep" || got == "lost?") << n << ": " << got;

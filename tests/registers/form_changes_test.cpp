@@ -46,7 +46,7 @@ class FormChangesTest : public session_test::SessionTest {
                                        {"UZYTKC", 'C', 2, 0},  {"POLE", 'C', 20, 0},   {"INFO", 'C', 40, 0},
                                        {"PRZED", 'C', 40, 0},  {"PO", 'C', 40, 0},     {"NRREK", 'N', 8, 0}};
     EXPECT_TRUE(dbf::Table::create(root_ + "/QZ/INSTAL/REJZMIA.dbf", r).is_ok());
-    EXPECT_TRUE(frame::session::ZMIAINI());
+    EXPECT_TRUE(session::ZMIAINI());
     SETEXIT(3);
     con::read_settings().confirm = true;  // a full field waits for Enter
     BLCHANGE(kAssign, Value(xb::make_block([this](xb::Args a) {

@@ -61,7 +61,7 @@ class RecordRegisterTest : public session_test::SessionTest {
                                        {"UZYTKC", 'C', 2, 0},  {"POLE", 'C', 20, 0},   {"INFO", 'C', 40, 0},
                                        {"PRZED", 'C', 40, 0},  {"PO", 'C', 40, 0},     {"NRREK", 'N', 8, 0}};
     ASSERT_TRUE(dbf::Table::create(root_ + "/QZ/INSTAL/REJZMIA.dbf", f).is_ok());
-    ASSERT_TRUE(frame::session::ZMIAINI());
+    ASSERT_TRUE(session::ZMIAINI());
   }
 
   // The callbacks of register "KO": the entry variables M_KOD and M_NAZWA;

@@ -93,7 +93,7 @@ TEST_F(RegisterWindowsTest, EndOfWorkListsTheOpenWindowsAndBringsOneBack) {
   constexpr int kEnd = -37;  // Alt+F8: the end of work asked from the first register
   std::vector<bool> ended;
   con().bindings().bind(kEnd, xb::make_block([&](xb::Args) {
-    ended.push_back(frame::session::KONIECPRACY());
+    ended.push_back(session::KONIECPRACY());
     return Value();
   }));
   script().key(con::K_F5);    // "Kody"
@@ -181,14 +181,13 @@ TEST_F(RegisterWindowsTest, ARequestedWindowOpensOrTheUserIsToldWhy) {
 }
 
 TEST_F(RegisterWindowsTest, PlacementIsKeptPerTitle) {
-  namespace fs = frame::session;
   // On a screen of 50 rows a window of 24 may stand lower.
   con().set_mode(50, 80);
-  const fs::WindowPlacement kept = fs::window_placement();
-  fs::window_placement().left = 0;
-  fs::window_placement().top = 10 * fs::kCellHeight;
-  ASSERT_TRUE(fs::SETWINPROPERTY("Kody"));
-  fs::window_placement() = kept;
+  const session::WindowPlacement kept = session::window_placement();
+  session::window_placement().left = 0;
+  session::window_placement().top = 10 * session::kCellHeight;
+  ASSERT_TRUE(session::SETWINPROPERTY("Kody"));
+  session::window_placement() = kept;
   std::vector<std::pair<int, int>> at;
   for (const char* title : {"Kody", "Nowe", "Kody"}) {
     EXPECT_TRUE(EWGRDOMT(Value(), block([&] {
@@ -201,11 +200,11 @@ TEST_F(RegisterWindowsTest, PlacementIsKeptPerTitle) {
   EXPECT_EQ(at, (std::vector<std::pair<int, int>>{{11, 1}, {1, 1}, {11, 1}}));
   // Each kept under its title; the console window's own placement is left
   // as it was.
-  const Value nowe = fs::GETWINPROPERTY("Nowe");
+  const Value nowe = session::GETWINPROPERTY("Nowe");
   ASSERT_TRUE(nowe.is_array());
   EXPECT_EQ(nowe.items()[1].num(), 0);
-  EXPECT_EQ(fs::GETWINPROPERTY("Kody").items()[1].num(), 10 * fs::kCellHeight);
-  fs::window_placement() = kept;
+  EXPECT_EQ(session::GETWINPROPERTY("Kody").items()[1].num(), 10 * session::kCellHeight);
+  session::window_placement() = kept;
 }
 
 }  // namespace

@@ -20,11 +20,11 @@ constexpr int kArea = 499;  // outside the catalogue: the table's own name count
 class ChangeRegister : public SessionTest {
  protected:
   ChangeRegister() {
-    reg_ = root_ + "/QZ/INSTAL/REJZMIA.dbf";
+    register_file_ = root_ + "/QZ/INSTAL/REJZMIA.dbf";
     tables::ERASECHECKED();  // structures checked by earlier tests are of other folders
-    std::vector<Value> r = fs::initial_user_record().items();
+    std::vector<Value> r = session::initial_user_record().items();
     r[0] = Value(" 7");
-    fs::H_SETGET(Value::array(std::move(r)));
+    session::H_SETGET(Value::array(std::move(r)));
   }
 
   void make_register(bool older = false) {
@@ -33,7 +33,7 @@ class ChangeRegister : public SessionTest {
                                  {"POLE", 'C', 20, 0},   {"INFO", 'C', 40, 0},   {"PRZED", 'C', 40, 0},
                                  {"PO", 'C', 40, 0},     {"NRREK", 'N', 8, 0}};
     f.insert(f.begin() + 6, older ? dbf::FieldDef{"UZYTK", 'N', 2, 0} : dbf::FieldDef{"UZYTKC", 'C', 2, 0});
-    ASSERT_TRUE(dbf::Table::create(reg_, f).is_ok());
+    ASSERT_TRUE(dbf::Table::create(register_file_, f).is_ok());
   }
   void write_list(const char* name, const std::string& text) {
     std::ofstream(root_ + "/QZ/INSTAL/" + name, std::ios::binary) << text << "\r\n";
@@ -62,9 +62,9 @@ class ChangeRegister : public SessionTest {
   std::vector<std::string> lines() {
     std::vector<std::string> out;
     std::unique_ptr<dbf::Table> t;
-    EXPECT_TRUE(dbf::Table::open(reg_, dbf::OpenMode{true, true}, &t).is_ok());
+    EXPECT_TRUE(dbf::Table::open(register_file_, dbf::OpenMode{true, true}, &t).is_ok());
     dbf::WorkAreas wa;
-    EXPECT_TRUE(wa.use(1, reg_, "R", dbf::OpenMode{true, true}).is_ok());
+    EXPECT_TRUE(wa.use(1, register_file_, "R", dbf::OpenMode{true, true}).is_ok());
     dbf::WorkArea& r = *wa.area(1);
     for (bool ok = r.go_top().is_ok(); ok && !r.eof(); ok = r.skip(1).is_ok()) {
       auto f = [&](const char* n) {
@@ -82,35 +82,35 @@ class ChangeRegister : public SessionTest {
     return out;
   }
 
-  std::string reg_;
+  std::string register_file_;
 };
 
 TEST_F(ChangeRegister, ChangeAppendAndDeleteEachGiveTheirLines) {
   make_register();
-  ASSERT_TRUE(fs::ZMIAINI());
+  ASSERT_TRUE(session::ZMIAINI());
   open_invoices();
   dbf::WorkArea& a = *areas_->area(kArea);
 
   // A change: snapshot, change and commit, differences, entries.
   ASSERT_TRUE(a.go_to(2).is_ok());
-  fs::Snapshot snap;
-  ASSERT_TRUE(fs::REJZMIA_START(snap, 'A'));
+  session::Snapshot snap;
+  ASSERT_TRUE(session::REJZMIA_START(snap, 'A'));
   ASSERT_TRUE(a.lock_record().is_ok());
   ASSERT_TRUE(a.put("KWOTA", Value(2)).is_ok());
   ASSERT_TRUE(a.put("HASLO", Value("nowe")).is_ok());
   ASSERT_TRUE(a.commit().is_ok());
-  fs::ChangeList changes;
-  ASSERT_TRUE(fs::REJZMIA_END(snap, changes));
+  session::ChangeList changes;
+  ASSERT_TRUE(session::REJZMIA_END(snap, changes));
   ASSERT_EQ(changes.size(), 2u);
-  fs::REJZMIA_ZAP(changes, 'A');
+  session::REJZMIA_ZAP(changes, 'A');
 
   // An append, then a delete of the first invoice.
   ASSERT_TRUE(a.append_blank().is_ok());
   ASSERT_TRUE(a.put("FAKTURA", Value("FV/3")).is_ok());
   ASSERT_TRUE(a.commit().is_ok());
-  fs::REJZMIA_ZAP({}, 'D');
+  session::REJZMIA_ZAP({}, 'D');
   ASSERT_TRUE(a.go_to(1).is_ok());
-  fs::REJZMIA_ZAP({}, 'K');
+  session::REJZMIA_ZAP({}, 'K');
   EXPECT_EQ(areas_->selected(), kArea);
 
   EXPECT_EQ(lines(), (std::vector<std::string>{
@@ -123,7 +123,7 @@ TEST_F(ChangeRegister, ChangeAppendAndDeleteEachGiveTheirLines) {
 
 TEST_F(ChangeRegister, AWriteThatFailsIsToldNotDropped) {
   make_register();
-  ASSERT_TRUE(fs::ZMIAINI());
+  ASSERT_TRUE(session::ZMIAINI());
   open_invoices();
   ASSERT_TRUE(areas_->area(kArea)->go_to(2).is_ok());
   // Every write of the register's line fails once in turn: each failure is
@@ -134,7 +134,7 @@ TEST_F(ChangeRegister, AWriteThatFailsIsToldNotDropped) {
     alerts_.clear();
     faults.fail_nth(n, plat::FaultyFs::kWrite);
     script().key(con::K_ENTER);
-    fs::REJZMIA_ZAP({{"KWOTA", Value(1), Value(2)}}, 'A');
+    session::REJZMIA_ZAP({{"KWOTA", Value(1), Value(2)}}, 'A');
     if (!faults.fired()) break;
     EXPECT_FALSE(alerts_.empty()) << "write " << n << " failed unseen";
     EXPECT_EQ(areas_->selected(), kArea);
@@ -143,19 +143,19 @@ TEST_F(ChangeRegister, AWriteThatFailsIsToldNotDropped) {
 }
 
 TEST_F(ChangeRegister, NothingIsRecordedWithoutTheRegister) {
-  EXPECT_FALSE(fs::ZMIAINI());
+  EXPECT_FALSE(session::ZMIAINI());
   open_invoices();
-  fs::Snapshot snap;
-  EXPECT_FALSE(fs::REJZMIA_START(snap, 'A'));
-  fs::REJZMIA_ZAP({{"KWOTA", Value(1), Value(2)}}, 'A');
-  fs::REJZMIA_ZAP({}, 'D');
-  EXPECT_FALSE(std::filesystem::exists(reg_));
+  session::Snapshot snap;
+  EXPECT_FALSE(session::REJZMIA_START(snap, 'A'));
+  session::REJZMIA_ZAP({{"KWOTA", Value(1), Value(2)}}, 'A');
+  session::REJZMIA_ZAP({}, 'D');
+  EXPECT_FALSE(std::filesystem::exists(register_file_));
 }
 
 TEST_F(ChangeRegister, ListsNameTheMonitoredTables) {
   make_register();
   write_list("listaZbA.txt", "faktury kasy");
-  ASSERT_TRUE(fs::ZMIAINI());
+  ASSERT_TRUE(session::ZMIAINI());
   struct Case {
     const char* table;
     char letter;
@@ -163,35 +163,35 @@ TEST_F(ChangeRegister, ListsNameTheMonitoredTables) {
   };
   for (const Case& c : {Case{"faktury", 'A', true}, Case{"kasy", 'A', true}, Case{"fakturyp", 'A', false},
                         Case{"ur", 'A', true}, Case{"fakturyp", 'D', true}, Case{"cokolwiek", 'K', true}})
-    EXPECT_EQ(fs::WYBRANY(c.table, c.letter), c.monitored) << c.table << c.letter;
+    EXPECT_EQ(session::WYBRANY(c.table, c.letter), c.monitored) << c.table << c.letter;
 }
 
 TEST_F(ChangeRegister, ValuesBecomeRegisterTexts) {
-  EXPECT_EQ(fs::KONW(Value(1)), "         1.0000");
-  EXPECT_EQ(fs::KONW(Value("abc")), "abc");
-  EXPECT_EQ(fs::KONW(Value(true)), "T");
-  EXPECT_EQ(fs::KONW(Value(false)), "N");
-  EXPECT_EQ(fs::KONW(Value(xb::date_from_dtos("20260131"))), "26.01.31");
-  EXPECT_EQ(fs::KONW(Value()), "");
+  EXPECT_EQ(session::KONW(Value(1)), "         1.0000");
+  EXPECT_EQ(session::KONW(Value("abc")), "abc");
+  EXPECT_EQ(session::KONW(Value(true)), "T");
+  EXPECT_EQ(session::KONW(Value(false)), "N");
+  EXPECT_EQ(session::KONW(Value(xb::date_from_dtos("20260131"))), "26.01.31");
+  EXPECT_EQ(session::KONW(Value()), "");
   // Only the catalogue's password fields, by their whole names: a key or a
   // name that merely contains "PASS" is data.
-  for (const char* f : {"HASLO", "PASSWD", "haslo"}) EXPECT_TRUE(fs::secret_field(f)) << f;
+  for (const char* f : {"HASLO", "PASSWD", "haslo"}) EXPECT_TRUE(session::secret_field(f)) << f;
   for (const char* f : {"KWOTA", "EMAIL", "FAKTURA", "KLUCZ", "KLUCZ0", "PASSA", "PASSAT", "NR_PASZP", "KOMPASS"})
-    EXPECT_FALSE(fs::secret_field(f)) << f;
+    EXPECT_FALSE(session::secret_field(f)) << f;
 }
 
 TEST_F(ChangeRegister, OlderRegisterGetsTheUserNumberField) {
   make_register(true);
   {
     dbf::WorkAreas wa;
-    ASSERT_TRUE(wa.use(1, reg_, "R", dbf::OpenMode{false, false}).is_ok());
+    ASSERT_TRUE(wa.use(1, register_file_, "R", dbf::OpenMode{false, false}).is_ok());
     ASSERT_TRUE(wa.area(1)->append_blank().is_ok());
     ASSERT_TRUE(wa.area(1)->put("UZYTK", Value(4)).is_ok());
     ASSERT_TRUE(wa.area(1)->put("POLE", Value("STARE")).is_ok());
     ASSERT_TRUE(wa.close(1).is_ok());
   }
-  ASSERT_TRUE(fs::ZMIAINI());
-  fs::ZAPRZ({{"POLE1", Value("a"), Value("b")}}, "kasy", "K1", "", "", "", 5);
+  ASSERT_TRUE(session::ZMIAINI());
+  session::ZAPRZ({{"POLE1", Value("a"), Value("b")}}, "kasy", "K1", "", "", "", 5);
   std::vector<std::string> l = lines();
   ASSERT_EQ(l.size(), 2u);
   EXPECT_EQ(l[0].substr(0, l[0].find("|STARE")), "|| 4");
@@ -207,13 +207,13 @@ TEST_F(ChangeRegister, SavedParametersAreRecorded) {
 
 TEST_F(ChangeRegister, EightStationsWritingAtOnceLoseNone) {
   make_register();
-  ASSERT_TRUE(fs::ZMIAINI());
+  ASSERT_TRUE(session::ZMIAINI());
   constexpr int kStations = 8, kEach = 25;
   std::vector<pid_t> pids;
   for (int p = 0; p < kStations; ++p) {
     pids.push_back(spawn([p] {
       for (int i = 0; i < kEach; ++i)
-        fs::ZAPRZ({{"POLE", Value(p), Value(i)}}, "st" + std::to_string(p), "S", "", "", "", i + 1);
+        session::ZAPRZ({{"POLE", Value(p), Value(i)}}, "st" + std::to_string(p), "S", "", "", "", i + 1);
       return 0;
     }));
   }
@@ -229,12 +229,12 @@ TEST_F(ChangeRegister, EightStationsWritingAtOnceLoseNone) {
 
 TEST_F(ChangeRegister, BrowseShowsTheLinesByTheChosenKey) {
   make_register();
-  ASSERT_TRUE(fs::ZMIAINI());
-  fs::ZAPRZ({{"KWOTA", Value(1), Value(2)}}, "faktury", "FV/2", "", "", "", 2);
-  fs::ZAPRZ({{"SKASOWANO", Value(""), Value("")}}, "kasy", "K1", "", "", "", 1);
+  ASSERT_TRUE(session::ZMIAINI());
+  session::ZAPRZ({{"KWOTA", Value(1), Value(2)}}, "faktury", "FV/2", "", "", "", 2);
+  session::ZAPRZ({{"SKASOWANO", Value(""), Value("")}}, "kasy", "K1", "", "", "", 1);
   capture_on(con::K_F10);
   for (int k : {con::K_ENTER, con::K_F10, con::K_ESC}) script().key(k);  // "wg kartoteki", look, leave
-  fs::POKAZZMIA();
+  session::POKAZZMIA();
   ASSERT_EQ(snapshots_.size(), 1u);
   const std::string screen = snapshot();
   EXPECT_NE(screen.find("faktury"), std::string::npos) << screen;

@@ -21,16 +21,16 @@ class DataSets : public SessionTest {
     capture_on(K_F10);
   }
   bool get(bool reuse = false, bool quiet = false) {
-    fs::GetRequest r;
+    session::GetRequest r;
     r.key = Value("00_FIN");
     r.reuse = reuse;
     r.quiet = quiet;
-    return fs::SETDRVRGET(r);
+    return session::SETDRVRGET(r);
   }
   // Every table the choice opened is closed again; the user table only
   // when it was not open before.
   void expect_choice_tables_closed() {
-    for (int n : {fs::kSetHeads, fs::kSetItems, fs::kSetClasses, fs::kSetGroups, fs::kSetDepts})
+    for (int n : {session::kSetHeads, session::kSetItems, session::kSetClasses, session::kSetGroups, session::kSetDepts})
       EXPECT_FALSE(areas_->area(n)->in_use()) << n;
   }
 };
@@ -55,7 +55,7 @@ TEST_F(DataSets, ListsShowTheUsableBranchesAndSetsWithYesterdaysChoicePreselecte
   EXPECT_FALSE(shows("Magazyn", 1));  // not enabled for this module
   // The choice is remembered for today.
   Value g, s;
-  EXPECT_TRUE(fs::SETDCOLD(false, g, s));
+  EXPECT_TRUE(session::SETDCOLD(false, g, s));
   EXPECT_EQ(g.num(), 1);
   EXPECT_EQ(s.num(), 10);
   expect_choice_tables_closed();
@@ -77,7 +77,7 @@ TEST_F(DataSets, TodaysChoiceIsReusedOnlyWhenStillAllowedAndAskedFor) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.group << "/" << c.set << " days " << c.days_ago << " reuse " << c.reuse);
     become(" 1");
-    fs::SETDRVRNEW(fs::empty_set_record());
+    session::SETDRVRNEW(session::empty_set_record());
     last_choice(c.group, c.set, c.days_ago);
     snapshots_.clear();
     if (c.asked) {
@@ -127,7 +127,7 @@ TEST_F(DataSets, OneSetMessageOnlyWithoutReuseAndQuiet) {
     if (c.message) script().key(K_ENTER);
     ASSERT_TRUE(get(c.reuse, c.quiet));
     EXPECT_EQ(current_set(), 10);
-    EXPECT_TRUE(fs::SETDRVRSINGLETON());
+    EXPECT_TRUE(session::SETDRVRSINGLETON());
     EXPECT_EQ(alerted("W module: Finanse;masz dostęp do jednego zestawu danych:;Księgi 2026 (Centrala)"), c.message);
     EXPECT_EQ(script().pending(), 0u);
   }
@@ -148,7 +148,7 @@ TEST_F(DataSets, SetWithoutParameterFileIsRefusedAndPreviousParametersRestored) 
   EXPECT_TRUE(alerted("Brak zbioru parametrów modułu: Finanse")) << (alerts_.empty() ? "" : alerts_[0]);
   EXPECT_EQ(current_set(), 10);
   EXPECT_EQ(memvar_text("MEMMC"), "202601");
-  EXPECT_EQ(fs::SETDRVRPATH(Value("00_FIN")), "\\DANE10\\");
+  EXPECT_EQ(session::SETDRVRPATH(Value("00_FIN")), "\\DANE10\\");
   expect_choice_tables_closed();
 }
 
@@ -159,10 +159,10 @@ TEST_F(DataSets, SetsOutsideTheUsersSetsAreNeverOffered) {
   EXPECT_EQ(current_set(), 10);
   EXPECT_EQ(script().pending(), 0u);
 
-  Value sets = fs::GETSETS(Value(4), Value(true));
+  Value sets = session::GETSETS(Value(4), Value(true));
   ASSERT_EQ(sets.items().size(), 1u);
   EXPECT_EQ(sets.items()[0].items()[1].num(), 10);
-  Value chosen = fs::CHOOSESETS(Value(4), false);
+  Value chosen = session::CHOOSESETS(Value(4), false);
   ASSERT_EQ(chosen.items().size(), 1u);
   EXPECT_EQ(chosen.items()[0].items()[3].num(), 10);
   EXPECT_EQ(chosen.items()[0].items()[1].num(), 1);
@@ -174,16 +174,16 @@ TEST_F(DataSets, TablesOpenInTheFoldersOfTheCurrentSet) {
   script().key(K_ENTER);
   ASSERT_TRUE(get());
   bool found = false;
-  EXPECT_EQ(fs::SETDRVRPATH(Value("01_BA1"), &found), "\\DANE10\\FK\\");
+  EXPECT_EQ(session::SETDRVRPATH(Value("01_BA1"), &found), "\\DANE10\\FK\\");
   EXPECT_TRUE(found);
-  EXPECT_EQ(fs::SETDRVRPATH(Value("07_XXX"), &found), "");
+  EXPECT_EQ(session::SETDRVRPATH(Value("07_XXX"), &found), "");
   EXPECT_FALSE(found);
-  EXPECT_TRUE(fs::SETDRVRCLASS(Value(7)).is_nil());
-  Value cls = fs::SETDRVRCLASS(Value("01_BA1"));
+  EXPECT_TRUE(session::SETDRVRCLASS(Value(7)).is_nil());
+  Value cls = session::SETDRVRCLASS(Value("01_BA1"));
   ASSERT_TRUE(cls.is_array());
   EXPECT_EQ(cls.items()[1].num(), 101);
-  EXPECT_TRUE(fs::ISMOD(Value(4)));
-  EXPECT_FALSE(fs::ISMOD(Value(5)));
+  EXPECT_TRUE(session::ISMOD(Value(4)));
+  EXPECT_FALSE(session::ISMOD(Value(5)));
 
   // A table of class "01_BA1" resolves into the set's folder; one whose
   // class the set lacks keeps its default folder.
@@ -199,15 +199,15 @@ TEST_F(DataSets, TablesOpenInTheFoldersOfTheCurrentSet) {
 }
 
 TEST_F(DataSets, ModuleList) {
-  EXPECT_EQ(fs::SETDRVRPAR(Value(2)).str(), "");
-  EXPECT_EQ(xb::cp852_to_utf8(fs::SYSNAME(Value(14))), "Środki trwałe");
-  EXPECT_EQ(xb::cp852_to_utf8(fs::SYSNAME()), "Finanse");
-  EXPECT_EQ(fs::SYSNAME(Value(10)), "");
+  EXPECT_EQ(session::SETDRVRPAR(Value(2)).str(), "");
+  EXPECT_EQ(xb::cp852_to_utf8(session::SYSNAME(Value(14))), "Środki trwałe");
+  EXPECT_EQ(xb::cp852_to_utf8(session::SYSNAME()), "Finanse");
+  EXPECT_EQ(session::SYSNAME(Value(10)), "");
   script().key(K_DOWN);
   script().key(K_ENTER);
-  EXPECT_EQ(fs::SYSCHOOSE(4, true), 5);
+  EXPECT_EQ(session::SYSCHOOSE(4, true), 5);
   script().key(K_ESC);
-  EXPECT_EQ(fs::SYSCHOOSE(4, false), -1);
+  EXPECT_EQ(session::SYSCHOOSE(4, false), -1);
 }
 
 TEST_F(DataSets, NoChangeWhileRegisterWindowsAreOpen) {
@@ -223,18 +223,18 @@ TEST_F(DataSets, NoChangeWhileRegisterWindowsAreOpen) {
 TEST_F(DataSets, DepartmentsOfTheSetsRegisterClasses) {
   add_class(10, 102, "03_BA1", "\\DANE10\\FA\\");
   add_class(10, 103, "03_BA2", "\\DANE10\\DO\\");
-  add(fs::kSetDepts, {{"CLASS", Value(102)}, {"DEPT", Value("fa1")}, {"TYPE", Value("F")}, {"STATE", Value("A")}});
-  add(fs::kSetDepts, {{"CLASS", Value(103)}, {"DEPT", Value("DO1")}, {"TYPE", Value("D")}, {"STATE", Value("B")}});
+  add(session::kSetDepts, {{"CLASS", Value(102)}, {"DEPT", Value("fa1")}, {"TYPE", Value("F")}, {"STATE", Value("A")}});
+  add(session::kSetDepts, {{"CLASS", Value(103)}, {"DEPT", Value("DO1")}, {"TYPE", Value("D")}, {"STATE", Value("B")}});
   become(" 2");
   script().key(K_ENTER);
   ASSERT_TRUE(get());
-  EXPECT_EQ(fs::IDENTFA(), "fa1   ");
-  EXPECT_EQ(fs::IDENTDO(), "DO1   ");
-  EXPECT_TRUE(fs::REJESTRFA("A"));
-  EXPECT_FALSE(fs::REJESTRFA("B"));
-  EXPECT_TRUE(fs::REJESTRDO("B"));
-  EXPECT_EQ(fs::DEPTPATH("FA1", "F"), std::optional<std::string>("\\DANE10\\FA\\"));
-  EXPECT_EQ(fs::DEPTPATH("FA1", "D"), std::nullopt);
+  EXPECT_EQ(session::IDENTFA(), "fa1   ");
+  EXPECT_EQ(session::IDENTDO(), "DO1   ");
+  EXPECT_TRUE(session::REJESTRFA("A"));
+  EXPECT_FALSE(session::REJESTRFA("B"));
+  EXPECT_TRUE(session::REJESTRDO("B"));
+  EXPECT_EQ(session::DEPTPATH("FA1", "F"), std::optional<std::string>("\\DANE10\\FA\\"));
+  EXPECT_EQ(session::DEPTPATH("FA1", "D"), std::nullopt);
   expect_choice_tables_closed();
 }
 
@@ -249,7 +249,7 @@ TEST_F(DataSets, SeveralSetsChosenAtOnce) {
   for (int i = 0; i < 4; ++i) script().key(K_DOWN);
   script().key(' ');
   script().key(K_ENTER);
-  Value chosen = fs::CHOOSESETS(Value(4), true);
+  Value chosen = session::CHOOSESETS(Value(4), true);
   ASSERT_EQ(snapshots_.size(), 1u);
   EXPECT_TRUE(shows("Wybierz zestawy danych:", 0)) << snapshot(0);
   EXPECT_TRUE(shows("WSZYSTKIE", 0));

@@ -19,13 +19,13 @@ class DemoInstall : public SessionTest {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(fs::write_demo_installation(root_, &error)) << error;
+    ASSERT_TRUE(session::write_demo_installation(root_, &error)) << error;
   }
   bool login_as(const char* ident, const char* password) {
-    fs::LoginRequest r;
+    session::LoginRequest r;
     r.ident = ident;
     r.password = password;
-    return fs::H_CHECK(r);
+    return session::H_CHECK(r);
   }
 };
 
@@ -42,26 +42,26 @@ TEST_F(DemoInstall, UsersLogInWithThePrintedPasswordsOnly) {
   // The accountant works in the finance module only; the administrator
   // everywhere.
   ASSERT_TRUE(login_as("ANNA", "ksiegi2026"));
-  EXPECT_EQ(fs::user_level_in(4), 1);
-  EXPECT_EQ(fs::user_level_in(5), 6);
+  EXPECT_EQ(session::user_level_in(4), 1);
+  EXPECT_EQ(session::user_level_in(5), 6);
   ASSERT_TRUE(login_as("ADMIN", "admin2026"));
-  EXPECT_EQ(fs::user_level_in(5), 0);
+  EXPECT_EQ(session::user_level_in(5), 0);
 }
 
 TEST_F(DemoInstall, TheChoiceTakesTheOneSetAndItsParameterFile) {
   ASSERT_TRUE(login_as("ANNA", "ksiegi2026"));
-  fs::GetRequest r;
+  session::GetRequest r;
   r.key = Value("00_FIN");
   r.quiet = true;
-  ASSERT_TRUE(fs::SETDRVRGET(r));
+  ASSERT_TRUE(session::SETDRVRGET(r));
   EXPECT_EQ(current_set(), 1);
-  EXPECT_EQ(xb::cp852_to_utf8(std::string(xb::alltrim(fs::SETDRVRPAR(Value(2)).str_or()))), "Księgi demo");
+  EXPECT_EQ(xb::cp852_to_utf8(std::string(xb::alltrim(session::SETDRVRPAR(Value(2)).str_or()))), "Księgi demo");
   std::string year = std::to_string(xb::year(xb::today()));
   EXPECT_EQ(memvar_text("MEMMC"), year + "01");
   EXPECT_EQ(memvar_text("MEMMM"), "01");
   bool found = false;
   for (const char* key : {"00_FIN", "01_BA1", "09_FIN"}) {
-    std::string folder = fs::SETDRVRPATH(Value(key), &found);
+    std::string folder = session::SETDRVRPATH(Value(key), &found);
     EXPECT_TRUE(found) << key;
     std::string local = folder;
     for (char& ch : local)
@@ -74,9 +74,9 @@ TEST_F(DemoInstall, ASecondRunChangesNothing) {
   const std::string users = root_ + "/QZ/INSTAL/UZYTK.DBF";
   auto size = std::filesystem::file_size(users);
   auto when = std::filesystem::last_write_time(users);
-  EXPECT_TRUE(fs::demo_installed(root_));
+  EXPECT_TRUE(session::demo_installed(root_));
   std::string error;
-  ASSERT_TRUE(fs::write_demo_installation(root_, &error)) << error;
+  ASSERT_TRUE(session::write_demo_installation(root_, &error)) << error;
   EXPECT_EQ(std::filesystem::file_size(users), size);
   EXPECT_EQ(std::filesystem::last_write_time(users), when);
 }
@@ -85,7 +85,7 @@ TEST_F(DemoInstall, ASecondRunChangesNothing) {
 // key finds a hint line and a long text in the demo's help table.
 TEST_F(DemoInstall, HelpTableHoldsATextForEveryMainMenuEntry) {
   std::string error;
-  ASSERT_TRUE(fs::write_demo_help(root_, &error)) << error;
+  ASSERT_TRUE(session::write_demo_help(root_, &error)) << error;
   ui::SETHELPING(true);
   const std::vector<std::string> keys = {"__KONIEC",   "OLM_KO_BD",  "OLM_FECHZB", "OLM_DODM",
                                          "AD_WYB_ZDA", "PC_WYB_ROK", "__INFO"};
@@ -96,11 +96,11 @@ TEST_F(DemoInstall, HelpTableHoldsATextForEveryMainMenuEntry) {
     ASSERT_GT(r.items()[1].num_or(0), 0) << key;
     EXPECT_FALSE(ui::expanded_help_text(uint32_t(r.items()[1].num())).empty()) << key;
   }
-  EXPECT_EQ(fs::demo_help_keys().size(), keys.size());
+  EXPECT_EQ(session::demo_help_keys().size(), keys.size());
   // A second run keeps the table as it is.
   tables::ZEVACLOSE(1);
   const auto when = std::filesystem::last_write_time(root_ + "/QZ/INSTAL/ZEVAHELP.DBF");
-  ASSERT_TRUE(fs::write_demo_help(root_, &error)) << error;
+  ASSERT_TRUE(session::write_demo_help(root_, &error)) << error;
   EXPECT_EQ(std::filesystem::last_write_time(root_ + "/QZ/INSTAL/ZEVAHELP.DBF"), when);
 }
 
@@ -109,7 +109,7 @@ TEST_F(DemoInstall, HelpTableHoldsATextForEveryMainMenuEntry) {
 // launcher's reader takes.
 TEST_F(DemoInstall, LauncherMenuKeepsItsPolishLetters) {
   std::string error;
-  ASSERT_TRUE(fs::write_demo_menu(root_, &error)) << error;
+  ASSERT_TRUE(session::write_demo_menu(root_, &error)) << error;
   const std::string path = root_ + "/QZ/INSTAL/wmenu.scr";
   EXPECT_EQ(std::filesystem::status(path).permissions() &
                 (std::filesystem::perms::group_write | std::filesystem::perms::others_write),

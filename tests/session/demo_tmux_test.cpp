@@ -83,8 +83,8 @@ TEST_F(DemoInTmux, AccountantWorksOnTheDemoBooksInTheCurrentAndTheArchivedYear) 
   // The last login is remembered in the folder the tool runs in; the run
   // left the process register and logged its login and logout.
   EXPECT_TRUE(std::filesystem::exists(dir_.path() + "/QZ/FK/LAST_ID.CFG"));
-  std::string reg = read(dir_.path() + "/QZ/INSTAL/RejStart.ini");
-  EXPECT_EQ(reg.find("=ANNA"), std::string::npos) << reg;
+  std::string rejstart = read(dir_.path() + "/QZ/INSTAL/RejStart.ini");
+  EXPECT_EQ(rejstart.find("=ANNA"), std::string::npos) << rejstart;
   std::string log;
   for (const auto& e : std::filesystem::directory_iterator(dir_.path() + "/QZ/INSTAL/LOGS")) log += read(e.path());
   EXPECT_NE(log.find("[ANNA]"), std::string::npos) << log;
@@ -144,8 +144,8 @@ TEST_F(DemoInTmux, SigtermAtTheMenuAsksThenEndsTheWorkAndLeavesTheRegister) {
   t_.keys({"Enter"});  // "Tak"
   ASSERT_TRUE(t_.wait_for("status=")) << t_.capture();
   EXPECT_NE(t_.capture().find("status=143"), std::string::npos) << t_.capture();
-  std::string reg = read(dir_.path() + "/QZ/INSTAL/RejStart.ini");
-  EXPECT_EQ(reg.find("=ANNA"), std::string::npos) << reg;
+  std::string rejstart = read(dir_.path() + "/QZ/INSTAL/RejStart.ini");
+  EXPECT_EQ(rejstart.find("=ANNA"), std::string::npos) << rejstart;
   std::string log;
   for (const auto& e : std::filesystem::directory_iterator(dir_.path() + "/QZ/INSTAL/LOGS")) log += read(e.path());
   EXPECT_NE(log.find("-Logout-"), std::string::npos) << log;

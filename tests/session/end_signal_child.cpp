@@ -25,7 +25,7 @@
 #include "session/starter.h"
 #include "platform/paths.h"
 #include "tables/areas.h"
-#include "tables/routines_reg.h"
+#include "tables/register_tables.h"
 #include "ui/alert.h"
 #include "ui/register_ui.h"
 #include "xbase/builtins.h"
@@ -50,11 +50,11 @@ int main(int argc, char** argv) {
     tables::register_tables_routines();
     frame::register_frame_values();
     ui::register_ui();
-    frame::session::register_session();
-    frame::session::ERRORSYS();
-    code = frame::session::run_program(
+    session::register_session();
+    session::ERRORSYS();
+    code = session::run_program(
         [&] {
-          if (!frame::session::STARTREJMOD()) throw xb::ProgramEnd(10, "register");
+          if (!session::STARTREJMOD()) throw xb::ProgramEnd(10, "register");
           dbf::WorkAreas& areas = tables::work_areas();
           if (!areas.use(1, root + "/T.DBF", "T", dbf::OpenMode{})) throw xb::ProgramEnd(11, "open");
           dbf::WorkArea& t = *areas.area(1);

@@ -27,16 +27,16 @@
 namespace session_test {
 namespace {
 
-namespace reg = plat::registry;
+namespace registry = plat::registry;
 
 class ErrorSystem : public SessionTest {
  protected:
   void SetUp() override {
-    reg::set_folder(root_ + "/REG");
+    registry::set_folder(root_ + "/REG");
     dbf::register_table_routines();
     previous_ = xb::set_error_handler(xb::default_error_handler);
-    fs::ERRORSYS();
-    fs::starter_reset();
+    session::ERRORSYS();
+    session::starter_reset();
   }
   void TearDown() override { xb::set_error_handler(previous_); }
 
@@ -105,7 +105,7 @@ TEST_F(ErrorSystem, TableHeldByAnotherStationSetsNeterrAndGuardedOpenAnswersTheE
   EXPECT_EQ(err->os_code, 32);
   EXPECT_TRUE(args[0].is_nil());
   EXPECT_TRUE(alerts_.empty());
-  EXPECT_EQ(xb::error_handler().target_type(), xb::ErrorHandler(fs::DEFERROR).target_type());
+  EXPECT_EQ(xb::error_handler().target_type(), xb::ErrorHandler(session::DEFERROR).target_type());
   ch.tell_child('x');
   EXPECT_EQ(join(holder), 0);
 }
@@ -121,35 +121,35 @@ TEST_F(ErrorSystem, TheOpenProtocolStillAnswersADamagedTableItself) {
 TEST_F(ErrorSystem, GuardedEvaluationAndCompiledTexts) {
   Value r;
   Value two(2);
-  EXPECT_FALSE(fs::ERREXECUTE(r, fs::S2B(Value("x + 1"), Value("x")), xb::Args(&two, 1)).has_value());
+  EXPECT_FALSE(session::ERREXECUTE(r, session::S2B(Value("x + 1"), Value("x")), xb::Args(&two, 1)).has_value());
   EXPECT_EQ(r.num_or(0), 3);
 
   std::optional<xb::Error> compile_error;
-  EXPECT_TRUE(fs::S2B(Value("x +"), Value("x"), &compile_error).is_nil());
+  EXPECT_TRUE(session::S2B(Value("x +"), Value("x"), &compile_error).is_nil());
   EXPECT_TRUE(compile_error.has_value());
-  EXPECT_TRUE(fs::S2B(Value(""), Value("x"), &compile_error).is_nil());
-  EXPECT_TRUE(fs::S2B(Value(5), Value()).is_nil());
-  EXPECT_TRUE(fs::S2B(Value("1 + 1"), Value()).is_block());
+  EXPECT_TRUE(session::S2B(Value(""), Value("x"), &compile_error).is_nil());
+  EXPECT_TRUE(session::S2B(Value(5), Value()).is_nil());
+  EXPECT_TRUE(session::S2B(Value("1 + 1"), Value()).is_block());
 
   // Inside the guard even a division by zero breaks out; outside it is 0.
   Value nought(0);
-  std::optional<xb::Error> zero = fs::ERREXECUTE(r, fs::S2B(Value("1/x"), Value("x")), xb::Args(&nought, 1));
+  std::optional<xb::Error> zero = session::ERREXECUTE(r, session::S2B(Value("1/x"), Value("x")), xb::Args(&nought, 1));
   ASSERT_TRUE(zero.has_value());
   EXPECT_EQ(zero->gen_code, 5);
   EXPECT_TRUE(r.is_nil());
-  EXPECT_TRUE(fs::ERREXECUTE(r, Value("no block")).has_value());
+  EXPECT_TRUE(session::ERREXECUTE(r, Value("no block")).has_value());
   EXPECT_TRUE(alerts_.empty());
 }
 
 TEST_F(ErrorSystem, FatalErrorIsLoggedShownAndEndsTheRunThroughTheEndOfWork) {
-  ASSERT_TRUE(fs::STARTREJMOD());
-  const std::string key = std::to_string(::getpid()) + "-" + fs::start_stamp();
-  ASSERT_NE(read(plat::resolve(fs::process_register_file())).find(key), std::string::npos);
+  ASSERT_TRUE(session::STARTREJMOD());
+  const std::string key = std::to_string(::getpid()) + "-" + session::start_stamp();
+  ASSERT_NE(read(plat::resolve(session::process_register_file())).find(key), std::string::npos);
   script().key(con::K_ENTER);  // "Opis błędu zapisany w ERRORLOG"
   script().key(con::K_ENTER);  // "Koniec"
   std::string warning;
-  int code = fs::run_program([] { force_error(); }, &warning);
-  EXPECT_EQ(code, fs::kFatalExitCode);
+  int code = session::run_program([] { force_error(); }, &warning);
+  EXPECT_EQ(code, session::kFatalExitCode);
   EXPECT_NE(xb::cp852_to_utf8(warning).find("NIE_MA_TAKIEJ_PROCEDURY"), std::string::npos) << warning;
 
   ASSERT_GE(alerts_.size(), 2u);
@@ -171,7 +171,7 @@ TEST_F(ErrorSystem, FatalErrorIsLoggedShownAndEndsTheRunThroughTheEndOfWork) {
     EXPECT_NE(memo.find(part), std::string::npos) << part << "\n" << memo;
   EXPECT_EQ(memo.find(std::string(70, '*')), 0u);
   // The run left the process register.
-  EXPECT_EQ(read(plat::resolve(fs::process_register_file())).find(key), std::string::npos);
+  EXPECT_EQ(read(plat::resolve(session::process_register_file())).find(key), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(root_ + "/CWD/ERRORS.TXT"));
 }
 
@@ -183,16 +183,16 @@ TEST_F(ErrorSystem, FatalErrorInAChildProcessExitsNonZeroWithOneRecordAndNoRegis
   con().write_at(3, 5, "EKRAN PRZED BLEDEM");
   Channel ch;
   pid_t child = spawn([&] {
-    if (!fs::STARTREJMOD()) return 10;
+    if (!session::STARTREJMOD()) return 10;
     ch.tell_parent('r');
     std::string warning;
-    return fs::run_program([] { force_error(); }, &warning);
+    return session::run_program([] { force_error(); }, &warning);
   });
   ASSERT_EQ(ch.from_child(), 'r');
-  EXPECT_EQ(join(child), fs::kFatalExitCode);
+  EXPECT_EQ(join(child), session::kFatalExitCode);
   EXPECT_EQ(log_records().size(), 1u);
-  auto reg = frame::TIniFile::New(fs::process_register_file());
-  for (const std::string& s : reg->ReadSections()) EXPECT_TRUE(reg->ReadSection(s).empty()) << s;
+  auto ini = frame::TIniFile::New(session::process_register_file());
+  for (const std::string& s : ini->ReadSections()) EXPECT_TRUE(ini->ReadSection(s).empty()) << s;
   std::string text = read(root_ + "/CWD/ERRORS.TXT");
   EXPECT_NE(text.find("Rjestr"), std::string::npos) << text;
   EXPECT_NE(text.find("EKRAN PRZED BLEDEM"), std::string::npos) << text;
@@ -203,7 +203,7 @@ TEST_F(ErrorSystem, LogFallsBackToErrorsTxtThenToStandardError) {
   script().key(con::K_ENTER);  // "Opis błędu wysłany do: ERRORS.TXT"
   script().key(con::K_ENTER);  // "Koniec"
   std::string warning;
-  EXPECT_EQ(fs::run_program([] { force_error(); }, &warning), fs::kFatalExitCode);
+  EXPECT_EQ(session::run_program([] { force_error(); }, &warning), session::kFatalExitCode);
   EXPECT_NE(read(root_ + "/CWD/ERRORS.TXT").find("Rjestr"), std::string::npos);
   EXPECT_EQ(warning.find("Rjestr"), std::string::npos);
 
@@ -211,7 +211,7 @@ TEST_F(ErrorSystem, LogFallsBackToErrorsTxtThenToStandardError) {
   std::filesystem::create_directories(root_ + "/CWD/ERRORS.TXT");  // nor can the text file
   script().key(con::K_ENTER);  // "Błąd zapisu."
   script().key(con::K_ENTER);  // "Koniec"
-  EXPECT_EQ(fs::run_program([] { force_error(); }, &warning), fs::kFatalExitCode);
+  EXPECT_EQ(session::run_program([] { force_error(); }, &warning), session::kFatalExitCode);
   EXPECT_NE(warning.find("Rjestr"), std::string::npos) << warning;
   EXPECT_NE(std::find(alerts_.begin(), alerts_.end(), "Błąd zapisu."), alerts_.end());
 }
@@ -223,16 +223,16 @@ TEST_F(ErrorSystem, PrinterErrorAsksAndRetriesOrRedirects) {
   e.gen_code = xb::kGenPrint;
   e.can_retry = true;
   script().key(con::K_ESC);  // Esc retries
-  EXPECT_EQ(fs::DEFERROR(e).action, xb::ErrorAction::Retry);
+  EXPECT_EQ(session::DEFERROR(e).action, xb::ErrorAction::Retry);
   script().key(con::K_RIGHT);
   script().key(con::K_ENTER);  // "Do zbioru"
-  EXPECT_EQ(fs::DEFERROR(e).action, xb::ErrorAction::Retry);
+  EXPECT_EQ(session::DEFERROR(e).action, xb::ErrorAction::Retry);
   EXPECT_EQ(redirected, 1);
   ASSERT_EQ(alerts_.size(), 2u);
   EXPECT_EQ(alerts_[0], "BŁĄD WYDRUKU !;; sprawdź drukarkę (papier, włączenie)");
   script().key(con::K_END);
   script().key(con::K_ENTER);  // "Wyjście z modułu"
-  EXPECT_THROW(fs::DEFERROR(e), xb::ProgramEnd);
+  EXPECT_THROW(session::DEFERROR(e), xb::ProgramEnd);
 }
 
 TEST_F(ErrorSystem, TextsOfTheErrorObject) {
@@ -273,15 +273,15 @@ TEST_F(ErrorSystem, RegistryDenyList) {
       {"Software\\ZUREREZ\\X", "HASLO", true},
       {"Software\\ZUREREZ\\X", "SMTPPSW", true},
   };
-  for (const Case& c : cases) EXPECT_EQ(fs::registry_hidden(c.key, c.name), c.hidden) << c.key << " / " << c.name;
+  for (const Case& c : cases) EXPECT_EQ(session::registry_hidden(c.key, c.name), c.hidden) << c.key << " / " << c.name;
 }
 
 TEST_F(ErrorSystem, DumpHoldsNoSecret) {
-  using reg::Root;
-  ASSERT_TRUE(reg::set_value(Root::kCurrentUser, "Software\\ZUREREZ\\PRINTERS", "", "drukarka-1"));
-  ASSERT_TRUE(reg::set_value(Root::kCurrentUser, "Software\\ZUREREZ\\MAIL", "", "tajne-poczta"));
-  ASSERT_TRUE(reg::set_value(Root::kCurrentUser, "Software\\ZUREREZ\\SHELL2026\\USERS", "DATA", "tajne-uzytkownik"));
-  ASSERT_TRUE(reg::set_value(Root::kCurrentUser, "Software\\ZUREREZ\\SHELL2026\\USERS\\JAN", "4-12:00:00", "12:00:00"));
+  using registry::Root;
+  ASSERT_TRUE(registry::set_value(Root::kCurrentUser, "Software\\ZUREREZ\\PRINTERS", "", "drukarka-1"));
+  ASSERT_TRUE(registry::set_value(Root::kCurrentUser, "Software\\ZUREREZ\\MAIL", "", "tajne-poczta"));
+  ASSERT_TRUE(registry::set_value(Root::kCurrentUser, "Software\\ZUREREZ\\SHELL2026\\USERS", "DATA", "tajne-uzytkownik"));
+  ASSERT_TRUE(registry::set_value(Root::kCurrentUser, "Software\\ZUREREZ\\SHELL2026\\USERS\\JAN", "4-12:00:00", "12:00:00"));
   xb::memvar::make_public("IDOPSW") = Value("tajne-gus");
 
   xb::Error in_login;
@@ -290,8 +290,8 @@ TEST_F(ErrorSystem, DumpHoldsNoSecret) {
   xb::Error elsewhere;
   elsewhere.call_stack = {"OLMAR"};
   elsewhere.args = {Value("jawny tekst"), Value("tajne-gus")};
-  std::string masked = fs::error_dump(in_login, fs::current_scene());
-  std::string plain = fs::error_dump(elsewhere, fs::current_scene());
+  std::string masked = session::error_dump(in_login, session::current_scene());
+  std::string plain = session::error_dump(elsewhere, session::current_scene());
   for (const std::string& dump : {masked, plain}) {
     for (const char* secret : {"tajne-haslo", "4242.25", "tajne-poczta", "tajne-uzytkownik", "tajne-gus"})
       EXPECT_EQ(dump.find(secret), std::string::npos) << secret << "\n" << dump;
@@ -309,14 +309,14 @@ TEST_F(ErrorSystem, DumpHoldsNoSecret) {
 // of a window does: "Nie" goes on with the work, "Tak" ends it with the
 // signal's exit code; a SIGHUP (the terminal hung up) ends at once.
 TEST_F(ErrorSystem, RequestedEndAsksOnTerminateAndNotOnHangUp) {
-  fs::ask_before_requested_end(true);
+  session::ask_before_requested_end(true);
   bool went_on = false;
   std::string warning;
   script().key(con::K_RIGHT);  // "Nie"
   script().key(con::K_ENTER);
   script().key(con::K_ENTER);  // "Jeden"
   script().key(con::K_ENTER);  // "Tak"
-  int code = fs::run_program(
+  int code = session::run_program(
       [&] {
         plat::request_end(SIGTERM);
         ui::alert_choice("Menu", {"Jeden", "Dwa"});
@@ -334,7 +334,7 @@ TEST_F(ErrorSystem, RequestedEndAsksOnTerminateAndNotOnHangUp) {
 
   alerts_.clear();
   went_on = false;
-  code = fs::run_program(
+  code = session::run_program(
       [&] {
         plat::request_end(SIGHUP);
         ui::alert_choice("Menu", {"Jeden", "Dwa"});
@@ -345,7 +345,7 @@ TEST_F(ErrorSystem, RequestedEndAsksOnTerminateAndNotOnHangUp) {
   EXPECT_EQ(code, 128 + SIGHUP);
   EXPECT_TRUE(alerts_.empty()) << alerts_.front();
   plat::clear_end_request();
-  fs::ask_before_requested_end(false);
+  session::ask_before_requested_end(false);
 }
 
 // Each kind of argument in the dump's own words; a memo text is a memo.
@@ -355,7 +355,7 @@ TEST_F(ErrorSystem, DumpNamesEachKindOfArgument) {
   Value memo("notatka z pola memo");
   memo.set_memo(true);
   e.args = {Value("tekst"), memo, Value(), Value(xb::date_from_dtos("20260131"))};
-  const std::string dump = fs::error_dump(e, fs::current_scene());
+  const std::string dump = session::error_dump(e, session::current_scene());
   for (const char* line : {"         1 Character: tekst", "         2      Memo: notatka z pola memo",
                            "         3       NIL", "         4      Date: 20260131"})
     EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump;

@@ -80,7 +80,7 @@ TEST_F(FrameSetup, SetsTheRunAndDeclaresTheGlobals) {
   xb::settings().exclusive = true;
   xb::settings().epoch = 1900;
   xb::settings().date_format = "dd-mm-yyyy";
-  fs::SAMBA("P");
+  session::SAMBA("P");
 
   EXPECT_EQ(xb::settings().date_format, "yy.mm.dd");
   EXPECT_EQ(xb::settings().epoch, 1940);
@@ -108,7 +108,7 @@ TEST_F(FrameSetup, SetsTheRunAndDeclaresTheGlobals) {
       {"S", Value("Vantoria")},       {"DODEXCOPEN", Value(true)},   {"DODEXCDIR", Value("")},
       {"DODXMLOPEN", Value(false)},   {"DODXMLPAR", Value("%F%")},   {"DODXMLEXE", Value("")},
       {"DODASKFRM", Value(true)},     {"DODCALCFRM", Value("yy-mm-dd")}, {"DODCSVCOMA", Value(false)},
-      {"FLAGLOCKS", Value(false)},    {"GUSQ", Value(false)},        {"GUSLOG", Value(fs::kGusLogDefault)},
+      {"FLAGLOCKS", Value(false)},    {"GUSQ", Value(false)},        {"GUSLOG", Value(session::kGusLogDefault)},
       {"GUSKL", Value(false)},        {"VIESKL", Value(false)},      {"VATKL", Value(false)},
       {"PRNNIP", Value(0)},           {"TIMENIP", Value(5000)},      {"FLAGPRNDFLT", Value(true)},
       {"FLAGPRNSNCHR", Value(false)}, {"FLAGMTEWID", Value(false)},  {"IDOLOG", Value(std::string(20, ' '))},
@@ -130,11 +130,11 @@ TEST_F(FrameSetup, SetsTheRunAndDeclaresTheGlobals) {
 
 TEST_F(FrameSetup, ASecondCallOnlyRedrawsTheHeader) {
   count("FKSTART");
-  fs::SAMBA("P");
+  session::SAMBA("P");
   xb::memvar::assign("PRNTF", Value(9));
   xb::settings().epoch = 1900;
   con().clear_window();
-  fs::SAMBA("P");
+  session::SAMBA("P");
   EXPECT_EQ(calls_["FKSTART"], 1);
   EXPECT_TRUE(var("PRNTF").same(Value(9)));
   EXPECT_EQ(xb::settings().epoch, 1940);  // the run's settings are set again
@@ -145,27 +145,27 @@ TEST_F(FrameSetup, TheStationsPrinterBecomesThePrintTargetOrTheProgramEnds) {
   count("CZYT_PAR_DRUK");
   count("GETDEFPRINTERNAME", Value("HP LaserJet"));
   count("USTAW_SETPRN", Value(true));
-  fs::SAMBA("");
+  session::SAMBA("");
   EXPECT_EQ(calls_["CZYT_PAR_DRUK"], 1);
   EXPECT_TRUE(args_["USTAW_SETPRN"].at(0).same(Value("HP LaserJet")));
 
   xb::memvar::clear_all();
   count("USTAW_SETPRN", Value(false));
-  EXPECT_THROW(fs::SAMBA(""), xb::ProgramEnd);
+  EXPECT_THROW(session::SAMBA(""), xb::ProgramEnd);
 
   // "P" leaves the printer alone; no current printer name sets nothing.
   xb::memvar::clear_all();
   count("USTAW_SETPRN", Value(false));
-  fs::SAMBA("P");
+  session::SAMBA("P");
   xb::memvar::clear_all();
   count("GETDEFPRINTERNAME", Value(""));
-  fs::SAMBA("");
+  session::SAMBA("");
   EXPECT_EQ(calls_["USTAW_SETPRN"], 0);
 }
 
 TEST_F(FrameSetup, TheStatisticsOfficeKeyIsASettingWithTheDeliveredDefault) {
-  fs::SAMBA("P");
-  EXPECT_EQ(var("GUSLOG").str(), fs::kGusLogDefault);
+  session::SAMBA("P");
+  EXPECT_EQ(var("GUSLOG").str(), session::kGusLogDefault);
   auto def = frame::TIniFile::New(frame::kParDefFile);
   EXPECT_EQ(def->ReadString("GUSLOG", "POZIOM", "?"), "S");
   EXPECT_EQ(def->ReadString("GUSLOG", "UPRAWNIENIA", "?"), "0");
@@ -173,12 +173,12 @@ TEST_F(FrameSetup, TheStatisticsOfficeKeyIsASettingWithTheDeliveredDefault) {
   // The installation's own key, in a fresh run.
   ASSERT_TRUE(frame::UPDATEVALPRM("GUSLOG", Value(), Value("0123456789abcdef0123")));
   xb::memvar::clear_all();
-  fs::SAMBA("P");
+  session::SAMBA("P");
   EXPECT_EQ(var("GUSLOG").str(), "0123456789abcdef0123");
 }
 
 TEST_F(FrameSetup, TheShopServiceLoginNeverGoesToAMemFile) {
-  fs::SAMBA("P");
+  session::SAMBA("P");
   xb::memvar::assign("IDOLOG", Value("sklep"));
   xb::memvar::assign("IDOPSW", Value("tajne"));
   ASSERT_TRUE(frame::VARSAVE("ALL.MEM", "*"));
@@ -195,7 +195,7 @@ TEST_F(FrameSetup, TheShopServiceLoginNeverGoesToAMemFile) {
 }
 
 TEST_F(FrameSetup, TheGlobalKeysReachTheirRoutines) {
-  fs::SAMBA("P");
+  session::SAMBA("P");
   struct Case {
     int key;
     const char* routine;
@@ -213,7 +213,7 @@ TEST_F(FrameSetup, TheGlobalKeysReachTheirRoutines) {
 }
 
 TEST_F(FrameSetup, CtrlF10InAMenuTogglesTheMemoryCornerAndEndsTheMenuOnce) {
-  fs::SAMBA("P");
+  session::SAMBA("P");
   xb::memvar::PrivateFrame frame;
   xb::memvar::make_private("WSK_KON") = Value(true);
   xb::memvar::make_private("POZS") = Value("A");
@@ -224,19 +224,19 @@ TEST_F(FrameSetup, CtrlF10InAMenuTogglesTheMemoryCornerAndEndsTheMenuOnce) {
   EXPECT_TRUE(var("WSK_KON").same(Value(false)));
   EXPECT_TRUE(var("POZS").same(Value(" ")));
   EXPECT_TRUE(var("MEMMEMO").same(Value(true)));
-  fs::USTMEMO();
+  session::USTMEMO();
   EXPECT_TRUE(var("MEMMEMO").same(Value(false)));
 }
 
 TEST_F(FrameSetup, ThePrintFileManagerRunsWithoutTheKeyBindings) {
-  fs::SAMBA("P");
+  session::SAMBA("P");
   bool bound_inside = true;
   doubles_.push_back("PRNVIEWPRN");
   xb::routines::define("PRNVIEWPRN", [&](xb::Args) {
     bound_inside = con().bindings().bound(con::K_CTRL_Q) || con().bindings().bound(-19);
     return Value();
   });
-  fs::FPRNVIEWPRN();
+  session::FPRNVIEWPRN();
   EXPECT_FALSE(bound_inside);
   EXPECT_TRUE(con().bindings().bound(con::K_CTRL_Q));
   EXPECT_TRUE(con().bindings().bound(-19));
@@ -247,20 +247,20 @@ TEST_F(FrameSetup, EndOfWorkAsksAndClearsTheMarks) {
   count("REGCLEARLOGGEDUSER");
   count("SETWINPROPERTY");
   script().key(K_ENTER);  // "Tak"
-  EXPECT_TRUE(fs::KONIECPRACY());
+  EXPECT_TRUE(session::KONIECPRACY());
   EXPECT_TRUE(alerted("Koniec pracy modułu VAZODID ?"));
   EXPECT_EQ(calls_["REGCLEARLOGGEDUSER"], 1);
   EXPECT_TRUE(args_["SETWINPROPERTY"].at(0).same(Value("VAZODID")));
 
   script().key(con::K_RIGHT);  // "Nie"
   script().key(K_ENTER);
-  EXPECT_FALSE(fs::KONIECPRACY());
+  EXPECT_FALSE(session::KONIECPRACY());
   EXPECT_EQ(calls_["REGCLEARLOGGEDUSER"], 1);
 
   // Under the launcher it ends without a question.
   alerts_.clear();
   count("IS_SHELL", Value(true));
-  EXPECT_TRUE(fs::KONIECPRACY());
+  EXPECT_TRUE(session::KONIECPRACY());
   EXPECT_TRUE(alerts_.empty());
   EXPECT_EQ(calls_["REGCLEARLOGGEDUSER"], 2);
 }
@@ -278,7 +278,7 @@ TEST_F(FrameSetup, EndOfWorkRefusesWhileARegisterWindowIsOpen) {
   con().select_window(kasa);
   script().key(con::K_DOWN);
   script().key(K_ENTER);
-  EXPECT_FALSE(fs::KONIECPRACY());
+  EXPECT_FALSE(session::KONIECPRACY());
   EXPECT_TRUE(alerted("Przed wyjściem z programu należy zamknąć nastepujące ewidencje:"));
   EXPECT_EQ(con().current_window(), bank);
   EXPECT_EQ(calls_["REGCLEARLOGGEDUSER"], 0);
@@ -287,30 +287,30 @@ TEST_F(FrameSetup, EndOfWorkRefusesWhileARegisterWindowIsOpen) {
 
 TEST_F(FrameSetup, TheEndOfWorkWritesTheLogoutOfARegisteredRun) {
   add_user({" 1", "JAN", "Jan", "", "5555", "10", "1"});
-  create(fs::kPasswordHistory);
-  fs::starter_reset();
+  create(session::kPasswordHistory);
+  session::starter_reset();
   script().text("JAN");
   script().key(K_ENTER);
   script().key(K_ENTER);
-  ASSERT_TRUE(fs::STARTER(Value(4), "P"));
-  auto reg = frame::TIniFile::New(fs::process_register_file());
-  ASSERT_EQ(reg->ReadSections().size(), 1u);
-  ASSERT_EQ(reg->ReadSection(reg->ReadSections()[0]).size(), 1u);
+  ASSERT_TRUE(session::STARTER(Value(4), "P"));
+  auto ini = frame::TIniFile::New(session::process_register_file());
+  ASSERT_EQ(ini->ReadSections().size(), 1u);
+  ASSERT_EQ(ini->ReadSection(ini->ReadSections()[0]).size(), 1u);
   script().key(K_ENTER);
-  EXPECT_TRUE(fs::KONIECPRACY());
-  reg = frame::TIniFile::New(fs::process_register_file());
-  for (const std::string& s : reg->ReadSections()) EXPECT_TRUE(reg->ReadSection(s).empty()) << s;
+  EXPECT_TRUE(session::KONIECPRACY());
+  ini = frame::TIniFile::New(session::process_register_file());
+  for (const std::string& s : ini->ReadSections()) EXPECT_TRUE(ini->ReadSection(s).empty()) << s;
 }
 
 TEST_F(FrameSetup, CtrlQWritesWhereTheRunIs) {
   frame::identity(frame::Identity::kName, Value("VAZODID"));
   frame::identity(frame::Identity::kSubtitle, Value("2026/01"));
   make_sets();
-  fs::SAMBA("P");
-  ASSERT_TRUE(tables::ZEVAOPEN(fs::kSetHeads, {}, "H"));
+  session::SAMBA("P");
+  ASSERT_TRUE(tables::ZEVAOPEN(session::kSetHeads, {}, "H"));
   con().set_pos(5, 7);
   menu_with({con::K_CTRL_Q});
-  std::string text = file_text(fs::kWhereFile);
+  std::string text = file_text(session::kWhereFile);
   std::vector<std::string> lines;
   for (size_t from = 0, crlf; (crlf = text.find("\r\n", from)) != std::string::npos; from = crlf + 2)
     lines.push_back(text.substr(from, crlf - from));
@@ -319,7 +319,7 @@ TEST_F(FrameSetup, CtrlQWritesWhereTheRunIs) {
   EXPECT_EQ(lines[1].rfind("cursorPos: ", 0), 0u);
   EXPECT_EQ(lines[2].size(), 160u);
   EXPECT_EQ(lines[2].substr(0, 8), "VAZODID ");
-  const std::string area = xb::padl(std::to_string(fs::kSetHeads), 3);
+  const std::string area = xb::padl(std::to_string(session::kSetHeads), 3);
   bool found = false;
   for (size_t i = 3; i < lines.size(); ++i)
     if (lines[i].rfind("-->" + area + ". ", 0) == 0) {
@@ -328,11 +328,11 @@ TEST_F(FrameSetup, CtrlQWritesWhereTheRunIs) {
       EXPECT_NE(xb::pl_upper(lines[i]).find("SETHEADS.DBF"), std::string::npos) << lines[i];
     }
   EXPECT_TRUE(found) << text;
-  tables::ZEVACLOSE(fs::kSetHeads);
+  tables::ZEVACLOSE(session::kSetHeads);
 }
 
 TEST_F(FrameSetup, TheDumpAnswersFalseWhenItsFileCannotBeWritten) {
-  EXPECT_FALSE(fs::FGDZIE("NO_SUCH_FOLDER/Gdzie.TXT"));
+  EXPECT_FALSE(session::FGDZIE("NO_SUCH_FOLDER/Gdzie.TXT"));
 }
 
 class OutsideProgram : public FrameSetup {
@@ -362,7 +362,7 @@ TEST_F(OutsideProgram, TheArgumentReachesTheProgramAsItIs) {
       {"odp", long_name.c_str(), nullptr},
   };
   for (const Case& c : cases) {
-    std::string answer = fs::F_ZEWN(c.program, c.name);
+    std::string answer = session::F_ZEWN(c.program, c.name);
     if (c.answer) {
       EXPECT_EQ(answer, c.answer) << c.name;
     } else {
@@ -374,18 +374,18 @@ TEST_F(OutsideProgram, TheArgumentReachesTheProgramAsItIs) {
 }
 
 TEST_F(OutsideProgram, AProgramThatCannotRunAnswersEmpty) {
-  EXPECT_EQ(fs::F_ZEWN("no_such_program_here", "x"), "");
+  EXPECT_EQ(session::F_ZEWN("no_such_program_here", "x"), "");
   program("silent.sh");
   std::ofstream(root_ + "/CWD/silent.sh") << "#!/bin/sh\nexit 3\n";
-  EXPECT_EQ(fs::F_ZEWN("silent.sh", "nothing"), "");
+  EXPECT_EQ(session::F_ZEWN("silent.sh", "nothing"), "");
 }
 
 TEST_F(FrameSetup, InformationBoxAndSmallScreenRoutines) {
   make_sets();
   add_user({" 7", "EWA", "Ewa Nowak", "", "5553", "10", "1"});
   become(" 7");
-  fs::USER_SYSTEM(4);
-  fs::INFOPROGRAMU();
+  session::USER_SYSTEM(4);
+  session::INFOPROGRAMU();
   // The box ends two rows above the bottom and four columns from the right.
   EXPECT_EQ(con().screen().at(15, 39).ch, 0xDA);  // ┌
   EXPECT_EQ(con().screen().at(22, 75).ch, 0xD9);  // ┘
@@ -394,14 +394,14 @@ TEST_F(FrameSetup, InformationBoxAndSmallScreenRoutines) {
   for (const std::string& r : rows(16, 21)) box += r + "\n";
   for (const char* line : {"Moduł: FK", "Ewa Nowak ( 7)", "Poziom uprawnień: 3"})
     EXPECT_NE(box.find(line), std::string::npos) << line << "\n" << box;
-  fs::KOMWYB();
+  session::KOMWYB();
   EXPECT_NE(con().screen_row(24).find("Wybierz funkcję przy pomocy pierwszego znaku lub strzałek i klawisza Enter"),
             std::string::npos)
       << con().screen_row(24);
-  fs::INVER(10, 5, "INWERS");
+  session::INVER(10, 5, "INWERS");
   EXPECT_EQ(con().screen_row(10).substr(5, 6), "INWERS");
   EXPECT_EQ(con().screen().at(10, 5).attr, ui::color_attr("C_I"));
-  EXPECT_THROW(fs::QUITPROGRAM(), xb::ProgramEnd);
+  EXPECT_THROW(session::QUITPROGRAM(), xb::ProgramEnd);
 }
 
 }  // namespace

@@ -6,10 +6,9 @@
 #include "session/handover.h"
 
 int main() {
-  namespace fs = frame::session;
   int code = 1;
-  fs::PARENTCALL(&code);
-  int answer = fs::READMSGFROMPRNT();
-  std::printf("%d|%d|%s\n", code, answer, fs::GETINSTANCEFLAG().c_str());
+  session::PARENTCALL(&code);
+  int answer = session::READMSGFROMPRNT();
+  std::printf("%d|%d|%s\n", code, answer, session::GETINSTANCEFLAG().c_str());
   return 0;
 }

@@ -21,7 +21,6 @@ extern char** environ;
 namespace session_test {
 namespace {
 
-namespace fs = frame::session;
 
 const std::string kProbe = std::string(ZV_BINARY_DIR) + "/tests/session/handover_probe";
 
@@ -93,8 +92,8 @@ TEST_F(HandOver, TheLauncherIsTheProgramFileBesideTheModuleNotAName) {
   // The same file under another path (a hard link) is the launcher.
   std::filesystem::create_hard_link(launcher_, dir_.file("other/link"));
   EXPECT_EQ(under(dir_.file("other/link"), "WIN_ZEVA_IF2026121421:30:05"), "0|0|2026121421:30:05");
-  EXPECT_FALSE(fs::is_launcher_program(""));
-  EXPECT_FALSE(fs::is_launcher_program("/bin/sh"));
+  EXPECT_FALSE(session::is_launcher_program(""));
+  EXPECT_FALSE(session::is_launcher_program("/bin/sh"));
 }
 
 TEST_F(HandOver, UnderTheLauncherTheMessageNamesTheSession) {

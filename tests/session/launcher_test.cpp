@@ -32,16 +32,16 @@ class Launcher : public SessionTest {
  protected:
   void SetUp() override {
     plat::registry::set_folder(root_ + "/REG");
-    fs::set_hosting(fs::Hosting::kDetached);
+    session::set_hosting(session::Hosting::kDetached);
     add_user({" 1", "JAN", "Jan", "", "5555566", "10", "1"});
     become(" 1");
-    fs::SETUSERH(fs::H_SETGET());
+    session::SETUSERH(session::H_SETGET());
   }
   void TearDown() override {
-    for (const fs::ChildRecord& c : fs::children()) ::kill(c.pid, SIGKILL);
-    while (!fs::children().empty()) fs::reap_children();
-    fs::CLEARSHELL();
-    fs::SETINSTANCEFLAG("");
+    for (const session::ChildRecord& c : session::children()) ::kill(c.pid, SIGKILL);
+    while (!session::children().empty()) session::reap_children();
+    session::CLEARSHELL();
+    session::SETINSTANCEFLAG("");
     plat::registry::set_folder({});
   }
   void write(const std::string& path, const std::string& text, mode_t mode = 0644) {
@@ -66,39 +66,39 @@ class Launcher : public SessionTest {
 };
 
 TEST_F(Launcher, EndedChildrenLeaveTheListWithinOneKeyWaitRound) {
-  ASSERT_TRUE(fs::SETSHELL());
-  ASSERT_EQ(fs::SETPROGRAM(item("5", "sleep 30")), 0);
-  ASSERT_EQ(fs::SETPROGRAM(item("7", "sleep 0.3")), 0);
-  ASSERT_EQ(fs::children().size(), 2u);
-  EXPECT_EQ(fs::ISACTIVEWINDOW(), "Finanse;Finanse");
-  EXPECT_TRUE(fs::GETPROCHANDLER("5").is_num());
+  ASSERT_TRUE(session::SETSHELL());
+  ASSERT_EQ(session::SETPROGRAM(item("5", "sleep 30")), 0);
+  ASSERT_EQ(session::SETPROGRAM(item("7", "sleep 0.3")), 0);
+  ASSERT_EQ(session::children().size(), 2u);
+  EXPECT_EQ(session::ISACTIVEWINDOW(), "Finanse;Finanse");
+  EXPECT_TRUE(session::GETPROCHANDLER("5").is_num());
   // A second start of a running item starts nothing.
   script().key(K_ENTER);
-  EXPECT_EQ(fs::SETPROGRAM(item("5", "sleep 30")), 1);
+  EXPECT_EQ(session::SETPROGRAM(item("5", "sleep 30")), 1);
   EXPECT_TRUE(alerted("Moduł: Finanse(sleep) jest już uruchomiony."));
-  EXPECT_EQ(fs::children().size(), 2u);
+  EXPECT_EQ(session::children().size(), 2u);
   // One exits with 0 by itself, the other is killed: both go.
-  ::kill(fs::children()[0].pid, SIGKILL);
-  for (const fs::ChildRecord& c : fs::children()) ASSERT_TRUE(ended(c.pid)) << c.pid;
+  ::kill(session::children()[0].pid, SIGKILL);
+  for (const session::ChildRecord& c : session::children()) ASSERT_TRUE(ended(c.pid)) << c.pid;
   script().key('x');
-  EXPECT_EQ(fs::SHELLINKEY(), 'x');
-  EXPECT_TRUE(fs::children().empty());
-  EXPECT_EQ(fs::ISACTIVEWINDOW(), "");
+  EXPECT_EQ(session::SHELLINKEY(), 'x');
+  EXPECT_TRUE(session::children().empty());
+  EXPECT_EQ(session::ISACTIVEWINDOW(), "");
   // A program that cannot be started.
   alerts_.clear();
   script().key(K_ENTER);
-  EXPECT_EQ(fs::SETPROGRAM(item("9", "/nonexistent/program")), 2);
+  EXPECT_EQ(session::SETPROGRAM(item("9", "/nonexistent/program")), 2);
   EXPECT_TRUE(alerted("Błąd wywołania programu: Finanse(/nonexistent/program)"));
   // The arguments reach the program as they are: no shell reads them.
   const std::string marker = root_ + "/made;touch$(id)";
-  ASSERT_EQ(fs::CTRLRUNPRG(4, "10", "touch " + marker + " " + root_ + "/second"), 0);
-  for (const fs::ChildRecord& c : fs::children()) ASSERT_TRUE(ended(c.pid)) << c.pid;
-  fs::reap_children();
+  ASSERT_EQ(session::CTRLRUNPRG(4, "10", "touch " + marker + " " + root_ + "/second"), 0);
+  for (const session::ChildRecord& c : session::children()) ASSERT_TRUE(ended(c.pid)) << c.pid;
+  session::reap_children();
   EXPECT_TRUE(std::filesystem::exists(marker));
   EXPECT_TRUE(std::filesystem::exists(root_ + "/second"));
   // A program of no module is named by the program: it is still open.
-  ASSERT_EQ(fs::CTRLRUNPRG(0, "11", "sleep 30"), 0);
-  EXPECT_EQ(fs::ISACTIVEWINDOW(), "sleep");
+  ASSERT_EQ(session::CTRLRUNPRG(0, "11", "sleep 30"), 0);
+  EXPECT_EQ(session::ISACTIVEWINDOW(), "sleep");
 }
 
 TEST_F(Launcher, TheScriptGivesTheTreeTheUserMayUse) {
@@ -116,8 +116,8 @@ TEST_F(Launcher, TheScriptGivesTheTreeTheUserMayUse) {
         "FUNCTION;;;COLORS\r\nFUNCTION;Moje;M;USERMENU\r\nFUNCTION;;;CLOCK\r\n"
         "FUNCTION;" + std::string(90, 'a') + ";;ENDMENU\r\n"
         "BLEDNE;x\r\nFUNCTION;;;ENDMENU\r\nEND\r\n");
-  ASSERT_TRUE(fs::MAKE_MENU(path));
-  const Value& tree = fs::launcher_tree();
+  ASSERT_TRUE(session::MAKE_MENU(path));
+  const Value& tree = session::launcher_tree();
   std::vector<std::string> labels;
   for (const Value& i : tree.items()) labels.push_back(xb::cp852_to_utf8(i.items()[2].str()));
   // Kadry went for want of rights, the clock without the launcher's window,
@@ -131,9 +131,9 @@ TEST_F(Launcher, TheScriptGivesTheTreeTheUserMayUse) {
   EXPECT_TRUE(fk.items()[9].bool_or(false));
   EXPECT_EQ(fk.items()[10].str(), "5");
   EXPECT_EQ(tree.items()[1].items()[0].num(), 3);
-  EXPECT_EQ(fs::MENU_Y(1, 0), 0);  // not shown yet: the default
+  EXPECT_EQ(session::MENU_Y(1, 0), 0);  // not shown yet: the default
   Value flat;
-  ASSERT_TRUE(fs::MAKE_MENU(path, &flat));
+  ASSERT_TRUE(session::MAKE_MENU(path, &flat));
   EXPECT_EQ(flat.items()[3].items()[0].str(), "SUBME");
   EXPECT_EQ(flat.items()[3].items()[3].num(), 4);
 
@@ -141,11 +141,11 @@ TEST_F(Launcher, TheScriptGivesTheTreeTheUserMayUse) {
   ::chmod(path.c_str(), 0666);
   alerts_.clear();
   script().key(K_ENTER);
-  EXPECT_FALSE(fs::MAKE_MENU(path));
+  EXPECT_FALSE(session::MAKE_MENU(path));
   EXPECT_EQ(alerts_.size(), 1u);
   alerts_.clear();
   script().key(K_ENTER);
-  EXPECT_FALSE(fs::MAKE_MENU(root_ + "/none.scr"));
+  EXPECT_FALSE(session::MAKE_MENU(root_ + "/none.scr"));
   EXPECT_TRUE(alerted("Brak skryptu zawierjącego menu (" + root_ + "/none.scr).; Dalsza praca nie jest możliwa."));
 }
 
@@ -199,11 +199,11 @@ TEST_F(Launcher, AScriptOthersCanHaveWrittenIsRefused) {
     alerts_.clear();
     const std::string refusal = c.refusal;
     if (!refusal.empty()) script().key(K_ENTER);
-    EXPECT_EQ(fs::MAKE_MENU(path), refusal.empty());
+    EXPECT_EQ(session::MAKE_MENU(path), refusal.empty());
     if (refusal.empty()) {
       EXPECT_TRUE(alerts_.empty());
-      ASSERT_EQ(fs::launcher_tree().items().size(), 2u);  // the command and the end
-      EXPECT_EQ(fs::launcher_tree().items()[0].items()[6].str(), "ls");
+      ASSERT_EQ(session::launcher_tree().items().size(), 2u);  // the command and the end
+      EXPECT_EQ(session::launcher_tree().items()[0].items()[6].str(), "ls");
       continue;
     }
     const std::string text = "Skrypt menu (" + path + ")" + refusal;
@@ -220,8 +220,8 @@ TEST_F(Launcher, AScriptOthersCanHaveWrittenIsRefused) {
 TEST_F(Launcher, OneEscLeavesASubmenuAfterItsItemRan) {
   const std::string path = root_ + "/QZ/INSTAL/wmenu.scr";
   write(path, "SUBMENU;Narzedzia;N;0;\r\nSHELL;Polecenie;P;0;\r\n;true;N;N;N\r\nEND\r\nFUNCTION;;;ENDMENU\r\n");
-  ASSERT_TRUE(fs::SETSHELL());
-  ASSERT_TRUE(fs::MAKE_MENU(path));
+  ASSERT_TRUE(session::SETSHELL());
+  ASSERT_TRUE(session::MAKE_MENU(path));
   capture_on(con::K_F12);
   script().key(K_ENTER);  // the submenu
   script().key(K_ENTER);  // its command runs
@@ -229,7 +229,7 @@ TEST_F(Launcher, OneEscLeavesASubmenuAfterItsItemRan) {
   script().key(con::K_F12);
   script().key(con::K_ESC);  // the end-of-work question
   script().key(K_ENTER);     // "Tak"
-  EXPECT_FALSE(fs::START_MENU());
+  EXPECT_FALSE(session::START_MENU());
   EXPECT_EQ(script().pending(), 0u);
   ASSERT_EQ(snapshots_.size(), 1u);
   EXPECT_TRUE(shows("N Narzedzia"));
@@ -239,8 +239,8 @@ TEST_F(Launcher, OneEscLeavesASubmenuAfterItsItemRan) {
 TEST_F(Launcher, TheKeyboardDialogSetsTheStandardAndBothAltKeys) {
   const std::string path = root_ + "/QZ/INSTAL/wmenu.scr";
   write(path, "FUNCTION;;;STANDARD\r\nFUNCTION;;;ENDMENU\r\n");
-  ASSERT_TRUE(fs::SETSHELL());
-  ASSERT_TRUE(fs::MAKE_MENU(path));
+  ASSERT_TRUE(session::SETSHELL());
+  ASSERT_TRUE(session::MAKE_MENU(path));
   auto calls = std::make_shared<std::vector<std::string>>();
   std::vector<std::pair<xb::Routine*, xb::Routine>> before;
   for (const char* name : {"SETKEYB", "SETALT", "SETDISPLAY"}) {
@@ -259,7 +259,7 @@ TEST_F(Launcher, TheKeyboardDialogSetsTheStandardAndBothAltKeys) {
   script().key(con::K_PGDN);  // OK, no Alt box ticked
   script().key(con::K_ESC);  // the menu again: the end-of-work question
   script().key(K_ENTER);
-  EXPECT_FALSE(fs::START_MENU());
+  EXPECT_FALSE(session::START_MENU());
   EXPECT_EQ(script().pending(), 0u);
   EXPECT_EQ(*calls, (std::vector<std::string>{"SETKEYB(3)", "SETALT(10)", "SETDISPLAY(0)"}));
   for (auto& [r, old] : before) *r = old;
@@ -285,7 +285,7 @@ TEST_F(Launcher, TheEditorWritesTheUsersScriptThatTheReaderGivesBack) {
   script().key(con::K_PGDN);
   script().key(con::K_ESC);
   script().key(K_ENTER);  // "Tak"
-  ASSERT_TRUE(fs::DEF_MENU(items, own));
+  ASSERT_TRUE(session::DEF_MENU(items, own));
   EXPECT_EQ(script().pending(), 0u);
   std::ifstream in(own, std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), {});
@@ -319,7 +319,7 @@ TEST_F(Launcher, TheEditorHoldsFourteenOwnItemsAndDeletesOne) {
   script().key(con::K_F12);  // room again
   script().key(con::K_ESC);
   script().key(K_ENTER);  // "Tak"
-  ASSERT_TRUE(fs::DEF_MENU(items, own));
+  ASSERT_TRUE(session::DEF_MENU(items, own));
   EXPECT_EQ(script().pending(), 0u);
   ASSERT_EQ(snapshots_.size(), 3u);
   EXPECT_TRUE(shows("P14", 0));

@@ -35,18 +35,18 @@ class LockRegister : public SessionTest {
   }
   ~LockRegister() override {
     tables::set_pause({});
-    fs::CLOSELOCKS();
+    session::CLOSELOCKS();
   }
 
   static void set_ident(const char* ident) {
-    std::vector<Value> r = fs::initial_user_record().items();
+    std::vector<Value> r = session::initial_user_record().items();
     r[1] = Value(ident);
-    fs::H_SETGET(Value::array(std::move(r)));
+    session::H_SETGET(Value::array(std::move(r)));
   }
   // A station's start: the user, the register, ROB open shared and selected.
   bool start(const char* ident) {
     set_ident(ident);
-    if (!fs::OPENLOCKS()) return false;
+    if (!session::OPENLOCKS()) return false;
     if (!areas_->use(kArea, path_, "ROB", dbf::OpenMode{true, false})) return false;
     areas_->select(kArea);
     return true;
@@ -55,7 +55,7 @@ class LockRegister : public SessionTest {
   // The live entries as "USER:RECORD" ("*" after the user marks this
   // process's own), sorted.
   std::vector<std::string> entries() {
-    dbf::WorkArea& r = *areas_->area(fs::kLockRegister);
+    dbf::WorkArea& r = *areas_->area(session::kLockRegister);
     std::vector<std::string> out;
     if (!r.in_use()) return out;
     xb::SettingsScope keep;
@@ -135,7 +135,7 @@ TEST_F(LockRegister, OpenRefusedByAnExclusiveHolderNamesIt) {
   Channel ch;
   pid_t holder = spawn([&] {
     set_ident("ANNA");
-    if (!fs::OPENLOCKS()) return 1;
+    if (!session::OPENLOCKS()) return 1;
     if (!areas_->use(kArea, path_, "ROB", dbf::OpenMode{false, false})) return 2;
     ch.tell_parent('r');
     (void)ch.from_parent();
@@ -143,7 +143,7 @@ TEST_F(LockRegister, OpenRefusedByAnExclusiveHolderNamesIt) {
   });
   ASSERT_EQ(ch.from_child(), 'r');
   set_ident("JAN");
-  ASSERT_TRUE(fs::OPENLOCKS());
+  ASSERT_TRUE(session::OPENLOCKS());
   EXPECT_EQ(entries(), std::vector<std::string>{"ANNA:0"});
   script().key(con::K_ENTER);  // the holder's box
   EXPECT_FALSE(areas_->use(kArea, path_, "ROB", dbf::OpenMode{true, false}).is_ok());
@@ -154,7 +154,7 @@ TEST_F(LockRegister, OpenRefusedByAnExclusiveHolderNamesIt) {
 
 TEST_F(LockRegister, EntriesFollowOpensLocksAndCloses) {
   ASSERT_TRUE(start("JAN"));
-  EXPECT_FALSE(fs::OPENLOCKS());  // already open: nothing changes
+  EXPECT_FALSE(session::OPENLOCKS());  // already open: nothing changes
   EXPECT_EQ(dbf::drivers().default_driver()->name(), "LOGRDD");
   dbf::WorkArea& a = *areas_->area(kArea);
   ASSERT_TRUE(a.lock_record(3).is_ok());
@@ -183,19 +183,19 @@ TEST_F(LockRegister, EntriesFollowOpensLocksAndCloses) {
     EXPECT_TRUE(entries().empty()) << excluded;
     ASSERT_TRUE(areas_->close(excluded).is_ok());
   }
-  EXPECT_TRUE(fs::SETONLOCK(false));
+  EXPECT_TRUE(session::SETONLOCK(false));
   ASSERT_TRUE(areas_->use(kArea, path_, "ROB", dbf::OpenMode{true, false}).is_ok());
   ASSERT_TRUE(areas_->area(kArea)->lock_record(7).is_ok());
   EXPECT_TRUE(entries().empty());
-  EXPECT_FALSE(fs::SETONLOCK(true));
+  EXPECT_FALSE(session::SETONLOCK(true));
 
   // Entries are removed by blanking: the file does not grow with use.
   ASSERT_TRUE(areas_->area(kArea)->lock_record(8).is_ok());
   EXPECT_EQ(entries(), std::vector<std::string>{"JAN*:8"});
-  EXPECT_LE(areas_->area(fs::kLockRegister)->table()->record_count(), 3u);
+  EXPECT_LE(areas_->area(session::kLockRegister)->table()->record_count(), 3u);
 
-  fs::CLOSELOCKS();
-  EXPECT_FALSE(fs::ISOPENLOCKS());
+  session::CLOSELOCKS();
+  EXPECT_FALSE(session::ISOPENLOCKS());
   EXPECT_EQ(dbf::drivers().default_driver()->name(), "DBFNTX");
 }
 
@@ -206,15 +206,15 @@ TEST_F(LockRegister, OlderWrappersRecordForUntrackedTables) {
   pid_t holder = spawn([&] {
     set_ident("ANNA");
     if (!areas_->use(kArea, path_, "ROB", dbf::OpenMode{true, false})) return 1;  // before the register
-    if (!fs::OPENLOCKS()) return 2;
+    if (!session::OPENLOCKS()) return 2;
     areas_->select(kArea);
-    if (!fs::BSDBRLOCK(12) || !fs::BSDBRLOCK(14)) return 3;
+    if (!session::BSDBRLOCK(12) || !session::BSDBRLOCK(14)) return 3;
     ch.tell_parent('r');
     (void)ch.from_parent();
-    fs::BSDBRUNLOCK(12);
+    session::BSDBRUNLOCK(12);
     ch.tell_parent('u');
     (void)ch.from_parent();
-    fs::BSDBCLOSEAREA();
+    session::BSDBCLOSEAREA();
     ch.tell_parent('c');
     (void)ch.from_parent();
     return 0;
@@ -224,7 +224,7 @@ TEST_F(LockRegister, OlderWrappersRecordForUntrackedTables) {
   EXPECT_EQ(entries(), (std::vector<std::string>{"ANNA:12", "ANNA:14"}));
   // A refused wrapper lock names the holder at once.
   script().key(con::K_ENTER);
-  EXPECT_FALSE(fs::BSDBRLOCK(14));
+  EXPECT_FALSE(session::BSDBRLOCK(14));
   EXPECT_TRUE(alerted("Rekord 14 w tabeli " + path_ + ";jest blokowany przez ANNA"));
   EXPECT_EQ(entries(), (std::vector<std::string>{"ANNA:12", "ANNA:14"}));
   ch.tell_child('1');
@@ -237,18 +237,18 @@ TEST_F(LockRegister, OlderWrappersRecordForUntrackedTables) {
   EXPECT_EQ(join(holder), 0);
 
   // In a tracked area the driver records, once.
-  ASSERT_TRUE(fs::BSDBRLOCK(3));
-  ASSERT_TRUE(fs::BSFLOCK());
+  ASSERT_TRUE(session::BSDBRLOCK(3));
+  ASSERT_TRUE(session::BSFLOCK());
   EXPECT_EQ(entries(), std::vector<std::string>{"JAN*:0"});
-  fs::BSDBUNLOCK();
-  ASSERT_TRUE(fs::BSDBAPPEND());
+  session::BSDBUNLOCK();
+  ASSERT_TRUE(session::BSDBAPPEND());
   EXPECT_EQ(entries(), std::vector<std::string>{"JAN*:201"});
-  fs::BSDBUNLOCKALL();
+  session::BSDBUNLOCKALL();
   EXPECT_TRUE(entries().empty());
 
   // Closing all reopens the register.
-  fs::BSDBCLOSEALL();
-  EXPECT_TRUE(fs::ISOPENLOCKS());
+  session::BSDBCLOSEALL();
+  EXPECT_TRUE(session::ISOPENLOCKS());
   EXPECT_FALSE(areas_->area(kArea)->in_use());
 }
 
@@ -272,7 +272,7 @@ TEST_F(LockRegister, AnEntryThatCannotBeWrittenIsToldOnce) {
   });
   EXPECT_EQ(told, 1) << (alerts_.empty() ? "" : alerts_.back());
   EXPECT_EQ(script().pending(), 0u);
-  fs::CLOSELOCKS();  // the files go before the file system they were opened through
+  session::CLOSELOCKS();  // the files go before the file system they were opened through
   areas_->close_all();
 }
 
@@ -290,12 +290,12 @@ TEST_F(LockRegister, ATableThatCannotBeClosedCleanlyIsTold) {
   faults.fail_nth(1, plat::FaultyFs::kWrite);  // the record's write at the close
   alerts_.clear();
   script().key(con::K_ENTER);
-  fs::BSDBCLOSEALL();
+  session::BSDBCLOSEALL();
   faults.fail_nth(0);
   EXPECT_FALSE(rob.in_use());
   ASSERT_EQ(alerts_.size(), 1u);
   EXPECT_EQ(alerts_[0].rfind("Błąd zamknięcia zbiorów;", 0), 0u) << alerts_[0];
-  fs::CLOSELOCKS();  // the files go before the file system they were opened through
+  session::CLOSELOCKS();  // the files go before the file system they were opened through
   areas_->close_all();
 }
 
@@ -315,7 +315,7 @@ TEST_F(LockRegister, LogLocksParameterSetsTheFlag) {
   for (const Case& c : {Case{Value("T"), true}, Case{Value("t"), true}, Case{Value("T;t"), true},
                         Case{Value("F"), false}, Case{Value(""), false}, Case{Value(1), false}}) {
     frame::SETPARVAL("LOGLOCKS", c.param);
-    fs::INITLOCKSDBF();
+    session::INITLOCKSDBF();
     const Value* f = xb::memvar::find("FLAGLOCKS");
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->bool_or(), c.on) << c.param.str_or("?");
@@ -327,31 +327,31 @@ TEST_F(LockRegister, DialogSwitchesTrackingAndTheParameter) {
   xb::memvar::make_public("FLAGLOCKS") = Value(false);
   capture_on(con::K_F10);
   for (int k : {con::K_F10, con::K_SPACE, con::K_PGDN}) script().key(k);  // look, switch on, confirm
-  fs::ZEVAPARSFL();
+  session::ZEVAPARSFL();
   ASSERT_EQ(snapshots_.size(), 1u);
   EXPECT_TRUE(shows("Śledzenie blokad"));
   EXPECT_TRUE(shows("Śledzenie blokowań tabel i rekordów [ ]"));
   EXPECT_TRUE(xb::memvar::find("FLAGLOCKS")->bool_or());
   EXPECT_EQ(frame::GETPARVAL("LOGLOCKS").str_or(), "T");
-  EXPECT_TRUE(fs::ISOPENLOCKS());
+  EXPECT_TRUE(session::ISOPENLOCKS());
 
   for (int k : {con::K_SPACE, con::K_ESC}) script().key(k);  // switched off, but left with Esc
   script().key(con::K_ENTER);                                 // the "Rezygnacja" box
-  fs::ZEVAPARSFL();
+  session::ZEVAPARSFL();
   EXPECT_TRUE(alerted("Rezygnacja"));
-  EXPECT_TRUE(fs::ISOPENLOCKS());
+  EXPECT_TRUE(session::ISOPENLOCKS());
 
   for (int k : {con::K_SPACE, con::K_PGDN}) script().key(k);
-  fs::ZEVAPARSFL();
+  session::ZEVAPARSFL();
   EXPECT_FALSE(xb::memvar::find("FLAGLOCKS")->bool_or(true));
   EXPECT_EQ(frame::GETPARVAL("LOGLOCKS").str_or(), "F");
-  EXPECT_FALSE(fs::ISOPENLOCKS());
+  EXPECT_FALSE(session::ISOPENLOCKS());
 }
 
 TEST_F(LockRegister, EightStationsLockingAtOnceLoseNoEntry) {
   constexpr int kStations = 8, kEach = 25;
-  ASSERT_TRUE(fs::OPENLOCKS());  // the register exists before the stations start
-  fs::CLOSELOCKS();
+  ASSERT_TRUE(session::OPENLOCKS());  // the register exists before the stations start
+  session::CLOSELOCKS();
   std::vector<std::unique_ptr<Channel>> chans;
   std::vector<pid_t> pids;
   for (int p = 0; p < kStations; ++p) {
@@ -364,7 +364,7 @@ TEST_F(LockRegister, EightStationsLockingAtOnceLoseNoEntry) {
         if (!areas_->area(kArea)->lock_record(uint32_t(p * kEach + i), true)) return 2;
       ch.tell_parent('r');
       (void)ch.from_parent();
-      fs::CLOSELOCKS();
+      session::CLOSELOCKS();
       return 0;
     }));
   }
@@ -385,8 +385,8 @@ TEST_F(LockRegister, EightStationsLockingInTurnReuseRemovedEntries) {
   // station holding one, and one per station reusing or removing an entry
   // at that moment; it must not grow with the number of locks.
   constexpr int kStations = 8, kTurns = 150;
-  ASSERT_TRUE(fs::OPENLOCKS());
-  fs::CLOSELOCKS();
+  ASSERT_TRUE(session::OPENLOCKS());
+  session::CLOSELOCKS();
   std::vector<pid_t> pids;
   for (int p = 0; p < kStations; ++p) {
     pids.push_back(spawn([&, p] {
@@ -397,14 +397,14 @@ TEST_F(LockRegister, EightStationsLockingInTurnReuseRemovedEntries) {
         const uint32_t rec = uint32_t(p * 25 + i % 25 + 1);
         if (!a.lock_record(rec, false) || !a.unlock(rec)) return 2;
       }
-      fs::CLOSELOCKS();
+      session::CLOSELOCKS();
       return 0;
     }));
   }
   for (pid_t pid : pids) EXPECT_EQ(join(pid), 0);
   ASSERT_TRUE(start("JAN"));
   EXPECT_TRUE(entries().empty());
-  dbf::WorkArea& r = *areas_->area(fs::kLockRegister);
+  dbf::WorkArea& r = *areas_->area(session::kLockRegister);
   ASSERT_TRUE(r.table()->refresh().is_ok());
   EXPECT_LE(r.table()->record_count(), uint32_t(2 * kStations));
 }

@@ -21,7 +21,7 @@ class Login : public SessionTest {
     add_user({" 6", "BRAK", "Brak", "", "5556", "10", "1"});
     add_user({" 7", "KROTKI", "Krotki", "", "55", "10", "1"});
     add_user({" 8", "PIOTR", "Piotr", "", "5555", "10", "1"});
-    create(fs::kPasswordHistory);
+    create(session::kPasswordHistory);
   }
   // One interactive round: the identifier dialog and the password box.
   void round(const char* ident, const char* password) {
@@ -34,14 +34,14 @@ class Login : public SessionTest {
     if (yes) script().key(K_RIGHT);
     script().key(K_ENTER);
   }
-  bool login() { return fs::H_CHECK({}); }
+  bool login() { return session::H_CHECK({}); }
 };
 
 TEST_F(Login, ChecksumIsTheFamilysOwn) {
-  EXPECT_EQ(fs::H_CHKSUM("", " 1"), 1188);
-  EXPECT_EQ(fs::H_CHKSUM("abc", " 1"), 1984);
-  EXPECT_EQ(fs::H_CHKSUM("abc", " 0"), 992);
-  EXPECT_EQ(fs::H_CHKSUM("abcdefghijkLMN", " 1"), fs::H_CHKSUM("abcdefghijk", " 1"));
+  EXPECT_EQ(session::H_CHKSUM("", " 1"), 1188);
+  EXPECT_EQ(session::H_CHKSUM("abc", " 1"), 1984);
+  EXPECT_EQ(session::H_CHKSUM("abc", " 0"), 992);
+  EXPECT_EQ(session::H_CHKSUM("abcdefghijkLMN", " 1"), session::H_CHKSUM("abcdefghijk", " 1"));
 }
 
 TEST_F(Login, PasswordsAsTyped) {
@@ -68,8 +68,8 @@ TEST_F(Login, PasswordsAsTyped) {
     EXPECT_EQ(login(), c.logged);
     EXPECT_EQ(script().pending(), 0u);
     if (c.logged) {
-      EXPECT_EQ(fs::USER_IDENT(), c.ident);
-      EXPECT_EQ(fs::read_last_id(), c.ident);
+      EXPECT_EQ(session::USER_IDENT(), c.ident);
+      EXPECT_EQ(session::read_last_id(), c.ident);
     } else {
       EXPECT_TRUE(alerted("Podałeś błędne dane !;Czy chcesz zalogować się;jako inny użytkownik?"));
     }
@@ -81,15 +81,15 @@ TEST_F(Login, PasswordsAsTyped) {
 // still count towards the five.
 TEST_F(Login, YesToAnotherUserStartsAnotherLogin) {
   capture_on(con::K_F10);
-  fs::LoginRequest r;
+  session::LoginRequest r;
   r.another_login = true;
   round("EWA", "zle");
   answer_other_user(true);
   script().key(con::K_F10);  // the identifier box again
   round("JAN", "");
-  EXPECT_TRUE(fs::H_CHECK(r));
+  EXPECT_TRUE(session::H_CHECK(r));
   EXPECT_EQ(script().pending(), 0u);
-  EXPECT_EQ(fs::USER_IDENT(), "JAN");
+  EXPECT_EQ(session::USER_IDENT(), "JAN");
   ASSERT_EQ(snapshots_.size(), 1u);
   EXPECT_NE(snapshot(0).find("Podaj identyfikator"), std::string::npos) << snapshot(0);
   EXPECT_EQ(snapshot(0).find("EWA"), std::string::npos) << snapshot(0);
@@ -122,7 +122,7 @@ TEST_F(Login, ADamagedLastIdentifierIsNotProposed) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove(log);
     std::ofstream(kLastId, std::ios::binary) << c.bytes;
-    EXPECT_EQ(fs::read_last_id(), c.proposed);
+    EXPECT_EQ(session::read_last_id(), c.proposed);
     EXPECT_EQ(std::filesystem::exists(log), c.noted);
     if (c.noted) {
       std::ifstream in(log, std::ios::binary);
@@ -132,7 +132,7 @@ TEST_F(Login, ADamagedLastIdentifierIsNotProposed) {
     // The identifier typed over the proposal logs in.
     round("JAN", "");
     ASSERT_TRUE(login());
-    EXPECT_EQ(fs::USER_IDENT(), "JAN");
+    EXPECT_EQ(session::USER_IDENT(), "JAN");
     EXPECT_EQ(script().pending(), 0u);
   }
 }
@@ -144,18 +144,18 @@ TEST_F(Login, FourWrongRoundsThenTheRightOne) {
   }
   round("EWA", "abc");
   ASSERT_TRUE(login());
-  EXPECT_EQ(fs::USER_STR(), " 2");
-  EXPECT_NE(fs::login_lock(), 0u);
-  dbf::WorkArea& users = *areas_->area(fs::kUserTable);
-  EXPECT_TRUE(users.record_locked(fs::login_lock()));
+  EXPECT_EQ(session::USER_STR(), " 2");
+  EXPECT_NE(session::login_lock(), 0u);
+  dbf::WorkArea& users = *areas_->area(session::kUserTable);
+  EXPECT_TRUE(users.record_locked(session::login_lock()));
   Value nrmod;
-  ASSERT_TRUE(users.go_to(fs::login_lock()).is_ok());
+  ASSERT_TRUE(users.go_to(session::login_lock()).is_ok());
   ASSERT_TRUE(users.get("NRMOD", nrmod).is_ok());
   EXPECT_EQ(nrmod.num(), 4);
 }
 
 TEST_F(Login, FiveWrongRoundsEndTheProgramWithTheWarning) {
-  ASSERT_TRUE(tables::ZEVAOPEN(fs::kPasswordHistory, {}, "H"));
+  ASSERT_TRUE(tables::ZEVAOPEN(session::kPasswordHistory, {}, "H"));
   for (int i = 0; i < 5; ++i) {
     round("EWA", "zle");
     answer_other_user(false);
@@ -164,14 +164,14 @@ TEST_F(Login, FiveWrongRoundsEndTheProgramWithTheWarning) {
     login();
     FAIL() << "the program went on";
   } catch (const xb::ProgramEnd& e) {
-    EXPECT_EQ(e.code, fs::kExitLoginRefused);
+    EXPECT_EQ(e.code, session::kExitLoginRefused);
     EXPECT_NE(e.code, 0);
     EXPECT_EQ(xb::cp852_to_utf8(e.warning),
               "U W A G A !!! - Próba uruchomienia programu przez osobę nieupoważnioną");
   }
-  for (int n : {fs::kUserTable, fs::kPasswordHistory}) EXPECT_FALSE(areas_->area(n)->in_use()) << n;
+  for (int n : {session::kUserTable, session::kPasswordHistory}) EXPECT_FALSE(areas_->area(n)->in_use()) << n;
   EXPECT_EQ(script().tone_count(), 6);  // five wrong answers and the warning
-  EXPECT_EQ(fs::USER_IDENT(), "");
+  EXPECT_EQ(session::USER_IDENT(), "");
 }
 
 TEST_F(Login, RightsOfTheModule) {
@@ -182,16 +182,16 @@ TEST_F(Login, RightsOfTheModule) {
     script().key(K_ENTER);  // BRAK UPRAWNIEŃ
     script().key(K_ESC);    // the next round's identifier dialog
     EXPECT_FALSE(login());
-    EXPECT_EQ(fs::USER_IDENT(), "");  // the previous user is back
+    EXPECT_EQ(session::USER_IDENT(), "");  // the previous user is back
     ASSERT_FALSE(alerts_.empty());
     EXPECT_NE(alerts_[0].find("BRAK UPRAWNIEŃ"), std::string::npos) << alerts_[0];
-    fs::LoginRequest skip;
+    session::LoginRequest skip;
     skip.skip_rights = true;
     round(ident, "");
-    EXPECT_TRUE(fs::H_CHECK(skip));
-    EXPECT_EQ(fs::USER_IDENT(), ident);
-    EXPECT_FALSE(fs::USER_RIGHT(Value(5)));
-    fs::H_SETGET(fs::initial_user_record());
+    EXPECT_TRUE(session::H_CHECK(skip));
+    EXPECT_EQ(session::USER_IDENT(), ident);
+    EXPECT_FALSE(session::USER_RIGHT(Value(5)));
+    session::H_SETGET(session::initial_user_record());
   }
 }
 
@@ -208,12 +208,12 @@ TEST_F(Login, RightsDigits) {
                         {"5555", -1, 6, 5, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.rights << " module " << c.module);
-    Value r = fs::initial_user_record();
+    Value r = session::initial_user_record();
     r.items()[4] = Value(c.rights);
-    fs::H_SETGET(r);
-    fs::USER_SYSTEM(c.module);
-    EXPECT_EQ(fs::USER_LEVEL(), c.level);
-    EXPECT_EQ(fs::USER_RIGHT(Value(c.required)), c.right);
+    session::H_SETGET(r);
+    session::USER_SYSTEM(c.module);
+    EXPECT_EQ(session::USER_LEVEL(), c.level);
+    EXPECT_EQ(session::USER_RIGHT(Value(c.required)), c.right);
   }
 }
 
@@ -231,9 +231,9 @@ TEST_F(Login, PasswordValidity) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.set_days_ago);
     std::filesystem::remove(root_ + "/QZ/INSTAL/UZPSSWD.DBF");
-    create(fs::kPasswordHistory);
+    create(session::kPasswordHistory);
     if (c.set_days_ago >= 0) add_history(" 2", "abc", c.set_days_ago);
-    fs::set_password_policy({30, 0, false, false, 0});
+    session::set_password_policy({30, 0, false, false, 0});
     alerts_.clear();
     round("EWA", "abc");
     if (c.warning) script().key(K_ENTER);
@@ -253,13 +253,13 @@ TEST_F(Login, PasswordValidity) {
     EXPECT_EQ(alerted("Uwaga !;Hasło straciło ważność. Bez zmiany hasła dalsza praca będzie niemożliwa."),
               c.expired);
     if (c.expired) {
-      EXPECT_EQ(fs::user_checksum(), fs::H_CHKSUM("nowe1", " 2"));
-      EXPECT_TRUE(fs::CHECKOUTDATE("nowe1"));
+      EXPECT_EQ(session::user_checksum(), session::H_CHKSUM("nowe1", " 2"));
+      EXPECT_TRUE(session::CHECKOUTDATE("nowe1"));
       EXPECT_TRUE(alerted("EWA masz nowe hasło;;NIE ZAPOMNIJ !"));
       // Back to the old password for the next case.
-      ASSERT_TRUE(fs::H_SETPASSWD("abc"));
+      ASSERT_TRUE(session::H_SETPASSWD("abc"));
     }
-    fs::H_SETGET(fs::initial_user_record());
+    session::H_SETGET(session::initial_user_record());
   }
 }
 
@@ -272,14 +272,14 @@ TEST_F(Login, RepeatPeriodOfAPassword) {
   };
   for (const Case& c : {Case{30, false}, Case{5, true}, Case{0, true}}) {
     SCOPED_TRACE(c.repeat_days);
-    fs::set_password_policy({0, 0, false, false, c.repeat_days});
+    session::set_password_policy({0, 0, false, false, c.repeat_days});
     alerts_.clear();
     if (!c.accepted) script().key(K_ENTER);
-    EXPECT_EQ(fs::CHECKPASSWD("stare"), c.accepted);
+    EXPECT_EQ(session::CHECKPASSWD("stare"), c.accepted);
     EXPECT_EQ(alerted("Hasło było już wykorzystane w ciągu ostatnich 30 dni."), !c.accepted);
   }
   struct Rule {
-    fs::PasswordPolicy policy;
+    session::PasswordPolicy policy;
     const char* password;
     const char* message;
   };
@@ -289,10 +289,10 @@ TEST_F(Login, RepeatPeriodOfAPassword) {
                         {{0, 6, true, true, 0}, "Dobre12", nullptr}};
   for (const Rule& r : rules) {
     SCOPED_TRACE(r.password);
-    fs::set_password_policy(r.policy);
+    session::set_password_policy(r.policy);
     alerts_.clear();
     if (r.message) script().key(K_ENTER);
-    EXPECT_EQ(fs::CHECKPASSWD(r.password), r.message == nullptr);
+    EXPECT_EQ(session::CHECKPASSWD(r.password), r.message == nullptr);
     if (r.message) { EXPECT_TRUE(alerted(r.message)); }
   }
 }
@@ -300,10 +300,10 @@ TEST_F(Login, RepeatPeriodOfAPassword) {
 TEST_F(Login, ASecondProcessCannotLogInTheSameUser) {
   Channel ch;
   pid_t first = spawn([&] {
-    fs::LoginRequest r;
+    session::LoginRequest r;
     r.ident = "JAN";
     r.password = "";
-    bool ok = fs::H_CHECK(r);
+    bool ok = session::H_CHECK(r);
     ch.tell_parent(ok ? 'L' : 'F');
     ch.from_parent();
     return ok ? 0 : 1;
@@ -315,7 +315,7 @@ TEST_F(Login, ASecondProcessCannotLogInTheSameUser) {
   script().key(K_ESC);    // no further round
   EXPECT_FALSE(login());
   EXPECT_TRUE(alerted("Błąd podczas logowania. Prawdopodobnie użytkownik już pracuje."));
-  EXPECT_EQ(fs::USER_IDENT(), "");
+  EXPECT_EQ(session::USER_IDENT(), "");
   ch.tell_child('Q');
   EXPECT_EQ(join(first), 0);
   // Once the first run has ended the user may log in.
@@ -326,28 +326,28 @@ TEST_F(Login, ASecondProcessCannotLogInTheSameUser) {
 TEST_F(Login, ReloginKeepsThePreviousUserWhenItFails) {
   round("JAN", "");
   ASSERT_TRUE(login());
-  const uint32_t jan = fs::login_lock();
+  const uint32_t jan = session::login_lock();
   round("EWA", "zle");
   answer_other_user(true);
   EXPECT_FALSE(login());
-  EXPECT_EQ(fs::USER_IDENT(), "JAN");
-  EXPECT_EQ(fs::login_lock(), jan);
-  EXPECT_TRUE(areas_->area(fs::kUserTable)->record_locked(jan));
+  EXPECT_EQ(session::USER_IDENT(), "JAN");
+  EXPECT_EQ(session::login_lock(), jan);
+  EXPECT_TRUE(areas_->area(session::kUserTable)->record_locked(jan));
   round("EWA", "abc");
   ASSERT_TRUE(login());
-  EXPECT_EQ(fs::USER_IDENT(), "EWA");
-  EXPECT_FALSE(areas_->area(fs::kUserTable)->record_locked(jan));
-  EXPECT_TRUE(areas_->area(fs::kUserTable)->record_locked(fs::login_lock()));
+  EXPECT_EQ(session::USER_IDENT(), "EWA");
+  EXPECT_FALSE(areas_->area(session::kUserTable)->record_locked(jan));
+  EXPECT_TRUE(areas_->area(session::kUserTable)->record_locked(session::login_lock()));
 }
 
 TEST_F(Login, LoggedInUsersFoundByProbingLocksWithoutWaiting) {
   Channel jan, ewa;
   auto station = [](Channel& ch, const char* ident, const char* password) {
     return [&ch, ident, password] {
-      fs::LoginRequest r;
+      session::LoginRequest r;
       r.ident = ident;
       r.password = password;
-      bool ok = fs::H_CHECK(r);
+      bool ok = session::H_CHECK(r);
       ch.tell_parent(ok ? 'L' : 'F');
       ch.from_parent();
       return ok ? 0 : 1;
@@ -359,8 +359,8 @@ TEST_F(Login, LoggedInUsersFoundByProbingLocksWithoutWaiting) {
   ASSERT_EQ(ewa.from_child(), 'L');
   xb::memvar::assign("PRNTR", Value(5));
   // Not logged in here: exactly the two other stations' users.
-  ASSERT_TRUE(fs::OPENUSER());
-  Value others = fs::AKTUZ(true);
+  ASSERT_TRUE(session::OPENUSER());
+  Value others = session::AKTUZ(true);
   ASSERT_EQ(others.items().size(), 2u);
   EXPECT_EQ(others.items()[0].items()[1].str(), "JAN");
   EXPECT_EQ(others.items()[1].items()[1].str(), "EWA");
@@ -368,21 +368,21 @@ TEST_F(Login, LoggedInUsersFoundByProbingLocksWithoutWaiting) {
   ASSERT_TRUE(login());
   const double clock = con().now();
   const int tones = script().tone_count();
-  Value list = fs::AKTUZ(true);
+  Value list = session::AKTUZ(true);
   EXPECT_EQ(con().now(), clock);
   EXPECT_EQ(script().tone_count(), tones);
   std::vector<std::string> idents;
   for (const Value& e : list.items()) idents.push_back(e.items()[1].str());
   EXPECT_EQ(idents, (std::vector<std::string>{"PIOTR", "JAN", "EWA"}));
   // The probe takes no lock it keeps, and leaves its own.
-  dbf::WorkArea& users = *areas_->area(fs::kUserTable);
-  EXPECT_TRUE(users.record_locked(fs::login_lock()));
+  dbf::WorkArea& users = *areas_->area(session::kUserTable);
+  EXPECT_TRUE(users.record_locked(session::login_lock()));
   for (uint32_t r = 1; r <= users.reccount(); ++r)
-    if (r != fs::login_lock()) { EXPECT_FALSE(users.record_locked(r)) << r; }
+    if (r != session::login_lock()) { EXPECT_FALSE(users.record_locked(r)) << r; }
   capture_on(con::K_F10);
   script().key(con::K_F10);
   script().key(K_ESC);
-  fs::AKTUZ(false);
+  session::AKTUZ(false);
   EXPECT_TRUE(shows("Lista zalogowanych użytkowników -  3")) << snapshot();
   EXPECT_TRUE(shows(" 2 EWA      Ewa                  Finanse"));
   jan.tell_child('Q');
@@ -400,21 +400,21 @@ TEST_F(Login, ScreenLockNeedsThePassword) {
   script().key(K_ENTER);  // "Nie": the password again
   script().text("abc");
   script().key(K_ENTER);
-  fs::HASLO0();
+  session::HASLO0();
   EXPECT_EQ(script().pending(), 0u);
   EXPECT_EQ(rows(5, 5)[0], "     EKRAN");
 
   script().text("zle");
   script().key(K_ENTER);
   answer_other_user(true);
-  EXPECT_THROW(fs::HASLO0(), xb::ProgramEnd);
+  EXPECT_THROW(session::HASLO0(), xb::ProgramEnd);
 
-  fs::H_SETGET(fs::initial_user_record());
+  session::H_SETGET(session::initial_user_record());
   round("JAN", "");
   ASSERT_TRUE(login());
   alerts_.clear();
   script().key(K_ENTER);
-  fs::HASLO0();
+  session::HASLO0();
   EXPECT_TRUE(alerted("Nie możesz zablokować programu;ponieważ nie masz ustawionego hasła"));
 }
 
@@ -438,13 +438,13 @@ TEST_F(Login, MaskedBoxKeepsElevenCharactersWithoutBlanks) {
   };
   for (const Case& c : cases) {
     for (int k : c.keys) script().key(k);
-    EXPECT_EQ(fs::H_GETBOXED(xb::pl("EWA podaj hasło"), "_PASSCHECK"), c.answer);
+    EXPECT_EQ(session::H_GETBOXED(xb::pl("EWA podaj hasło"), "_PASSCHECK"), c.answer);
     EXPECT_EQ(script().pending(), 0u);
   }
   // While typing only stars are shown, one per character, padded to the
   // length (the screen as it was when the box waited for the next key).
   script().text("tajne");
-  EXPECT_THROW((void)fs::H_GETBOXED(xb::pl("EWA podaj hasło"), "_PASSCHECK"), con::ScriptEnded);
+  EXPECT_THROW((void)session::H_GETBOXED(xb::pl("EWA podaj hasło"), "_PASSCHECK"), con::ScriptEnded);
   std::string shown = script().shown().text();
   EXPECT_NE(shown.find("EWA podaj hasło"), std::string::npos) << shown;
   EXPECT_NE(shown.find("*****      "), std::string::npos) << shown;
@@ -456,7 +456,7 @@ TEST_F(Login, PolicyDialogStoresThePolicyInTheParameterStore) {
   add_user({" 0", "ADMIN", "Administrator", "", "0000", "10", "1"});
   become(" 1");  // rights digit 5: the policy asks for 0
   script().key(K_ENTER);
-  fs::ZEVAPARSPW();
+  session::ZEVAPARSPW();
   EXPECT_TRUE(alerted("Za niski poziom uprawnień do wykonania tej funkcji."));
 
   become(" 0");
@@ -468,11 +468,11 @@ TEST_F(Login, PolicyDialogStoresThePolicyInTheParameterStore) {
   script().text("Y");  // a one-character field is left when typed out
   script().text("N");
   script().key(K_ENTER);  // "Dokonano zmiany"
-  fs::ZEVAPARSPW();
+  session::ZEVAPARSPW();
   EXPECT_EQ(script().pending(), 0u);
   EXPECT_TRUE(alerted("Dokonano zmiany"));
-  fs::INITPASSWDPARAMS(false);
-  const fs::PasswordPolicy& p = fs::password_policy();
+  session::INITPASSWDPARAMS(false);
+  const session::PasswordPolicy& p = session::password_policy();
   EXPECT_EQ(p.validity_days, 30);
   EXPECT_EQ(p.min_length, 8);
   EXPECT_EQ(p.repeat_days, 15);
@@ -484,10 +484,10 @@ TEST_F(Login, PolicyDialogStoresThePolicyInTheParameterStore) {
   script().key(K_ENTER);
   script().key(K_ESC);
   script().key(K_ENTER);  // "Rezygnacja"
-  fs::ZEVAPARSPW();
+  session::ZEVAPARSPW();
   EXPECT_TRUE(alerted("Rezygnacja"));
-  fs::INITPASSWDPARAMS(false);
-  EXPECT_EQ(fs::password_policy().validity_days, 30);
+  session::INITPASSWDPARAMS(false);
+  EXPECT_EQ(session::password_policy().validity_days, 30);
 }
 
 }  // namespace

@@ -34,7 +34,7 @@
 #include "platform/paths.h"
 #include "tables/areas.h"
 #include "tables/catalogue.h"
-#include "tables/routines_reg.h"
+#include "tables/register_tables.h"
 #include "tables/table_open.h"
 #include "ui/alert.h"
 #include "ui/ui_fixture.h"
@@ -48,7 +48,6 @@
 namespace session_test {
 
 using xb::Value;
-namespace fs = frame::session;
 
 using zv_test::Channel;
 using zv_test::join;
@@ -81,7 +80,7 @@ class SessionTest : public ui::testing::UiTest {
     tables::register_tables_routines();
     ntx::install_ntx();
     frame::register_frame_values();
-    fs::register_session();
+    session::register_session();
     areas_ = std::make_unique<dbf::WorkAreas>();
     areas_->install();
     xb::routines::define("GCFGNS", [](xb::Args) { return Value("FK"); });
@@ -91,12 +90,12 @@ class SessionTest : public ui::testing::UiTest {
     });
     xb::memvar::make_public("PRNTR") = Value(0);
     xb::memvar::make_public("PRNTF") = Value(0);
-    fs::USER_SYSTEM(4);
-    fs::H_SETGET(fs::initial_user_record());
-    fs::SETDRVRNEW(fs::empty_set_record());
-    fs::set_departments({});
-    fs::SETDRVRSINGLETON(false);
-    fs::set_password_policy({});
+    session::USER_SYSTEM(4);
+    session::H_SETGET(session::initial_user_record());
+    session::SETDRVRNEW(session::empty_set_record());
+    session::set_departments({});
+    session::SETDRVRSINGLETON(false);
+    session::set_password_policy({});
   }
 
   ~SessionTest() override {
@@ -120,33 +119,33 @@ class SessionTest : public ui::testing::UiTest {
   }
 
   void add_user(const User& u) {
-    add(fs::kUserTable, {{"NR_UZYTK", Value(u.number)},
+    add(session::kUserTable, {{"NR_UZYTK", Value(u.number)},
                          {"IDENT", Value(u.ident)},
                          {"NAZWISKO", Value(u.name)},
-                         {"HASLO", Value(fs::H_CHKSUM(u.password, u.number))},
+                         {"HASLO", Value(session::H_CHKSUM(u.password, u.number))},
                          {"UPR", Value(u.rights)},
                          {"SETS", Value(u.sets)},
                          {"GROUPS", Value(u.groups)},
                          {"AKTYWNY", Value(u.active)}});
   }
   void add_history(const char* user, const char* password, int days_ago) {
-    add(fs::kPasswordHistory, {{"NR_UZYTK", Value(user)},
-                               {"PASSWD", Value(fs::H_CHKSUM(password, user))},
+    add(session::kPasswordHistory, {{"NR_UZYTK", Value(user)},
+                               {"PASSWD", Value(session::H_CHKSUM(password, user))},
                                {"DATA", Value(xb::Date{xb::today().jd - days_ago})}});
   }
 
   void add_group(int number, const char* short_name, const char* name) {
-    add(fs::kSetGroups, {{"GROUP", Value(number)}, {"SETGROUP", Value(short_name)}, {"NAME", Value(name)}});
+    add(session::kSetGroups, {{"GROUP", Value(number)}, {"SETGROUP", Value(short_name)}, {"NAME", Value(name)}});
   }
   void add_set(int number, const char* name, const char* group, const char* systems) {
-    add(fs::kSetHeads,
+    add(session::kSetHeads,
         {{"SET", Value(number)}, {"NAME", Value(name)}, {"SETGROUP", Value(group)}, {"SYSTEMS", Value(systems)}});
   }
   // A class of one set: the CLASS and ITEM records.
   void add_class(int set, int cls, const char* type, const char* path) {
-    add(fs::kSetClasses, {{"CLASS", Value(cls)}, {"TYPE", Value(type)}, {"PATH", Value(path)},
+    add(session::kSetClasses, {{"CLASS", Value(cls)}, {"TYPE", Value(type)}, {"PATH", Value(path)},
                           {"NAME", Value(std::string("Klasa ") + type)}});
-    add(fs::kSetItems, {{"SET", Value(set)}, {"CLASS", Value(cls)}, {"TYPE", Value(type)}});
+    add(session::kSetItems, {{"SET", Value(set)}, {"CLASS", Value(cls)}, {"TYPE", Value(type)}});
   }
   // The module parameter file of a folder ("DANE10") holding MEMMC.
   void add_parameters(const std::string& folder, const char* memmc) {
@@ -170,7 +169,7 @@ class SessionTest : public ui::testing::UiTest {
     add_class(11, 110, "00_FIN", "\\DANE11\\");
     add_class(12, 120, "00_FIN", "\\DANE12\\");
     add_class(20, 200, "00_FIN", "\\DANE20\\");
-    create(fs::kSetDepts);
+    create(session::kSetDepts);
     add_parameters("DANE10", "202601");
     add_parameters("DANE12", "202605");
     add_parameters("DANE20", "202602");
@@ -179,24 +178,24 @@ class SessionTest : public ui::testing::UiTest {
 
   // Makes user `number` current as a login would (without its lock).
   void become(const char* number) {
-    ASSERT_TRUE(fs::OPENUSER());
-    dbf::WorkArea& a = *areas_->area(fs::kUserTable);
-    ASSERT_TRUE(a.set_order(fs::kUsersAll).is_ok());
+    ASSERT_TRUE(session::OPENUSER());
+    dbf::WorkArea& a = *areas_->area(session::kUserTable);
+    ASSERT_TRUE(a.set_order(session::kUsersAll).is_ok());
     ASSERT_TRUE(a.seek(Value(number), false).is_ok());
     ASSERT_TRUE(a.found()) << number;
-    fs::H_SETGET(fs::user_record_from_table());
+    session::H_SETGET(session::user_record_from_table());
   }
 
   // The last-choice file {group, set}, dated `days_ago` days back.
   void last_choice(int group, int set, int days_ago) {
-    ASSERT_TRUE(frame::WRITEARRAY(fs::last_choice_file(), Value::array({Value(group), Value(set)})));
+    ASSERT_TRUE(frame::WRITEARRAY(session::last_choice_file(), Value::array({Value(group), Value(set)})));
     if (days_ago == 0) return;
     time_t when = ::time(nullptr) - days_ago * 86400;
     struct utimbuf times {when, when};
-    ASSERT_EQ(::utime((root_ + "/CWD/" + fs::last_choice_file()).c_str(), &times), 0);
+    ASSERT_EQ(::utime((root_ + "/CWD/" + session::last_choice_file()).c_str(), &times), 0);
   }
 
-  int current_set() { return int(fs::SETDRVRPAR(Value(1)).num_or(0)); }
+  int current_set() { return int(session::SETDRVRPAR(Value(1)).num_or(0)); }
   std::string memvar_text(const char* name) {
     const Value* v = xb::memvar::find(name);
     return v && v->is_str() ? v->str() : std::string("<none>");

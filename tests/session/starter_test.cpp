@@ -21,8 +21,8 @@ class Starter : public SessionTest {
   void SetUp() override {
     add_user({" 1", "JAN", "Jan", "", "5555", "10", "1"});
     add_user({" 2", "EWA", "Ewa", "abc", "6655", "10", "1"});
-    create(fs::kPasswordHistory);
-    fs::starter_reset();
+    create(session::kPasswordHistory);
+    session::starter_reset();
   }
   void TearDown() override { plat::set_test_clock(0); }
   void round(const char* ident, const char* password) {
@@ -44,36 +44,36 @@ class Starter : public SessionTest {
 
 TEST_F(Starter, TrueOnlyOnTheFirstCallAfterALoginAndTheRunIsRegistered) {
   round("EWA", "abc");
-  ASSERT_TRUE(fs::STARTER(Value(4), ""));
-  EXPECT_EQ(fs::USER_IDENT(), "EWA");
-  EXPECT_EQ(fs::POZIOM_UPR(Value(4)), 5);
-  EXPECT_EQ(fs::POZIOM_UPR(Value(1)), 6);
-  EXPECT_FALSE(fs::STARTER(Value(4), ""));  // the main loop ends
-  EXPECT_FALSE(fs::STARTER(Value(4), ""));
+  ASSERT_TRUE(session::STARTER(Value(4), ""));
+  EXPECT_EQ(session::USER_IDENT(), "EWA");
+  EXPECT_EQ(session::POZIOM_UPR(Value(4)), 5);
+  EXPECT_EQ(session::POZIOM_UPR(Value(1)), 6);
+  EXPECT_FALSE(session::STARTER(Value(4), ""));  // the main loop ends
+  EXPECT_FALSE(session::STARTER(Value(4), ""));
 
-  auto reg = ini(fs::process_register_file());
-  ASSERT_EQ(reg->ReadSections().size(), 1u);
-  const std::string section = reg->ReadSections()[0];
+  auto starts = ini(session::process_register_file());
+  ASSERT_EQ(starts->ReadSections().size(), 1u);
+  const std::string section = starts->ReadSections()[0];
   EXPECT_NE(section.find("*"), std::string::npos) << section;
-  const std::string key = std::to_string(::getpid()) + "-" + fs::start_stamp();
-  EXPECT_EQ(reg->ReadString(section, key, "?"), "EWA");
+  const std::string key = std::to_string(::getpid()) + "-" + session::start_stamp();
+  EXPECT_EQ(starts->ReadString(section, key, "?"), "EWA");
 
-  const std::string month = fs::login_log_file(xb::dtos(xb::today()).substr(0, 6));
+  const std::string month = session::login_log_file(xb::dtos(xb::today()).substr(0, 6));
   auto log = ini(month);
   const std::string log_key = section + "*" + std::to_string(::getpid());
-  EXPECT_EQ(log->ReadString("EWA", log_key, "?"), "Login-" + fs::start_stamp());
+  EXPECT_EQ(log->ReadString("EWA", log_key, "?"), "Login-" + session::start_stamp());
 
-  ASSERT_TRUE(fs::ENDREJMOD());
-  EXPECT_EQ(ini(fs::process_register_file())->ReadString(section, key, "?"), "?");
+  ASSERT_TRUE(session::ENDREJMOD());
+  EXPECT_EQ(ini(session::process_register_file())->ReadString(section, key, "?"), "?");
   std::string value = ini(month)->ReadString("EWA", log_key, "?");
-  EXPECT_EQ(value.rfind("Login-" + fs::start_stamp() + "-Logout-", 0), 0u) << value;
+  EXPECT_EQ(value.rfind("Login-" + session::start_stamp() + "-Logout-", 0), 0u) << value;
 }
 
 TEST_F(Starter, ARefusedLoginOrEscAnswersFalseAndRegistersNothing) {
   script().key(con::K_ESC);  // leaves the identifier dialog
-  EXPECT_FALSE(fs::STARTER(Value(4), ""));
-  EXPECT_FALSE(fs::STARTER(Value(4), ""));
-  EXPECT_TRUE(ini(fs::process_register_file())->ReadSections().empty());
+  EXPECT_FALSE(session::STARTER(Value(4), ""));
+  EXPECT_FALSE(session::STARTER(Value(4), ""));
+  EXPECT_TRUE(ini(session::process_register_file())->ReadSections().empty());
 }
 
 // Without the user table no one can log in: its message is shown and the
@@ -83,14 +83,14 @@ TEST_F(Starter, WithoutTheUserTableTheProgramCannotStart) {
   std::filesystem::remove(root_ + "/QZ/INSTAL/UZYTK.DBF");
   for (const char* options : {"", "M"}) {
     SCOPED_TRACE(options);
-    fs::starter_reset();
+    session::starter_reset();
     alerts_.clear();
     script().key(con::K_ENTER);
     try {
-      fs::STARTER(Value(4), options);
+      session::STARTER(Value(4), options);
       ADD_FAILURE() << "STARTER returned";
     } catch (const xb::ProgramEnd& e) {
-      EXPECT_EQ(e.code, fs::kExitCannotStart);
+      EXPECT_EQ(e.code, session::kExitCannotStart);
       EXPECT_NE(xb::cp852_to_utf8(e.warning).find("Nie można otworzyć zbioru użytkowników \\QZ\\INSTAL\\UZYTK.DBF"),
                 std::string::npos)
           << xb::cp852_to_utf8(e.warning);
@@ -98,14 +98,14 @@ TEST_F(Starter, WithoutTheUserTableTheProgramCannotStart) {
     EXPECT_EQ(script().pending(), 0u);
     ASSERT_EQ(alerts_.size(), 1u);
     EXPECT_NE(alerts_[0].find("UZYTK.DBF"), std::string::npos) << alerts_[0];
-    EXPECT_TRUE(ini(fs::process_register_file())->ReadSections().empty());
+    EXPECT_TRUE(ini(session::process_register_file())->ReadSections().empty());
   }
 }
 
 TEST_F(Starter, OptionHRunsWithoutALogin) {
-  EXPECT_TRUE(fs::STARTER(Value(4), "H"));
-  EXPECT_EQ(fs::GETSTARTERMODE(), "H");
-  EXPECT_FALSE(fs::STARTER(Value(4), "H"));
+  EXPECT_TRUE(session::STARTER(Value(4), "H"));
+  EXPECT_EQ(session::GETSTARTERMODE(), "H");
+  EXPECT_FALSE(session::STARTER(Value(4), "H"));
 }
 
 // A run crossing a month end: the login stays in the old month's log, the
@@ -114,16 +114,16 @@ TEST_F(Starter, OptionHRunsWithoutALogin) {
 TEST_F(Starter, TheLogoutOfARunCrossingAMonthGoesToTheNewMonthsLog) {
   plat::set_test_clock(at(2026, 1, 31, 23, 58));
   round("JAN", "");
-  ASSERT_TRUE(fs::STARTER(Value(4), ""));
+  ASSERT_TRUE(session::STARTER(Value(4), ""));
   plat::set_test_clock(at(2026, 2, 1, 0, 5));
-  ASSERT_TRUE(fs::ENDREJMOD());
-  auto old_log = ini(fs::login_log_file("202601"));
+  ASSERT_TRUE(session::ENDREJMOD());
+  auto old_log = ini(session::login_log_file("202601"));
   auto keys = old_log->ReadSection("JAN");
   ASSERT_EQ(keys.size(), 1u);
   std::string login = old_log->ReadString("JAN", keys[0], "");
   EXPECT_EQ(login.rfind("Login-", 0), 0u) << login;
   EXPECT_EQ(login.find("Logout-"), std::string::npos) << login;
-  auto new_log = ini(fs::login_log_file("202602"));
+  auto new_log = ini(session::login_log_file("202602"));
   std::string logout = new_log->ReadString("JAN", keys[0], "?");
   EXPECT_EQ(logout.rfind("-Logout-", 0), 0u) << logout;
   EXPECT_NE(logout.find("00:05:00"), std::string::npos) << logout;
@@ -135,16 +135,16 @@ TEST_F(Starter, TwoProcessesStartingAtOnceAreBothRegistered) {
   pid_t child = spawn([&] {
     ch.tell_parent('R');
     ch.from_parent();
-    return fs::STARTREJMOD() ? 0 : 1;
+    return session::STARTREJMOD() ? 0 : 1;
   });
   ASSERT_EQ(ch.from_child(), 'R');
   ch.tell_child('G');
-  EXPECT_TRUE(fs::STARTREJMOD());
+  EXPECT_TRUE(session::STARTREJMOD());
   EXPECT_EQ(join(child), 0);
-  auto reg = ini(fs::process_register_file());
-  ASSERT_EQ(reg->ReadSections().size(), 1u);
-  EXPECT_EQ(reg->ReadSection(reg->ReadSections()[0]).size(), 2u);
-  auto log = ini(fs::login_log_file(xb::dtos(xb::today()).substr(0, 6)));
+  auto starts = ini(session::process_register_file());
+  ASSERT_EQ(starts->ReadSections().size(), 1u);
+  EXPECT_EQ(starts->ReadSection(starts->ReadSections()[0]).size(), 2u);
+  auto log = ini(session::login_log_file(xb::dtos(xb::today()).substr(0, 6)));
   EXPECT_EQ(log->ReadSection("JAN").size(), 2u);
 }
 
@@ -155,15 +155,15 @@ TEST_F(Starter, AdministratorWithoutPasswordOnlyForModuleNine) {
   } cases[] = {{"", true}, {"tajne", false}, {nullptr, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.password ? c.password : "<none>");
-    tables::ZEVACLOSE(fs::kUserTable);
+    tables::ZEVACLOSE(session::kUserTable);
     std::filesystem::remove(root_ + "/QZ/INSTAL/UZYTK.DBF");
     for (const char* ntx : {"UZYTKA.NTX", "UZYTKID.NTX", "UZYTKALL.NTX"})
       std::filesystem::remove(root_ + "/QZ/INSTAL/" + ntx);
     add_user({" 1", "JAN", "Jan", "", "5555", "10", "1"});
     if (c.password) add_user({" 0", "ADMIN", "Admin", c.password, "0000", "10", "1"});
-    fs::H_SETGET(fs::initial_user_record());
-    EXPECT_EQ(fs::ADMIPASS(), c.admipass);
-    EXPECT_EQ(fs::USER_IDENT(), c.admipass ? "ADMIN" : "");
+    session::H_SETGET(session::initial_user_record());
+    EXPECT_EQ(session::ADMIPASS(), c.admipass);
+    EXPECT_EQ(session::USER_IDENT(), c.admipass ? "ADMIN" : "");
   }
 }
 
@@ -177,8 +177,8 @@ TEST_F(Starter, WithoutTheHandOverTheLaunchersUserIsNotTakenOver) {
     return Value("A2 C2  1C3 JAN");
   });
   round("EWA", "abc");
-  EXPECT_TRUE(fs::STARTER(Value(4), ""));
-  EXPECT_EQ(fs::USER_IDENT(), "EWA");
+  EXPECT_TRUE(session::STARTER(Value(4), ""));
+  EXPECT_EQ(session::USER_IDENT(), "EWA");
   EXPECT_EQ(asked, 0);
   for (const char* n : {"IS_SHELL", "REGREADUSER"}) xb::routines::define(n, [](xb::Args) { return Value(); });
 }
@@ -189,9 +189,9 @@ TEST_F(Starter, KbdsleepDropsTheKeysTypedMeanwhile) {
   script().key('b');
   script().pause(2);
   script().key('c');
-  fs::KBDSLEEP(Value(1));
+  session::KBDSLEEP(Value(1));
   EXPECT_EQ(con().inkey(0), 'c');
-  fs::KBDSLEEP(Value("x"));  // not a number: nothing
+  session::KBDSLEEP(Value("x"));  // not a number: nothing
 }
 
 }  // namespace
@@ -201,14 +201,14 @@ namespace session_test {
 namespace {
 
 TEST_F(Starter, LoginLogsBecomeWindows1250Csv) {
-  const std::string log = fs::login_log_file("202601");
+  const std::string log = session::login_log_file("202601");
   std::filesystem::create_directories(root_ + "/QZ/INSTAL/LOGS");
   auto ini = frame::TIniFile::New(log);
   ini->WriteString("EWA", "/opt/zevafk*FK*12", "Login-26.01.05 08:00:00-Logout-26.01.05 16:30:00");
   ini->WriteString(xb::pl("ŁUCJA"), "/opt/zevafk*FK*13", "Login-26.01.31 23:58:00");
   ini->WriteString(xb::pl("ŁUCJA"), "/opt/zevafk*FK*14", "");
   ASSERT_TRUE(ini->UpdateFile());
-  EXPECT_EQ(fs::REJLOG2CSV(Value(log)), 1);
+  EXPECT_EQ(session::REJLOG2CSV(Value(log)), 1);
   std::ifstream in(plat::resolve(root_ + "/QZ/INSTAL/LOGS/RejLog202601.CSV"), std::ios::binary);
   std::string csv((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(csv,
@@ -222,14 +222,14 @@ TEST_F(Starter, LoginLogsBecomeWindows1250Csv) {
 // filter "Pliki RejLog" asks for one in the log folder; Esc converts none.
 TEST_F(Starter, LoginLogToConvertIsChosenInTheOpenDialog) {
   std::filesystem::create_directories(root_ + "/QZ/INSTAL/LOGS");
-  auto ini = frame::TIniFile::New(fs::login_log_file("202601"));
+  auto ini = frame::TIniFile::New(session::login_log_file("202601"));
   ini->WriteString("EWA", "/opt/zevafk*FK*12", "Login-26.01.05 08:00:00-Logout-26.01.05 16:30:00");
   ASSERT_TRUE(ini->UpdateFile());
   std::vector<std::string> shown;
   con().set_idle([&] { shown.push_back(con().screen_text()); }, 0.1);
   script().pause(0.5);
   script().key(con::K_ESC);
-  EXPECT_EQ(fs::REJLOG2CSV(), 0);
+  EXPECT_EQ(session::REJLOG2CSV(), 0);
   ASSERT_FALSE(shown.empty());
   EXPECT_NE(shown.back().find("Wybór plików do konwersji"), std::string::npos) << shown.back();
   EXPECT_NE(shown.back().find("Pliki RejLog"), std::string::npos) << shown.back();
@@ -237,7 +237,7 @@ TEST_F(Starter, LoginLogToConvertIsChosenInTheOpenDialog) {
   script().key(con::K_CTRL_Y);
   script().text("RejLog202601");
   script().key(con::K_ENTER);
-  EXPECT_EQ(fs::REJLOG2CSV(), 1);
+  EXPECT_EQ(session::REJLOG2CSV(), 1);
   con().set_idle(nullptr);
   EXPECT_TRUE(std::filesystem::exists(root_ + "/QZ/INSTAL/LOGS/RejLog202601.CSV"));
 }

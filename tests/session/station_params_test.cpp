@@ -21,7 +21,7 @@ class StationParams : public SessionTest {
     snapshots_.clear();
     capture_on(K_F10);
     mv::make_public("DODCALCFRM") = Value("yy-mm-dd");  // an export setting of the frame
-    fs::CZYT_DOD_PAR();
+    session::CZYT_DOD_PAR();
   }
   void keys(std::initializer_list<int> ks) {
     for (int k : ks) script().key(k);
@@ -71,7 +71,7 @@ TEST_F(StationParams, TheDialogWritesTheFileAndStartUpReadsItBack) {
         K_SPACE, K_DOWN,                          // printer synchronisation
         K_SPACE,                                  // no warning without a default printer
         K_PGDN});
-  ASSERT_TRUE(fs::SETUPN());
+  ASSERT_TRUE(session::SETUPN());
   EXPECT_EQ(script().pending(), 0u);
   EXPECT_EQ(globals(), "3 10 7 15 1 FTTTFTF");
 
@@ -109,12 +109,12 @@ TEST_F(StationParams, TheDialogWritesTheFileAndStartUpReadsItBack) {
   // start-up codes; the dialog shows what was saved.
   mv::clear_all();
   mv::make_public("DODCALCFRM") = Value("dd.mm.yyyy");
-  fs::CZYT_DOD_PAR();
+  session::CZYT_DOD_PAR();
   EXPECT_EQ(globals(), "3 10 7 15 1 FTTTFTF");
   EXPECT_EQ(global("DODCALCFRM").str_or(), "yy-mm-dd");
   EXPECT_EQ(global("DODMOUSEBTN").num_or(0), 1002);
   keys({K_F10, K_ESC});
-  EXPECT_FALSE(fs::SETUPN());
+  EXPECT_FALSE(session::SETUPN());
   const std::string again = snapshot(1);
   for (const char* shown : {"Ilość sygnałów po błędzie 3", "Długość przerwy po błędzie 10 s.",
                             "Czas oczekiwania na zbiór  7 s.", "Czas oczekiwania na rekord 15 s.",
@@ -138,7 +138,7 @@ TEST_F(StationParams, ConfirmationOfGusOnlyWhileGusIsTicked) {
     SCOPED_TRACE(tc.what);
     for (const char* n : {"GUSKL", "GUSQ", "FLAGMTEWID"}) mv::make_public(n) = Value(false);
     keys(tc.keys);
-    ASSERT_TRUE(fs::SETUPN());
+    ASSERT_TRUE(session::SETUPN());
     std::string flags;
     for (const char* n : {"GUSKL", "GUSQ", "FLAGMTEWID"}) flags += global(n).bool_or(false) ? "T" : "F";
     EXPECT_EQ(flags, tc.flags);
@@ -148,10 +148,10 @@ TEST_F(StationParams, ConfirmationOfGusOnlyWhileGusIsTicked) {
 TEST_F(StationParams, MultiWindowRegistersOnlyInModulesThreeFourAndThirteen) {
   for (int module : {1, 3, 4, 5, 13}) {
     SCOPED_TRACE(module);
-    fs::USER_SYSTEM(module);
+    session::USER_SYSTEM(module);
     snapshots_.clear();
     keys({K_F10, K_ESC});
-    fs::SETUPN();
+    session::SETUPN();
     bool offered = module == 3 || module == 4 || module == 13;
     EXPECT_EQ(shows("Ewidencje wielowątkowe"), offered);
     EXPECT_TRUE(shows("Ostrzeżenia przy braku drukarki domyślnej"));
@@ -170,7 +170,7 @@ TEST_F(StationParams, AnythingButConfirmationChangesNothing) {
   for (const Case& tc : cases) {
     SCOPED_TRACE(tc.what);
     keys(tc.keys);
-    EXPECT_FALSE(fs::SETUPN());
+    EXPECT_FALSE(session::SETUPN());
     EXPECT_EQ(script().pending(), 0u);
     EXPECT_EQ(globals(), before);
     EXPECT_FALSE(std::filesystem::exists(root_ + "/CWD/DODPAR.MEM"));
@@ -179,7 +179,7 @@ TEST_F(StationParams, AnythingButConfirmationChangesNothing) {
 
 TEST_F(StationParams, MouseDialogSetsTheCodesForTheRun) {
   keys({K_DOWN, K_SPACE, K_DOWN, K_SPACE, K_F10, K_PGDN});  // right button; movement off
-  ASSERT_TRUE(fs::SETMOUSEPAR());
+  ASSERT_TRUE(session::SETMOUSEPAR());
   EXPECT_TRUE(shows("Aktywny przycisk myszki"));
   EXPECT_TRUE(shows(" Lewy: ( )") && shows("Prawy: (*)")) << snapshot(0);
   EXPECT_TRUE(shows("Obsługa ruchu myszki: [ ]"));
@@ -190,12 +190,12 @@ TEST_F(StationParams, MouseDialogSetsTheCodesForTheRun) {
   EXPECT_FALSE(global("DODMOUSEMOVE").bool_or(true));
   EXPECT_EQ(stored_names().size(), 18u);  // the station file is written
   keys({K_F10, K_ESC});  // the dialog again shows the choice of the run
-  EXPECT_FALSE(fs::SETMOUSEPAR());
+  EXPECT_FALSE(session::SETMOUSEPAR());
   EXPECT_TRUE(shows(" Lewy: ( )  Prawy: (*)", 1)) << snapshot(1);
 
   // The file keeps 10 characters of a name: the next start begins with
   // the start-up codes again.
-  fs::CZYT_DOD_PAR();
+  session::CZYT_DOD_PAR();
   EXPECT_EQ(global("DODMOUSEBTN").num_or(0), 1002);
   EXPECT_TRUE(global("DODMOUSEMOVE").bool_or(false));
 }
@@ -206,7 +206,7 @@ TEST_F(StationParams, ADamagedFileKeepsTheDefaultsOfWhatItCannotGive) {
                             {"DODTR", Value(9)}})
       << "damaged tail";
   mv::make_public("PRNTR") = Value(0);
-  fs::CZYT_DOD_PAR();
+  session::CZYT_DOD_PAR();
   EXPECT_EQ(global("PRNBELL").num_or(0), 4);
   EXPECT_EQ(global("PRNTF").num_or(0), 5);  // a text is no time-out
   EXPECT_EQ(global("PRNTR").num_or(0), 9);  // not the name outside the mask

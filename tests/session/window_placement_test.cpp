@@ -11,24 +11,24 @@
 namespace session_test {
 namespace {
 
-namespace reg = plat::registry;
+namespace registry = plat::registry;
 
 class WindowPlacement : public SessionTest {
  protected:
   void SetUp() override {
-    reg::set_folder(root_ + "/reg");
-    fs::window_placement() = {};
-    fs::starter_reset();
+    registry::set_folder(root_ + "/reg");
+    session::window_placement() = {};
+    session::starter_reset();
   }
   void TearDown() override {
-    reg::set_folder({});
+    registry::set_folder({});
     frame::identity_reset();
   }
   static void store(const std::string& name, const std::string& typed) {
-    ASSERT_TRUE(reg::set_value(reg::Root::kCurrentUser, fs::kWindowsKey, name, typed).is_ok());
+    ASSERT_TRUE(registry::set_value(registry::Root::kCurrentUser, session::kWindowsKey, name, typed).is_ok());
   }
   static std::string placed() {
-    const fs::WindowPlacement& p = fs::window_placement();
+    const session::WindowPlacement& p = session::window_placement();
     return std::to_string(p.left) + "," + std::to_string(p.top) + " " + p.font + " " +
            std::to_string(p.font_height) + "x" + std::to_string(p.font_width) + " " + std::to_string(p.font_weight) +
            " " + std::to_string(p.font_quality);
@@ -36,12 +36,12 @@ class WindowPlacement : public SessionTest {
 };
 
 TEST_F(WindowPlacement, RecordedAndReadBack) {
-  fs::window_placement() = {120, 48, "Consolas", 20, 10, 700, 5};
-  ASSERT_TRUE(fs::SETWINPROPERTY("VAZODID"));
-  EXPECT_EQ(reg::get_value(reg::Root::kCurrentUser, "Software\\ZUREREZ\\WINDOWS", "VAZODID").value_or(""),
+  session::window_placement() = {120, 48, "Consolas", 20, 10, 700, 5};
+  ASSERT_TRUE(session::SETWINPROPERTY("VAZODID"));
+  EXPECT_EQ(registry::get_value(registry::Root::kCurrentUser, "Software\\ZUREREZ\\WINDOWS", "VAZODID").value_or(""),
             "A7 N3 120N2 48C8 ConsolasN2 20N2 10N3 700N1 5");
-  fs::window_placement() = {};
-  Value record = fs::GETWINPROPERTY("VAZODID");
+  session::window_placement() = {};
+  Value record = session::GETWINPROPERTY("VAZODID");
   ASSERT_TRUE(record.is_array());
   EXPECT_EQ(record.items().size(), 7u);
   EXPECT_EQ(placed(), "120,48 Consolas 20x10 700 5");
@@ -63,10 +63,10 @@ TEST_F(WindowPlacement, OnlyValidPartsAreTaken) {
   };
   for (const Case& tc : cases) {
     SCOPED_TRACE(tc.what);
-    (void)reg::delete_value(reg::Root::kCurrentUser, fs::kWindowsKey, "VAZODID");
+    (void)registry::delete_value(registry::Root::kCurrentUser, session::kWindowsKey, "VAZODID");
     if (tc.typed) store("VAZODID", tc.typed);
-    fs::window_placement() = {1, 1, "x", 1, 1, 1, 1};
-    Value record = fs::GETWINPROPERTY("VAZODID");
+    session::window_placement() = {1, 1, "x", 1, 1, 1, 1};
+    Value record = session::GETWINPROPERTY("VAZODID");
     EXPECT_EQ(record.is_array(), tc.typed && *tc.typed == 'A');
     EXPECT_EQ(placed(), tc.placed);
   }
@@ -75,9 +75,9 @@ TEST_F(WindowPlacement, OnlyValidPartsAreTaken) {
 TEST_F(WindowPlacement, StarterRestoresItUnlessOptionW) {
   frame::identity(frame::Identity::kName, Value("VAZODID"));
   store("VAZODID", "A7 N2 16N2 32C8 ConsolasN2 20N2 10N3 700N1 5");
-  EXPECT_TRUE(fs::STARTER(Value(4), "HW"));
+  EXPECT_TRUE(session::STARTER(Value(4), "HW"));
   EXPECT_EQ(placed(), "0,0 Terminal 16x8 400 0");
-  EXPECT_FALSE(fs::STARTER(Value(4), "H"));  // every call restores it
+  EXPECT_FALSE(session::STARTER(Value(4), "H"));  // every call restores it
   EXPECT_EQ(placed(), "16,32 Consolas 20x10 700 5");
 }
 

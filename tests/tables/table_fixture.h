@@ -29,7 +29,7 @@
 #include "tables/catalogue.h"
 #include "tables/dbfopen.h"
 #include "tables/fill_rules.h"
-#include "tables/routines_reg.h"
+#include "tables/register_tables.h"
 #include "tables/ui_bridge.h"
 #include "xbase/builtins.h"
 #include "xbase/cp852.h"

@@ -56,7 +56,7 @@ TEST(StatusToError, BareSystemFailuresAndTheWayBack) {
   plat::Status bare = plat::Status::from_errno(ENOENT, "/d/BRAK.DBF");
   EXPECT_FALSE(bare);
   EXPECT_EQ(bare.gen_code(), 0);
-  EXPECT_EQ(bare.dos_code(), 2);
+  EXPECT_EQ(bare.os_code(), 2);
   EXPECT_EQ(bare.err(), ENOENT);
   EXPECT_FALSE(bare.description().empty());  // the system's text
   EXPECT_EQ(bare.to_string(), bare.description() + ": /d/BRAK.DBF (DOS 2)");

@@ -25,7 +25,7 @@
 #include "tables/alias_dict.h"
 #include "tables/catalogue.h"
 #include "tables/dbfopen.h"
-#include "tables/routines_reg.h"
+#include "tables/register_tables.h"
 #include "tables/table_open.h"
 #include "tables/ui_bridge.h"
 #include "xbase/builtins.h"

@@ -12,7 +12,7 @@
 #include "session/register_session.h"
 #include "platform/paths.h"
 #include "tables/areas.h"
-#include "tables/routines_reg.h"
+#include "tables/register_tables.h"
 #include "xbase/builtins.h"
 #include "xbase/cp852.h"
 #include "xbase/eval/eval_builtins.h"
@@ -23,8 +23,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string root = argv[1];
-  namespace fs = frame::session;
-  const bool fresh = !fs::demo_installed(root);
+  const bool fresh = !session::demo_installed(root);
   {
     // The table layer draws on a console; nobody sees this one.
     con::Console console(std::make_unique<con::HeadlessBackend>());
@@ -35,12 +34,12 @@ int main(int argc, char** argv) {
     ntx::install_ntx();
     tables::register_tables_routines();
     frame::register_frame_values();
-    fs::register_session();
+    session::register_session();
     std::string error;
     // The help table and the launcher's menu are added to an installation
     // written before they were part of it.
-    bool ok = fs::write_demo_installation(root, &error) && fs::write_demo_help(root, &error) &&
-              fs::write_demo_menu(root, &error);
+    bool ok = session::write_demo_installation(root, &error) && session::write_demo_help(root, &error) &&
+              session::write_demo_menu(root, &error);
     tables::close_work_areas();
     con::set_active_console(nullptr);
     if (!ok) {
@@ -50,7 +49,7 @@ int main(int argc, char** argv) {
     if (fresh) std::printf("Demo installation written under %s\n", root.c_str());
   }
   std::printf("Demo users (identifier / password):\n");
-  for (const fs::DemoUser& u : fs::demo_users())
+  for (const session::DemoUser& u : session::demo_users())
     std::printf("  %-9s / %-11s %s\n", u.ident, u.password, u.name);
   return 0;
 }

@@ -147,7 +147,7 @@ class Year {
   YearPlan plan_;
   bool archived_ = false;
   std::vector<Sums> acc_;
-  std::array<std::array<std::array<int64_t, 2>, kRegMonths + 1>, 7> reg_{};
+  std::array<std::array<std::array<int64_t, 2>, kRegMonths + 1>, 7> register_totals_{};
   TableOut obrmc_, obrrocz_, rozlicz_, koszty_;
   // Field positions: turnovers (same names in both tables), settlements, costs.
   struct TurnoverFields {
@@ -430,8 +430,8 @@ Status Year::emit(const Posting& p, bool deleted, bool blank, int64_t debit_extr
     Sums& c = acc_[p.credit];
     d.wn[size_t(p.month)] += p.cents;
     c.ma[size_t(p.month)] += p.cents;
-    reg_[size_t(p.journal)][size_t(p.month)][0] += p.cents + debit_extra;
-    reg_[size_t(p.journal)][size_t(p.month)][1] += p.cents;
+    register_totals_[size_t(p.journal)][size_t(p.month)][0] += p.cents + debit_extra;
+    register_totals_[size_t(p.journal)][size_t(p.month)][1] += p.cents;
   }
   return Status::ok();
 }
@@ -696,7 +696,7 @@ bool Year::write_register(const std::string& ledger, std::string* error) {
     t.text(t.pos("DZIENNIK"), jr.code);
     t.text(t.pos("NAZWAD"), xb::pl(jr.name));
     for (int m = 1; m <= kRegMonths; ++m) {
-      int64_t w = reg_[j][size_t(m)][0], c = reg_[j][size_t(m)][1];
+      int64_t w = register_totals_[j][size_t(m)][0], c = register_totals_[j][size_t(m)][1];
       if (faulty("RDZIENN") && std::strcmp(jr.code, "SPR") == 0 && m == 1) {
         w += kFaultCents;
         expect("RDZIENN", "K_SP3", texts::ksp3_difference(jr.code, m, true, -kFaultCents));

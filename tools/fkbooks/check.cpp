@@ -505,7 +505,7 @@ class YearCheck {
   // account order, so the comparison walks them in order as they are).
   std::unique_ptr<SharedSums<Turnovers>> turn_;
   std::set<int> or_months_;
-  std::map<std::string, std::array<std::array<int64_t, 2>, kMonths + 1>> journal_turn_, journal_reg_;
+  std::map<std::string, std::array<std::array<int64_t, 2>, kMonths + 1>> journal_turn_, journal_register_;
   int64_t obrmc_w_ = 0, obrmc_m_ = 0;
   std::array<std::array<int64_t, 2>, kMonths + 1> or_month_{};
   std::unique_ptr<SharedSums<int64_t>> settled_, cost_sheet_;
@@ -777,7 +777,7 @@ bool YearCheck::journal_register(std::string* error) {
   if (!t.open(ledger_ + "RDZIENN.DBF", error)) return false;
   const int dz = t.pos("DZIENNIK");
   if (!t.each(error, [&](uint32_t n) {
-        auto& sums = journal_reg_[std::string(t.raw(dz))];
+        auto& sums = journal_register_[std::string(t.raw(dz))];
         for (int m = 1; m <= kMonths; ++m) {
           sums[size_t(m)][0] += t.cents(t.pos("MIESWN" + texts::two(m)));
           sums[size_t(m)][1] += t.cents(t.pos("MIESMA" + texts::two(m)));
@@ -919,15 +919,15 @@ void YearCheck::compare() {
 
     // K_SP3: the journal register against the turnovers, months 1..MEMMM.
     for (const auto& [journal, sums] : journal_turn_) {
-      auto reg = journal_reg_.find(journal);
+      auto booked = journal_register_.find(journal);
       for (int m = 1; m <= std::min(open_, kMonths); ++m) {
         if (sums[size_t(m)][0] == 0 && sums[size_t(m)][1] == 0) continue;
-        if (reg == journal_reg_.end()) {
+        if (booked == journal_register_.end()) {
           add("K_SP3", texts::ksp3_no_journal(journal, m));
           continue;
         }
         for (int side = 0; side < 2; ++side) {
-          const int64_t d = sums[size_t(m)][size_t(side)] - reg->second[size_t(m)][size_t(side)];
+          const int64_t d = sums[size_t(m)][size_t(side)] - booked->second[size_t(m)][size_t(side)];
           if (d != 0) add("K_SP3", texts::ksp3_difference(journal, m, side == 0, d));
         }
       }

@@ -297,7 +297,7 @@ NtxStatus NtxBuilder::spill() {
   sort_buffer();
   auto run = std::make_unique<Run>();
   if (plat::Status s = plat::fs().scratch(temp_dir_.empty() ? "." : temp_dir_, "ntxrun", "", &run->file); !s)
-    return write_error(s.path(), s.err());
+    return write_error(s.file(), s.err());
   const std::string tmpl = run->file->path();
   // Unnamed at once so that a crash leaves nothing behind; the run is read
   // through the open file, and a name that stays only takes room.

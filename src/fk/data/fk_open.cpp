@@ -241,13 +241,13 @@ void repair_package_journals(dbf::WorkArea& a, const TableDesc& d) {
     return;
   }
   std::string code = "DZ ";
-  if (dbf::WorkArea* reg = area_of("RDZN")) {
-    if (reg->seek(Value("DZ"), false) && reg->found()) {
+  if (dbf::WorkArea* journals = area_of("RDZN")) {
+    if (journals->seek(Value("DZ"), false) && journals->found()) {
       Value v;
-      if (reg->get("DZIENNIK", v)) code = v.str_or("DZ ");
+      if (journals->get("DZIENNIK", v)) code = v.str_or("DZ ");
     }
     // Only read here: its close writes nothing.
-    if (!register_open) (void)wa.close(reg->number());
+    if (!register_open) (void)wa.close(journals->number());
   }
   wa.select(a.number());
   int counter = 1;

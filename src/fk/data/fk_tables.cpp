@@ -348,7 +348,7 @@ int XPATHEXIST(std::string_view given) {
     return 0;
   }
   // A create fails with "file not found" only when the folder is missing.
-  return s.dos_code() == 2 || s.dos_code() == 0 ? 3 : s.dos_code();
+  return s.os_code() == 2 || s.os_code() == 0 ? 3 : s.os_code();
 }
 
 bool PATH_BLAD(std::string_view path, std::string_view file) {

@@ -79,13 +79,13 @@ struct RegisterFields {
   int debit[kRegisterMonths + 1] = {}, credit[kRegisterMonths + 1] = {};
 };
 
-RegisterFields register_fields(const dbf::WorkArea& reg) {
+RegisterFields register_fields(const dbf::WorkArea& journals) {
   RegisterFields f;
-  f.journal = reg.field_pos("DZIENNIK");
-  f.name = reg.field_pos("NAZWAD");
+  f.journal = journals.field_pos("DZIENNIK");
+  f.name = journals.field_pos("NAZWAD");
   for (int m = 1; m <= kRegisterMonths; ++m) {
-    f.debit[m] = reg.field_pos("MIESWN" + xb::padl(std::to_string(m), 2, '0'));
-    f.credit[m] = reg.field_pos("MIESMA" + xb::padl(std::to_string(m), 2, '0'));
+    f.debit[m] = journals.field_pos("MIESWN" + xb::padl(std::to_string(m), 2, '0'));
+    f.credit[m] = journals.field_pos("MIESMA" + xb::padl(std::to_string(m), 2, '0'));
   }
   return f;
 }
@@ -93,19 +93,19 @@ RegisterFields register_fields(const dbf::WorkArea& reg) {
 // The register's totals of every journal: its first record's.
 using RegisterTotals = std::map<std::string, std::array<JournalMonthSums, kRegisterMonths + 1>>;
 
-dbf::Status read_register(dbf::WorkArea& reg, RegisterTotals* out) {
-  const RegisterFields f = register_fields(reg);
+dbf::Status read_register(dbf::WorkArea& journals, RegisterTotals* out) {
+  const RegisterFields f = register_fields(journals);
   if (f.journal < 0) return dbf::Status::error(33, "RDZIENN: brak pola DZIENNIK");
   const bool hide_deleted = xb::settings().deleted;
-  for (uint32_t r = 1; r <= reg.reccount(); ++r) {
-    DBF_TRY(reg.go_to(r));
-    if (hide_deleted && reg.deleted()) continue;
-    auto [it, added] = out->try_emplace(journal_key(reg.field_raw(f.journal)));
+  for (uint32_t r = 1; r <= journals.reccount(); ++r) {
+    DBF_TRY(journals.go_to(r));
+    if (hide_deleted && journals.deleted()) continue;
+    auto [it, added] = out->try_emplace(journal_key(journals.field_raw(f.journal)));
     if (!added) continue;
     for (int m = 1; m <= kRegisterMonths; ++m) {
       xb::Amount a;
-      if (f.debit[m] >= 0 && reg.field_amount(f.debit[m], &a)) it->second[size_t(m)].debit = a;
-      if (f.credit[m] >= 0 && reg.field_amount(f.credit[m], &a)) it->second[size_t(m)].credit = a;
+      if (f.debit[m] >= 0 && journals.field_amount(f.debit[m], &a)) it->second[size_t(m)].debit = a;
+      if (f.credit[m] >= 0 && journals.field_amount(f.credit[m], &a)) it->second[size_t(m)].credit = a;
     }
   }
   return dbf::Status::ok();
@@ -117,11 +117,11 @@ void add_rows(JournalCheck* out, const std::string& journal, int month, const Jo
   out->rows.push_back({journal, month, false, turnovers.credit, registered.credit});
 }
 
-void compare(const JournalSums& sums, const RegisterTotals& reg, int from, int to, JournalCheck* out) {
+void compare(const JournalSums& sums, const RegisterTotals& registered, int from, int to, JournalCheck* out) {
   for (const auto& [key, s] : sums) {
     const auto& [journal, month] = key;
-    auto r = reg.find(journal);
-    if (r == reg.end()) {
+    auto r = registered.find(journal);
+    if (r == registered.end()) {
       std::string text = xb::pl("Brak dziennika ") + journal + " w zbiorze RDZIEN";
       if (std::find(out->messages.begin(), out->messages.end(), text) == out->messages.end())
         out->messages.push_back(std::move(text));
@@ -130,7 +130,7 @@ void compare(const JournalSums& sums, const RegisterTotals& reg, int from, int t
     add_rows(out, journal, month, s, r->second[size_t(month)]);
   }
   // The other way: register months with totals but no turnovers.
-  for (const auto& [journal, months] : reg)
+  for (const auto& [journal, months] : registered)
     for (int m = std::max(from, 1); m <= std::min(to, kRegisterMonths); ++m) {
       const JournalMonthSums& t = months[size_t(m)];
       if ((t.debit.is_zero() && t.credit.is_zero()) || sums.count({journal, m})) continue;
@@ -286,22 +286,22 @@ RegisterLock::RegisterLock(const std::string& folder, bool silent, bool close) :
   dbf::WorkAreas* areas = dbf::WorkAreas::installed();
   if (!areas) return;
   selected_ = areas->selected();
-  dbf::WorkArea* reg = area_of("RDZN");
-  if (reg) {
-    areas->select_number(reg->number());
+  dbf::WorkArea* journals = area_of("RDZN");
+  if (journals) {
+    areas->select_number(journals->number());
   } else {
-    if (!tables::ZEVAOPEN(117, "RDZN", silent ? "AP" : "A", nullptr, folder) || !(reg = area_of("RDZN"))) {
+    if (!tables::ZEVAOPEN(117, "RDZN", silent ? "AP" : "A", nullptr, folder) || !(journals = area_of("RDZN"))) {
       areas->select_number(selected_);
       return;
     }
     opened_here_ = true;
   }
   if (!tables::LOCKFILE()) {
-    if (opened_here_) tables::ZEVACLOSE(reg->number());
+    if (opened_here_) tables::ZEVACLOSE(journals->number());
     areas->select_number(selected_);
     return;
   }
-  area_ = reg;
+  area_ = journals;
 }
 
 RegisterLock::~RegisterLock() {
@@ -318,22 +318,22 @@ RegisterLock::~RegisterLock() {
   areas->select_number(keep_selected_ && !(opened_here_ && close_) ? number : selected_);
 }
 
-dbf::Status write_register_totals(dbf::WorkArea& reg, const JournalSums& sums, int from, int to) {
-  const RegisterFields f = register_fields(reg);
+dbf::Status write_register_totals(dbf::WorkArea& journals, const JournalSums& sums, int from, int to) {
+  const RegisterFields f = register_fields(journals);
   if (f.journal < 0) return dbf::Status::error(33, "RDZIENN: brak pola DZIENNIK");
   from = std::max(from, 1);
   to = std::min(to, kRegisterMonths);
   // The first record of every journal, appending the missing ones.
   std::map<std::string, uint32_t> first;
-  for (uint32_t r = 1; r <= reg.reccount(); ++r) {
-    DBF_TRY(reg.go_to(r));
-    first.try_emplace(journal_key(reg.field_raw(f.journal)), r);
+  for (uint32_t r = 1; r <= journals.reccount(); ++r) {
+    DBF_TRY(journals.go_to(r));
+    first.try_emplace(journal_key(journals.field_raw(f.journal)), r);
   }
   auto append = [&](const std::string& journal, const char* name) -> dbf::Status {
-    DBF_TRY(reg.append_blank(true));
-    DBF_TRY(reg.put(f.journal, xb::Value(journal)));
-    if (f.name >= 0) DBF_TRY(reg.put(f.name, xb::Value(xb::pl(name))));
-    first[journal] = reg.recno();
+    DBF_TRY(journals.append_blank(true));
+    DBF_TRY(journals.put(f.journal, xb::Value(journal)));
+    if (f.name >= 0) DBF_TRY(journals.put(f.name, xb::Value(xb::pl(name))));
+    first[journal] = journals.recno();
     return dbf::Status::ok();
   };
   if (!first.count("DZ ")) DBF_TRY(append("DZ ", "DZIENNIK GLOBALNY"));
@@ -341,15 +341,15 @@ dbf::Status write_register_totals(dbf::WorkArea& reg, const JournalSums& sums, i
     if (!first.count(key.first)) DBF_TRY(append(key.first, "DZIENNIK NIEZNANY"));
   auto put = [&](int pos, const xb::Amount& a) -> dbf::Status {
     if (pos < 0) return dbf::Status::ok();
-    const dbf::Field* fd = reg.field(pos);
+    const dbf::Field* fd = journals.field(pos);
     std::string s = a.rescaled_half_away(fd->dec()).to_string();
     if (s.size() > fd->len())
       return dbf::Status::error(34, xb::pl("Suma dziennika nie mieści się w polu ") + fd->name());
-    return reg.put_raw(pos, xb::padl(s, fd->len()));
+    return journals.put_raw(pos, xb::padl(s, fd->len()));
   };
-  for (uint32_t r = 1; r <= reg.reccount(); ++r) {
-    DBF_TRY(reg.go_to(r));
-    const std::string journal = journal_key(reg.field_raw(f.journal));
+  for (uint32_t r = 1; r <= journals.reccount(); ++r) {
+    DBF_TRY(journals.go_to(r));
+    const std::string journal = journal_key(journals.field_raw(f.journal));
     const bool holder = first[journal] == r;
     for (int m = from; m <= to; ++m) {
       JournalMonthSums s;
@@ -359,7 +359,7 @@ dbf::Status write_register_totals(dbf::WorkArea& reg, const JournalSums& sums, i
       DBF_TRY(put(f.credit[m], s.credit));
     }
   }
-  return reg.commit();
+  return journals.commit();
 }
 
 namespace {

@@ -130,6 +130,6 @@ class RegisterLock {
 // sums missing from it ("DZIENNIK NIEZNANY") are appended first; then every
 // register record's totals of those months are set, the first record of a
 // journal to its sums and every other to 0.  The register is locked.
-dbf::Status write_register_totals(dbf::WorkArea& reg, const JournalSums& sums, int from, int to);
+dbf::Status write_register_totals(dbf::WorkArea& journals, const JournalSums& sums, int from, int to);
 
 }  // namespace fk

@@ -276,10 +276,10 @@ bool PRZEN_DZ(const std::string& folder_in, bool installation, int mode, int fro
   if (mode == kRegisterRecount) return recount_journal_register(folder, installation, from, to);
   // Mode 3 holds the register from before the turnover tables open to the
   // end of the run.
-  std::optional<RegisterLock> reg;
+  std::optional<RegisterLock> register_lock;
   if (mode == kInstallation) {
-    reg.emplace(folder, installation, true);
-    if (!reg->locked()) return false;
+    register_lock.emplace(folder, installation, true);
+    if (!register_lock->locked()) return false;
   }
   // Leftovers of the temporary indexes of earlier runs.
   if (!KILL_FILE(folder + "OBRR.NTX") || !KILL_FILE(folder + "OBRM.NTX")) {
@@ -376,7 +376,7 @@ bool PRZEN_DZ(const std::string& folder_in, bool installation, int mode, int fro
   // Mode 3's register totals, summed before anything is written (a filled
   // journal counts as "DZ ").
   JournalSums sums;
-  if (reg) {
+  if (register_lock) {
     std::vector<std::string> messages;
     dbf::Status s = sum_turnovers(*year_area->table(), from, to, true, &sums, &messages);
     if (s) s = sum_turnovers(*open_area->table(), from, to, true, &sums, &messages);
@@ -421,8 +421,8 @@ bool PRZEN_DZ(const std::string& folder_in, bool installation, int mode, int fro
       ok = false;
     }
   for (const auto& [a, p] : parts) a->drop_rewrite(*p);  // what was not swapped in
-  if (ok && reg)
-    if (dbf::Status s = write_register_totals(*reg->area(), sums, from, to); !s) {
+  if (ok && register_lock)
+    if (dbf::Status s = write_register_totals(*register_lock->area(), sums, from, to); !s) {
       frame.hide();
       message_box(xb::pl("Nie udało się zapisać zbioru RDZIENN;") + ::frame::status_text(s));
       ok = false;

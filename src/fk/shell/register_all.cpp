@@ -8,7 +8,7 @@
 #include "session/register_session.h"
 #include "registers/register_registers.h"
 #include "reports/register_reports.h"
-#include "tables/routines_reg.h"
+#include "tables/register_tables.h"
 #include "ui/register_ui.h"
 #include "xbase/builtins.h"
 #include "xbase/eval/eval_builtins.h"
@@ -23,7 +23,7 @@ void register_everything() {
   tables::register_tables_routines();
   frame::register_frame_values();
   ui::register_ui();
-  frame::session::register_session();
+  session::register_session();
   rpt::register_reports();
   reg::register_registers();
   biz::register_business();

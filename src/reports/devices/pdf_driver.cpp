@@ -31,7 +31,7 @@
 namespace rpt {
 namespace {
 
-using frame::session::call_if_defined;
+using session::call_if_defined;
 using xb::Value;
 
 struct PdfState {

@@ -17,7 +17,7 @@
 namespace rpt {
 namespace {
 
-using frame::session::call_if_defined;
+using session::call_if_defined;
 using xb::Value;
 
 std::string field_dialog(const SaveFileRequest& r) {

@@ -1,4 +1,4 @@
-#include "tables/routines_reg.h"
+#include "tables/register_tables.h"
 
 #include <map>
 #include <memory>
