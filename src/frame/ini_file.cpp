@@ -279,15 +279,16 @@ void TIniFile::apply(std::vector<IniItem>& c, const Change& ch) {
   }
 }
 
-void TIniFile::WriteString(const std::string& section, const std::string& key,
+bool TIniFile::WriteString(const std::string& section, const std::string& key,
                            const std::string& value) {
   if (key.empty()) {
     std::fputs("Must specify an identifier\n", stderr);
-    return;
+    return false;
   }
-  if (!ini_write_fits(file_name_, section, key, value)) return;
+  if (!ini_write_fits(file_name_, section, key, value)) return false;
   pending_.push_back({Change::Op::kWrite, section, key, value});
   apply(contents_, pending_.back());
+  return true;
 }
 
 double TIniFile::ReadNumber(const std::string& section, const std::string& key, double dflt) const {
@@ -295,26 +296,26 @@ double TIniFile::ReadNumber(const std::string& section, const std::string& key, 
   return v ? xb::val(*v).v : dflt;
 }
 
-void TIniFile::WriteNumber(const std::string& section, const std::string& key,
+bool TIniFile::WriteNumber(const std::string& section, const std::string& key,
                            const xb::Value& value) {
   xb::Number n = value.is_num() ? value.number() : xb::Number{};
-  WriteString(section, key, std::string(xb::alltrim(xb::str(n))));
+  return WriteString(section, key, std::string(xb::alltrim(xb::str(n))));
 }
 
 xb::Date TIniFile::ReadDate(const std::string& section, const std::string& key, xb::Date dflt) const {
   return xb::date_from_dtos(ReadString(section, key, xb::dtos(dflt)));
 }
 
-void TIniFile::WriteDate(const std::string& section, const std::string& key, xb::Date value) {
-  WriteString(section, key, xb::dtos(value));
+bool TIniFile::WriteDate(const std::string& section, const std::string& key, xb::Date value) {
+  return WriteString(section, key, xb::dtos(value));
 }
 
 bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool dflt) const {
   return ReadString(section, key, dflt ? ".t." : ".f.") == ".t.";
 }
 
-void TIniFile::WriteBool(const std::string& section, const std::string& key, bool value) {
-  WriteString(section, key, value ? ".t." : ".f.");
+bool TIniFile::WriteBool(const std::string& section, const std::string& key, bool value) {
+  return WriteString(section, key, value ? ".t." : ".f.");
 }
 
 std::vector<std::string> TIniFile::ReadSection(const std::string& section) const {
@@ -375,9 +376,9 @@ xb::Value TExtIniFile::ReadArray(const std::string& section, const std::string& 
   return S2A(ReadString(section, key, A2S(dflt)));
 }
 
-void TExtIniFile::WriteArray(const std::string& section, const std::string& key,
+bool TExtIniFile::WriteArray(const std::string& section, const std::string& key,
                              const xb::Value& value) {
-  WriteString(section, key, A2S(value));
+  return WriteString(section, key, A2S(value));
 }
 
 }  // namespace frame

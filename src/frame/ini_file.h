@@ -76,13 +76,15 @@ class TIniFile : public xb::Object {
 
   std::string ReadString(const std::string& section, const std::string& key,
                          const std::string& dflt) const;
-  void WriteString(const std::string& section, const std::string& key, const std::string& value);
+  // The typed writes answer false when the write was refused (the reason is
+  // in the run log) and the file's contents were left as they were.
+  bool WriteString(const std::string& section, const std::string& key, const std::string& value);
   double ReadNumber(const std::string& section, const std::string& key, double dflt) const;
-  void WriteNumber(const std::string& section, const std::string& key, const xb::Value& value);
+  bool WriteNumber(const std::string& section, const std::string& key, const xb::Value& value);
   xb::Date ReadDate(const std::string& section, const std::string& key, xb::Date dflt) const;
-  void WriteDate(const std::string& section, const std::string& key, xb::Date value);
+  bool WriteDate(const std::string& section, const std::string& key, xb::Date value);
   bool ReadBool(const std::string& section, const std::string& key, bool dflt) const;
-  void WriteBool(const std::string& section, const std::string& key, bool value);
+  bool WriteBool(const std::string& section, const std::string& key, bool value);
   std::vector<std::string> ReadSection(const std::string& section) const;
   std::vector<std::string> ReadSections() const;
   void DeleteKey(const std::string& section, const std::string& key);
@@ -123,7 +125,7 @@ class TExtIniFile : public TIniFile {
   // The value stored as typed text; `dflt` when the key is absent.
   xb::Value ReadArray(const std::string& section, const std::string& key,
                       const xb::Value& dflt) const;
-  void WriteArray(const std::string& section, const std::string& key, const xb::Value& value);
+  bool WriteArray(const std::string& section, const std::string& key, const xb::Value& value);
 
  private:
   friend class TIniFile;

@@ -114,13 +114,13 @@ Value read_typed(const TExtIniFile& ini, const std::string& section, const std::
   return Value(ini.ReadString(section, key, dflt.str_or()));
 }
 
-void write_typed(TExtIniFile& ini, const std::string& section, const std::string& key,
+bool write_typed(TExtIniFile& ini, const std::string& section, const std::string& key,
                  const std::string& type, const Value& v) {
-  if (type == "N") ini.WriteNumber(section, key, v);
-  else if (type == "D") ini.WriteDate(section, key, v.is_date() ? v.date() : xb::Date{});
-  else if (type == "B") ini.WriteBool(section, key, v.bool_or());
-  else if (type == "A") ini.WriteArray(section, key, v);
-  else ini.WriteString(section, key, v.str_or());
+  if (type == "N") return ini.WriteNumber(section, key, v);
+  if (type == "D") return ini.WriteDate(section, key, v.is_date() ? v.date() : xb::Date{});
+  if (type == "B") return ini.WriteBool(section, key, v.bool_or());
+  if (type == "A") return ini.WriteArray(section, key, v);
+  return ini.WriteString(section, key, v.str_or());
 }
 
 // The registry form of a value, and back, by type.
@@ -151,16 +151,12 @@ bool place_value(TExtIniFile& ini, const std::string& name, const Value& def, co
   std::string level = slot_text(def, kLevel), type = slot_text(def, kType);
   const Value& value = def.items()[kValue];
   std::string suffix = has(level, 'H') ? set_text(current_set()) : std::string();
-  if (has(level, 'S')) {
-    write_typed(ini, "SYSTEM" + suffix, name, type, value);
-    return true;
-  }
+  if (has(level, 'S')) return write_typed(ini, "SYSTEM" + suffix, name, type, value);
   if (!has(level, 'U')) return true;
   if (name == "PRINTERS") return REGADDKEY("PRINTERS" + suffix, registry_text(type, value));
   std::string id = ident.is_str() ? std::string(xb::alltrim(ident.str())) : set_text(ident);
   if (id.empty()) return false;
-  write_typed(ini, "UZYTK_" + id + suffix, name, type, value);
-  return true;
+  return write_typed(ini, "UZYTK_" + id + suffix, name, type, value);
 }
 
 // The parameter files are for the next run and the other stations; this run

@@ -133,6 +133,16 @@ TEST_F(Params, WritesGoToTheirLevelsAndFailuresAreAnswered) {
   EXPECT_TRUE(GETPARVAL("PRINTERS").same(Value::array({Value("LPT1")})));
 }
 
+TEST_F(Params, AValueTheFileCannotHoldIsAnsweredAsNotWritten) {
+  INITDEFPRMS();
+  ASSERT_TRUE(UPDATEVALPRM("LOGLOCKS", Value(), Value("T")));
+  // The settings file trims blanks at a value's ends: such a value would not
+  // read back as written, so the write is refused and answered false.
+  EXPECT_FALSE(UPDATEVALPRM("LOGLOCKS", Value(), Value(" T ")));
+  EXPECT_FALSE(WRITEVALPRMS(Value()));
+  EXPECT_EQ(TExtIniFile::New(instal("WPARVAL.INI"))->ReadString("SYSTEM", "LOGLOCKS", ""), "T");
+}
+
 TEST_F(Params, ABuiltInMissingFromTheFileIsDefinedOnFirstWrite) {
   spit(instal("WPARDEF.INI"), "[LOGLOCKS]\r\nPOZIOM=S\r\nUPRAWNIENIA=0\r\nTYP_DANYCH=C\r\n");
   INITDEFPRMS();  // completes the file: remove PASSWORDS again to test the first write
