@@ -15,6 +15,7 @@
 #include "reports/outline.h"
 #include "reports/plain_output.h"
 #include "reports/router.h"
+#include "reports/xlsx_numbers.h"
 #include "ui/alert.h"
 #include "ui/get_ext.h"
 #include "xbase/args.h"
@@ -432,6 +433,11 @@ bool TXlsxDrvr::CloseWorkBook() {
   if (e != LXW_NO_ERROR) {
     // The library's own reason is English: the system's, in Polish, instead.
     error_ = xb::pl("Błąd zapisu do: ") + file_ + ";" + frame::system_error_text(err ? err : EIO);
+    return false;
+  }
+  // Each amount as its own decimal text, not the library's 16 digits.
+  if (plat::Status s = exact_sheet_numbers(plat::resolve(file_)); !s.is_ok()) {
+    error_ = xb::pl("Błąd zapisu do: ") + file_ + ";" + frame::status_text(s);
     return false;
   }
   if (rows_lost_) {

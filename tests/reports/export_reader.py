@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """Reads an exported file with Python's own readers and prints its cells.
 
-usage: export_reader.py xml|xlsx|csv FILE [SEPARATOR]
+usage: export_reader.py xml|xlsx|xlsx-texts|csv FILE [SEPARATOR]
 
 Prints one JSON document (UTF-8): {"sheet": name, "rows": [[cell, ...], ...]}
 where a text cell is a string and a number cell is a number.  CSV cells are
 all strings (the file has no types); the sheet is "" for CSV.
+"xlsx-texts" opens the workbook with openpyxl, checks every part of the
+package against its checksum and prints {"numbers": [text, ...]}: the text
+each number cell holds in the sheet, row by row, with openpyxl's value.
 """
 import csv
 import json
@@ -80,12 +83,28 @@ def read_csv(path, separator):
         return {"sheet": "", "rows": [row for row in csv.reader(f, delimiter=separator)]}
 
 
+def read_xlsx_texts(path):
+    import openpyxl
+    z = zipfile.ZipFile(path)
+    bad = z.testzip()
+    if bad is not None:
+        raise SystemExit("damaged part " + bad)
+    values = [c.value for row in openpyxl.load_workbook(path).active.iter_rows() for c in row
+              if isinstance(c.value, (int, float))]
+    sheet = ET.fromstring(z.read("xl/worksheets/sheet1.xml"))
+    texts = [c.find("{%s}v" % MAIN).text for c in sheet.iter("{%s}c" % MAIN)
+             if c.get("t") is None and c.find("{%s}v" % MAIN) is not None]
+    return {"numbers": [[t, v] for t, v in zip(texts, values)]}
+
+
 def main():
     kind, path = sys.argv[1], sys.argv[2]
     if kind == "xml":
         doc = read_xml(path)
     elif kind == "xlsx":
         doc = read_xlsx(path)
+    elif kind == "xlsx-texts":
+        doc = read_xlsx_texts(path)
     else:
         doc = read_csv(path, sys.argv[3] if len(sys.argv) > 3 else ",")
     sys.stdout.write(json.dumps(doc, ensure_ascii=False))

@@ -479,6 +479,25 @@ TEST_F(ExportTest, WorkbookSavedUnderAChosenNameAndReadBack) {
   EXPECT_EQ(workbooks, 1u);
 }
 
+// The sheet holds each amount as its decimal text, as the XML and CSV do,
+// never the 16 digits of its double ("983411.5600000001").
+TEST_F(ExportTest, WorkbookHoldsEachAmountAsItsDecimalText) {
+  define_report({14, 14, 14}, {{"983.411,56", "0,1", "-0,07"},
+                               {"1.234.567,89", "12345678901,23", "0,30"},
+                               {"-5.736.252,87", "42", "Łódź 983411,56"}});
+  script().key(con::K_RIGHT);  // "Arkusz nie został zapamiętany.": "Zapis"
+  script().key(con::K_ENTER);
+  type_file_name("kwoty");
+  EXPECT_TRUE(PRNTOEXCEL("RAP"));
+  EXPECT_EQ(read_back("xlsx-texts", "kwoty.xlsx"),
+            "{\"numbers\": [[\"983411.56\", 983411.56], [\"0.1\", 0.1], [\"-0.07\", -0.07], "
+            "[\"1234567.89\", 1234567.89], [\"12345678901.23\", 12345678901.23], [\"0.3\", 0.3], "
+            "[\"-5736252.87\", -5736252.87], [\"42\", 42]]}");
+  EXPECT_EQ(read_back("xlsx", "kwoty.xlsx"),
+            "{\"sheet\": \"Arkusz1\", \"rows\": [[983411.56, 0.1, -0.07], [1234567.89, 12345678901.23, 0.3], "
+            "[-5736252.87, 42.0, \"Łódź 983411,56\"]]}");
+}
+
 TEST_F(ExportTest, WorkbookDroppedLeavesNoFile) {
   define_report({5}, {{"a"}});
   script().key(con::K_ESC);  // "Porzucenie zmian"

@@ -34,7 +34,7 @@ def main():
             failures.append(p + " missing from the whole set")
     # The libraries the tool links (src/*/CMakeLists.txt) and its compilers.
     for p in ["build-essential", "cmake", "ninja-build", "pkg-config", "libncurses-dev", "libcups2-dev",
-              "libhpdf-dev", "libxlsxwriter-dev", "libfontconfig-dev", "fonts-liberation"]:
+              "libhpdf-dev", "libxlsxwriter-dev", "libminizip-dev", "libfontconfig-dev", "fonts-liberation"]:
         if p not in runtime:
             failures.append(p + " missing from the runtime set")
     demo = DEMO.read_text()
