@@ -278,6 +278,51 @@ TEST_F(PackagePosting, AFailedWriteOfTheNewAccountsUndoesThePosting) {
   EXPECT_GT(undone, 0);
 }
 
+// The synthetic account the posting adds to the chart cannot be written
+// (each write of the chart failing in turn): the posting is undone and the
+// user reads which synthetic it was and why, not a text that stands for
+// any failure.
+TEST_F(PackagePosting, AFailedSyntheticAccountIsToldWithItsReason) {
+  cards({{"100"}, {"200"}});
+  ASSERT_TRUE(fk::OPENOM());
+  tables::DBCLOSEANY();
+  const std::vector<std::string> kso = records("KSO.DBF"), obrmc = records("OBRMC.DBF"),
+                                 chart = records("DEFPLK.DBF");
+  int told = 0;
+  for (int n = 1; n < 40; ++n) {
+    SCOPED_TRACE(testing::Message() << "write " << n);
+    fresh_package();
+    package(month_package());
+    identifier("PK01");
+    fk::SETCMCDOP(std::string());
+    alerts_.clear();
+    plat::FaultyFs faults;
+    faults.only_file("DEFPLK.DBF");
+    faults.fail_nth(n, plat::FaultyFs::kWrite);
+    int code;
+    {
+      plat::ScopedFs use(faults);
+      code = fk::FKPR_DOP(Value(), Value(), false, Value());
+      tables::DBCLOSEANY();
+    }
+    if (!faults.fired()) {
+      EXPECT_EQ(code, fk::kPosted);
+      EXPECT_EQ(field_of("DEFPLK.DBF", "KONTO", "301", "KONTO"), "301");
+      break;
+    }
+    ++told;
+    EXPECT_EQ(code, fk::kUpdateUndone);
+    ASSERT_FALSE(alerts_.empty());
+    EXPECT_EQ(alerts_.back(),
+              "Błąd zapisu podczas dopisania paczki: Nie dopisano konta syntetycznego 301: "
+              "Nie zapisano struktury konta 301;Zbiory przywrócono do stanu sprzed dopisania.");
+    EXPECT_EQ(records("KSO.DBF"), kso);
+    EXPECT_EQ(records("OBRMC.DBF"), obrmc);
+    EXPECT_EQ(records("DEFPLK.DBF"), chart);
+  }
+  EXPECT_GT(told, 0);
+}
+
 TEST_F(PackagePosting, TurnoversOnlyLeavesCostsAndSettlementsAlone) {
   cards({{"100"}, {"200"}});
   package(month_package());
