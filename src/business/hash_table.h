@@ -43,7 +43,7 @@ class HashTable final : public xb::Object {
   void reserve(size_t entries, size_t key_bytes);
 
  private:
-  static constexpr size_t kLinear = 8;
+  static constexpr size_t kLinear = 16;
   static constexpr uint32_t kEmpty = UINT32_MAX;
 
   // A value and where its key lies in keys_: the keys of a table share one

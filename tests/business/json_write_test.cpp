@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -80,6 +81,30 @@ TEST(JsonWrite, EscapeDoublesBackslashesAndWritesControlBytes) {
   EXPECT_EQ(U_ESCPJSONSTR("a\\b\"c\f\n\r\t\b\x01\x1f" + pl("ą")), R"(a\\b\"c\f\n\r\t\u0008\u0001\u001f)" + pl("ą"));
   EXPECT_EQ(U_ESCPJSONSTR(std::string("\0z", 2)), "\\u0000z");
   EXPECT_EQ(U_FROMJSON("\"" + U_ESCPJSONSTR(std::string("\0\x7f\\", 3)) + "\"").str(), std::string("\0\x7f\\", 3));
+}
+
+// Texts of many lengths (short, around the blocks of 8 and 16 bytes the
+// writer scans, around its 4096-byte pieces) with a byte that needs an
+// escape, or one that does not, at the edges of those blocks: each is
+// written with nothing raw below 0x20 and reads back as it was.
+TEST(JsonWrite, EveryPlaceOfABlockEscapesAndReadsBack) {
+  const std::string bytes = std::string("\"\\\0\x1f\n\x7f", 6) + pl("ą") + "\xff";
+  for (size_t len : {1, 7, 8, 9, 15, 16, 17, 31, 33, 4095, 4096, 4097, 9000}) {
+    for (size_t at : {size_t(0), size_t(7), size_t(8), size_t(15), size_t(16), size_t(17), len / 2, len - 1}) {
+      if (at >= len) continue;
+      for (char b : bytes) {
+        SCOPED_TRACE(testing::Message() << len << " " << at << " " << int(uint8_t(b)));
+        std::string t(len, 'x');
+        t[at] = b;
+        const std::string escaped = U_ESCPJSONSTR(t);
+        EXPECT_TRUE(std::none_of(escaped.begin(), escaped.end(), [](char c) { return uint8_t(c) < 0x20; }));
+        const bool needs = uint8_t(b) < 0x20 || b == '"' || b == '\\';
+        EXPECT_EQ(escaped.size(), len + (!needs ? 0 : uint8_t(b) < 0x20 && b != '\n' ? 5 : 1));
+        EXPECT_EQ(U_FROMJSON("\"" + escaped + "\"").str(), t);
+        EXPECT_EQ(U_FROMJSON(U_TOJSON(Value::array({Value(t), Value(t)}))).items().at(1).str(), t);
+      }
+    }
+  }
 }
 
 // An array that holds itself cannot be written whole: below the reader's
