@@ -5,6 +5,7 @@
 
 #include "dbf/work_areas.h"
 #include "frame/mem_file.h"
+#include "frame/param_store.h"
 #include "session/data_set.h"
 #include "session/passwords.h"
 #include "session/users.h"
@@ -12,6 +13,7 @@
 #include "platform/files.h"
 #include "tables/areas.h"
 #include "tables/table_open.h"
+#include "ui/screen.h"
 #include "xbase/cp852.h"
 #include "xbase/dates.h"
 
@@ -146,6 +148,23 @@ bool write_demo_menu(const std::string& root, std::string* error) {
     *error = "cannot write " + path + ": " + s.to_string();
     if (f) (void)plat::fs().remove(path);  // the failure above is the answer; a half script is at worst found again
     return false;
+  }
+  return true;
+}
+
+bool write_demo_maker(std::string* error) {
+  std::string ignored;
+  if (!error) error = &ignored;
+  frame::INITDEFPRMS();
+  const std::pair<const char*, const char*> values[] = {{ui::kMakerSuffix, kDemoMakerSuffix},
+                                                        {ui::kMakerContact, kDemoMakerContact}};
+  for (const auto& [name, value] : values) {
+    // Defined as the header reads it: system-wide, changed by the administrator only.
+    if (!frame::system_parameter(name, "0", "C", Value()).is_nil()) continue;
+    if (!frame::UPDATEVALPRM(name, Value(), Value(xb::pl(value)))) {
+      *error = std::string("cannot write the parameter ") + name;
+      return false;
+    }
   }
   return true;
 }

@@ -50,4 +50,13 @@ std::vector<std::string> demo_help_keys();
 // Written only when missing.
 bool write_demo_menu(const std::string& root, std::string* error);
 
+// The maker's line of every screen's header (row 2, `SUKS`): the demo's
+// maker's legal-form suffix after the product name and its town and
+// telephone at the right end, as the installation's system-wide
+// parameters.  Written only where the installation has no value of its
+// own; needs the installation root set (plat::set_install_root).
+bool write_demo_maker(std::string* error);
+inline constexpr char kDemoMakerSuffix[] = "sp. z o.o.";
+inline constexpr char kDemoMakerContact[] = "Warszawa, tel. 22 555 01 00";
+
 }  // namespace session

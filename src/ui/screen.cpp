@@ -92,7 +92,12 @@ void RAMA1(std::string_view title) {
 
 void SUKS() {
   con::Console& c = console();
-  std::string left = right_text() + text_of(call_if_defined(xb::rn::GETPARVAL, {Value(kMakerSuffix)}));
+  // The suffix after a blank: a settings file keeps no blank at a value's
+  // edge, so "Sp. z o.o." is stored without the one that parts it from `S`.
+  std::string suffix = text_of(call_if_defined(xb::rn::GETPARVAL, {Value(kMakerSuffix)}));
+  std::string left = right_text();
+  if (!suffix.empty() && !left.empty() && suffix.front() != ' ') left += ' ';
+  left += suffix;
   std::string contact = text_of(call_if_defined(xb::rn::GETPARVAL, {Value(kMakerContact)}));
   int width = c.max_col() + 1;
   std::string row = xb::padr(left, std::max(0L, long(width) - long(contact.size()))) + contact;

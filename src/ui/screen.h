@@ -27,7 +27,7 @@ void RAMA0(std::string_view title, const xb::Value& subtitle = {});
 // RAMA1: row 0 title and right text, row 1 blank.
 void RAMA1(std::string_view title);
 // SUKS: the maker's line on row 1 in C_K: the right text and the maker's
-// legal-form suffix, and at the right end the maker's contact line (town
+// legal-form suffix (after a blank), and at the right end the maker's contact line (town
 // and telephone).  Both are installation settings, the system-wide
 // parameters below (parameter store, GETPARVAL); empty when not set.
 inline constexpr char kMakerSuffix[] = "SUKS_FORMA";

@@ -5,10 +5,13 @@
 #include <filesystem>
 #include <string>
 
+#include "frame/param_store.h"
 #include "session/demo_install.h"
+#include "session/frame_setup.h"
 #include "session/set_choice.h"
 #include "ui/help.h"
 #include "ui/menu_script.h"
+#include "ui/screen.h"
 #include "session/session_fixture.h"
 #include "xbase/strfun.h"
 
@@ -125,6 +128,26 @@ TEST_F(DemoInstall, LauncherMenuKeepsItsPolishLetters) {
   EXPECT_EQ(xb::cp852_to_utf8(sub.items()[2].str()), "Finanse i księgowość");
   EXPECT_EQ(xb::cp852_to_utf8(sub.items()[5].items()[0].items()[2].str()), "Narzędzie FK");
   EXPECT_EQ(sub.items()[5].items()[0].items()[6].str(), "zevafk");
+}
+
+// The frame set-up of the demo draws the header every screen starts with,
+// the login's included: row 2 holds the product name and the maker's
+// legal-form suffix and, at its right end, the maker's town and telephone,
+// never the product name alone.  A value the installation already has is
+// kept.
+TEST_F(DemoInstall, HeaderRowTwoNamesTheMakerAndItsContact) {
+  std::string error;
+  ASSERT_TRUE(session::write_demo_maker(&error)) << error;
+  session::SAMBA("P");
+  const std::string row = rows(1, 1).at(0);
+  const std::string left = "Vantoria sp. z o.o.", right = "Warszawa, tel. 22 555 01 00";
+  EXPECT_EQ(row, left + std::string(80 - left.size() - right.size(), ' ') + right);
+  // Another installation's own texts stay as they are.
+  ASSERT_TRUE(frame::UPDATEVALPRM(ui::kMakerContact, Value(), Value(xb::pl("Kraków, tel. 12 000 00 00"))));
+  ASSERT_TRUE(session::write_demo_maker(&error)) << error;
+  frame::INITDEFPRMS();
+  EXPECT_EQ(xb::cp852_to_utf8(frame::GETPARVAL(ui::kMakerContact).str_or()), "Kraków, tel. 12 000 00 00");
+  EXPECT_EQ(frame::GETPARVAL(ui::kMakerSuffix).str_or(), session::kDemoMakerSuffix);
 }
 
 }  // namespace

@@ -134,6 +134,8 @@ TEST_F(ScreenTest, MakersLine) {
       {{{"SUKS_FORMA", Value(" Sp. z o.o.")}, {"SUKS_KONTAKT", Value(pl("Kraków, tel. 12 345 67 89"))}},
        "ZEVA Sp. z o.o." + std::string(80 - 15 - 25, ' ') + "Kraków, tel. 12 345 67 89"},
       {{{"SUKS_FORMA", Value(7)}, {"SUKS_KONTAKT", Value("Opole")}}, "ZEVA" + std::string(80 - 4 - 5, ' ') + "Opole"},
+      // As a settings file keeps it, without the blank at its edge.
+      {{{"SUKS_FORMA", Value("sp. z o.o.")}}, "ZEVA sp. z o.o."},
   };
   for (const Case& c : cases) {
     std::map<std::string, Value> settings = c.settings;

@@ -36,10 +36,10 @@ int main(int argc, char** argv) {
     frame::register_frame_values();
     session::register_session();
     std::string error;
-    // The help table and the launcher's menu are added to an installation
-    // written before they were part of it.
+    // The help table, the launcher's menu and the maker's line are added
+    // to an installation written before they were part of it.
     bool ok = session::write_demo_installation(root, &error) && session::write_demo_help(root, &error) &&
-              session::write_demo_menu(root, &error);
+              session::write_demo_menu(root, &error) && session::write_demo_maker(&error);
     tables::close_work_areas();
     con::set_active_console(nullptr);
     if (!ok) {
