@@ -6,6 +6,8 @@
 // redraws) with the arguments the operation table passes.
 #include <vector>
 
+#include "registers/internal/form_state.h"
+
 #include "console/console.h"
 #include "registers/form_engine.h"
 #include "registers/form_parts.h"
@@ -243,6 +245,223 @@ void define_bar_and_print() {
   r::define("FRM_VALCONV", [](Args a) { return Value(parts::shown(arg(a, 0))); });
 }
 
+// NFORM, the operation table and its wrappers by name.
+void define_form_calls() {
+  namespace r = xb::routines;
+  r::define("NFORM", [](xb::Args a) { return Value(NFORM(FormSpec::from_args(a))); });
+  r::define("SETNFORMKEYS", [](xb::Args) {
+    SETNFORMKEYS();
+    return Value();
+  });
+  r::define("BLCHANGE", [](xb::Args a) {
+    return BLCHANGE(int(xb::arg(a, 0).num_or(0)), xb::arg(a, 1), xb::arg(a, 2), xb::arg(a, 3));
+  });
+  r::define("CLEARBLOCK", [](xb::Args) {
+    CLEARBLOCK();
+    return Value();
+  });
+  struct Wrapper {
+    const char* name;
+    int op;
+  };
+  // Each wrapper takes the operation's arguments and the flag last (by
+  // reference) and answers the flag.
+  for (Wrapper w : {Wrapper{"F_LOAD", kLoad}, {"F_OPEN", kOpen}, {"F_CLOSE", kClose}, {"F_ASSIGN", kAssign},
+                    {"F_FIND", kFind}, {"F_SWITCH", kSwitch}, {"F_TSWITCH", kTSwitch}, {"F_SETTRACE", kSetTrace},
+                    {"F_GETTRACE", kGetTrace}, {"F_IMAGE", kImage}, {"F_CURRENT", kCurrent}, {"F_DRAW", kDraw},
+                    {"F_DISP", kDisp}, {"F_REDISP", kRedisp}, {"F_NREDISP", kNRedisp}, {"F_SUPDISP", kSupDisp},
+                    {"F_PREVIOUS", kPrevious}, {"F_NEXT", kNext}, {"F_UP", kUp}, {"F_DOWN", kDown},
+                    {"F_HOME", kHome}, {"F_END", kEnd}, {"F_APPE", kAppe}, {"F_UPDATE", kUpdate},
+                    {"F_DELE", kDele}, {"F_GET", kGet}, {"F_REPLACE", kReplace}, {"F_GROUP", kGroup},
+                    {"F_FILTER", kFilter}, {"F_ORDER", kOrder}, {"F_MISCELL", kMiscell}, {"F_PRINT", kPrint}}) {
+    const int op = w.op;
+    r::define(w.name, [op](xb::Args a) {
+      // The caller's trailing flag is the protocol's own.
+      std::vector<Value> args(a.begin(), a.end());
+      if (op != kImage && !args.empty() && args.back().is_bool()) args.pop_back();
+      const bool f = op == kPrint ? print_op(args) : run_op(op, args);
+      for (size_t i = 0; i < args.size() && i < a.size(); ++i) a[i] = args[i];
+      if (op != kImage && a.size() > args.size()) a[args.size()] = Value(f);
+      return Value(f);
+    });
+  }
+  r::define("F_EXIT", [](xb::Args) { return Value(F_EXIT()); });
+  r::define("F_REKDISP", [](xb::Args a) {
+    rek_disp(int(xb::arg(a, 0).num_or(0)));
+    return Value(true);
+  });
+}
+
+// The form's state by name: position, exit, command, the bar's labels.
+void define_form_state() {
+  namespace r = xb::routines;
+  r::define("GETPOSITION", [](xb::Args) { return Value(GETPOSITION()); });
+  r::define("SETPOSITION", [](xb::Args a) {
+    return Value(SETPOSITION(xb::arg(a, 0).is_num() ? std::optional<int>(int(xb::arg(a, 0).num())) : std::nullopt));
+  });
+  r::define("SETCOMMAND", [](xb::Args a) {
+    if (xb::arg(a, 0).is_num()) SETCOMMAND(int(xb::arg(a, 0).num()));
+    return Value();
+  });
+  r::define("GETEXIT", [](xb::Args) { return Value(GETEXIT()); });
+  r::define("SETREFRESH", [](xb::Args a) {
+    return Value(SETREFRESH(xb::arg(a, 0).is_bool() ? std::optional<bool>(xb::arg(a, 0).boolean()) : std::nullopt));
+  });
+  r::define("GETSTDPRINT", [](xb::Args) { return Value(SETSTDPRINT(std::nullopt)); });
+  r::define("SETSTDPRINT", [](xb::Args a) {
+    return Value(SETSTDPRINT(xb::arg(a, 0).is_bool() ? std::optional<bool>(xb::arg(a, 0).boolean()) : std::nullopt));
+  });
+  r::define("GETSLAVEAREA", [](xb::Args) { return Value(GETSLAVEAREA()); });
+  r::define("GETPAREA", [](xb::Args) { return Value(GETPAREA()); });
+  r::define("GETNAREA", [](xb::Args) { return Value(GETNAREA()); });
+  r::define("GETGETPOS", [](xb::Args) { return Value(GETGETPOS()); });
+  r::define("DELMENU", [](xb::Args a) { return Value(DELMENU(int(xb::arg(a, 0).num_or(0)))); });
+  r::define("RESTMENU", [](xb::Args a) {
+    RESTMENU(int(xb::arg(a, 0).num_or(0)));
+    return Value();
+  });
+  r::define("PUTMENU", [](xb::Args a) { return PUTMENU(int(xb::arg(a, 0).num_or(0)), xb::arg(a, 1)); });
+  r::define("ISGZNUM", [](xb::Args a) { return Value(ISGZNUM(xb::arg(a, 0))); });
+  // EWCHOICE (row, column, spacing, labels, @last position, current, help
+  // identifiers).
+  r::define("EWCHOICE", [](xb::Args a) {
+    int last = int(xb::arg(a, 4).num_or(1));
+    const Value labels = xb::arg(a, 3);
+    const int code = bar_choice(int(xb::arg(a, 0).num_or(menu_row())), int(xb::arg(a, 1).num_or(0)),
+                                int(xb::arg(a, 2).num_or(1)), [labels] { return labels; }, &last,
+                                int(xb::arg(a, 5).num_or(1)), xb::arg(a, 6));
+    if (a.size() > 4) a[4] = Value(last);
+    return Value(code);
+  });
+  r::define("F_FRMLOAD", [](xb::Args a) {
+    std::vector<Value> args(a.begin(), a.end());
+    args.resize(3);
+    d_load(xb::Args(args.data(), args.size()));
+    return Value(true);
+  });
+}
+
+// The panes' windows and scopes by name, for the current pane and for P and N.
+void define_pane_state() {
+  namespace r = xb::routines;
+  // The remaining state by name.  A setter answers the previous value and
+  // changes the state only when given a value of the right type.
+  auto pane_of = [](char which) -> Pane& {
+    Engine& e = eng();
+    return which == 'P' ? e.p : which == 'N' ? e.n : *e.cur;
+  };
+  for (char which : {'C', 'P', 'N'}) {
+    const std::string suffix = which == 'C' ? "" : std::string(1, which);
+    // Window {top, left, bottom, right}; the setter takes its numbers.
+    r::define("GETXY" + suffix, [pane_of, which](xb::Args) { return window_value(pane_of(which)); });
+    r::define("SETXY" + suffix, [pane_of, which](xb::Args a) {
+      Pane& pn = pane_of(which);
+      const Value old = window_value(pn);
+      const Value w = xb::arg(a, 0);
+      if (w.is_array()) {
+        int* sides[4] = {&pn.top, &pn.left, &pn.bottom, &pn.right};
+        for (size_t i = 0; i < 4 && i < w.items().size(); ++i)
+          if (w.items()[i].is_num()) *sides[i] = int(w.items()[i].num());
+        pn.compute_page();
+        pn.line = pn.page > 0 ? std::clamp(pn.line, 0, pn.page - 1) : 0;
+        // The pane's window as given follows the application's change.
+        if (&pn == &eng().n) eng().n_given = pn;
+      }
+      return old;
+    });
+    r::define("GETXIL" + suffix, [pane_of, which](xb::Args) { return Value(pane_of(which).page); });
+    r::define("GETXWP" + suffix, [pane_of, which](xb::Args) { return Value(pane_of(which).top); });
+    r::define("GETXWK" + suffix, [pane_of, which](xb::Args) { return Value(pane_of(which).bottom); });
+    // The scope: a setter takes a callback only.
+    r::define("GETS_F" + suffix, [pane_of, which](xb::Args) {
+      if (which == 'C' && !eng().running) {
+        ListContext* c = ListContext::current();
+        return c ? c->get(Var::S_F) : Value();
+      }
+      return pane_of(which).scope;
+    });
+    r::define("SETS_F" + suffix, [pane_of, which](xb::Args a) {
+      const Value v = xb::arg(a, 0);
+      if (which == 'C' && !eng().running) {
+        ListContext* c = ListContext::current();
+        if (!c) return Value();
+        const Value old = c->get(Var::S_F);
+        if (v.is_block()) c->set(Var::S_F, v);
+        return old;
+      }
+      Pane& pn = pane_of(which);
+      const Value old = pn.scope;
+      if (v.is_block()) {
+        pn.scope = v;
+        base_scope(pn) = v;
+        ++eng().epoch;
+      }
+      return old;
+    });
+  }
+}
+
+// The panes' field lists, the key bindings, entry and the standard print by name.
+void define_fields_and_entry() {
+  namespace r = xb::routines;
+  // Field lists: a copy each way.
+  auto cargo = [](Pane& pn, const Value& v) {
+    const Value old = pn.fields.deep_copy();
+    if (v.is_array()) {
+      pn.fields = v.deep_copy();
+      pn.shown = displayed(pn.fields);
+    }
+    return old;
+  };
+  r::define("GETCARGO", [cargo](xb::Args a) { return cargo(*eng().cur, xb::arg(a, 0)); });
+  r::define("GETCARGOP", [cargo](xb::Args a) { return cargo(eng().p, xb::arg(a, 0)); });
+  r::define("GETCARGON", [cargo](xb::Args a) { return cargo(eng().n, xb::arg(a, 0)); });
+  r::define("SETCARGO", [cargo](xb::Args a) { return cargo(*eng().cur, xb::arg(a, 0)); });
+  for (const char* name : {"SETPCARGO", "SETCARGOP"})
+    r::define(name, [cargo](xb::Args a) { return cargo(eng().p, xb::arg(a, 0)); });
+  for (const char* name : {"SETNCARGO", "SETCARGON"})
+    r::define(name, [cargo](xb::Args a) { return cargo(eng().n, xb::arg(a, 0)); });
+  r::define("SETPAREA", [](xb::Args a) {
+    const int old = eng().p.area;
+    if (xb::arg(a, 0).is_num()) eng().p.area = int(xb::arg(a, 0).num());
+    return Value(old);
+  });
+  r::define("SETNAREA", [](xb::Args a) {
+    const int old = eng().n.area;
+    if (xb::arg(a, 0).is_num()) eng().n.area = int(xb::arg(a, 0).num());
+    return Value(old);
+  });
+  r::define("GETNFORM", [](xb::Args) { return Value(SETNFORM(std::nullopt)); });
+  r::define("F_SETT", [](xb::Args) {
+    bind_keys();
+    return Value();
+  });
+  r::define("F_UNSETT", [](xb::Args) {
+    unbind_keys();
+    return Value();
+  });
+  r::define("F_FRMMHOME", [](xb::Args a) {
+    F_FRMMHOME();
+    if (a.size() >= 3) a[2] = Value(true);
+    return Value(true);
+  });
+  // FRMVALID / FRMWHEN (value, value, callback, read argument): a missing
+  // callback answers true, otherwise the callback's answer.
+  for (const char* name : {"FRMVALID", "FRMWHEN"})
+    r::define(name, [](xb::Args a) {
+      const Value cb = xb::arg(a, 2);
+      if (!cb.is_block()) return Value(true);
+      Value v = xb::arg(a, 0);
+      return Value(cb.block()->call(xb::Args(&v, 1)).bool_or(true));
+    });
+  // FSUBGET (row, descriptor position from 1): the entry of one field of
+  // the current pane; answers false when it ended with Esc.
+  r::define("FSUBGET", [](xb::Args a) {
+    return Value(FSUBGET(int(xb::arg(a, 0).num_or(0)), int(xb::arg(a, 1).num_or(0)) - 1));
+  });
+  r::define("F_FRMSTDPRINT", [](xb::Args a) { return Value(F_FRMSTDPRINT(xb::arg(a, 0), xb::arg(a, 1).bool_or(false))); });
+}
+
 }  // namespace
 
 namespace parts {
@@ -256,4 +475,12 @@ void register_form_routines() {
 }
 
 }  // namespace parts
+
+void register_form_engine() {
+  define_form_calls();
+  define_form_state();
+  define_pane_state();
+  define_fields_and_entry();
+}
+
 }  // namespace reg::form

@@ -10,6 +10,7 @@
 #include "dbf/work_areas.h"
 #include "session/change_register.h"
 #include "registers/dictionaries.h"
+#include "registers/internal/entry_rows.h"
 #include "registers/list_context.h"
 #include "registers/list_engine.h"
 #include "registers/record_write.h"
@@ -102,32 +103,9 @@ const std::vector<std::pair<int, xb::BlockPtr>>& navigation_blocks() {
   return ours;
 }
 
-// Saves the menu line and the last row, puts them back at the end.
-class Rows {
- public:
-  Rows() : c_(console()), menu_(c_.save(menu_row(), 0, menu_row(), c_.max_col())),
-           last_(c_.save(c_.max_row(), 0, c_.max_row(), c_.max_col())) {}
-  ~Rows() {
-    c_.restore(last_);
-    c_.restore(menu_);
-  }
-
- private:
-  con::Console& c_;
-  con::SavedRect menu_, last_;
-};
-
-void escape_line(const char* text) {
-  con::Console& con = console();
-  con.clear(menu_row(), 0, menu_row(), con.max_col());
-  con.write_at(menu_row(), 1, "Esc", ui::color_attr("C_I"));
-  con.write_at(menu_row(), 4, xb::pl(text));
-}
-
-void clear_last_row() {
-  con::Console& con = console();
-  con.clear(con.max_row(), 0, con.max_row(), con.max_col());
-}
+using internal::clear_last_row;
+using internal::EntryRows;
+using internal::escape_line;
 
 bool last_key_esc() { return console().last_key() == con::K_ESC; }
 
@@ -149,7 +127,7 @@ void search(ListContext& c) {
 }
 
 void add(ListContext& c) {
-  Rows rows;
+  EntryRows rows;
   dbf::WorkArea* a = list_area();
   if (!a) return;
   c.set(Var::F, Value("D"));
@@ -198,7 +176,7 @@ void add(ListContext& c) {
 }
 
 void update(ListContext& c) {
-  Rows rows;
+  EntryRows rows;
   dbf::WorkArea* a = list_area();
   if (!a) return;
   c.set(Var::F, Value("A"));
