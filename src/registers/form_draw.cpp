@@ -50,8 +50,6 @@ namespace reg::form {
 
 using xb::Value;
 
-constexpr uint8_t kMarkUp = 0xAE;    // «
-constexpr uint8_t kMarkDown = 0xAF;  // »
 
 // --- drawing ------------------------------------------------------------------------------
 
@@ -96,32 +94,19 @@ void rek_disp(int row) {
   run_op(kSupDisp, args);
 }
 
-void put_cell(int row, int col, const con::Cell& cell) {
-  console().write_at(row, col, std::string(1, char(cell.ch)), cell.attr);
-}
-
 void show_mark(Pane& pn, bool top, bool on) {
   if (pn.page <= 1) return;
-  const int row = top ? pn.top : pn.last_row;
-  if (on) console().write_at(row, pn.right + 1, std::string(1, char(top ? kMarkUp : kMarkDown)), ui::color_attr("C_I"));
-  else put_cell(row, pn.right + 1, top ? pn.mark_top : pn.mark_bottom);
+  show_scroll_mark(top ? pn.top : pn.last_row, pn.right + 1, top, on, top ? pn.mark_top : pn.mark_bottom);
 }
 
 void save_marks(Pane& pn) {
   if (pn.page <= 1) return;
-  const con::SavedRect t = console().save(pn.top, pn.right + 1, pn.top, pn.right + 1);
-  const con::SavedRect b = console().save(pn.last_row, pn.right + 1, pn.last_row, pn.right + 1);
-  if (!t.cells.empty()) pn.mark_top = t.cells.front();
-  if (!b.cells.empty()) pn.mark_bottom = b.cells.front();
+  pn.mark_top = console().cell(pn.top, pn.right + 1);
+  pn.mark_bottom = console().cell(pn.last_row, pn.right + 1);
 }
 
 bool has_neighbour(Pane& pn, int dir) {
-  dbf::WorkArea* a = pane_area(pn);
-  if (!a) return false;
-  const uint32_t here = a->recno();
-  if (!step(pn, dir)) return false;
-  dbf::checked("DBGOTO", [&] { return a->go_to(here); });
-  return true;
+  return neighbour_by(pane_area(pn), [&pn](int d) { return step(pn, d); }, dir);
 }
 
 // F_FRMALLDISP: the page from the current record down.
@@ -221,7 +206,7 @@ void scroll(Pane& pn, int direction) {
 bool line_down(bool scroll_list) {
   Pane& pn = *eng().cur;
   if (!step(pn, 1)) {
-    message_edge(true);
+    edge_message(true);
     return false;
   }
   if (++pn.line > std::max(0, pn.page - 1)) {
@@ -234,7 +219,7 @@ bool line_down(bool scroll_list) {
 bool line_up(bool scroll_list) {
   Pane& pn = *eng().cur;
   if (!step(pn, -1)) {
-    message_edge(false);
+    edge_message(false);
     return false;
   }
   if (--pn.line < 0) {

@@ -88,7 +88,7 @@ void dp_down() {
   Pane& pn = *eng().cur;
   if (pn.page <= 1) {
     if (steps(pn, 15) == 0) {
-      message_edge(true);
+      edge_message(true);
       dp_end();
     }
     run_fields(kRedisp);
@@ -99,13 +99,13 @@ void dp_down() {
     const long moved = steps(pn, last - pn.line);
     pn.line += int(moved);
     if (moved < last - pn.line + moved) {
-      message_edge(true);
+      edge_message(true);
       dp_end();
     }
     return;
   }
   if (steps(pn, pn.page) == 0) {
-    message_edge(true);
+    edge_message(true);
     dp_end();
     return;
   }
@@ -116,7 +116,7 @@ void dp_up() {
   Pane& pn = *eng().cur;
   if (pn.page <= 1) {
     if (steps(pn, -15) == 0) {
-      message_edge(false);
+      edge_message(false);
       dp_home();
     }
     pn.line = 0;
@@ -129,7 +129,7 @@ void dp_up() {
     return;
   }
   if (steps(pn, -pn.page) == 0) {
-    message_edge(false);
+    edge_message(false);
     dp_home();
     return;
   }

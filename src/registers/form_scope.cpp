@@ -179,10 +179,7 @@ bool step(Pane& pn, int dir) {
 }
 
 long steps(Pane& pn, long count) {
-  long done = 0;
-  const int dir = count < 0 ? -1 : 1;
-  while (done != count && step(pn, dir)) done += dir;
-  return done;
+  return steps_by([&pn](int dir) { return step(pn, dir); }, count);
 }
 
 // The last record of the scope: one seek past the key prefix and a step
@@ -215,10 +212,6 @@ void go_end(Pane& pn) {
     }
   }
   if (!in_scope(pn)) dbf::checked("DBGOTO", [&] { return a->go_to(here); });
-}
-
-void message_edge(bool at_end) {
-  ui::UWAGA(at_end ? xb::pl("Koniec zbioru.") : xb::pl("Początek zbioru."), true, nullptr);
 }
 
 }  // namespace reg::form

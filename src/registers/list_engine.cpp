@@ -25,8 +25,6 @@ namespace {
 int g_menu_row = 0;
 bool g_conj = false;
 
-constexpr uint8_t kMarkUp = 0xAE;    // «
-constexpr uint8_t kMarkDown = 0xAF;  // »
 
 con::Console& console() { return con::active_console(); }
 
@@ -52,32 +50,13 @@ bool filter_holds(ListContext& c) {
   return v.is_bool() ? v.boolean() : true;
 }
 
-void not_found_message(bool at_end) {
-  ui::UWAGA(at_end ? xb::pl("Koniec zbioru.") : xb::pl("Początek zbioru."), true, nullptr);
-}
-
-void put_cell(int row, int col, const con::Cell& cell) {
-  console().write_at(row, col, std::string(1, char(cell.ch)), cell.attr);
-}
-
 void show_mark(ListContext& c, bool top, bool on) {
   if (c.page() <= 1) return;
-  const int row = top ? c.top() : c.bottom();
-  const int col = c.right() + 1;
-  if (on) console().write_at(row, col, std::string(1, char(top ? kMarkUp : kMarkDown)), ui::color_attr("C_I"));
-  else put_cell(row, col, top ? c.mark_top : c.mark_bottom);
+  show_scroll_mark(top ? c.top() : c.bottom(), c.right() + 1, top, on, top ? c.mark_top : c.mark_bottom);
 }
 
-// Whether the register has a record before (-1) or after (+1) the current
-// one; the current record stays.
 bool has_neighbour(ListContext& c, int direction) {
-  dbf::WorkArea* a = list_area();
-  if (!a) return false;
-  const uint32_t here = a->recno();
-  if (!step(c, direction)) return false;
-  // Back where the test started; the record was there a moment ago.
-  dbf::checked("DBGOTO", [&] { return a->go_to(here); });
-  return true;
+  return neighbour_by(list_area(), [&c](int dir) { return step(c, dir); }, direction);
 }
 
 void clear_list(ListContext& c) {
@@ -85,6 +64,33 @@ void clear_list(ListContext& c) {
 }
 
 }  // namespace
+
+long steps_by(const std::function<bool(int)>& step, long n) {
+  long done = 0;
+  const int dir = n < 0 ? -1 : 1;
+  while (done != n && step(dir)) done += dir;
+  return done;
+}
+
+bool neighbour_by(dbf::WorkArea* a, const std::function<bool(int)>& step, int direction) {
+  if (!a) return false;
+  const uint32_t here = a->recno();
+  if (!step(direction)) return false;
+  // Back where the test started; the record was there a moment ago.
+  dbf::checked("DBGOTO", [&] { return a->go_to(here); });
+  return true;
+}
+
+void show_scroll_mark(int row, int col, bool top, bool on, const con::Cell& under) {
+  constexpr uint8_t kMarkUp = 0xAE;    // «
+  constexpr uint8_t kMarkDown = 0xAF;  // »
+  if (on) console().write_at(row, col, std::string(1, char(top ? kMarkUp : kMarkDown)), ui::color_attr("C_I"));
+  else console().write_at(row, col, std::string(1, char(under.ch)), under.attr);
+}
+
+void edge_message(bool at_end) {
+  ui::UWAGA(at_end ? xb::pl("Koniec zbioru.") : xb::pl("Początek zbioru."), true, nullptr);
+}
 
 dbf::WorkArea* list_area() {
   dbf::WorkAreas* areas = dbf::WorkAreas::installed();
@@ -155,10 +161,7 @@ bool step(ListContext& c, int direction) {
 }
 
 long steps(ListContext& c, long n) {
-  long done = 0;
-  const int dir = n < 0 ? -1 : 1;
-  while (done != n && step(c, dir)) done += dir;
-  return done;
+  return steps_by([&c](int dir) { return step(c, dir); }, n);
 }
 
 void compute_page(ListContext& c) {
@@ -265,7 +268,7 @@ void ZGAS_REK(ListContext& c) {
 
 void LDOWN(ListContext& c) {
   if (!step(c, 1)) {
-    not_found_message(true);
+    edge_message(true);
     return;
   }
   if (c.line() < c.page() - 1) {
@@ -279,7 +282,7 @@ void LDOWN(ListContext& c) {
 
 void LUP(ListContext& c) {
   if (!step(c, -1)) {
-    not_found_message(false);
+    edge_message(false);
     return;
   }
   if (c.line() > 0) {
@@ -296,7 +299,7 @@ void LUP(ListContext& c) {
 void LPGDN(ListContext& c) {
   const int page = c.page();
   if (page == 1) {
-    if (steps(c, 15) == 0) not_found_message(true);
+    if (steps(c, 15) == 0) edge_message(true);
     draw_page(c);
     return;
   }
@@ -307,7 +310,7 @@ void LPGDN(ListContext& c) {
   }
   const long moved = steps(c, page);
   if (moved == 0) {
-    not_found_message(true);
+    edge_message(true);
     LEND(c);
     return;
   }
@@ -318,7 +321,7 @@ void LPGDN(ListContext& c) {
 void LPGUP(ListContext& c) {
   const int page = c.page();
   if (page == 1) {
-    if (steps(c, -15) == 0) not_found_message(false);
+    if (steps(c, -15) == 0) edge_message(false);
     c.set_line(0);
     draw_page(c);
     return;
@@ -329,7 +332,7 @@ void LPGUP(ListContext& c) {
     return;
   }
   if (steps(c, -page) == 0) {
-    not_found_message(false);
+    edge_message(false);
     LHOME(c);
     return;
   }

@@ -16,15 +16,34 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "registers/list_context.h"
 #include "xbase/value.h"
 
+namespace con {
+struct Cell;
+}
 namespace dbf {
 class WorkArea;
 }
 
 namespace reg {
+
+// What every list of the registers scrolls with, whatever its scope (the
+// record register's, the look-up list's, the form's panes): `step` is the
+// list's own step of one record forward (+1) or back (-1) inside its scope,
+// answering false (the record staying) at its edge.
+// Up to |n| steps; the steps made (signed).
+long steps_by(const std::function<bool(int)>& step, long n);
+// Whether the list has a record before (-1) or after (+1) the current one
+// of `a`; the current record stays.
+bool neighbour_by(dbf::WorkArea* a, const std::function<bool(int)>& step, int direction);
+// The scroll mark « (top) or » (bottom) at (row, col), or, when off, the
+// cell that was under it.
+void show_scroll_mark(int row, int col, bool top, bool on, const con::Cell& under);
+// "Koniec zbioru." / "Początek zbioru." for a step past the list's edge.
+void edge_message(bool at_end);
 
 // The selected work area when a table is open there, else nullptr.
 dbf::WorkArea* list_area();

@@ -161,7 +161,6 @@ bool scope_home(Pane& pn);
 bool step(Pane& pn, int dir);
 long steps(Pane& pn, long count);
 void go_end(Pane& pn);
-void message_edge(bool at_end);
 
 // The operation table (form_operations.cpp).
 bool run_op(int op, std::vector<Value>& args);
