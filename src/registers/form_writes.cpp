@@ -237,34 +237,21 @@ void d_dele(xb::Args a) {
   Engine& e = eng();
   Pane& pn = *e.cur;
   dbf::WorkArea* w = pane_area(pn);
-  if (!w || !tables::LOCKREC(true, true)) {
-    set_flag(a, false);
-    return;
+  const AfterDelete after = !w ? AfterDelete::Kept
+                               : delete_with_neighbour(
+                                     *w, [&pn](int dir) { return step(pn, dir); }, [&pn] { return in_scope(pn); },
+                                     [&e] {
+                                       ++e.epoch;
+                                       return true;
+                                     });
+  if (after == AfterDelete::Previous) {
+    pn.line = std::max(0, pn.line - 1);
+  } else if (after == AfterDelete::Neither) {
+    e.present = 0;
+    pn.line = 0;
+    scope_home(pn);
   }
-  const uint32_t recno = w->recno();
-  bool deleted = false;
-  // "Rezygnacja" is preselected: Enter alone deletes nothing.
-  const Value choices = Value::array({Value("Kasowanie"), Value("Rezygnacja")});
-  if (ui::VACHOICE(3, 65, choices, 2, Value(), nullptr) == 1) {
-    const uint32_t next = step(pn, 1) ? w->recno() : 0;
-    dbf::checked("DBGOTO", [&] { return w->go_to(recno); });
-    const uint32_t previous = step(pn, -1) ? w->recno() : 0;
-    dbf::checked("DBGOTO", [&] { return w->go_to(recno); });
-    ++e.epoch;
-    deleted = delete_current(*w);  // a record not deleted stays current
-    dbf::checked("DBRUNLOCK", [&] { return w->unlock(recno); });
-    if (!deleted || (next && w->go_to(next).is_ok() && in_scope(pn))) {
-    } else if (previous && w->go_to(previous).is_ok() && in_scope(pn)) {
-      pn.line = std::max(0, pn.line - 1);
-    } else {
-      e.present = 0;
-      pn.line = 0;
-      scope_home(pn);
-    }
-  } else {
-    dbf::checked("DBRUNLOCK", [&] { return w->unlock(recno); });
-  }
-  set_flag(a, deleted);
+  set_flag(a, after != AfterDelete::Kept);
 }
 
 // FSUBGET: the entry of one displayed descriptor (0-based) of the current

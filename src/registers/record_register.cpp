@@ -225,35 +225,19 @@ bool remove(ListContext& c) {
   dbf::WorkArea* a = list_area();
   if (!a) return false;
   c.set(Var::F, Value("K"));
-  if (!tables::LOCKREC(true, true)) return false;
-  const uint32_t recno = a->recno();
-  bool deleted = false;
-  const Value choices = Value::array({Value("Kasowanie"), Value("Rezygnacja")});
-  if (ui::VACHOICE(3, 65, choices, 2, Value(), nullptr) == 1) {
-    const uint32_t next = step(c, 1) ? a->recno() : 0;
-    dbf::checked("DBGOTO", [&] { return a->go_to(recno); });
-    const uint32_t previous = step(c, -1) ? a->recno() : 0;
-    dbf::checked("DBGOTO", [&] { return a->go_to(recno); });
-    if (CONTROL(c, 10, Value(current_row(c)), Value("K")).bool_or(false)) {
-      deleted = delete_current(*a);  // a record not deleted stays current
-      if (deleted) {
-        c.set(Var::WSK_REPL, Value(true));
-        if (next && a->go_to(next).is_ok() && in_register(c)) {
-          draw_page(c);
-        } else if (previous && a->go_to(previous).is_ok() && in_register(c)) {
-          c.set_line(std::max(0, c.line() - 1));
-          draw_page(c);
-        } else {
-          dbf::checked("DBGOTO", [&] { return a->go_to(recno); });
-          c.set_line(0);
-          c.set_num(Var::IL_REK, 0);
-          draw_page(c);
-        }
-      }
-    }
+  const AfterDelete after = delete_with_neighbour(
+      *a, [&c](int dir) { return step(c, dir); }, [&c] { return in_register(c); },
+      [&c] { return CONTROL(c, 10, Value(current_row(c)), Value("K")).bool_or(false); });
+  if (after == AfterDelete::Kept) return false;
+  c.set(Var::WSK_REPL, Value(true));
+  if (after == AfterDelete::Previous) {
+    c.set_line(std::max(0, c.line() - 1));
+  } else if (after == AfterDelete::Neither) {
+    c.set_line(0);
+    c.set_num(Var::IL_REK, 0);
   }
-  dbf::checked("DBRUNLOCK", [&] { return a->unlock(recno); });
-  return deleted;
+  draw_page(c);
+  return true;
 }
 
 void group(ListContext& c) {

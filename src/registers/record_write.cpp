@@ -1,10 +1,12 @@
 #include "registers/record_write.h"
 
+#include "dbf/table_routines.h"
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
 #include "frame/error_texts.h"
 #include "session/change_register.h"
 #include "tables/timed_locks.h"
+#include "ui/menu.h"
 #include "xbase/routines.h"
 #include "xbase/cp852.h"
 
@@ -50,6 +52,28 @@ bool delete_current(dbf::WorkArea& a) {
   }
   session::REJZMIA_WRITE(entry);
   return true;
+}
+
+AfterDelete delete_with_neighbour(dbf::WorkArea& a, const std::function<bool(int)>& step,
+                                  const std::function<bool()>& in_list, const std::function<bool()>& ready) {
+  if (!tables::LOCKREC(true, true)) return AfterDelete::Kept;
+  const uint32_t recno = a.recno();
+  bool deleted = false;
+  const xb::Value choices = xb::Value::array({xb::Value("Kasowanie"), xb::Value("Rezygnacja")});
+  uint32_t next = 0, previous = 0;
+  if (ui::VACHOICE(3, 65, choices, 2, xb::Value(), nullptr) == 1) {
+    next = step(1) ? a.recno() : 0;
+    dbf::checked("DBGOTO", [&] { return a.go_to(recno); });
+    previous = step(-1) ? a.recno() : 0;
+    dbf::checked("DBGOTO", [&] { return a.go_to(recno); });
+    deleted = ready() && delete_current(a);  // a record not deleted stays current
+  }
+  dbf::checked("DBRUNLOCK", [&] { return a.unlock(recno); });
+  if (!deleted) return AfterDelete::Kept;
+  if (next && a.go_to(next).is_ok() && in_list()) return AfterDelete::Next;
+  if (previous && a.go_to(previous).is_ok() && in_list()) return AfterDelete::Previous;
+  dbf::checked("DBGOTO", [&] { return a.go_to(recno); });
+  return AfterDelete::Neither;
 }
 
 void tell_failure(const std::string& what, const dbf::Status& why) {

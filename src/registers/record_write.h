@@ -13,6 +13,8 @@
 // says so.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +52,24 @@ dbf::Status take_back(dbf::WorkArea& a);
 // written after; a deletion that fails is told and the record put back.
 // Whether the record was deleted.
 bool delete_current(dbf::WorkArea& a);
+
+// Where a list goes once its current record was asked to be deleted.
+enum class AfterDelete {
+  Kept,      // nothing deleted: no lock, "Rezygnacja", refused, or a failure told
+  Next,      // on the record that followed the deleted one
+  Previous,  // on the one before it (there was no next)
+  Neither,   // the list has no other record; the area stays on the deleted one
+};
+
+// Delete with neighbour, as the record register and the form do it: the
+// current record of `a` (the selected area) under its timed lock, after
+// the user's "Kasowanie" ("Rezygnacja" preselected: Enter alone deletes
+// nothing) and `ready` (asked last, false deletes nothing); then the list
+// moves to the record after it, or the one before it.  `step` is the
+// list's step inside its scope (+1/-1, false at its edge), `in_list` its
+// scope test.
+AfterDelete delete_with_neighbour(dbf::WorkArea& a, const std::function<bool(int)>& step,
+                                  const std::function<bool()>& in_list, const std::function<bool()>& ready);
 
 // Tells the user that `what` (CP852, e.g. "Nie dopisano rekordu.") failed
 // and why.

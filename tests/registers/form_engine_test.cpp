@@ -583,6 +583,41 @@ TEST_F(FormEngineTest, AddsUpdatesAndDeletesItemsOfTheHeader) {
   EXPECT_EQ(text(kItems, "TOWAR"), "T1-1");
 }
 
+// A deletion moves to the next line of the scope, to the previous one when
+// the last line went, and to the start of the scope when none is left.
+TEST_F(FormEngineTest, DeletingMovesToANeighbourOfTheScope) {
+  struct Case {
+    const char* scope;  // the items' key prefix
+    std::vector<int> to_delete;  // keys before "Kasuj"
+    const char* current;  // document/line@screen line after it
+    uint32_t deleted;  // the record deleted
+  };
+  // The lines are interleaved: 001/2 is record 4, 002/120 (the last of
+  // 002) record 250, 003/1 record 3.
+  const Case cases[] = {{"001", {con::K_DOWN}, "001/3@1", 4},
+                        {"002", {con::K_END}, "002/119@8", 250},
+                        {"003  1", {}, "/0@0", 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scope);
+    seen_.clear();
+    ASSERT_TRUE(areas_.use(kItems, dir_.file("POZ.DBF"), "POZ", dbf::OpenMode{false, false}).is_ok());
+    ASSERT_TRUE(areas_.area(kItems)->add_order_file(dir_.file("POZ.NTX")).is_ok());
+    record_positions();
+    FormSpec s = spec(false);
+    const std::string scope = c.scope;
+    s.p_scope = block([scope] { return Value(scope); });
+    std::vector<int> k = c.to_delete;
+    for (int key : {int('k'), int(con::K_UP), int(con::K_ENTER), kCapture, int(con::K_ESC)}) k.push_back(key);
+    keys(k);
+    EXPECT_TRUE(NFORM(s));
+    ASSERT_EQ(seen_.size(), 1u);
+    EXPECT_EQ(seen_[0], c.current);
+    ASSERT_TRUE(areas_.use(kItems, dir_.file("POZ.DBF"), "POZ", dbf::OpenMode{false, false}).is_ok());
+    ASSERT_TRUE(areas_.area(kItems)->go_to(c.deleted).is_ok());
+    EXPECT_TRUE(areas_.area(kItems)->deleted());
+  }
+}
+
 TEST_F(FormEngineTest, FilterIsATypedConditionCheckedBeforeUse) {
   // A one-pane form over every line whose number ends in 5: "Różne" offers
   // "Filtr"; the typed condition narrows the scope, a function call outside
