@@ -12,6 +12,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/screen_keeper.h"
 #include "console/keys.h"
 #include "dbf/order.h"
 #include "dbf/table_routines.h"
@@ -138,118 +139,169 @@ int item_at(const std::vector<BarItem>& items, int row, int bar_row, int col) {
 // down, 13 Home, 14 End, 17 PgDn, 18 PgUp, 19 F2, 20/21 mouse steps up/down
 // (their count in the form's mouse step count), 99 (or the code the
 // callback set) after a key callback.  `last` is the highlighted position.
-int bar_choice(int row, int col, int spacing, const std::function<Value()>& labels_now, int* last, int current,
-               const Value& helps) {
-  Engine& e = eng();
-  con::Console& c = console();
-  if (spacing <= 0) spacing = 1;
-  std::vector<BarItem> items = bar_items(col, spacing, labels_now(), helps);
-  auto index_of = [&items](int position) {
-    for (size_t i = 0; i < items.size(); ++i)
-      if (items[i].position == position) return int(i);
+namespace {
+
+// One run of the bar: its items, the highlighted one, and the answer once
+// a key chose it.  Each key is taken by the console's modal loop.
+class BarRun {
+ public:
+  BarRun(int row, int col, int spacing, const std::function<Value()>& labels_now, int* last, int current,
+         const Value& helps)
+      : row_(row), col_(col), spacing_(spacing <= 0 ? 1 : spacing), labels_now_(labels_now), helps_(helps),
+        last_(last), items_(bar_items(col_, spacing_, labels_now_(), helps_)) {
+    // After a movement code the last position of the bar stays highlighted.
+    cur_ = index_of(current >= 1 && current <= 10 ? current : *last);
+    if (cur_ < 0) cur_ = index_of(*last);
+    if (cur_ < 0) cur_ = 0;
+  }
+
+  int run() {
+    con::Console& c = console();
+    const int old_mask = c.set_event_mask(con::INKEY_ALL);
+    struct MaskBack {
+      con::Console& c;
+      int mask;
+      ~MaskBack() { c.set_event_mask(mask); }
+    } mask_back{c, old_mask};
+    con::ModalLoop loop;
+    loop.draw = [this] { before_key(); };
+    loop.on_key = [this](const con::KeyEvent& k) { return on_key(k); };
+    con::run_modal(c, loop);
+    return answer_;
+  }
+
+ private:
+  int index_of(int position) const {
+    for (size_t i = 0; i < items_.size(); ++i)
+      if (items_[i].position == position) return int(i);
     return -1;
-  };
-  // After a movement code the last position of the bar stays highlighted.
-  int cur = index_of(current >= 1 && current <= 10 ? current : *last);
-  if (cur < 0) cur = index_of(*last);
-  if (cur < 0) cur = 0;
-  const int old_mask = c.set_event_mask(con::INKEY_ALL);
-  struct MaskBack {
-    con::Console& c;
-    int mask;
-    ~MaskBack() { c.set_event_mask(mask); }
-  } mask_back{c, old_mask};
-  auto draw = [&] {
+  }
+
+  void draw() {
+    con::Console& c = console();
     con::UpdateBatch batch(c);
-    c.clear(row, 0, row, c.max_col());
-    for (size_t i = 0; i < items.size(); ++i)
-      c.write_at(row, items[i].col, items[i].label, ui::color_attr(int(i) == cur ? "C_I1" : "C_R1"));
-  };
-  auto chosen = [&](int i) {
-    if (items.empty()) return 0;
-    *last = items[size_t(i)].position;
-    return items[size_t(i)].position;
-  };
-  while (true) {
+    c.clear(row_, 0, row_, c.max_col());
+    for (size_t i = 0; i < items_.size(); ++i)
+      c.write_at(row_, items_[i].col, items_[i].label, ui::color_attr(int(i) == cur_ ? "C_I1" : "C_R1"));
+  }
+
+  void before_key() {
     draw();
-    if (!items.empty()) {
-      *last = items[size_t(cur)].position;
-      if (c.next_key().none()) show_help_line(items[size_t(cur)]);
+    if (!items_.empty()) {
+      *last_ = items_[size_t(cur_)].position;
+      if (console().next_key().none()) show_help_line(items_[size_t(cur_)]);
     }
     ui::DISPMEMO();
-    const con::KeyEvent k = c.read_key();
+  }
+
+  con::Turn answer(int code) {
+    answer_ = code;
+    return con::Turn::End;
+  }
+
+  con::Turn chosen(int i) {
+    if (items_.empty()) return answer(0);
+    *last_ = items_[size_t(i)].position;
+    return answer(items_[size_t(i)].position);
+  }
+
+  con::Turn on_mouse(const con::KeyEvent& k) {
     const int code = k.code;
-    if (k.is_mouse()) {
-      if (code == mouse_code("DODMOUSEBTNREV", con::K_RBUTTONDOWN)) {
-        ui::SCANCONTEXT(k.row, k.col);
-      } else if (code == mouse_code("DODMOUSEBTN", con::K_LBUTTONDOWN)) {
-        if (const int move = list_click(k.wrow, k.wcol)) return move;
-        const int i = item_at(items, k.wrow, row, k.wcol);
-        if (i >= 0) cur = i;
-      } else if (code == mouse_code("DODMOUSEDBL", con::K_LDBLCLK)) {
-        const int i = item_at(items, k.wrow, row, k.wcol);
-        if (i >= 0) return chosen(i);
-      } else if (code == mouse_code("DODMOUSEDBLREV", con::K_RDBLCLK)) {
-        c.clear_keys();
-        return chosen(cur);
-      }
-      continue;
+    if (code == mouse_code("DODMOUSEBTNREV", con::K_RBUTTONDOWN)) {
+      ui::SCANCONTEXT(k.row, k.col);
+    } else if (code == mouse_code("DODMOUSEBTN", con::K_LBUTTONDOWN)) {
+      if (const int move = list_click(k.wrow, k.wcol)) return answer(move);
+      const int i = item_at(items_, k.wrow, row_, k.wcol);
+      if (i >= 0) cur_ = i;
+    } else if (code == mouse_code("DODMOUSEDBL", con::K_LDBLCLK)) {
+      const int i = item_at(items_, k.wrow, row_, k.wcol);
+      if (i >= 0) return chosen(i);
+    } else if (code == mouse_code("DODMOUSEDBLREV", con::K_RDBLCLK)) {
+      console().clear_keys();
+      return chosen(cur_);
     }
+    return con::Turn::Go;
+  }
+
+  // A key bound by the application: its callback runs, and the bar ends
+  // with the code it set (99 when none).
+  con::Turn bound_key(const xb::BlockPtr& b) {
+    Engine& e = eng();
+    ++e.epoch;
+    e.pending.reset();
+    Value arg(99);
+    b->call(xb::Args(&arg, 1));
+    const int result = e.pending ? *e.pending : int(arg.num_or(99));
+    e.pending.reset();
+    // A null key: what the callback left as the last key is not taken
+    // for the user's.
+    console().set_last_key(0);
+    if (e.menu_changed) {
+      e.menu_changed = false;
+      items_ = bar_items(col_, spacing_, labels_now_(), helps_);
+      cur_ = std::clamp(cur_, 0, std::max(0, int(items_.size()) - 1));
+      draw();
+    }
+    return answer(result);
+  }
+
+  con::Turn on_key(const con::KeyEvent& k) {
+    const int code = k.code;
+    if (k.is_mouse()) return on_mouse(k);
     switch (code) {
-      case con::K_ESC: return 0;
-      case con::K_ENTER: return chosen(cur);
+      case con::K_ESC: return answer(0);
+      case con::K_ENTER: return chosen(cur_);
       case con::K_F1:
-        if (!items.empty()) ui::DISPHELPTEXT(help_record(items[size_t(cur)]));
-        continue;
-      case con::K_F2: return 19;
+        if (!items_.empty()) ui::DISPHELPTEXT(help_record(items_[size_t(cur_)]));
+        return con::Turn::Go;
+      case con::K_F2: return answer(19);
       case con::K_SH_F1:
-        if (!items.empty() && !items[size_t(cur)].help.empty()) {
-          ui::EDITHELP(items[size_t(cur)].help);
-          items[size_t(cur)].loaded = false;
+        if (!items_.empty() && !items_[size_t(cur_)].help.empty()) {
+          ui::EDITHELP(items_[size_t(cur_)].help);
+          items_[size_t(cur_)].loaded = false;
         }
-        continue;
+        return con::Turn::Go;
       default: break;
     }
-    if (xb::BlockPtr b = c.bindings().find(code)) {
-      ++e.epoch;
-      e.pending.reset();
-      Value arg(99);
-      b->call(xb::Args(&arg, 1));
-      const int result = e.pending ? *e.pending : int(arg.num_or(99));
-      e.pending.reset();
-      // A null key: what the callback left as the last key is not taken
-      // for the user's.
-      c.set_last_key(0);
-      if (e.menu_changed) {
-        e.menu_changed = false;
-        items = bar_items(col, spacing, labels_now(), helps);
-        cur = std::clamp(cur, 0, std::max(0, int(items.size()) - 1));
-        draw();
-      }
-      return result;
-    }
+    if (xb::BlockPtr b = console().bindings().find(code)) return bound_key(b);
     switch (code) {
-      case con::K_UP: return 11;
-      case con::K_DOWN: return 12;
-      case con::K_HOME: return 13;
-      case con::K_END: return 14;
-      case con::K_PGUP: return 18;
-      case con::K_PGDN: return 17;
+      case con::K_UP: return answer(11);
+      case con::K_DOWN: return answer(12);
+      case con::K_HOME: return answer(13);
+      case con::K_END: return answer(14);
+      case con::K_PGUP: return answer(18);
+      case con::K_PGDN: return answer(17);
       case con::K_LEFT:
       case con::K_RIGHT:
-        if (!items.empty()) {
-          const int n = int(items.size());
-          cur = (cur + (code == con::K_RIGHT ? 1 : n - 1)) % n;
+        if (!items_.empty()) {
+          const int n = int(items_.size());
+          cur_ = (cur_ + (code == con::K_RIGHT ? 1 : n - 1)) % n;
         }
-        continue;
+        return con::Turn::Go;
       default: break;
     }
     if (code >= 32 && code <= 255) {
       const char want = xb::pl_upper(char(code));
-      for (size_t i = 0; i < items.size(); ++i)
-        if (xb::pl_upper(items[i].label[0]) == want) return chosen(int(i));
+      for (size_t i = 0; i < items_.size(); ++i)
+        if (xb::pl_upper(items_[i].label[0]) == want) return chosen(int(i));
     }
+    return con::Turn::Go;
   }
+
+  const int row_, col_, spacing_;
+  const std::function<Value()>& labels_now_;
+  const Value& helps_;
+  int* last_;
+  std::vector<BarItem> items_;
+  int cur_ = 0;
+  int answer_ = 0;
+};
+
+}  // namespace
+
+int bar_choice(int row, int col, int spacing, const std::function<Value()>& labels_now, int* last, int current,
+               const Value& helps) {
+  return BarRun(row, col, spacing, labels_now, last, current, helps).run();
 }
 
 // The form's command bar.

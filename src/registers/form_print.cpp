@@ -12,6 +12,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/screen_keeper.h"
 #include "console/keys.h"
 #include "dbf/order.h"
 #include "dbf/table_routines.h"
@@ -52,9 +53,8 @@ using xb::Value;
 
 // The register print: the report menu over the current table.
 void PFWYDRUK() {
-  const Value screen = ui::SSCREEN();
+  con::ScreenKeeper screen(console());
   rpt::WYDRUK(Value(), Value(), "");
-  ui::RSCREEN(screen);
 }
 
 void d_print(xb::Args a) {

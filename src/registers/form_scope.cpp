@@ -13,6 +13,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/screen_keeper.h"
 #include "console/keys.h"
 #include "dbf/order.h"
 #include "dbf/table_routines.h"
@@ -86,19 +87,10 @@ bool in_scope(Pane& pn) {
 class WalkProgress {
  public:
   static constexpr long kProgressEvery = 10000;
-  WalkProgress() = default;
-  WalkProgress(const WalkProgress&) = delete;
-  WalkProgress& operator=(const WalkProgress&) = delete;
-  ~WalkProgress() {
-    if (shown_) console().restore(saved_);
-  }
   void passed() {
     if (++count_ % kProgressEvery != 0) return;
     con::Console& c = console();
-    if (!shown_) {
-      saved_ = c.save(c.max_row(), 0, c.max_row(), c.max_col());
-      shown_ = true;
-    }
+    if (!row_) row_.emplace(c, c.max_row(), 0, c.max_row(), c.max_col());
     const std::string text = xb::pl("Przeszukiwanie zakresu: przejrzano ") + std::to_string(count_) + xb::pl(" rekordów");
     c.write_at(c.max_row(), 0, xb::padr(text, c.max_col() + 1), ui::color_attr("C_K"));
     c.flush();
@@ -106,8 +98,7 @@ class WalkProgress {
 
  private:
   long count_ = 0;
-  bool shown_ = false;
-  con::SavedRect saved_;
+  std::optional<con::ScreenKeeper> row_;  // the last row, once the progress shows
 };
 
 // The record the items' scope depends on: the header's.

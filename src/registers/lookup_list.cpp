@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "console/console.h"
+#include "console/screen_keeper.h"
 #include "console/keys.h"
 #include "dbf/order.h"
 #include "dbf/table_routines.h"
@@ -30,11 +32,12 @@ using xb::Value;
 namespace {
 
 // One running look-up list: its context, the arguments it was opened with
-// and the saved screen of the search field.
+// and what the search field covered (put back when the search text is
+// emptied; the list's own screen is put back as a whole at its end).
 struct Run {
   ListContext* c;
   LookupSpec spec;
-  con::SavedRect field;
+  std::optional<con::ScreenKeeper> field;
 };
 std::vector<Run*>& runs() {
   static std::vector<Run*> r;
@@ -77,7 +80,7 @@ int field_width(ListContext& c) {
 void show_search_text(Run& r) {
   ListContext& c = *r.c;
   if (c.text(Var::ZM_S).empty()) {
-    if (!r.field.empty()) console().restore(r.field);
+    if (r.field) r.field->restore();
     return;
   }
   console().write_at(c.num(Var::X_WI), c.num(Var::X_KI) + 1, xb::padr(field_text(c), field_width(c)),
@@ -323,8 +326,9 @@ bool USTAWRAMKE() {
   c.mark_bottom = con.cell(c.bottom(), c.right() + 1);
   if (c.flag(Var::FL_SZ)) {
     c.set_num(Var::X_WI, c.bottom() + 1);
-    r->field = con.save(c.num(Var::X_WI), c.num(Var::X_KI) + 1, c.num(Var::X_WI),
-                        c.num(Var::X_KI) + std::max(1, field_width(c)));
+    r->field.emplace(con, c.num(Var::X_WI), c.num(Var::X_KI) + 1, c.num(Var::X_WI),
+                     c.num(Var::X_KI) + std::max(1, field_width(c)));
+    r->field->release();  // put back only when the search text is emptied
   }
   c.set_line(fresh_line(c));
   return true;
@@ -346,19 +350,23 @@ int POMTAB() {
     int old;
     ~EventMask() { con.set_event_mask(old); }
   } mask{con, con.set_event_mask(con::INKEY_ALL)};
-  while (result == 2) {
+  con::ModalLoop loop;
+  loop.draw = [&] {
     if (previous == con::K_RBUTTONUP && con.bindings().bound(con::K_RBUTTONUP)) {
       std::vector<Value> args = {Value("POMTAB"), Value(c.line()), Value("")};
       con.bindings().find(con::K_RBUTTONUP)->call(xb::Args(args.data(), args.size()));
     }
     if (previous != con::K_MOUSEMOVE) ZAPL_REK(c);
-    const con::KeyEvent k = con.read_key();
+  };
+  loop.on_key = [&](const con::KeyEvent& k) {
     c.set(Var::ZN, Value(k.code));
     if (k.code != con::K_MOUSEMOVE) ZGAS_REK(c);
     previous = k.code;
     result = handle(*r, k);
     c.set_num(Var::WYJ, result);
-  }
+    return result == 2 ? con::Turn::Go : con::Turn::End;
+  };
+  con::run_modal(con, loop);
   return result == 1 ? 1 : 0;
 }
 
@@ -402,22 +410,23 @@ int EWIDTAB(const LookupSpec& spec) {
   c.set(Var::AM_P, Value::array({Value("Ds_")}));
   c.conj = conj_default();
   runs().push_back(&run);
-  const con::SavedRect screen = con.save(0, 0, con.max_row(), con.max_col());
-  if (spec.hint_line) con.write_at(menu_row(), 0, xb::padr(xb::pl(kHint), con.max_col() + 1));
   int result = 0;
   bool empty = false;
-  try {
-    if (USTAWRAMKE()) result = POMTAB();
-    else empty = true;
-  } catch (...) {
-    // An error leaves the screen as it was when it happened, for the error
-    // handler to show over it.
+  {
+    con::ScreenKeeper screen(con);
+    if (spec.hint_line) con.write_at(menu_row(), 0, xb::padr(xb::pl(kHint), con.max_col() + 1));
+    try {
+      if (USTAWRAMKE()) result = POMTAB();
+      else empty = true;
+    } catch (...) {
+      // An error leaves the screen as it was when it happened, for the error
+      // handler to show over it.
+      screen.release();
+      runs().pop_back();
+      throw;
+    }
     runs().pop_back();
-    throw;
   }
-  runs().pop_back();
-  if (spec.search && !run.field.empty()) con.restore(run.field);
-  con.restore(screen);
   if (window) ui::DLGALERTEPILOG();
   if (empty) ui::KOMENT(xb::pl("Brak pozycji."), std::nullopt, true);
   return result;

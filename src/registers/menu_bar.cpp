@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "console/console.h"
+#include "console/screen_keeper.h"
 #include "console/keys.h"
 #include "dbf/work_areas.h"
 #include "registers/dictionaries.h"
@@ -424,19 +425,19 @@ void menu_loop(const Value& bar_value, const LoopHooks& h) {
     h.unbind_keys();
   };
   bind();
-  while (true) {
-    bar->bar().draw(con, menu_row());
-    const con::KeyEvent e = con.read_key();
-    if (e.code == con::K_ESC) break;
+  con::ModalLoop loop;
+  loop.draw = [&] { bar->bar().draw(con, menu_row()); };
+  loop.on_key = [&](const con::KeyEvent& e) {
+    if (e.code == con::K_ESC) return con::Turn::End;
     int code = e.code;
     if (bar->bar().opens(con, e, menu_row())) {
-      if (bar->bar().run(con, menu_row(), e) <= 0) continue;
+      if (bar->bar().run(con, menu_row(), e) <= 0) return con::Turn::Go;
       code = con::K_MENUEVENT;
     }
     const xb::BlockPtr b = con.bindings().find(code);
     if (!b) {
       if (h.click && (code == con::K_LBUTTONDOWN || code == con::K_LDBLCLK)) h.click(e);
-      continue;
+      return con::Turn::Go;
     }
     unbind();
     b->call({});
@@ -445,12 +446,14 @@ void menu_loop(const Value& bar_value, const LoopHooks& h) {
       // read; here the loop ends at once, so the Esc is not left behind (the
       // key is only taken away: what it was is known already).
       if (con.buffered_keys() > 0 && con.next_key().code == con::K_ESC) (void)con.read_key();
-      break;
+      return con::Turn::End;
     }
-    if (window_leave_requested()) break;
+    if (window_leave_requested()) return con::Turn::End;
     bind();
     h.after();
-  }
+    return con::Turn::Go;
+  };
+  con::run_modal(con, loop);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/screen_keeper.h"
 #include "console/keys.h"
 #include "dbf/table_routines.h"
 #include "dbf/work_area.h"
@@ -113,7 +114,7 @@ bool last_key_esc() { return console().last_key() == con::K_ESC; }
 
 void search(ListContext& c) {
   con::Console& con = console();
-  const con::SavedRect last = con.save(con.max_row(), 0, con.max_row(), con.max_col());
+  con::ScreenKeeper last(con, con.max_row(), 0, con.max_row(), con.max_col());
   c.set(Var::F, Value("S"));
   if (!xb::memvar::exists("SZUK")) {
     clear_last_row();
@@ -123,7 +124,6 @@ void search(ListContext& c) {
   } else {
     call_by_name("SZUK_EW");
   }
-  con.restore(last);
 }
 
 void add(ListContext& c) {
@@ -248,10 +248,11 @@ void group(ListContext& c) {
 }
 
 void print(ListContext& c) {
+  con::ScreenKeeper screen(console());
+  // The report's callbacks find the register's screen by name as well.
   xb::memvar::make_private("EKR_PW") = ui::SSCREEN();
   c.set(Var::F, Value("W"));
   rpt::WYDRUK(Value(), Value(), "");
-  if (const Value* saved = xb::memvar::find("EKR_PW")) ui::RSCREEN(*saved);
 }
 
 void special(ListContext& c, int* last_choice) {
@@ -447,6 +448,32 @@ bool run_menu_command(ListContext& c, int k, int* special_choice) {
 
 }  // namespace record_register
 
+namespace {
+
+// One command of the register's bar (its callback FUNC_C stands in for the
+// commands other than the writes).
+void run_bar_command(ListContext& c, int k, int* special_choice) {
+  switch (k) {
+    case 4: add(c); break;
+    case 5:
+      if (c.num(Var::IL_REK) > 0) update(c);
+      break;
+    case 6:
+      ZAPL_REK(c);
+      if (c.num(Var::IL_REK) > 0) remove(c);
+      break;
+    default:
+      if (c.get(Var::FUNC_C).is_str() && !c.text(Var::FUNC_C).empty()) command(c);
+      else if (k == 2 || k == 3) next_or_previous(c, k == 2);
+      else if (k == 1) search(c);
+      else if (k == 7) group(c);
+      else if (k == 8) print(c);
+      else if (k == 9) special(c, special_choice);
+  }
+}
+
+}  // namespace
+
 void EWIDENGR(const RegisterSpec& spec) {
   xb::RoutineFrame frame("EWIDENGR");
   ListContext c(ListContext::Kind::Register);
@@ -454,13 +481,19 @@ void EWIDENGR(const RegisterSpec& spec) {
   record_register::start(c, false);
   int special_choice = 1;
   con::Console& con = console();
-  while (true) {
+  con::CursorShape cursor{};
+  con::ModalLoop loop;
+  loop.draw = [&] {
     module().save_on_leaving = false;
     c.set(Var::F, Value(" "));
-    const con::CursorShape cursor = con.set_cursor(con::CursorShape::None);
+    cursor = con.set_cursor(con::CursorShape::None);
     ZAPL_REK(c);
     con.clear(menu_row(), 0, menu_row(), con.max_col());
     SETT();
+  };
+  // The register's keys are read by its command bar: the chosen command
+  // (MW_K) is what the loop dispatches.
+  loop.read = [&] {
     Value helps = c.get(Var::EWGRHELP);
     const Value rect =
         Value::array({Value(c.top()), Value(c.left()), Value(c.num(Var::X_WKL)), Value(c.right())});
@@ -469,6 +502,9 @@ void EWIDENGR(const RegisterSpec& spec) {
     UNSETT();
     con.set_cursor(cursor);
     if (c.leaving) c.set_num(Var::MW_K, 0);
+    return con::KeyEvent{c.num(Var::MW_K)};
+  };
+  loop.on_key = [&](const con::KeyEvent&) {
     if (!c.flag(Var::WSK_KON)) {
       c.set(Var::WSK_KON, Value(true));
     } else {
@@ -476,30 +512,16 @@ void EWIDENGR(const RegisterSpec& spec) {
       ZGAS_REK(c);
       const int k = c.num(Var::MW_K);
       if (k > 0) call_by_name("STARTFUN", {Value(label_letter(c, k))});
-      if (k == 0 || k == 10) break;
-      switch (k) {
-        case 4: add(c); break;
-        case 5:
-          if (c.num(Var::IL_REK) > 0) update(c);
-          break;
-        case 6:
-          ZAPL_REK(c);
-          if (c.num(Var::IL_REK) > 0) remove(c);
-          break;
-        default:
-          if (c.get(Var::FUNC_C).is_str() && !c.text(Var::FUNC_C).empty()) command(c);
-          else if (k == 2 || k == 3) next_or_previous(c, k == 2);
-          else if (k == 1) search(c);
-          else if (k == 7) group(c);
-          else if (k == 8) print(c);
-          else if (k == 9) special(c, &special_choice);
-      }
+      if (k == 0 || k == 10) return con::Turn::End;
+      run_bar_command(c, k, &special_choice);
     }
     ENDEWID(c.num(Var::MW_K), module().save_on_leaving);
-    if (c.num(Var::MW_K) <= 0) break;
+    if (c.num(Var::MW_K) <= 0) return con::Turn::End;
     const std::string letter = label_letter(c, c.num(Var::MW_K));
     call_by_name("ENDFUN", {letter.empty() ? Value() : Value(letter)});
-  }
+    return con::Turn::Go;
+  };
+  con::run_modal(con, loop);
   ui::CLEARCONTEXT(false);
 }
 
