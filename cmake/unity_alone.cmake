@@ -28,10 +28,7 @@ set(ZV_UNITY_ALONE
   src/fk/settings/parameter_screens.cpp
   src/fk/shell/menu_tree.cpp
   src/fk/shell/shell.cpp
-  src/registers/lookup_list.cpp
-  src/registers/menu_bar.cpp
   src/registers/record_register.cpp
-  src/registers/register_windows.cpp
   src/reports/export_run.cpp
   src/session/change_register.cpp
   src/session/end_of_work.cpp
@@ -48,7 +45,6 @@ set(ZV_UNITY_ALONE
   tests/ntx/ntx_build_test.cpp
   tests/ntx/ntx_share_test.cpp
   tests/ntx/ntx_tree_test.cpp
-  tests/registers/form_print_test.cpp
   tests/reports/nprint_test.cpp
   tests/reports/printer_setup_test.cpp
   tests/session/change_register_test.cpp

@@ -105,11 +105,6 @@ void show_help_line(BarItem& it) {
   xb::routines::call(xb::rn::DISPHELPLINE, xb::Args(&record, 1));
 }
 
-int mouse_code(const char* var, int dflt) {
-  const Value* v = xb::memvar::find(var);
-  return v && v->is_num() ? int(v->num()) : dflt;
-}
-
 // A click of the active button over the current pane's list: its scroll
 // marks step one line, a line below (above) the current one steps down (up)
 // that many records.  0: the click was elsewhere.

@@ -65,12 +65,6 @@ void unbind_keys() {
   ui::CZYT_DEF_KLAW();
 }
 
-bool user_right(int level) {
-  if (!xb::routines::exists(xb::rn::USER_RIGHT)) return true;
-  std::vector<Value> args = {Value(level)};
-  return xb::routines::call(xb::rn::USER_RIGHT, xb::Args(args.data(), args.size())).bool_or(false);
-}
-
 // Whatever way the form ends: both tables closed (the record written
 // before its lock goes), the operation table back to its defaults, the key
 // bindings as they were, the form mode as before.

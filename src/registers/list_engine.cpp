@@ -9,6 +9,7 @@
 #include "dbf/table_routines.h"
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
+#include "registers/internal/common.h"
 #include "ui/colors.h"
 #include "ui/status_line.h"
 #include "xbase/cp852.h"
@@ -22,11 +23,11 @@ using xb::Value;
 
 namespace {
 
+using internal::console;
+
 int g_menu_row = 0;
 bool g_conj = false;
 
-
-con::Console& console() { return con::active_console(); }
 
 bool empty_scope(const Value& scope) {
   return scope.is_nil() || (scope.is_str() && xb::alltrim(scope.str()).empty());

@@ -11,6 +11,7 @@
 #include "dbf/order.h"
 #include "dbf/table_routines.h"
 #include "dbf/work_area.h"
+#include "registers/internal/common.h"
 #include "registers/list_context.h"
 #include "registers/list_engine.h"
 #include "ui/colors.h"
@@ -31,6 +32,9 @@ using xb::Value;
 
 namespace {
 
+using internal::console;
+using internal::mouse_code;
+
 // One running look-up list: its context, the arguments it was opened with
 // and what the search field covered (put back when the search text is
 // emptied; the list's own screen is put back as a whole at its end).
@@ -44,13 +48,6 @@ std::vector<Run*>& runs() {
   return r;
 }
 Run* current_run() { return runs().empty() ? nullptr : runs().back(); }
-
-con::Console& console() { return con::active_console(); }
-
-int mouse_code(const char* var, int dflt) {
-  const Value* v = xb::memvar::find(var);
-  return v && v->is_num() ? int(v->num()) : dflt;
-}
 
 const char* kHint = "Strzałki, Home, End, PgUp ,PgDn - przeglądanie    Esc - koniec przeglądania";
 

@@ -9,6 +9,7 @@
 #include "console/screen_keeper.h"
 #include "console/keys.h"
 #include "dbf/work_areas.h"
+#include "registers/internal/common.h"
 #include "registers/dictionaries.h"
 #include "registers/key_names.h"
 #include "registers/list_context.h"
@@ -32,6 +33,11 @@ using xb::Value;
 
 namespace {
 
+using internal::areas;
+using internal::console;
+using internal::state;
+using internal::user_right;
+
 // The register commands of the bar, in order: caption, its letter keys.
 struct Command {
   const char* caption;
@@ -41,25 +47,11 @@ constexpr Command kCommands[9] = {{"~Szukaj", 83, 115},    {"~Następny", 78, 11
                                   {"~Dopisz", 68, 100},    {"~Aktualizuj", 65, 97}, {"~Kasuj", 75, 107},
                                   {"~Grupa", 71, 103},     {"~Wydrukuj", 87, 119}, {"~F-Spec", 70, 102}};
 
-con::Console& console() { return con::active_console(); }
-dbf::WorkAreas* areas() { return dbf::WorkAreas::installed(); }
-
-struct Module {
+struct MenuBarState {
   std::shared_ptr<BJytMenu> current;      // the bar of the "NM" routines
   std::shared_ptr<BJytMenu> last_submenu;
   BJytMenu* drawn = nullptr;              // the bar a register shows now
 };
-Module& module() {
-  static Module m;
-  return m;
-}
-
-bool user_right(int level) {
-  if (!xb::routines::exists(xb::rn::USER_RIGHT)) return true;
-  std::vector<Value> args = {Value(level)};
-  return xb::routines::call(xb::rn::USER_RIGHT, xb::Args(args.data(), args.size())).bool_or(false);
-}
-
 std::vector<int> key_list(const Value& keys) {
   std::vector<int> out;
   if (keys.is_num()) out.push_back(int(keys.num()));
@@ -77,7 +69,7 @@ Value block(std::function<void()> f) {
 }
 
 void redraw_bar(BJytMenu& m) {
-  if (module().drawn == &m && con::has_active_console()) m.bar().draw(console(), menu_row());
+  if (state<MenuBarState>().drawn == &m && con::has_active_console()) m.bar().draw(console(), menu_row());
 }
 
 }  // namespace
@@ -236,7 +228,7 @@ Value SETMENU(const Value& items) {
     } else if (action.is_array()) {
       Value sub = SETMENU(action);
       if (!menu_of(sub)) continue;
-      module().last_submenu = menu_of(sub);
+      state<MenuBarState>().last_submenu = menu_of(sub);
       m->AddItem(caption, sub, keys);
     }
   }
@@ -244,10 +236,10 @@ Value SETMENU(const Value& items) {
 }
 
 void SETEWIDMENUBAR(const Value& bar) {
-  if (std::shared_ptr<BJytMenu> m = menu_of(bar)) module().current = m;
+  if (std::shared_ptr<BJytMenu> m = menu_of(bar)) state<MenuBarState>().current = m;
 }
 
-std::shared_ptr<BJytMenu> current_menu_bar() { return module().current; }
+std::shared_ptr<BJytMenu> current_menu_bar() { return state<MenuBarState>().current; }
 
 void ACTIVATEMENU(const Value& bar) {
   std::shared_ptr<BJytMenu> m = menu_of(bar);
@@ -287,7 +279,7 @@ void REDACTHOTACT(Value& hot, Value& actions) {
 namespace {
 
 std::shared_ptr<BJytMenu> nm_target(int position) {
-  std::shared_ptr<BJytMenu> m = module().current;
+  std::shared_ptr<BJytMenu> m = state<MenuBarState>().current;
   if (!m || position < 1 || position > m->count() || position > 9) return nullptr;
   if (m->caption(position) != xb::pl(kCommands[position - 1].caption)) return nullptr;
   return m;
@@ -343,16 +335,16 @@ class RegisterGuard {
       : keys_(console().bindings().save_range(INT_MIN / 2, INT_MAX / 2)),
         mask_(console().event_mask()),
         cursor_(console().cursor_shape()),
-        drawn_(module().drawn),
-        current_(module().current) {}
+        drawn_(state<MenuBarState>().drawn),
+        current_(state<MenuBarState>().current) {}
   ~RegisterGuard() {
     console().bindings().restore_range(INT_MIN / 2, INT_MAX / 2, keys_);
     console().set_event_mask(mask_);
     console().set_cursor(cursor_);
-    module().drawn = drawn_;
+    state<MenuBarState>().drawn = drawn_;
     // The register's bar runs commands of a register that is gone: the bar
     // of before is current again.
-    module().current = current_;
+    state<MenuBarState>().current = current_;
   }
   RegisterGuard(const RegisterGuard&) = delete;
   RegisterGuard& operator=(const RegisterGuard&) = delete;
@@ -416,7 +408,7 @@ void menu_loop(const Value& bar_value, const LoopHooks& h) {
     h.bind_keys();
     bar->SetHotKeys();
     SETEWIDMENUBAR(bar_value);
-    module().drawn = bar.get();
+    state<MenuBarState>().drawn = bar.get();
     con.bindings().bind(con::K_MENUEVENT, menu_event);
   };
   auto unbind = [&] {

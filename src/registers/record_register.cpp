@@ -10,6 +10,7 @@
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
 #include "session/change_register.h"
+#include "registers/internal/common.h"
 #include "registers/dictionaries.h"
 #include "registers/internal/entry_rows.h"
 #include "registers/list_context.h"
@@ -37,6 +38,10 @@ using xb::Value;
 
 namespace {
 
+using internal::console;
+using internal::state;
+using internal::user_right;
+
 constexpr const char* kCallbacks[10] = {"Ds_", "Szuk", "grup", "nag", "Str_", "Rp_", "Us_", "Gt_", "Sp_", "Kas_"};
 constexpr const char* kLabels[10] = {"Szukaj", "Następny", "Poprzedni", "Dopisz", "Aktualizuj",
                                      "Kasuj",  "Grupa",    "Wydrukuj",  "F-spec", "Zakończ"};
@@ -45,26 +50,14 @@ constexpr const char* kHelp[10] = {"_L_SZUKAJ", "_L_NASTĘPN", "_L_POPRZED", "_L
 constexpr int kNavigation[9] = {con::K_UP, con::K_MWFORWARD, con::K_DOWN, con::K_MWBACKWARD, con::K_PGUP,
                                 con::K_PGDN, con::K_HOME, con::K_END, con::K_F10};
 
-struct Module {
+struct RegisterState {
   bool save_on_leaving = false;
   con::KeyBindings::Saved kept;  // SECUNSETT
   std::vector<std::pair<int, xb::BlockPtr>> ours;
 };
-Module& module() {
-  static Module m;
-  return m;
-}
-
-con::Console& console() { return con::active_console(); }
-
 Value call_by_name(std::string_view name, std::vector<Value> args = {}) {
   if (!xb::routines::exists(name)) return Value();
   return xb::routines::call(name, xb::Args(args.data(), args.size()));
-}
-
-bool user_right(int level) {
-  std::vector<Value> args = {Value(level)};
-  return xb::routines::call(xb::rn::USER_RIGHT, xb::Args(args.data(), args.size())).bool_or(false);
 }
 
 int current_row(ListContext& c) { return line_row(c, c.line()); }
@@ -98,7 +91,7 @@ xb::BlockPtr navigation_block(int key) {
 }
 
 const std::vector<std::pair<int, xb::BlockPtr>>& navigation_blocks() {
-  auto& ours = module().ours;
+  auto& ours = state<RegisterState>().ours;
   if (ours.empty())
     for (int k : kNavigation) ours.push_back({k, navigation_block(k)});
   return ours;
@@ -484,7 +477,7 @@ void EWIDENGR(const RegisterSpec& spec) {
   con::CursorShape cursor{};
   con::ModalLoop loop;
   loop.draw = [&] {
-    module().save_on_leaving = false;
+    state<RegisterState>().save_on_leaving = false;
     c.set(Var::F, Value(" "));
     cursor = con.set_cursor(con::CursorShape::None);
     ZAPL_REK(c);
@@ -515,7 +508,7 @@ void EWIDENGR(const RegisterSpec& spec) {
       if (k == 0 || k == 10) return con::Turn::End;
       run_bar_command(c, k, &special_choice);
     }
-    ENDEWID(c.num(Var::MW_K), module().save_on_leaving);
+    ENDEWID(c.num(Var::MW_K), state<RegisterState>().save_on_leaving);
     if (c.num(Var::MW_K) <= 0) return con::Turn::End;
     const std::string letter = label_letter(c, c.num(Var::MW_K));
     call_by_name("ENDFUN", {letter.empty() ? Value() : Value(letter)});
@@ -540,13 +533,13 @@ void UNSETT() {
 
 void SECUNSETT() {
   std::vector<int> keys(std::begin(kNavigation), std::end(kNavigation));
-  module().kept.clear();
+  state<RegisterState>().kept.clear();
   for (const auto& k : console().bindings().save(keys))
-    if (k.second) module().kept.push_back(k);
-  for (const auto& k : module().kept) console().bindings().unbind(k.first);
+    if (k.second) state<RegisterState>().kept.push_back(k);
+  for (const auto& k : state<RegisterState>().kept) console().bindings().unbind(k.first);
 }
 
-void SECSETT() { console().bindings().restore(module().kept); }
+void SECSETT() { console().bindings().restore(state<RegisterState>().kept); }
 
 Value SETTABKLAW(const Value& saved) {
   con::KeyBindings& b = console().bindings();
@@ -571,8 +564,8 @@ Value SETTABKLAW(const Value& saved) {
 }
 
 bool SETMWEWID(std::optional<bool> on) {
-  const bool old = module().save_on_leaving;
-  if (on) module().save_on_leaving = *on;
+  const bool old = state<RegisterState>().save_on_leaving;
+  if (on) state<RegisterState>().save_on_leaving = *on;
   return old;
 }
 

@@ -10,6 +10,7 @@
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
 #include "frame/error_texts.h"
+#include "registers/internal/common.h"
 #include "registers/dictionaries.h"
 #include "registers/key_names.h"
 #include "registers/menu_bar.h"
@@ -28,6 +29,9 @@ using xb::Value;
 
 namespace {
 
+using internal::areas;
+using internal::state;
+
 // The saved areas reach as far as the areas a module uses.
 constexpr int kSavedAreas = 512;
 // The window: drawing area 24 x 79 at row 1, column 1 (its frame, with the
@@ -43,7 +47,7 @@ struct RegWindow {
   std::optional<int> line;       // its register's line when it stepped aside
 };
 
-struct Module {
+struct WindowsState {
   std::vector<std::string> titles;                // every title opened in the run
   std::vector<std::unique_ptr<RegWindow>> open;   // the windows that exist
   std::vector<RegWindow*> chain;                  // running now, bottom first
@@ -51,15 +55,8 @@ struct Module {
   std::optional<WindowResume> resume;             // for the register starting again
   SavedAreas last_saved;                          // MTSAVEAREAS by name
 };
-Module& module() {
-  static Module m;
-  return m;
-}
-
-dbf::WorkAreas* areas() { return dbf::WorkAreas::installed(); }
-
 RegWindow* find_open(const std::string& title) {
-  for (auto& w : module().open)
+  for (auto& w : state<WindowsState>().open)
     if (w->title == title) return w.get();
   return nullptr;
 }
@@ -67,7 +64,7 @@ RegWindow* find_open(const std::string& title) {
 // Takes a window out of the list; the caller keeps it alive while it
 // still uses it.
 std::unique_ptr<RegWindow> forget(RegWindow* w) {
-  auto& open = module().open;
+  auto& open = state<WindowsState>().open;
   std::unique_ptr<RegWindow> out;
   for (auto it = open.begin(); it != open.end(); ++it)
     if (it->get() == w) {
@@ -75,7 +72,7 @@ std::unique_ptr<RegWindow> forget(RegWindow* w) {
       open.erase(it);
       break;
     }
-  if (module().target == w) module().target = nullptr;
+  if (state<WindowsState>().target == w) state<WindowsState>().target = nullptr;
   return out;
 }
 
@@ -109,7 +106,7 @@ void store_position(const std::string& title, con::WindowId id) {
 // Runs a window's action in its console window over its own work areas;
 // whatever ran below gets its areas back afterwards.
 bool run_window(RegWindow& w, const SavedAreas& own) {
-  Module& m = module();
+  WindowsState& m = state<WindowsState>();
   std::unique_ptr<RegWindow> gone;  // a window closed here lives until the end
   con::Console& con = con::active_console();
   const SavedAreas caller = MTSAVEAREAS();
@@ -143,7 +140,7 @@ bool run_window(RegWindow& w, const SavedAreas& own) {
   w.running = true;
   m.chain.push_back(&w);
   struct Leave {
-    Module& m;
+    WindowsState& m;
     RegWindow& w;
     ~Leave() {
       if (!m.chain.empty() && m.chain.back() == &w) m.chain.pop_back();
@@ -177,7 +174,7 @@ bool run_window(RegWindow& w, const SavedAreas& own) {
 }
 
 bool bring_to_top(RegWindow& w) {
-  Module& m = module();
+  WindowsState& m = state<WindowsState>();
   if (!m.chain.empty() && m.chain.back() == &w) return true;
   if (w.running) {
     // Lower in the chain: the windows above step aside as their registers
@@ -214,7 +211,7 @@ SavedAreas MTSAVEAREAS() {
     sa.driver = a->driver();
     s.areas.push_back(std::move(sa));
   }
-  module().last_saved = s;
+  state<WindowsState>().last_saved = s;
   return s;
 }
 
@@ -276,7 +273,7 @@ Value saved_areas_value(const SavedAreas& s) {
 
 SavedAreas saved_areas_from(const Value& v) {
   SavedAreas s;
-  s.current = module().last_saved.current;
+  s.current = state<WindowsState>().last_saved.current;
   if (!v.is_array()) return s;
   for (const Value& e : v.items()) {
     if (!e.is_array() || e.items().size() < 5) continue;
@@ -329,7 +326,7 @@ bool EWGRDOMT(const Value& key, const Value& action, const Value& title) {
     }
     if (!CONDRIGHT(key, Dict::Actions)) return false;
   }
-  Module& m = module();
+  WindowsState& m = state<WindowsState>();
   if (std::find(m.titles.begin(), m.titles.end(), name) == m.titles.end()) m.titles.push_back(name);
   return MASTERMTEWID(act, name, MTSAVEAREAS());
 }
@@ -341,8 +338,8 @@ bool MASTERMTEWID(const Value& action, const std::string& title, const SavedArea
   w->title = title;
   w->action = action;
   RegWindow& ref = *w;
-  module().open.push_back(std::move(w));
-  module().resume.reset();
+  state<WindowsState>().open.push_back(std::move(w));
+  state<WindowsState>().resume.reset();
   return run_window(ref, areas);
 }
 
@@ -353,12 +350,12 @@ Value SETRUNEWIDMT(const Value& item) {
 
 Value CHECKMTEWID() {
   Value out = Value::array();
-  for (const auto& w : module().open) out.items().push_back(Value(w->title));
+  for (const auto& w : state<WindowsState>().open) out.items().push_back(Value(w->title));
   return out;
 }
 
 bool MTAKTYWNE() {
-  Module& m = module();
+  WindowsState& m = state<WindowsState>();
   if (m.open.empty()) {
     tell(xb::pl("Nie ma otwartych okien ewidencji."));
     return false;
@@ -372,23 +369,23 @@ bool MTAKTYWNE() {
 }
 
 bool window_leave_requested() {
-  const Module& m = module();
+  const WindowsState& m = state<WindowsState>();
   return m.target && !m.chain.empty() && m.chain.back() != m.target;
 }
 
 void note_window_line(int line) {
-  if (!module().chain.empty()) module().chain.back()->line = line;
+  if (!state<WindowsState>().chain.empty()) state<WindowsState>().chain.back()->line = line;
 }
 
 std::optional<WindowResume> take_window_resume() {
-  std::optional<WindowResume> r = std::move(module().resume);
-  module().resume.reset();
+  std::optional<WindowResume> r = std::move(state<WindowsState>().resume);
+  state<WindowsState>().resume.reset();
   return r;
 }
 
-std::string current_window_title() { return module().chain.empty() ? std::string() : module().chain.back()->title; }
+std::string current_window_title() { return state<WindowsState>().chain.empty() ? std::string() : state<WindowsState>().chain.back()->title; }
 
-void reset_register_windows() { module() = Module(); }
+void reset_register_windows() { state<WindowsState>() = WindowsState(); }
 
 void register_register_windows() {
   namespace r = xb::routines;
@@ -400,11 +397,11 @@ void register_register_windows() {
   r::define("MTSAVEAREAS", [](xb::Args) { return saved_areas_value(MTSAVEAREAS()); });
   r::define("MTRESTAREAS", [](xb::Args) {
     std::string failed;
-    const bool ok = MTRESTAREAS(module().last_saved, &failed);
+    const bool ok = MTRESTAREAS(state<WindowsState>().last_saved, &failed);
     if (!ok) tell(xb::pl("Nie można otworzyć zbioru ") + failed + ".");
     return Value(ok);
   });
-  r::define("MTRESTAREA", [](xb::Args a) { return Value(MTRESTAREA(module().last_saved, arg(a, 0))); });
+  r::define("MTRESTAREA", [](xb::Args a) { return Value(MTRESTAREA(state<WindowsState>().last_saved, arg(a, 0))); });
   r::define("SETRUNEWIDMT", [](xb::Args a) { return SETRUNEWIDMT(arg(a, 0)); });
   r::define(xb::rn::CHECKMTEWID, [](xb::Args) { return CHECKMTEWID(); });
   r::define("MTAKTYWNE", [](xb::Args) { return Value(MTAKTYWNE()); });

@@ -26,11 +26,12 @@ namespace reg::form {
 namespace {
 
 using form_test::block_args;
+using form_test::kCapture;
+using form_test::kHeaders;
+using form_test::kItems;
 using form_test::field;
 using xb::Value;
 
-constexpr int kItems = 10, kHeaders = 11;
-constexpr int kCapture = -38;  // Alt+F9
 constexpr int kCounts[3] = {100, 120, 30};
 
 class FormEngineTest : public testing::RegisterTest {

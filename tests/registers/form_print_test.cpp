@@ -29,13 +29,14 @@ namespace reg::form {
 namespace {
 
 using form_test::block_args;
+using form_test::kCapture;
+using form_test::kHeaders;
+using form_test::kItems;
 using form_test::field;
 using rpt::testing::kEol;
 using rpt::testing::kPage;
 using xb::Value;
 
-constexpr int kItems = 10, kHeaders = 11;
-constexpr int kCapture = -38;  // Alt+F9
 
 class FormPrintTest : public rpt::testing::ReportTest {
  protected:

@@ -16,6 +16,11 @@
 
 namespace form_test {
 
+// The two-pane tests' areas: the items' table and the headers'; and the key
+// a test binds to take a capture.
+inline constexpr int kItems = 10, kHeaders = 11;
+inline constexpr int kCapture = -38;  // Alt+F9
+
 // Table `name`.DBF in `dir`, open in `area` under its name, filled by
 // `fill` and indexed on `key` (`name`.NTX).
 template <class Fill>

@@ -16,6 +16,7 @@
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
 #include "registers/form_engine.h"
+#include "registers/internal/common.h"
 #include "registers/list_context.h"
 #include "xbase/args.h"
 #include "xbase/memvar.h"
@@ -24,6 +25,10 @@
 namespace reg::form {
 
 using xb::Value;
+using internal::areas;
+using internal::console;
+using internal::mouse_code;
+using internal::user_right;
 
 struct Pane {
   int area = 0, order = 1;
@@ -85,9 +90,6 @@ inline Engine& eng() {
   static Engine e;
   return e;
 }
-
-inline con::Console& console() { return con::active_console(); }
-inline dbf::WorkAreas* areas() { return dbf::WorkAreas::installed(); }
 
 inline bool has_n() { return eng().n.area > 0; }
 inline bool in_p() { return eng().cur == &eng().p; }
@@ -238,7 +240,6 @@ Value window_value(const Pane& pn);
 void F_FRMMHOME();
 void bind_keys();
 void unbind_keys();
-bool user_right(int level);
 void save_image();
 
 }  // namespace reg::form
