@@ -12,6 +12,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/screen_keeper.h"
 #include "console/keys.h"
 #include "dbf/order.h"
 #include "dbf/table_routines.h"
@@ -212,9 +213,9 @@ void return_trace_and_close() {
     }
 }
 
-void run_form(const FormSpec& s, const std::function<void()>& menu_loop) {
+// Step 2: form mode, load, open P, the help lines, open N, assign.
+void open_panes(const FormSpec& s) {
   Engine& e = eng();
-  // Step 2: form mode, load, open P, the help lines, open N, assign.
   {
     std::vector<Value> a = {Value(s.p_area), Value(s.n_area)};
     run_op(kLoad, a);
@@ -240,14 +241,18 @@ void run_form(const FormSpec& s, const std::function<void()>& menu_loop) {
     e.cur = &e.p;
     select(e.p);
   }
-  // Step 3: the positions by the exit code.
-  if (menu_loop) SETEXIT(1);
+}
+
+// Step 3: the positions by the exit code; answers the pane to start in.
+int position_panes(const FormSpec& s, bool window_menu) {
+  Engine& e = eng();
+  if (window_menu) SETEXIT(1);
   const int code = SETEXIT(std::nullopt);
   if (has_n()) position_pane(e.n, code);
   // The items follow the header: their scope reads the header's record.
   int focus = s.focus;
   position_pane(e.p, code == 1 ? 1 : (code == 3 ? 3 : (code == 0 || code == 2 ? code : -1)), &focus);
-  if (menu_loop) {
+  if (window_menu) {
     // The window-menu variant starts once more from the remembered keys
     // (a register window coming back finds its records); a key not found
     // again leaves the position found above.
@@ -268,7 +273,12 @@ void run_form(const FormSpec& s, const std::function<void()>& menu_loop) {
   e.cur = &e.p;
   select(e.p);
   load_values(e.p);
-  // Step 5: draw.
+  return focus;
+}
+
+// Step 5: draw both panes, the one to start in last.
+void draw_panes(int focus) {
+  Engine& e = eng();
   auto draw_pane = [&](Pane& pn) {
     e.cur = &pn;
     select(pn);
@@ -291,32 +301,38 @@ void run_form(const FormSpec& s, const std::function<void()>& menu_loop) {
     draw_pane(e.p);
   }
   save_marks(*e.cur);
-  // Step 7: the command loop, or the menu bar's loop of the window-menu
-  // variant (it runs the commands itself through run_command).
-  if (menu_loop) {
-    save_marks(*e.cur);
-    menu_loop();
-    return_trace_and_close();
-    return;
-  }
-  // Step 7: the command loop.
-  while (true) {
+}
+
+// Step 7: the command loop.  The form's keys are read by its command bar:
+// the command it answers is what the loop dispatches.
+void command_loop() {
+  Engine& e = eng();
+  con::CursorShape cursor{};
+  con::ModalLoop loop;
+  loop.draw = [&] {
     ++e.epoch;
     if (e.command >= 1 && e.command <= 10) e.last_command = e.command;
-    const con::CursorShape cursor = console().set_cursor(con::CursorShape::None);
+    cursor = console().set_cursor(con::CursorShape::None);
     highlight();
     bind_keys();
     e.mouse_steps = 0;
     set_form_var("MW_K", Value(e.command));
+  };
+  loop.read = [&] {
     e.command = choose();
     set_form_var("MW_K", Value(e.command));
     unbind_keys();
     console().set_cursor(cursor);
+    return con::KeyEvent{e.command};
+  };
+  loop.on_key = [&](const con::KeyEvent&) {
+    // A command the loop goes on after (a position of the bar, a movement,
+    // a key callback's 99).
+    const auto goes_on = [](int k) { return k == 99 || (k >= 1 && k <= 21); };
     // A global key ended the bar without a command (WSK_KON false).
     if (Value* kon = form_var("WSK_KON"); kon && kon->is_bool() && !kon->boolean()) {
       *kon = Value(true);
-      if (e.command == 99 || (e.command >= 1 && e.command <= 21)) continue;
-      break;
+      return goes_on(e.command) ? con::Turn::Go : con::Turn::End;
     }
     set_form_var("WSK_REPL", Value(false));
     ++e.epoch;  // the user's command: the table may have changed meanwhile
@@ -325,10 +341,24 @@ void run_form(const FormSpec& s, const std::function<void()>& menu_loop) {
     if (k == 10 || k == 0 || k == 23) {
       SETEXIT(k == 10 ? 0 : k == 0 ? 1 : 2);
       if (k == 23) save_image();
-      break;
+      return con::Turn::End;
     }
     dispatch(k);
-    if (!(k == 99 || (k >= 1 && k <= 21))) break;
+    return goes_on(k) ? con::Turn::Go : con::Turn::End;
+  };
+  con::run_modal(console(), loop);
+}
+
+void run_form(const FormSpec& s, const std::function<void()>& menu_loop) {
+  open_panes(s);
+  draw_panes(position_panes(s, bool(menu_loop)));
+  if (menu_loop) {
+    // The menu bar's loop of the window-menu variant runs the commands
+    // itself through run_command.
+    save_marks(*eng().cur);
+    menu_loop();
+  } else {
+    command_loop();
   }
   return_trace_and_close();
 }

@@ -53,8 +53,6 @@ using xb::Value;
 
 // --- entry and writes ---------------------------------------------------------------------
 
-bool last_key_esc() { return console().last_key() == con::K_ESC; }
-
 // F_FRMGET (row, mode, fields, flag): entry fields over the displayed
 // descriptors' values, with their validation and pre-entry callbacks.
 void d_get(xb::Args a) {

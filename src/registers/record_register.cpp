@@ -39,6 +39,7 @@ using xb::Value;
 namespace {
 
 using internal::console;
+using internal::last_key_esc;
 using internal::state;
 using internal::user_right;
 
@@ -100,8 +101,6 @@ const std::vector<std::pair<int, xb::BlockPtr>>& navigation_blocks() {
 using internal::clear_last_row;
 using internal::EntryRows;
 using internal::escape_line;
-
-bool last_key_esc() { return console().last_key() == con::K_ESC; }
 
 // --- commands ---------------------------------------------------------------------
 
@@ -331,6 +330,34 @@ void USTZERO(ListContext& c) {
   }
 }
 
+// The bar's writes: 4 add, 5 update and 6 delete (these two on a record of
+// the register); false for another command.
+bool run_write(ListContext& c, int k) {
+  switch (k) {
+    case 4: add(c); return true;
+    case 5:
+      if (c.num(Var::IL_REK) > 0) update(c);
+      return true;
+    case 6:
+      ZAPL_REK(c);
+      if (c.num(Var::IL_REK) > 0) remove(c);
+      return true;
+    default: return false;
+  }
+}
+
+// One command of the register's bar (its callback FUNC_C stands in for the
+// commands other than the writes).
+void run_bar_command(ListContext& c, int k, int* special_choice) {
+  if (run_write(c, k)) return;
+  if (c.get(Var::FUNC_C).is_str() && !c.text(Var::FUNC_C).empty()) command(c);
+  else if (k == 2 || k == 3) next_or_previous(c, k == 2);
+  else if (k == 1) search(c);
+  else if (k == 7) group(c);
+  else if (k == 8) print(c);
+  else if (k == 9) special(c, special_choice);
+}
+
 }  // namespace
 
 RegisterSpec RegisterSpec::from_args(xb::Args a) {
@@ -419,18 +446,11 @@ bool run_menu_command(ListContext& c, int k, int* special_choice) {
     return false;
   }
   c.set(Var::WSK_REPL, Value(false));
+  if (run_write(c, k)) return true;
   switch (k) {
     case 1: search(c); break;
     case 2:
     case 3: next_or_previous(c, k == 2); break;
-    case 4: add(c); break;
-    case 5:
-      if (c.num(Var::IL_REK) > 0) update(c);
-      break;
-    case 6:
-      ZAPL_REK(c);
-      if (c.num(Var::IL_REK) > 0) remove(c);
-      break;
     case 7: group(c); break;
     case 8: print(c); break;
     case 9: special(c, special_choice); break;
@@ -440,32 +460,6 @@ bool run_menu_command(ListContext& c, int k, int* special_choice) {
 }
 
 }  // namespace record_register
-
-namespace {
-
-// One command of the register's bar (its callback FUNC_C stands in for the
-// commands other than the writes).
-void run_bar_command(ListContext& c, int k, int* special_choice) {
-  switch (k) {
-    case 4: add(c); break;
-    case 5:
-      if (c.num(Var::IL_REK) > 0) update(c);
-      break;
-    case 6:
-      ZAPL_REK(c);
-      if (c.num(Var::IL_REK) > 0) remove(c);
-      break;
-    default:
-      if (c.get(Var::FUNC_C).is_str() && !c.text(Var::FUNC_C).empty()) command(c);
-      else if (k == 2 || k == 3) next_or_previous(c, k == 2);
-      else if (k == 1) search(c);
-      else if (k == 7) group(c);
-      else if (k == 8) print(c);
-      else if (k == 9) special(c, special_choice);
-  }
-}
-
-}  // namespace
 
 void EWIDENGR(const RegisterSpec& spec) {
   xb::RoutineFrame frame("EWIDENGR");

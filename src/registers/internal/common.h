@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/keys.h"
 #include "dbf/work_areas.h"
 #include "xbase/memvar.h"
 #include "xbase/routine_names.h"
@@ -25,6 +26,9 @@ inline bool user_right(int level) {
   std::vector<xb::Value> args = {xb::Value(level)};
   return xb::routines::call(xb::rn::USER_RIGHT, xb::Args(args.data(), args.size())).bool_or(false);
 }
+
+// Whether the last key the console read was Esc (an entry given up).
+inline bool last_key_esc() { return console().last_key() == con::K_ESC; }
 
 // The mouse code the application set in variable `var` (DODMOUSEBTN, ...),
 // else `dflt`.

@@ -27,6 +27,7 @@ namespace reg::form {
 using xb::Value;
 using internal::areas;
 using internal::console;
+using internal::last_key_esc;
 using internal::mouse_code;
 using internal::user_right;
 
@@ -195,7 +196,6 @@ bool line_down(bool scroll_list);
 bool line_up(bool scroll_list);
 
 // Entry and writes (form_writes.cpp).
-bool last_key_esc();
 void d_get(xb::Args a);
 void d_replace(xb::Args a);
 void d_appe(xb::Args a);
