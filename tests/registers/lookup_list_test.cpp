@@ -11,6 +11,7 @@
 #include "registers/list_context.h"
 #include "registers/register_fixture.h"
 #include "xbase/cp852.h"
+#include "xbase/error.h"
 #include "ui/colors.h"
 #include "ui/dropdown.h"
 #include "xbase/strfun.h"
@@ -98,6 +99,37 @@ TEST_F(LookupTest, SearchTextShowsWhileTypingAndTheScreenComesBack) {
   EXPECT_NE(shown.find("ŁOŚ"), std::string::npos) << shown;
   EXPECT_NE(con().screen_row(5).find("pod spodem"), std::string::npos);
   EXPECT_EQ(con().screen_text().find("ŁOŚ"), std::string::npos);
+}
+
+TEST_F(LookupTest, EmptiedSearchTextGivesBackWhatTheFieldCovered) {
+  names();
+  capture_on(con::K_F10);
+  script().key(con::K_F10);
+  script().text("ł");
+  script().key(con::K_F10);
+  script().key(con::K_BS);
+  script().key(con::K_F10);
+  script().key(con::K_ESC);
+  EXPECT_EQ(EWIDTAB(spec()), 0);
+  // The field is on the row below the list (the frame's bottom line).
+  const std::string before = snapshots_.at(0).at(9), typed = snapshots_.at(1).at(9), emptied = snapshots_.at(2).at(9);
+  EXPECT_NE(typed.find("Ł"), std::string::npos) << typed;
+  EXPECT_EQ(emptied, before);
+}
+
+TEST_F(LookupTest, AnErrorInTheListLeavesItOnTheScreenForTheErrorHandler) {
+  names();
+  con().write_at(5, 20, "pod spodem");
+  con().bindings().bind(con::K_F9, xb::make_block([](xb::Args) -> Value { throw xb::ErrorBreak(xb::Error{}); }));
+  script().key(con::K_DOWN);
+  script().key(con::K_F9);
+  EXPECT_THROW(EWIDTAB(spec()), xb::ErrorBreak);
+  const std::string shown = con().screen_text();
+  EXPECT_EQ(shown.find("pod spodem"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("BABA"), std::string::npos) << shown;
+  // A list started afterwards runs and gives the screen back.
+  script().key(con::K_ESC);
+  EXPECT_EQ(EWIDTAB(spec()), 0);
 }
 
 TEST_F(LookupTest, CurrentLineIsDrawnInTheHighlightColourWithItsMark) {
