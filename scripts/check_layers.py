@@ -7,10 +7,17 @@ holds it, and so does an included header.  Checks:
 
   - a layer includes only headers of its own layer or of layers below;
   - a routine is called by name (routines::call, call_if_defined, exists,
-    find) with a string only when its own layer registers that name; a name
-    registered in another layer, or nowhere in the tree (a routine of a part
-    not built here), is called through its constant in
+    find, and every function of the tree whose first parameter is an
+    xb::RoutineName, such as a layer's own call helper) with a literal, or
+    a literal becomes an xb::RoutineName (`RoutineName("NAME")`, a
+    `RoutineName k = "NAME"` constant), only when its own layer registers
+    that name; a name registered in another layer, or nowhere in the tree
+    (a routine of a part not built here), is called through its constant in
     src/xbase/routine_names.h, so a misspelt name does not compile;
+  - a name held in a variable becomes a RoutineName only through
+    RoutineName::held, never of a literal (that one goes to the call itself,
+    where it is checked), and no function taking a name as text hands it
+    straight to the registry (its callers' names would pass unchecked);
   - a name called from a layer is registered by that layer or a layer below
     (a hook declared there with its default, which an upper layer replaces
     with `define`), or by no layer at all: never only above the caller;
@@ -25,10 +32,12 @@ import re
 import sys
 
 NAME = r"[A-Z_][A-Z0-9_]*"
+# A literal name as xb::RoutineName accepts it (the registry ignores case).
+LITERAL = r"[A-Za-z_][A-Za-z0-9_]*"
 CONST = r"rn::(" + NAME + r")"
 # The name argument: a whole literal or a constant (a name put together at
-# run time, such as a prefix and a report's suffix, is not checked).
-ARG = r'\s*(?:"(' + NAME + r')"|(?:xb::)?' + CONST + r")(?=\s*[,)])"
+# run time goes through RoutineName::held and is not checked).
+ARG = r'\s*(?:"(' + LITERAL + r')"|(?:xb::)?' + CONST + r")(?=\s*[,)])"
 DEFINE = re.compile(r"\b(define|define_hook|define_placeholder|define_default)\(" + ARG)
 # A hook object of xbase/routines.h: `Hook name(rn::NAME, fallback)`.
 HOOK = re.compile(r"\bHook\s+\w+\s*[({]\s*(?:xb::)?" + CONST)
@@ -38,10 +47,22 @@ CALL_HOOK = re.compile(r"\bcall_hook\(\s*(?:xb::)?" + CONST)
 # constant of the file's name lists counts as registered there.
 DEFINE_VAR = re.compile(r"\b(define|define_hook|define_placeholder|define_default)\(\s*[a-z_][a-z_.]*\s*[,)]")
 LISTED = re.compile(r'(?<=[{,])\s*(?:"(' + NAME + r')"|(?:xb::)?' + CONST + r")\s*(?=[,}])")
-CALL = re.compile(r"(?:\b(?:xb::)?routines::|\br::|(?<![\w:.>]))(call_if_defined|call_hook|call|run_routine|text_of)\(" + ARG)
+# The registry's calls, and frame's call_hook (which takes a text).
+REGISTRY_CALLERS = ["call_if_defined", "call_hook", "call"]
 PROBE = re.compile(r"\b(?:(?:xb::)?routines::|r::)(exists|find)\(" + ARG)
+# A function taking a routine's name first: its calls are calls by name.
+TAKES_NAME = re.compile(r"\b([a-z_][a-z0-9_]*)\(\s*(?:const\s+)?(?:xb::)?RoutineName\s*&?\s+\w+")
+# A literal made a name outside a call: `RoutineName("X")`, `RoutineName k = "X"`.
+MADE = re.compile(r'\bRoutineName(?:\s+\w+\s*(?:=|[({]))?\s*(?:\(\s*)?"(' + LITERAL + r')"')
+HELD_LITERAL = re.compile(r'\bRoutineName::held\(\s*"[^"]*"\s*\)')
+# A function taking a name as text that hands it to the registry.
+WRAPPER = re.compile(r"\n(?:[\w:<>]+\s+)+(\w+)\((?:const\s+)?(?:std::string_view|const\s+char\s*\*|"
+                     r"const\s+std::string\s*&|std::string)\s*(\w+)[^)]*\)\s*\{\s*(?:if[^\n]*\n\s*)?"
+                     r"(?:return\s+)?(?:xb::)?routines::(?:call|call_if_defined|exists|find)\(\s*"
+                     r"(?:xb::)?RoutineName::held\(\s*\2\s*\)")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
-CONSTANT = re.compile(r"inline\s+constexpr\s+std::string_view\s+(" + NAME + r')\s*=\s*"(' + NAME + r')"\s*;')
+CONSTANT = re.compile(r"inline\s+constexpr\s+(?:std::string_view|RoutineName)\s+(" + NAME + r')\s*=\s*"('
+                      + NAME + r')"\s*;')
 NAMES_HEADER = "xbase/routine_names.h"
 
 
@@ -100,8 +121,13 @@ def check(root):
     registered = {}  # name -> set of layer ranks
     defines = {}  # name -> list of "file:line" registering it with `define`
     calls = []  # (rel, line, own, name, by_constant)
-    for rel, own, raw in sources(src, order):
-        text = without_comments(raw)
+    texts = [(rel, own, without_comments(raw)) for rel, own, raw in sources(src, order)]
+    callers = set(REGISTRY_CALLERS)
+    for rel, own, text in texts:
+        if not rel.startswith("xbase/"):
+            callers.update(m.group(1) for m in TAKES_NAME.finditer(text))
+    call = re.compile(r"(?:\b(?:xb::)?routines::|\br::|(?<![\w:.>]))(" + "|".join(sorted(callers)) + r")\(" + ARG)
+    for rel, own, text in texts:
         for no, line in enumerate(text.split("\n"), 1):
             m = INCLUDE.match(line)
             if m:
@@ -120,9 +146,19 @@ def check(root):
         if DEFINE_VAR.search(text):
             for m in LISTED.finditer(text):
                 registered.setdefault(m.group(1) or constants.get(m.group(2), m.group(2)), set()).add(own)
-        for pattern in (CALL, PROBE):
+        for pattern in (call, PROBE):
             for m in pattern.finditer(text):
-                calls.append((rel, line_of(text, m.start()), own, m.group(2) or m.group(3), m.group(3) is not None))
+                literal = m.group(2)
+                calls.append((rel, line_of(text, m.start()), own, literal.upper() if literal else m.group(3),
+                              m.group(3) is not None))
+        for m in MADE.finditer(text):
+            calls.append((rel, line_of(text, m.start()), own, m.group(1).upper(), False))
+        for m in HELD_LITERAL.finditer(text):
+            bad.append(f"src/{rel}:{line_of(text, m.start())}: RoutineName::held of a literal: pass the literal "
+                       f"itself, checked when compiled")
+        for m in WRAPPER.finditer(text):
+            bad.append(f"src/{rel}:{line_of(text, m.start() + 1)}: {m.group(1)} hands a routine's name given as text "
+                       f"to the registry unchecked: take an xb::RoutineName")
 
     for name, sites in sorted(defines.items()):
         if len(sites) > 1:

@@ -180,7 +180,7 @@ Value CONTROL(ListContext& c, int n, Value a, Value b, Value d) {
   if (!names.is_array() || size_t(n) > names.items().size()) return Value();
   const std::string name = names.items()[size_t(n - 1)].str_or() + c.text(Var::NT);
   auto& slot = c.callbacks[size_t(n - 1)];
-  if (slot.first != name || !slot.second) slot = {name, xb::routines::find(name)};
+  if (slot.first != name || !slot.second) slot = {name, xb::routines::find(xb::RoutineName::held(name))};
   if (!slot.second) return Value();
   std::vector<Value> args = {std::move(a), std::move(b), std::move(d), c.cargo};
   Value r = slot.second->call(xb::Args(args.data(), args.size()));

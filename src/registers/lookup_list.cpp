@@ -137,7 +137,7 @@ void call_tab(Run& r) {
   ListContext& c = *r.c;
   if (xb::memvar::exists("PodTab")) {
     const std::string name = "Tab_" + c.text(Var::NT);
-    if (xb::routines::exists(name)) xb::routines::call(name);
+    xb::routines::call_if_defined(xb::RoutineName::held(name));
     return;
   }
   if (!r.spec.tab.is_block()) return;
@@ -255,7 +255,7 @@ int handle(Run& r, const con::KeyEvent& k) {
   const std::string handler = c.text(Var::FUN_U);
   if (!handler.empty()) {
     std::vector<Value> args = {Value(c.line())};
-    return int(xb::routines::call(handler, xb::Args(args.data(), args.size())).num_or(2));
+    return int(xb::routines::call(xb::RoutineName::held(handler), xb::Args(args.data(), args.size())).num_or(2));
   }
   if (key == con::K_ENTER) return 1;
   if (key == con::K_ESC) return 0;

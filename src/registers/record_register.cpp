@@ -56,10 +56,6 @@ struct RegisterState {
   con::KeyBindings::Saved kept;  // SECUNSETT
   std::vector<std::pair<int, xb::BlockPtr>> ours;
 };
-Value call_by_name(std::string_view name, std::vector<Value> args = {}) {
-  if (!xb::routines::exists(name)) return Value();
-  return xb::routines::call(name, xb::Args(args.data(), args.size()));
-}
 
 int current_row(ListContext& c) { return line_row(c, c.line()); }
 
@@ -114,7 +110,7 @@ void search(ListContext& c) {
     c.set_line(0);
     draw_page(c);
   } else {
-    call_by_name("SZUK_EW");
+    xb::routines::call_if_defined(xb::rn::SZUK_EW);
   }
 }
 
@@ -274,7 +270,7 @@ void special(ListContext& c, int* last_choice) {
     c.set(Var::MW_K, spec->block()->call({}));
     return;
   }
-  call_by_name("FUNSPEC");
+  xb::routines::call_if_defined(xb::rn::FUNSPEC);
 }
 
 void next_or_previous(ListContext& c, bool next) {
@@ -288,7 +284,7 @@ void next_or_previous(ListContext& c, bool next) {
     if (c.page() == 1) next ? LDOWN(c) : LUP(c);
     else next ? LPGDN(c) : LPGUP(c);
   } else {
-    call_by_name("PGDN_UP", {Value(letter)});
+    xb::routines::call_if_defined(xb::rn::PGDN_UP, {Value(letter)});
   }
 }
 
@@ -498,14 +494,16 @@ void EWIDENGR(const RegisterSpec& spec) {
       c.set(Var::WSK_REPL, Value(false));
       ZGAS_REK(c);
       const int k = c.num(Var::MW_K);
-      if (k > 0) call_by_name("STARTFUN", {Value(label_letter(c, k))});
+      if (k > 0) xb::routines::call_if_defined(xb::rn::STARTFUN, {Value(label_letter(c, k))});
       if (k == 0 || k == 10) return con::Turn::End;
       run_bar_command(c, k, &special_choice);
     }
     ENDEWID(c.num(Var::MW_K), state<RegisterState>().save_on_leaving);
     if (c.num(Var::MW_K) <= 0) return con::Turn::End;
     const std::string letter = label_letter(c, c.num(Var::MW_K));
-    call_by_name("ENDFUN", {letter.empty() ? Value() : Value(letter)});
+    // The application's end of a special function; none by default.
+    static const xb::routines::Hook end_function(xb::rn::ENDFUN, xb::routines::no_answer);
+    end_function({letter.empty() ? Value() : Value(letter)});
     return con::Turn::Go;
   };
   con::run_modal(con, loop);
@@ -551,7 +549,7 @@ Value SETTABKLAW(const Value& saved) {
     previous.items().push_back(Value::array({Value(key), block ? Value(block) : Value()}));
   auto hook = xb::make_block([](xb::Args a) {
     std::vector<Value> args(a.begin(), a.end());
-    return call_by_name("TABKLAW", args);
+    return xb::routines::call_if_defined(xb::rn::TABKLAW, args);
   });
   for (int k : keys) b.bind(k, hook);
   return previous;

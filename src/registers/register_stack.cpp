@@ -16,6 +16,7 @@
 #include "ui/alert.h"
 #include "ui/dialog_window.h"
 #include "xbase/cp852.h"
+#include "xbase/routine_names.h"
 #include "xbase/routines.h"
 
 namespace reg {
@@ -54,11 +55,6 @@ void push(int key) {
   }
   std::rotate(s.images.begin(), s.images.begin() + 1, s.images.end());
   s.images.back() = fresh(key);
-}
-
-Value call_by_name(std::string_view name, std::vector<Value> args = {}) {
-  if (!xb::routines::exists(name)) return Value();
-  return xb::routines::call(name, xb::Args(args.data(), args.size()));
 }
 
 }  // namespace
@@ -278,9 +274,11 @@ void run_hot_key_action(const Value& action) {
   const bool form = form_mode();
   ListContext* c = ListContext::current();
   const bool browse = !form && c && c->kind() == ListContext::Kind::Register;
-  if (form || browse) call_by_name(form ? "F_UNSETT" : "UNSETT");
+  if (form) xb::routines::call_if_defined("F_UNSETT");
+  else if (browse) xb::routines::call_if_defined("UNSETT");
   if (action.is_block()) action.block()->call({});
-  if (form || browse) call_by_name(form ? "F_SETT" : "SETT");
+  if (form) xb::routines::call_if_defined("F_SETT");
+  else if (browse) xb::routines::call_if_defined("SETT");
   if (browse) ZAPL_REK(*c);
 }
 
@@ -369,13 +367,13 @@ int EWGRMACTIONS() {
 
 bool EWGRDO(const Value& key, bool multi_window) {
   if (multi_window) {
-    call_by_name("EWGRDOMT", {key});
+    xb::routines::call_if_defined(xb::rn::EWGRDOMT, {key});
     return true;
   }
   Stack& s = st();
   s.key_to_open = 0;
-  call_by_name("SAMBA");
-  call_by_name("DISPMEMO");
+  xb::routines::call_if_defined(xb::rn::SAMBA);
+  xb::routines::call_if_defined(xb::rn::DISPMEMO);
   if (key.is_num()) s.key_to_open = int(key.num());
   SETEXIT(3);
   const size_t dialogs = ui::dialog_depth();
@@ -416,7 +414,7 @@ bool EWGRDO(const Value& key, bool multi_window) {
   dict_clear(Dict::HotKeys);
   if (ui::dialog_depth() > dialogs) ui::DLGALERTEPILOG();
   set_register_open(was_open);
-  return call_by_name("DBCOMMITALL").bool_or(true);
+  return xb::routines::call_if_defined(xb::rn::DBCOMMITALL).bool_or(true);
 }
 
 }  // namespace reg

@@ -364,7 +364,7 @@ void EKRAN0() {
   if (how && how->is_block())
     how->block()->call({});
   else if (how && how->is_str())
-    xb::routines::call(how->str());
+    xb::routines::call(xb::RoutineName::held(how->str()));
   else
     PRZEGLADAJ();
   call_if_defined(xb::rn::ENDWYDR);

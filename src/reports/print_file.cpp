@@ -28,11 +28,6 @@ std::string with_prn_extension(std::string name) {
   return name;
 }
 
-Value call_by_name(const char* name) {
-  if (!xb::routines::exists(name)) return {};
-  return xb::routines::call(name, {});
-}
-
 }  // namespace
 
 bool VALIDDEVICE(con::GetField& g) {
@@ -77,7 +72,7 @@ int OPENPRNFILE(const std::string& prefix) {
       const std::string error = frame::system_error_text(st.err());
       const int k = ui::alert(prefix + xb::pl("Brak dostępu do: ") + name + ";" + error,
                               {xb::pl("Powtórzyć"), "Inny", xb::pl("Zaniechać")});
-      return k == 1 || (k == 2 && call_by_name("PRNSETCONFIG").bool_or(false));
+      return k == 1 || (k == 2 && xb::routines::call_if_defined("PRNSETCONFIG").bool_or(false));
     };
     if (ISPRNDEVICE(name) == 0 && plat::file_exists(name)) {
       switch (ui::alert(prefix + xb::pl("Zbiór ") + name + " istnieje.",
@@ -92,7 +87,7 @@ int OPENPRNFILE(const std::string& prefix) {
         case 2:
           break;
         case 3:
-          call_by_name("PRNSETCONFIG");
+          xb::routines::call_if_defined("PRNSETCONFIG");
           continue;
         default:
           return -1;
@@ -120,7 +115,7 @@ bool WRITETO(int* fd, std::string_view text, const std::string& prefix) {
     // The failed write was told above; what reached the file stays as it is.
     if (*fd >= 0) (void)plat::handles().close(*fd);
     *fd = -1;
-    if (!call_by_name("PRNSETCONFIG").bool_or(false)) return false;
+    if (!xb::routines::call_if_defined("PRNSETCONFIG").bool_or(false)) return false;
     *fd = OPENPRNFILE(prefix);
     if (*fd < 0) return false;
   }

@@ -75,7 +75,7 @@ const xb::Routine* header_proc(const std::string& suffix) {
   static std::string cached_suffix;
   static const xb::Routine* cached = nullptr;
   if (!cached || suffix != cached_suffix) {
-    cached = xb::routines::find(std::string("WNAG") + suffix);
+    cached = xb::routines::find(xb::RoutineName::held(std::string("WNAG") + suffix));
     cached_suffix = suffix;
   }
   return cached;
@@ -130,7 +130,7 @@ std::string report_suffix() {
 
 Value call_report_proc(std::string_view prefix, std::vector<Value>& args) {
   std::string name = std::string(prefix) + report_suffix();
-  return xb::routines::call(name, xb::Args(args.data(), args.size()));
+  return xb::routines::call(xb::RoutineName::held(name), xb::Args(args.data(), args.size()));
 }
 
 void line_out(std::string_view cp852) {
@@ -209,7 +209,7 @@ bool SPR_STRONY(int lines_needed, int line) {
   if (const xb::Routine* wnag = header_proc(report_suffix()))
     wnag->call(xb::Args(args, 4));
   else
-    xb::routines::call(std::string("WNAG") + report_suffix(), xb::Args(args, 4));
+    xb::routines::call(xb::RoutineName::held(std::string("WNAG") + report_suffix()), xb::Args(args, 4));
   shared_value() = args[3];
   return true;
 }
@@ -266,7 +266,8 @@ bool WYDRUKUJ(const Value& scope, std::string_view document) {
   dbf::WorkAreas* areas = dbf::WorkAreas::installed();
   RunGuard guard;
   if (!POCZDR()) return false;
-  if (const Value* p = xb::memvar::find("POCZWYDR"); p && p->is_str()) xb::routines::call(p->str());
+  if (const Value* p = xb::memvar::find("POCZWYDR"); p && p->is_str())
+    xb::routines::call(xb::RoutineName::held(p->str()));
   STARTPRINTDOC(document);
   {
     std::vector<Value> args = {shared_value()};
@@ -284,10 +285,11 @@ bool WYDRUKUJ(const Value& scope, std::string_view document) {
   static const xb::routines::Hook is_in_scope(xb::rn::ISINSCOPE, [](xb::Args) { return Value(true); });
   if (scoped) scope_home({scope});
   const std::string line_name = "WLIN" + report_suffix();
-  xb::Routine* wlin = xb::routines::find(line_name);
+  xb::Routine* wlin = xb::routines::find(xb::RoutineName::held(line_name));
   const xb::Routine* in_scope = scoped ? &is_in_scope.routine() : nullptr;
   xb::Routine* skipper = nullptr;
-  if (const Value* s = xb::memvar::find("SKIPWYDR"); s && s->is_str()) skipper = xb::routines::find(s->str());
+  if (const Value* s = xb::memvar::find("SKIPWYDR"); s && s->is_str())
+    skipper = xb::routines::find(xb::RoutineName::held(s->str()));
   VarRef lp("LP");
   bool aborted = false;
   internal::Ticker ticker;
@@ -319,7 +321,7 @@ bool WYDRUKUJ(const Value& scope, std::string_view document) {
     if (wlin)
       wlin->call(xb::Args(&shared_value(), 1));
     else
-      xb::routines::call(line_name, xb::Args(&shared_value(), 1));
+      xb::routines::call(xb::RoutineName::held(line_name), xb::Args(&shared_value(), 1));
     if (skipper) {
       skipper->call({});
     } else if (!dbf::checked("DBSKIP", [&] { return area->skip(1); })) {

@@ -53,7 +53,7 @@ void run_routine_or_block(const Value& v, std::vector<Value> args) {
   if (v.is_block()) {
     v.block()->call(xb::Args(args.data(), args.size()));
   } else if (v.is_str()) {
-    xb::routines::call(v.str());
+    xb::routines::call(xb::RoutineName::held(v.str()));
   }
 }
 

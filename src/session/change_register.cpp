@@ -436,10 +436,11 @@ Value column(const char* heading, const std::string& expr, const std::string& pi
 }  // namespace
 
 void POKAZZMIA() {
-  auto by_name = [](const char* name) {
-    if (xb::routines::exists(name)) (void)xb::routines::call(name);  // keys set or unset: nothing to answer
-  };
-  by_name("UNSETT");
+  // The register keys unbound while the changes are shown (a register of
+  // the layer above binds them; without one there is nothing to unbind).
+  static const xb::routines::Hook unset_keys(xb::rn::UNSETT, xb::routines::no_answer);
+  static const xb::routines::Hook set_keys(xb::rn::SETT, xb::routines::no_answer);
+  (void)unset_keys();  // keys unset: nothing to answer
   dbf::WorkAreas& wa = areas();
   const int was = wa.selected();
   const int area = DAJSELROB();
@@ -478,7 +479,7 @@ void POKAZZMIA() {
     (void)wa.close(area);
     (void)plat::fs().remove(plat::resolve(kBrowseIndex));
   }
-  by_name("SETT");
+  (void)set_keys();  // keys set again: nothing to answer
   wa.select(was);
 }
 

@@ -52,7 +52,7 @@ class Dump {
 
 std::string two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
-std::string text_of(std::string_view routine) {
+std::string text_of(xb::RoutineName routine) {
   if (!xb::routines::exists(routine)) return {};
   return xb::routines::call(routine).str_or();
 }

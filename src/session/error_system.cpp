@@ -40,7 +40,7 @@ constexpr size_t kBoxStackDepth = 10;
 
 using xb::routines::call_if_defined;
 
-std::string text_of(std::string_view routine) { return call_if_defined(routine).str_or(); }
+std::string text_of(xb::RoutineName routine) { return call_if_defined(routine).str_or(); }
 
 std::string two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 

@@ -32,8 +32,8 @@ void declare(const char* name, Value v) {
 
 // A key that calls a routine by name; a missing routine leaves the key
 // without effect.
-xb::BlockPtr key_calling(std::string name, std::vector<Value> args = {}) {
-  return xb::make_block([name = std::move(name), args](Args) {
+xb::BlockPtr key_calling(xb::RoutineName name, std::vector<Value> args = {}) {
+  return xb::make_block([name, args](Args) {
     call_if_defined(name, args);
     return Value();
   });
@@ -172,7 +172,7 @@ void SAMBA(const std::string& options) {
   ui::set_color_var("C_S");
 
   const std::string hook = frame::identity(frame::Identity::kSymbol) + "START";
-  if (!identity(frame::Identity::kSymbol).empty()) call_if_defined(hook);
+  if (!identity(frame::Identity::kSymbol).empty()) call_if_defined(xb::RoutineName::held(hook));
 
   if (con::has_active_console()) con::active_console().clear_window();
   draw_header();

@@ -152,6 +152,15 @@ void define_browses() {
     dbf::WorkArea* w = internal::current_area();
     return Value(w ? DDSKIP(*w, int_arg(a, 0), block_of(a, 1), str_arg(a, 2)) : 0L);
   });
+  // CONDSKIP(n, condition): up to |n| records of the current area, each
+  // step going on past the records for which the condition fails and
+  // stopping at the ends; answers the records moved (signed).
+  r::define("CONDSKIP", [](Args a) {
+    dbf::WorkArea* w = internal::current_area();
+    if (!w) return Value(0L);
+    ScopeSource s{w, "", nullptr, block_of(a, 1)};
+    return Value(s.skip(int_arg(a, 0)));
+  });
   r::define("BROWSEPROLOG", [](Args a) {
     BROWSEPROLOG(rect_of(a), bool_arg(a, 4, false));
     return Value();

@@ -243,7 +243,10 @@ class MenuLoop {
     for (int i = 0; i < std::abs(moves); ++i) {
       if (moves > 0 && call_if_defined(xb::rn::EOF_).bool_or(false)) break;
       save_record();
-      call_if_defined(moves > 0 ? "LDOWN" : "LUP");
+      // The register's line movements, a layer above; without a register none.
+      static const xb::routines::Hook line_down(xb::rn::LDOWN, xb::routines::no_answer);
+      static const xb::routines::Hook line_up(xb::rn::LUP, xb::routines::no_answer);
+      (void)(moves > 0 ? line_down() : line_up());
       show_record();
     }
     return true;

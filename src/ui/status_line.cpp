@@ -54,11 +54,16 @@ void BELL() {
   for (int i = 0; i < n; ++i) console().tone(100, 2 / 18.2);
 }
 
+int NCENTER(size_t length) {
+  const long columns = console().max_col() + 1;
+  return int(std::max(0L, (columns - long(std::min<size_t>(length, 65535))) / 2));
+}
+
 void KOMENT(std::string_view text, std::optional<double> wait, bool beep, int row, int col) {
   con::Console& c = console();
   con::Attr k = color_attr("C_K");
   if (row < 0) row = c.max_row();
-  if (col < 0) col = std::max(0, (c.max_col() + 1 - int(text.size())) / 2);
+  if (col < 0) col = NCENTER(text.size());
   c.clear(row, 0, row, c.max_col());
   c.say(row, col, text, k);
   if (beep) BELL();
@@ -161,6 +166,11 @@ void register_status_line() {
     if (xb::arg(a, 1).is_num()) wait = xb::arg(a, 1).num();
     KOMENT(str_arg(a, 0), wait, internal::bool_arg(a, 2, false), int_arg(a, 3, -1), int_arg(a, 4, -1));
     return Value();
+  });
+  // NCENTER(text, or its length): the column centring it on the screen.
+  r::define("NCENTER", [](Args a) {
+    const Value& v = xb::arg(a, 0);
+    return Value(NCENTER(v.is_num() ? size_t(std::max(0.0, v.num())) : str_arg(a, 0).size()));
   });
   r::define("CZEKAJ", [](Args a) { CZEKAJ(str_arg(a, 0), internal::bool_arg(a, 1, false)); return Value(); });
   r::define("UWAGA", [](Args a) {

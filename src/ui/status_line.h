@@ -18,6 +18,10 @@ namespace ui {
 // wait (seconds, 0 = until a key) waits for a key and blanks the row.
 void KOMENT(std::string_view text, std::optional<double> wait = std::nullopt, bool beep = false, int row = -1,
             int col = -1);
+// NCENTER: the column at which a text of `length` characters is centred on
+// the screen, integer((columns - length) / 2); 0 for one wider than the
+// screen.
+int NCENTER(size_t length);
 // CZEKAJ: KOMENT of text + " - Naciśnij dowolny klawisz...", waiting for a key.
 void CZEKAJ(std::string_view text, bool beep = false);
 // UWAGA: shows the text; with `pause` beeps and pauses, else asks T/N and

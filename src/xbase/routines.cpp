@@ -30,6 +30,9 @@ std::vector<std::string_view>& frames() {
 
 }  // namespace
 
+// Defined for the linker only: a call is reached while compiling, never run.
+void internal::malformed_routine_name() {}
+
 CallFrame::CallFrame(std::string_view name) { frames().push_back(name); }
 CallFrame::~CallFrame() { frames().pop_back(); }
 
@@ -52,16 +55,16 @@ size_t call_depth() { return frames().size(); }
 
 namespace routines {
 
-Routine* find(std::string_view name) {
+Routine* find(RoutineName name) {
   auto& r = registry();
-  auto it = r.find(name);
+  auto it = r.find(name.text());
   return it == r.end() ? nullptr : it->second.get();
 }
 
-bool exists(std::string_view name) { return find(name) != nullptr; }
+bool exists(RoutineName name) { return find(name) != nullptr; }
 
 Routine* define(std::string_view name, RoutineFn fn) {
-  Routine* r = find(name);
+  Routine* r = find(RoutineName::held(name));
   if (!r) {
     auto owned = std::make_unique<Routine>();
     owned->name = upper_name(name);
@@ -74,14 +77,14 @@ Routine* define(std::string_view name, RoutineFn fn) {
 }
 
 Routine* define_hook(std::string_view name, Value empty) {
-  if (Routine* r = find(name)) return r;
+  if (Routine* r = find(RoutineName::held(name))) return r;
   Routine* r = define(name, [empty = std::move(empty)](Args) { return empty; });
   r->hook = true;
   return r;
 }
 
 Routine* define_hook(std::string_view name, RoutineFn fallback) {
-  if (Routine* r = find(name)) return r;
+  if (Routine* r = find(RoutineName::held(name))) return r;
   Routine* r = define(name, std::move(fallback));
   r->hook = true;
   return r;
@@ -93,7 +96,7 @@ Value Hook::operator()(Args args) const { return routine().call(args); }
 
 bool Hook::installed() const { return !routine().hook; }
 
-Value call(std::string_view name, Args args) {
+Value call(RoutineName name, Args args) {
   if (const Routine* r = find(name)) return r->call(args);
   Error e;
   e.gen_code = kGenNoFunc;
@@ -104,7 +107,7 @@ Value call(std::string_view name, Args args) {
   return raise_or_break(std::move(e));
 }
 
-Value call_if_defined(std::string_view name, std::vector<Value> args) {
+Value call_if_defined(RoutineName name, std::vector<Value> args) {
   if (!exists(name)) return {};
   return call(name, Args(args.data(), args.size()));
 }

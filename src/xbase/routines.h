@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "xbase/routine_name.h"
 #include "xbase/value.h"
 
 namespace xb {
@@ -98,7 +99,7 @@ inline Value no_answer(Args) { return {}; }
 // `name` must outlive the hook (a constant of xbase/routine_names.h).
 class Hook {
  public:
-  Hook(std::string_view name, RoutineFn fallback) : name_(name), fallback_(std::move(fallback)) {}
+  Hook(RoutineName name, RoutineFn fallback) : name_(name), fallback_(std::move(fallback)) {}
   Value operator()(Args args) const;
   Value operator()(std::vector<Value> args = {}) const { return (*this)(Args(args.data(), args.size())); }
   // Whether a layer has defined the name (the fallback is not in use).
@@ -108,19 +109,23 @@ class Hook {
   const Routine& routine() const;
 
  private:
-  std::string_view name_;
+  RoutineName name_;
   RoutineFn fallback_;
 };
 
+// Every lookup and call by name takes a RoutineName (xbase/routine_name.h):
+// a checked literal, a constant of xbase/routine_names.h, or a name from
+// data through RoutineName::held.
+//
 // The routine of that name, or nullptr.
-Routine* find(std::string_view name);
-bool exists(std::string_view name);
+Routine* find(RoutineName name);
+bool exists(RoutineName name);
 // Calls by name; an unknown name raises gen code kGenNoFunc (operation =
 // the name) and answers the handler's substitute, or breaks.
-Value call(std::string_view name, Args args = {});
+Value call(RoutineName name, Args args = {});
 // Calls routine `name` when it is registered; NIL otherwise (a routine of
 // another program of the family, or a service a run may go without).
-Value call_if_defined(std::string_view name, std::vector<Value> args = {});
+Value call_if_defined(RoutineName name, std::vector<Value> args = {});
 
 // The message box of the system, reached by its routine name (MYALERT) from
 // layers below the user interface: `text` with `buttons` (an array of

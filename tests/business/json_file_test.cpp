@@ -18,7 +18,7 @@ namespace {
 using xb::pl;
 using xb::Value;
 
-Value call(std::string_view name, std::vector<Value> args) {
+Value call(xb::RoutineName name, std::vector<Value> args) {
   register_business();
   return xb::routines::call(name, xb::Args(args.data(), args.size()));
 }

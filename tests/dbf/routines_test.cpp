@@ -11,7 +11,7 @@
 namespace dbf::test {
 namespace {
 
-xb::Value call(const char* name, std::vector<xb::Value> args = {}) {
+xb::Value call(xb::RoutineName name, std::vector<xb::Value> args = {}) {
   return xb::routines::call(name, xb::Args(args.data(), args.size()));
 }
 

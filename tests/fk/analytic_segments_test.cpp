@@ -260,7 +260,7 @@ std::string shown(const Value& v) {
   return "NIL";
 }
 
-Value by_name(const char* name, std::vector<Value> args) {
+Value by_name(xb::RoutineName name, std::vector<Value> args) {
   return xb::routines::call(name, xb::Args(args.data(), args.size()));
 }
 
@@ -298,7 +298,8 @@ TEST_F(SegmentsTest, RoutinesReachedByName) {
   };
   for (const Case& c : cases) {
     entry_form().active_pos = c.cursor;
-    EXPECT_EQ(shown(by_name(c.name, c.args)), c.expected) << c.name << " " << shown(Value::array(c.args));
+    EXPECT_EQ(shown(by_name(xb::RoutineName::held(c.name), c.args)), c.expected)
+        << c.name << " " << shown(Value::array(c.args));
   }
   EXPECT_EQ(last_alert(), "To subkonto już istnieje !");
 

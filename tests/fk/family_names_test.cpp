@@ -153,7 +153,7 @@ TEST(FamilyNames, EveryNameTheFamilyCallsIsRegistered) {
       continue;
     }
     ++count;
-    if (!xb::routines::find(word)) missing.push_back(word);
+    if (!xb::routines::find(xb::RoutineName::held(word))) missing.push_back(word);
   }
   EXPECT_GT(count, 1000u);
   EXPECT_EQ(missing, std::vector<std::string>{});

@@ -22,7 +22,7 @@ class NamedRoutinesTest : public fk_test::MaintenanceFixture {
     MaintenanceFixture::SetUp();
     register_named_routines();
   }
-  static Value call(const char* name, std::vector<Value> args) {
+  static Value call(xb::RoutineName name, std::vector<Value> args) {
     return xb::routines::call(name, xb::Args(args.data(), args.size()));
   }
 };
@@ -40,7 +40,7 @@ TEST_F(NamedRoutinesTest, PrintoutLayoutAndCostCircle) {
       {"SYG_KON", {Value(120.5), Value(120.4), Value(120.5), Value(false), Value("PK 1")}, Value(false)},
   };
   for (const Case& c : cases) {
-    const Value got = call(c.routine, c.args);
+    const Value got = call(xb::RoutineName::held(c.routine), c.args);
     EXPECT_EQ(got.is_str() ? got.str() : got.bool_or(false) ? "T" : "F",
               c.want.is_str() ? c.want.str() : c.want.bool_or(false) ? "T" : "F")
         << c.routine;

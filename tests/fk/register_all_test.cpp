@@ -29,13 +29,13 @@ TEST(RegisterEverything, EveryLayerIsReachedByName) {
   std::vector<const xb::Routine*> first;
   for (const char* n : names) {
     SCOPED_TRACE(n);
-    const xb::Routine* r = xb::routines::find(n);
+    const xb::Routine* r = xb::routines::find(xb::RoutineName::held(n));
     ASSERT_NE(r, nullptr);
     EXPECT_FALSE(r->hook);
     first.push_back(r);
   }
   register_everything();
-  for (size_t i = 0; i < std::size(names); ++i) EXPECT_EQ(xb::routines::find(names[i]), first[i]) << names[i];
+  for (size_t i = 0; i < std::size(names); ++i) EXPECT_EQ(xb::routines::find(xb::RoutineName::held(names[i])), first[i]) << names[i];
 }
 
 }  // namespace

@@ -11,21 +11,23 @@ namespace {
 
 using xb::Value;
 
-Value call(const char* name, std::vector<Value>& args) {
+Value call(xb::RoutineName name, std::vector<Value>& args) {
   return xb::routines::call(name, xb::Args(args.data(), args.size()));
 }
 
 TEST(ModuleIdentity, ATextIsStoredAnythingElseIgnored) {
   frame::register_module_identity();
   frame::identity_reset();
-  for (const char* name : {"GCFGNS", "GCFGNSS", "GCFGNSSS", "GCFGNSSSS", "GCFGINTERNAL", "GCFGDATETIME"}) {
+  static constexpr xb::RoutineName kNames[] = {"GCFGNS", "GCFGNSS", "GCFGNSSS", "GCFGNSSSS", "GCFGINTERNAL",
+                                                "GCFGDATETIME"};
+  for (xb::RoutineName name : kNames) {
     std::vector<Value> none;
-    EXPECT_EQ(call(name, none).str(), "") << name;
+    EXPECT_EQ(call(name, none).str(), "") << name.text();
     std::vector<Value> fk = {Value("FK")};
-    EXPECT_EQ(call(name, fk).str(), "FK") << name;
+    EXPECT_EQ(call(name, fk).str(), "FK") << name.text();
     for (Value other : {Value(12), Value(true), Value(), Value::array()}) {
       std::vector<Value> a = {other};
-      EXPECT_EQ(call(name, a).str(), "FK") << name;
+      EXPECT_EQ(call(name, a).str(), "FK") << name.text();
     }
   }
   std::vector<Value> none;

@@ -12,7 +12,7 @@ namespace {
 
 using xb::Value;
 
-Value call(const char* name, std::vector<Value>& args) {
+Value call(xb::RoutineName name, std::vector<Value>& args) {
   return xb::routines::call(name, xb::Args(args.data(), args.size()));
 }
 

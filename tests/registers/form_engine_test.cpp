@@ -327,7 +327,7 @@ TEST_F(FormEngineTest, StateByNameFromACallback) {
   // A key callback of the application reads and changes the form's state
   // by name; a setter given a value of the wrong type changes nothing.
   std::vector<std::string> got;
-  auto call = [](const char* name, std::vector<Value> args = {}) {
+  auto call = [](xb::RoutineName name, std::vector<Value> args = {}) {
     return xb::routines::call(name, xb::Args(args.data(), args.size()));
   };
   auto window = [](const Value& v) {

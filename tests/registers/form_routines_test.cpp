@@ -171,7 +171,7 @@ TEST_F(FormRoutinesTest, DefaultsAndAccessorsRunByNameOnATwoPaneForm) {
   con().bindings().bind(con::K_F5, xb::make_block([&](xb::Args) {
     for (const Case& c : cases) {
       std::vector<Value> args = c.args();
-      const Value answer = xb::routines::call(c.routine, xb::Args(args.data(), args.size()));
+      const Value answer = xb::routines::call(xb::RoutineName::held(c.routine), xb::Args(args.data(), args.size()));
       std::string got = shown(answer) + " | " + (c.flag && !args.empty() ? shown(args.back()) : "-") + " | " + where();
       std::string want = std::string(c.answer) + " | " + (c.flag ? c.flag : "-") + " | " + c.after;
       if (got != want) failures.push_back(std::string(c.routine) + ": " + got + " (want " + want + ")");

@@ -152,7 +152,7 @@ TEST_F(PrintTargetTest, EntryPointsOnAStationWithoutPrinters) {
     answer({con::K_ESC});
     answer({con::K_ENTER});
     answer({con::K_ENTER});
-    EXPECT_FALSE(r::call(setup).bool_or(true));
+    EXPECT_FALSE(r::call(xb::RoutineName::held(setup)).bool_or(true));
     EXPECT_TRUE(shows("Brak zdefiniowanych drukarek.", 0)) << snapshot(0);
     EXPECT_TRUE(shows("Brak zainstalowanych drukarek", 1)) << snapshot(1);
     EXPECT_TRUE(shows("Nie zdefiniowano drukarki domyślnej dla systemu QZ-ZEVA", 2));
@@ -168,7 +168,7 @@ TEST_F(PrintTargetTest, EntryPointsOnAStationWithoutPrinters) {
   PlainPrinter::instance().set_to_printer(true);
   for (const char* pitch : {"NORMAL", "ELITE", "KONDENS"}) {
     WINDEVOUT(std::string_view("a"));
-    r::call(pitch);
+    r::call(xb::RoutineName::held(pitch));
   }
   ENDPRINTDOC();
   EXPECT_EQ(file_bytes("WYD.prn"), "aaa\r\n");

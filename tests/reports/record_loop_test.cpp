@@ -91,7 +91,7 @@ TEST_F(RecordLoopTest, LaterPageHeadersFollowTheSuffixAndARedefinedProcedure) {
     return Value();
   });
   run("B.PRN");
-  for (const char* p : {"GLO", "LIN", "KON"}) r::define(std::string("W") + p + "T2", r::find(std::string("W") + p + "T1")->fn);
+  for (const char* p : {"GLO", "LIN", "KON"}) r::define(std::string("W") + p + "T2", r::find(xb::RoutineName::held(std::string("W") + p + "T1"))->fn);
   r::define("WNAGT2", [](xb::Args) {
     line_out("DRUGI " + std::to_string(engine_int("LS")));
     return Value();

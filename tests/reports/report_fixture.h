@@ -75,7 +75,7 @@ class ReportTest : public ui::testing::UiTest {
     for (const char* name : {"GCFGNSSS", "SETDRVRPAR", "STARTWYDR"})
       xb::routines::define(name, [](xb::Args) { return xb::Value(); });
     for (const std::string& name : xb::routines::names()) {
-      const xb::Routine* r = xb::routines::find(name);
+      const xb::Routine* r = xb::routines::find(xb::RoutineName::held(name));
       routines_before_.push_back({name, r->fn, r->hook});
     }
   }
@@ -127,14 +127,14 @@ class ReportTest : public ui::testing::UiTest {
   void restore_routines() {
     std::set<std::string> known;
     for (const SavedRoutine& s : routines_before_) {
-      xb::Routine* r = xb::routines::find(s.name);
+      xb::Routine* r = xb::routines::find(xb::RoutineName::held(s.name));
       r->fn = s.fn;
       r->hook = s.hook;
       known.insert(s.name);
     }
     for (const std::string& name : xb::routines::names())
       if (!known.count(name)) {
-        xb::Routine* r = xb::routines::find(name);
+        xb::Routine* r = xb::routines::find(xb::RoutineName::held(name));
         r->fn = [](xb::Args) { return xb::Value(); };
         r->hook = true;
       }

@@ -17,7 +17,7 @@ using xb::Value;
 using Log = std::vector<std::string>;
 
 // Calls a routine by name with the given arguments.
-Value call(const char* name, std::vector<Value> args = {}) {
+Value call(xb::RoutineName name, std::vector<Value> args = {}) {
   return xb::routines::call(name, xb::Args(args.data(), args.size()));
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """scripts/check_layers.py on small trees: a clean one passes, and each
 kind of reaching upward (an include, a call by name, a name defined twice,
-a misspelt name) fails naming the file and line."""
+a misspelt name, a name made from text unseen) fails naming the file and
+line."""
 import os
 import subprocess
 import sys
@@ -11,11 +12,11 @@ import unittest
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "check_layers.py")
 
 NAMES = """#pragma once
-#include <string_view>
+#include "xbase/routine_name.h"
 namespace xb::rn {
-inline constexpr std::string_view SHOWBOX = "SHOWBOX";
-inline constexpr std::string_view ABSENT = "ABSENT";
-inline constexpr std::string_view LOWFN = "LOWFN";
+inline constexpr RoutineName SHOWBOX = "SHOWBOX";
+inline constexpr RoutineName ABSENT = "ABSENT";
+inline constexpr RoutineName LOWFN = "LOWFN";
 }
 """
 
@@ -29,6 +30,8 @@ CLEAN = {
 namespace low {
 static const xb::routines::Hook show_box(xb::rn::SHOWBOX, xb::routines::no_answer);
 void tell() { show_box(); call_if_defined(xb::rn::ABSENT); r::define("LOWFN", fn); }
+xb::Value call_low(xb::RoutineName name, std::vector<xb::Value> args = {});
+void more() { call_low("lowfn"); call_low(xb::rn::LOWFN); r::call(xb::RoutineName::held(var_text("X"))); }
 }
 """,
     "src/low/box.h": "#pragma once\n",
@@ -74,6 +77,22 @@ class CheckLayers(unittest.TestCase):
              "src/low/more.cpp:2: rn::SHOWBXO is not in src/xbase/routine_names.h"),
             ('void f() { r::define("HIGHFN", g); }',
              "routine HIGHFN registered by define again (first at src/"),
+            # Every function taking a RoutineName first is a call by name.
+            ('void f() { call_low("HIGHFN", {}); }',
+             "src/low/more.cpp:2: routine HIGHFN of layer high called by a string: use rn::HIGHFN"),
+            ('Block look_up(xb::RoutineName routine);\nvoid f() { look_up("ShowBxo"); }',
+             "src/low/more.cpp:3: routine SHOWBXO is registered nowhere (misspelt?)"),
+            # A literal made a name outside a call.
+            ('static constexpr xb::RoutineName kLookUp = "HIGHFN";',
+             "src/low/more.cpp:2: routine HIGHFN of layer high called by a string"),
+            ('void f() { g(xb::RoutineName("SHOWBXO")); }',
+             "src/low/more.cpp:2: routine SHOWBXO is registered nowhere (misspelt?)"),
+            # A name from text: only through held, never of a literal.
+            ('void f() { r::call(xb::RoutineName::held("SHOWBOX")); }',
+             "src/low/more.cpp:2: RoutineName::held of a literal"),
+            ('Value by_name(std::string_view name) {\n  if (!name.empty()) log(name);\n'
+             '  return xb::routines::call(xb::RoutineName::held(name));\n}',
+             "src/low/more.cpp:2: by_name hands a routine's name given as text to the registry unchecked"),
         ]
         for code, expected in cases:
             with self.subTest(code=code):

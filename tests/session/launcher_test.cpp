@@ -244,7 +244,7 @@ TEST_F(Launcher, TheKeyboardDialogSetsTheStandardAndBothAltKeys) {
   auto calls = std::make_shared<std::vector<std::string>>();
   std::vector<std::pair<xb::Routine*, xb::Routine>> before;
   for (const char* name : {"SETKEYB", "SETALT", "SETDISPLAY"}) {
-    xb::Routine* r = xb::routines::find(name);
+    xb::Routine* r = xb::routines::find(xb::RoutineName::held(name));
     ASSERT_NE(r, nullptr);
     before.emplace_back(r, *r);
     xb::routines::define(name, [calls, name](xb::Args a) {

@@ -142,7 +142,7 @@ TEST_F(Services, RoutinesReachableByName) {
                            "DBCLOSEANY", "DBFOPEN", "DBFOPENALL", "LOCKPATH", "ISPATHFREE", "CAN_CREATE", "SAREA",
                            "RAREA", "CRTINDEX", "ADDINDEX", "NRREPL", "LOCKFILE", "LOCKREC", "ADDREC", "ADDRECALL",
                            "REMOVEREC", "CZYSCREK", "BO_FINANSE", "LAST_DAY", "WEZ_DATA", "WST_DATA", "SSS"})
-    EXPECT_TRUE(xb::routines::exists(name)) << name;
+    EXPECT_TRUE(xb::routines::exists(xb::RoutineName::held(name))) << name;
   std::vector<xb::Value> args{131};
   xb::Value d = xb::routines::call("ZEVAFILE", args);
   ASSERT_TRUE(d.is_array());

@@ -91,6 +91,29 @@ TEST_F(BrowseUiTest, RoutinesByNameAnswerThroughTheirReferences) {
   EXPECT_EQ(browser[6].num(), 1);
 }
 
+// CONDSKIP by name on the current area: each step goes on past the records
+// the condition refuses (here: odd codes) and stops at the ends.
+TEST_F(BrowseUiTest, CondskipByNameStepsOverRefusedRecords) {
+  dbf::WorkArea& a = numbered(10);
+  auto even = xb::make_block([&a](xb::Args) { return Value(std::stoi(field_text(a, "KOD")) % 2 == 0); });
+  struct Case {
+    const char* from;
+    long n;
+    long moved;
+    const char* at;
+  } cases[] = {
+      {"00001", 1, 1, "00002"}, {"00002", 2, 2, "00006"}, {"00010", 1, 0, "00010"},
+      {"00004", -3, -1, "00002"}, {"00005", 0, 0, "00005"}, {"00009", 1, 1, "00010"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " " + std::to_string(c.n));
+    ASSERT_TRUE(a.seek(Value(c.from), false).is_ok());
+    std::vector<Value> args = {Value(c.n), Value(even)};
+    EXPECT_EQ(xb::routines::call("CONDSKIP", xb::Args(args.data(), args.size())).num_or(99), c.moved);
+    EXPECT_EQ(field_text(a, "KOD"), c.at);
+  }
+}
+
 TEST_F(BrowseUiTest, ScopeWithNoRecordAnswersZeroWithoutABrowse) {
   numbered(20);
   capture_on(K_F10);

@@ -12,6 +12,7 @@
 #include "ui/status_line.h"
 #include "ui/ui_fixture.h"
 #include "xbase/cp852.h"
+#include "xbase/routines.h"
 
 namespace ui {
 namespace {
@@ -190,6 +191,21 @@ TEST_F(ScreenTest, StatusLine) {
   script().key('n');
   UWAGA("Usunąć?", false, &answer);
   EXPECT_EQ(answer, "N");
+}
+
+TEST_F(ScreenTest, NcenterByNameCentresTheTextOrItsLength) {
+  struct Case {
+    Value arg;
+    int column;
+  } cases[] = {
+      {Value("Czekaj"), 37}, {Value("abc"), 38}, {Value(""), 40}, {Value(10), 35},
+      {Value(std::string(79, 'x')), 0}, {Value(std::string(120, 'x')), 0}, {Value(-5), 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arg.str_or(std::to_string(c.arg.num_or(0))).substr(0, 10));
+    std::vector<Value> args = {c.arg};
+    EXPECT_EQ(xb::routines::call("NCENTER", xb::Args(args.data(), args.size())).num_or(-1), c.column);
+  }
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ namespace {
 class BuiltinsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { register_builtins(); }
-  static Value call(const char* name, std::vector<Value> args) {
+  static Value call(RoutineName name, std::vector<Value> args) {
     return routines::call(name, Args(args.data(), args.size()));
   }
 };
@@ -89,7 +89,7 @@ TEST_F(BuiltinsTest, TextAndNumberFunctionsThroughTheRegistry) {
       {"DOW", {Value(make_date(2024, 5, 19))}, 1},
   };
   for (const Case& c : cases) {
-    Value got = call(c.fn, c.args);
+    Value got = call(RoutineName::held(c.fn), c.args);
     EXPECT_TRUE(got.same(c.expected)) << c.fn << " gave type " << got.type_letter();
   }
 }
@@ -120,7 +120,7 @@ TEST_F(BuiltinsTest, DateTextUnderTheSettings) {
 
 TEST_F(BuiltinsTest, WrongArgumentTypesRaiseArgumentErrors) {
   for (const char* fn : {"SUBSTR", "UPPER", "STR", "DTOS", "YEAR", "VAL", "LEN", "MAX"}) {
-    auto err = guarded([fn] { call(fn, {Value(true), Value(true)}); });
+    auto err = guarded([fn] { call(RoutineName::held(fn), {Value(true), Value(true)}); });
     ASSERT_TRUE(err.has_value()) << fn;
     EXPECT_EQ(err->gen_code, kGenArg) << fn;
     EXPECT_EQ(err->operation, fn);

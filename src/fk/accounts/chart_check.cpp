@@ -20,6 +20,7 @@
 #include "xbase/cp852.h"
 #include "xbase/memvar.h"
 #include "xbase/numfmt.h"
+#include "xbase/routine_names.h"
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
 
@@ -237,7 +238,7 @@ bool POLE_NAZWA() {
 namespace {
 
 bool check_is_off() {
-  const std::string symbol = xb::pl_upper(call_if("GCFGNS", {}, Value("FK")).str_or("FK"));
+  const std::string symbol = xb::pl_upper(call_if(xb::rn::GCFGNS, {}, Value("FK")).str_or("FK"));
   return !var_true(symbol.rfind("FK", 0) == 0 || symbol.empty() ? "MEMKSO" : "RKB_MEMKSO");
 }
 

@@ -38,7 +38,7 @@ std::shared_ptr<con::GetField> field_of(xb::Args a) {
 
 // A look-up of the full program by name (a placeholder here): it receives
 // the entry field and leaves the chosen value in it.
-xb::BlockPtr look_up(const char* routine) {
+xb::BlockPtr look_up(xb::RoutineName routine) {
   return xb::make_block([routine](xb::Args a) {
     if (!xb::routines::exists(routine) || a.empty()) return Value(true);
     std::vector<Value> args = {a[0]};
@@ -137,19 +137,23 @@ std::optional<RangeChoice> POCZ_GR_Z(std::string_view field, std::string_view gr
   const int width = field_width_of(field);
   Value from(std::string(size_t(width), ' ')), to(from), key(from);
   struct Kind {
-    const char* lookups[3];
+    std::optional<xb::RoutineName> lookups[3];
     const char* helps[3];
   };
+  static constexpr xb::RoutineName kAccounts = "SZUKKONTO";
+  static constexpr xb::RoutineName kTemplateDocs = "TAB_DOW";
+  static constexpr xb::RoutineName kDocs = xb::rn::OBR_DOW;
+  static constexpr xb::RoutineName kDictionary = "TAB_SLOW";
   std::optional<Kind> k;
   if (kind == "KONTO") {
-    k = Kind{{"SZUKKONTO", "SZUKKONTO", "SZUKKONTO"}, {"FK_DOWOD", "FK_DOWDO", "FK_DOWGR"}};
+    k = Kind{{kAccounts, kAccounts, kAccounts}, {"FK_DOWOD", "FK_DOWDO", "FK_DOWGR"}};
   } else if (kind == "OBROTY->NRDOW") {
     if (var_true("FL_WZOR"))
-      k = Kind{{"TAB_DOW", "TAB_DOW", "TAB_DOW"}, {"FK_DOWOD", "FK_DOWDO", "FK_DOWGR"}};
+      k = Kind{{kTemplateDocs, kTemplateDocs, kTemplateDocs}, {"FK_DOWOD", "FK_DOWDO", "FK_DOWGR"}};
     else
-      k = Kind{{"OBR_DOW", nullptr, nullptr}, {"FK_DOWOD", "FK_DOWDO", "FK_DOWGR"}};
+      k = Kind{{kDocs, std::nullopt, std::nullopt}, {"FK_DOWOD", "FK_DOWDO", "FK_DOWGR"}};
   } else if (kind == "IDENT") {
-    k = Kind{{"TAB_SLOW", "TAB_SLOW", "TAB_SLOW"}, {"FK_SLOW", "FK_SLOW", "FK_SLOW"}};
+    k = Kind{{kDictionary, kDictionary, kDictionary}, {"FK_SLOW", "FK_SLOW", "FK_SLOW"}};
   }
   std::vector<ui::BGetPtr> fields;
   if (k) {
@@ -168,11 +172,11 @@ std::optional<RangeChoice> POCZ_GR_Z(std::string_view field, std::string_view gr
     ui::AlertGetSpec lower = spec(from, "z_od", from_prompt, 0, 0, 0);
     ui::AlertGetSpec upper = spec(to, "z_do", "do: ", 0, int(from_prompt.size()) + width + 1, 1);
     ui::AlertGetSpec group = spec(key, "klucz", xb::padr(group_label, long(from_prompt.size())), 1, 0, 2);
-    const char* const* lookups = k->lookups;
-    if (lookups[0]) lower.valid = look_up(lookups[0]);
-    if (lookups[2]) group.valid = look_up(lookups[2]);
+    const auto& lookups = k->lookups;
+    if (lookups[0]) lower.valid = look_up(*lookups[0]);
+    if (lookups[2]) group.valid = look_up(*lookups[2]);
     // The upper bound is refused below a set lower bound.
-    xb::BlockPtr upper_lookup = lookups[1] ? look_up(lookups[1]) : nullptr;
+    xb::BlockPtr upper_lookup = lookups[1] ? look_up(*lookups[1]) : nullptr;
     upper.valid = xb::make_block([&from, upper_lookup](xb::Args a) {
       auto g = field_of(a);
       const std::string lo(xb::rtrim(from.str_or())), hi(xb::rtrim(g ? g->value().str_or() : ""));

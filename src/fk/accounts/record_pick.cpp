@@ -12,6 +12,7 @@
 #include "ui/colors.h"
 #include "xbase/args.h"
 #include "xbase/ops.h"
+#include "xbase/routine_names.h"
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
 
@@ -63,7 +64,7 @@ class KeepFilter {
 
 bool pick_record(dbf::WorkArea& a, const RecordPick& p) {
   if (!con::has_active_console()) return false;
-  if (!xb::routines::exists("Ds_" + p.name)) register_record_pick();
+  if (!xb::routines::exists(xb::RoutineName::held("Ds_" + p.name))) register_record_pick();
   con::Console& c = con::active_console();
   RecordPick at = p;
   at.left = std::clamp(at.left, 1, 76);
@@ -103,7 +104,7 @@ bool pick_record(dbf::WorkArea& a, const RecordPick& p) {
     s.right = at.right;
     s.name = at.name;
     s.frame = false;
-    s.search = at.search && xb::routines::exists("Szuklit");
+    s.search = at.search && xb::routines::exists(xb::rn::SZUKLIT);
     // A failed start is raised (the run's error handler shows and logs
     // it); the list then shows what the area stands on.
     if (at.prefix) {
@@ -114,7 +115,7 @@ bool pick_record(dbf::WorkArea& a, const RecordPick& p) {
       top_checked(a);
     }
     // Typed letters seek only where the incremental search is registered.
-    if (at.search && xb::routines::exists("Szuklit")) {
+    if (at.search && xb::routines::exists(xb::rn::SZUKLIT)) {
       s.handler = "Szuklit";
       s.search_length = std::max(width - 2, 1);
       s.search_column = at.left;

@@ -14,12 +14,12 @@
 namespace fk {
 
 // Calls routine `name` by name with copies of `args`.
-inline xb::Value call(std::string_view name, std::vector<xb::Value> args = {}) {
+inline xb::Value call(xb::RoutineName name, std::vector<xb::Value> args = {}) {
   return xb::routines::call(name, xb::Args(args.data(), args.size()));
 }
 
 // Calls routine `name` when it is defined; otherwise answers `absent`.
-inline xb::Value call_if(std::string_view name, std::vector<xb::Value> args = {},
+inline xb::Value call_if(xb::RoutineName name, std::vector<xb::Value> args = {},
                          xb::Value absent = {}) {
   if (!xb::routines::exists(name)) return absent;
   return xb::routines::call(name, xb::Args(args.data(), args.size()));

@@ -16,17 +16,17 @@ namespace {
 
 using xb::Value;
 
-Value call(std::string_view name, std::vector<Value> args = {}) {
+Value call(xb::RoutineName name, std::vector<Value> args = {}) {
   return xb::routines::call(name, xb::Args(args.data(), args.size()));
 }
 
 // A call whose by-reference arguments come back in `args`.
-Value call_ref(const char* name, std::vector<Value>& args) {
+Value call_ref(xb::RoutineName name, std::vector<Value>& args) {
   return xb::routines::call(name, xb::Args(args.data(), args.size()));
 }
 
 // An action that runs a routine of another part by name.
-MenuAction run_routine(std::string_view name, std::vector<Value> args = {}) {
+MenuAction run_routine(xb::RoutineName name, std::vector<Value> args = {}) {
   return [name, args](bool&, std::string&, int) { call(name, args); };
 }
 
@@ -65,7 +65,7 @@ int run_menu(const std::string& title, const MenuBuilder& build, bool show_info,
   xb::memvar::PrivateFrame frame;
   xb::memvar::make_private("WSK_KON") = Value(true);
   std::vector<Value> where = {Value(row), Value(col), Value(parent_choice == -1 ? -1 : 0)};
-  call_ref("MENUDATA", where);
+  call_ref(xb::rn::MENUDATA, where);
   row = int(where[0].num_or(row));
   col = int(where[1].num_or(col));
   while (true) {
@@ -81,7 +81,7 @@ int run_menu(const std::string& title, const MenuBuilder& build, bool show_info,
     if (show_info) call("INFOPROGRAMU");
     if (!title.empty()) ui::RAMA0(title);
     std::vector<Value> fit = {Value(row), Value(col), labels};
-    call_ref("CHECKMENUPOS", fit);
+    call_ref(xb::rn::CHECKMENUPOS, fit);
     int r = int(fit[0].num_or(row)), c = int(fit[1].num_or(col));
     position = std::max(1, ui::VACHOICE(r, c, labels, position, Value(), &helps));
     Value* wsk = xb::memvar::find("WSK_KON");

@@ -20,7 +20,7 @@ using xb::Args;
 using xb::arg;
 using xb::Value;
 
-void define_default(const char* name, xb::RoutineFn fn) {
+void define_default(xb::RoutineName name, xb::RoutineFn fn) {
   if (!xb::routines::exists(name)) xb::routines::define(name, std::move(fn));
 }
 
@@ -41,12 +41,12 @@ void register_placeholders() {
   };
   for (const char* name : kEmpty) r::define_hook(name);
 
-  static constexpr const char* kOperations[] = {
+  static constexpr xb::RoutineName kOperations[] = {
       "PRZ_POZ", "UST_NUM", "PRZ_DZ",  "INFOPROGRAMU",
   };
   // An operation of the full accounting program says it is not available
   // here when its menu entry is chosen; a real routine replaces it.
-  for (const char* name : kOperations) {
+  for (xb::RoutineName name : kOperations) {
     if (r::exists(name)) continue;
     r::define(name, [](Args) {
       ui::alert(xb::pl("Ta funkcja nie jest jeszcze dostępna."));

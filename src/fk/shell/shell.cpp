@@ -22,7 +22,7 @@ namespace {
 
 using xb::Value;
 
-Value call(std::string_view name, std::vector<Value> args = {}) {
+Value call(xb::RoutineName name, std::vector<Value> args = {}) {
   return xb::routines::call(name, xb::Args(args.data(), args.size()));
 }
 
@@ -41,7 +41,7 @@ void declare_public(const char* name, Value v) {
 std::string symbol() { return call(xb::rn::GCFGNS).str_or(); }
 std::string title() { return call(xb::rn::GCFGNSSS).str_or(); }
 
-std::string folder(const char* routine, const char* key) {
+std::string folder(xb::RoutineName routine, const char* key) {
   std::string f = call(routine, {Value(key)}).str_or();
   if (!f.empty() && f.back() != '\\' && f.back() != '/') f += '\\';
   return f;
@@ -210,7 +210,7 @@ bool WYB_ZEST(bool* end_of_work) {
 
 bool WYB_MEM() {
   xb::RoutineFrame routine("WYB_MEM");
-  std::string path = folder("SETDRVRPATH", "00_FIN") + symbol() + "mem.mem";
+  std::string path = folder(xb::rn::SETDRVRPATH, "00_FIN") + symbol() + "mem.mem";
   xb::memvar::PrivateFrame frame;
   xb::memvar::make_private("FL_MEMMC");
   xb::memvar::make_private("FL_FK2_DUPLMC");
@@ -298,8 +298,8 @@ bool WYBROK() {
   }
   std::string chosen = text_var("R_ROK");
   set_var("ARCHROK", Value(chosen));
-  std::string p = folder("SETDRVRPATH", "00_FIN") + symbol() + "mem.mem";
-  std::string q = folder("SETDRVRPATH", "00_FIN") + symbol() + "mem2.mem";
+  std::string p = folder(xb::rn::SETDRVRPATH, "00_FIN") + symbol() + "mem.mem";
+  std::string q = folder(xb::rn::SETDRVRPATH, "00_FIN") + symbol() + "mem2.mem";
   // A switch that fails leaves the year it started from in force whole:
   // never the header of one year over the folders of another.
   auto refused = [&before] {
@@ -366,7 +366,7 @@ bool SPRKAT(bool show) {
 
 std::vector<std::string> WEZ_KAT() {
   std::vector<std::string> out;
-  for (const plat::DirEntry& e : plat::directory(folder("SETDRVRPATH", "09_FIN") + "*", true))
+  for (const plat::DirEntry& e : plat::directory(folder(xb::rn::SETDRVRPATH, "09_FIN") + "*", true))
     if (!e.name.empty() && e.name[0] != '.') out.push_back(e.name);
   return out;
 }
@@ -379,7 +379,7 @@ bool TWORZTT(bool with_current, bool* listed) {
     list.items().push_back(Value(text_var("FKMC")));
     if (listed) *listed = true;
   }
-  std::string root = folder("SETDRVRPATH", "09_FIN");
+  std::string root = folder(xb::rn::SETDRVRPATH, "09_FIN");
   for (const std::string& name : WEZ_KAT())
     if (year_start_name(name) && call("PATH_EXIST", {Value(root + name)}).bool_or(false))
       list.items().push_back(Value(name));

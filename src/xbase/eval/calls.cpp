@@ -16,7 +16,7 @@ class CallNode final : public Node {
       : name_(std::move(name)), routine_(r), args_(std::move(args)), by_ref_(std::move(by_ref)) {}
 
   void eval(Value& out) override {
-    if (!routine_) routine_ = routines::find(name_);
+    if (!routine_) routine_ = routines::find(RoutineName::held(name_));
     if (!routine_) {
       out = eval_error(kGenNoFunc, pl("Nie ma funkcji ") + name_, name_);
       return;

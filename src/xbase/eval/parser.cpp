@@ -430,9 +430,9 @@ class Parser {
       args.resize(3);
       return count(make_iif(std::move(args[0]), std::move(args[1]), std::move(args[2])));
     }
-    Routine* r = routines::find(fn);
+    Routine* r = routines::find(RoutineName::held(fn));
     // Names were significant to ten characters in the runtime.
-    if (!r && fn.size() > 10) r = routines::find(std::string_view(fn).substr(0, 10));
+    if (!r && fn.size() > 10) r = routines::find(RoutineName::held(std::string_view(fn).substr(0, 10)));
     return count(make_call(fn, r, std::move(args), std::move(by_ref)));
   }
 
