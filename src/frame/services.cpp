@@ -30,7 +30,7 @@ ScreenKeeper::~ScreenKeeper() {
 
 int ask_user(const std::string& text, const xb::Value& buttons) { return xb::routines::alert(text, buttons); }
 
-xb::Value call_hook(std::string_view name, xb::Args args) {
+xb::Value call_hook(xb::RoutineName name, xb::Args args) {
   return xb::routines::define_hook(name, xb::RoutineFn(xb::routines::no_answer))->call(args);
 }
 

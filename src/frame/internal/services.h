@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "xbase/error.h"
+#include "xbase/routine_name.h"
 #include "xbase/value.h"
 
 namespace frame {
@@ -35,6 +36,6 @@ int ask_user(const std::string& text, const xb::Value& buttons = {});
 // Calls the routine `name` of a layer above (`name` a constant of
 // xbase/routine_names.h): declares it here as a hook answering NIL, which
 // the layer above replaces by defining the name.
-xb::Value call_hook(std::string_view name, xb::Args args = {});
+xb::Value call_hook(xb::RoutineName name, xb::Args args = {});
 
 }  // namespace frame
