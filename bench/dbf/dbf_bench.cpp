@@ -3,8 +3,9 @@
 // work, in one run (Google Benchmark; a side-by-side table closes the run):
 //   append/*  N records (engine: all nine fields put through the field
 //             codec; SQLite: INSERT in one transaction);
-//   scan/*    every record, summing WARTOSC by STR in exact fixed point
-//             (plain: a sequential read of the whole file);
+//   scan/*    every record, summing WARTOSC by STR in exact fixed point,
+//             the table opened exclusively and shared (plain: a sequential
+//             read of the whole file);
 //   goto/*    100,000 GOTOs in small neighbourhoods of random records, each
 //             reading a field (SQLite: SELECT by rowid; plain: one pread of
 //             the record);
@@ -32,6 +33,7 @@
 #include "common/side_by_side.h"
 #include "dbf/field_codec.h"
 #include "dbf/work_areas.h"
+#include "platform/processes.h"
 #include "xbase/amount.h"
 
 namespace {
@@ -187,9 +189,9 @@ void BM_AppendSqlite(benchmark::State& state) {
 
 // ---- scan: sum WARTOSC by STR, exact ----
 
-void BM_ScanEngine(benchmark::State& state) {
+void BM_ScanEngine(benchmark::State& state, bool shared) {
   dbf::WorkAreas areas;
-  check(areas.use(1, g_table, "OBROTY", dbf::OpenMode{}), "use");
+  check(areas.use(1, g_table, "OBROTY", dbf::OpenMode{shared, false}), "use");
   dbf::WorkArea& a = *areas.area(1);
   for (auto _ : state) {
     int64_t sum_w = 0, sum_m = 0;
@@ -212,7 +214,7 @@ void BM_ScanEngine(benchmark::State& state) {
 }
 
 // The same sums through the engine's block scan: whole blocks of records
-// read and parsed on as many threads as the machine has cores (up to 8).
+// read and parsed on as many threads as the benchmark has cores (its affinity; up to 8).
 void BM_ScanEngineBlocks(benchmark::State& state) {
   dbf::WorkAreas areas;
   check(areas.use(1, g_table, "OBROTY", dbf::OpenMode{}), "use");
@@ -221,7 +223,7 @@ void BM_ScanEngineBlocks(benchmark::State& state) {
   const uint32_t rl = t.record_len();
   const uint32_t off_str = t.fields()[2].offset, off_val = t.fields()[3].offset;
   const size_t len_val = t.fields()[3].len();
-  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  const unsigned threads = std::clamp(plat::usable_cores(), 1u, 8u);
   for (auto _ : state) {
     std::atomic<int64_t> sum_w{0}, sum_m{0};
     std::atomic<bool> bad{false};
@@ -397,7 +399,8 @@ int main(int argc, char** argv) {
   using benchmark::kMillisecond;
   benchmark::RegisterBenchmark("append/engine", BM_AppendEngine)->Unit(kMillisecond)->Iterations(1)->UseRealTime();
   benchmark::RegisterBenchmark("append/sqlite", BM_AppendSqlite)->Unit(kMillisecond)->Iterations(1)->UseRealTime();
-  benchmark::RegisterBenchmark("scan/engine", BM_ScanEngine)->Unit(kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("scan/engine", BM_ScanEngine, false)->Unit(kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("scan/engine shared", BM_ScanEngine, true)->Unit(kMillisecond)->UseRealTime();
   benchmark::RegisterBenchmark("scan/engine blocks", BM_ScanEngineBlocks)->Unit(kMillisecond)->UseRealTime();
   benchmark::RegisterBenchmark("scan/plain", BM_ScanPlain)->Unit(kMillisecond)->UseRealTime();
   benchmark::RegisterBenchmark("scan/sqlite", BM_ScanSqlite)->Unit(kMillisecond)->UseRealTime();
@@ -412,6 +415,7 @@ int main(int argc, char** argv) {
                           {{"append / sqlite", "append/engine", "append/sqlite", 0},
                            {"scan exact sums, record loop / plain read", "scan/engine", "scan/plain", 0},
                            {"scan exact sums, block scan / plain read", "scan/engine blocks", "scan/plain", 2.0},
+                           {"record loop, exclusive / shared", "scan/engine", "scan/engine shared", 1.0},
                            {"scan exact sums / sqlite", "scan/engine", "scan/sqlite", 0},
                            {"100,000 GOTO / plain pread", "goto/engine", "goto/plain", 0},
                            {"100,000 GOTO / sqlite", "goto/engine", "goto/sqlite", 0},

@@ -15,8 +15,10 @@
 //            card and of both turnover tables when it opens them, and the
 //            new card's); goal 3x;
 //   the bulk build of one index on KONTO+MM of OBRROCZ beside SQLite's
-//            CREATE INDEX on (konto, mm), on every core and on two; goal
-//            0.4x.
+//            CREATE INDEX on (konto, mm), on every core the benchmark was
+//            started on and on the first two of them; goal 0.4x.
+// SQLite runs as it ships (its temporary data in files), without a journal
+// and without syncs (the engine's rewrites sync once at their end).
 // Each entry runs with SET EXCLUSIVE OFF (shared use: the tables a routine
 // opens without asking for exclusive use are opened shared) and ON; the
 // repairs ask for exclusive use themselves.  The routines are called by
@@ -160,7 +162,9 @@ class Sql {
               "/menu.sqlite") {
     fs::remove(path_);
     sqlite3_open(path_.c_str(), &db_);
-    sq(db_, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA temp_store=MEMORY;");
+    // SQLite's sorts as it ships (temporary data in files): the reference
+    // a user of it gets.
+    sq(db_, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
     const char* turnover_cols =
         "(konto TEXT, mm TEXT, data_k TEXT, dziennik TEXT, lp TEXT, nrdow TEXT, nr_poz TEXT, kol_poz TEXT)";
     sq(db_, (std::string("CREATE TABLE obrrocz") + turnover_cols).c_str());
@@ -229,12 +233,29 @@ class Sql {
   sqlite3* db_ = nullptr;
 };
 
-// Every core, or the first two.
+// The cores the benchmark was started on (taskset), or the first two of
+// them: never a core outside them, so that pinned runs compare like with
+// like.
+const cpu_set_t& given_cores() {
+  static const cpu_set_t given = [] {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) CPU_SET(0, &set);
+    return set;
+  }();
+  return given;
+}
+
 void use_cores(int n) {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  const int all = int(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
-  for (int i = 0; i < (n > 0 ? std::min(n, all) : all); ++i) CPU_SET(i, &set);
+  cpu_set_t set = given_cores();
+  if (n > 0) {
+    CPU_ZERO(&set);
+    for (int i = 0, taken = 0; i < CPU_SETSIZE && taken < n; ++i)
+      if (CPU_ISSET(i, &given_cores())) {
+        CPU_SET(i, &set);
+        ++taken;
+      }
+  }
   sched_setaffinity(0, sizeof set, &set);
 }
 
@@ -466,7 +487,7 @@ int main(int argc, char** argv) {
 
   // --- the bulk build of one index ----------------------------------------
   for (const int cores : {0, 2}) {
-    const std::string name = std::string("NTX build KONTO+MM, ") + (cores ? "2 cores" : "all cores");
+    const std::string name = std::string("NTX build KONTO+MM, ") + (cores ? "2 cores" : "given cores");
     use_cores(cores);
     const std::string file = ledger + "KONTOMM.NTX";
     entry(

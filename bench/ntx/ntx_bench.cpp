@@ -5,7 +5,8 @@
 //            (SQLite: CREATE INDEX on the same columns, dropped again
 //            outside the timing);
 //   seek/*   100,000 random exact seeks on KONTO+MM, each loading the
-//            record (SQLite: SELECT * ... WHERE konto=? AND mm=?);
+//            record, on the table opened exclusively and shared (SQLite:
+//            SELECT * ... WHERE konto=? AND mm=?, as it ships);
 //   walk/*   every record in KONTO+MM order (SQLite: ORDER BY konto, mm);
 //   plain    a sequential read of the table file.
 // Usage: ntx_bench [--records=N] [--dir=folder [--reuse]] [benchmark flags]
@@ -136,9 +137,9 @@ void build_files(bool reuse) {
 struct Area {
   dbf::WorkAreas areas;
   dbf::WorkArea* a = nullptr;
-  explicit Area(bool with_seek_order) {
+  explicit Area(bool with_seek_order, bool shared = false) {
     areas.install();
-    check(areas.use(1, g_table, "OBROTY", dbf::OpenMode{}), "use");
+    check(areas.use(1, g_table, "OBROTY", dbf::OpenMode{shared, false}), "use");
     a = areas.area(1);
     if (with_seek_order) {
       check(a->add_order_file(g_dir + "/SEEK.NTX"), "index");
@@ -180,8 +181,8 @@ const std::vector<Row>& probes() {
   return p;
 }
 
-void BM_SeekEngine(benchmark::State& state) {
-  Area area(true);
+void BM_SeekEngine(benchmark::State& state, bool shared) {
+  Area area(true, shared);
   std::vector<xb::Value> keys;
   for (const Row& r : probes()) {
     std::string key(r.konto);
@@ -272,7 +273,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("build " + std::string(b.name) + "/sqlite").c_str(), BM_BuildSqlite, &b)
         ->Unit(kMillisecond)->UseRealTime();
   }
-  benchmark::RegisterBenchmark("seek/engine", BM_SeekEngine)->Unit(kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("seek/engine", BM_SeekEngine, false)->Unit(kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("seek/engine shared", BM_SeekEngine, true)->Unit(kMillisecond)->UseRealTime();
   benchmark::RegisterBenchmark("seek/sqlite", BM_SeekSqlite)->Unit(kMillisecond)->UseRealTime();
   benchmark::RegisterBenchmark("walk/engine", BM_WalkEngine)->Unit(kMillisecond)->UseRealTime();
   benchmark::RegisterBenchmark("walk/sqlite", BM_WalkSqlite)->Unit(kMillisecond)->UseRealTime();
@@ -284,6 +286,8 @@ int main(int argc, char** argv) {
                             "build DTOS(DATA_K)+NRDOW/sqlite", 0},
                            {"build STR(LP,6) / sqlite", "build STR(LP,6)/engine", "build STR(LP,6)/sqlite", 0.4},
                            {"100,000 random exact seeks / sqlite", "seek/engine", "seek/sqlite", 0.4},
+                           {"100,000 random seeks, shared / sqlite", "seek/engine shared", "seek/sqlite",
+                            0.3},
                            {"full walk in KONTO+MM order / sqlite", "walk/engine", "walk/sqlite", 0.3},
                            {"full walk / plain read", "walk/engine", "plain read", 0}});
   if (args.own_dir) std::filesystem::remove_all(g_dir);

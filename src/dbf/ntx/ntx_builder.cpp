@@ -11,6 +11,7 @@
 #include "dbf/ntx/internal/full_io.h"
 #include "platform/doserr.h"
 #include "platform/paths.h"
+#include "platform/processes.h"
 #include "xbase/cp852.h"
 
 namespace ntx {
@@ -146,7 +147,7 @@ void NtxBuilder::expect(uint64_t count) {
   const size_t cap = buf_.capacity() / rec_size_;
   refs_.resize(cap);
   const size_t seg = cap / kMaxWorkers;
-  seg_target_ = seg >= kParallelMin && std::thread::hardware_concurrency() > 1 ? seg : 0;
+  seg_target_ = seg >= kParallelMin && plat::usable_cores() > 1 ? seg : 0;
 }
 
 NtxStatus NtxBuilder::add(const uint8_t* key, uint32_t recno) {
@@ -247,7 +248,7 @@ void NtxBuilder::sort_buffer() {
   if (refs_.size() < n) refs_.resize(n);
   const size_t rest = n - handed_;
   const size_t workers =
-      rest < kParallelMin ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxWorkers);
+      rest < kParallelMin ? 1 : std::clamp<size_t>(plat::usable_cores(), 1, kMaxWorkers);
   const size_t from = handed_;
   for (size_t w = 1; w <= workers; ++w) {
     const size_t end = from + rest * w / workers;
