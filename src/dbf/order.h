@@ -62,6 +62,13 @@ class Order {
   // there or at the end).
   virtual SeekResult seek(const xb::Value& key, bool last) = 0;
 
+  // A mark that changes whenever the order sees a change of its index
+  // (its own or another station's) and is never the same for two orders;
+  // 0: the order cannot tell.  Every station that adds a record adds its
+  // keys to the table's indexes, so while the mark stays the table's
+  // record count read after it holds for what the order can find.
+  virtual uint64_t change_mark() const { return 0; }
+
   // The key value of the current record as the order computes it.
   virtual xb::Value key_value() = 0;
 

@@ -371,7 +371,11 @@ Status WorkArea::seek(const xb::Value& key, bool soft, bool last) {
   if (!o) return Status::error(xb::kGenNoOrder, xb::pl("Brak aktywnego indeksu"), table_->name());
   DBF_TRY(flush());
   order_steps_ = 0;
-  DBF_TRY(table_->refresh());
+  // Shared: the records are read again; the count only when the index
+  // changed since it was read (a record another station added has its keys
+  // in the index: the seek would see the change), or when a record found
+  // lies past it.
+  if (table_->shared()) table_->drop_cache();
   found_ = false;
   bof_ = false;
   Order::SeekResult r = o->seek(key, last);
@@ -380,6 +384,10 @@ Status WorkArea::seek(const xb::Value& key, bool soft, bool last) {
   if (Status e = o->take_error(); !e) {
     set_phantom();
     return e;
+  }
+  if (const uint64_t mark = o->change_mark(); table_->shared() && (mark == 0 || mark != counted_at_)) {
+    DBF_TRY(table_->refresh());
+    counted_at_ = mark;
   }
   if (r.recno == 0 || (!r.found && !soft)) {
     set_phantom();

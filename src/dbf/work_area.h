@@ -351,6 +351,7 @@ class WorkArea final : public xb::eval::FieldSource {
   bool eof_ = true;
   bool bof_ = true;
   bool found_ = false;
+  uint64_t counted_at_ = 0;  // a shared table's count was read at this change mark of an order
   bool dirty_ = false;
   bool appended_ = false;  // the buffer is a record appended by this area
 

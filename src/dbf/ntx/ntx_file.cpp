@@ -190,7 +190,7 @@ void NtxFile::set_key_type(KeyType t) {
   opt_.key_type = t;
   cmp_ =
       KeyCompare(header_.key_size, t == KeyType::Char ? opt_.weights : nullptr, header_.descending);
-  ++generation_;
+  generation_ = next_generation();
 }
 
 NtxStatus NtxFile::write_header() {
@@ -340,7 +340,7 @@ NtxStatus NtxFile::refresh_after_lock(bool write) {
 void NtxFile::drop_cache() {
   cache_.clear();
   std::fill(map_checked_.begin(), map_checked_.end(), 0);
-  ++generation_;
+  generation_ = next_generation();
 }
 
 // Leaves go first, half of the cache at a time, so that the upper levels

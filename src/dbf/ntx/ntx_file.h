@@ -16,6 +16,8 @@
 // Cursors.  An NtxCursor is a path from the root to one entry.  Any change of
 // the tree or drop of the cache advances generation(); a cursor from an older
 // generation must be re-found (find() by key and record) before it moves.
+// Generations are unique in the process (no two handles share one), so an
+// unchanged generation also tells that no other station's change was seen.
 //
 // Changes (insert, erase, clear) are in ntx_file_edit.cpp.
 //
@@ -39,6 +41,7 @@
 // mark: its writer's intent record covers it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -53,6 +56,12 @@
 namespace ntx {
 
 inline constexpr int kMaxDepth = 40;
+
+// The next generation of any index handle in the process (never 0).
+inline uint64_t next_generation() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
 
 // Test hook: the n-th page or header write of an index from now on is the
 // last one (the process ends at once after it with exit code 86, as if
@@ -225,7 +234,7 @@ class NtxFile {
   NtxHeader header_;
   KeyCompare cmp_;
   uint64_t file_size_ = 0;
-  uint64_t generation_ = 1;
+  uint64_t generation_ = next_generation();
   std::unordered_map<uint32_t, Cached> cache_;  // pages in the nodes: one lookup reaches the bytes
   std::vector<uint8_t> whole_;  // a small index read whole; pages written in one go
   bool header_dirty_ = false;

@@ -29,7 +29,7 @@ NtxStatus NtxFile::insert(const uint8_t* key, uint32_t recno) {
 NtxStatus NtxFile::insert_entry(const uint8_t* key, uint32_t recno) {
   NtxCursor c;
   NTX_TRY(descend_pair(c, key, recno));
-  ++generation_;
+  generation_ = next_generation();
   size_t level = c.path.size() - 1;
   auto leaf = read_node(c.path[level].page);
   if (!leaf) return leaf.status();
@@ -83,7 +83,7 @@ NtxResult<bool> NtxFile::erase(const uint8_t* key, uint32_t recno) {
   NtxCursor c;
   NTX_TRY(find(c, key, recno));
   if (!c.valid) return false;
-  ++generation_;
+  generation_ = next_generation();
   NtxStatus s = erase_at(c);
   if (!s) {
     broken_ = s;
@@ -220,7 +220,7 @@ NtxStatus NtxFile::clear() {
   if (opt_.read_only) return NtxStatus::error(xb::kGenReadonly, xb::pl("Zbiór indeksowy tylko do odczytu ") + name_);
   cache_.clear();
   unmap_file();  // the file shrinks: no mapped page may outlive it
-  ++generation_;
+  generation_ = next_generation();
   if (plat::Status os = file_->truncate(2 * kPageSize); !os)
     return os.as(xb::kGenWrite, xb::pl("Błąd zapisu zbioru indeksowego ") + name_, name_);
   unsynced_ = true;

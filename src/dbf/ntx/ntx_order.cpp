@@ -127,7 +127,7 @@ bool NtxOrder::seek_bytes(const xb::Value& v, std::string& bytes) {
 // --- movement --------------------------------------------------------------
 
 void NtxOrder::end_run() {
-  forward_steps_ = 0;
+  steps_ = 0;
   if (run_.empty()) return;
   if (run_at_ == run_.size()) {
     cursor_ = run_end_;
@@ -169,11 +169,12 @@ void NtxOrder::sync(uint32_t recno) {
 }
 
 uint32_t NtxOrder::skip(int direction) {
-  if (direction > 0 && pending_sync_ == 0 && run_at_ < run_.size()) {
-    ++forward_steps_;
+  const int dir = direction > 0 ? 1 : -1;
+  if (dir == run_dir_ && pending_sync_ == 0 && run_at_ < run_.size()) {
+    ++steps_;
     return run_[run_at_++];
   }
-  const uint32_t steps = direction > 0 ? forward_steps_ : 0;
+  const uint32_t steps = dir == run_dir_ ? steps_ : 0;
   end_run();
   Locked l(*file_, false);
   if (!l.status()) return note(l.status()), 0;
@@ -194,30 +195,31 @@ uint32_t NtxOrder::skip(int direction) {
     }
   }
   NtxStatus s;
-  if (direction > 0) {
+  if (dir > 0) {
     if (between || !cursor_.valid) return at_cursor();
     s = file_->next(cursor_);
-    forward_steps_ = steps + 1;
-    // After a few steps forward in a shared index (a browse moving a line
-    // is not a walk), the next block of entries with this lock.
-    constexpr uint32_t kStepsBeforeRun = 16;
-    constexpr size_t kMaxRun = 1024;
-    if (s && cursor_.valid && file_->options().shared && forward_steps_ >= kStepsBeforeRun) {
-      const size_t want = std::min<size_t>(kMaxRun, forward_steps_);
-      const size_t ks = file_->header().key_size;
-      NtxCursor c = cursor_;
-      while (run_.size() < want) {
-        if (!file_->next(c) || !c.valid || c.key.size() != ks) break;
-        run_.push_back(c.recno);
-        run_keys_ += c.key;
-        run_end_ = c;
-      }
-      if (run_.empty()) run_keys_.clear();
-    }
   } else if (!cursor_.valid) {
     s = file_->last(cursor_);
   } else {
     s = file_->prev(cursor_);
+  }
+  run_dir_ = dir;
+  steps_ = steps + 1;
+  // After a few steps one way in a shared index (a browse moving a line is
+  // not a walk), the next block of entries that way with this lock.
+  constexpr uint32_t kStepsBeforeRun = 16;
+  constexpr size_t kMaxRun = 1024;
+  if (s && cursor_.valid && file_->options().shared && steps_ >= kStepsBeforeRun) {
+    const size_t want = std::min<size_t>(kMaxRun, steps_);
+    const size_t ks = file_->header().key_size;
+    NtxCursor c = cursor_;
+    while (run_.size() < want) {
+      if (!(dir > 0 ? file_->next(c) : file_->prev(c)) || !c.valid || c.key.size() != ks) break;
+      run_.push_back(c.recno);
+      run_keys_ += c.key;
+      run_end_ = c;
+    }
+    if (run_.empty()) run_keys_.clear();
   }
   note(s);
   return s ? at_cursor() : 0;
@@ -229,7 +231,7 @@ size_t NtxOrder::upcoming(int direction, std::span<uint32_t> out) {
   if (pending_sync_ != 0 || out.empty()) return 0;
   size_t n = 0;
   const NtxCursor* from = &cursor_;
-  if (!run_.empty() && direction > 0) {
+  if (!run_.empty() && (direction > 0 ? 1 : -1) == run_dir_) {
     // The rest of the run first, then on from its end.
     for (size_t i = run_at_; i < run_.size() && n < out.size(); ++i) out[n++] = run_[i];
     if (n == out.size()) return n;

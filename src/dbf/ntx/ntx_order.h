@@ -80,6 +80,7 @@ class NtxOrder final : public dbf::Order {
   dbf::Status commit() override;
   dbf::Status commit_deferred(dbf::SyncJobs* later) override;
   dbf::Status take_error() override;
+  uint64_t change_mark() const override { return file_->generation(); }
 
   // The engine's full check of this order: the file's tree (verify_ntx,
   // strict, record numbers within the table) and its entries against the
@@ -117,18 +118,20 @@ class NtxOrder final : public dbf::Order {
   std::unique_ptr<KeyPlan> plan_;  // the key read straight from the record, where it can be
   NtxCursor cursor_;
   uint32_t pending_sync_ = 0;
-  // A long walk forward through a shared index takes the index lock once
-  // per block, not once per step: the entries after the cursor are read
-  // under one lock into run_ (their keys side by side in run_keys_), and
-  // the following steps hand them out without the lock, as a read of the
-  // whole block would have; run_end_ is the cursor on the last of them.
+  // A long walk through a shared index (forward or backward) takes the
+  // index lock once per block, not once per step: the entries after the
+  // cursor in the walk's direction (run_dir_) are read under one lock into
+  // run_ (their keys side by side in run_keys_), and the following steps
+  // that way hand them out without the lock, as a read of the whole block
+  // would have; run_end_ is the cursor on the last of them.
   // What another station changes meanwhile is seen at the next block.  Any
   // other movement and every change through this order end the run first.
   std::vector<uint32_t> run_;
   std::string run_keys_;
   size_t run_at_ = 0;  // run_[0, run_at_) handed out
   NtxCursor run_end_;
-  uint32_t forward_steps_ = 0;  // steps forward in a row
+  int run_dir_ = 1;
+  uint32_t steps_ = 0;  // steps in a row in run_dir_
   bool have_old_ = false;
   std::string old_key_;
   bool old_in_ = false;
