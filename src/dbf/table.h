@@ -22,7 +22,8 @@
 //     for the table's lifetime (and passes to a table that adopts it), so a
 //     record view (`view_record`) never points at freed memory;
 //   - an exclusive table's file is also mapped read-only, and its records
-//     on the disk are viewed in place there (no copy, no kernel call); a
+//     on the disk read here and there are viewed in place there (no copy,
+//     no kernel call; a walk reads through the window as in shared use); a
 //     mapping stays at its address for the table's lifetime (growth maps
 //     the file anew beside it; emptying the file or adopting another puts
 //     blank memory in its place), so a view never points at unmapped
@@ -137,7 +138,14 @@ class Table {
   // table (which may put other bytes there) or its end.  The bytes must not
   // be changed; a caller that changes a record copies it first.
   Status view_record(uint32_t recno, const char** rec) {
-    if (recno - 1 < mapped_count_) {
+    // A walk (the next or the previous record) reads through the window
+    // also in exclusive use: a fresh mapping costs a page fault per few
+    // pages at its first reading, several times what reading the same
+    // bytes into the window costs, and a pass over the whole table would
+    // hold the whole table resident.  The mapping serves the reads here
+    // and there (seeks, GOTO).
+    const bool walk = recno == last_read_ + 1 || recno + 1 == last_read_;
+    if (recno - 1 < mapped_count_ && !walk) {
       if (ahead_order_.empty() || !(*rec = ahead_record(recno)))
         *rec = map_ + header_.header_len + size_t(recno - 1) * header_.record_len;
       last_read_ = recno;
