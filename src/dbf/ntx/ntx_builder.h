@@ -24,6 +24,7 @@
 #include "dbf/ntx/ntx_format.h"
 #include "dbf/ntx/ntx_key.h"
 #include "dbf/ntx/ntx_status.h"
+#include "platform/memory.h"
 #include "platform/threads.h"
 
 namespace ntx {
@@ -88,10 +89,13 @@ class NtxBuilder {
   std::string temp_dir_;
   size_t memory_bound_;
   size_t rec_size_;  // sortable key + big-endian record number
-  std::vector<uint8_t> buf_;
+  // The buffer and its refs come from huge pages: a fresh heap block costs
+  // a page fault per 4 KiB at its first fill (on a virtual machine tens of
+  // microseconds each), more than sorting the keys in it.
+  std::vector<uint8_t, plat::BigAllocator<uint8_t>> buf_;
   // buf_ in sorted segments: [segments_[k], segments_[k+1]) is sorted once
   // its worker is joined; records from handed_ on belong to none yet.
-  std::vector<Ref> refs_;
+  std::vector<Ref, plat::BigAllocator<Ref>> refs_;
   std::vector<size_t> segments_;
   size_t handed_ = 0;
   size_t seg_target_ = 0;  // records per segment sorted while adding (0: none)
