@@ -1,20 +1,25 @@
-// Movement through an index of a table opened shared, as a browse and a
-// form move: a walk backward takes the index lock per block of entries, as
-// the walk forward does, and a seek counts the table's records again only
-// when the index shows a change.  Another station is a child process.
+// Walks and passes over a table as a browse, a form, a report and the
+// maintenance make them.  Shared: a walk backward through an index takes
+// the index lock per block of entries, as the walk forward does, and a seek
+// counts the table's records again only when the index shows a change
+// (another station is a child process).  Exclusive: a walk, an index build
+// and PACK read through the read window, not through the table's mapping.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "dbf/driver.h"
 #include "dbf/ntx/ntx_order.h"
 #include "dbf/table.h"
 #include "dbf/table_routines.h"
@@ -28,7 +33,7 @@
 
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
-namespace ntx::shared_movement {
+namespace ntx::table_walks {
 namespace {
 
 #ifndef ASSERT_OK
@@ -144,8 +149,9 @@ class SharedMovementTest : public testing::Test {
     return s;
   }
   // Another station: opens the table shared with its index, appends
-  // records with these keys and ends.
-  void other_station_appends(const std::vector<std::string>& keys) {
+  // records with these keys, gives record `moved` (when not 0) the key
+  // `moved_to`, and ends.
+  void other_station(const std::vector<std::string>& keys, uint32_t moved = 0, const std::string& moved_to = "") {
     pid_t pid = fork();
     if (pid == 0) {
       bool ok;
@@ -158,6 +164,9 @@ class SharedMovementTest : public testing::Test {
         for (size_t i = 0; ok && i < keys.size(); ++i)
           ok = b.append_blank().is_ok() && b.put("KONTO", xb::Value(keys[i])).is_ok() && b.commit().is_ok();
         ok = ok && b.unlock().is_ok();
+        if (moved)
+          ok = ok && b.go_to(moved).is_ok() && b.lock_record().is_ok() && b.put("KONTO", xb::Value(moved_to)).is_ok() &&
+               b.commit().is_ok() && b.unlock().is_ok();
         other.close_all();
       }
       _exit(ok ? 0 : 1);
@@ -165,6 +174,22 @@ class SharedMovementTest : public testing::Test {
     int st = 0;
     ASSERT_EQ(waitpid(pid, &st, 0), pid);
     ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+  }
+  // A shared table of `n` records with random keys, indexed on them: the
+  // (key, record) pairs in key order.
+  std::vector<std::pair<std::string, uint32_t>> keyed_table(uint32_t n, unsigned seed) {
+    dbf::WorkArea& a = table(true);
+    std::vector<std::pair<std::string, uint32_t>> pairs;
+    std::mt19937 rng(seed);
+    EXPECT_TRUE(a.lock_file().is_ok());
+    for (uint32_t r = 1; r <= n; ++r) {
+      pairs.emplace_back("K" + std::to_string(100000 + rng() % 800000), r);
+      add(a, pairs.back().first);
+    }
+    EXPECT_TRUE(a.commit().is_ok() && a.unlock().is_ok());
+    EXPECT_TRUE(index_on(a, {.file = "K.NTX", .key = "KONTO"}).is_ok());
+    std::sort(pairs.begin(), pairs.end());
+    return pairs;
   }
 
   ntx_test::TempDir dir_;
@@ -176,20 +201,9 @@ class SharedMovementTest : public testing::Test {
 // where single steps would, and what another station adds before the
 // walk's position is visited at a later block, each record once.
 TEST_F(SharedMovementTest, WalkBackwardTakesTheIndexLockPerBlock) {
-  dbf::WorkArea& a = table(true);
-  ASSERT_OK(a.lock_file());
-  std::mt19937 rng(11);
   const uint32_t n = 6000;
-  std::vector<std::pair<std::string, uint32_t>> want;
-  for (uint32_t r = 1; r <= n; ++r) {
-    const std::string k = "K" + std::to_string(100000 + rng() % 800000);
-    add(a, k);
-    want.emplace_back(k, r);
-  }
-  ASSERT_OK(a.commit());
-  ASSERT_OK(a.unlock());
-  ASSERT_OK(index_on(a, {.file = "K.NTX", .key = "KONTO"}));
-  std::sort(want.begin(), want.end());
+  const std::vector<std::pair<std::string, uint32_t>> want = keyed_table(n, 11);
+  dbf::WorkArea& a = *areas_.area(1);
 
   ASSERT_OK(a.go_bottom());
   ASSERT_EQ(a.recno(), want[n - 1].second);
@@ -225,27 +239,9 @@ TEST_F(SharedMovementTest, WalkBackwardTakesTheIndexLockPerBlock) {
   ASSERT_OK(a.go_bottom());
   for (size_t i = 1; i < 2000; ++i) ASSERT_OK(a.skip(-1));
   const uint32_t moved = want[500].second;
-  pid_t pid = fork();
-  if (pid == 0) {
-    bool ok;
-    {
-      dbf::WorkAreas other;
-      other.install();
-      ok = other.use(1, dir_.file("OBROTY.DBF"), "", dbf::OpenMode{true, false}).is_ok();
-      dbf::WorkArea& b = *other.area(1);
-      ok = ok && b.add_order_file(dir_.file("K.NTX")).is_ok();
-      for (int i = 0; ok && i < 300; ++i)
-        ok = b.append_blank().is_ok() && b.put("KONTO", xb::Value("A" + std::to_string(1000 + i))).is_ok() &&
-             b.commit().is_ok();
-      ok = ok && b.unlock().is_ok() && b.go_to(moved).is_ok() && b.lock_record().is_ok() &&
-           b.put("KONTO", xb::Value(std::string("Z0"))).is_ok() && b.commit().is_ok() && b.unlock().is_ok();
-      other.close_all();
-    }
-    _exit(ok ? 0 : 1);
-  }
-  int st = 0;
-  ASSERT_EQ(waitpid(pid, &st, 0), pid);
-  ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+  std::vector<std::string> added;
+  for (int i = 0; i < 300; ++i) added.push_back("A" + std::to_string(1000 + i));
+  other_station(added, moved, "Z0");
   std::set<uint32_t> seen;
   std::string last = "\xff";
   ASSERT_OK(a.skip(-1));
@@ -298,7 +294,7 @@ TEST_F(SharedMovementTest, SeekCountsTheRecordsAgainOnlyWhenTheIndexChanged) {
       {{"K7000"}, "K0", false, 0, 204},            // not found: the end is after the new count
   };
   for (const Case& c : cases) {
-    other_station_appends(c.added);
+    other_station(c.added);
     ASSERT_OK(a.seek(xb::Value(c.sought), false));
     EXPECT_EQ(a.found(), c.found) << c.sought;
     EXPECT_EQ(a.reccount(), c.count) << c.sought;
@@ -306,5 +302,104 @@ TEST_F(SharedMovementTest, SeekCountsTheRecordsAgainOnlyWhenTheIndexChanged) {
   }
 }
 
+// A line of /proc/self/status in KiB ("VmRSS", "VmHWM").
+long status_kib(const char* what) {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  char line[256];
+  long kib = -1;
+  const size_t n = std::strlen(what);
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, what, n) == 0 && line[n] == ':') kib = std::atol(line + n + 1);
+  std::fclose(f);
+  return kib;
+}
+
+// The peak resident memory above the resident memory now, while `work`
+// runs (the kernel's peak mark is reset first).
+template <class Work>
+long growth_kib(Work work) {
+  std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
+  if (!f) return -1;
+  std::fputs("5", f);
+  std::fclose(f);
+  const long before = status_kib("VmRSS");
+  work();
+  return status_kib("VmHWM") - before;
+}
+
+// Passes over a whole table opened exclusively (a walk either way, an index
+// build, PACK) read its records through the read window as in shared use,
+// not through the table's mapping: the process's resident memory grows by
+// the pass's own buffers, not by the table's size (here about 69 and 56 MiB
+// for the build and PACK when every mapped page was kept), and the walk
+// costs no page fault per few pages of the table.
+TEST(BulkMemory, PassesOverAnExclusiveTableHoldLessThanTheTable) {
+  xb::register_builtins();
+  xb::eval::register_eval_builtins();
+  dbf::register_table_routines();
+  install_ntx();
+  ntx_test::TempDir dir;
+  const std::string path = dir.file("DUZY.DBF");
+  const std::vector<dbf::FieldDef> fields = {{"KONTO", 'C', 13, 0}, {"OPIS", 'C', 240, 0}};
+  ASSERT_OK(dbf::Table::create(path, fields));
+  constexpr uint32_t kRecords = 200000;  // 50 MB
+  {
+    std::unique_ptr<dbf::Table> t;
+    ASSERT_OK(dbf::Table::open(path, dbf::OpenMode{}, &t));
+    std::string rec(t->record_len(), 'x');
+    rec[0] = ' ';
+    for (uint32_t i = 0; i < kRecords; ++i) {
+      std::snprintf(rec.data() + 1, 14, "%013u", (i * 2654435761u) % 1000003u);
+      rec[14] = 'x';
+      uint32_t n = 0;
+      ASSERT_OK(t->add_record(rec.data(), &n));
+    }
+    ASSERT_OK(t->commit());
+  }
+  dbf::WorkAreas areas;
+  areas.install();
+  const long table_kib = long(kRecords) * 254 / 1024;
+  struct Case {
+    const char* what;
+    std::function<dbf::Status()> work;
+    long max_faults;  // 0: not counted (the pass's own buffers fault)
+  };
+  auto walk = [&](int direction) {
+    dbf::WorkArea& a = *areas.area(1);
+    dbf::Status s = direction > 0 ? a.go_top() : a.go_bottom();
+    uint32_t n = 0;
+    while (s && !(direction > 0 ? a.eof() : a.bof())) {
+      n += a.field_raw(0)[0] != ' ';
+      s = a.skip(direction);
+    }
+    if (s && n != kRecords) s = dbf::Status::error(1, "walk missed records");
+    return s;
+  };
+  const Case cases[] = {
+      // Through the mapping a walk faults once per 64 KiB at least.
+      {"walk forward", [&] { return walk(1); }, table_kib / 128},
+      {"walk backward", [&] { return walk(-1); }, table_kib / 128},
+      {"index build", [&] { return areas.area(1)->create_order({.file = dir.file("KONTO.NTX"), .key = "KONTO"}); }, 0},
+      {"PACK", [&] { return areas.area(1)->pack(); }, 0},
+  };
+  for (const Case& c : cases) {
+    // Opened anew: none of the table's pages mapped yet.
+    ASSERT_OK(areas.use(1, path, "", dbf::OpenMode{}));
+    dbf::Status s;
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    const long grew = growth_kib([&] { s = c.work(); });
+    getrusage(RUSAGE_SELF, &after);
+    ASSERT_OK(s);
+    if (c.max_faults) {
+      EXPECT_LT(after.ru_minflt - before.ru_minflt, c.max_faults) << c.what;
+    }
+    EXPECT_GE(grew, 0) << c.what;
+    EXPECT_LT(grew, table_kib * 2 / 3) << c.what << ": " << grew << " KiB for a table of " << table_kib << " KiB";
+  }
+  EXPECT_EQ(areas.area(1)->reccount(), kRecords);
+}
+
 }  // namespace
-}  // namespace ntx::shared_movement
+}  // namespace ntx::table_walks
