@@ -138,14 +138,14 @@ class Table {
   // table (which may put other bytes there) or its end.  The bytes must not
   // be changed; a caller that changes a record copies it first.
   Status view_record(uint32_t recno, const char** rec) {
-    // A walk (the next or the previous record) reads through the window
-    // also in exclusive use: a fresh mapping costs a page fault per few
-    // pages at its first reading, several times what reading the same
-    // bytes into the window costs, and a pass over the whole table would
-    // hold the whole table resident.  The mapping serves the reads here
-    // and there (seeks, GOTO).
-    const bool walk = recno == last_read_ + 1 || recno + 1 == last_read_;
-    if (recno - 1 < mapped_count_ && !walk) {
+    // A walk (a few steps to the next or the previous record in a row)
+    // reads through the window also in exclusive use: a fresh mapping costs
+    // a page fault per few pages at its first reading, several times what
+    // reading the same bytes into the window costs, and a pass over the
+    // whole table would hold the whole table resident.  The mapping serves
+    // the reads here and there (seeks, GOTO, a browse moving a line).
+    if (recno != last_read_) walk_steps_ = recno == last_read_ + 1 || recno + 1 == last_read_ ? walk_steps_ + 1 : 0;
+    if (recno - 1 < mapped_count_ && walk_steps_ < kWalkSteps) {
       if (ahead_order_.empty() || !(*rec = ahead_record(recno)))
         *rec = map_ + header_.header_len + size_t(recno - 1) * header_.record_len;
       last_read_ = recno;
@@ -302,6 +302,8 @@ class Table {
   const char* map_ = nullptr;
   size_t map_len_ = 0;
   uint32_t mapped_count_ = 0;
+  static constexpr uint32_t kWalkSteps = 4;
+  uint32_t walk_steps_ = 0;  // steps in a row to a neighbouring record
   std::vector<std::pair<void*, size_t>> old_maps_;
 
   bool file_locked_ = false;
