@@ -1,6 +1,7 @@
-// Long on purpose for now: the printer record's dialogs (main, dot-matrix,
-// PDF emulator) and the test page share the record being edited; they are
-// split per dialog when the reports folder is next divided.
+// Over 800 lines: the printer record's dialogs (main, dot-matrix, PDF
+// emulator), the margin assistant and the test page share the record being
+// edited and the dialog pieces at the top; the value lists and the margin
+// checks live in printer_choices.cpp and printer_margins.cpp.
 
 #include "reports/printer_setup.h"
 
@@ -48,12 +49,6 @@ int item_int(size_t n, int dflt) { return int(item(n).num_or(dflt)); }
 std::string item_str(size_t n) { return item(n).str_or(); }
 std::string text_of(const Value& r, size_t n) {
   return r.is_array() && r.items().size() >= n ? r.items()[n - 1].str_or() : std::string();
-}
-
-Value choices(const std::vector<std::pair<std::string, Value>>& rows) {
-  Value list = ui::DDARNEW();
-  for (const auto& [label, value] : rows) ui::DDARADD(list, Value(label), value);
-  return list;
 }
 
 // The setup printer object of the dialog being shown.
@@ -766,162 +761,6 @@ void print_test_page(PrinterObject& p) {
 }
 
 }  // namespace
-
-// --- value lists ----------------------------------------------------------------------
-
-Value paper_choices() {
-  static const char* const kNames[] = {
-      "LETTER", "LETTERSMALL", "TABLOID", "LEDGER", "LEGAL", "STATEMENT", "EXECUTIVE", "A3", "A4", "A4SMALL",
-      "A5", "B4", "B5", "FOLIO", "QUARTO", "10X14", "11X17", "NOTE", "ENVELOPE_9", "ENVELOPE_10", "ENVELOPE_11",
-      "ENVELOPE_12", "ENVELOPE_14", "CSHEET", "DSHEET", "ESHEET", "ENVELOPE_DL", "ENVELOPE_C5", "ENVELOPE_C3",
-      "ENVELOPE_C4", "ENVELOPE_C6", "ENVELOPE_C65", "ENVELOPE_B4", "ENVELOPE_B5", "ENVELOPE_B6", "ENVELOPE_ITALY",
-      "ENVELOPE_MONARCH", "ENVELOPE_PERS", "FANFOLD_US", "FANFOLD_GER", "FANFOLD_LGL_GER", "ISO_B4",
-      "JAPANESE_POSTCARD", "9X11", "10X11", "15X11", "ENVELOPE_INV", nullptr, nullptr, "LETTER_EXTRA",
-      "LEGAL_EXTRA", "TABLOID_EXTRA", "A4_EXTRA", "LETTER_TRANSVERSE", "A4_TRANSVERSE", "LETTER_XTRA_TRANS",
-      "A_PLUS", "B_PLUS", "LETTER_PLUS", "A4_PLUS", "A5_TRANSVERSE", "B5_TRANSVERSE", "A3_EXTRA", "A5_EXTRA",
-      "B5_EXTRA", "A2", "A3_TRANSVERSE", "A3_EXTRA_TRANS"};
-  std::vector<std::pair<std::string, Value>> rows;
-  for (size_t i = 0; i < std::size(kNames); ++i)
-    if (kNames[i]) rows.emplace_back(kNames[i], Value(int(i + 1)));
-  return choices(rows);
-}
-
-Value orientation_choices() { return choices({{"Pionowo", Value(false)}, {"Poziomo", Value(true)}}); }
-
-Value quality_choices() {
-  return choices({{"Szybki (300)", Value(300)}, {"Normalny (600)", Value(600)}, {"Lepszy (720)", Value(720)},
-                  {"Najlepszy (1200)", Value(1200)}});
-}
-
-namespace {
-const std::vector<std::pair<std::string, int>>& windows_charsets() {
-  static const std::vector<std::pair<std::string, int>> k = {
-      {"ANSI", 0},         {"DEFAULT", 1},   {"SYMBOL", 2},      {"MAC", 77},      {"SHIFTJIS", 128},
-      {"HANGEUL", 129},    {"HANGUL", 129},  {"JOHAB", 130},     {"GB2312", 134},  {"CHINESEBIG5", 136},
-      {"GREEK", 161},      {"TURKISH", 162}, {"VIETNAMESE", 163}, {"HEBREW", 177}, {"ARABIC", 178},
-      {"BALTIC", 186},     {"RUSSIAN", 204}, {"THAI", 222},      {"EASTEUROPE", 238}, {"OEM", 255}};
-  return k;
-}
-const std::vector<std::pair<std::string, int>>& dot_charsets() {
-  static const std::vector<std::pair<std::string, int>> k = {
-      {"EASTEUROPE_CHARSET ", 238}, {"CP 852       ", 255}, {"MAZOVIA      ", 256}, {"BACKSPACE    ", 257}, {"HTML", 2}};
-  return k;
-}
-}  // namespace
-
-Value windows_charset_choices() {
-  std::vector<std::pair<std::string, Value>> rows;
-  for (const auto& [n, v] : windows_charsets()) rows.emplace_back(n + "_CHARSET", Value(v));
-  return choices(rows);
-}
-
-Value dot_charset_choices() {
-  std::vector<std::pair<std::string, Value>> rows;
-  for (const auto& [n, v] : dot_charsets()) rows.emplace_back(n, Value(v));
-  return choices(rows);
-}
-
-constexpr const char* kPdfBaseFonts[] = {"Courier",        "Courier-Bold",          "Courier-Oblique",
-                                         "Courier-BoldOblique", "Helvetica",        "Helvetica-Bold",
-                                         "Helvetica-Oblique", "Helvetica-BoldOblique", "Times-Roman",
-                                         "Times-Bold",     "Times-Italic",          "Times-BoldItalic",
-                                         "Symbol",         "ZapfDingbats"};
-
-std::string pdf_base_font(const std::string& name, int variant) {
-  const std::string trimmed(xb::alltrim(name));
-  for (const char* f : kPdfBaseFonts)
-    if (trimmed == f) return trimmed;
-  static const char* const courier[3] = {"Courier", "Courier-Bold", "Courier-Oblique"};
-  return courier[variant >= 0 && variant < 3 ? variant : 0];
-}
-
-Value pdf_font_choices() {
-  std::vector<std::pair<std::string, Value>> rows;
-  for (const char* f : kPdfBaseFonts) rows.emplace_back(f, Value(std::string(f)));
-  Value list = choices(rows);
-  ui::DDARDEFAULT(list, 1);
-  return list;
-}
-
-std::string charset_name(int type, int charset) {
-  if (type == 2) return std::string(20, '*');
-  if (type == 1) {
-    for (const auto& [n, v] : dot_charsets())
-      if (v == charset) return std::string(xb::alltrim(n));
-  } else {
-    for (const auto& [n, v] : windows_charsets())
-      if (v == charset) return n + "_CHARSET";
-  }
-  return std::string(17, '*');
-}
-
-// --- margins ------------------------------------------------------------------------
-
-std::string margin_warning(const std::string& sides) {
-  std::vector<std::string> names;
-  for (char c : sides) {
-    switch (c) {
-      case 'L': names.push_back("lewy"); break;
-      case 'R': names.push_back("prawy"); break;
-      case 'T': names.push_back(xb::pl("górny")); break;
-      case 'B': names.push_back("dolny"); break;
-      default: break;
-    }
-  }
-  if (names.empty()) return {};
-  std::string text;
-  if (names.size() == 1) {
-    text = "Margines " + names[0] + xb::pl(" może");
-  } else {
-    text = "Marginesy ";
-    for (size_t i = 0; i < names.size(); ++i) text += (i ? ", " : "") + names[i];
-    text += xb::pl(" mogą");
-  }
-  return text + xb::pl(" leżeć poza obszarem drukowania.");
-}
-
-std::string sides_outside(const Value& record, const PrinterObject::Geometry& g, const std::string& sides) {
-  const char letters[4] = {'L', 'R', 'T', 'B'};
-  std::string out;
-  for (size_t i = 0; i < 4; ++i) {
-    if (sides.find(letters[i]) == std::string::npos) continue;
-    const double mm = record.items()[22 + i].num_or(0);
-    // Whole millimetres against the device's least margin, which is
-    // rounded the same way as the margins the record takes from a device.
-    if (mm + 1e-9 < std::ceil(g.least_mm[i] - 1e-9)) out += letters[i];
-  }
-  return out;
-}
-
-bool check_margins(Value& record, PrinterObject& setup, const std::string& sides, bool warn, const Value& before) {
-  std::optional<PrinterObject::Geometry> g = setup.geometry();
-  if (!g) return true;
-  const std::string outside = sides_outside(record, *g, sides);
-  if (!warn || outside.empty()) return true;
-  switch (ui::alert(margin_warning(outside), {xb::pl("Powrót"), xb::pl("Domyślny"), xb::pl("Zatwierdź")}, 3)) {
-    case 1:
-      for (size_t i = 0; i < 4; ++i)
-        if (sides.find("LRTB"[i]) != std::string::npos) record.items()[22 + i] = before.items()[22 + i];
-      return false;
-    case 2:
-      for (size_t i = 0; i < 4; ++i) record.items()[22 + i] = Value(int(std::ceil(g->least_mm[i] - 1e-9)));
-      setup.set_margins_mm(g->least_mm);
-      return true;
-    default:
-      return true;
-  }
-}
-
-std::vector<int> suggested_margins(const PrinterObject::Geometry& g, const MarginsSeen& s) {
-  if (g.char_width <= 0 || g.line_height <= 0 || g.ppi_x <= 0 || g.ppi_y <= 0) return {0, 0, 0, 0};
-  auto mm = [](double cells, double cell, double ppi) {
-    return std::max(0, int(std::ceil(cells * cell / ppi * 25.4 - 1e-9)));
-  };
-  const int columns = (g.print_width + 1) / g.char_width;
-  const int lines = (g.print_height + 1) / g.line_height;
-  return {mm(s.left_col - 1, g.char_width, g.ppi_x), mm(columns - s.right_col, g.char_width, g.ppi_x),
-          mm(s.top_row - 1, g.line_height, g.ppi_y), mm(lines - s.bottom_row, g.line_height, g.ppi_y)};
-}
 
 bool WINASSISTRPT(PrinterObject* setup) {
   WINTSTRPT();

@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <iterator>
 #include <vector>
 
 #include "tables/descriptor.h"
@@ -46,6 +47,12 @@ std::vector<FieldReq> parse_fields(std::string_view text);
 std::optional<TableDesc> find(const std::vector<Row>& rows, int number);
 // The numbers of `rows`, in their order.
 std::vector<int> numbers_of(const std::vector<Row>& rows);
+
+// `first` followed by `second`: a dictionary's list kept in parts.
+inline std::vector<Row> joined(std::vector<Row> first, std::vector<Row> second) {
+  first.insert(first.end(), std::make_move_iterator(second.begin()), std::make_move_iterator(second.end()));
+  return first;
+}
 
 // The rows of each dictionary, in its list's order.
 const std::vector<Row>& faktury_rows();

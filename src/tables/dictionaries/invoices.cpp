@@ -11,8 +11,11 @@
 namespace tables {
 namespace dict_rows {
 
-const std::vector<Row>& faktury_rows() {
-  static const std::vector<Row> rows = {
+namespace {
+
+// Invoices, deliveries, internal and import documents, code tables.
+std::vector<Row> invoice_rows() {
+  return {
     {36, "FA", "FAKTURY.DBF", "DIRFA", "\\QZ\\SOT\\", "03_BA1",
      {{"FAKTURYF.NTX", "FIELD->FAKTURA"},
       {"FAKTURYD.NTX", "DTOS(FIELD->DATAFAK)+FIELD->FAKTURA"},
@@ -120,6 +123,12 @@ const std::vector<Row>& faktury_rows() {
     {219, "IMV", "IMPORTV.DBF", "", "", "03_BA2",
      {{"IMPORTV.NTX", "FIELD->IDENT+FIELD->DOSTAWA"}},
      "DOSTAWA C14, IDENT C6, K_POB C2, POB N6.1, WARTOSC N17.2, W_POB N17.2, ODLVAT N17.2"},
+  };
+}
+
+// Packaging and advance-invoice settlements, the invoice print template.
+std::vector<Row> settlement_rows() {
+  return {
     {242, "OPAK", "OPAK_S.DBF", "", "", "03_BA1",
      {{"OPAK_SK.NTX", "FIELD->KLIENT+FIELD->INDEKS"},
       {"OPAK_SI.NTX", "FIELD->INDEKS+FIELD->KLIENT"}},
@@ -194,6 +203,12 @@ const std::vector<Row>& faktury_rows() {
      "FORMAZAP C3, VAT C1, WKOR C1, WYR C1, ZREALIZ C1, WSK_SKONTO C1, ROZL L1, MDATASP L1, IDENT C6, "
      "WARTS N17.2, WARTZ N17.2, BEZPOD N17.2, POD10 N17.2, POD5 N17.2, TRANSP N17.2, P4JPK C36, D4JPK C6"},
   };
+}
+
+}  // namespace
+
+const std::vector<Row>& faktury_rows() {
+  static const std::vector<Row> rows = joined(invoice_rows(), settlement_rows());
   return rows;
 }
 

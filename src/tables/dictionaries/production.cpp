@@ -10,8 +10,11 @@
 namespace tables {
 namespace dict_rows {
 
-const std::vector<Row>& produkcja_rows() {
-  static const std::vector<Row> rows = {
+namespace {
+
+// Orders, bills of material, technologies, service orders, reports.
+std::vector<Row> order_rows() {
+  return {
     {180, "ZP", "ZP.DBF", "DIRZP", "\\QZ\\SPP\\", "13_BA1",
      {{"ZP1.NTX", "FIELD->NRZP"},
       {"ZP2.NTX", "FIELD->KLIENT+FIELD->NRZP"},
@@ -109,6 +112,12 @@ const std::vector<Row>& produkcja_rows() {
     {209, "PRORAPE", "RAPE.DBF", "DIRPLAN", "\\QZ\\SPP\\", "13_BA1",
      {{"RAPE.NTX", "FIELD->NRRAP+FIELD->SYMBOL"}},
      ""},
+  };
+}
+
+// Calculations, costs, machines and work stations.
+std::vector<Row> costing_rows() {
+  return {
     {204, "WKALK", "WKALK.DBF", "DIRPLAN", "\\QZ\\SPP\\", "13_BA1",
      {{"WKALKN.NTX", "FIELD->NRKALK+DTOS(FIELD->DATAK)"},
       {"WKALKD.NTX", "DTOS(FIELD->DATAK)+FIELD->NRKALK"}},
@@ -176,6 +185,12 @@ const std::vector<Row>& produkcja_rows() {
      "SYMBKUK C8, NAZWA C40, KLIENT C15, PRODUCENT C20, NRSERKUK C30, RODZAJ C30, GWARANCJA D8, DOKUMENT C78, "
      "NOTA M10"},
   };
+}
+
+}  // namespace
+
+const std::vector<Row>& produkcja_rows() {
+  static const std::vector<Row> rows = joined(order_rows(), costing_rows());
   return rows;
 }
 
