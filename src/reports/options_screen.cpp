@@ -4,6 +4,7 @@
 
 #include "console/console.h"
 #include "console/keys.h"
+#include "console/screen_keeper.h"
 #include "console/widgets/get_field.h"
 #include "console/widgets/get_reader.h"
 #include "console/widgets/pick_list.h"
@@ -258,7 +259,7 @@ struct Screen {
       key_line(xb::pl("Strzałki Enter Del Esc"));
       clear_comment();
       int bottom = std::min(13, 8 + int(items.size()) - 1);
-      con::SavedRect under = c().save(8, 56, 13, 77);
+      con::ScreenKeeper under(c(), 8, 56, 13, 77);
       con::PickList list(c(), 8, 56, bottom, 77, items);
       bool deleting = false;
       list.set_key_routine([&](con::PickList& l, int mode) {
@@ -269,7 +270,8 @@ struct Screen {
         return list_keys(l, mode);
       });
       int pick = list.run(1);
-      c().restore(under);
+      under.restore();
+      under.release();
       clear_key_line();
       if (pick == 0) break;
       if (deleting) {
@@ -294,7 +296,7 @@ struct Screen {
   void zapis() {
     comment(xb::pl("Wprowadź nową nazwę zbioru"));
     con::Console& con = c();
-    con::SavedRect under = con.save(7, 44, 9, 78);
+    con::ScreenKeeper under(con, 7, 44, 9, 78);
     con.box(7, 44, 9, 78, con::kFrameSingle + " ", attr("C_K"));
     con.write_at(8, 56, prefix, attr("C_K"));
     std::string part;
@@ -306,7 +308,8 @@ struct Screen {
     con::GetPtr g = con::GetField::make(8, 58, con::ref_binding(name), "zbior1", "@! NNNNNN");
     read_with_help(g, "_WO_ZBIOR");
     bool esc = con.last_key() == con::K_ESC;
-    con.restore(under);
+    under.restore();
+    under.release();
     clear_comment();
     if (esc) return;
     std::string f = standard_file(std::string(xb::alltrim(name.str_or())));
@@ -318,11 +321,11 @@ struct Screen {
   void choose_type() {
     if (type_names.empty()) return;
     con::Console& con = c();
-    con::SavedRect info = con.save(10, 18, 22, 43);
+    con::ScreenKeeper info(con, 10, 18, 22, 43);
     int bottom = std::min(con.max_row() - 2, 11 + int(type_names.size()) - 1);
     int width = 0;
     for (const std::string& n : type_names) width = std::max(width, int(n.size()));
-    con::SavedRect under = con.save(11, 51, bottom, std::min(con.max_col(), 51 + width - 1));
+    con::ScreenKeeper under(con, 11, 51, bottom, std::min(con.max_col(), 51 + width - 1));
     auto describe = [&](int item) {
       con.box(10, 18, 22, 43, con::kFrameSingle + " ", attr("C_K"));
       con.clear(11, 19, 21, 42, attr("C_K"));
@@ -343,8 +346,10 @@ struct Screen {
     });
     describe(start);
     int pick = list.run(start);
-    con.restore(under);
-    con.restore(info);
+    under.restore();
+    under.release();
+    info.restore();
+    info.release();
     if (pick >= 1 && pick <= int(type_codes.size())) opt.type = type_codes[size_t(pick - 1)];
     pinform(0);
   }
@@ -355,10 +360,11 @@ struct Screen {
     for (const std::string& n : offer.orders) width = std::max(width, int(n.size()));
     int right = std::min(con.max_col(), 60 + width - 1);
     int bottom = std::min(con.max_row() - 2, 14 + int(offer.orders.size()) - 1);
-    con::SavedRect under = con.save(14, 60, bottom, right);
+    con::ScreenKeeper under(con, 14, 60, bottom, right);
     con::PickList list(con, 14, 60, bottom, right, offer.orders);
     int pick = list.run(std::clamp(opt.order, 1, int(offer.orders.size())));
-    con.restore(under);
+    under.restore();
+    under.release();
     if (pick > 0) opt.order = pick;
     pinform(0);
   }
@@ -400,10 +406,11 @@ struct Screen {
     std::vector<std::string> names;
     for (const FilterColumn& col : offer.columns) names.push_back(col.name);
     if (names.empty()) return false;
-    con::SavedRect under = con.save(5, 45, 14, 71);
+    con::ScreenKeeper under(con, 5, 45, 14, 71);
     con::PickList cols(con, 5, 45, std::min(14, 5 + int(names.size()) - 1), 71, names);
     int col = cols.run(fresh ? 1 : cond.column);
-    con.restore(under);
+    under.restore();
+    under.release();
     if (col == 0) {
       if (fresh) return false;
       col = cond.column;
@@ -417,10 +424,11 @@ struct Screen {
     int rel_start = 1;
     for (size_t k = 0; k < rels.size(); ++k)
       if (relation_codes()[k] == cond.relation) rel_start = int(k) + 1;
-    con::SavedRect under2 = con.save(5, 45, 5 + int(rels.size()) - 1, 71);
+    con::ScreenKeeper under2(con, 5, 45, 5 + int(rels.size()) - 1, 71);
     con::PickList rl(con, 5, 45, 5 + int(rels.size()) - 1, 71, rels);
     int rel = rl.run(rel_start);
-    con.restore(under2);
+    under2.restore();
+    under2.release();
     std::string relation;
     if (rel == 0) {
       if (fresh) return false;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <sstream>
 
+#include "console/screen_keeper.h"
 #include "frame/param_store.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -472,9 +473,9 @@ bool WINPRNINITCONFIG(const std::string& name, Value* record) {
 }
 
 bool read_installed_printers() {
-  con::SavedRect screen;
   const bool shown = con::has_active_console();
-  if (shown) screen = con::active_console().save(0, 0, con::active_console().max_row(), con::active_console().max_col());
+  std::optional<con::ScreenKeeper> screen;
+  if (shown) screen.emplace(con::active_console());
   progress_line("Trwa odczytywanie danych o zainstalowanych drukarkach...");
   st().list.clear();
   // The installed printers and the one emulator entry (not the list names
@@ -490,7 +491,6 @@ bool read_installed_printers() {
   progress_line("Zapis danych o zainstalowanych drukarkach...");
   save_printer_list();
   progress_line("Koniec instalacji drukarkach systemowych.");
-  if (shown) con::active_console().restore(screen);
   return !st().list.empty();
 }
 

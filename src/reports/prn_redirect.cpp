@@ -1,6 +1,7 @@
 #include "reports/prn_redirect.h"
 
 #include "console/console.h"
+#include "console/screen_keeper.h"
 #include "reports/plain_output.h"
 #include "reports/printer.h"
 #include "ui/colors.h"
@@ -20,7 +21,7 @@ bool PRNREDIRECT() {
   PlainPrinter& device = PlainPrinter::instance();
   const bool to_printer = device.to_printer();
   device.set_to_printer(false);
-  const con::SavedRect under = c.save(5, 40, 7, 71);
+  con::ScreenKeeper under(c, 5, 40, 7, 71);
   const std::string colour = c.set_color(ui::color_var("C_R1"));
   c.box(5, 40, 7, 71, con::kFrameDouble);
   c.set_color(ui::color_var("C_S"));
@@ -40,7 +41,8 @@ bool PRNREDIRECT() {
   const bool escaped = c.last_key() == con::K_ESC;
 
   c.set_color(colour);
-  c.restore(under);
+  under.restore();
+  under.release();
   device.set_to_printer(to_printer);
   std::string chosen(xb::alltrim(name.str_or()));
   if (escaped || chosen.empty()) return false;

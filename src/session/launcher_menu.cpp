@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "console/console.h"
+#include "console/screen_keeper.h"
 #include "session/call_by_name.h"
 #include "session/dialogs.h"
 #include "session/end_of_work.h"
@@ -117,7 +118,7 @@ void keyboard_dialog() {
 }
 
 void dos_shell() {
-  con::SavedRect saved = console().save(0, 0, console().max_row(), console().max_col());
+  con::ScreenKeeper saved(console());
   std::string old = console().set_color("W/N");
   console().clear_window();
   console().write_at(0, 0, xb::pl("Aby powrócić do programu napisz EXIT i naciśnij ENTER"));
@@ -125,7 +126,6 @@ void dos_shell() {
   const char* sh = std::getenv("SHELL");
   run_in_foreground({sh && *sh ? sh : "/bin/sh"});
   console().set_color(old);
-  console().restore(saved);
 }
 
 // The own submenu of the tree (the item holding the definition entry).
@@ -191,7 +191,7 @@ void show_level(int row, int col, const Value& items, int depth) {
   const int count = int(items.items().size());
   if (row + count + 1 >= c.max_row()) row = std::max(0, c.max_row() - 1 - count - 1);
   if (col + int(width) + 3 >= c.max_col()) col = std::max(0, col - (col + int(width) + 3 - c.max_col() + 1));
-  con::SavedRect saved = c.save(0, 0, c.max_row(), c.max_col());
+  con::ScreenKeeper saved(c);
   ++m.level;
   for (;;) {
     ui::RAMA1(title());
@@ -224,7 +224,6 @@ void show_level(int row, int col, const Value& items, int depth) {
       case ui::kItemFunction:
         if (int(item.items()[5].num_or(0)) == ui::kFunctionReturn) {
           m.path.pop_back();
-          c.restore(saved);
           --m.level;
           return;
         }
@@ -234,7 +233,6 @@ void show_level(int row, int col, const Value& items, int depth) {
     }
     if (m.end || m.replay) break;
   }
-  c.restore(saved);
   --m.level;
 }
 
@@ -339,7 +337,7 @@ void run_shell_item(const Value& item) {
   con::Console& c = console();
   std::error_code ec;
   const std::filesystem::path before = std::filesystem::current_path(ec);
-  con::SavedRect saved = c.save(0, 0, c.max_row(), c.max_col());
+  con::ScreenKeeper saved(c);
   const std::string old_color = c.color();
   std::string folder(xb::alltrim(text_of(item, 6)));
   // One file system: a drive letter names the installation root.
@@ -363,7 +361,6 @@ void run_shell_item(const Value& item) {
   }
   if (!before.empty()) std::filesystem::current_path(before, ec);
   c.set_color(old_color);
-  c.restore(saved);
 }
 
 void SHOWINFOVERS() {

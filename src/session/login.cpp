@@ -1,6 +1,7 @@
 #include "session/login.h"
 
 #include "console/console.h"
+#include "console/screen_keeper.h"
 #include "console/widgets/get_field.h"
 #include "frame/run_log.h"
 #include "frame/error_texts.h"
@@ -257,7 +258,7 @@ void HASLO0() {
     return;
   }
   con::Console& c = con::active_console();
-  con::SavedRect screen = c.save(0, 0, c.max_row(), c.max_col());
+  con::ScreenKeeper screen(c);
   c.clear_window();
   for (;;) {
     std::optional<std::string> p = H_GETBOXED("BLOKADA - " + USER_IDENT() + xb::pl(" podaj hasło"), "_PASSBLOCK");
@@ -266,7 +267,6 @@ void HASLO0() {
     if (ok) break;
     if (wants_other_user()) end_refused_run();
   }
-  c.restore(screen);
 }
 
 void register_login() {

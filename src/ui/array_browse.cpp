@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "console/console.h"
+#include "console/screen_keeper.h"
 #include "ui/alert.h"
 #include "ui/browse.h"
 #include "ui/colors.h"
@@ -130,7 +131,7 @@ long ZEVAABROWSE(BrowseRect r, const Value& columns, Value& start, const Value& 
   }
 
   con::Console& c = console();
-  con::SavedRect saved = c.save(0, 0, c.max_row(), c.max_col());
+  con::ScreenKeeper saved(c);
   std::string old_color = c.color();
   std::vector<int> widths;
   const long keep_cur = cur;
@@ -222,7 +223,6 @@ long ZEVAABROWSE(BrowseRect r, const Value& columns, Value& start, const Value& 
   if (st.size() < 5) st.resize(5);
   st[4] = Value(b.row_pos());
   BROWSEEPILOG();
-  c.restore(saved);
   c.set_color(old_color);
   array = Value(work);
   return answer;

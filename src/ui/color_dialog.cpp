@@ -4,6 +4,7 @@
 #include <array>
 
 #include "console/console.h"
+#include "console/screen_keeper.h"
 #include "ui/alert.h"
 #include "ui/colors.h"
 #include "ui/internal/args.h"
@@ -75,7 +76,7 @@ bool edit_entry(int k) {
 std::string MYCOLOR(int row, int col, std::string_view current, std::string_view title) {
   con::Console& c = console();
   int right = col + 3 * 16 + 4, bottom = row + 20;
-  con::SavedRect saved = c.save(row, col, bottom, right);
+  con::ScreenKeeper saved(c, row, col, bottom, right);
   int crow = c.row(), ccol = c.col();
   std::string frame_color = color_var("C_S").empty() ? "W/N" : color_var("C_S");
   std::string title_color = color_var("C_1").empty() ? "W+/N" : color_var("C_1");
@@ -116,7 +117,6 @@ std::string MYCOLOR(int row, int col, std::string_view current, std::string_view
     if (key == con::K_LEFT && bg > 0) --bg;
     if (key == con::K_RIGHT && bg < 15) ++bg;
   }
-  c.restore(saved);
   c.set_pos(crow, ccol);
   if (key == con::K_ENTER) return std::string(kFg[fg]) + "/" + kBg[bg];
   return std::string(current);

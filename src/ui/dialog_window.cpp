@@ -93,12 +93,12 @@ size_t dialog_depth() { return dialog_stack().size(); }
 
 DialogFrame::DialogFrame()
     : c_(console()), row_(c_.row()), col_(c_.col()), color_(c_.color()), shape_(c_.cursor_shape()),
-      window_(c_.current_window()), mask_(c_.set_event_mask(con::INKEY_ALL)) {
+      bottom_(c_, c_.max_row(), 0, c_.max_row(), c_.max_col()), window_(c_.current_window()),
+      mask_(c_.set_event_mask(con::INKEY_ALL)) {
   std::string k = color_var("C_K");
   if (!k.empty()) c_.set_color(k);
   c_.set_cursor(con::CursorShape::None);
   int last = c_.max_row();
-  bottom_ = c_.save(last, 0, last, c_.max_col());
   c_.clear(last, 0, last, c_.max_col());
   help_.swap(help_list());
 }
@@ -106,7 +106,6 @@ DialogFrame::DialogFrame()
 DialogFrame::~DialogFrame() {
   help_list().swap(help_);
   c_.select_window(window_);
-  c_.restore(bottom_);
   c_.set_cursor(shape_);
   c_.set_color(color_);
   c_.set_pos(row_, col_);

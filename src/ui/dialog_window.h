@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/screen_keeper.h"
 #include "xbase/value.h"
 
 namespace ui {
@@ -63,7 +64,7 @@ class DialogFrame {
   int row_, col_;
   std::string color_;
   con::CursorShape shape_;
-  con::SavedRect bottom_;
+  con::ScreenKeeper bottom_;  // the bottom row, put back when the frame goes
   con::WindowId window_;
   std::vector<xb::Value> help_;
   int mask_;

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "console/console.h"
+#include "console/screen_keeper.h"
 #include "console/widgets/memo_edit.h"
 #include "dbf/table_routines.h"
 #include "dbf/work_area.h"
@@ -240,11 +241,12 @@ bool no_help_text() {
   // (whose own last row is inside its frame).
   const con::WindowId window = c.select_window(con::kMainWindow);
   const int last = c.max_row();
-  const con::SavedRect saved = c.save(last, 0, last, c.max_col());
+  con::ScreenKeeper saved(c, last, 0, last, c.max_col());
   c.write_at(last, 0, xb::padc(xb::pl(kNoHelpText), c.max_col() + 1), color_attr("C_K"));
   c.flush();
   const con::KeyEvent k = c.read_key(kNoHelpSeconds);
-  c.restore(saved);
+  saved.restore();
+  saved.release();
   c.select_window(window);
   if (!k.none()) c.push_event(k);
   c.set_pos(row, col);
@@ -281,7 +283,7 @@ bool DISPHELPTEXT(const Value& record_or_key) {
 
   const int last = c.max_row();
   const int top = std::max(0, last - height - 3);
-  const con::SavedRect saved = c.save(top, 0, last, c.max_col());
+  con::ScreenKeeper saved(c, top, 0, last, c.max_col());
   const std::string old_color = c.set_color(color_var("C_H"));
   const con::CursorShape shape = c.set_cursor(con::CursorShape::None);
   const int row = c.row(), col = c.col();
@@ -300,7 +302,6 @@ bool DISPHELPTEXT(const Value& record_or_key) {
     return int(con::ME_DEFAULT);
   });
   viewer.run();
-  c.restore(saved);
   c.set_pos(row, col);
   c.set_cursor(shape);
   c.set_color(old_color);
@@ -330,7 +331,7 @@ bool edit_entry(dbf::WorkArea& a, const std::string& key) {
                                Value(), Value(std::max(0, c.max_row() - 15))};
     if (MYALERT(xb::Args(args.data(), args.size())).num_or(0) != 1) return false;
     const int top = std::max(0, c.max_row() - 15);
-    const con::SavedRect saved = c.save(top, 0, c.max_row(), c.max_col());
+    con::ScreenKeeper saved(c, top, 0, c.max_row(), c.max_col());
     const std::string old_color = c.set_color(color_var("C_K"));
     c.box(top, 0, c.max_row(), c.max_col(), con::kFrameSingle + " ");
     c.write_at(top, 1, xb::padc("P O M O C dla " + key, c.max_col() - 1));
@@ -348,7 +349,7 @@ bool edit_entry(dbf::WorkArea& a, const std::string& key) {
     std::string edited = editor.run();
     const bool stored = editor.saved();
     c.set_color(old_color);
-    c.restore(saved);
+    saved.restore();
     if (!stored) continue;  // back to the hint-line question
     dbf::Status written = a.put("LINIA", Value(xb::padr(xb::alltrim(line.str_or()), 80)));
     if (written) written = a.put("TEKST", Value(edited));

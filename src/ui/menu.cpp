@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
+#include "console/screen_keeper.h"
 #include "ui/alert.h"
 #include "ui/colors.h"
 #include "ui/internal/args.h"
@@ -132,13 +134,13 @@ class MenuLoop {
       : c_(console()), row_(row), col_(col), shown_(shown), cur_(start), area_(std::move(register_area)) {}
 
   int run() {
-    bottom_row_ = c_.save(c_.max_row(), 0, c_.max_row(), c_.max_col());
+    bottom_row_.emplace(c_, c_.max_row(), 0, c_.max_row(), c_.max_col());
     con::CursorShape old_cursor = c_.set_cursor(con::CursorShape::None);
     int old_mask = c_.set_event_mask(con::INKEY_ALL);
     while (!step()) {
     }
     c_.set_event_mask(old_mask);
-    c_.restore(bottom_row_);
+    bottom_row_.reset();
     c_.set_cursor(old_cursor);
     return cur_;
   }
@@ -263,7 +265,7 @@ class MenuLoop {
       call_if_defined("DISPHELPLINE", {record});
       hint_shown_ = true;
     } else if (hint_shown_) {
-      c_.restore(bottom_row_);
+      bottom_row_->restore();
       hint_shown_ = false;
     }
   }
@@ -276,7 +278,7 @@ class MenuLoop {
   std::vector<Shown>& shown_;
   int cur_;
   Value area_;  // the register area, NIL for none
-  con::SavedRect bottom_row_;  // the bottom row before the menu
+  std::optional<con::ScreenKeeper> bottom_row_;  // the bottom row before the menu
   bool hint_shown_ = false;    // a hint line of this menu is on it
 };
 

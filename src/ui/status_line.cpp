@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/screen_keeper.h"
 #include "ui/colors.h"
 #include "ui/internal/args.h"
 #include "xbase/collate.h"
@@ -85,7 +86,7 @@ void CZEKAJ(std::string_view text, bool beep) {
 void UWAGA(std::string_view text, bool pause, std::string* answer) {
   con::Console& c = console();
   int last = c.max_row();
-  con::SavedRect bottom = c.save(last, 0, last, c.max_col());
+  con::ScreenKeeper bottom(c, last, 0, last, c.max_col());
   KOMENT(text);
   if (pause) {
     BELL();
@@ -109,7 +110,6 @@ void UWAGA(std::string_view text, bool pause, std::string* answer) {
     }
     if (answer) *answer = letter;
   }
-  c.restore(bottom);
 }
 
 void KOMUWAGA(int row, std::string_view text, double seconds) {
@@ -121,7 +121,7 @@ void KOMUWAGA(int row, std::string_view text, double seconds) {
   if (row < 0) row = last_row / 2 - n / 2;
   int bottom = std::min(row + n, last_row - 1);
   int top = std::max(bottom - n - 1, 0);
-  con::SavedRect saved = c.save(top, 0, bottom, last_col);
+  con::ScreenKeeper saved(c, top, 0, bottom, last_col);
   std::string old_color = c.color();
   {
     con::UpdateBatch batch(c);
@@ -142,7 +142,6 @@ void KOMUWAGA(int row, std::string_view text, double seconds) {
   if (seconds == 0) c.set_cursor(con::CursorShape::Normal);
   c.inkey(seconds);
   c.set_cursor(old);
-  c.restore(saved);
   c.set_color(old_color);
 }
 

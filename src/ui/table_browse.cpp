@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "console/console.h"
+#include "console/screen_keeper.h"
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
 #include "ui/alert.h"
@@ -197,18 +198,15 @@ class TableRun {
 // The screen saved around a browse and its window.
 class BrowseScope {
  public:
-  BrowseScope() : c_(console()), saved_(c_.save(0, 0, c_.max_row(), c_.max_col())), color_(c_.color()) {
+  BrowseScope() : c_(console()), saved_(c_), color_(c_.color()) {
     std::string k = color_var("C_K");
     if (!k.empty()) c_.set_color(k);
   }
-  ~BrowseScope() {
-    c_.restore(saved_);
-    c_.set_color(color_);
-  }
+  ~BrowseScope() { c_.set_color(color_); }
 
  private:
   con::Console& c_;
-  con::SavedRect saved_;
+  con::ScreenKeeper saved_;
   std::string color_;
 };
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "console/screen_keeper.h"
 #include "frame/error_texts.h"
 #include "platform/paths.h"
 #include "ui/alert.h"
@@ -346,17 +347,16 @@ bool VIEWTXT(std::string_view file, int top, int left, int bottom, int right) {
     return false;
   }
   con::Console& c = con::active_console();
-  const con::SavedRect bottom_row = c.save(c.max_row(), 0, c.max_row(), c.max_col());
+  con::ScreenKeeper bottom_row(c, c.max_row(), 0, c.max_row(), c.max_col());
   Viewer v(rows, top, left, std::max(top, bottom), std::max(left, right));
   v.run();
-  c.restore(bottom_row);
   return true;
 }
 
 bool VIEWFILE(std::string_view file) {
   xb::RoutineFrame frame("VIEWFILE");
   con::Console& c = con::active_console();
-  const con::SavedRect screen = c.save(0, 0, c.max_row(), c.max_col());
+  con::ScreenKeeper screen(c);
   const Value* menu_row = xb::memvar::find("MW_LINIA");
   const int top = std::clamp(menu_row && menu_row->is_num() ? int(menu_row->num()) : 2, 0, c.max_row() - 3);
   const int last = c.max_row() - 1;
@@ -365,7 +365,6 @@ bool VIEWFILE(std::string_view file) {
   c.write_at(top, 1, xb::padc(xb::pl("Przeglądanie zbioru: ") + std::string(file), c.max_col() - 1));
   const bool shown = VIEWTXT(file, top + 1, 1, last - 1, c.max_col() - 1);
   c.set_color(old);
-  c.restore(screen);
   return shown;
 }
 

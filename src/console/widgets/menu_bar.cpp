@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "console/console.h"
+#include "console/screen_keeper.h"
 #include "xbase/collate.h"
 
 namespace con {
@@ -235,7 +236,7 @@ int MenuBar::pull_down(Console& c, int row, int index) {
 int MenuBar::run(Console& c, int row, const KeyEvent& start) {
   last_ = 0;
   if (items_.empty()) return 0;
-  const SavedRect under = c.save(row, 0, row, c.max_col());
+  ScreenKeeper under(c, row, 0, row, c.max_col());
   int cur = items_[0].enabled ? 0 : step(0, 1);
   bool open = false;
   const auto [top, left] = origin(c);
@@ -255,46 +256,42 @@ int MenuBar::run(Console& c, int row, const KeyEvent& start) {
     return items_[size_t(i)].id;
   };
   std::optional<int> answer;
-  KeyEvent e = start;
-  bool first = true;
-  while (!answer) {
-    if (!first) {
+  // An open pull-down runs until the bar has an answer or the item it
+  // moved to opens none.
+  auto pull_downs = [&] {
+    while (open && !answer) {
       draw_current(c, row, cur);
-      if (open) {
-        const int r = pull_down(c, row, cur);
-        if (r > 0) answer = r;
-        else if (r == 0 || r == -3) answer = 0;
-        else if (r == -1 || r == -2) cur = step(cur, r == -1 ? -1 : 1);
-        else if (r <= -10) {
-          const int i = -10 - r;
-          open = true;
-          if (auto id = pick(i, true)) answer = *id;
-        }
-        if (answer) break;
-        open = items_[size_t(cur)].submenu != nullptr;
-        continue;
+      const int r = pull_down(c, row, cur);
+      if (r > 0) answer = r;
+      else if (r == 0 || r == -3) answer = 0;
+      else if (r == -1 || r == -2) cur = step(cur, r == -1 ? -1 : 1);
+      else if (r <= -10) {
+        const int i = -10 - r;
+        open = true;
+        if (auto id = pick(i, true)) answer = *id;
       }
-      e = c.read_key();
+      if (answer) break;
+      open = items_[size_t(cur)].submenu != nullptr;
     }
-    initial = first;
-    first = false;
+  };
+  auto key = [&](const KeyEvent& e) {
     if (e.code == K_F10 || e.code == K_ESC) {
       // F10 opened the bar: its first item is current; a second F10 closes.
       if (!initial) answer = 0;
-      continue;
+      return;
     }
     if (const int i = item_of_alt(e.code); i >= 0) {
       if (auto id = pick(i, true)) answer = *id;
-      continue;
+      return;
     }
     if (choose_click(e.code)) {
       const int i = e.row == top + row ? item_at_column(e.col - left) : -1;
       if (i < 0) {
         answer = 0;
-        continue;
+        return;
       }
       if (auto id = pick(i, true)) answer = *id;
-      continue;
+      return;
     }
     switch (e.code) {
       case K_LEFT: cur = step(cur, -1); break;
@@ -307,8 +304,24 @@ int MenuBar::run(Console& c, int row, const KeyEvent& start) {
         if (const int i = item_of_letter(e.code); i >= 0)
           if (auto id = pick(i, true)) answer = *id;
     }
-  }
-  c.restore(under);
+  };
+  // The key that opened the bar is the first one handled, without a read.
+  bool first = true;
+  ModalLoop loop;
+  loop.draw = [&] {
+    if (!first) draw_current(c, row, cur);
+  };
+  loop.read = [&] {
+    initial = first;
+    first = false;
+    return initial ? start : c.read_key();
+  };
+  loop.on_key = [&](const KeyEvent& e) {
+    key(e);
+    pull_downs();
+    return answer ? Turn::End : Turn::Go;
+  };
+  run_modal(c, loop);
   last_ = *answer;
   return last_;
 }
