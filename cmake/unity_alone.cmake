@@ -30,15 +30,11 @@ set(ZV_UNITY_ALONE
   src/fk/shell/shell.cpp
   src/registers/record_register.cpp
   src/reports/export_run.cpp
-  src/session/change_register.cpp
   src/session/end_of_work.cpp
   src/session/error_dump.cpp
   src/session/frame_setup.cpp
-  src/session/lock_register.cpp
   src/session/session_marks.cpp
   src/tables/fk_fields.cpp
-  src/tables/table_services.cpp
-  src/ui/read_modal.cpp
   src/ui/search_form.cpp
   tests/frame/mem_file_test.cpp
   tests/ntx/file_names_test.cpp

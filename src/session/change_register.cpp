@@ -6,6 +6,7 @@
 
 #include "dbf/work_areas.h"
 #include "frame/error_texts.h"
+#include "session/internal/registers.h"
 #include "session/users.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -35,20 +36,20 @@ namespace {
 
 using xb::Value;
 
-constexpr const char* kRegisterFile = "\\QZ\\INSTAL\\REJZMIA.dbf";
+constexpr const char* kChangeRegisterFile = "\\QZ\\INSTAL\\REJZMIA.dbf";
 constexpr const char* kBrowseIndex = "\\QZ\\INSTAL\\REJZMIA.ntx";
 constexpr const char* kMask = "*****";
 
-struct State {
+struct ChangeRegisterState {
   bool on = false;
   std::string changes, appends, deletes;  // the three list texts
 };
-State& st() {
-  static State s;
+ChangeRegisterState& monitoring() {
+  static ChangeRegisterState s;
   return s;
 }
 
-dbf::WorkAreas& areas() { return tables::work_areas(); }
+using internal::areas;
 
 std::string lower(std::string s) {
   for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -69,7 +70,7 @@ std::string read_list(const char* name) {
   return std::string(xb::alltrim(text));
 }
 
-bool register_exists() { return plat::file_exists(plat::resolve(kRegisterFile)); }
+bool register_exists() { return plat::file_exists(plat::resolve(kChangeRegisterFile)); }
 
 // The current table's name: its catalogue file without the extension, in
 // lower case (the open file's name for areas outside the catalogue).
@@ -143,7 +144,7 @@ tables::TableDesc register_desc(int area, bool with_fields) {
 }
 
 // "hh:mm:ss" of the runtime's clock.
-std::string time_now() { return xb::routines::call(xb::rn::TIME).str_or(); }
+using internal::time_now;
 
 }  // namespace
 
@@ -158,7 +159,7 @@ bool secret_field(const std::string& field) {
 }
 
 bool ZMIAINI() {
-  State& s = st();
+  ChangeRegisterState& s = monitoring();
   s.on = register_exists();
   if (s.on) {
     s.changes = read_list("listaZbA.txt");
@@ -169,14 +170,14 @@ bool ZMIAINI() {
 }
 
 bool WYBRANY(const std::string& table, char letter) {
-  const State& s = st();
+  const ChangeRegisterState& s = monitoring();
   const std::string& list = letter == 'D' ? s.appends : letter == 'K' ? s.deletes : s.changes;
   return list.empty() || list.find(table) != std::string::npos;
 }
 
 bool REJZMIA_START(Snapshot& snapshot, char letter) {
   dbf::WorkArea& a = areas().selected_area();
-  if (!st().on || a.number() > 501) return false;
+  if (!monitoring().on || a.number() > 501) return false;
   if (a.in_use() && WYBRANY(table_name(), letter)) {
     snapshot.clear();
     // A field that cannot be read (a damaged value) is NIL: unchanged, it
@@ -192,7 +193,7 @@ bool REJZMIA_START(Snapshot& snapshot, char letter) {
 }
 
 bool REJZMIA_END(const Snapshot& snapshot, ChangeList& changes) {
-  if (!st().on) return false;
+  if (!monitoring().on) return false;
   dbf::WorkArea& a = areas().selected_area();
   if (!a.in_use()) return true;
   xb::SettingsScope keep;
@@ -210,7 +211,7 @@ bool REJZMIA_END(const Snapshot& snapshot, ChangeList& changes) {
 PendingEntry REJZMIA_NOTE(ChangeList changes, char letter) {
   PendingEntry e;
   dbf::WorkArea& a = areas().selected_area();
-  if (!st().on || a.number() > 501 || !a.in_use()) return e;
+  if (!monitoring().on || a.number() > 501 || !a.in_use()) return e;
   e.table = table_name();
   if (letter == 'D' || letter == 'K' || (letter == 'A' && !changes.empty())) e.key = WSTAWRZ(e.table);
   e.recno = a.recno();
@@ -319,7 +320,7 @@ void REJMEMO(int area, const std::string& text) {
 
 void REJZMIA_NOWY() {
   dbf::WorkArea& a = areas().selected_area();
-  if (!st().on || (a.number() != 37 && a.number() != 73) || !a.in_use()) return;
+  if (!monitoring().on || (a.number() != 37 && a.number() != 73) || !a.in_use()) return;
   const std::string table = table_name();
   RecordKey key = WSTAWRZ(table);
   if (a.number() == 73) key.symbol = fld("SWW", "KMP");
@@ -544,15 +545,15 @@ void register_change_register() {
     return Value();
   });
   r::define("LZBA", [](Args) {
-    show_list("Zbiory monitorowane podczas aktualizacji;;", st().changes);
+    show_list("Zbiory monitorowane podczas aktualizacji;;", monitoring().changes);
     return Value();
   });
   r::define("LZBD", [](Args) {
-    show_list("Zbiory monitorowane podczas dopisywania;;", st().appends);
+    show_list("Zbiory monitorowane podczas dopisywania;;", monitoring().appends);
     return Value();
   });
   r::define("LZBK", [](Args) {
-    show_list("Zbiory monitorowane podczas kasowania;;", st().deletes);
+    show_list("Zbiory monitorowane podczas kasowania;;", monitoring().deletes);
     return Value();
   });
   r::define("POKAZZMIA", [](Args) {

@@ -16,6 +16,7 @@
 #include "frame/error_texts.h"
 #include "frame/param_store.h"
 #include "session/dialogs.h"
+#include "session/internal/registers.h"
 #include "session/users.h"
 #include "platform/file.h"
 #include "platform/files.h"
@@ -42,10 +43,10 @@ namespace {
 
 using xb::Value;
 
-constexpr const char* kRegisterFile = "\\QZ\\INSTAL\\LOCKS.DBF";
+constexpr const char* kLockRegisterFile = "\\QZ\\INSTAL\\LOCKS.DBF";
 constexpr int kByTable = 1, kByProcess = 2, kByUser = 3;
 
-struct State {
+struct LockRegisterState {
   bool open = false;
   int64_t pid = 0;
   std::string pid_text;  // 12 characters, right-aligned
@@ -69,15 +70,15 @@ struct State {
   bool failure_told = false;
 };
 
-State& st() {
-  static State s;
+LockRegisterState& lock_state() {
+  static LockRegisterState s;
   return s;
 }
 
 std::string num12(int64_t n) { return xb::padl(std::to_string(n), 12); }
 std::string table128(const std::string& t) { return xb::padr(t, 128); }
 
-dbf::WorkAreas& areas() { return tables::work_areas(); }
+using internal::areas;
 dbf::WorkArea& lock_area() { return *areas().area(kLockRegister); }
 
 // Selects the register for the scope.
@@ -93,7 +94,7 @@ class OnRegister {
 };
 
 bool register_ready() {
-  State& s = st();
+  LockRegisterState& s = lock_state();
   return s.open && lock_area().in_use() && lock_area().alias() == "LOCKS";
 }
 
@@ -115,7 +116,7 @@ int64_t field_num(const char* name) {
 // once until the register takes an entry again (a damaged register would
 // otherwise speak at every lock).  Answers `ok`.
 bool noted(bool ok, const std::string& why = {}) {
-  State& g = st();
+  LockRegisterState& g = lock_state();
   if (ok) return true;
   if (!g.failure_told)
     tables::alert(xb::pl("Nie udało się zapisać wpisu w rejestrze blokad") + (why.empty() ? "" : ";" + why));
@@ -125,7 +126,7 @@ bool noted(bool ok, const std::string& why = {}) {
 bool noted(const dbf::Status& s) { return noted(s.is_ok(), s ? std::string() : frame::status_text(s)); }
 
 // "hh:mm:ss" of the runtime's clock.
-std::string time_now() { return xb::routines::call(xb::rn::TIME).str_or(); }
+using internal::time_now;
 
 // Blanks, deletes and releases the current record of the selected area.
 // The register's own entries need not survive a power loss (a lost entry
@@ -153,7 +154,7 @@ std::string own_key(const std::string& table, int64_t record) { return table128(
 // A register record this process emptied: its entries there are gone and
 // its next entry may take it.
 void emptied(uint32_t rec) {
-  State& s = st();
+  LockRegisterState& s = lock_state();
   std::erase_if(s.own, [rec](const auto& e) { return e.second == rec; });
   constexpr size_t kSpare = 16;
   if (s.spare.size() < kSpare) s.spare.push_back(rec);
@@ -169,7 +170,7 @@ bool reread_locked(dbf::WorkArea& r, uint32_t rec) {
 // Locks one of the records this process emptied, still removed (another
 // station may have taken it since), and recalls it.
 bool take_spare() {
-  State& s = st();
+  LockRegisterState& s = lock_state();
   dbf::WorkArea& r = lock_area();
   while (!s.spare.empty()) {
     const uint32_t rec = s.spare.back();
@@ -182,7 +183,7 @@ bool take_spare() {
 }
 
 bool add_entry(const std::string& table, int64_t record) {
-  State& s = st();
+  LockRegisterState& s = lock_state();
   OnRegister on;
   if (!take_spare() && !BDBAPPE(false)) return noted(false);
   dbf::WorkArea& r = lock_area();
@@ -203,7 +204,7 @@ bool add_entry(const std::string& table, int64_t record) {
 // numbers, each checked under its lock.  False when one could not be
 // removed that way (the caller then searches the indexes).
 bool remove_own(const std::string& key) {
-  State& s = st();
+  LockRegisterState& s = lock_state();
   auto [from, to] = s.own.equal_range(key);
   if (from == to) return true;
   std::vector<uint32_t> recs;
@@ -287,7 +288,7 @@ class LogDriver final : public dbf::Driver {
 
   dbf::Status open(dbf::WorkArea& area, const std::string& path, std::string alias,
                    dbf::OpenMode mode) override {
-    const bool tracked = register_ready() && st().recording && TOLOCKS(area.number());
+    const bool tracked = register_ready() && lock_state().recording && TOLOCKS(area.number());
     if (tracked) {
       std::string file = path;
       if (plat::ext_part(plat::name_part(file)).empty()) file += ".DBF";
@@ -300,7 +301,7 @@ class LogDriver final : public dbf::Driver {
 
   dbf::Status raw_lock(dbf::WorkArea& area, int action, uint32_t recno) override {
     dbf::Status s = Driver::raw_lock(area, action, recno);
-    State& g = st();
+    LockRegisterState& g = lock_state();
     if (g.tables.empty() || !TOLOCKS(area.number()) || !g.recording || !g.open) return s;
     const std::string table = g.tables.back();  // the stack grows while the register is written
     using A = dbf::LockAction;
@@ -335,8 +336,8 @@ class LogDriver final : public dbf::Driver {
 
  private:
   struct Push {
-    explicit Push(std::string t) { st().tables.push_back(std::move(t)); }
-    ~Push() { st().tables.pop_back(); }
+    explicit Push(std::string t) { lock_state().tables.push_back(std::move(t)); }
+    ~Push() { lock_state().tables.pop_back(); }
     Push(const Push&) = delete;
     Push& operator=(const Push&) = delete;
   };
@@ -362,10 +363,10 @@ void ensure_driver() {
 // Takes this process's byte of the register file (shared: stations on
 // other machines may have the same process id).
 void hold_live_byte() {
-  State& s = st();
+  LockRegisterState& s = lock_state();
   s.live.reset();
   std::unique_ptr<plat::File> f;
-  if (!plat::fs().open(plat::resolve(kRegisterFile), plat::OpenMode::kReadWrite, &f)) return;
+  if (!plat::fs().open(plat::resolve(kLockRegisterFile), plat::OpenMode::kReadWrite, &f)) return;
   if (!f->lock(kLiveLockBase + s.pid, 1, plat::LockKind::kShared, false)) return;
   s.live = std::move(f);
 }
@@ -374,9 +375,9 @@ void hold_live_byte() {
 
 bool process_alive(int64_t pid) {
   if (pid <= 0) return false;
-  if (pid == st().pid && st().live) return true;
+  if (pid == lock_state().pid && lock_state().live) return true;
   std::unique_ptr<plat::File> f;
-  if (!plat::fs().open(plat::resolve(kRegisterFile), plat::OpenMode::kReadWrite, &f)) return true;
+  if (!plat::fs().open(plat::resolve(kLockRegisterFile), plat::OpenMode::kReadWrite, &f)) return true;
   if (!f->lock(kLiveLockBase + pid, 1, plat::LockKind::kExclusive, false)) return true;
   (void)f->unlock(kLiveLockBase + pid, 1);  // the probe's close gives the lock up as well
   return false;
@@ -389,11 +390,11 @@ void INITLOCKSDBF() {
 }
 
 bool OPENLOCKS(const std::string& mode) {
-  State& s = st();
+  LockRegisterState& s = lock_state();
   if (s.open) return false;
   ensure_driver();
   s.previous_driver = dbf::drivers().set_default("LOGRDD");
-  if (!plat::file_exists(plat::resolve(kRegisterFile))) {
+  if (!plat::file_exists(plat::resolve(kLockRegisterFile))) {
     bool dict = tables::GETOPENMODE();
     tables::GETOPENMODE(true);
     if (!tables::ZEVAOPEN(kLockRegister, {}, "AP"))
@@ -405,7 +406,7 @@ bool OPENLOCKS(const std::string& mode) {
   // The register is shared by every station unless the caller asks otherwise.
   const bool exclusive = mode.find_first_of("XxRrIi") != std::string::npos;
   // An open that fails has told why; the check below says the register is missing.
-  if (plat::file_exists(plat::resolve(kRegisterFile)))
+  if (plat::file_exists(plat::resolve(kLockRegisterFile)))
     (void)tables::ZEVAOPEN(kLockRegister, {}, exclusive ? mode : mode + "H");
   if (areas().selected_area().alias() != "LOCKS") {
     tables::alert(xb::pl("Błąd otwarcia rejestru blokad."));
@@ -423,7 +424,7 @@ bool OPENLOCKS(const std::string& mode) {
 }
 
 void CLOSELOCKS() {
-  State& s = st();
+  LockRegisterState& s = lock_state();
   if (!s.open) return;
   remove_matching(kByProcess, s.pid_text, false);
   s.own.clear();
@@ -436,7 +437,7 @@ void CLOSELOCKS() {
 }
 
 void CLEARLOCKS(bool pack) {
-  const bool was = st().open;
+  const bool was = lock_state().open;
   std::string mode;
   CLOSELOCKS();
   if (pack) {
@@ -461,11 +462,11 @@ void CLEARLOCKS(bool pack) {
   if (was) (void)OPENLOCKS();  // OPENLOCKS tells its own failure
 }
 
-bool ISOPENLOCKS() { return st().open; }
+bool ISOPENLOCKS() { return lock_state().open; }
 
 bool SETONLOCK(std::optional<bool> on) {
-  bool prev = st().recording;
-  if (on) st().recording = *on;
+  bool prev = lock_state().recording;
+  if (on) lock_state().recording = *on;
   return prev;
 }
 
@@ -478,16 +479,16 @@ bool TOLOCKS(int area) {
   }
 }
 
-std::string GETLOCKMESSAGE() { return st().message; }
+std::string GETLOCKMESSAGE() { return lock_state().message; }
 void CLEARLOCKMESSAGE() {
-  st().message.clear();
-  st().holder_user.clear();
+  lock_state().message.clear();
+  lock_state().holder_user.clear();
 }
-std::string lock_holder_user() { return st().holder_user; }
+std::string lock_holder_user() { return lock_state().holder_user; }
 
 void BSETLOCKS(bool failed, int area, const std::string& table, std::optional<uint32_t> record,
                std::string* text) {
-  State& s = st();
+  LockRegisterState& s = lock_state();
   if (!s.recording || !TOLOCKS(area) || !register_ready()) return;
   const int64_t rec = record ? int64_t(*record) : 0;
   const std::string key = own_key(table, rec);
@@ -530,7 +531,7 @@ void BSETLOCKS(bool failed, int area, const std::string& table, std::optional<ui
 }
 
 void BUNSETLOCKS(int area, const std::string& table, std::optional<uint32_t> record, bool all) {
-  State& s = st();
+  LockRegisterState& s = lock_state();
   if (!TOLOCKS(area) || !s.recording || !register_ready()) return;
   if (all) {
     remove_matching(kByProcess, s.pid_text, false);
@@ -577,7 +578,7 @@ bool self_recorded(dbf::WorkArea& a) { return a.driver() && a.driver()->name() =
 
 // Every entry of this process for the table of `a` (records and table level).
 void forget_table(dbf::WorkArea& a, const std::string& path) {
-  State& s = st();
+  LockRegisterState& s = lock_state();
   if (path.empty() || self_recorded(a) || !TOLOCKS(a.number()) || !s.recording || !register_ready()) return;
   remove_matching(kByUser, s.user + s.pid_text + table128(path), false);
 }
@@ -649,13 +650,13 @@ void BSDBCLOSEAREA() {
   const std::string path = table_of(a);
   const bool self = self_recorded(a);
   if (!areas().close(0).is_ok() || self) return;
-  State& s = st();
+  LockRegisterState& s = lock_state();
   if (TOLOCKS(a.number()) && s.recording && register_ready())
     remove_matching(kByUser, s.user + s.pid_text + table128(path), false);
 }
 
 void BSDBCLOSEALL() {
-  const bool was = st().open;
+  const bool was = lock_state().open;
   CLOSELOCKS();
   if (const dbf::Status s = areas().close_every(); !s)
     xb::routines::alert(xb::pl("Błąd zamknięcia zbiorów;") + frame::status_text(s));

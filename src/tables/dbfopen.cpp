@@ -23,6 +23,7 @@
 #include "tables/table_open.h"
 #include "tables/ui_bridge.h"
 #include "tables/vars.h"
+#include "tables/internal/text.h"
 #include "console/keys.h"
 #include "xbase/cp852.h"
 #include "xbase/memvar.h"
@@ -33,6 +34,9 @@
 namespace tables {
 namespace {
 
+using internal::kEnterButton;
+using internal::upper;
+
 OpenGuard& open_guard() {
   static OpenGuard guard;
   return guard;
@@ -42,13 +46,6 @@ constexpr int kVerifiedSlots = 512;
 constexpr int kDosFileExists = 80;  // the OS's EEXIST
 std::array<std::string, kVerifiedSlots + 1> g_verified;
 
-std::string upper(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-  return out;
-}
-
-const char* const kEnterButton = "   Naciśnij ENTER lub ESC   ";
 
 // The error waiting to be shown by the failure exit.
 struct Pending {

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cctype>
 
+#include "tables/internal/text.h"
+
 namespace tables {
 namespace {
 
-std::string upper(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-  return s;
-}
+using internal::upper;
 
 xb::Value dim_value(const Dim& d) {
   if (const int* n = std::get_if<int>(&d)) return xb::Value(*n);

@@ -17,6 +17,7 @@
 #include "tables/areas.h"
 #include "tables/file_guard.h"
 #include "tables/ui_bridge.h"
+#include "tables/internal/text.h"
 #include "xbase/cp852.h"
 #include "xbase/numfmt.h"
 #include "xbase/strfun.h"
@@ -24,13 +25,8 @@
 namespace tables {
 namespace {
 
-const char* const kEnterButton = "   Naciśnij ENTER lub ESC   ";
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-  return out;
-}
+using internal::kEnterButton;
+using internal::upper;
 
 int probe_handles(int limit) {
   std::vector<std::unique_ptr<plat::File>> open;

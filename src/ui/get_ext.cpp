@@ -405,14 +405,9 @@ BGetPtr BUTTONCANCEL(xb::BlockPtr block, std::string help, int row, int col, xb:
 
 namespace {
 
+using internal::field_arg;
 using internal::int_arg;
 using internal::str_arg;
-
-con::GetField* field_arg(xb::Args a, size_t i) {
-  const Value& v = xb::arg(a, i);
-  if (!v.is_object()) return nullptr;
-  return dynamic_cast<con::GetField*>(v.object().get());
-}
 
 xb::BlockPtr block_arg(xb::Args a, size_t i) {
   const Value& v = xb::arg(a, i);

@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include "console/console.h"
+#include "console/screen_keeper.h"
 #include "console/widgets/get_reader.h"
 #include "ui/colors.h"
 #include "ui/dropdown.h"
 #include "ui/get_ext.h"
 #include "ui/internal/args.h"
+#include "ui/internal/table_state.h"
 #include "xbase/cp852.h"
 #include "xbase/memvar.h"
 #include "xbase/routines.h"
@@ -48,7 +50,7 @@ ReadState& st() {
   return s;
 }
 
-void beep() { console().tone(100, 1.0 / 18.2); }
+using internal::beep;
 
 int mouse_code(std::string_view var, int dflt) {
   const Value* v = xb::memvar::find(var);
@@ -574,7 +576,7 @@ bool READMODAL(const std::vector<GetPtr>& fields, const ReadOptions& o) {
   ReadState saved = std::move(st());
   st() = ReadState{};
   const int bottom = c.max_row();
-  con::SavedRect bottom_row = c.save(bottom, 0, bottom, c.max_col());
+  con::ScreenKeeper bottom_row(c, bottom, 0, bottom, c.max_col());
   xb::BlockPtr old22 = c.bindings().bind(con::K_INS, gpaste_block());
   const int old_mask = c.set_event_mask(con::INKEY_ALL);  // the read handles the mouse
   put_help_texts_once();
@@ -650,7 +652,6 @@ bool READMODAL(const std::vector<GetPtr>& fields, const ReadOptions& o) {
 
   for (size_t i = 0; i < fields.size(); ++i) fields[i]->set_pos(origin[i].first, origin[i].second);
   bool updated = s.updated;
-  c.restore(bottom_row);
   st() = std::move(saved);
   c.bindings().bind(con::K_INS, old22);
   c.set_event_mask(old_mask);
@@ -730,11 +731,7 @@ namespace {
 
 using internal::int_arg;
 
-GetField* field_arg(xb::Args a, size_t i) {
-  const Value& v = xb::arg(a, i);
-  if (!v.is_object()) return nullptr;
-  return dynamic_cast<GetField*>(v.object().get());
-}
+using internal::field_arg;
 
 std::vector<GetPtr> fields_of(const Value& list) {
   std::vector<GetPtr> out;

@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "console/key_bindings.h"
+#include "console/widgets/get_field.h"
 #include "xbase/args.h"
 #include "xbase/routines.h"
 #include "xbase/value.h"
@@ -42,6 +43,13 @@ inline const xb::Value* key_action(const xb::Value& actions, int code) {
     if (e.is_array() && e.items().size() >= 2 && e.items()[0].is_num() && int(e.items()[0].num()) == code)
       return &e.items()[1];
   return nullptr;
+}
+
+// The entry field passed as argument `i`, or null when it is none.
+inline con::GetField* field_arg(xb::Args a, size_t i) {
+  const xb::Value& v = xb::arg(a, i);
+  if (!v.is_object()) return nullptr;
+  return dynamic_cast<con::GetField*>(v.object().get());
 }
 
 }  // namespace ui::internal
