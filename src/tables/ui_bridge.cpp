@@ -44,24 +44,21 @@ void progress(std::string_view title, std::string_view text, uint64_t total, uin
 }
 
 BottomRow::BottomRow() {
-  on_main_window([this](con::Console& c) {
-    int r = c.max_row();
-    saved_ = c.save(r, 0, r, c.max_col());
-  });
+  on_main_window([this](con::Console& c) { saved_.emplace(c, c.max_row(), 0, c.max_row(), c.max_col()); });
 }
 
+// The keepers put the cells back into the main window they were taken
+// from; without a console any more there is nothing to put back.
 BottomRow::~BottomRow() {
-  if (!saved_) return;
-  on_main_window([this](con::Console& c) { c.restore(*saved_); });
+  if (saved_ && !con::has_active_console()) saved_->release();
 }
 
 SavedScreen::SavedScreen() {
-  on_main_window([this](con::Console& c) { saved_ = c.save(0, 0, c.max_row(), c.max_col()); });
+  on_main_window([this](con::Console& c) { saved_.emplace(c); });
 }
 
 SavedScreen::~SavedScreen() {
-  if (!saved_) return;
-  on_main_window([this](con::Console& c) { c.restore(*saved_); });
+  if (saved_ && !con::has_active_console()) saved_->release();
 }
 
 void status_line(std::string_view text) {

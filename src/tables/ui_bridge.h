@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "console/cell_grid.h"
+#include "console/screen_keeper.h"
 
 namespace tables {
 
@@ -36,7 +37,7 @@ class BottomRow {
   BottomRow& operator=(const BottomRow&) = delete;
 
  private:
-  std::optional<con::SavedRect> saved_;
+  std::optional<con::ScreenKeeper> saved_;
 };
 
 // The whole main window, saved and put back (the progress boxes of a long
@@ -49,7 +50,7 @@ class SavedScreen {
   SavedScreen& operator=(const SavedScreen&) = delete;
 
  private:
-  std::optional<con::SavedRect> saved_;
+  std::optional<con::ScreenKeeper> saved_;
 };
 
 // Writes `text` (CP852) centred on the bottom row, or blanks it.
