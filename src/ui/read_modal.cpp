@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "console/console.h"
-#include "console/screen_keeper.h"
 #include "console/widgets/get_reader.h"
 #include "ui/colors.h"
 #include "ui/dropdown.h"
@@ -576,7 +575,7 @@ bool READMODAL(const std::vector<GetPtr>& fields, const ReadOptions& o) {
   ReadState saved = std::move(st());
   st() = ReadState{};
   const int bottom = c.max_row();
-  con::ScreenKeeper bottom_row(c, bottom, 0, bottom, c.max_col());
+  con::SavedRect bottom_row = c.save(bottom, 0, bottom, c.max_col());
   xb::BlockPtr old22 = c.bindings().bind(con::K_INS, gpaste_block());
   const int old_mask = c.set_event_mask(con::INKEY_ALL);  // the read handles the mouse
   put_help_texts_once();
@@ -652,6 +651,7 @@ bool READMODAL(const std::vector<GetPtr>& fields, const ReadOptions& o) {
 
   for (size_t i = 0; i < fields.size(); ++i) fields[i]->set_pos(origin[i].first, origin[i].second);
   bool updated = s.updated;
+  c.restore(bottom_row);
   st() = std::move(saved);
   c.bindings().bind(con::K_INS, old22);
   c.set_event_mask(old_mask);
