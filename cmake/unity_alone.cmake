@@ -9,25 +9,6 @@ set(ZV_UNITY_ALONE
   src/console/terminal_keys.cpp
   src/console/widgets/memo_edit.cpp
   src/dbf/dbt_file.cpp
-  src/fk/accounts/account_entry.cpp
-  src/fk/accounts/account_lookups.cpp
-  src/fk/accounts/account_structure.cpp
-  src/fk/accounts/analytic_segments.cpp
-  src/fk/accounts/dictionary_lists.cpp
-  src/fk/accounts/group_dialogs.cpp
-  src/fk/checks/checks_merge.cpp
-  src/fk/data/balances.cpp
-  src/fk/data/fk_open.cpp
-  src/fk/data/fk_tables.cpp
-  src/fk/data/months.cpp
-  src/fk/maintenance/maintenance_kso.cpp
-  src/fk/maintenance/renumber.cpp
-  src/fk/maintenance/run_frame.cpp
-  src/fk/posting/document_checks.cpp
-  src/fk/posting/package_posting.cpp
-  src/fk/settings/parameter_screens.cpp
-  src/fk/shell/menu_tree.cpp
-  src/fk/shell/shell.cpp
   src/registers/record_register.cpp
   src/reports/export_run.cpp
   src/session/end_of_work.cpp

@@ -1,3 +1,8 @@
+// Long on purpose: one class, YearCheck, holds a year's accounts and sums,
+// and every pass over the tables fills them; the helpers above it (the
+// thread fan-out, the shared sums, the account table) serve it alone.
+// Cut in two, that state would sit in a header with no other reader.
+//
 // The consistency check of the books: what the checks of the maintenance
 // menu would report (their rules: off-balance accounts by the longest
 // prefix defined in the chart, deleted records hidden, the balance card

@@ -7,13 +7,16 @@
 #include "console/widgets/get_field.h"
 #include "fk/accounts/account_lookups.h"
 #include "fk/accounts/account_structure.h"
-#include "fk/data/area_keep.h"
 #include "fk/accounts/chart_check.h"
 #include "fk/accounts/dictionary_lists.h"
+#include "fk/accounts/value_edit.h"
+#include "fk/data/area_keep.h"
 #include "fk/data/fk_open.h"
 #include "fk/data/fk_tables.h"
 #include "fk/data/fk_vars.h"
-#include "fk/accounts/value_edit.h"
+#include "fk/internal/fields.h"
+#include "fk/internal/screen.h"
+#include "fk/internal/settings.h"
 #include "ui/colors.h"
 #include "ui/get_ext.h"
 #include "ui/read_modal.h"
@@ -29,9 +32,7 @@ namespace {
 
 using xb::Value;
 
-int dl_k() { return var_int("DL_K", 13); }
 int dl_n() { return var_int("DL_N", 40); }
-int memsynt() { return var_int("MEMSYNT", 3); }
 
 EntryWindow*& current() {
   static EntryWindow* w = nullptr;
@@ -56,8 +57,6 @@ std::string selected_alias() {
   dbf::WorkArea* a = n > 0 ? w->area(n) : nullptr;
   return a && a->in_use() ? xb::pl_upper(std::string(a->alias())) : std::string();
 }
-
-int last_key() { return con::has_active_console() ? con::active_console().last_key() : 0; }
 
 // The SS entry of SA segment `segment` (1-based): the declaration starting
 // at the same position.
@@ -168,12 +167,6 @@ int segment_of(const con::GetField* g) {
   if (name.rfind("R_SUB", 0) != 0) return 0;
   const size_t open = name.find('[');
   return open == std::string::npos ? 0 : std::atoi(name.c_str() + open + 1);
-}
-
-con::GetField* field_arg(xb::Args a, size_t n = 0) {
-  if (a.size() > n && a[n].is_object())
-    if (auto g = std::dynamic_pointer_cast<con::GetField>(a[n].object())) return g.get();
-  return nullptr;
 }
 
 // Runs the window's fields: the segments, then the name (not for KOSZTY).
@@ -426,7 +419,7 @@ bool XWPISZ_KON(int column, const std::string& picture, bool edit, int length, i
       !open_area("SLOWNIKI", [] { return OPENSLOW(); }))
     return true;
   con::Console& c = con::active_console();
-  const con::SavedRect saved = c.save(0, 0, 23, 79);
+  const KeptScreen saved(c, 0, 0, 23, 79);
   EntryWindow win;
   win.column = column;
   win.mode = mode;
@@ -441,7 +434,6 @@ bool XWPISZ_KON(int column, const std::string& picture, bool edit, int length, i
     c.read_key();
   }
   const int key = c.last_key();
-  c.restore(saved);
   if (edit && key != con::K_ESC) {
     account = xb::padr(xb::alltrim(built_account(win)), dl_k(), '0');
     name = win.name;

@@ -11,6 +11,7 @@
 #include "fk/data/balances.h"
 #include "fk/accounts/dictionary_lists.h"
 #include "fk/accounts/record_pick.h"
+#include "fk/internal/fields.h"
 #include "ui/get_ext.h"
 #include "xbase/numfmt.h"
 #include "xbase/ops.h"
@@ -30,15 +31,6 @@ namespace {
 
 using xb::Value;
 
-
-std::string trimmed(dbf::WorkArea& a, std::string_view name) { return std::string(xb::alltrim(raw_field(a, name))); }
-
-dbf::WorkArea* selected_area() {
-  dbf::WorkAreas* w = dbf::WorkAreas::installed();
-  int n = w ? w->selected() : 0;
-  return n > 0 ? w->area(n) : nullptr;
-}
-
 }  // namespace
 
 bool K_PRZEC(std::string& field, std::string_view account) {
@@ -52,7 +44,7 @@ bool K_PRZEC(std::string& field, std::string_view account) {
   std::vector<std::string> lines, answers;
   if (pairs->order_count() > 0 && pairs->set_order(1) && !acc.empty() && pairs->seek(Value(acc), false) &&
       pairs->found()) {
-    for (bool at = true; at && !pairs->eof() && trimmed(*pairs, "KONTO") == acc; at = skip_checked(*pairs)) {
+    for (bool at = true; at && !pairs->eof() && trimmed_field(*pairs, "KONTO") == acc; at = skip_checked(*pairs)) {
       lines.push_back(raw_field(*pairs, "KONTO") + " " + raw_field(*pairs, "KONTO1"));
       answers.push_back(raw_field(*pairs, "KONTO1"));
     }
@@ -118,10 +110,8 @@ std::string WEZ_KONTO(const Value& value) {
 
 namespace {
 
-int last_key() { return con::has_active_console() ? con::active_console().last_key() : 0; }
-
 // The field's text (its buffer while it has the focus).
-std::string field_text(con::GetField& g) { return g.value().str_or(); }
+std::string entry_text(con::GetField& g) { return g.value().str_or(); }
 
 void put(con::GetField& g, const Value& v) {
   g.var_put(v);
@@ -138,14 +128,14 @@ void account_search(con::GetField& g, std::string_view text) {
 // The entry window on the field's account: checked by F_KONO in `mode`,
 // shown with its chart picture; the account entered goes into the field.
 void window_on_field(con::GetField& g, int mode, int column) {
-  std::string account = field_text(g);
+  std::string account = entry_text(g);
   std::string shown = account;
   const std::string picture = PIS_PICT(shown);
   std::string name;
   const int width = var_int("DL_K", 13);
   AccountCheck check = [width, mode](std::string& acc) { return F_KONO(acc, width, mode); };
   WPISZ_KON(account, column, check, picture, mode, name, false, false);
-  if (last_key() != con::K_ESC) put(g, Value(xb::padr(account, std::max(int(field_text(g).size()), int(account.size())))));
+  if (last_key() != con::K_ESC) put(g, Value(xb::padr(account, std::max(int(entry_text(g).size()), int(account.size())))));
 }
 
 std::string amount_text(const xb::Amount& a) {
@@ -157,19 +147,19 @@ std::string amount_text(const xb::Amount& a) {
 }  // namespace
 
 bool POD_KWN(con::GetField& g, int mode, int column) {
-  if (last_key() == con::K_TAB) account_search(g, field_text(g));
+  if (last_key() == con::K_TAB) account_search(g, entry_text(g));
   else window_on_field(g, mode, column);
   return true;
 }
 
 bool POD_KMA(con::GetField& g, int mode, int column) {
-  if (last_key() == con::K_TAB) POP_KONT(g, field_text(g), field_text(g));
+  if (last_key() == con::K_TAB) POP_KONT(g, entry_text(g), entry_text(g));
   else if (last_key() == con::K_ALT_F1) window_on_field(g, mode, column);
   return true;
 }
 
 bool POD_K4(con::GetField& g, int mode, int column, bool in_form) {
-  if (!in_form) account_search(g, field_text(g));
+  if (!in_form) account_search(g, entry_text(g));
   else if (last_key() == con::K_ALT_F1) window_on_field(g, mode, column);
   return true;
 }
@@ -179,7 +169,7 @@ bool POP_KONT(con::GetField& g, std::string_view text, std::string_view account)
     account_search(g, text);
     return true;
   }
-  std::string field = field_text(g);
+  std::string field = entry_text(g);
   const bool ok = K_PRZEC(field, account);
   put(g, Value(field));
   return ok;
@@ -219,7 +209,7 @@ bool SZUKFAK(con::GetField& g, std::string_view debit, std::string_view credit) 
 
 bool TAB_KONT(con::GetField& g) {
   const EntryForm& f = entry_form();
-  std::string typed = field_text(g);
+  std::string typed = entry_text(g);
   const std::string name = xb::pl_upper(g.name());
   const int k5 = var_int("DL_K5", 0), k4 = var_int("DL_K4", 0);
   bool cost_part = false;
@@ -254,7 +244,7 @@ bool TAB_KONT(con::GetField& g) {
   if (!pick_record(*kso, p)) return false;
   const std::string chosen = raw_field(*kso, "KONTO");
   if (cost_part) {
-    put(g, Value(xb::stuff(field_text(g), k5 + 1, k4, xb::left(chosen, k4))));
+    put(g, Value(xb::stuff(entry_text(g), k5 + 1, k4, xb::left(chosen, k4))));
   } else {
     put(g, Value(chosen));
   }

@@ -11,6 +11,7 @@
 #include "fk/data/fk_open.h"
 #include "fk/data/fk_tables.h"
 #include "fk/data/fk_vars.h"
+#include "fk/internal/settings.h"
 #include "platform/file.h"
 #include "tables/timed_locks.h"
 #include "xbase/args.h"
@@ -26,10 +27,9 @@ namespace {
 
 using xb::Value;
 
-int dl_k() { return var_int("DL_K", 0); }
 std::array<int, 5> split_positions() {
-  return {var_int("MEMK1", dl_k()), var_int("MEMK2", dl_k()), var_int("MEMK3", dl_k()), var_int("MEMK4", dl_k()),
-          var_int("MEMK5", dl_k())};
+  return {var_int("MEMK1", account_width()), var_int("MEMK2", account_width()), var_int("MEMK3", account_width()), var_int("MEMK4", account_width()),
+          var_int("MEMK5", account_width())};
 }
 bool is_account_char(char c) { return c == '#' || c == '0'; }
 
@@ -111,7 +111,7 @@ std::string FORMKONTO(const std::array<int, 5>& k, int width, std::string_view f
 
 DefaultStructure UNI_STRU() {
   const std::array<int, 5> k = split_positions();
-  const int w = dl_k() + 4;
+  const int w = account_width() + 4;
   std::string pattern(xb::rtrim(FORMKONTO(k, w, "#")));
   pattern = pattern.substr(0, size_t(std::max(w, 0)));
   while (!pattern.empty() && pattern.back() == '-') pattern.pop_back();
@@ -120,7 +120,7 @@ DefaultStructure UNI_STRU() {
 
 int IL_PODZK() {
   int n = 0;
-  for (int k : split_positions()) n += k < dl_k() ? 1 : 0;
+  for (int k : split_positions()) n += k < account_width() ? 1 : 0;
   return n;
 }
 
@@ -143,12 +143,12 @@ int MOD_DLSTRUK(std::string& pattern, std::string_view default_picture, int leng
     }
   }
   if (length <= 0) cut = 0;
-  pattern = pad(pattern.substr(0, cut), dl_k() + 4);
+  pattern = pad(pattern.substr(0, cut), account_width() + 4);
   return pattern_length(pattern);
 }
 
 std::string XRYS_PICT(std::string_view pattern_in, int* count, std::string* account_text) {
-  const int w = dl_k() + 4;
+  const int w = account_width() + 4;
   const std::string pattern = std::string(xb::rtrim(pattern_in));
   const int n = pattern_length(pattern);
   if (count) {
@@ -159,7 +159,7 @@ std::string XRYS_PICT(std::string_view pattern_in, int* count, std::string* acco
   const std::string typed(xb::rtrim(*account_text));
   bool longer = false;
   for (size_t i = size_t(n); i < typed.size(); ++i) longer = longer || typed[i] != '0';
-  if (longer) return "@R " + pad(pattern + xb::replicate("#", std::max(dl_k() - n, 0)), w);
+  if (longer) return "@R " + pad(pattern + xb::replicate("#", std::max(account_width() - n, 0)), w);
   const std::string trimmed(xb::alltrim(*account_text));
   const int len = int(trimmed.size());
   int hashes = 0, dashes = 0, stop = len + 1;
@@ -198,7 +198,7 @@ std::string PIS_PICT(std::string& account, int* count) {
 std::string K2S(std::string_view account) {
   std::string acc(xb::alltrim(account));
   const std::string picture = PIS_PICT(acc);
-  return pad(xb::transform(Value(acc), picture), dl_k() + 4);
+  return pad(xb::transform(Value(acc), picture), account_width() + 4);
 }
 
 bool KZ_KRES(std::string& account) {
@@ -232,7 +232,7 @@ bool KZ_KRES(std::string& account) {
     out += std::string(xb::rtrim(account.substr(from)));
   }
   // Padded, never cut: the dashes make the text longer than the account.
-  account = int(out.size()) < dl_k() ? pad(out, dl_k()) : out;
+  account = int(out.size()) < account_width() ? pad(out, account_width()) : out;
   return true;
 }
 
@@ -514,7 +514,7 @@ void SORTPROC(std::array<int, 5>& levels) { std::sort(levels.begin(), levels.end
 
 std::string level_error(const std::array<int, 5>& levels, int index, int group_width) {
   const int v = levels[size_t(index)];
-  if (v < 0 || v > dl_k()) return xb::pl("Błędnie podane stopnie kontroli!");
+  if (v < 0 || v > account_width()) return xb::pl("Błędnie podane stopnie kontroli!");
   if (v != 0 && v < group_width)
     return xb::pl("Ilość znaków stopni kontroli;jest mniejsza od ilości znaków grupy kont");
   for (int j = index + 1; j < 5; ++j)

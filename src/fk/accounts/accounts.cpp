@@ -25,7 +25,7 @@
 namespace fk {
 namespace {
 
-std::string field_text(dbf::WorkArea& a, std::string_view name) {
+std::string text_field(dbf::WorkArea& a, std::string_view name) {
   xb::Value v;
   if (!a.get(name, v) || !v.is_str()) return {};
   return std::string(xb::alltrim(v.str()));
@@ -41,10 +41,10 @@ bool ROZRACH(std::string_view account) {
   dbf::WorkArea& a = *areas->area(n);
   std::string acc(xb::rtrim(account));
   auto prefix_here = [&] {
-    std::string k = field_text(a, "KONTO");
+    std::string k = text_field(a, "KONTO");
     return !a.eof() && !k.empty() && acc.compare(0, k.size(), k) == 0;
   };
-  auto settlement = [&] { return field_text(a, "TYP_K") == "R"; };
+  auto settlement = [&] { return text_field(a, "TYP_K") == "R"; };
   if (prefix_here()) return settlement();
   const xb::Value* synt = xb::memvar::find("MEMSYNT");
   int limit = synt && synt->is_num() ? int(synt->num()) : int(acc.size());

@@ -4,12 +4,15 @@
 
 #include "console/console.h"
 #include "console/keys.h"
+#include "console/screen_keeper.h"
 #include "fk/accounts/account_structure.h"
-#include "fk/data/area_keep.h"
 #include "fk/accounts/chart_check.h"
+#include "fk/data/area_keep.h"
 #include "fk/data/fk_open.h"
 #include "fk/data/fk_tables.h"
 #include "fk/data/fk_vars.h"
+#include "fk/internal/screen.h"
+#include "fk/internal/settings.h"
 #include "tables/timed_locks.h"
 #include "ui/status_line.h"
 #include "xbase/args.h"
@@ -23,9 +26,6 @@ namespace fk {
 namespace {
 
 using xb::Value;
-
-int memsynt() { return var_int("MEMSYNT", 3); }
-int dl_k() { return var_int("DL_K", 13); }
 
 dbf::WorkArea* spec_area() { return open_area("SLOWSPEC", [] { return OPENSSPE(); }); }
 dbf::WorkArea* def_area() { return open_area("SLOWDEF", [] { return OPENSDEF(); }); }
@@ -308,11 +308,10 @@ std::string DOP_SUB(int row, int col, const std::vector<SegmentInfo>& ss, int se
   // Esc when its reading answers false.
   if (con::has_active_console()) {
     con::Console& c = con::active_console();
-    const con::SavedRect saved = c.save(0, 0, 24, 79);
+    const KeptScreen saved(c, 0, 0, 24, 79);
     call_if("SLOW_ASSIGN", {Value("D")});
     call_if("WYS_NAGL", {Value(row), Value(col)});
     const Value read = call_if("SLOW_GET", {Value("D")});
-    c.restore(saved);
     if (read.is_bool() && !read.boolean()) return {};
   }
   return RP_SL(form) ? typed : std::string();
@@ -404,13 +403,13 @@ std::optional<size_t> pick_line(int top, int left, int right, const std::string&
     shown = std::min(shown, 23);
   }
   bottom = top + shown + 1;
-  const con::SavedRect saved = c.save(top, left, bottom, right);
+  const KeptScreen saved(c, top, left, bottom, right);
   size_t cur = std::min(start, lines.size() - 1);
   size_t first = 0;
   const con::Attr normal = con::parse_color_pair("W/N").value_or(con::Attr{});
   const con::Attr selected = con::parse_color_pair("N/W").value_or(con::Attr{});
   std::optional<size_t> answer;
-  for (;;) {
+  auto draw = [&] {
     if (cur < first) first = cur;
     if (cur >= first + size_t(shown)) first = cur - size_t(shown) + 1;
     c.box(top, left, bottom, right, con::kFrameDouble);
@@ -421,11 +420,13 @@ std::optional<size_t> pick_line(int top, int left, int right, const std::string&
       const std::string text = n < lines.size() ? xb::padr(xb::left(lines[n], inner), inner) : xb::space(inner);
       c.write_at(top + 1 + i, left + 1, text, n == cur ? selected : normal);
     }
-    const int key = c.read_key().code;
-    if (key == con::K_ESC) break;
+  };
+  auto on_key = [&](const con::KeyEvent& k) {
+    const int key = k.code;
+    if (key == con::K_ESC) return con::Turn::End;
     if (key == con::K_ENTER) {
       answer = cur;
-      break;
+      return con::Turn::End;
     }
     if (key == con::K_UP && cur > 0) --cur;
     if (key == con::K_DOWN && cur + 1 < lines.size()) ++cur;
@@ -433,8 +434,12 @@ std::optional<size_t> pick_line(int top, int left, int right, const std::string&
     if (key == con::K_PGDN) cur = std::min(cur + size_t(shown), lines.size() - 1);
     if (key == con::K_HOME || key == con::K_CTRL_PGUP) cur = 0;
     if (key == con::K_END || key == con::K_CTRL_PGDN) cur = lines.size() - 1;
-  }
-  c.restore(saved);
+    return con::Turn::Go;
+  };
+  con::ModalLoop loop;
+  loop.draw = draw;
+  loop.on_key = on_key;
+  con::run_modal(c, loop);
   return answer;
 }
 

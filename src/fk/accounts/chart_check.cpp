@@ -6,11 +6,14 @@
 #include "console/keys.h"
 #include "fk/accounts/account_kinds.h"
 #include "fk/accounts/account_structure.h"
+#include "fk/accounts/value_edit.h"
 #include "fk/data/area_keep.h"
 #include "fk/data/fk_open.h"
 #include "fk/data/fk_tables.h"
 #include "fk/data/fk_vars.h"
-#include "fk/accounts/value_edit.h"
+#include "fk/internal/fields.h"
+#include "fk/internal/screen.h"
+#include "fk/internal/settings.h"
 #include "tables/table_open.h"
 #include "tables/timed_locks.h"
 #include "ui/alert.h"
@@ -29,21 +32,8 @@ namespace {
 
 using xb::Value;
 
-int dl_k() { return var_int("DL_K", 13); }
-int memsynt() { return var_int("MEMSYNT", 3); }
-
-std::string trimmed_field(dbf::WorkArea& a, std::string_view name) {
-  return std::string(xb::alltrim(raw_field(a, name)));
-}
-
 std::string zero_filled(std::string_view account, int width) {
   return xb::padr(xb::alltrim(account), width, '0');
-}
-
-dbf::WorkArea* selected_area() {
-  dbf::WorkAreas* w = dbf::WorkAreas::installed();
-  int n = w ? w->selected() : 0;
-  return n > 0 ? w->area(n) : nullptr;
 }
 
 bool alias_is(const dbf::WorkArea* a, std::string_view alias) {
@@ -251,11 +241,10 @@ std::optional<std::string> ask_name(const std::string& account, int row, int col
     name = VALEDIT(row, col, name, "@S58", "");
   } else if (con::has_active_console()) {
     con::Console& c = con::active_console();
-    const con::SavedRect saved = c.save(9, 4, 14, 75);
+    const KeptScreen saved(c, 9, 4, 14, 75);
     c.box(9, 4, 14, 75, con::kFrameDouble);
     c.write_at(10, 6, xb::pl("Podaj nazwę konta: ") + account);
     name = VALEDIT(12, 6, name, "@S58", "");
-    c.restore(saved);
   }
   const bool esc = con::has_active_console() && con::active_console().last_key() == con::K_ESC;
   if (esc || xb::blank_text(name)) return std::nullopt;

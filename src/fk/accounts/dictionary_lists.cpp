@@ -7,6 +7,8 @@
 #include "fk/data/fk_tables.h"
 #include "fk/data/fk_vars.h"
 #include "fk/accounts/record_pick.h"
+#include "fk/internal/fields.h"
+#include "fk/internal/settings.h"
 #include "xbase/args.h"
 #include "xbase/collate.h"
 #include "xbase/cp852.h"
@@ -17,14 +19,6 @@ namespace fk {
 namespace {
 
 using xb::Value;
-
-int memsynt() { return var_int("MEMSYNT", 3); }
-
-con::GetField* field_arg(xb::Args a) {
-  if (!a.empty() && a[0].is_object())
-    if (auto g = std::dynamic_pointer_cast<con::GetField>(a[0].object())) return g.get();
-  return nullptr;
-}
 
 void put(con::GetField& g, const std::string& text) {
   g.var_put(Value(text));

@@ -7,6 +7,7 @@
 #include "console/keys.h"
 #include "fk/accounts/account_structure.h"
 #include "fk/data/fk_vars.h"
+#include "fk/internal/screen.h"
 #include "ui/alert.h"
 #include "ui/dialog_controls.h"
 #include "ui/get_ext.h"
@@ -14,9 +15,9 @@
 #include "xbase/args.h"
 #include "xbase/collate.h"
 #include "xbase/cp852.h"
+#include "xbase/routine_names.h"
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
-#include "xbase/routine_names.h"
 
 namespace fk {
 namespace {
@@ -113,7 +114,7 @@ bool run_dialog(const std::string& title, const std::vector<ui::BGetPtr>& fields
 bool POCZ_GRUP(std::string_view field, std::string_view prompt_in) {
   con::Console& c = con::active_console();
   const std::string prompt = prompt_in.empty() ? var_text("RO_KOM") : std::string(prompt_in);
-  const con::SavedRect under = c.save(24, 0, 24, 79);
+  const KeptScreen under(c, 24, 0, 24, 79);
   c.clear(24, 0, 24, 79);
   c.say(24, 0, prompt);
   Value key(std::string(size_t(field_width_of(field)), ' '));
@@ -121,7 +122,6 @@ bool POCZ_GRUP(std::string_view field, std::string_view prompt_in) {
   ui::BGetPtr g = ui::GETNEW(24, col, con::ref_binding(key), "klucz", "@!");
   ui::READMODAL({g});
   const bool escaped = c.last_key() == con::K_ESC;
-  c.restore(under);
   if (escaped) return false;
   const GroupKey k = group_key_rule(key.str_or(), field, false);
   set_var("S_NAZPOL", Value(std::string(field)));

@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/keys.h"
+#include "console/screen_keeper.h"
 #include "console/widgets/get_field.h"
 #include "ui/read_modal.h"
 #include "xbase/args.h"
@@ -68,28 +69,34 @@ xb::Value VALEDIT(int row, int col, const xb::Value& value, std::string_view pic
   auto g = con::GetField::make(row, col, con::ref_binding(place), "", std::string(picture), pair);
   g->set_focus();
   const con::CursorShape shape = c.cursor_shape();
-  for (;;) {
+  auto draw = [&] {
     c.set_cursor(ui::READINSERT() ? con::CursorShape::Insert : con::CursorShape::Normal);
     g->display(c);
-    const con::KeyEvent k = c.read_key();
+  };
+  auto on_key = [&](const con::KeyEvent& k) {
     const std::optional<EditAction> a = value_edit_action(k.code);
     if (a == EditAction::kEscape) {
       g->undo();
       g->kill_focus();
       place = value;
-      break;
+      return con::Turn::End;
     }
     if (a == EditAction::kFinish) {
       if (g->changed()) g->assign();
       g->kill_focus();
-      break;
+      return con::Turn::End;
     }
     if (a) {
       apply(*g, *a);
     } else if (k.code >= 32 && k.code <= 255) {
       g->type_char(uint8_t(k.code), ui::READINSERT());
     }
-  }
+    return con::Turn::Go;
+  };
+  con::ModalLoop loop;
+  loop.draw = draw;
+  loop.on_key = on_key;
+  con::run_modal(c, loop);
   g->display(c);
   c.set_cursor(shape);
   return place;

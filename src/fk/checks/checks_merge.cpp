@@ -21,6 +21,7 @@
 #include "fk/data/fk_open.h"
 #include "fk/data/fk_tables.h"
 #include "fk/data/fk_vars.h"
+#include "fk/internal/screen.h"
 #include "frame/error_texts.h"
 #include "registers/area_snapshot.h"
 #include "registers/lookup_list.h"
@@ -45,7 +46,7 @@ using xb::Amount;
 
 // What the comparison keeps of a card: its record and its sums before
 // the month and of the month.
-struct CardSums {
+struct MergeCard {
   uint32_t recno = 0;
   __int128 nar_wn = 0, nar_ma = 0, mies_wn = 0, mies_ma = 0;
 };
@@ -216,6 +217,37 @@ ScanOutcome add_turnovers(dbf::WorkArea& a, int scale, const AccountIndex& index
 
 Amount amt(__int128 units, int scale) { return amount_of(units, scale); }
 
+// The cards parsed so far taken in record order up to record `upto`: the
+// first card of an account into the index (its record number to `cards`),
+// a later one to `copies`.  In batches: the slots of a batch's keys fetched
+// ahead together, so that the inserts of shuffled accounts do not wait on
+// memory one after another.
+void take_cards(const BigVector<MergeCard>& parsed, const BigVector<char>& parsed_keys, uint32_t upto,
+                AccountIndex& index, uint32_t* taken, BigVector<uint32_t>* cards, std::vector<uint32_t>* copies) {
+  constexpr uint32_t kBatch = 16;
+  const size_t width = index.width();
+  std::array<uint64_t, kBatch> hashes;
+  while (*taken < upto) {
+    const uint32_t from = *taken, to = std::min(upto, *taken + kBatch);
+    for (uint32_t t = from; t < to; ++t) {
+      if (parsed[t].recno == 0) continue;
+      hashes[t - from] = AccountIndex::hash(std::string_view(parsed_keys.data() + size_t(t) * width, width));
+      index.prefetch_slot(hashes[t - from]);
+    }
+    for (uint32_t t = from; t < to; ++t) {
+      if (parsed[t].recno == 0) continue;
+      bool fresh = false;
+      index.insert(std::string_view(parsed_keys.data() + size_t(t) * width, width), hashes[t - from], &fresh);
+      if (fresh) {
+        cards->push_back(t + 1);
+      } else {
+        copies->push_back(t + 1);
+      }
+    }
+    *taken = to;
+  }
+}
+
 }  // namespace
 
 std::string unreadable_warning(const MergeResult& r) {
@@ -257,7 +289,7 @@ MergeResult merge_card_turnovers(dbf::WorkArea& kso, dbf::WorkArea& year, dbf::W
   // one account the first is the one compared and later ones count as
   // missing from the turnovers.
   AccountIndex index(width);
-  BigVector<CardSums> parsed;  // by record number - 1; recno 0: no card there
+  BigVector<MergeCard> parsed;  // by record number - 1; recno 0: no card there
   BigVector<char> parsed_keys;  // `width` bytes per record
   BigVector<uint32_t> cards;            // record numbers by account index
   std::vector<uint32_t> copies;         // record numbers of the later cards of an account
@@ -272,7 +304,7 @@ MergeResult merge_card_turnovers(dbf::WorkArea& kso, dbf::WorkArea& year, dbf::W
     for (const char* r = recs; r < recs + size_t(n) * rl; r += rl, ++recno) {
       std::string_view k;
       if (recno > parsed.size() || hidden(r, hide) || !key.set(konto.in(r), width, &k)) continue;
-      CardSums& c = parsed[recno - 1];
+      MergeCard& c = parsed[recno - 1];
       c.recno = recno;
       bool bad = false;
       for (int m = 1; m < std::min(month, 14); ++m) {
@@ -302,31 +334,7 @@ MergeResult merge_card_turnovers(dbf::WorkArea& kso, dbf::WorkArea& year, dbf::W
       parsed_keys.resize(size_t(count) * width);
       reserve_big(cards, count);
     }
-    // In batches: the slots of a batch's keys fetched ahead together, so
-    // that the inserts of shuffled accounts do not wait on memory one
-    // after another.
-    constexpr uint32_t kBatch = 16;
-    const uint32_t upto = uint32_t(std::min<size_t>(last, parsed.size()));
-    std::array<uint64_t, kBatch> hashes;
-    while (taken < upto) {
-      const uint32_t from = taken, to = std::min(upto, taken + kBatch);
-      for (uint32_t t = from; t < to; ++t) {
-        if (parsed[t].recno == 0) continue;
-        hashes[t - from] = AccountIndex::hash(std::string_view(parsed_keys.data() + size_t(t) * width, width));
-        index.prefetch_slot(hashes[t - from]);
-      }
-      for (uint32_t t = from; t < to; ++t) {
-        if (parsed[t].recno == 0) continue;
-        bool fresh = false;
-        index.insert(std::string_view(parsed_keys.data() + size_t(t) * width, width), hashes[t - from], &fresh);
-        if (fresh) {
-          cards.push_back(t + 1);
-        } else {
-          copies.push_back(t + 1);
-        }
-      }
-      taken = to;
-    }
+    take_cards(parsed, parsed_keys, uint32_t(std::min<size_t>(last, parsed.size())), index, &taken, &cards, &copies);
     return !progress || progress();
   });
   if (!o.status || o.stopped) return stop(o);
@@ -354,7 +362,7 @@ MergeResult merge_card_turnovers(dbf::WorkArea& kso, dbf::WorkArea& year, dbf::W
   out.counted = counted;
 
   // The rows.
-  auto card_row = [&](const CardSums& c, std::string_view name) {
+  auto card_row = [&](const MergeCard& c, std::string_view name) {
     const char* r = nullptr;
     MergeRow row;
     if (!k.view_record(c.recno, &r)) return row;
@@ -365,13 +373,13 @@ MergeResult merge_card_turnovers(dbf::WorkArea& kso, dbf::WorkArea& year, dbf::W
            amt(c.mies_wn, scale), amt(c.mies_ma, scale), zero, zero};
     return row;
   };
-  auto nonzero = [&](const CardSums& c) {
+  auto nonzero = [&](const MergeCard& c) {
     const __int128 kd = c.nar_wn + (counted ? c.mies_wn : 0), kc = c.nar_ma + (counted ? c.mies_ma : 0);
     return !zero_at_2(amt(kd, scale)) || !zero_at_2(amt(kc, scale));
   };
   std::vector<std::pair<uint32_t, MergeRow>> rows;  // record number (0: no card), row
   for (size_t i = 0; i < n; ++i) {
-    const CardSums& c = parsed[cards[i] - 1];
+    const MergeCard& c = parsed[cards[i] - 1];
     if (!in_year[i]) {
       if (nonzero(c)) rows.emplace_back(c.recno, card_row(c, no_turnovers_name()));
       continue;
@@ -388,7 +396,7 @@ MergeResult merge_card_turnovers(dbf::WorkArea& kso, dbf::WorkArea& year, dbf::W
     rows.emplace_back(c.recno, std::move(row));
   }
   for (const uint32_t r : copies)
-    if (const CardSums& c = parsed[r - 1]; nonzero(c)) rows.emplace_back(c.recno, card_row(c, no_turnovers_name()));
+    if (const MergeCard& c = parsed[r - 1]; nonzero(c)) rows.emplace_back(c.recno, card_row(c, no_turnovers_name()));
   const Amount zero = amt(0, scale);
   for (const auto& [account, s] : uncarded.sums)
     rows.emplace_back(0, MergeRow{account, no_card_name(), zero, zero, zero, zero, zero, zero, amt(s.first, scale),
@@ -443,9 +451,9 @@ class Line {
   std::string text_;
 };
 
-std::string field_text(dbf::WorkArea& a, const char* name) { return std::string(xb::rtrim(raw_field(a, name))); }
+std::string trimmed_right(dbf::WorkArea& a, const char* name) { return std::string(xb::rtrim(raw_field(a, name))); }
 
-double field_number(dbf::WorkArea& a, const char* name) {
+double stored_number(dbf::WorkArea& a, const char* name) {
   xb::Amount v;
   const int pos = a.field_pos(name);
   return pos >= 0 && a.field_amount(pos, &v) ? v.to_double() : 0;
@@ -477,20 +485,21 @@ bool K_SP2() {
   dbf::WorkArea *kso = kso_area(), *year = area_of("OBRROCZ"), *open = area_of("OBRMC"), *result = result_area();
   if (!kso || !year || !open || !result) return fail();
   con::Console& c = con::active_console();
-  const con::SavedRect saved = c.save(19, 46, 21, 78);
-  c.box(19, 46, 21, 78, con::kFrameDouble);
-  c.say(20, 47, "Konto:");
-  checks::MergeResult r = checks::merge_card_turnovers(*kso, *year, *open, var_text("MEMMM"), [] {
-    return !checks::esc_waiting();
-  });
-  bool written = r.status.is_ok() && !r.stopped;
-  for (const checks::MergeRow& row : r.rows) {
-    if (!written) break;
-    c.say(20, 54, row.konto);
-    written = put_row(*result, row);
+  checks::MergeResult r;
+  bool written = false;
+  {
+    const KeptScreen saved(c, 19, 46, 21, 78);
+    c.box(19, 46, 21, 78, con::kFrameDouble);
+    c.say(20, 47, "Konto:");
+    r = checks::merge_card_turnovers(*kso, *year, *open, var_text("MEMMM"), [] { return !checks::esc_waiting(); });
+    written = r.status.is_ok() && !r.stopped;
+    for (const checks::MergeRow& row : r.rows) {
+      if (!written) break;
+      c.say(20, 54, row.konto);
+      written = put_row(*result, row);
+    }
+    if (written) written = result->commit().is_ok();
   }
-  if (written) written = result->commit().is_ok();
-  c.restore(saved);
   if (!r.status) message_box(xb::pl("Błąd odczytu zbiorów KSO, OBRROCZ, OBRMC: ") + frame::status_text(r.status));
   if (written) {
     // An amount that is no number counts as 0: the tables are never called
@@ -563,13 +572,13 @@ void WNAGKR() {
 void WLINKR() {
   dbf::WorkArea* a = result_area();
   if (!a) return;
-  const std::string name = field_text(*a, "NAZWA");
+  const std::string name = trimmed_right(*a, "NAZWA");
   Line first;
-  first.at(0, K2S(field_text(*a, "KONTO")));
+  first.at(0, K2S(trimmed_right(*a, "KONTO")));
   if (name != checks::no_card_name())
-    first.at(21, formatted(field_number(*a, "NARWN"))).at(41, formatted(field_number(*a, "NARMA")));
+    first.at(21, formatted(stored_number(*a, "NARWN"))).at(41, formatted(stored_number(*a, "NARMA")));
   if (name != checks::no_turnovers_name())
-    first.at(61, formatted(field_number(*a, "OBRWN"))).at(81, formatted(field_number(*a, "OBRMA")));
+    first.at(61, formatted(stored_number(*a, "OBRWN"))).at(81, formatted(stored_number(*a, "OBRMA")));
   rpt::line_out(first.str());
   rpt::line_out(Line().at(19, name).str());
   set_var("XLP", Value(int(var_value("XLP").num_or(1)) + 1));
@@ -580,11 +589,11 @@ void WLINKR() {
 std::vector<std::string> rrk_lines() {
   dbf::WorkArea* a = result_area();
   if (!a) return {};
-  const std::string name = field_text(*a, "NAZWA");
+  const std::string name = trimmed_right(*a, "NAZWA");
   const std::string picture = UST_PICT(17, "", false);
-  auto amount = [&](const char* f) { return xb::transform(Value(field_number(*a, f)), picture); };
+  auto amount = [&](const char* f) { return xb::transform(Value(stored_number(*a, f)), picture); };
   Line first, second;
-  first.at(3, K2S(field_text(*a, "KONTO"))).at(19, name.substr(0, std::min<size_t>(20, name.size())));
+  first.at(3, K2S(trimmed_right(*a, "KONTO"))).at(19, name.substr(0, std::min<size_t>(20, name.size())));
   if (name != checks::no_card_name()) first.at(40, amount("NARWN")).at(60, amount("NARMA"));
   second.at(0, "");
   if (name != checks::no_turnovers_name()) second.at(40, amount("OBRWN")).at(60, amount("OBRMA"));
@@ -605,7 +614,7 @@ void WYS_KR() {
   dbf::WorkArea* a = result_area();
   if (!a) return;
   con::Console& c = con::active_console();
-  const con::SavedRect saved = c.save(0, 0, c.max_row(), c.max_col());
+  const KeptScreen saved(c, 0, 0, c.max_row(), c.max_col());
   c.clear(4, 0, 23, 79);
   c.box(4, 0, 23, 79, con::kFrameDouble, con::Attr(ui::color_attr("C_I1")));
   c.say(5, 1, xb::pl("            Konta rozbieżne w KSO i OBRROCZ.                     ESC -powrót. "),
@@ -632,7 +641,6 @@ void WYS_KR() {
   s.search_column = 2;
   reg::EWIDTAB(s);
   reg::SR_AREA(before);
-  c.restore(saved);
 }
 
 void register_checks_merge() {

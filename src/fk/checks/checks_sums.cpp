@@ -19,6 +19,7 @@
 #include "fk/data/fk_open.h"
 #include "fk/data/fk_tables.h"
 #include "fk/data/fk_vars.h"
+#include "fk/internal/screen.h"
 #include "frame/error_texts.h"
 #include "reports/nprint.h"
 #include "reports/outline.h"
@@ -28,9 +29,9 @@
 #include "xbase/cp852.h"
 #include "xbase/memvar.h"
 #include "xbase/numfmt.h"
+#include "xbase/routine_names.h"
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
-#include "xbase/routine_names.h"
 
 namespace fk {
 namespace checks {
@@ -426,11 +427,10 @@ double amount_of_row(const Value& rows, size_t month, size_t side) {
 void K_STR1() {
   xb::RoutineFrame routine("K_STR1");
   con::Console& c = con::active_console();
-  const con::SavedRect saved = c.save(12, 5, 23, 76);
+  const KeptScreen saved(c, 12, 5, 23, 76);
   ChartKinds chart;
   chart.load();
   if (!OPENKSO()) {
-    c.restore(saved);
     return;
   }
   dbf::WorkArea* kso = kso_area();
@@ -441,24 +441,21 @@ void K_STR1() {
   close_table("KSO");
   if (o.stopped || !kso || !o.status) {
     if (!o.status) fk::message_box(xb::pl("Błąd odczytu zbioru KSO: ") + frame::status_text(o.status));
-    c.restore(saved);
     return;
   }
   // The account line inside the frame only (it ends at column 35): what
   // stands right of the frame, the information box's corner, stays.
   c.clear(22, 10, 22, 35);
   checks::result_box(checks::card_box(sums));
-  c.restore(saved);
 }
 
 void K_STR2() {
   xb::RoutineFrame routine("K_STR2");
   con::Console& c = con::active_console();
-  const con::SavedRect saved = c.save(17, 5, 23, 76);
+  const KeptScreen saved(c, 17, 5, 23, 76);
   ChartKinds chart;
   chart.load();
   if (!OPENOM()) {
-    c.restore(saved);
     return;
   }
   dbf::WorkArea* a = area_of("OBRMC");
@@ -468,11 +465,9 @@ void K_STR2() {
   close_table("OBRMC");
   if (o.stopped || !a || !o.status) {
     if (!o.status) fk::message_box(xb::pl("Błąd odczytu zbioru OBRMC: ") + frame::status_text(o.status));
-    c.restore(saved);
     return;
   }
   checks::result_box(checks::turnover_box(sums));
-  c.restore(saved);
 }
 
 void K_STR3() {
@@ -485,13 +480,12 @@ void K_STR3() {
   if (!OPENOR()) return;
   dbf::WorkArea* a = area_of("OBRROCZ");
   checks::YearSums sums;
-  const con::SavedRect saved = c.save(21, 8, 23, 36);
   ScanOutcome o;
   {
+    const KeptScreen saved(c, 21, 8, 23, 36);
     checks::WalkFrame frame;
     o = a ? checks::year_sums(*a, chart, &sums, walk_progress(frame, true)) : ScanOutcome{};
   }
-  c.restore(saved);
   if (!a || !o.status || (o.stopped && !sums.bad_record)) {
     if (a && !o.status) fk::message_box(xb::pl("Błąd odczytu zbioru OBRROCZ: ") + frame::status_text(o.status));
     close_table("OBRROCZ");
@@ -520,7 +514,7 @@ void K_STR3() {
 void WYS_OR(const Value& rows, std::string_view verdict, std::string_view heading, std::string_view stop) {
   xb::RoutineFrame routine("WYS_OR");
   con::Console& c = con::active_console();
-  const con::SavedRect saved = c.save(0, 0, 24, 79);
+  const KeptScreen saved(c, 0, 0, 24, 79);
   const int shown = std::clamp(current_month(), 0, checks::kYearMonths);
   c.clear(4, 0, 24, 79);
   c.box(4, 5, 10 + shown, 76, con::kFrameDouble);
@@ -542,7 +536,6 @@ void WYS_OR(const Value& rows, std::string_view verdict, std::string_view headin
   c.say(8 + shown, 10, verdict);
   if (!stop.empty()) c.say(9 + shown, 10, stop);
   ui::CZEKAJ("Koniec kontroli.", true);
-  c.restore(saved);
 }
 
 namespace {

@@ -30,7 +30,7 @@ std::string month_field(char side, int month) {
   return b;
 }
 
-dbf::WorkArea* current_area() {
+dbf::WorkArea* selected_or_none() {
   dbf::WorkAreas* areas = dbf::WorkAreas::installed();
   return areas ? &areas->selected_area() : nullptr;
 }
@@ -134,7 +134,7 @@ xb::BlockPtr DAJ_NAR(char side, int n) {
   if (text.empty()) text = "0";
   return xb::make_block(
       [side, last](xb::Args) {
-        dbf::WorkArea* a = current_area();
+        dbf::WorkArea* a = selected_or_none();
         return amount_value(a ? months_amount(*a, side, 1, last) : Amount::from_units(0, 2));
       },
       text);
@@ -146,7 +146,7 @@ xb::BlockPtr DAJ_SALDO(int n) {
   for (int m = 1; m <= last; ++m) text += "+" + month_field('W', m) + "-" + month_field('M', m);
   return xb::make_block(
       [last](xb::Args) {
-        dbf::WorkArea* a = current_area();
+        dbf::WorkArea* a = selected_or_none();
         Amount bo = from_kso([](dbf::WorkArea& k) { return amount_field(k, "BOWN") - amount_field(k, "BOMA"); });
         if (!a) return amount_value(bo);
         return amount_value(bo + months_amount(*a, 'W', 1, last) - months_amount(*a, 'M', 1, last));

@@ -9,8 +9,10 @@
 #include "console/console.h"
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
-#include "frame/error_texts.h"
 #include "fk/data/fk_tables.h"
+#include "fk/data/fk_vars.h"
+#include "fk/internal/screen.h"
+#include "frame/error_texts.h"
 #include "platform/file.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -27,8 +29,8 @@
 #include "xbase/dates.h"
 #include "xbase/error.h"
 #include "xbase/memvar.h"
-#include "xbase/routines.h"
 #include "xbase/routine_names.h"
+#include "xbase/routines.h"
 
 namespace fk {
 namespace {
@@ -37,24 +39,10 @@ using tables::TableDesc;
 using xb::Args;
 using xb::arg;
 using xb::Value;
-
-std::string with_separator(std::string folder) {
-  if (!folder.empty() && folder.back() != '\\' && folder.back() != '/' && folder.back() != ':') folder += '\\';
-  return folder;
-}
-
 std::string drvr_path(std::string_view key) {
   std::vector<Value> a = {Value(key)};
   return xb::routines::call(xb::rn::SETDRVRPATH, Args(a.data(), a.size())).str_or();
 }
-
-// The folder of a key through SETARCH by name (a test or a later part may
-// put another routine in its place), with a separator.
-std::string year_folder(std::string_view key) {
-  std::vector<Value> a = {Value(key)};
-  return with_separator(xb::routines::call("SETARCH", Args(a.data(), a.size())).str_or());
-}
-
 
 // EMPTY() of an argument: NIL, false, 0, blank text, empty date.
 bool not_empty(const Value& v) {
@@ -67,8 +55,6 @@ bool not_empty(const Value& v) {
   return true;
 }
 
-std::string text_var(const char* name) { return tables::var_text(name).value_or(""); }
-
 // Deletes the index files in order; false at the first one left behind.
 bool remove_indexes(const std::string& folder, const std::vector<std::string>& files) {
   for (const std::string& f : files)
@@ -76,7 +62,7 @@ bool remove_indexes(const std::string& folder, const std::vector<std::string>& f
   return true;
 }
 
-dbf::WorkArea* area_of(std::string_view alias) {
+dbf::WorkArea* table_area(std::string_view alias) {
   dbf::WorkAreas& wa = tables::work_areas();
   int n = wa.find_alias(alias);
   return n > 0 ? wa.area(n) : nullptr;
@@ -136,8 +122,8 @@ bool repair(dbf::WorkArea& a, const TableDesc& d, const char* trigger, const std
   dbf::WorkAreas& wa = tables::work_areas();
   wa.select(a.number());
   if (!tables::LOCKFILE()) return false;
-  std::optional<con::SavedRect> screen;
-  if (con::has_active_console()) screen = con::active_console().save(4, 4, 20, 70);
+  std::optional<KeptScreen> screen;
+  if (con::has_active_console()) screen.emplace(con::active_console(), 4, 4, 20, 70);
   const int order = a.order_number();
   const uint32_t count = a.reccount();
   a.clear_orders();
@@ -175,7 +161,7 @@ bool repair(dbf::WorkArea& a, const TableDesc& d, const char* trigger, const std
   for (dbf::Status s : {a.set_order(order), a.unlock(0), a.go_top()})
     if (after && !s) after = s;
   // The progress box is gone before a failure is told.
-  if (screen) con::active_console().restore(*screen);
+  screen.reset();
   if (!written) message_box(xb::pl("Nie udało się wypełnić pola ") + trigger + ";" + frame::status_text(written));
   if (!built) message_box(frame::status_text(built));
   if (built && !after) message_box(frame::status_text(after));
@@ -193,12 +179,12 @@ const char* const kDateTitle = "Proszę czekać, wypełnianie pola data.";
 
 // Turnovers: DATA_K by the record's posting month, then DATA_DOW from it.
 void repair_turnovers(int number, std::string_view alias, const std::string& folder) {
-  const std::string start = text_var("MEMMC");
-  const xb::Date current = posting_month_end(start, month_number(text_var("MEMMM")));
+  const std::string start = var_text("MEMMC");
+  const xb::Date current = posting_month_end(start, month_number(var_text("MEMMM")));
   std::array<xb::Date, 15> month_end{};
   for (int m = 1; m <= 14; ++m) month_end[size_t(m)] = posting_month_end(start, m);
   if (month_end[1].empty()) return;
-  dbf::WorkArea* a = area_of(alias);
+  dbf::WorkArea* a = table_area(alias);
   std::optional<TableDesc> d = prepared(number, alias, folder);
   if (a == nullptr || !d) return;
   const int k = a->field_pos("DATA_K"), dow = a->field_pos("DATA_DOW"), mm = a->field_pos("MM");
@@ -215,7 +201,7 @@ void repair_turnovers(int number, std::string_view alias, const std::string& fol
 
 // Documents and packages: DATA_K by the current posting month.
 void repair_document_dates(dbf::WorkArea& a, const TableDesc& d) {
-  const xb::Date date = posting_month_end(text_var("MEMMC"), month_number(text_var("MEMMM")));
+  const xb::Date date = posting_month_end(var_text("MEMMC"), month_number(var_text("MEMMM")));
   if (date.empty()) return;
   const int k = a.field_pos("DATA_K");
   repair(a, d, "DATA_K", xb::pl(kDateTitle), 100, [&](dbf::WorkArea& w) {
@@ -241,7 +227,7 @@ void repair_package_journals(dbf::WorkArea& a, const TableDesc& d) {
     return;
   }
   std::string code = "DZ ";
-  if (dbf::WorkArea* journals = area_of("RDZN")) {
+  if (dbf::WorkArea* journals = table_area("RDZN")) {
     if (journals->seek(Value("DZ"), false) && journals->found()) {
       Value v;
       if (journals->get("DZIENNIK", v)) code = v.str_or("DZ ");
@@ -324,7 +310,7 @@ bool open_listed(std::string_view routine, const Value& remove, std::string_view
   std::string m = std::string(o.prefix) + (o.takes_mode ? std::string(mode) : std::string());
   if (!tables::ZEVAOPEN(o.number, o.alias, m, nullptr, folder)) return false;
   if (o.number == 129)
-    if (dbf::WorkArea* a = area_of(o.alias))
+    if (dbf::WorkArea* a = table_area(o.alias))
       if (std::optional<TableDesc> d = prepared(o.number, o.alias, folder)) repair_document_dates(*a, *d);
   return true;
 }
@@ -375,7 +361,7 @@ std::string SETARCH(std::string_view key) {
   const Value* archive = xb::memvar::find("FKARCHIWUM");
   bool archived = archive && archive->is_bool() && archive->boolean();
   if (archived || key == "09_FIN") {
-    std::string year = text_var("ARCHROK");
+    std::string year = var_text("ARCHROK");
     std::string root = with_separator(drvr_path("09_FIN"));
     if (!six_digit_year(year) || root.empty()) return "";
     return root + year + "\\";
@@ -469,7 +455,7 @@ bool OPENPACZ(const Value& remove, std::string_view alias_arg, std::string_view 
   if (!open()) return false;
   std::optional<TableDesc> d = prepared(135, alias, folder);
   if (!d) return false;
-  if (dbf::WorkArea* a = area_of(alias)) {
+  if (dbf::WorkArea* a = table_area(alias)) {
     repair_document_dates(*a, *d);
     repair_package_document_dates(*a, *d);
   }
@@ -477,7 +463,7 @@ bool OPENPACZ(const Value& remove, std::string_view alias_arg, std::string_view 
   // opener again), so every area state the repairs touched is fresh.
   tables::ZEVACLOSE(alias);
   if (!open()) return false;
-  if (dbf::WorkArea* a = area_of(alias)) repair_package_journals(*a, *d);
+  if (dbf::WorkArea* a = table_area(alias)) repair_package_journals(*a, *d);
   return true;
 }
 

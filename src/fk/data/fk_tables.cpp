@@ -5,6 +5,7 @@
 
 #include "dbf/table.h"
 #include "dbf/work_areas.h"
+#include "fk/data/fk_vars.h"
 #include "frame/error_texts.h"
 #include "platform/file.h"
 #include "platform/files.h"
@@ -29,18 +30,6 @@ using xb::arg;
 using xb::Value;
 
 const char* const kEnterButton = "     Naciśnij ENTER     ";
-
-std::string with_separator(std::string folder) {
-  if (!folder.empty() && folder.back() != '\\' && folder.back() != '/' && folder.back() != ':') folder += '\\';
-  return folder;
-}
-
-// The folder of path key `key` for the year being worked on.
-std::string year_folder(const char* key) {
-  std::vector<Value> a = {Value(key)};
-  return with_separator(xb::routines::call("SETARCH", Args(a.data(), a.size())).str_or());
-}
-
 // Where a creator puts its table.
 enum class Place { kLedger, kDocuments, kCurrent };
 

@@ -59,7 +59,7 @@ inline std::string with_separator(std::string folder) {
 }
 
 // SETARCH(key) with its closing separator: the folder of the year worked on.
-inline std::string year_folder(const char* key) {
+inline std::string year_folder(std::string_view key) {
   return with_separator(call("SETARCH", {xb::Value(key)}).str_or());
 }
 

@@ -8,6 +8,7 @@
 #include "dbf/table.h"
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
+#include "fk/data/fk_areas.h"
 #include "fk/data/fk_tables.h"
 #include "fk/checks/checks_scan.h"
 #include "fk/data/fk_vars.h"
@@ -28,7 +29,7 @@ namespace {
 constexpr int kRegisterMonths = 14;
 constexpr int kAmountWidth = 17;
 
-std::string amount_text(const xb::Amount& a) {
+std::string register_amount_text(const xb::Amount& a) {
   std::string s = a.rescaled_half_away(2).to_string();
   return s.size() > size_t(kAmountWidth) ? std::string(kAmountWidth, '*') : xb::padl(s, kAmountWidth);
 }
@@ -149,23 +150,16 @@ void show_list(const std::vector<std::string>& messages) {
   if (messages.size() > kShown) text += xb::pl(";... i jeszcze ") + std::to_string(messages.size() - kShown);
   message_box(text);
 }
-
-dbf::WorkArea* area_of(std::string_view alias) {
-  dbf::WorkAreas* areas = dbf::WorkAreas::installed();
-  const int n = areas ? areas->find_alias(alias) : 0;
-  return n > 0 ? areas->area(n) : nullptr;
-}
-
 }  // namespace
 
 std::string JournalCheckRow::key() const { return journal + month_text(month) + (debit ? "WN" : "_MA"); }
 
 std::string JournalCheckRow::display() const {
-  return journal + " " + month_text(month) + (debit ? " WN " : " MA ") + amount_text(turnovers) + " " +
-         amount_text(register_total) + " " + difference_text();
+  return journal + " " + month_text(month) + (debit ? " WN " : " MA ") + register_amount_text(turnovers) + " " +
+         register_amount_text(register_total) + " " + difference_text();
 }
 
-std::string JournalCheckRow::difference_text() const { return amount_text(difference()); }
+std::string JournalCheckRow::difference_text() const { return register_amount_text(difference()); }
 
 bool JournalCheck::all_agree() const {
   return std::all_of(rows.begin(), rows.end(), [](const JournalCheckRow& r) { return r.difference().is_zero(); });

@@ -3,6 +3,7 @@
 // every index file anew, "R" writes the table file anew without its deleted
 // records (regeneration) and then its indexes; both hold the table
 // exclusively and survive a kill (tables/regenerate.h, dbf/intent.h).
+#include "fk/internal/screen.h"
 #include "fk/maintenance/maintenance.h"
 
 #include <functional>
@@ -107,7 +108,7 @@ void OBSL_ZB(std::string_view kind) {
   const std::string status =
       xb::pl("Proszę czekać trwa ") + (mode == "R" ? "reorganizacja zbioru " : "indeksowanie zbioru ");
   con::Console& c = con::active_console();
-  const con::SavedRect saved = c.save(kTop, kLeft, kBottom + 1, kRight);
+  const KeptScreen saved(c, kTop, kLeft, kBottom + 1, kRight);
   const std::vector<Entry>& menu = entries();
   int current = 1;
   while (true) {
@@ -131,7 +132,6 @@ void OBSL_ZB(std::string_view kind) {
     tables::DBCLOSEANY();
     current = chosen;
   }
-  c.restore(saved);
 }
 
 bool INI1(std::string_view mode) {

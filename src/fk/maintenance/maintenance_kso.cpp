@@ -34,15 +34,17 @@
 #include <unistd.h>
 
 #include "console/console.h"
-#include "dbf/intent.h"
 #include "dbf/driver.h"
+#include "dbf/intent.h"
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
 #include "fk/accounts/account_kinds.h"
 #include "fk/checks/checks_dup.h"
+#include "fk/data/fk_areas.h"
 #include "fk/data/fk_open.h"
 #include "fk/data/fk_tables.h"
 #include "fk/data/fk_vars.h"
+#include "fk/internal/screen.h"
 #include "fk/maintenance/maintenance.h"
 #include "frame/error_texts.h"
 #include "platform/file.h"
@@ -57,16 +59,16 @@
 #include "xbase/collate.h"
 #include "xbase/cp852.h"
 #include "xbase/memvar.h"
+#include "xbase/routine_names.h"
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
-#include "xbase/routine_names.h"
 
 namespace fk {
 namespace {
 
 using xb::Value;
 
-constexpr int kMonths = 13;
+constexpr int kCardMonths = 13;
 constexpr int kClosingMonth = 14;  // the closing turnovers of a finally closed year
 constexpr size_t kReportWidth = 80;
 // The new index files in the order of KSO's catalogue entry (KSO.NTX,
@@ -79,13 +81,6 @@ std::string rtrim(std::string_view s) {
   size_t e = s.find_last_not_of(' ');
   return std::string(e == std::string_view::npos ? std::string_view() : s.substr(0, e + 1));
 }
-
-dbf::WorkArea* area_of(std::string_view alias) {
-  dbf::WorkAreas* areas = dbf::WorkAreas::installed();
-  const int n = areas ? areas->find_alias(alias) : 0;
-  return n > 0 ? areas->area(n) : nullptr;
-}
-
 bool month_column(std::string_view name) {
   if (name.size() != 4 || !(name.substr(0, 2) == "WN" || name.substr(0, 2) == "MA")) return false;
   return std::isdigit(static_cast<unsigned char>(name[2])) && std::isdigit(static_cast<unsigned char>(name[3]));
@@ -143,8 +138,8 @@ class Turnovers {
   std::string account() const { return rtrim(a_->field_raw(konto_)); }
 
   // Adds every turnover of `account` (the current one) to the sums.
-  dbf::Status add_account(const std::string& account, std::array<xb::Amount, kMonths + 1>& wn,
-                          std::array<xb::Amount, kMonths + 1>& ma, Report& report) {
+  dbf::Status add_account(const std::string& account, std::array<xb::Amount, kCardMonths + 1>& wn,
+                          std::array<xb::Amount, kCardMonths + 1>& ma, Report& report) {
     while (!at_end() && account == this->account()) {
       const std::string mm(a_->field_raw(mm_));
       const int m = mm.size() == 2 && std::isdigit(static_cast<unsigned char>(mm[0])) &&
@@ -154,7 +149,7 @@ class Turnovers {
       xb::Amount v;
       const std::string_view raw = a_->field_raw(value_);
       const bool readable = a_->field_amount(value_, &v) || rtrim(raw).empty();
-      if (m >= 1 && m <= kMonths && readable) {
+      if (m >= 1 && m <= kCardMonths && readable) {
         (a_->field_raw(side_) == "W" ? wn : ma)[size_t(m)] += v;
       } else if (m == kClosingMonth && readable) {
         ++report_->closing;
@@ -214,7 +209,7 @@ class NewCard {
       const std::string n = f.name();
       if (month_column(n)) {
         const int m = (n[2] - '0') * 10 + (n[3] - '0');
-        if (m >= 1 && m <= kMonths) (n[0] == 'W' ? wn_ : ma_)[size_t(m)] = int(i);
+        if (m >= 1 && m <= kCardMonths) (n[0] == 'W' ? wn_ : ma_)[size_t(m)] = int(i);
       } else if (n == "KONTO") {
         konto_ = int(i);
       } else if (n == "POZABILANS") {
@@ -244,10 +239,10 @@ class NewCard {
     }
   }
   // The sums into the month columns; false when one does not fit its field.
-  bool sums(const std::array<xb::Amount, kMonths + 1>& wn, const std::array<xb::Amount, kMonths + 1>& ma,
+  bool sums(const std::array<xb::Amount, kCardMonths + 1>& wn, const std::array<xb::Amount, kCardMonths + 1>& ma,
             std::string* too_wide) {
     bool ok = true;
-    for (int m = 1; m <= kMonths; ++m)
+    for (int m = 1; m <= kCardMonths; ++m)
       for (int side = 0; side < 2; ++side) {
         const int pos = (side == 0 ? wn_ : ma_)[size_t(m)];
         if (pos < 0) continue;
@@ -281,7 +276,7 @@ class NewCard {
 
   std::unique_ptr<dbf::Table> table_;
   std::string rec_;
-  std::array<int, kMonths + 1> wn_{}, ma_{};
+  std::array<int, kCardMonths + 1> wn_{}, ma_{};
   int konto_ = -1, flag_ = -1;
 
  public:
@@ -433,7 +428,7 @@ class Recount {
             break;
           }
       }
-      std::array<xb::Amount, kMonths + 1> wn{}, ma{};
+      std::array<xb::Amount, kCardMonths + 1> wn{}, ma{};
       for (auto& t : streams)
         if (dbf::Status s = t->add_account(account, wn, ma, report_); !s) return fail(s), false;
       std::string too_wide;
@@ -574,38 +569,39 @@ void REPOZABILANS() {
     return;
   }
   con::Console& c = con::active_console();
-  const con::SavedRect saved = c.save(19, 46, 21, 78);
-  c.box(19, 46, 21, 78, con::kFrameDouble);
-  c.say(20, 47, "Konto:");
-  dbf::WorkArea& kso = *area_of("KSO");
-  const int konto = kso.field_pos("KONTO"), flag = kso.field_pos("POZABILANS");
-  if (konto >= 0 && flag >= 0) {
-    const dbf::Field& k = kso.table()->fields()[size_t(konto)];
-    const dbf::Field& f = kso.table()->fields()[size_t(flag)];
-    ChartScope scope;
-    std::string last;
-    auto shown = std::chrono::steady_clock::now();
-    // One rewrite of the card: the flag of every record, the indexes (two
-    // of them hold only balance or only off-balance accounts) rebuilt in
-    // bulk afterwards.
-    dbf::Status s = kso.rewrite(
-        [&](uint32_t, char* rec) {
-          const std::string_view account(rec + k.offset, k.len());
-          std::memset(rec + f.offset, ' ', f.len());
-          rec[f.offset] = POZABILANS(rtrim(account)) ? 'T' : 'N';
-          if (std::chrono::steady_clock::now() - shown > std::chrono::milliseconds(100)) {
-            shown = std::chrono::steady_clock::now();
-            c.say(20, 54, account);
-            c.flush();
-          }
-          last = account;
-          return true;
-        },
-        "POZABILANS");
-    if (!last.empty()) c.say(20, 54, last);
-    if (!s) message_box(xb::pl("Nie udało się zapisać zbioru KSO;") + tables::failure_text(s));
+  {
+    const KeptScreen saved(c, 19, 46, 21, 78);
+    c.box(19, 46, 21, 78, con::kFrameDouble);
+    c.say(20, 47, "Konto:");
+    dbf::WorkArea& kso = *area_of("KSO");
+    const int konto = kso.field_pos("KONTO"), flag = kso.field_pos("POZABILANS");
+    if (konto >= 0 && flag >= 0) {
+      const dbf::Field& k = kso.table()->fields()[size_t(konto)];
+      const dbf::Field& f = kso.table()->fields()[size_t(flag)];
+      ChartScope scope;
+      std::string last;
+      auto shown = std::chrono::steady_clock::now();
+      // One rewrite of the card: the flag of every record, the indexes (two
+      // of them hold only balance or only off-balance accounts) rebuilt in
+      // bulk afterwards.
+      dbf::Status s = kso.rewrite(
+          [&](uint32_t, char* rec) {
+            const std::string_view account(rec + k.offset, k.len());
+            std::memset(rec + f.offset, ' ', f.len());
+            rec[f.offset] = POZABILANS(rtrim(account)) ? 'T' : 'N';
+            if (std::chrono::steady_clock::now() - shown > std::chrono::milliseconds(100)) {
+              shown = std::chrono::steady_clock::now();
+              c.say(20, 54, account);
+              c.flush();
+            }
+            last = account;
+            return true;
+          },
+          "POZABILANS");
+      if (!last.empty()) c.say(20, 54, last);
+      if (!s) message_box(xb::pl("Nie udało się zapisać zbioru KSO;") + tables::failure_text(s));
+    }
   }
-  c.restore(saved);
   tables::ZEVACLOSEALL({std::string("KSO"), std::string("DEFPLK")});
 }
 

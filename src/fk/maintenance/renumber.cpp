@@ -6,16 +6,19 @@
 #include <optional>
 
 #include "console/console.h"
+#include "console/widgets/get_field.h"
 #include "dbf/table.h"
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
+#include "fk/data/fk_areas.h"
 #include "fk/data/fk_open.h"
 #include "fk/data/fk_tables.h"
 #include "fk/data/fk_vars.h"
+#include "fk/data/months.h"
+#include "fk/internal/screen.h"
 #include "fk/maintenance/journal_register.h"
 #include "fk/maintenance/run_frame.h"
 #include "fk/maintenance/turnover_keys.h"
-#include "fk/data/months.h"
 #include "fk/settings/parameters.h"
 #include "frame/error_texts.h"
 #include "platform/file.h"
@@ -23,15 +26,14 @@
 #include "tables/table_open.h"
 #include "ui/alert.h"
 #include "ui/get_ext.h"
-#include "console/widgets/get_field.h"
 #include "xbase/args.h"
 #include "xbase/collate.h"
 #include "xbase/cp852.h"
 #include "xbase/error.h"
 #include "xbase/memvar.h"
 #include "xbase/numfmt.h"
-#include "xbase/strfun.h"
 #include "xbase/routine_names.h"
+#include "xbase/strfun.h"
 
 namespace fk {
 namespace {
@@ -197,13 +199,6 @@ bool delete_indexes(const std::string& folder, const std::vector<std::string>& n
     if (!KILL_FILE(folder + n)) return false;
   return true;
 }
-
-dbf::WorkArea* area_of(std::string_view alias) {
-  dbf::WorkAreas* areas = dbf::WorkAreas::installed();
-  int n = areas ? areas->find_alias(alias) : 0;
-  return n > 0 ? areas->area(n) : nullptr;
-}
-
 void close_table(int number) { tables::ZEVACLOSE(number); }
 
 // The month range dialog of modes 1 and 2: "YYYY/MM" texts, each checked
@@ -249,6 +244,102 @@ bool register_check(const std::string& folder) {
 
 }  // namespace
 
+namespace {
+
+// The months of the run: asked for where the mode takes a range from the
+// user, else the year's default range; false when the question is refused.
+bool month_range(int mode, bool installation, int* from_io, int* to_io) {
+  int& from = *from_io;
+  int& to = *to_io;
+  if (from <= 0 && !installation && (mode == kItems || mode == kMonthOrdinals || mode == kRegisterRecount)) {
+    std::string f = MCNUMPRAWD(Value(1), true), t = MCNUMPRAWD(Value(int(xb::val(var_text("MEMMM")).v)), true);
+    if (!ask_month_range(mode, &f, &t)) return false;
+    from = MCFIN(f);
+    to = MCFIN(t);
+  }
+  {
+    int f = 0, t = 0;
+    default_month_range(&f, &t);
+    if (from <= 0) from = f;
+    if (to <= 0) to = t;
+  }
+  return true;
+}
+
+// One turnover table of the run: its area, layout and cursor.
+struct RunTable {
+  dbf::WorkArea* area;
+  const Layout* layout;
+  TurnoverCursor* cursor;
+};
+
+bool write_changes(const std::string& folder, const RunTable& y, const RunTable& o, RunFrame& frame,
+                   RegisterLock* register_lock, const JournalSums& sums, int from, int to) {
+  // Both tables change together: each new file is prepared first and then
+  // both are swapped in as one (WorkArea::swap_in_together), so a run ended
+  // at any moment leaves both tables with their old numbers or both with
+  // their new ones.
+  bool ok = true;
+  dbf::WorkArea& year_area = *y.area;
+  dbf::WorkArea& open_area = *o.area;
+  dbf::WorkArea::PreparedRewrite year_new, open_new;
+  std::vector<std::pair<dbf::WorkArea*, dbf::WorkArea::PreparedRewrite*>> parts;
+  std::vector<const std::vector<std::string>*> stale;
+  auto prepare = [&](dbf::WorkArea& a, const Layout& l, TurnoverCursor& t, dbf::WorkArea::PreparedRewrite& p,
+                     const std::vector<std::string>& indexes) {
+    if (!ok || t.changed() == 0) return;
+    if (dbf::Status s = t.prepare_rewrite(a, l, &p); !s) {
+      frame.hide();
+      message_box(xb::pl("Nie udało się zapisać zbioru ") + std::string(a.alias()) + ";" + ::frame::status_text(s) +
+                  xb::pl(";Nic nie zostało zmienione."));
+      ok = false;
+      return;
+    }
+    parts.push_back({&a, &p});
+    stale.push_back(&indexes);
+  };
+  prepare(year_area, *y.layout, *y.cursor, year_new, kYearIndexes);
+  prepare(open_area, *o.layout, *o.cursor, open_new, kOpenIndexes);
+  // The regular indexes go before the swap: a run ended from here on leaves
+  // tables whose next open indexes them anew.
+  for (const std::vector<std::string>* names : stale)
+    if (ok && !delete_indexes(folder, *names)) ok = false;
+  if (ok && !parts.empty())
+    if (dbf::Status s = dbf::WorkArea::swap_in_together(parts); !s) {
+      frame.hide();
+      message_box(xb::pl("Nie udało się zapisać zbiorów obrotów;") + ::frame::status_text(s));
+      ok = false;
+    }
+  for (const auto& [a, p] : parts) a->drop_rewrite(*p);  // what was not swapped in
+  if (ok && register_lock)
+    if (dbf::Status s = write_register_totals(*register_lock->area(), sums, from, to); !s) {
+      frame.hide();
+      message_box(xb::pl("Nie udało się zapisać zbioru RDZIENN;") + ::frame::status_text(s));
+      ok = false;
+    }
+  return ok;
+}
+
+// The indexes after the run: rebuilt at once by an installation run, else
+// rebuilt or deleted as the user chooses.
+void index_after_run(const std::string& folder, bool reopen) {
+  if (reopen) {
+    tables::ZEVAOPEN(134, "OBRROCZ", "XIEC", nullptr, folder);
+    tables::ZEVAOPEN(133, "OBRMC", "XIEC", nullptr, folder);
+  } else if (message_box("Wybierz:", {xb::pl("Przeindeksować zbiory obrotów"), xb::pl("Skasować zbiory indeksowe")}) ==
+             1) {
+    tables::ZEVAOPEN(134, "OBRROCZ", "XIC", nullptr, folder);
+    tables::ZEVAOPEN(133, "OBRMC", "XIC", nullptr, folder);
+  } else {
+    if (!delete_indexes(folder, kOpenIndexes))
+      message_box(xb::pl("UWAGA! Nie udało się skasować zbiorów indeksowych do OBRMC!"));
+    if (!delete_indexes(folder, kYearIndexes))
+      message_box(xb::pl("UWAGA! Nie udało się skasować zbiorów indeksowych do OBRROCZ!"));
+  }
+}
+
+}  // namespace
+
 bool PRZEN_DZ(const std::string& folder_in, bool installation, int mode, int from, int to) {
   xb::RoutineFrame routine("PRZEN_DZ");
   const std::string folder = with_separator(folder_in);
@@ -258,20 +349,9 @@ bool PRZEN_DZ(const std::string& folder_in, bool installation, int mode, int fro
   if (mode == kRegisterCheck) return register_check(folder);
   const int selected = areas->selected();
   auto back = [&] { areas->select_number(selected); };
-  if (from <= 0 && !installation && (mode == kItems || mode == kMonthOrdinals || mode == kRegisterRecount)) {
-    std::string f = MCNUMPRAWD(Value(1), true), t = MCNUMPRAWD(Value(int(xb::val(var_text("MEMMM")).v)), true);
-    if (!ask_month_range(mode, &f, &t)) {
-      back();
-      return false;
-    }
-    from = MCFIN(f);
-    to = MCFIN(t);
-  }
-  {
-    int f = 0, t = 0;
-    default_month_range(&f, &t);
-    if (from <= 0) from = f;
-    if (to <= 0) to = t;
+  if (!month_range(mode, installation, &from, &to)) {
+    back();
+    return false;
   }
   if (mode == kRegisterRecount) return recount_journal_register(folder, installation, from, to);
   // Mode 3 holds the register from before the turnover tables open to the
@@ -387,62 +467,12 @@ bool PRZEN_DZ(const std::string& folder_in, bool installation, int mode, int fro
       return false;
     }
   }
-  // Both tables change together: each new file is prepared first and then
-  // both are swapped in as one (WorkArea::swap_in_together), so a run ended
-  // at any moment leaves both tables with their old numbers or both with
-  // their new ones.
-  bool ok = true;
-  dbf::WorkArea::PreparedRewrite year_new, open_new;
-  std::vector<std::pair<dbf::WorkArea*, dbf::WorkArea::PreparedRewrite*>> parts;
-  std::vector<const std::vector<std::string>*> stale;
-  auto prepare = [&](dbf::WorkArea& a, const Layout& l, TurnoverCursor& t, dbf::WorkArea::PreparedRewrite& p,
-                     const std::vector<std::string>& indexes) {
-    if (!ok || t.changed() == 0) return;
-    if (dbf::Status s = t.prepare_rewrite(a, l, &p); !s) {
-      frame.hide();
-      message_box(xb::pl("Nie udało się zapisać zbioru ") + std::string(a.alias()) + ";" + ::frame::status_text(s) +
-                  xb::pl(";Nic nie zostało zmienione."));
-      ok = false;
-      return;
-    }
-    parts.push_back({&a, &p});
-    stale.push_back(&indexes);
-  };
-  prepare(*year_area, ly, year, year_new, kYearIndexes);
-  prepare(*open_area, lo, open, open_new, kOpenIndexes);
-  // The regular indexes go before the swap: a run ended from here on leaves
-  // tables whose next open indexes them anew.
-  for (const std::vector<std::string>* names : stale)
-    if (ok && !delete_indexes(folder, *names)) ok = false;
-  if (ok && !parts.empty())
-    if (dbf::Status s = dbf::WorkArea::swap_in_together(parts); !s) {
-      frame.hide();
-      message_box(xb::pl("Nie udało się zapisać zbiorów obrotów;") + ::frame::status_text(s));
-      ok = false;
-    }
-  for (const auto& [a, p] : parts) a->drop_rewrite(*p);  // what was not swapped in
-  if (ok && register_lock)
-    if (dbf::Status s = write_register_totals(*register_lock->area(), sums, from, to); !s) {
-      frame.hide();
-      message_box(xb::pl("Nie udało się zapisać zbioru RDZIENN;") + ::frame::status_text(s));
-      ok = false;
-    }
+  const bool ok = write_changes(folder, {year_area, &ly, &year}, {open_area, &lo, &open}, frame,
+                                register_lock ? &*register_lock : nullptr, sums, from, to);
   close_table(134);
   close_table(133);
   frame.hide();  // the work is done: the index question and boxes come on a clean screen
-  if (mode == kInstallation || installation) {
-    tables::ZEVAOPEN(134, "OBRROCZ", "XIEC", nullptr, folder);
-    tables::ZEVAOPEN(133, "OBRMC", "XIEC", nullptr, folder);
-  } else if (message_box("Wybierz:", {xb::pl("Przeindeksować zbiory obrotów"), xb::pl("Skasować zbiory indeksowe")}) ==
-             1) {
-    tables::ZEVAOPEN(134, "OBRROCZ", "XIC", nullptr, folder);
-    tables::ZEVAOPEN(133, "OBRMC", "XIC", nullptr, folder);
-  } else {
-    if (!delete_indexes(folder, kOpenIndexes))
-      message_box(xb::pl("UWAGA! Nie udało się skasować zbiorów indeksowych do OBRMC!"));
-    if (!delete_indexes(folder, kYearIndexes))
-      message_box(xb::pl("UWAGA! Nie udało się skasować zbiorów indeksowych do OBRROCZ!"));
-  }
+  index_after_run(folder, mode == kInstallation || installation);
   // Leftovers of temporary indexes: nothing opens them, and the next run
   // deletes them before it starts (or stops there), so one that stays now
   // harms nothing.
@@ -484,7 +514,7 @@ bool UST_NUM() {
   }
   bool annual = var_text("MEMNUMDZ") == "R";
   con::Console& c = con::active_console();
-  const con::SavedRect saved = c.save(0, 0, 24, 79);
+  const KeptScreen saved(c, 0, 0, 24, 79);
   if (xb::routines::exists("RAMKA")) call("RAMKA", {Value(xb::pl("ZMIANA SPOSOBU NUMERACJI DZIENNIKÓW"))});
   // The two kinds as a choice whose start is the kind in force; the third
   // button leaves it.
@@ -497,7 +527,6 @@ bool UST_NUM() {
     set_var("MEMNUMDZ", Value(annual ? "R" : "M"));
     FKVARSAVE(path, "mem*");
   }
-  c.restore(saved);
   return annual;
 }
 

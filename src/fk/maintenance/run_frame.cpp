@@ -6,7 +6,7 @@
 namespace fk {
 
 namespace {
-constexpr int kTop = 18, kLeft = 46, kBottom = 23, kRight = 78;
+constexpr int kFrameTop = 18, kFrameLeft = 46, kFrameBottom = 23, kFrameRight = 78;
 constexpr auto kInterval = std::chrono::milliseconds(200);
 }  // namespace
 
@@ -15,24 +15,20 @@ RunFrame::RunFrame(int mode, uint64_t total) : c_(con::active_console()), mode_(
 RunFrame::~RunFrame() { hide(); }
 
 void RunFrame::draw() {
-  saved_ = c_.save(kTop, kLeft, kBottom, kRight + 1);
-  c_.box(kTop, kLeft, kBottom, kRight, con::kFrameDouble + " ");
-  c_.say(kTop + 1, kLeft + 1,
+  saved_.emplace(c_, kFrameTop, kFrameLeft, kFrameBottom, kFrameRight + 1);
+  c_.box(kFrameTop, kFrameLeft, kFrameBottom, kFrameRight, con::kFrameDouble + " ");
+  c_.say(kFrameTop + 1, kFrameLeft + 1,
          mode_ == 4   ? xb::pl("Przeliczany miesiąc:      ")
          : mode_ == 5 ? xb::pl("Sprawdzany miesiąc:      ")
                       : xb::pl("Przenumerowywany miesiąc: "));
-  c_.say(kTop + 2, kLeft + 1, "Dziennik: ");
-  c_.say(kTop + 3, kLeft + 1, "Nr pozycji dziennika:");
-  c_.say(kTop + 4, kLeft + 1, "rekord:");
-  c_.say(kTop + 4, 69, "/");
-  c_.say(kTop + 4, 70, std::to_string(total_));
+  c_.say(kFrameTop + 2, kFrameLeft + 1, "Dziennik: ");
+  c_.say(kFrameTop + 3, kFrameLeft + 1, "Nr pozycji dziennika:");
+  c_.say(kFrameTop + 4, kFrameLeft + 1, "rekord:");
+  c_.say(kFrameTop + 4, 69, "/");
+  c_.say(kFrameTop + 4, 70, std::to_string(total_));
 }
 
-void RunFrame::hide() {
-  if (!saved_) return;
-  c_.restore(*saved_);
-  saved_.reset();
-}
+void RunFrame::hide() { saved_.reset(); }
 
 void RunFrame::show(uint64_t records, int month, std::string_view journal, int64_t ordinal, bool force) {
   if (month > 0) month_ = month;
@@ -42,10 +38,10 @@ void RunFrame::show(uint64_t records, int month, std::string_view journal, int64
   if (!force && saved_ && now - last_ < kInterval) return;
   last_ = now;
   if (!saved_) draw();
-  if (month_ > 0) c_.say(kTop + 1, 73, xb::padl(std::to_string(month_), 2, '0'));
-  if (!journal_.empty()) c_.say(kTop + 2, 57, xb::padr(journal_, 3));
-  if (ordinal_ >= 0) c_.say(kTop + 3, 69, xb::padl(std::to_string(ordinal_), 8));
-  c_.say(kTop + 4, 55, xb::padl(std::to_string(records), 13));
+  if (month_ > 0) c_.say(kFrameTop + 1, 73, xb::padl(std::to_string(month_), 2, '0'));
+  if (!journal_.empty()) c_.say(kFrameTop + 2, 57, xb::padr(journal_, 3));
+  if (ordinal_ >= 0) c_.say(kFrameTop + 3, 69, xb::padl(std::to_string(ordinal_), 8));
+  c_.say(kFrameTop + 4, 55, xb::padl(std::to_string(records), 13));
 }
 
 void RunFrame::finish() { show(total_, 0, {}, -1, true); }

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/screen_keeper.h"
 
 namespace fk {
 
@@ -40,7 +41,7 @@ class RunFrame {
   con::Console& c_;
   int mode_;
   uint64_t total_;
-  std::optional<con::SavedRect> saved_;
+  std::optional<con::ScreenKeeper> saved_;
   std::chrono::steady_clock::time_point last_{};
   int month_ = 0;
   std::string journal_;

@@ -18,6 +18,7 @@
 #include "fk/data/fk_tables.h"
 #include "fk/data/fk_vars.h"
 #include "fk/data/months.h"
+#include "fk/internal/fields.h"
 #include "fk/posting/posting.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -57,14 +58,10 @@ const char* const kErrorTexts[] = {
     "Wartość powinna być różna od zera.",
 };
 
-bool last_key_esc() { return con::has_active_console() && con::active_console().last_key() == con::K_ESC; }
-
 int width_var(const char* name, int fallback) {
   const int w = int(var_value(name).num_or(0));
   return w > 0 ? w : fallback;
 }
-
-std::string field_text(dbf::WorkArea& a, std::string_view name) { return raw_field(a, name); }
 
 xb::Date field_date(dbf::WorkArea& a, std::string_view name) {
   Value v;
@@ -77,11 +74,6 @@ Amount field_amount2(dbf::WorkArea& a, std::string_view name) {
   const int pos = a.field_pos(name);
   if (pos < 0 || !a.field_amount(pos, &v)) return Amount::from_units(0, 2);
   return v.rescaled_half_away(2);
-}
-
-double field_number(dbf::WorkArea& a, std::string_view name) {
-  Value v;
-  return a.get(name, v) ? v.num_or(0) : 0;
 }
 
 // Amounts compared as the text of width 17 with 2 decimals.
@@ -115,11 +107,11 @@ void append_error(Fill fill) {
 void item_error(const std::string& document, dbf::WorkArea& row, int code) {
   append_error([&](dbf::WorkArea& b) {
     return put_fields(b, {{"NRDOW", Value(document)},
-                          {"DZIENNIK", Value(field_text(row, "DZIENNIK"))},
+                          {"DZIENNIK", Value(raw_field(row, "DZIENNIK"))},
                           {"NR_POZ", Value(field_number(row, "NR_POZ"))},
                           {"KOL_POZ", Value(field_number(row, "KOL_POZ"))},
                           {"DATA_DOW", Value(field_date(row, "DATA_DOW"))},
-                          {"KONTO", Value(field_text(row, "KONTO"))},
+                          {"KONTO", Value(raw_field(row, "KONTO"))},
                           {"WSK", Value(code)}});
   });
 }
@@ -258,8 +250,8 @@ bool SPR_TYPK(std::string_view account, std::string_view identifier, bool strict
 }
 
 void DOD_K(dbf::WorkArea& row, CostCircle* c) {
-  const std::string account(xb::alltrim(field_text(row, "KONTO")));
-  const std::string side = field_text(row, "STR");
+  const std::string account(xb::alltrim(raw_field(row, "KONTO")));
+  const std::string side = raw_field(row, "STR");
   const Amount v = field_amount2(row, "WARTOSC");
   const std::string syn = account.substr(0, 3);
   if (side == "W") {
@@ -292,12 +284,12 @@ void WPBLDEK(int code) {
   dbf::WorkArea* row = document_row();
   append_error([&](dbf::WorkArea& b) {
     if (report) {
-      DBF_TRY(put_fields(b, {{"NRDOW", Value(field_text(*report, "IDENT"))},
-                             {"DZIENNIK", Value(field_text(*report, "DZIENNIK"))}}));
+      DBF_TRY(put_fields(b, {{"NRDOW", Value(raw_field(*report, "IDENT"))},
+                             {"DZIENNIK", Value(raw_field(*report, "DZIENNIK"))}}));
     } else if (row) {
       // Without the cash report the document speaks for itself.
-      DBF_TRY(put_fields(b, {{"NRDOW", Value(field_text(*row, "NRDOW"))},
-                             {"DZIENNIK", Value(field_text(*row, "DZIENNIK"))}}));
+      DBF_TRY(put_fields(b, {{"NRDOW", Value(raw_field(*row, "NRDOW"))},
+                             {"DZIENNIK", Value(raw_field(*row, "DZIENNIK"))}}));
     }
     DBF_TRY(b.put("WSK", Value(code)));
     if (code < 10) {
@@ -332,7 +324,7 @@ bool KTR_NRDOW(bool* result, bool interactive, bool trial) {
     return false;
   }
   // The posting month of the item's booking date, never its calendar month.
-  const std::string key = D2MM(field_date(*row, "DATA_K"), true).str_or() + field_text(*row, "NRDOW");
+  const std::string key = D2MM(field_date(*row, "DATA_K"), true).str_or() + raw_field(*row, "NRDOW");
   bool hit = false;
   const struct {
     dbf::WorkArea* a;
@@ -367,7 +359,7 @@ bool KTR_DZIEN(bool interactive, bool trial) {
   bool found = false;
   {
     KeepPlace keep(*rdzn);
-    found = rdzn->set_order(1) && rdzn->seek(Value(field_text(*row, "DZIENNIK")), false) && rdzn->found();
+    found = rdzn->set_order(1) && rdzn->seek(Value(raw_field(*row, "DZIENNIK")), false) && rdzn->found();
   }
   if (!found) {
     if (interactive) message_box("Niezdefiniowany dziennik !");
@@ -401,18 +393,18 @@ bool KTR_POZYCJI(bool interactive, bool full, const std::string& document, const
   // A failed move is raised and fails the check: items not read are not
   // taken for a balanced document.
   bool at = dbf::checked("DBSEEK", [&] { return dekr->seek(Value(doc_key), false); });
-  for (; at && !dekr->eof() && field_text(*dekr, "NRDOW") == doc_key; at = skip_checked(*dekr)) {
+  for (; at && !dekr->eof() && raw_field(*dekr, "NRDOW") == doc_key; at = skip_checked(*dekr)) {
     if (first) {
-      journal = field_text(*dekr, "DZIENNIK");
+      journal = raw_field(*dekr, "DZIENNIK");
       date = field_date(*dekr, "DATA_DOW");
       first = false;
     }
     DOD_K(*dekr, &circle);
-    const std::string account = field_text(*dekr, "KONTO");
+    const std::string account = raw_field(*dekr, "KONTO");
     const Amount v = field_amount2(*dekr, "WARTOSC");
     const bool ids_checked = options.settlement_ids;
     if (ids_checked && !xb::blank_text(account) && SPR_KR(1, account) &&
-        xb::blank_text(field_text(*dekr, "FAKTURA"))) {
+        xb::blank_text(raw_field(*dekr, "FAKTURA"))) {
       item_error(document, *dekr, kDocNoSettlementId);
       result = false;
     }
@@ -420,7 +412,7 @@ bool KTR_POZYCJI(bool interactive, bool full, const std::string& document, const
       item_error(document, *dekr, kDocZeroValue);
       result = false;
     }
-    if (xb::blank_text(field_text(*dekr, "TRESC")) && !options.empty_text_allowed) {
+    if (xb::blank_text(raw_field(*dekr, "TRESC")) && !options.empty_text_allowed) {
       item_error(document, *dekr, kDocEmptyText);
       result = false;
     }
@@ -430,14 +422,14 @@ bool KTR_POZYCJI(bool interactive, bool full, const std::string& document, const
       KeepPlace k(*kso);
       if (kso->set_order(1) && kso->seek(Value(account), false) && kso->found()) {
         in_card = true;
-        off = field_text(*kso, "POZABILANS") == "T";
+        off = raw_field(*kso, "POZABILANS") == "T";
       }
     }
     if (!in_card) off = POZABILANS(account);
     if (off) continue;
-    if (field_text(*dekr, "STR") == "W")
+    if (raw_field(*dekr, "STR") == "W")
       debit += v;
-    else if (field_text(*dekr, "STR") == "M")
+    else if (raw_field(*dekr, "STR") == "M")
       credit += v;
   }
   if (!at) result = false;
@@ -491,7 +483,7 @@ bool POPRD(bool interactive, bool full, bool trial, const DocCheckOptions& optio
     package_opened = true;
   }
   dbf::WorkArea* pack = area_of("PACZKA");
-  const std::string document = pack ? field_text(*pack, "NRDOW") : std::string();
+  const std::string document = pack ? raw_field(*pack, "NRDOW") : std::string();
   const uint32_t pack_recno = pack ? pack->recno() : 0;
   const int pack_order = pack ? pack->order_number() : 0;
   // The second open may take the package's own area: the caller's package
@@ -558,15 +550,15 @@ void SUM_DOW(const std::string& kind, double* debit, double* credit) {
   KeepPlace keep(*dekr);
   const xb::Date to = field_date(*report, "DODATY");
   const std::string year = xb::str(double(xb::year(to)), 4, 0);
-  const std::string key = kind + year + field_text(*report, "IDENT");
+  const std::string key = kind + year + raw_field(*report, "IDENT");
   Amount w = Amount::from_units(0, 2), m = Amount::from_units(0, 2);
   for (dbf::Status s = dekr->seek(Value(key), false); s && !dekr->eof() && dekr->found(); s = dekr->skip(1)) {
-    const std::string have = field_text(*dekr, "RODZDEKR") +
+    const std::string have = raw_field(*dekr, "RODZDEKR") +
                              xb::str(double(xb::year(field_date(*dekr, "DATA_DOW"))), 4, 0) +
-                             field_text(*dekr, "NRDOW");
+                             raw_field(*dekr, "NRDOW");
     if (have != key) break;
-    if (field_text(*dekr, "STR") == "W") w += field_amount2(*dekr, "WARTOSC");
-    if (field_text(*dekr, "STR") == "M") m += field_amount2(*dekr, "WARTOSC");
+    if (raw_field(*dekr, "STR") == "W") w += field_amount2(*dekr, "WARTOSC");
+    if (raw_field(*dekr, "STR") == "M") m += field_amount2(*dekr, "WARTOSC");
   }
   *debit = w.to_double();
   *credit = m.to_double();
@@ -575,10 +567,10 @@ void SUM_DOW(const std::string& kind, double* debit, double* credit) {
 void LINEBLD(rpt::NPrint& o, std::string* last) {
   dbf::WorkArea* b = area_of("BLDEK");
   if (!b) return;
-  const std::string doc = field_text(*b, "NRDOW");
+  const std::string doc = raw_field(*b, "NRDOW");
   if (doc != *last || o.COUNT() == 1) {
     *last = doc;
-    const std::string journal = field_text(*b, "DZIENNIK");
+    const std::string journal = raw_field(*b, "DZIENNIK");
     o.ADDLINE(Value(std::string(95, '-')));
     o.ADDLINE(Value(xb::pl("dowód nr:") + doc + " dziennik:" + journal + " " +
                     call_if("WEZ_DZIENNIK", {Value(journal)}).str_or() + " data dowodu:" +

@@ -5,6 +5,7 @@
 
 #include "fk/data/fk_vars.h"
 #include "fk/data/months.h"
+#include "fk/internal/settings.h"
 #include "frame/mem_file.h"
 #include "platform/files.h"
 #include "ui/alert.h"
@@ -20,7 +21,6 @@ namespace {
 using xb::Value;
 
 constexpr const char* kAmountPicture = "99,999,999,999.99";
-constexpr const char* kPicturePrefix = "@E ";
 
 // What a setting gets after loading when it does not hold a value of its
 // type.
@@ -144,11 +144,6 @@ bool sound_month(const Value& v) {
   return n >= 1 && n <= 13;
 }
 
-int account_width() {
-  const Value* v = xb::memvar::find("DL_K");
-  return v && v->is_num() ? int(v->num()) : 0;
-}
-
 Value after_value(const Setting& s) {
   switch (s.after) {
     case After::kNone: return {};
@@ -203,8 +198,6 @@ void drop_picture_prefix() {
   Value* war = xb::memvar::find("MEMWAR");
   if (war && war->is_str() && war->str().compare(0, 3, kPicturePrefix) == 0) *war = Value(war->str().substr(3));
 }
-
-std::string parameter_file() { return year_folder("00_FIN") + module_symbol() + "mem.mem"; }
 
 bool ends_with(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;

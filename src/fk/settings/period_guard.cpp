@@ -36,7 +36,7 @@ bool sound_start(const std::string& ym) {
   return ym.size() == 6 && (ym[0] == '1' || ym[0] == '2') && month_in_range(ym.substr(4, 2));
 }
 
-std::string field_text(xb::Args a) {
+std::string entry_arg_text(xb::Args a) {
   if (a.empty() || !a[0].is_object()) return {};
   auto g = std::dynamic_pointer_cast<con::GetField>(a[0].object());
   return g ? text_of(g->value()) : std::string();
@@ -50,7 +50,7 @@ ui::BGetPtr entry(Value& place, const char* name, const char* picture, std::stri
   s.picture = picture;
   s.prompt = std::move(prompt);
   s.row = row;
-  s.valid = xb::make_block([accept](xb::Args a) { return Value(accept(field_text(a))); });
+  s.valid = xb::make_block([accept](xb::Args a) { return Value(accept(entry_arg_text(a))); });
   return ui::ALERTGET(s);
 }
 

@@ -7,18 +7,19 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/screen_keeper.h"
+#include "fk/internal/screen.h"
 #include "platform/memory.h"
 #include "ui/alert.h"
 #include "ui/colors.h"
 #include "ui/status_line.h"
 #include "xbase/args.h"
-#include "xbase/args.h"
 #include "xbase/collate.h"
 #include "xbase/cp852.h"
 #include "xbase/memvar.h"
+#include "xbase/routine_names.h"
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
-#include "xbase/routine_names.h"
 
 namespace fk {
 namespace {
@@ -33,11 +34,6 @@ std::string number(long n, int width) {
   std::string s = std::to_string(n);
   if (int(s.size()) > width) return std::string(size_t(width), '*');
   return xb::padl(s, width);
-}
-
-void wait_and_restore(const con::SavedRect& saved) {
-  console().inkey(0.0);
-  console().restore(saved);
 }
 
 std::string row_bytes(int row) {
@@ -74,7 +70,7 @@ void INST_BAJERY() {
 void DISP_LAY_W() {
   xb::RoutineFrame routine("DISP_LAY_W");
   con::Console& c = console();
-  con::SavedRect saved = c.save(2, 2, 9, 77);
+  const KeptScreen saved(c, 2, 2, 9, 77);
   con::Attr a = ui::color_attr("C_1");
   {
     con::UpdateBatch batch(c);
@@ -88,13 +84,13 @@ void DISP_LAY_W() {
       c.write_at(5, 4, "Brak specjalnych informacji.", a);
     c.write_at(8, 4, memory_line(plat::memory_figures()), a);
   }
-  wait_and_restore(saved);
+  c.inkey(0.0);
 }
 
 void DISP_LAY_S() {
   xb::RoutineFrame routine("DISP_LAY_S");
   con::Console& c = console();
-  con::SavedRect saved = c.save(2, 5, 14, 27);
+  const KeptScreen saved(c, 2, 5, 14, 27);
   con::Attr a = ui::color_attr("C_1");
   {
     con::UpdateBatch batch(c);
@@ -106,7 +102,7 @@ void DISP_LAY_S() {
       c.write_at(row, 7, xb::padr(stack[i], 12) + ":" + number(0, 5), a);
     }
   }
-  wait_and_restore(saved);
+  c.inkey(0.0);
 }
 
 void DISP_LAY_C() {
@@ -131,14 +127,13 @@ void BOXC(int top, int left, int bottom, int right) {
 void INFORM1(std::string_view text1, std::string_view text2) {
   con::Console& c = console();
   int last = c.max_row();
-  con::SavedRect bottom = c.save(last, 0, last, c.max_col());
+  const KeptScreen bottom(c, last, 0, last, c.max_col());
   BOXC(5, 1, 8, 45);
   c.write_at(6, std::max(0, last - 2 - int(text1.size()) / 2), text1);
   c.write_at(7, std::max(0, last - 2 - int(text2.size()) / 2), text2);
   ui::BELL();
   ui::PRZERWA();
   c.clear(5, 1, 8, 45);
-  c.restore(bottom);
 }
 
 void PROMPT(std::string_view text, int row, int col, int extra) {
@@ -151,16 +146,26 @@ bool GET_TN() {
   int row = c.row(), col = c.col();
   con::Attr a = ui::color_attr("C_I");
   std::string shown = "T";
-  while (true) {
+  bool yes = true;
+  con::ModalLoop loop;
+  loop.draw = [&] { c.write_at(row, col, shown, a); };
+  loop.read = [&] {
+    con::KeyEvent k;
+    k.code = c.inkey(0.0);
+    return k;
+  };
+  loop.on_key = [&](const con::KeyEvent& k) {
+    if (k.code == con::K_ENTER) return con::Turn::End;
+    if (k.code < 32 || k.code > 255) return con::Turn::Go;
+    const char up = xb::pl_upper(char(k.code));
+    shown = std::string(1, char(k.code));
+    if (up != 'T' && up != 'N') return con::Turn::Go;
+    yes = up == 'T';
     c.write_at(row, col, shown, a);
-    int key = c.inkey(0.0);
-    if (key == con::K_ENTER) return true;
-    if (key < 32 || key > 255) continue;
-    char up = xb::pl_upper(char(key));
-    shown = std::string(1, char(key));
-    if (up == 'T') return c.write_at(row, col, shown, a), true;
-    if (up == 'N') return c.write_at(row, col, shown, a), false;
-  }
+    return con::Turn::End;
+  };
+  con::run_modal(c, loop);
+  return yes;
 }
 
 int WHERE_CHAR(std::string_view text) {
@@ -183,7 +188,7 @@ void TB_UWAGA(std::string_view text, double wait, int frame_kind) {
   int width = frame_kind != 0 ? 78 : 80;
   int last = c.max_row(), n = int(lines.size());
   int top = frame_kind != 0 ? last - n - 1 : last - n + 1;
-  con::SavedRect saved = c.save(std::max(0, top), 0, last, c.max_col());
+  const KeptScreen saved(c, std::max(0, top), 0, last, c.max_col());
   {
     con::UpdateBatch batch(c);
     if (frame_kind != 0) c.box(top, 0, last, 79, con::kFrameSingle + " ", ui::color_attr("C_I"));
@@ -194,7 +199,6 @@ void TB_UWAGA(std::string_view text, double wait, int frame_kind) {
   }
   ui::BELL();
   c.inkey(wait >= 0 ? wait : ui::pause_seconds() + 0.1);
-  c.restore(saved);
 }
 
 std::string CLEAR24(const Value& color, int row) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "console/console.h"
+#include "fk/data/fk_vars.h"
 #include "fk/shell/shell.h"
 #include "ui/menu.h"
 #include "ui/screen.h"
@@ -15,10 +16,6 @@ namespace fk {
 namespace {
 
 using xb::Value;
-
-Value call(xb::RoutineName name, std::vector<Value> args = {}) {
-  return xb::routines::call(name, xb::Args(args.data(), args.size()));
-}
 
 // A call whose by-reference arguments come back in `args`.
 Value call_ref(xb::RoutineName name, std::vector<Value>& args) {

@@ -4,6 +4,8 @@
 
 #include "console/console.h"
 #include "fk/data/fk_open.h"
+#include "fk/data/fk_vars.h"
+#include "fk/internal/fields.h"
 #include "fk/shell/info_keys.h"
 #include "fk/shell/menu_tree.h"
 #include "frame/trace_store.h"
@@ -21,10 +23,6 @@ namespace fk {
 namespace {
 
 using xb::Value;
-
-Value call(xb::RoutineName name, std::vector<Value> args = {}) {
-  return xb::routines::call(name, xb::Args(args.data(), args.size()));
-}
 
 std::string text_var(const char* name) {
   const Value* v = xb::memvar::find(name);
@@ -72,8 +70,6 @@ bool year_start_name(std::string_view name) {
   const int month = (name[4] - '0') * 10 + (name[5] - '0');
   return month >= 1 && month <= 12;
 }
-
-bool last_key_esc() { return con::active_console().last_key() == con::K_ESC; }
 
 }  // namespace
 
