@@ -28,8 +28,8 @@ namespace {
 using xb::Value;
 
 std::array<int, 5> split_positions() {
-  return {var_int("MEMK1", account_width()), var_int("MEMK2", account_width()), var_int("MEMK3", account_width()), var_int("MEMK4", account_width()),
-          var_int("MEMK5", account_width())};
+  const int w = account_width();
+  return {var_int("MEMK1", w), var_int("MEMK2", w), var_int("MEMK3", w), var_int("MEMK4", w), var_int("MEMK5", w)};
 }
 bool is_account_char(char c) { return c == '#' || c == '0'; }
 
