@@ -5,10 +5,13 @@ namespace con {
 ScreenKeeper::ScreenKeeper(Console& c) : ScreenKeeper(c, 0, 0, c.max_row(), c.max_col()) {}
 
 ScreenKeeper::ScreenKeeper(Console& c, int top, int left, int bottom, int right)
-    : con_(c), window_(c.current_window()), saved_(c.save(top, left, bottom, right)) {}
+    : con_(c),
+      window_(c.current_window()),
+      saved_(c.save(top, left, bottom, right)),
+      unwinding_(std::uncaught_exceptions()) {}
 
 ScreenKeeper::~ScreenKeeper() {
-  if (kept_) restore();
+  if (kept_ && (on_error_ || std::uncaught_exceptions() <= unwinding_)) restore();
 }
 
 void ScreenKeeper::restore() {

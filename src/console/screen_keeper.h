@@ -2,12 +2,16 @@
 // shows something for a while and then goes away needs.
 //
 // ScreenKeeper saves a rectangle of the current window (by default the
-// whole window) when it is made and puts it back when it goes out of scope,
-// on every path out of the block.  It puts the cells back into the window it
-// was taken from, even when another window is current by then, and does
-// nothing when that window has been closed.  `release()` keeps what is on
-// the screen now (a screen that is meant to stay); `restore()` puts the
-// cells back at once and keeps them for the end of the scope as well.
+// whole window) when it is made and puts it back when its scope ends.  A
+// scope left by an exception (a raised error, a run ended from outside)
+// leaves what it shows, so the error's box or the end of work draws over
+// the screen the user was looking at; `also_on_error()` puts it back on
+// that way out too (a frame that must never outlive its run).  The cells go
+// back into the window they were taken from, even when another window is
+// current by then, and nowhere when that window has been closed.
+// `release()` keeps what is on the screen now (a screen that is meant to
+// stay); `restore()` puts the cells back at once and keeps them for the end
+// of the scope as well.
 //
 // run_modal is the one key loop of a modal screen: before each key it draws
 // (when asked), reads a key (the console's own read or the caller's reader,
@@ -16,6 +20,7 @@
 // validation (when given) agrees, otherwise the loop goes on.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -34,6 +39,8 @@ class ScreenKeeper {
 
   // What is on the screen stays; nothing is put back at the end.
   void release() { kept_ = false; }
+  // Puts the cells back also when the scope is left by an exception.
+  void also_on_error() { on_error_ = true; }
   // Puts the saved cells back now (they are put back again at the end
   // unless released).
   void restore();
@@ -44,6 +51,8 @@ class ScreenKeeper {
   WindowId window_;
   SavedRect saved_;
   bool kept_ = true;
+  bool on_error_ = false;
+  int unwinding_;  // exceptions in flight when the screen was saved
 };
 
 enum class Turn { Go, End };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "console/console.h"
+#include "console/screen_keeper.h"
 #include "console/widgets/get_reader.h"
 #include "ui/colors.h"
 #include "ui/dropdown.h"
@@ -575,7 +576,7 @@ bool READMODAL(const std::vector<GetPtr>& fields, const ReadOptions& o) {
   ReadState saved = std::move(st());
   st() = ReadState{};
   const int bottom = c.max_row();
-  con::SavedRect bottom_row = c.save(bottom, 0, bottom, c.max_col());
+  con::ScreenKeeper bottom_row(c, bottom, 0, bottom, c.max_col());
   xb::BlockPtr old22 = c.bindings().bind(con::K_INS, gpaste_block());
   const int old_mask = c.set_event_mask(con::INKEY_ALL);  // the read handles the mouse
   put_help_texts_once();
@@ -651,7 +652,8 @@ bool READMODAL(const std::vector<GetPtr>& fields, const ReadOptions& o) {
 
   for (size_t i = 0; i < fields.size(); ++i) fields[i]->set_pos(origin[i].first, origin[i].second);
   bool updated = s.updated;
-  c.restore(bottom_row);
+  bottom_row.restore();
+  bottom_row.release();
   st() = std::move(saved);
   c.bindings().bind(con::K_INS, old22);
   c.set_event_mask(old_mask);

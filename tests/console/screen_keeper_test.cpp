@@ -20,7 +20,7 @@ class Keeper : public HeadlessTest {
   }
 };
 
-TEST_F(Keeper, PutsBackOnEveryWayOutUnlessReleased) {
+TEST_F(Keeper, PutsBackAtTheEndOfItsScopeUnlessReleased) {
   paint();
   const CellGrid before = con().screen();
   {
@@ -29,19 +29,44 @@ TEST_F(Keeper, PutsBackOnEveryWayOutUnlessReleased) {
   }
   EXPECT_EQ(rows(2, 2), (Lines{"   " + std::string(8, 'c')}));
   paint();
-  try {
-    ScreenKeeper keep(con());
-    con().clear(0, 0, 24, 79);
-    throw std::runtime_error("przerwane");
-  } catch (const std::runtime_error&) {
-  }
-  EXPECT_EQ(con().screen().text(), before.text());
   {
     ScreenKeeper keep(con());
     con().clear(0, 0, 24, 79);
     keep.release();
   }
   EXPECT_EQ(rows(0, 0), (Lines{""}));
+  paint();
+  {
+    ScreenKeeper keep(con());
+    con().clear(0, 0, 24, 79);
+    keep.restore();
+    EXPECT_EQ(con().screen().text(), before.text());
+    con().clear(0, 0, 24, 79);
+  }
+  EXPECT_EQ(con().screen().text(), before.text());
+}
+
+// A scope left by an error leaves its screen for the error's box, unless the
+// keeper is told to put it back on that way out too.
+TEST_F(Keeper, AScopeLeftByAnErrorKeepsItsScreenUnlessAskedOtherwise) {
+  for (bool also_on_error : {false, true}) {
+    paint();
+    const CellGrid before = con().screen();
+    try {
+      ScreenKeeper keep(con());
+      if (also_on_error) keep.also_on_error();
+      con().clear(0, 0, 24, 79);
+      throw std::runtime_error("przerwane");
+    } catch (const std::runtime_error&) {
+      // A keeper made while the error is handled works as anywhere else.
+      ScreenKeeper inner(con(), 0, 0, 0, 9);
+      con().write_at(0, 0, "komunikat");
+    }
+    if (also_on_error)
+      EXPECT_EQ(con().screen().text(), before.text());
+    else
+      EXPECT_EQ(rows(0, 1), (Lines{"", ""}));
+  }
 }
 
 TEST_F(Keeper, RestoresIntoItsOwnWindowAndNotIntoAClosedOne) {

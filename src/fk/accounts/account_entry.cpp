@@ -15,7 +15,7 @@
 #include "fk/data/fk_tables.h"
 #include "fk/data/fk_vars.h"
 #include "fk/internal/fields.h"
-#include "fk/internal/screen.h"
+#include "console/screen_keeper.h"
 #include "fk/internal/settings.h"
 #include "ui/colors.h"
 #include "ui/get_ext.h"
@@ -419,7 +419,7 @@ bool XWPISZ_KON(int column, const std::string& picture, bool edit, int length, i
       !open_area("SLOWNIKI", [] { return OPENSLOW(); }))
     return true;
   con::Console& c = con::active_console();
-  const KeptScreen saved(c, 0, 0, 23, 79);
+  const con::ScreenKeeper saved(c, 0, 0, 23, 79);
   EntryWindow win;
   win.column = column;
   win.mode = mode;

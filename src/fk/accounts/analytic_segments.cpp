@@ -11,7 +11,7 @@
 #include "fk/data/fk_open.h"
 #include "fk/data/fk_tables.h"
 #include "fk/data/fk_vars.h"
-#include "fk/internal/screen.h"
+#include "console/screen_keeper.h"
 #include "fk/internal/settings.h"
 #include "tables/timed_locks.h"
 #include "ui/status_line.h"
@@ -308,7 +308,7 @@ std::string DOP_SUB(int row, int col, const std::vector<SegmentInfo>& ss, int se
   // Esc when its reading answers false.
   if (con::has_active_console()) {
     con::Console& c = con::active_console();
-    const KeptScreen saved(c, 0, 0, 24, 79);
+    const con::ScreenKeeper saved(c, 0, 0, 24, 79);
     call_if("SLOW_ASSIGN", {Value("D")});
     call_if("WYS_NAGL", {Value(row), Value(col)});
     const Value read = call_if("SLOW_GET", {Value("D")});
@@ -403,7 +403,7 @@ std::optional<size_t> pick_line(int top, int left, int right, const std::string&
     shown = std::min(shown, 23);
   }
   bottom = top + shown + 1;
-  const KeptScreen saved(c, top, left, bottom, right);
+  const con::ScreenKeeper saved(c, top, left, bottom, right);
   size_t cur = std::min(start, lines.size() - 1);
   size_t first = 0;
   const con::Attr normal = con::parse_color_pair("W/N").value_or(con::Attr{});

@@ -12,7 +12,7 @@
 #include "fk/data/fk_tables.h"
 #include "fk/data/fk_vars.h"
 #include "fk/internal/fields.h"
-#include "fk/internal/screen.h"
+#include "console/screen_keeper.h"
 #include "fk/internal/settings.h"
 #include "tables/table_open.h"
 #include "tables/timed_locks.h"
@@ -241,7 +241,7 @@ std::optional<std::string> ask_name(const std::string& account, int row, int col
     name = VALEDIT(row, col, name, "@S58", "");
   } else if (con::has_active_console()) {
     con::Console& c = con::active_console();
-    const KeptScreen saved(c, 9, 4, 14, 75);
+    const con::ScreenKeeper saved(c, 9, 4, 14, 75);
     c.box(9, 4, 14, 75, con::kFrameDouble);
     c.write_at(10, 6, xb::pl("Podaj nazwę konta: ") + account);
     name = VALEDIT(12, 6, name, "@S58", "");

@@ -7,7 +7,7 @@
 #include "console/keys.h"
 #include "fk/accounts/account_structure.h"
 #include "fk/data/fk_vars.h"
-#include "fk/internal/screen.h"
+#include "console/screen_keeper.h"
 #include "ui/alert.h"
 #include "ui/dialog_controls.h"
 #include "ui/get_ext.h"
@@ -114,7 +114,7 @@ bool run_dialog(const std::string& title, const std::vector<ui::BGetPtr>& fields
 bool POCZ_GRUP(std::string_view field, std::string_view prompt_in) {
   con::Console& c = con::active_console();
   const std::string prompt = prompt_in.empty() ? var_text("RO_KOM") : std::string(prompt_in);
-  const KeptScreen under(c, 24, 0, 24, 79);
+  const con::ScreenKeeper under(c, 24, 0, 24, 79);
   c.clear(24, 0, 24, 79);
   c.say(24, 0, prompt);
   Value key(std::string(size_t(field_width_of(field)), ' '));

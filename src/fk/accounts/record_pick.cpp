@@ -7,7 +7,7 @@
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
 #include "fk/data/area_keep.h"
-#include "fk/internal/screen.h"
+#include "console/screen_keeper.h"
 #include "registers/area_snapshot.h"
 #include "registers/lookup_list.h"
 #include "ui/colors.h"
@@ -73,7 +73,7 @@ bool pick_record(dbf::WorkArea& a, const RecordPick& p) {
   at.top = std::clamp(at.top, 2, 22);
   at.bottom = std::clamp(at.bottom, at.top, 23);
   const int width = at.right - at.left;
-  const KeptScreen saved(c, at.top - 2, at.left - 1, at.bottom + 1, at.right + 1);
+  const con::ScreenKeeper saved(c, at.top - 2, at.left - 1, at.bottom + 1, at.right + 1);
   const con::Attr frame(ui::color_attr("C_I1"));
   c.clear(at.top - 2, at.left - 1, at.bottom + 1, at.right + 1, frame);
   c.box(at.top - 2, at.left - 1, at.bottom + 1, at.right + 1, con::kFrameDouble, frame);

@@ -21,7 +21,7 @@
 #include "fk/data/fk_open.h"
 #include "fk/data/fk_tables.h"
 #include "fk/data/fk_vars.h"
-#include "fk/internal/screen.h"
+#include "console/screen_keeper.h"
 #include "frame/error_texts.h"
 #include "registers/area_snapshot.h"
 #include "registers/lookup_list.h"
@@ -488,7 +488,7 @@ bool K_SP2() {
   checks::MergeResult r;
   bool written = false;
   {
-    const KeptScreen saved(c, 19, 46, 21, 78);
+    const con::ScreenKeeper saved(c, 19, 46, 21, 78);
     c.box(19, 46, 21, 78, con::kFrameDouble);
     c.say(20, 47, "Konto:");
     r = checks::merge_card_turnovers(*kso, *year, *open, var_text("MEMMM"), [] { return !checks::esc_waiting(); });
@@ -614,7 +614,7 @@ void WYS_KR() {
   dbf::WorkArea* a = result_area();
   if (!a) return;
   con::Console& c = con::active_console();
-  const KeptScreen saved(c, 0, 0, c.max_row(), c.max_col());
+  const con::ScreenKeeper saved(c, 0, 0, c.max_row(), c.max_col());
   c.clear(4, 0, 23, 79);
   c.box(4, 0, 23, 79, con::kFrameDouble, con::Attr(ui::color_attr("C_I1")));
   c.say(5, 1, xb::pl("            Konta rozbieżne w KSO i OBRROCZ.                     ESC -powrót. "),

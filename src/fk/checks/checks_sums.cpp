@@ -19,7 +19,7 @@
 #include "fk/data/fk_open.h"
 #include "fk/data/fk_tables.h"
 #include "fk/data/fk_vars.h"
-#include "fk/internal/screen.h"
+#include "console/screen_keeper.h"
 #include "frame/error_texts.h"
 #include "reports/nprint.h"
 #include "reports/outline.h"
@@ -427,7 +427,7 @@ double amount_of_row(const Value& rows, size_t month, size_t side) {
 void K_STR1() {
   xb::RoutineFrame routine("K_STR1");
   con::Console& c = con::active_console();
-  const KeptScreen saved(c, 12, 5, 23, 76);
+  const con::ScreenKeeper saved(c, 12, 5, 23, 76);
   ChartKinds chart;
   chart.load();
   if (!OPENKSO()) {
@@ -452,7 +452,7 @@ void K_STR1() {
 void K_STR2() {
   xb::RoutineFrame routine("K_STR2");
   con::Console& c = con::active_console();
-  const KeptScreen saved(c, 17, 5, 23, 76);
+  const con::ScreenKeeper saved(c, 17, 5, 23, 76);
   ChartKinds chart;
   chart.load();
   if (!OPENOM()) {
@@ -482,7 +482,7 @@ void K_STR3() {
   checks::YearSums sums;
   ScanOutcome o;
   {
-    const KeptScreen saved(c, 21, 8, 23, 36);
+    const con::ScreenKeeper saved(c, 21, 8, 23, 36);
     checks::WalkFrame frame;
     o = a ? checks::year_sums(*a, chart, &sums, walk_progress(frame, true)) : ScanOutcome{};
   }
@@ -514,7 +514,7 @@ void K_STR3() {
 void WYS_OR(const Value& rows, std::string_view verdict, std::string_view heading, std::string_view stop) {
   xb::RoutineFrame routine("WYS_OR");
   con::Console& c = con::active_console();
-  const KeptScreen saved(c, 0, 0, 24, 79);
+  const con::ScreenKeeper saved(c, 0, 0, 24, 79);
   const int shown = std::clamp(current_month(), 0, checks::kYearMonths);
   c.clear(4, 0, 24, 79);
   c.box(4, 5, 10 + shown, 76, con::kFrameDouble);

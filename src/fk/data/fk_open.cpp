@@ -11,7 +11,7 @@
 #include "dbf/work_areas.h"
 #include "fk/data/fk_tables.h"
 #include "fk/data/fk_vars.h"
-#include "fk/internal/screen.h"
+#include "console/screen_keeper.h"
 #include "frame/error_texts.h"
 #include "platform/file.h"
 #include "platform/files.h"
@@ -122,7 +122,7 @@ bool repair(dbf::WorkArea& a, const TableDesc& d, const char* trigger, const std
   dbf::WorkAreas& wa = tables::work_areas();
   wa.select(a.number());
   if (!tables::LOCKFILE()) return false;
-  std::optional<KeptScreen> screen;
+  std::optional<con::ScreenKeeper> screen;
   if (con::has_active_console()) screen.emplace(con::active_console(), 4, 4, 20, 70);
   const int order = a.order_number();
   const uint32_t count = a.reccount();

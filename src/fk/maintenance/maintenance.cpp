@@ -3,7 +3,7 @@
 // every index file anew, "R" writes the table file anew without its deleted
 // records (regeneration) and then its indexes; both hold the table
 // exclusively and survive a kill (tables/regenerate.h, dbf/intent.h).
-#include "fk/internal/screen.h"
+#include "console/screen_keeper.h"
 #include "fk/maintenance/maintenance.h"
 
 #include <functional>
@@ -108,7 +108,7 @@ void OBSL_ZB(std::string_view kind) {
   const std::string status =
       xb::pl("Proszę czekać trwa ") + (mode == "R" ? "reorganizacja zbioru " : "indeksowanie zbioru ");
   con::Console& c = con::active_console();
-  const KeptScreen saved(c, kTop, kLeft, kBottom + 1, kRight);
+  const con::ScreenKeeper saved(c, kTop, kLeft, kBottom + 1, kRight);
   const std::vector<Entry>& menu = entries();
   int current = 1;
   while (true) {

@@ -44,7 +44,7 @@
 #include "fk/data/fk_open.h"
 #include "fk/data/fk_tables.h"
 #include "fk/data/fk_vars.h"
-#include "fk/internal/screen.h"
+#include "console/screen_keeper.h"
 #include "fk/maintenance/maintenance.h"
 #include "frame/error_texts.h"
 #include "platform/file.h"
@@ -570,7 +570,7 @@ void REPOZABILANS() {
   }
   con::Console& c = con::active_console();
   {
-    const KeptScreen saved(c, 19, 46, 21, 78);
+    const con::ScreenKeeper saved(c, 19, 46, 21, 78);
     c.box(19, 46, 21, 78, con::kFrameDouble);
     c.say(20, 47, "Konto:");
     dbf::WorkArea& kso = *area_of("KSO");

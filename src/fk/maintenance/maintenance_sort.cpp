@@ -21,7 +21,7 @@
 #include "fk/data/fk_open.h"
 #include "fk/data/fk_tables.h"
 #include "fk/data/fk_vars.h"
-#include "fk/internal/screen.h"
+#include "console/screen_keeper.h"
 #include "fk/maintenance/maintenance.h"
 #include "tables/dbfopen.h"
 #include "tables/index_build.h"
@@ -115,7 +115,7 @@ bool SORT_ZB(std::string_view name) {
   const std::string folder = SETARCH("01_BA1");
   if (!t || folder.empty()) return false;
   con::Console& c = con::active_console();
-  const KeptScreen saved(c, 19, 8, 22, 26);
+  const con::ScreenKeeper saved(c, 19, 8, 22, 26);
   auto done = [&](bool ok) {
     c.clear(23, 10, 23, c.max_col());
     return ok;

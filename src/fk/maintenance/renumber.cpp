@@ -15,7 +15,7 @@
 #include "fk/data/fk_tables.h"
 #include "fk/data/fk_vars.h"
 #include "fk/data/months.h"
-#include "fk/internal/screen.h"
+#include "console/screen_keeper.h"
 #include "fk/maintenance/journal_register.h"
 #include "fk/maintenance/run_frame.h"
 #include "fk/maintenance/turnover_keys.h"
@@ -514,7 +514,7 @@ bool UST_NUM() {
   }
   bool annual = var_text("MEMNUMDZ") == "R";
   con::Console& c = con::active_console();
-  const KeptScreen saved(c, 0, 0, 24, 79);
+  const con::ScreenKeeper saved(c, 0, 0, 24, 79);
   if (xb::routines::exists("RAMKA")) call("RAMKA", {Value(xb::pl("ZMIANA SPOSOBU NUMERACJI DZIENNIKÓW"))});
   // The two kinds as a choice whose start is the kind in force; the third
   // button leaves it.

@@ -16,6 +16,7 @@ RunFrame::~RunFrame() { hide(); }
 
 void RunFrame::draw() {
   saved_.emplace(c_, kFrameTop, kFrameLeft, kFrameBottom, kFrameRight + 1);
+  saved_->also_on_error();  // the frame never outlives its run
   c_.box(kFrameTop, kFrameLeft, kFrameBottom, kFrameRight, con::kFrameDouble + " ");
   c_.say(kFrameTop + 1, kFrameLeft + 1,
          mode_ == 4   ? xb::pl("Przeliczany miesiąc:      ")

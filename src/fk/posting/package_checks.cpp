@@ -1,7 +1,7 @@
 // Checks of a package before the ledger changes: documents posted already,
 // the new accounts of the package, and the register addition of one row.
 #include "console/screen_keeper.h"
-#include "fk/internal/screen.h"
+#include "console/screen_keeper.h"
 #include "fk/posting/package_posting.h"
 
 #include <algorithm>
@@ -175,7 +175,7 @@ void EKRNKONT() {
   con::Console& c = con::active_console();
   dbf::WorkArea* f = area_of("FROB");
   if (!f) return;
-  const KeptScreen saved(c, 4, 59, 23, 79);
+  const con::ScreenKeeper saved(c, 4, 59, 23, 79);
   c.box(4, 59, 23, 79, con::kFrameDouble);
   c.say(5, 62, "WYKAZ NOWYCH");
   c.say(6, 62, "KONT W SYSTEMIE");

@@ -1,7 +1,7 @@
 // The posting month of a package and the package's identifier: the month
 // routines, the module-wide month chosen for the data set and year, the
 // package identifier restored from the package folder and the month check.
-#include "fk/internal/screen.h"
+#include "console/screen_keeper.h"
 #include "fk/posting/package_posting.h"
 
 #include <algorithm>
@@ -108,7 +108,7 @@ void CZYTMM() {
   if (var_true("FKARCHIWUM") && var_text("MEMMM") >= "13") return;
   if (!con::has_active_console()) return;
   con::Console& c = con::active_console();
-  const KeptScreen saved(c, 5, 40, 9, 78);
+  const con::ScreenKeeper saved(c, 5, 40, 9, 78);
   c.box(5, 40, 9, 78, con::kFrameDouble);
   std::string m = var_text("MEMMM");
   if (READMM(&m, false)) set_var("MEMMM", Value(m));

@@ -1,6 +1,6 @@
 // The posting of a package (FKPR_DOP): every check first, then the ledger
 // update, and the package renamed or removed after it (KAS_PACZ).
-#include "fk/internal/screen.h"
+#include "console/screen_keeper.h"
 #include "fk/posting/package_posting.h"
 
 #include <algorithm>
@@ -233,7 +233,7 @@ int FKPR_DOP(const Value& check_arg, const Value& keep, bool turnovers_only, con
   // The amount picture for the screens; the amount width DL_W stays the
   // template's.
   xb::memvar::make_private("FORMWAR") = var_value("MEMWAR");
-  std::optional<KeptScreen> screen;
+  std::optional<con::ScreenKeeper> screen;
   if (con::has_active_console()) screen.emplace(con::active_console(), 0, 0, 24, 79);
   auto restore_screen = [&] {
     if (screen) screen->restore();

@@ -1,7 +1,7 @@
 // The removal of inactive settlement accounts (DELKR): settlement accounts
 // of the balance card with a zero opening balance, no turnovers and no
 // settlement left, removed after the settled settlements go.
-#include "fk/internal/screen.h"
+#include "console/screen_keeper.h"
 #include "fk/settings/parameter_screens.h"
 
 #include <algorithm>
@@ -113,7 +113,7 @@ long DELKR() {
   con::Console& c = con::active_console();
   long removed = 0;
   {
-    const KeptScreen under(c, 9, 5, 14, 75);
+    const con::ScreenKeeper under(c, 9, 5, 14, 75);
     c.box(9, 5, 14, 75, con::kFrameSingle);
     c.clear(10, 6, 13, 74);
     for (uint32_t recno : order) {

@@ -8,7 +8,7 @@
 
 #include "console/console.h"
 #include "console/screen_keeper.h"
-#include "fk/internal/screen.h"
+#include "console/screen_keeper.h"
 #include "platform/memory.h"
 #include "ui/alert.h"
 #include "ui/colors.h"
@@ -70,7 +70,7 @@ void INST_BAJERY() {
 void DISP_LAY_W() {
   xb::RoutineFrame routine("DISP_LAY_W");
   con::Console& c = console();
-  const KeptScreen saved(c, 2, 2, 9, 77);
+  const con::ScreenKeeper saved(c, 2, 2, 9, 77);
   con::Attr a = ui::color_attr("C_1");
   {
     con::UpdateBatch batch(c);
@@ -90,7 +90,7 @@ void DISP_LAY_W() {
 void DISP_LAY_S() {
   xb::RoutineFrame routine("DISP_LAY_S");
   con::Console& c = console();
-  const KeptScreen saved(c, 2, 5, 14, 27);
+  const con::ScreenKeeper saved(c, 2, 5, 14, 27);
   con::Attr a = ui::color_attr("C_1");
   {
     con::UpdateBatch batch(c);
@@ -127,7 +127,7 @@ void BOXC(int top, int left, int bottom, int right) {
 void INFORM1(std::string_view text1, std::string_view text2) {
   con::Console& c = console();
   int last = c.max_row();
-  const KeptScreen bottom(c, last, 0, last, c.max_col());
+  const con::ScreenKeeper bottom(c, last, 0, last, c.max_col());
   BOXC(5, 1, 8, 45);
   c.write_at(6, std::max(0, last - 2 - int(text1.size()) / 2), text1);
   c.write_at(7, std::max(0, last - 2 - int(text2.size()) / 2), text2);
@@ -188,7 +188,7 @@ void TB_UWAGA(std::string_view text, double wait, int frame_kind) {
   int width = frame_kind != 0 ? 78 : 80;
   int last = c.max_row(), n = int(lines.size());
   int top = frame_kind != 0 ? last - n - 1 : last - n + 1;
-  const KeptScreen saved(c, std::max(0, top), 0, last, c.max_col());
+  const con::ScreenKeeper saved(c, std::max(0, top), 0, last, c.max_col());
   {
     con::UpdateBatch batch(c);
     if (frame_kind != 0) c.box(top, 0, last, 79, con::kFrameSingle + " ", ui::color_attr("C_I"));
