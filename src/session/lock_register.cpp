@@ -107,7 +107,7 @@ std::string field_text(const char* name) {
 }
 int64_t field_num(const char* name) {
   Value v;
-  (void)lock_area().get(name, v);
+  (void)lock_area().get(name, v);  // unreadable reads 0, as above: a stale entry
   return int64_t(v.num_or());
 }
 

@@ -131,7 +131,8 @@ bool write_last_id(const std::string& ident) {
 
 void end_refused_run(const std::string& warning) {
   dbf::WorkAreas& wa = tables::work_areas();
-  // The run ends: a table that did not close cleanly is noted in the log.
+  // The run ends: a table that did not close cleanly is noted in the log
+  // (a note the log cannot take has nowhere else to go at this point).
   if (const dbf::Status s = wa.close_every(); !s)
     (void)frame::log_note(xb::pl("Błąd zamknięcia zbiorów na końcu pracy: ") + frame::status_text(s));
   held_lock() = 0;

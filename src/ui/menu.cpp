@@ -246,6 +246,8 @@ class MenuLoop {
       if (moves > 0 && call_if_defined(xb::rn::EOF_).bool_or(false)) break;
       save_record();
       // The register's line movements, a layer above; without a register none.
+      // A movement answers nothing the menu needs: the record shown is read
+      // back below.
       static const xb::routines::Hook line_down(xb::rn::LDOWN, xb::routines::no_answer);
       static const xb::routines::Hook line_up(xb::rn::LUP, xb::routines::no_answer);
       (void)(moves > 0 ? line_down() : line_up());

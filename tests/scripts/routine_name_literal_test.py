@@ -16,7 +16,7 @@ PROLOGUE = """#include <string>
 #include "xbase/routine_names.h"
 #include "xbase/routines.h"
 void probe(const std::string& text, const char* pointer) {
-  (void)text; (void)pointer;
+  (void)text; (void)pointer;  // unused parameters of the compile probe
 """
 
 

@@ -63,6 +63,7 @@ TEST_F(WindowPlacement, OnlyValidPartsAreTaken) {
   };
   for (const Case& tc : cases) {
     SCOPED_TRACE(tc.what);
+    // Each case starts without a stored placement; none there is what is wanted.
     (void)registry::delete_value(registry::Root::kCurrentUser, session::kWindowsKey, "VAZODID");
     if (tc.typed) store("VAZODID", tc.typed);
     session::window_placement() = {1, 1, "x", 1, 1, 1, 1};

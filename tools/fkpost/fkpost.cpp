@@ -69,7 +69,7 @@ int last_ordinal(const std::string& journal, const std::string& month) {
 bool build_robmc(bool names, const std::string& month) {
   const std::string path = plat::resolve("ROBMC.DBF");
   (void)plat::erase_file(path);  // a leftover of an earlier run; the create below says when it is in the way
-  (void)plat::erase_file(plat::resolve("ROBMC.NTX"));
+  (void)plat::erase_file(plat::resolve("ROBMC.NTX"));  // the same; the index is built anew
   const std::vector<dbf::FieldDef> fields = tables::fk_field_list("STRUC_RMC", tables::fk_widths_from_vars(), names);
   dbf::WorkArea* pack = fk::area_of("PACZKA");
   dbf::WorkAreas* areas = dbf::WorkAreas::installed();
