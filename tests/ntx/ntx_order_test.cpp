@@ -29,6 +29,7 @@
 #include "dbf/table_routines.h"
 #include "dbf/work_areas.h"
 #include "ntx/ntx_test_util.h"
+#include "ntx/table_fixture.h"
 #include "platform/fault_fs.h"
 #include "xbase/builtins.h"
 #include "xbase/cp852.h"
@@ -46,11 +47,6 @@
 namespace ntx {
 namespace {
 
-#define ASSERT_OK(expr)                                           \
-  do {                                                            \
-    ::dbf::Status s_ = (expr);                                    \
-    ASSERT_TRUE(s_.is_ok()) << xb::cp852_to_utf8(s_.to_string()); \
-  } while (0)
 
 const std::vector<dbf::FieldDef> kFields = {
     {"KONTO", 'C', 13, 0}, {"MM", 'C', 2, 0},    {"WN", 'N', 12, 2},
@@ -59,15 +55,7 @@ const std::vector<dbf::FieldDef> kFields = {
 
 class NtxOrderTest : public testing::Test {
  protected:
-  void SetUp() override {
-    xb::register_builtins();
-    xb::eval::register_eval_builtins();
-    dbf::register_table_routines();
-    install_ntx();
-    areas_.install();
-    xb::settings().deleted = false;
-    xb::settings().soft_seek = false;
-  }
+  void SetUp() override { ntx_test::start_tables(areas_); }
   void TearDown() override { areas_.close_all(); }
 
   dbf::WorkArea& table(bool shared = false) {
@@ -1093,18 +1081,7 @@ TEST_F(NtxOrderTest, WalkWithReadAheadShowsTheRecordsAsWritten) {
 namespace ntx {
 namespace {
 
-// Read calls of this process so far (each taking of a shared index lock
-// reads the index header once).
-uint64_t read_calls() {
-  std::FILE* f = std::fopen("/proc/self/io", "r");
-  if (!f) return 0;
-  char line[128];
-  uint64_t n = 0;
-  while (std::fgets(line, sizeof line, f))
-    if (std::strncmp(line, "syscr:", 6) == 0) n = std::strtoull(line + 6, nullptr, 10);
-  std::fclose(f);
-  return n;
-}
+using ntx_test::read_calls;
 
 // A long walk forward through a shared index takes the index lock once per
 // block of entries, not once per step; the other movements in the middle of

@@ -25,6 +25,7 @@
 #include "dbf/table_routines.h"
 #include "dbf/work_areas.h"
 #include "ntx/ntx_test_util.h"
+#include "ntx/table_fixture.h"
 #include "platform/file.h"
 #include "xbase/builtins.h"
 #include "xbase/cp852.h"
@@ -36,28 +37,9 @@
 namespace ntx::table_walks {
 namespace {
 
-#ifndef ASSERT_OK
-#define ASSERT_OK(expr)                                           \
-  do {                                                            \
-    ::dbf::Status s_ = (expr);                                    \
-    ASSERT_TRUE(s_.is_ok()) << xb::cp852_to_utf8(s_.to_string()); \
-  } while (0)
-#endif
-
 const std::vector<dbf::FieldDef> kFields = {{"KONTO", 'C', 13, 0}};
 
-// Read calls of this process so far (each taking of a shared index lock
-// reads the index header once).
-uint64_t read_calls() {
-  std::FILE* f = std::fopen("/proc/self/io", "r");
-  if (!f) return 0;
-  char line[128];
-  uint64_t n = 0;
-  while (std::fgets(line, sizeof line, f))
-    if (std::strncmp(line, "syscr:", 6) == 0) n = std::strtoull(line + 6, nullptr, 10);
-  std::fclose(f);
-  return n;
-}
+using ntx_test::read_calls;
 
 // The real file system, counting the asks for a file's size (the one way
 // the table learns that another station added records).
@@ -120,15 +102,7 @@ class SizeCountingFs final : public plat::FileSystem {
 
 class SharedMovementTest : public testing::Test {
  protected:
-  void SetUp() override {
-    xb::register_builtins();
-    xb::eval::register_eval_builtins();
-    dbf::register_table_routines();
-    install_ntx();
-    areas_.install();
-    xb::settings().deleted = false;
-    xb::settings().soft_seek = false;
-  }
+  void SetUp() override { ntx_test::start_tables(areas_); }
   void TearDown() override { areas_.close_all(); }
 
   dbf::WorkArea& table(bool shared) {
