@@ -1,6 +1,7 @@
 #include "business/register_business.h"
 
 #include "business/json/json.h"
+#include "business/words/amount_words.h"
 #include "xbase/args.h"
 #include "xbase/routines.h"
 
@@ -42,10 +43,17 @@ void register_json() {
   });
 }
 
+void register_words() {
+  define("SLOWNIE", [](Args a) { return Value(SLOWNIE(arg(a, 0))); });
+}
+
 }  // namespace
 
 void register_business() {
-  xb::routines::register_once([] { register_json(); });
+  xb::routines::register_once([] {
+    register_json();
+    register_words();
+  });
 }
 
 }  // namespace biz
