@@ -1,5 +1,6 @@
 #include "business/register_business.h"
 
+#include "business/currency/currency.h"
 #include "business/json/json.h"
 #include "business/words/amount_words.h"
 #include "xbase/args.h"
@@ -53,6 +54,7 @@ void register_business() {
   xb::routines::register_once([] {
     register_json();
     register_words();
+    register_currency();
   });
 }
 
