@@ -107,9 +107,13 @@ CurrencyList WALUTYLISTA(const xb::Value& code, bool zloty_only) {
   return l;
 }
 
-bool SPRAWDZJ(const xb::Value& unit) {
+bool unit_allowed(const xb::Value& unit) {
   const double u = unit.num_or(-1);
-  if (u == 1 || u == 10 || u == 100 || u == 1000 || u == 10000) return true;
+  return u == 1 || u == 10 || u == 100 || u == 1000 || u == 10000;
+}
+
+bool SPRAWDZJ(const xb::Value& unit) {
+  if (unit_allowed(unit)) return true;
   ui::alert(xb::pl("Wprowadzono złą jednostkę! Jednostka może mieć wartość 1,10,100,1000,10000."));
   return false;
 }

@@ -109,6 +109,8 @@ CurrencyList WALUTYLISTA(const xb::Value& code, bool zloty_only);
 // SPRAWDZJ: true for the units 1, 10, 100, 1000 and 10000; any other unit
 // shows "Wprowadzono złą jednostkę! ..." and answers false.
 bool SPRAWDZJ(const xb::Value& unit);
+// The same check without a message.
+bool unit_allowed(const xb::Value& unit);
 
 // ---- dialogs ----
 // The missing-rate dialog for `code` on `date`: the rates typed are appended

@@ -88,6 +88,13 @@ bool store_rates(dbf::WorkArea& a, std::string_view code, const TypedRates& t) {
   return ok && written;
 }
 
+// The rules of the dialog's fields, all at once.
+bool rates_hold(const TypedRates& t, xb::Date asked) {
+  const bool date_ok = t.date.is_date() && !t.date.date().empty() && t.date.date() <= asked;
+  return date_ok && t.buying.num_or(0) > 0 && t.selling.num_or(0) > 0 && t.average.num_or(0) > 0 &&
+         unit_allowed(t.unit);
+}
+
 }  // namespace
 
 bool ask_missing_rate(std::string_view code, xb::Date date) {
@@ -114,7 +121,11 @@ bool ask_missing_rate(std::string_view code, xb::Date date) {
         entry(t.average, 3, xb::pl("   kurs średni: "), "999999.9999", positive(t.average)),
         entry(t.unit, 4, "     jednostka: ", "99999", [&t] { return SPRAWDZJ(t.unit); }),
     };
-    if (run_fields(text, fields) == 1 && store_rates(a, code, t)) return true;
+    const int answer = run_fields(text, fields);
+    // A field never entered was never checked: a rule that does not hold
+    // brings the dialog back with what the user typed.
+    if (answer == 1 && !rates_hold(t, date)) continue;
+    if (answer == 1 && store_rates(a, code, t)) return true;
     const int k = ui::alert(xb::pl("UWAGA - brak kursu spowoduje;przeliczenie na nowe złote;może spowodować to "
                                    "niepoprawność obliczeń!;;Zaleca się powtórzenie dopisywania!"),
                             {xb::pl("Powtórz"), "Zaniechaj"});
