@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "business/currency_fixture.h"
+#include "business/words/amount_words.h"
 #include "console/console.h"
 #include "registers/list_engine.h"
 #include "xbase/strfun.h"
@@ -250,6 +251,38 @@ TEST_F(CurrencyTest, CurrencyList) {
   ASSERT_EQ(r.items().size(), 3u);
   EXPECT_EQ(r.items()[1].items().back().str(), "USD");
   EXPECT_EQ(r.items()[2].num(), 1);
+}
+
+TEST_F(CurrencyTest, AmountInWordsOfACurrency) {
+  currencies({{"EUR", "Euro", "euro"}, {"USD", "Dolar USA", "dolar USA"}});
+  struct Case {
+    double amount;
+    Value code;
+    const char* words;  // UTF-8
+  };
+  const Case cases[] = {
+      {123.45, Value("ZLN"), "Słownie: sto dwadzieścia trzy złote czterdzieści pięć groszy"},
+      {1, Value("ZLN"), "Słownie: jeden złoty zero groszy"},
+      {0.01, Value("ZLN"), "Słownie: zero złotych jeden grosz"},
+      {21.22, Value("ZLN"), "Słownie: dwadzieścia jeden złotych dwadzieścia dwa grosze"},
+      {12.14, Value("ZLN"), "Słownie: dwanaście złotych czternaście groszy"},
+      {1004.03, Value("ZLN"), "Słownie: jeden tysiąc cztery złote trzy grosze"},
+      // A code beginning with ZLN, no code and a blank one: the zloty.
+      {2, Value("ZLNX"), "Słownie: dwa złote zero groszy"},
+      {2, Value(), "Słownie: dwa złote zero groszy"},
+      {2, Value("   "), "Słownie: dwa złote zero groszy"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(xb::cp852_to_utf8(biz::FORM_SLOWNIE(Value(c.amount), c.code, Value())), c.words) << c.amount;
+  // Other currencies: the short name and the amount's words with its
+  // hundredths over 100; a code not in the table stands for its name.
+  EXPECT_EQ(biz::FORM_SLOWNIE(Value(100.5), Value("EUR"), Value()),
+            xb::pl("Słownie euro: ") + biz::SLOWNIE(100.5));
+  EXPECT_EQ(biz::FORM_SLOWNIE(Value(7), Value("USD"), Value("Kwota")), "Kwota dolar USA: " + biz::SLOWNIE(7));
+  EXPECT_EQ(biz::FORM_SLOWNIE(Value(7), Value("CHF"), Value()), xb::pl("Słownie CHF: ") + biz::SLOWNIE(7));
+  std::vector<Value> args = {Value(3), Value("ZLN"), Value("Razem")};
+  EXPECT_EQ(xb::cp852_to_utf8(xb::routines::call("FORM_SLOWNIE", xb::Args(args.data(), args.size())).str()),
+            "Razem: trzy złote zero groszy");
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include "console/headless_backend.h"
 #include "console/keys.h"
 #include "console/widgets/get_field.h"
+#include "common/processes.h"
 #include "tables/areas.h"
+#include "tables/table_open.h"
 #include "xbase/cp852.h"
 #include "xbase/strfun.h"
 
@@ -190,6 +192,35 @@ TEST_F(RateDialog, BindingsComeBackWhenTheDialogIsLeftByAnError) {
   ASSERT_EQ(f6_bound_.size(), 1u);
   expect_bindings_back();
   EXPECT_EQ(rate_rows().size(), 2u);
+}
+
+TEST_F(RateDialog, ARateStoredByAnotherStationIsFoundAtOnce) {
+  // The other station answers the dialog (its own copy of the key script)
+  // while this one holds the rate table open shared.
+  zv_test::Channel ch;
+  const pid_t other = zv_test::spawn([this, &ch] {
+    ch.from_parent();
+    backend_->key(K_PGDN);
+    double rate = 0;
+    if (!biz::KURSPOBIERZ(&rate, "EUR", day(2024, 1, 1), RateKind::Buying)) return 1;
+    if (rate != 4.25) return 2;
+    ch.tell_parent('s');
+    ch.from_parent();
+    return 0;
+  });
+  ASSERT_TRUE(tables::ZEVAOPEN(biz::kRateTable, {}, "HP"));
+  ASSERT_TRUE(area(biz::kRateTable).go_top().is_ok());
+  ch.tell_child('g');
+  ASSERT_EQ(ch.from_child(), 's');
+  // No key is scripted here: asking would end the test.
+  double rate = 0;
+  EXPECT_TRUE(biz::KURSPOBIERZ(&rate, "EUR", day(2024, 1, 1), RateKind::Selling));
+  EXPECT_DOUBLE_EQ(rate, 4.35);
+  ch.tell_child('e');
+  EXPECT_EQ(zv_test::join(other), 0);
+  EXPECT_TRUE(area(biz::kRateTable).in_use());
+  tables::ZEVACLOSE(biz::kRateTable);
+  EXPECT_EQ(rate_rows().size(), 3u);
 }
 
 TEST_F(RateDialog, UnitCheck) {

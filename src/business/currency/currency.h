@@ -112,6 +112,13 @@ bool SPRAWDZJ(const xb::Value& unit);
 // The same check without a message.
 bool unit_allowed(const xb::Value& unit);
 
+// FORM_SLOWNIE: `label` (default "Słownie"), then for a currency other than
+// the new zloty a blank, its short name, ": " and SLOWNIE of the amount;
+// for "ZLN" (a code beginning with it) and for no currency ": " and the
+// words with złoty and grosze declined ("sto dwadzieścia trzy złote
+// czterdzieści pięć groszy").
+std::string FORM_SLOWNIE(const xb::Value& amount, const xb::Value& code, const xb::Value& label = {});
+
 // ---- dialogs ----
 // The missing-rate dialog for `code` on `date`: the rates typed are appended
 // to the rate table open in its work area (which is selected); true when a

@@ -67,6 +67,7 @@ void define_currencies() {
     const CurrencyList l = WALUTYLISTA(arg(a, 0), xb::bool_arg(a, 1));
     return Value::array({texts(l.texts), texts(l.codes), Value(l.position)});
   });
+  define("FORM_SLOWNIE", [](Args a) { return Value(FORM_SLOWNIE(arg(a, 0), arg(a, 1), arg(a, 2))); });
   define("SPRAWDZJ", [](Args a) { return Value(SPRAWDZJ(arg(a, 0))); });
 }
 
