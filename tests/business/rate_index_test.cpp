@@ -5,29 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <sstream>
 
 #include "business/currency_fixture.h"
+#include "common/processes.h"
 #include "tables/table_open.h"
 
 namespace biz_test {
 namespace {
-
-std::vector<std::string> run(const std::string& cmd) {
-  std::vector<std::string> out;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  while (std::fgets(buf, sizeof buf, p)) {
-    std::string s(buf);
-    if (!s.empty() && s.back() == '\n') s.pop_back();
-    out.push_back(s);
-  }
-  if (::pclose(p) != 0) out.push_back("?");
-  return out;
-}
 
 std::string hex(const std::string& bytes) {
   static const char* d = "0123456789abcdef";
@@ -95,7 +81,7 @@ TEST_F(CurrencyTest, CodeDateOrderReadByAnOutsideReader) {
     if (x.date.empty() != y.date.empty()) return y.date.empty();
     return x.date > y.date;
   });
-  const std::vector<std::string> out = run("/usr/bin/python3 " ZV_SOURCE_DIR "/tests/business/ntx_walk.py '" +
+  const std::vector<std::string> out = zv_test::command_lines("/usr/bin/python3 " ZV_SOURCE_DIR "/tests/business/ntx_walk.py '" +
                                            host("KURS_KOD.NTX") + "' '" + host("KURSY.DBF") + "' WALUTA DATA");
   ASSERT_EQ(out.size(), rows.size() + 2) << (out.empty() ? "" : out.back());
   EXPECT_EQ(out[0], "EXPR FIELD->WALUTA+descend(dtos(FIELD->data))");

@@ -6,8 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace zv_test {
 
@@ -52,6 +55,23 @@ inline int join(pid_t pid) {
   int st = 0;
   ::waitpid(pid, &st, 0);
   return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+// The lines an outside program writes on its standard output (a reader a
+// test runs over the files the program wrote), without their line ends;
+// "?" is the last line when the command did not end with code 0.
+inline std::vector<std::string> command_lines(const std::string& cmd) {
+  std::vector<std::string> out;
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return {"?"};
+  char buf[4096];
+  while (std::fgets(buf, sizeof buf, p)) {
+    std::string s(buf);
+    if (!s.empty() && s.back() == '\n') s.pop_back();
+    out.push_back(s);
+  }
+  if (::pclose(p) != 0) out.push_back("?");
+  return out;
 }
 
 }  // namespace zv_test

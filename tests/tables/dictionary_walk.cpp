@@ -35,19 +35,7 @@ std::string walk_describe(const dbf::FieldDef& f) {
   return walk_upper(f.name) + " " + f.type + std::to_string(f.len) + (f.dec ? "." + std::to_string(f.dec) : "");
 }
 
-std::vector<std::string> walk_lines(const std::string& cmd) {
-  std::vector<std::string> out;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  while (std::fgets(buf, sizeof buf, p)) {
-    std::string s(buf);
-    if (!s.empty() && s.back() == '\n') s.pop_back();
-    out.push_back(s);
-  }
-  if (::pclose(p) != 0) out.push_back("?");
-  return out;
-}
+std::vector<std::string> walk_lines(const std::string& cmd) { return zv_test::command_lines(cmd); }
 
 bool walk_python_ready() { return std::system("/usr/bin/python3 -c 'import dbf' 2>/dev/null") == 0; }
 
