@@ -9,6 +9,7 @@
 #include "common/processes.h"
 #include "tables/areas.h"
 #include "tables/table_open.h"
+#include "xbase/memvar.h"
 #include "xbase/cp852.h"
 #include "xbase/strfun.h"
 
@@ -221,6 +222,33 @@ TEST_F(RateDialog, ARateStoredByAnotherStationIsFoundAtOnce) {
   EXPECT_TRUE(area(biz::kRateTable).in_use());
   tables::ZEVACLOSE(biz::kRateTable);
   EXPECT_EQ(rate_rows().size(), 3u);
+}
+
+TEST_F(RateDialog, AFailedAppendWarnsAsEscDoes) {
+  // Another station holds the rate table locked past the wait for an
+  // append (PRNTR seconds): the typed rates cannot be stored, the warning
+  // follows and "Zaniechaj" gives up.
+  zv_test::Channel ch;
+  const pid_t other = zv_test::spawn([this, &ch] {
+    if (!tables::ZEVAOPEN(biz::kRateTable, {}, "HP")) return 1;
+    if (!area(biz::kRateTable).lock_file().is_ok()) return 2;
+    ch.tell_parent('l');
+    ch.from_parent();
+    return 0;
+  });
+  ASSERT_EQ(ch.from_child(), 'l');
+  xb::memvar::assign("PRNTR", Value(1));
+  keys({K_PGDN});
+  backend_->pause(5);
+  keys({kCapture, con::K_RIGHT, K_ENTER});
+  double rate = 0;
+  EXPECT_FALSE(biz::KURSPOBIERZ(&rate, "EUR", day(2024, 1, 1), RateKind::Average));
+  ch.tell_child('e');
+  EXPECT_EQ(zv_test::join(other), 0);
+  ASSERT_EQ(screens_.size(), 1u);
+  EXPECT_TRUE(shows("UWAGA - brak kursu spowoduje", 0));
+  EXPECT_EQ(rate_rows().size(), 2u);
+  expect_bindings_back();
 }
 
 TEST_F(RateDialog, UnitCheck) {
