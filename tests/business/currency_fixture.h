@@ -94,6 +94,8 @@ class CurrencyTest : public tables_test::TablesTest {
                r);
   }
 
+  std::string screen_;  // a capture of the screen (UTF-8)
+
   // The records of KURSY.DBF as "CODE yyyymmdd table buy sell avg unit".
   std::vector<std::string> rate_rows() {
     std::vector<std::string> out;

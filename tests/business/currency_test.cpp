@@ -109,6 +109,20 @@ TEST_F(CurrencyTest, ZlotyAndNoCurrencyNeedNoRateTable) {
   }
   EXPECT_FALSE(exists("KURSY.DBF"));
   EXPECT_FALSE(exists("KURS_KOD.NTX"));
+  // A foreign currency without the table: the open's own message, then
+  // no rate (1) and false; nothing is created.
+  backend_->key(con::K_F12);
+  backend_->key(con::K_ENTER);
+  console_->bindings().bind(con::K_F12, xb::make_block([this](xb::Args) {
+    screen_ = console_->screen_text();
+    return Value();
+  }));
+  double rate = 0;
+  EXPECT_FALSE(biz::KURSPOBIERZ(&rate, "EUR", day(2024, 1, 5), RateKind::Average));
+  EXPECT_EQ(rate, 1);
+  EXPECT_NE(screen_.find("Nie można otworzyć pliku \\DANE\\KURSY.DBF"), std::string::npos) << screen_;
+  EXPECT_FALSE(exists("KURSY.DBF"));
+  EXPECT_EQ(backend_->pending(), 0u);
 }
 
 TEST(Conversions, KursKursExactAndRounded) {
