@@ -21,7 +21,7 @@ namespace {
 
 using biz::RateKind;
 
-// The Part's two dates, a currency quoted per 10 units and one per 100.
+// Two euro rates a week apart, a currency quoted per 10 units and one per 100.
 class Rates : public CurrencyTest {
  protected:
   void SetUp() override {

@@ -171,6 +171,18 @@ TEST_F(RateDialog, WrongUnitIsRefusedUntilMended) {
   expect_bindings_back();
 }
 
+TEST_F(RateDialog, RatesDatedAfterTheDayAskedForAreNotStored) {
+  keys({con::K_HOME});
+  text(xb::cp852_to_utf8(xb::dtoc(day(2024, 1, 9))).c_str());
+  keys({K_PGDN, kCapture, K_ESC, con::K_RIGHT, K_ENTER});
+  double rate = 0;
+  EXPECT_FALSE(biz::KURSPOBIERZ(&rate, "EUR", day(2024, 1, 1), RateKind::Average));
+  ASSERT_EQ(screens_.size(), 1u);
+  EXPECT_TRUE(shows("kursy na dzień: " + ddmm(day(2024, 1, 9)), 0));
+  EXPECT_EQ(rate_rows().size(), 2u);
+  expect_bindings_back();
+}
+
 TEST_F(RateDialog, ZeroRatesAreNotStored) {
   // PgDn at once accepts fields never entered: the zero rates proposed for
   // a currency without rates are checked again and the dialog comes back.

@@ -11,7 +11,6 @@
 #include "tables/areas.h"
 #include "tables/timed_locks.h"
 #include "ui/alert.h"
-#include "ui/dialog_controls.h"
 #include "ui/get_ext.h"
 #include "xbase/cp852.h"
 #include "xbase/dates.h"
@@ -83,15 +82,20 @@ bool store_rates(dbf::WorkArea& a, std::string_view code, const TypedRates& t) {
   const bool ok = a.put("WALUTA", Value(rates::code3(code))).is_ok() && a.put("DATA", t.date).is_ok() &&
                   a.put("KURS_ZAKUP", t.buying).is_ok() && a.put("KURS_SPRZE", t.selling).is_ok() &&
                   a.put("KURS_SRED", t.average).is_ok() && a.put("JEDNOSTKA", t.unit).is_ok();
+  // A record that could not be filled is removed again (blank and deleted,
+  // for the next append to reuse) rather than left without its code.
+  if (!ok) (void)tables::remove_current(a);
   const bool written = a.commit().is_ok();
   (void)a.unlock();  // the record is written or not; the lock goes either way
   return ok && written;
 }
 
+// The date of the rates: given, and not after the day asked for.
+bool date_allowed(const Value& d, xb::Date asked) { return d.is_date() && !d.date().empty() && d.date() <= asked; }
+
 // The rules of the dialog's fields, all at once.
 bool rates_hold(const TypedRates& t, xb::Date asked) {
-  const bool date_ok = t.date.is_date() && !t.date.date().empty() && t.date.date() <= asked;
-  return date_ok && t.buying.num_or(0) > 0 && t.selling.num_or(0) > 0 && t.average.num_or(0) > 0 &&
+  return date_allowed(t.date, asked) && t.buying.num_or(0) > 0 && t.selling.num_or(0) > 0 && t.average.num_or(0) > 0 &&
          unit_allowed(t.unit);
 }
 
@@ -115,7 +119,7 @@ bool ask_missing_rate(std::string_view code, xb::Date date) {
   for (;;) {
     const std::vector<ui::BGetPtr> fields = {
         entry(t.date, 0, xb::pl("kursy na dzień: "), "",
-              [&t, date] { return t.date.is_date() && !t.date.date().empty() && t.date.date() <= date; }),
+              [&t, date] { return date_allowed(t.date, date); }),
         entry(t.buying, 1, "   kurs zakupu: ", "999999.9999", positive(t.buying)),
         entry(t.selling, 2, xb::pl("kurs sprzedaży: "), "999999.9999", positive(t.selling)),
         entry(t.average, 3, xb::pl("   kurs średni: "), "999999.9999", positive(t.average)),
