@@ -1,6 +1,7 @@
 // Other stations for tests: a forked process running a body, and a pipe
 // pair carrying one byte each way between the test and that process.  The
-// one helper of the kind: every multi-process test uses it.
+// one helper of the kind: every multi-process test uses it.  Beside them,
+// the output lines of an outside program a test runs.
 #pragma once
 
 #include <sys/wait.h>
