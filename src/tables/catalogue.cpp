@@ -87,15 +87,13 @@ std::optional<TableDesc> ask_dictionaries(int number) {
   return std::nullopt;
 }
 
-// The folder of a class code in the current data set; empty when the data
-// set has no such class (or no data-set service is present).
+}  // namespace
+
 std::string class_folder(const std::string& code) {
   static const xb::routines::Hook data_set_folder(xb::rn::SETDRVRPATH, [](xb::Args) { return xb::Value(); });
   xb::Value r = data_set_folder({code, false});
   return r.is_str() ? std::string(xb::alltrim(r.str())) : std::string();
 }
-
-}  // namespace
 
 const std::vector<std::string>& dictionary_order() {
   static const std::vector<std::string> names = [] {

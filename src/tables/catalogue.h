@@ -36,6 +36,11 @@ using Dictionary = std::function<std::optional<TableDesc>(int)>;
 // BO_FINANSE, BO_KADPLA, BO_KLIENCI, BO_KOREKTY, BO_MAGAZYN, BO_OBROTY,
 // BO_UMOWY, BO_ZAPLATY, BO_PRODUKCJA, BO_KPR, BO_EPP, BO_ST, BO_KSI.
 const std::vector<std::string>& dictionary_order();
+
+// The folder of a class code ("04_BA0", "00_MAG" ...) in the current data
+// set; empty when the data set has no such class (or no data-set service
+// is present).
+std::string class_folder(const std::string& code);
 // Plugs a module dictionary into its slot (replacing what was there; an
 // empty function empties the slot).  False for a name that is not a slot.
 // BO_FINANSE, the sales and goods dictionaries (goods_dictionaries.h) and

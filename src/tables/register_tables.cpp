@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "tables/alias_dict.h"
 #include "tables/catalogue.h"
@@ -10,6 +11,7 @@
 #include "tables/dictionaries/ledger_assets.h"
 #include "tables/fk_dictionary.h"
 #include "tables/goods_dictionaries.h"
+#include "tables/key_functions.h"
 #include "tables/path_lock.h"
 #include "tables/period_dates.h"
 #include "tables/table_open.h"
@@ -157,6 +159,14 @@ void register_catalogue() {
     return Value(__DATASP(str_arg(a, 0), dflt));
   });
   define("BO_FINANSE", [](Args a) { return desc_or_nil(BO_FINANSE(int_arg(a, 0))); });
+  // The dictionaries of the other modules answer by name as the catalogue
+  // asks them: a descriptor, or NIL for a number they do not hold.
+  using Lookup = std::optional<TableDesc> (*)(int);
+  for (const auto& [name, lookup] : {std::pair<const char*, Lookup>{"BO_KADPLA", BO_KADPLA}, {"BO_KPR", BO_KPR},
+                                     {"BO_EPP", BO_EPP}, {"BO_ST", BO_ST}, {"BO_KSI", BO_KSI}}) {
+    Lookup f = lookup;
+    define(name, [f](Args a) { return desc_or_nil(f(int_arg(a, 0))); });
+  }
   define("LAST_DAY", [](Args a) { return Value(LAST_DAY(str_arg(a, 0), str_arg(a, 1))); });
   define("F_STPROC", [](Args) { return F_STPROC(); });
   define("INITKPRMEM", [](Args a) { return Value(INITKPRMEM(str_arg(a, 0))); });
@@ -258,6 +268,7 @@ void register_tables_routines() {
     register_open();
     register_locks();
     register_goods_dictionaries();
+    register_key_functions();
   });
 }
 
