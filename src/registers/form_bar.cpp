@@ -140,10 +140,10 @@ namespace {
 // a key chose it.  Each key is taken by the console's modal loop.
 class BarRun {
  public:
-  BarRun(int row, int col, int spacing, const std::function<Value()>& labels_now, int* last, int current,
-         const Value& helps)
-      : row_(row), col_(col), spacing_(spacing <= 0 ? 1 : spacing), labels_now_(labels_now), helps_(helps),
-        last_(last), items_(bar_items(col_, spacing_, labels_now_(), helps_)) {
+  // `items` as the labels give them; `rebuild` gives them again after a
+  // key callback changed the labels.
+  BarRun(int row, std::vector<BarItem> items, std::function<std::vector<BarItem>()> rebuild, int* last, int current)
+      : row_(row), rebuild_(std::move(rebuild)), last_(last), items_(std::move(items)) {
     // After a movement code the last position of the bar stays highlighted.
     cur_ = index_of(current >= 1 && current <= 10 ? current : *last);
     if (cur_ < 0) cur_ = index_of(*last);
@@ -233,7 +233,7 @@ class BarRun {
     console().set_last_key(0);
     if (e.menu_changed) {
       e.menu_changed = false;
-      items_ = bar_items(col_, spacing_, labels_now_(), helps_);
+      items_ = rebuild_();
       cur_ = std::clamp(cur_, 0, std::max(0, int(items_.size()) - 1));
       draw();
     }
@@ -283,9 +283,8 @@ class BarRun {
     return con::Turn::Go;
   }
 
-  const int row_, col_, spacing_;
-  const std::function<Value()>& labels_now_;
-  const Value& helps_;
+  const int row_;
+  const std::function<std::vector<BarItem>()> rebuild_;
   int* last_;
   std::vector<BarItem> items_;
   int cur_ = 0;
@@ -296,7 +295,33 @@ class BarRun {
 
 int bar_choice(int row, int col, int spacing, const std::function<Value()>& labels_now, int* last, int current,
                const Value& helps) {
-  return BarRun(row, col, spacing, labels_now, last, current, helps).run();
+  spacing = spacing <= 0 ? 1 : spacing;
+  auto build = [col, spacing, &labels_now, &helps] { return bar_items(col, spacing, labels_now(), helps); };
+  return BarRun(row, build(), build, last, current).run();
+}
+
+// The items as EWUSTMENU gives them: {label, row offset, column, position,
+// help line, help identifier, help loaded}.
+std::vector<BarItem> items_of(const Value& items) {
+  std::vector<BarItem> out;
+  if (!items.is_array()) return out;
+  for (const Value& v : items.items()) {
+    if (!v.is_array() || v.items().size() < 4 || !v.items()[0].is_str() || v.items()[0].str().empty()) continue;
+    const auto& it = v.items();
+    BarItem b;
+    b.label = it[0].str();
+    b.col = int(it[2].num_or(0));
+    b.position = int(it[3].num_or(0));
+    if (it.size() > 5 && it[5].is_str()) b.help = std::string(xb::alltrim(it[5].str()));
+    out.push_back(std::move(b));
+  }
+  return out;
+}
+
+int EWHANDLEMENU(const Value& items, int row, int* highlighted) {
+  std::vector<BarItem> list = items_of(items);
+  const int current = *highlighted;
+  return BarRun(row, list, [list] { return list; }, highlighted, current).run();
 }
 
 // The form's command bar.

@@ -64,6 +64,11 @@ void d_print(xb::Args a) {
 
 // --- the standard print ---------------------------------------------------------------------
 
+int PRNLINE() {
+  load_values(eng().p);
+  return ++eng().std_lines;
+}
+
 std::vector<PrintColumn> print_columns() {
   Pane& p = eng().p;
   std::vector<PrintColumn> out;
@@ -92,11 +97,10 @@ std::vector<PrintColumn> print_columns() {
 // own record's values: the callback loads them before the line is made).
 // A column is its width and a blank, so the last one is a blank wider.
 // The one place that builds it.
-rpt::SPrintSumPtr std_report(const std::vector<PrintColumn>& cols, int* lines) {
-  rpt::SPrintSumPtr o = rpt::SPRINTSUM(xb::make_block([lines](xb::Args a) {
+rpt::SPrintSumPtr std_report(const std::vector<PrintColumn>& cols) {
+  rpt::SPrintSumPtr o = rpt::SPRINTSUM(xb::make_block([](xb::Args a) {
     if (a.size() < 2 || a[1].is_nil()) return Value();
-    load_values(eng().p);
-    ++*lines;  // PRNLINE
+    PRNLINE();
     return Value();
   }));
   const std::string title = "Wydruk ewidencji ";
@@ -131,8 +135,9 @@ int run_std_print() {
   select(e.p);
   const uint32_t here = w->recno();
   const std::vector<PrintColumn> cols = print_columns();
-  int lines = 0;
-  rpt::SPrintSumPtr o = std_report(cols, &lines);
+  int& lines = eng().std_lines;
+  lines = 0;
+  rpt::SPrintSumPtr o = std_report(cols);
   const Value v = scope_value(e.p);
   if (v.is_bool()) {
     Pane* p = &e.p;

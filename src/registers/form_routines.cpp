@@ -170,6 +170,12 @@ void define_movement() {
     parts::unhighlight();
     return Value();
   });
+  // F_CZPOL: the current pane's list rectangle cleared.
+  r::define("F_CZPOL", [](Args) {
+    const Pane& pn = *eng().cur;
+    console().clear(pn.top, pn.left, pn.last_row, pn.right);
+    return Value();
+  });
   struct Command {
     const char* name;
     void (*fn)();
@@ -243,6 +249,9 @@ void define_bar_and_print() {
   r::define("FRM_LENHEAD", [](Args) { return parts::print_layout(false); });
   r::define("FRM_LENCONV", [](Args a) { return Value(int(parts::shown(arg(a, 0)).size())); });
   r::define("FRM_VALCONV", [](Args a) { return Value(parts::shown(arg(a, 0))); });
+  // PRNLINE: a line of the standard print: pane P's values of the record
+  // being printed loaded and the line counted; answers the lines so far.
+  r::define("PRNLINE", [](Args) { return Value(PRNLINE()); });
 }
 
 // NFORM, the operation table and its wrappers by name.
@@ -331,6 +340,14 @@ void define_form_state() {
                                 int(xb::arg(a, 2).num_or(1)), [labels] { return labels; }, &last,
                                 int(xb::arg(a, 5).num_or(1)), xb::arg(a, 6));
     if (a.size() > 4) a[4] = Value(last);
+    return Value(code);
+  });
+  // EWHANDLEMENU (items of EWUSTMENU, @highlighted position, row): the
+  // bar's wait; answers as EWCHOICE.
+  r::define("EWHANDLEMENU", [](xb::Args a) {
+    int highlighted = int(xb::arg(a, 1).num_or(1));
+    const int code = EWHANDLEMENU(xb::arg(a, 0), int(xb::arg(a, 2).num_or(menu_row())), &highlighted);
+    if (a.size() > 1) a[1] = Value(highlighted);
     return Value(code);
   });
   r::define("F_FRMLOAD", [](xb::Args a) {
@@ -454,6 +471,14 @@ void define_fields_and_entry() {
       Value v = xb::arg(a, 0);
       return Value(cb.block()->call(xb::Args(&v, 1)).bool_or(true));
     });
+  // F_FRMINIGET (row, mode, fields): the entry fields of the current pane's
+  // displayed fields, each bound to its descriptor's value; nothing is read.
+  r::define("F_FRMINIGET", [](xb::Args a) {
+    Value list = Value::array();
+    for (const con::GetPtr& g : make_gets(int(xb::arg(a, 0).num_or(0)), xb::arg(a, 2)))
+      list.items().emplace_back(xb::ObjectPtr(g));
+    return list;
+  });
   // FSUBGET (row, descriptor position from 1): the entry of one field of
   // the current pane; answers false when it ended with Esc.
   r::define("FSUBGET", [](xb::Args a) {

@@ -55,34 +55,44 @@ using xb::Value;
 
 // F_FRMGET (row, mode, fields, flag): entry fields over the displayed
 // descriptors' values, with their validation and pre-entry callbacks.
+std::vector<con::GetPtr> make_gets(int row, const Value& fields) {
+  Pane& pn = *eng().cur;
+  std::vector<con::GetPtr> gets;
+  if (!fields.is_array()) return gets;
+  for (int i : pn.shown) {
+    if (size_t(i) >= fields.items().size() || !fields.items()[size_t(i)].is_array()) continue;
+    Value& d = fields.items()[size_t(i)];
+    if (d.items().size() < 10) d.items().resize(10);
+    const Value pic = elem(d, kPicture);
+    const int col = int(elem(d, kColumn).num_or(0)) + int(elem(d, kLabel).str_or().size());
+    // The field holds its descriptor: the entry may outlive the caller's
+    // list.
+    const xb::ArrayPtr held = d.arr();
+    xb::BlockPtr binding = xb::make_block([held](xb::Args a) -> Value {
+      if (!a.empty()) held->items[0] = a[0];
+      return held->items[0];
+    });
+    con::GetPtr g = con::GetField::make(row + int(elem(d, kRowOffset).num_or(0)), col, binding, "aElem_frmc[1]",
+                                        pic.is_str() ? pic.str() : std::string());
+    const Value valid = elem(d, kValid), when = elem(d, kWhen);
+    auto wrap = [held](const Value& cb) -> xb::BlockPtr {
+      if (!cb.is_block()) return {};
+      return xb::make_block([cb, held](xb::Args) {
+        Value v = held->items[0];
+        return Value(cb.block()->call(xb::Args(&v, 1)).bool_or(true));
+      });
+    };
+    g->set_post_block(wrap(valid));
+    g->set_pre_block(wrap(when));
+    gets.push_back(g);
+  }
+  return gets;
+}
+
 void d_get(xb::Args a) {
   const int row = int(xb::arg(a, 0).num_or(0));
   Value fields = xb::arg(a, 2);
-  Pane& pn = *eng().cur;
-  std::vector<con::GetPtr> gets;
-  if (fields.is_array())
-    for (int i : pn.shown) {
-      if (size_t(i) >= fields.items().size() || !fields.items()[size_t(i)].is_array()) continue;
-      Value& d = fields.items()[size_t(i)];
-      if (d.items().size() < 10) d.items().resize(10);
-      const Value pic = elem(d, kPicture);
-      const int col = int(elem(d, kColumn).num_or(0)) + int(elem(d, kLabel).str_or().size());
-      con::GetPtr g = con::GetField::make(row + int(elem(d, kRowOffset).num_or(0)), col,
-                                          con::ref_binding(d.items()[0]), "aElem_frmc[1]",
-                                          pic.is_str() ? pic.str() : std::string());
-      const Value valid = elem(d, kValid), when = elem(d, kWhen);
-      Value* place = &d.items()[0];
-      auto wrap = [place](const Value& cb) -> xb::BlockPtr {
-        if (!cb.is_block()) return {};
-        return xb::make_block([cb, place](xb::Args) {
-          Value v = *place;
-          return Value(cb.block()->call(xb::Args(&v, 1)).bool_or(true));
-        });
-      };
-      g->set_post_block(wrap(valid));
-      g->set_pre_block(wrap(when));
-      gets.push_back(g);
-    }
+  std::vector<con::GetPtr> gets = make_gets(row, fields);
   console().set_last_key(0);
   if (!gets.empty() && xb::arg(a, 3).bool_or(true)) ui::READMODAL(gets);
   if (a.size() >= 3) a[2] = fields;

@@ -387,6 +387,14 @@ void register_preview() {
   def("PRZEPOCZ", PRZEPOCZ);
   def("PRZEKON", PRZEKON);
   def("STRONA", STRONA);
+  // SPR_GR / SPR_DL: the top / bottom marker of the screen for the records
+  // above the current one / from the current one on.
+  def("SPR_GR", [] {
+    if (dbf::WorkArea* a = area()) set_top_marker(*a);
+  });
+  def("SPR_DL", [] {
+    if (dbf::WorkArea* a = area()) set_bottom_marker(*a);
+  });
 }
 
 }  // namespace rpt

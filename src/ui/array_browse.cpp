@@ -77,16 +77,6 @@ bool begins_with(const Value& v, const std::string& text) {
   return s.compare(0, text.size(), text) == 0;
 }
 
-// ALOOKFOR: the current row, the rows below, the rows above; 0 when none.
-long ALOOKFOR(const std::vector<Value>& rows, int elem, long cur, const std::string& text) {
-  const long n = long(rows.size());
-  for (long i = std::max(1L, cur); i <= n; ++i)
-    if (begins_with(element(rows[size_t(i - 1)], elem), text)) return i;
-  for (long i = 1; i < std::min(cur, n + 1); ++i)
-    if (begins_with(element(rows[size_t(i - 1)], elem), text)) return i;
-  return 0;
-}
-
 // Moves the browse to row `to` of the source standing on `*cur`.
 void go_row(con::Browse& b, long* cur, long to) {
   long d = to - *cur;
@@ -100,6 +90,15 @@ void go_row(con::Browse& b, long* cur, long to) {
 }
 
 }  // namespace
+
+long ALOOKFOR(const std::vector<Value>& rows, int elem, long cur, const std::string& text) {
+  const long n = long(rows.size());
+  for (long i = std::max(1L, cur); i <= n; ++i)
+    if (begins_with(element(rows[size_t(i - 1)], elem), text)) return i;
+  for (long i = 1; i < std::min(cur, n + 1); ++i)
+    if (begins_with(element(rows[size_t(i - 1)], elem), text)) return i;
+  return 0;
+}
 
 long ZEVAABROWSE(BrowseRect r, const Value& columns, Value& start, const Value& title, Value& array, int align,
                  const Value& actions, bool keep_width) {

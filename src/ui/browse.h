@@ -160,8 +160,16 @@ bool MYLISTBOX(con::GetField& field, BrowseRect r, const xb::Value& columns, con
 
 // SETCHECK: the chooser's initial marks.
 void SETCHECK(std::vector<uint32_t> marks);
+// CHOSEBROWSE: the chooser over the current table in its current order,
+// starting with the marks SETCHECK gave (they stay for the next run);
+// start {shown prefix, start key, search column, -, scope key}; answers
+// the marked record numbers (empty on Esc).
+std::vector<uint32_t> CHOSEBROWSE(BrowseRect r, const xb::Value& columns, const xb::Value& start,
+                                  const xb::Value& title, int align = 0, bool once = false);
 // MYLISTCHOOSE: start {shown prefix, start key, search column, order,
-// scope key}; answers the marked record numbers (empty on Esc).
+// scope key}; the order is set for the chooser's run and the initial marks
+// are forgotten afterwards.  Answers the marked record numbers (empty on
+// Esc).
 std::vector<uint32_t> MYLISTCHOOSE(BrowseRect r, const xb::Value& columns, const xb::Value& start,
                                    const xb::Value& title, int align = 0, bool once = false);
 
@@ -174,6 +182,11 @@ std::vector<uint32_t> MYLISTCHOOSE(BrowseRect r, const xb::Value& columns, const
 // Answers the row (0 Esc, -1 Ctrl+Enter).
 long ZEVAABROWSE(BrowseRect r, const xb::Value& columns, xb::Value& start, const xb::Value& title, xb::Value& array,
                  int align = 0, const xb::Value& actions = {}, bool keep_width = false);
+
+// ALOOKFOR: the first row from `current` down, then from the first row
+// down to `current`, whose element `element` begins with `text` (plain
+// prefix equality of its text form); 0 when none.
+long ALOOKFOR(const std::vector<xb::Value>& rows, int element, long current, const std::string& text);
 
 // BROWSER: `item` and `row` by reference.  The screen row is counted from
 // 0 both ways, so the pair handed back shows the list as it was left.

@@ -74,18 +74,23 @@ Value with_field(Args a, size_t i, F f) {
   return g ? f(*g) : Value();
 }
 
+// The widths of table column definitions; 10 for one that is no column.
+std::vector<int> column_widths(const Value& columns) {
+  std::vector<int> widths;
+  if (columns.is_array())
+    for (const Value& c : columns.items()) {
+      con::BrowseColumn col;
+      widths.push_back(table_column(c, &col) ? column_width(col) : 10);
+    }
+  return widths;
+}
+
 void define_browses() {
   namespace r = xb::routines;
   r::define("UST_WSP", [](Args a) {
-    std::vector<int> widths;
-    if (xb::arg(a, 0).is_array())
-      for (const Value& c : xb::arg(a, 0).items()) {
-        con::BrowseColumn col;
-        widths.push_back(table_column(c, &col) ? column_width(col) : 10);
-      }
     int width = 0;
     bool wide = false;
-    BrowseRect rc = UST_WSP(widths, int_arg(a, 1), &width, &wide, int_arg(a, 4));
+    BrowseRect rc = UST_WSP(column_widths(xb::arg(a, 0)), int_arg(a, 1), &width, &wide, int_arg(a, 4));
     set_ref(a, 2, Value(width));
     set_ref(a, 3, Value(wide));
     return Value::array({Value(rc.top), Value(rc.left), Value(rc.bottom), Value(rc.right)});
@@ -115,6 +120,29 @@ void define_browses() {
   r::define("MYLISTCHOOSE", [](Args a) {
     return number_list(MYLISTCHOOSE(rect_of(a), xb::arg(a, 4), xb::arg(a, 5), xb::arg(a, 6), int_arg(a, 7),
                                     bool_arg(a, 9, false)));
+  });
+  // CHOSEBROWSE: MYLISTCHOOSE's arguments; the current order stays.
+  r::define("CHOSEBROWSE", [](Args a) {
+    return number_list(CHOSEBROWSE(rect_of(a), xb::arg(a, 4), xb::arg(a, 5), xb::arg(a, 6), int_arg(a, 7),
+                                   bool_arg(a, 9, false)));
+  });
+  // PREPRED (top, left, bottom, right, columns, title, alignment, rows or
+  // the array, keep width): opens the browse window (coordinates left NIL
+  // are computed for the columns and rows) with its title, header and
+  // footer; BROWSEEPILOG closes it.  Answers {first and last row of the
+  // browse, search row, too wide} in the window's rows.
+  r::define("PREPRED", [](Args a) {
+    const Value& rows = xb::arg(a, 7);
+    const long count = rows.is_array() ? long(rows.items().size()) : long(rows.num_or(0));
+    BrowseLayout l = PREPRED(rect_of(a), column_widths(xb::arg(a, 4)), count, browse_title(xb::arg(a, 5)),
+                             int_arg(a, 6), bool_arg(a, 8, false));
+    return Value::array({Value(l.area_top), Value(l.area_bottom), Value(l.search_row), Value(l.too_wide)});
+  });
+  // ALOOKFOR (array, element, current row, text): the row found, 0 when none.
+  r::define("ALOOKFOR", [](Args a) {
+    const Value& rows = xb::arg(a, 0);
+    if (!rows.is_array()) return Value(0L);
+    return Value(ALOOKFOR(rows.items(), int_arg(a, 1), long(xb::arg(a, 2).num_or(1)), str_arg(a, 3)));
   });
   r::define("MYLISTBOX", [](Args a) {
     con::GetField* g = field_of(a, 0);

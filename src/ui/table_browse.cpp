@@ -397,15 +397,12 @@ std::string limit_text() { return xb::pl("Została przekroczona maksymalna liczb
 
 }  // namespace
 
-std::vector<uint32_t> MYLISTCHOOSE(BrowseRect r, const Value& columns, const Value& start_spec, const Value& title,
-                                   int align, bool once) {
-  xb::RoutineFrame frame("MYLISTCHOOSE");
+std::vector<uint32_t> CHOSEBROWSE(BrowseRect r, const Value& columns, const Value& start_spec, const Value& title,
+                                  int align, bool once) {
+  xb::RoutineFrame frame("CHOSEBROWSE");
   Marks marks(initial_marks());
   dbf::WorkArea* a = current_area();
   if (!a) return {};
-  const int old_order = a->order_number();
-  const Value& order = start_spec.is_array() && start_spec.items().size() > 3 ? start_spec.items()[3] : Value();
-  if (order.is_num()) internal::set_order(*a, int(order.num()));
   BrowseTitle t = browse_title(title);
   if (t.footer.empty())
     t.footer = xb::pl("Spacja zaznacz/ odwołaj;+      zaznacz wszystko;-      odwołaj wszystko;"
@@ -452,6 +449,21 @@ std::vector<uint32_t> MYLISTCHOOSE(BrowseRect r, const Value& columns, const Val
       if (accepted) answer = marks.list();
     }
   }
+  return answer;
+}
+
+std::vector<uint32_t> MYLISTCHOOSE(BrowseRect r, const Value& columns, const Value& start_spec, const Value& title,
+                                   int align, bool once) {
+  xb::RoutineFrame frame("MYLISTCHOOSE");
+  dbf::WorkArea* a = current_area();
+  if (!a) {
+    initial_marks().clear();
+    return {};
+  }
+  const int old_order = a->order_number();
+  const Value& order = start_spec.is_array() && start_spec.items().size() > 3 ? start_spec.items()[3] : Value();
+  if (order.is_num()) internal::set_order(*a, int(order.num()));
+  std::vector<uint32_t> answer = CHOSEBROWSE(r, columns, start_spec, title, align, once);
   internal::set_order(*a, old_order);
   initial_marks().clear();
   return answer;

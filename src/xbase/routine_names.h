@@ -67,7 +67,6 @@ inline constexpr RoutineName MOUSEINBTNCANCEL = "MOUSEINBTNCANCEL";
 inline constexpr RoutineName MOUSEINBTNOK = "MOUSEINBTNOK";
 inline constexpr RoutineName MSGEXCLAMATION = "MSGEXCLAMATION";
 inline constexpr RoutineName MYALERT = "MYALERT";
-inline constexpr RoutineName OBR_DOW = "OBR_DOW";
 inline constexpr RoutineName ODOMETER1 = "ODOMETER1";
 inline constexpr RoutineName PGDN_UP = "PGDN_UP";
 inline constexpr RoutineName PRNGETCONFIG = "PRNGETCONFIG";

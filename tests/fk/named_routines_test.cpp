@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "fk/accounts/group_dialogs.h"
+#include "fk/settings/parameter_screens.h"
 #include "fk/shell/named_routines.h"
 #include "maintenance_fixture.h"
 #include "xbase/args.h"
@@ -57,6 +59,32 @@ TEST_F(NamedRoutinesTest, FramedWindowWithAShadow) {
   EXPECT_EQ(screen_row(5, 10), top + "┐");
   EXPECT_EQ(screen_row(6, 10).find("Okno"), std::string("│       ").size());
   EXPECT_EQ(screen_row(9, 10).rfind("└", 0), 0u);
+}
+
+// The cells of the cost-sheet header grid as their entries show and keep
+// them, and the document look-up that accepts every lower bound.
+TEST_F(NamedRoutinesTest, HeaderGridCellsAndTheDocumentBound) {
+  register_parameter_screens();
+  register_group_dialogs();
+  Value grid = Value::array({Value::array({Value("501"), Value("")}), Value::array({Value("6"), Value("   ")})});
+  struct Case {
+    const char* routine;
+    std::vector<Value> args;
+    const char* answer;
+  } cases[] = {
+      {"WH_NK", {grid, Value(1), Value(1)}, "501"}, {"WH_NK", {grid, Value(1), Value(2)}, "   "},
+      {"WH_NK", {grid, Value(2), Value(1)}, "6  "}, {"WH_NK", {grid, Value(3), Value(1)}, "   "},
+      {"OK_NK", {grid, Value(1), Value(2), Value("520")}, "T"}, {"WH_NK", {grid, Value(1), Value(2)}, "520"},
+      {"OK_NK", {grid, Value(2), Value(9), Value("520")}, "F"}, {"OBR_DOW", {Value("PK 17")}, "T"},
+      {"OBR_DOW", {}, "T"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.routine);
+    const Value got = call(xb::RoutineName::held(c.routine), c.args);
+    EXPECT_EQ(got.is_str() ? got.str() : got.bool_or(false) ? "T" : "F", c.answer);
+  }
+  EXPECT_EQ(grid.items()[0].items()[1].str_or(), "520");
+  EXPECT_EQ(grid.items()[1].items().size(), 2u);
 }
 
 }  // namespace

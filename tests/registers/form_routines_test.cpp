@@ -5,10 +5,12 @@
 // reads its answer, the flag it set by reference and where the items are.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "console/keys.h"
+#include "console/widgets/get_field.h"
 #include "form_tables.h"
 #include "register_fixture.h"
 #include "registers/form_engine.h"
@@ -181,6 +183,51 @@ TEST_F(FormRoutinesTest, DefaultsAndAccessorsRunByNameOnATwoPaneForm) {
   keys({con::K_F5, con::K_ESC});
   EXPECT_TRUE(NFORM(spec()));
   EXPECT_EQ(failures, std::vector<std::string>{});
+}
+
+// The entry fields made without reading, a line of the standard print, the
+// list cleared and the command bar's wait, each by name on the running form.
+TEST_F(FormRoutinesTest, EntryFieldsPrintLinesClearingAndTheBarsWaitByName) {
+  std::vector<std::string> gets, bar;
+  long line_step = 0;
+  std::string list_before, list_after;
+  auto list = [this] {
+    std::string out;
+    for (const std::string& r : rows(5, 9)) out += std::string(xb::rtrim(r.substr(0, std::min<size_t>(r.size(), 41)))) + "|";
+    return out;
+  };
+  auto call = [](const char* name, std::vector<Value> args) {
+    const Value v = xb::routines::call(xb::RoutineName::held(name), xb::Args(args.data(), args.size()));
+    return std::make_pair(v, args);
+  };
+  con().bindings().bind(con::K_F5, xb::make_block([&](xb::Args) {
+    const Value fields = xb::routines::call("GETCARGO");
+    const Value made = call("F_FRMINIGET", {Value(5), Value(2), fields}).first;
+    for (const Value& g : made.items()) {
+      auto f = std::dynamic_pointer_cast<con::GetField>(g.object());
+      gets.push_back(f ? std::to_string(f->row()) + "," + std::to_string(f->col()) + "=" + shown(f->value()) : "?");
+    }
+    line_step = long(call("PRNLINE", {}).first.num_or(0));
+    line_step = long(call("PRNLINE", {}).first.num_or(0)) - line_step;
+    list_before = list();
+    call("F_CZPOL", {});
+    list_after = list();
+    const Value items =
+        call("EWUSTMENU", {Value(1), Value(2), Value::array({Value("Szukaj"), Value("Dalej"), Value("Koniec")})}).first;
+    for (int i = 0; i < 3; ++i) {
+      auto [code, args] = call("EWHANDLEMENU", {items, Value(1), Value(23)});
+      bar.push_back(shown(code) + "@" + shown(args[1]));
+    }
+    return Value();
+  }));
+  // Right and Enter choose "Dalej"; a letter its label; Down a line down.
+  keys({con::K_F5, con::K_RIGHT, con::K_ENTER, 'k', con::K_DOWN, con::K_ESC});
+  EXPECT_TRUE(NFORM(spec()));
+  EXPECT_EQ(gets, (std::vector<std::string>{"5,2=1", "5,8=\"001\""}));
+  EXPECT_EQ(line_step, 1);
+  EXPECT_NE(list_before, std::string(5, '|'));
+  EXPECT_EQ(list_after, std::string(5, '|'));
+  EXPECT_EQ(bar, (std::vector<std::string>{"2@2", "3@3", "12@1"}));
 }
 
 TEST_F(FormRoutinesTest, TheDefaultsAreTheEnginesOwnInTheOperationTable) {

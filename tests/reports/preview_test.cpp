@@ -95,6 +95,31 @@ TEST_F(PreviewTest, PagesMarkersAndWarningsAtBothEnds) {
   EXPECT_TRUE(shows("Następny_ekr Poprzedni_ekr 1-szy Ostatni Szukaj Grupa Zakończ_przeglądanie"));
 }
 
+// The markers by name over the current record: « above when records lie
+// before it, » below while it is a record (not the end of the table), │
+// otherwise.
+TEST_F(PreviewTest, MarkersByNameFollowTheCurrentRecord) {
+  dbf::WorkArea& a = table(30);
+  auto cell = [this](int row) {
+    std::string cp = xb::utf8_to_cp852(rows(row, row).at(0));
+    return cp.size() > 79 ? xb::cp852_to_utf8(cp.substr(79, 1)) : std::string(" ");
+  };
+  struct Case {
+    long record;  // 0: the end of the table
+    const char* top;
+    const char* bottom;
+  } cases[] = {{1, "│", "»"}, {10, "«", "»"}, {30, "«", "»"}, {0, "«", "│"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    ASSERT_TRUE(a.go_to(c.record ? uint32_t(c.record) : 31u).is_ok());
+    r::call("SPR_GR");
+    r::call("SPR_DL");
+    EXPECT_EQ(cell(5), c.top);
+    EXPECT_EQ(cell(22), c.bottom);
+    EXPECT_EQ(a.recno(), c.record ? uint32_t(c.record) : 31u);
+  }
+}
+
 TEST_F(PreviewTest, TenRecordsFitOnOneScreen) {
   table(10);
   preview({K_F10, K_PGDN, K_F10, K_ESC});

@@ -220,6 +220,64 @@ TEST_F(BrowseUiTest, MarkAllStopsAtTheLimitWithoutReadingTheRest) {
   EXPECT_LT(keys_computed, long(kMaxMarks) + 200);
 }
 
+// The layout, the array search and the chooser by name, as a module's
+// own browse calls them.
+TEST_F(BrowseUiTest, LayoutArraySearchAndChooserByName) {
+  numbered(10);
+  // PREPRED (top, left, bottom, right, columns, title, alignment, rows):
+  // the window open with its title and header; {browse rows, search row,
+  // too wide} in the window.
+  std::vector<Value> layout = {Value(2),  Value(10), Value(12), Value(60), columns(),
+                               Value::array({Value(xb::pl("Tytuł")), Value(xb::pl("Nagłówek")), Value("")}),
+                               Value(2), Value(5)};
+  const Value l = xb::routines::call("PREPRED", xb::Args(layout.data(), layout.size()));
+  std::string screen;
+  for (const std::string& r : rows(0, 24)) screen += r + "\n";
+  xb::routines::call("BROWSEEPILOG");
+  ASSERT_TRUE(l.is_array());
+  EXPECT_EQ(l.items()[0].num_or(-1), 2);
+  EXPECT_EQ(l.items()[1].num_or(-1), 7);
+  EXPECT_EQ(l.items()[2].num_or(-1), 8);
+  EXPECT_FALSE(l.items()[3].bool_or(true));
+  EXPECT_NE(screen.find("Tytuł"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Nagłówek"), std::string::npos) << screen;
+  EXPECT_EQ(browse_depth(), 0u);
+
+  // ALOOKFOR (array, element, current row, text): from the current row
+  // down, then from the first.
+  const Value rows_value = Value::array({Value::array({Value("ab")}), Value::array({Value("ac")}),
+                                         Value::array({Value("b")}), Value::array({Value("ab2")})});
+  struct Search {
+    long current;
+    const char* text;
+    long found;
+  } searches[] = {{1, "ab", 1}, {2, "ab", 4}, {4, "ac", 2}, {1, "x", 0}, {3, "a", 4}, {1, "", 1}};
+  for (const Search& c : searches) {
+    SCOPED_TRACE(std::to_string(c.current) + " " + c.text);
+    std::vector<Value> args = {rows_value, Value(1), Value(c.current), Value(c.text)};
+    EXPECT_EQ(xb::routines::call("ALOOKFOR", xb::Args(args.data(), args.size())).num_or(-1), c.found);
+  }
+
+  // CHOSEBROWSE keeps the marks SETCHECK gave for the next run;
+  // MYLISTCHOOSE forgets them after its run.
+  const Value start = Value::array({Value(""), Value(""), Value(1), Value(), Value("")});
+  auto run = [&](const char* name, std::vector<int> k) {
+    keys(k);
+    std::vector<Value> args = {Value(), Value(), Value(), Value(), columns(), start, Value("Wybierz")};
+    std::vector<long> out;
+    const Value marks = xb::routines::call(xb::RoutineName::held(name), xb::Args(args.data(), args.size()));
+    for (const Value& v : marks.items()) out.push_back(long(v.num()));
+    return out;
+  };
+  std::vector<Value> check = {Value::array({Value(3)})};
+  xb::routines::call("SETCHECK", xb::Args(check.data(), check.size()));
+  EXPECT_EQ(run("CHOSEBROWSE", {K_SPACE, K_ENTER}), (std::vector<long>{3, 1}));
+  EXPECT_EQ(run("CHOSEBROWSE", {K_ENTER}), (std::vector<long>{3}));
+  EXPECT_EQ(run("MYLISTCHOOSE", {K_ENTER}), (std::vector<long>{3}));
+  EXPECT_EQ(run("CHOSEBROWSE", {K_ENTER}), (std::vector<long>{}));
+  EXPECT_EQ(run("CHOSEBROWSE", {K_DOWN, K_SPACE, K_ESC}), (std::vector<long>{}));
+}
+
 TEST_F(BrowseUiTest, ChooserShowsMarksAndTheFooter) {
   numbered(10);
   Value start = Value::array({Value(""), Value(""), Value(1), Value(1), Value("")});

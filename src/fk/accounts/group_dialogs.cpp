@@ -142,7 +142,7 @@ std::optional<RangeChoice> POCZ_GR_Z(std::string_view field, std::string_view gr
   };
   static constexpr xb::RoutineName kAccounts = "SZUKKONTO";
   static constexpr xb::RoutineName kTemplateDocs = "TAB_DOW";
-  static constexpr xb::RoutineName kDocs = xb::rn::OBR_DOW;
+  static constexpr xb::RoutineName kDocs = "OBR_DOW";
   static constexpr xb::RoutineName kDictionary = "TAB_SLOW";
   std::optional<Kind> k;
   if (kind == "KONTO") {
@@ -248,6 +248,9 @@ void GETSPRSTK0(Value& fields, int row, int col, Value& levels, int group_width)
 void register_group_dialogs() {
   namespace r = xb::routines;
   using xb::Args;
+  // OBR_DOW: the document look-up of the lower bound of a document range
+  // outside the template mode: every value is accepted as typed.
+  r::define("OBR_DOW", [](Args) { return Value(true); });
   r::define("POCZ_GRUP", [](Args a) { return Value(POCZ_GRUP(xb::str_arg(a, 0), xb::str_arg(a, 1))); });
   r::define("POCZ_GR_Z", [](Args a) {
     const std::optional<RangeChoice> c =

@@ -881,6 +881,20 @@ bool FKA_SET_NK() {
 
 // --- registry -------------------------------------------------------------------------
 
+namespace {
+
+// The cell (set, position), each from 1, of a grid of header codes: a list
+// of sets, each a list of codes; nullptr outside it.
+xb::Value* header_cell(const xb::Value& grid, const xb::Value& set, const xb::Value& position) {
+  const long s = long(set.num_or(0)), p = long(position.num_or(0));
+  if (!grid.is_array() || s < 1 || size_t(s) > grid.items().size()) return nullptr;
+  const xb::Value& row = grid.items()[size_t(s - 1)];
+  if (!row.is_array() || p < 1 || size_t(p) > row.items().size()) return nullptr;
+  return &row.items()[size_t(p - 1)];
+}
+
+}  // namespace
+
 void register_parameter_screens() {
   namespace r = xb::routines;
   using xb::Args;
@@ -917,6 +931,20 @@ void register_parameter_screens() {
   });
   r::define("PODST", [](Args) { return Value(true); });
   r::define("FKA_SET_NK", [](Args) { return Value(FKA_SET_NK()); });
+  // WH_NK(grid, set, position) / OK_NK(grid, set, position, code): a cell of
+  // the 8 x 9 grid of cost-sheet header codes as the cell's entry shows it
+  // (three blanks when empty) / the code left in the cell stored back.
+  r::define("WH_NK", [](Args a) {
+    const Value* cell = header_cell(arg(a, 0), arg(a, 1), arg(a, 2));
+    const std::string code = cell ? std::string(xb::alltrim(cell->str_or())) : std::string();
+    return Value(xb::padr(code, 3));
+  });
+  r::define("OK_NK", [](Args a) {
+    Value* cell = header_cell(arg(a, 0), arg(a, 1), arg(a, 2));
+    if (!cell) return Value(false);
+    *cell = Value(xb::padr(arg(a, 3).str_or(), 3));
+    return Value(true);
+  });
   r::define("DELKR", [](Args) { return Value(double(DELKR())); });
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/widgets/get_field.h"
 #include "dbf/status.h"
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
@@ -68,6 +69,7 @@ struct Engine {
   Pane* cur = &p;
   bool running = false;
   bool refresh = false, std_print = false;
+  int std_lines = 0;  // lines of the standard print running (PRNLINE)
   int present = 0;
   int command = 1;       // MW_K
   int last_command = 1;  // the last real command-bar position
@@ -197,6 +199,12 @@ bool line_up(bool scroll_list);
 
 // Entry and writes (form_writes.cpp).
 void d_get(xb::Args a);
+// F_FRMINIGET: the entry fields of the current pane's displayed fields at
+// record row `row`, each bound to its descriptor's value, without reading.
+std::vector<con::GetPtr> make_gets(int row, const Value& fields);
+// PRNLINE: a line of the standard print: pane P's values loaded, the line
+// counted; answers the lines so far.
+int PRNLINE();
 void d_replace(xb::Args a);
 void d_appe(xb::Args a);
 void d_update(xb::Args a);
@@ -232,6 +240,11 @@ Value labels_value();
 std::vector<BarItem> bar_items(int col, int spacing, const Value& labels, const Value& helps);
 int bar_choice(int row, int col, int spacing, const std::function<Value()>& labels_now, int* last, int current,
                const Value& helps);
+// EWHANDLEMENU: the wait of the bar over items built by EWUSTMENU, drawn
+// on `row`; `highlighted` is the highlighted item's position, in and out.
+// Answers as EWCHOICE (a key callback's label changes are the caller's to
+// show: it builds the items again).
+int EWHANDLEMENU(const Value& items, int row, int* highlighted);
 int choose();
 void reset_labels();
 
