@@ -1,7 +1,7 @@
 // Browses of the toolkit: the current table in a modal window with a
 // key-prefix scope and incremental search (ZEVABROWSE), an array with the
 // caller's key actions (ZEVAABROWSE), the multi-select chooser over the
-// current table (MYLISTCHOOSE) and the small one-column list with marks
+// current table (MYLISTCHOOSE, its run CHOSEBROWSE) and the small one-column list with marks
 // (BROWSER).  All draw through the console's browse widget (con::Browse).
 //
 // Scope: the records of the current work area whose key in the controlling

@@ -193,7 +193,8 @@ TEST_F(FormRoutinesTest, EntryFieldsPrintLinesClearingAndTheBarsWaitByName) {
   std::string list_before, list_after;
   auto list = [this] {
     std::string out;
-    for (const std::string& r : rows(5, 9)) out += std::string(xb::rtrim(r.substr(0, std::min<size_t>(r.size(), 41)))) + "|";
+    for (const std::string& r : rows(5, 9))
+      out += std::string(xb::rtrim(r.substr(0, std::min<size_t>(r.size(), 41)))) + "|";
     return out;
   };
   auto call = [](const char* name, std::vector<Value> args) {
