@@ -46,6 +46,7 @@ void register_json() {
 
 void register_words() {
   define("SLOWNIE", [](Args a) { return Value(SLOWNIE(arg(a, 0))); });
+  define("TRANSFDEC", [](Args a) { return Value(TRANSFDEC(arg(a, 0), xb::str_arg(a, 1), xb::bool_arg(a, 2))); });
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "xbase/ops.h"
 #include "xbase/routines.h"
 #include "xbase/strfun.h"
+#include "xbase/word_wrap.h"
 
 namespace xb {
 namespace {
@@ -301,6 +302,7 @@ void register_builtins() {
     define_types();
     builtin::define_arrays();
     builtin::define_files();
+    define_word_wrap();
   });
 }
 

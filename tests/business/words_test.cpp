@@ -87,5 +87,31 @@ TEST(Slownie, CalledByName) {
   EXPECT_EQ(xb::routines::call("SLOWNIE").str(), "0");
 }
 
+struct DecCase {
+  double number;
+  const char* picture;
+  bool comma;
+  const char* text;
+};
+
+TEST(Transfdec, TableOfPictures) {
+  const std::vector<DecCase> cases = {
+      {1234.5, "999,999.99", true, "  1.234,50"},
+      {1234.5, "999,999.99", false, "  1,234.50"},
+      {0.29, "9999.99", true, "   0,29"},
+      {1234567.89, "999,999,999.99", true, "  1.234.567,89"},
+      {1234, "999,999", true, "  1.234"},
+      {12, "999,999.99", true, "     12,00"},
+      {1234, "99.99", true, "**,**"},
+      {4.35, "9999999999.99", true, "         4,35"},
+  };
+  for (const DecCase& c : cases) {
+    EXPECT_EQ(TRANSFDEC(Value::num(c.number, 0, 2), c.picture, c.comma), c.text) << c.number << " " << c.picture;
+  }
+  register_business();
+  std::vector<Value> args = {Value::num(1234.5, 0, 2), Value("999,999.99"), Value(true)};
+  EXPECT_EQ(xb::routines::call("TRANSFDEC", xb::Args(args.data(), args.size())).str(), "  1.234,50");
+}
+
 }  // namespace
 }  // namespace biz

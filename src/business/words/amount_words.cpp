@@ -112,6 +112,17 @@ std::string SLOWNIE(double amount) {
   return out + "  " + decimals + "/100";
 }
 
+std::string TRANSFDEC(const xb::Value& number, std::string_view picture, bool comma) {
+  std::string out = xb::transform(number, picture);
+  if (!comma) return out;
+  const size_t point = out.find('.');
+  for (char& c : out) {
+    if (c == ',') c = '.';
+  }
+  if (point != std::string::npos) out[point] = ',';
+  return out;
+}
+
 std::string SLOWNIE(const xb::Value& amount) { return amount.is_num() ? SLOWNIE(amount.num()) : std::string("0"); }
 
 }  // namespace biz

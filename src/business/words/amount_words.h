@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "xbase/value.h"
 
@@ -15,5 +16,10 @@ namespace biz {
 // no longer fits the 13 characters the amount is written in) give "0".
 std::string SLOWNIE(const xb::Value& amount);
 std::string SLOWNIE(double amount);
+
+// TRANSFDEC: the number in the picture (TRANSFORM); with `comma` every
+// comma of the result becomes a full stop and the decimal point a comma
+// (1,234.56 becomes 1.234,56).
+std::string TRANSFDEC(const xb::Value& number, std::string_view picture, bool comma);
 
 }  // namespace biz
