@@ -1,6 +1,7 @@
 #include "business/register_business.h"
 
 #include "business/currency/currency.h"
+#include "business/bank/register_bank.h"
 #include "business/json/json.h"
 #include "business/words/amount_words.h"
 #include "xbase/args.h"
@@ -56,6 +57,7 @@ void register_business() {
     register_json();
     register_words();
     register_currency();
+    bank::register_bank();
   });
 }
 

@@ -185,7 +185,9 @@ void SAMBA(const std::string& options) {
   }
   call_if_defined(xb::rn::READTKLAW);
   call_if_defined(xb::rn::CZYT_DEF_KLAW);
-  call_if_defined(xb::rn::ABANKINIT);
+  // The bank dictionary of the business layer; a run without it has none.
+  static const xb::routines::Hook load_bank_dictionary(xb::rn::ABANKINIT, xb::routines::no_answer);
+  load_bank_dictionary();
   call_if_defined("ZMIAINI");
 }
 

@@ -11,6 +11,7 @@
 namespace xb::rn {
 
 // Registered by a layer of this system.
+inline constexpr RoutineName ABANKINIT = "ABANKINIT";
 inline constexpr RoutineName BELL = "BELL";
 inline constexpr RoutineName CHECKMENUPOS = "CHECKMENUPOS";
 inline constexpr RoutineName CHECKMTEWID = "CHECKMTEWID";
@@ -122,7 +123,6 @@ inline constexpr RoutineName ZER_DEF_KLAW = "ZER_DEF_KLAW";
 
 // Routines of parts of the family not built here: a call through
 // call_if_defined is a step that a run without them skips.
-inline constexpr RoutineName ABANKINIT = "ABANKINIT";
 inline constexpr RoutineName EWIDTAB = "EWIDTAB";
 inline constexpr RoutineName GETSYSPREPARE = "GETSYSPREPARE";
 inline constexpr RoutineName HITTEST = "HITTEST";
