@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "business/bank/bank_dictionary.h"
+#include "business/bank/bank_editor.h"
 #include "business/bank/export.h"
 #include "business/bank/messages.h"
 #include "business/bank/transfer.h"
@@ -59,6 +60,7 @@ void define_dictionary() {
   });
   define("ABANKREMOVE", [](Args a) { return ABANKREMOVE(xb::str_arg(a, 0)); });
   define("ABANKWRITE", [](Args) { return Value(ABANKWRITE()); });
+  define("ABANKEWID", [](Args) { return Value(ABANKEWID()); });
   define("ISCONVER", [](Args a) { return Value(ISCONVER(arg(a, 0))); });
 }
 
