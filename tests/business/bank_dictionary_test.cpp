@@ -9,6 +9,7 @@
 #include "business/bank/bank_dictionary.h"
 #include "business/bank/standards.h"
 #include "business/register_business.h"
+#include "business/bank_install.h"
 #include "common/processes.h"
 #include "common/temp_dir.h"
 #include "platform/fault_fs.h"
@@ -26,28 +27,15 @@ using xb::Value;
 // An installation in a temporary folder, with \QZ\INSTAL.
 class BankDictionary : public ::testing::Test {
  protected:
-  void SetUp() override {
-    old_root_ = plat::install_root();
-    plat::set_install_root(dir_.path());
-    std::filesystem::create_directories(dir_.path() + "/QZ/INSTAL");
-  }
-  void TearDown() override { plat::set_install_root(old_root_); }
-
-  std::string file() const { return dir_.path() + "/QZ/INSTAL/STDBANK.CFG"; }
-  void put_file(const std::string& bytes) const { std::ofstream(file(), std::ios::binary) << bytes; }
-  std::string file_bytes() const {
-    std::ifstream in(file(), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string file() const { return install_.file(); }
+  void put_file(const std::string& bytes) const { install_.put_file(bytes); }
+  std::string file_bytes() const { return install_.file_bytes(); }
   static Value pair(const char* bank, const char* name, const char* folder) {
     return Value::array({Value(bank), Value::array({Value(name), Value(folder)})});
   }
   static Value placeholder() { return Value::array({pair("Bez   ", "konwersji", "")}); }
 
-  zv_test::TempDir dir_{"zv_bank"};
-  std::string old_root_;
+  testing::BankInstall install_{"zv_bank"};
 };
 
 TEST_F(BankDictionary, LoadsEveryFormOfTheFile) {

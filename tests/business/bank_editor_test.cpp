@@ -9,7 +9,7 @@
 
 #include "business/bank/bank_dictionary.h"
 #include "business/bank/bank_editor.h"
-#include "common/temp_dir.h"
+#include "business/bank_install.h"
 #include "platform/paths.h"
 #include "session/users.h"
 #include "ui/ui_fixture.h"
@@ -23,33 +23,18 @@ using xb::Value;
 
 class BankEditor : public ui::testing::UiTest {
  protected:
-  BankEditor() {
-    old_root_ = plat::install_root();
-    plat::set_install_root(dir_.path());
-    std::filesystem::create_directories(dir_.path() + "/QZ/INSTAL");
-    rights('4');
-  }
-  ~BankEditor() override {
-    plat::set_install_root(old_root_);
-    session::H_SETGET(session::initial_user_record());
-  }
+  BankEditor() { rights('4'); }
+  ~BankEditor() override { session::H_SETGET(session::initial_user_record()); }
   static void rights(char level) {
     Value user = session::initial_user_record();
     user.items()[4] = Value(std::string(25, level));
     session::H_SETGET(user);
     session::USER_SYSTEM(1);
   }
-  std::string file() const { return dir_.path() + "/QZ/INSTAL/STDBANK.CFG"; }
-  void put_file(const std::string& bytes) const { std::ofstream(file(), std::ios::binary) << bytes; }
-  std::string file_bytes() const {
-    std::ifstream in(file(), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  void put_file(const std::string& bytes) const { install_.put_file(bytes); }
+  std::string file_bytes() const { return install_.file_bytes(); }
 
-  zv_test::TempDir dir_{"zv_bank_editor"};
-  std::string old_root_;
+  testing::BankInstall install_{"zv_bank_editor"};
 };
 
 TEST_F(BankEditor, InsAssignsAStandardAndEnterWritesTheFile) {

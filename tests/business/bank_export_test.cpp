@@ -11,7 +11,7 @@
 #include "business/bank/standards.h"
 #include "business/bank/transfer.h"
 #include "business/register_business.h"
-#include "common/temp_dir.h"
+#include "business/bank_install.h"
 #include "platform/paths.h"
 #include "ui/ui_fixture.h"
 #include "xbase/args.h"
@@ -60,15 +60,9 @@ std::vector<std::vector<int>> ids(const std::vector<Value>& runs) {
 
 class BankExport : public ui::testing::UiTest {
  protected:
-  BankExport() {
-    old_root_ = plat::install_root();
-    plat::set_install_root(dir_.path());
-    std::filesystem::create_directories(dir_.path() + "/QZ/INSTAL");
-    ABANKINIT();
-  }
+  BankExport() { ABANKINIT(); }
   ~BankExport() override {
     for (const char* w : {"PRZELMTC", "PRZELZORBA", "PNETBANK"}) register_bank_writer(w, nullptr);
-    plat::set_install_root(old_root_);
   }
   // A writer that notes what it got and answers `outcome` with its count.
   void writer(const char* name, WriteOutcome outcome) {
@@ -78,8 +72,7 @@ class BankExport : public ui::testing::UiTest {
     });
   }
 
-  zv_test::TempDir dir_{"zv_bank_export"};
-  std::string old_root_;
+  testing::BankInstall install_{"zv_bank_export"};
   std::vector<std::string> calls_;
 };
 

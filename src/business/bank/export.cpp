@@ -29,16 +29,6 @@ std::vector<Value> runs_by(const Value& transfers, bool recipient_bank) {
   return runs;
 }
 
-std::string squeezed(std::string_view s) {
-  std::string out;
-  for (char c : s) {
-    if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
-    out += c;
-  }
-  while (!out.empty() && out.back() == ' ') out.pop_back();
-  return out;
-}
-
 const char* why(const UnwrittenRun& u) {
   if (u.no_standard) return "brak standardu";
   switch (u.outcome) {

@@ -6,6 +6,7 @@
 #include "business/bank/bank_editor.h"
 #include "business/bank/export.h"
 #include "business/bank/messages.h"
+#include "business/bank/print.h"
 #include "business/bank/transfer.h"
 #include "xbase/args.h"
 #include "xbase/routines.h"
@@ -67,6 +68,21 @@ void define_dictionary() {
 void define_transfers() {
   using xb::routines::define;
   define("PRZEKSPORT", [](Args a) { return Value(PRZEKSPORT(arg(a, 0), xb::int_arg(a, 1), arg(a, 2))); });
+  // PRZZAPIS (transfers, mode, picture, words, comma, second, attach, order).
+  define("PRZZAPIS", [](Args a) {
+    PrintRequest r;
+    r.mode = xb::int_arg(a, 1);
+    r.form.picture = xb::str_arg(a, 2);
+    r.form.words = xb::bool_arg(a, 3, true);
+    r.form.comma = xb::bool_arg(a, 4);
+    r.form.second = xb::bool_arg(a, 5, true);
+    r.attach = arg(a, 6);
+    return Value(PRZZAPIS(arg(a, 0), r, arg(a, 7)));
+  });
+  define("PRZDRUKZAL", [](Args a) {
+    PRZDRUKZAL(arg(a, 0), xb::str_arg(a, 1), xb::bool_arg(a, 2), arg(a, 3));
+    return Value();
+  });
   define("PRZODCZYT", [](Args) { return Value::array(); });
   define("PREPSERIAL", [](Args a) {
     if (!a.empty()) PREPSERIAL(a[0]);

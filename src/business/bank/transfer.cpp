@@ -31,6 +31,16 @@ std::string bank_number(std::string_view account) {
   return std::string();
 }
 
+std::string squeezed(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
+    out += c;
+  }
+  if (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
 long long grosze(double amount) {
   int64_t scaled = 0;
   if (!xb::decimal_scaled(amount, 2, &scaled) || scaled >= 1000000000000000000LL / 100 ||

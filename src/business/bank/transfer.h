@@ -54,6 +54,9 @@ double number_element(const xb::Value& rec, int n);
 // it has fewer (such an account belongs to no bank of the dictionary).
 std::string bank_number(std::string_view account);
 
+// A text trimmed, its runs of blanks reduced to one.
+std::string squeezed(std::string_view s);
+
 // An amount in grosze: the amount times 100 rounded half away from zero
 // (0.29 gives 29, 1.15 gives 115), never truncated; 0 for what is not a
 // finite amount below 10^16.
