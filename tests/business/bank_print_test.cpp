@@ -14,7 +14,9 @@
 #include "business/bank/standards.h"
 #include "business/bank/transfer.h"
 #include "platform/paths.h"
+#include "reports/forms.h"
 #include "reports/printer.h"
+#include "frame/mem_file.h"
 #include "reports/report_fixture.h"
 #include "xbase/cp852.h"
 #include "xbase/memvar.h"
@@ -159,6 +161,39 @@ TEST_F(BankPrint, TheEntryOffersTheExportAndAnswersItsOutcome) {
   EXPECT_EQ(runs, (std::vector<std::string>{"Odbiorca 4", "Odbiorca 1"}));
   register_bank_writer("PRZELMTC", nullptr);
   register_bank_writer("PRZELZORBA", nullptr);
+}
+
+// A fill-in form reads the print variables of the transfer; its expressions
+// come from a shared file and compile in the restricted mode: a function
+// outside it prints as its text and does nothing.
+TEST_F(BankPrint, AFillInFormReadsThePrintVariables) {
+  const std::string fields = std::string("NAZWAO\x01KWOTA\x01TYTULEM\x01" "FERASE(\"KEEP.TXT\")\x01");
+  const std::vector<frame::MemRecord> recs = {
+      {"F_ZMMAX", Value("4")}, {"F_ZM", Value(fields)}, {"F_PI", Value("\x01" "9999.99\x01\x01\x01")},
+      {"F_WI", Value("001002003004")}, {"F_KO", Value("001001001001")}, {"F_DR", Value(std::string(12, ' '))}};
+  dbf::test::write_bytes(dir_.file("{PRZ1.mem"), frame::encode_mem(recs));
+  const std::string table = dir_.file("{PRZ1.DBF");
+  const std::vector<dbf::FieldDef> defs = {{"LINIA", 'C', 40, 0}, {"NRLINII", 'N', 3, 0}, {"ZNAKI", 'C', 42, 0}};
+  ASSERT_TRUE(dbf::Table::create(table, defs).is_ok());
+  ASSERT_TRUE(areas_.use(20, table, "", dbf::OpenMode{false, false}).is_ok());
+  for (int n = 1; n <= 4; ++n) {
+    ASSERT_TRUE(areas_.area(20)->append_blank().is_ok());
+    ASSERT_TRUE(areas_.area(20)->put("NRLINII", Value(n)).is_ok());
+  }
+  ASSERT_TRUE(areas_.close(20).is_ok());
+  dbf::test::write_bytes(dir_.file("KEEP.TXT"), "x");
+  xb::memvar::PrivateFrame privates;
+  Value t = transfer("1090", "Bank X", "Jan Kowalski", 12.5);
+  t.items()[kRecipientName - 1] = Value(xb::padr("Jan Kowalski", 120));  // four lines of 30
+  t.items()[kRecipientAddress - 1] = Value("Polna 1");
+  set_form_variables(t);
+  const std::vector<std::string> lines = rpt::GETDEFHEADER(dir_.file("PRZ1"));
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(xb::rtrim(lines[0]), "Jan Kowalski Polna 1");
+  EXPECT_EQ(xb::rtrim(lines[1]), "  12.50");
+  EXPECT_EQ(xb::rtrim(lines[2]), pl("Zapłata"));
+  EXPECT_EQ(xb::rtrim(lines[3]), "FERASE(\"KEEP.TXT\")");
+  EXPECT_TRUE(exists("KEEP.TXT"));
 }
 
 TEST(BankFormVariables, NamesAreCutAtTheirLastBlankBeforePosition54) {

@@ -15,6 +15,7 @@
 #include "ui/dropdown.h"
 #include "ui/get_ext.h"
 #include "xbase/cp852.h"
+#include "xbase/memvar.h"
 #include "xbase/strfun.h"
 
 namespace biz::bank {
@@ -115,6 +116,9 @@ bool ABANKEWID() {
   ABANKINIT();
   Value rows = Value::array();
   fill_rows(rows);
+  // The browsed rows are the variable ADOK for the key actions' blocks.
+  xb::memvar::PrivateFrame privates;
+  xb::memvar::make_private("ADOK") = rows;
   const xb::ArrayPtr held = rows.arr();
   const auto bank_of = [held](long row) {
     return row >= 1 && size_t(row) <= held->items.size() ? held->items[size_t(row) - 1].items()[0].str_or()
