@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "console/terminal_backend.h"
 #include "fk/shell/register_all.h"
+#include "platform/net/net.h"
 #include "session/error_system.h"
 #include "xbase/cp852.h"
 
@@ -22,6 +23,8 @@ int run_on_terminal(const char* name, const std::function<void()>& program, cons
   }
   int code = 0;
   std::string warning;
+  // The network layer's library, started once for the run.
+  plat::net::Library network;
   {
     con::Console console(std::move(backend));
     con::set_active_console(&console);
