@@ -4,6 +4,7 @@
 #include "business/bank/register_bank.h"
 #include "business/json/json.h"
 #include "business/words/amount_words.h"
+#include "business/mail/register_mail.h"
 #include "xbase/args.h"
 #include "xbase/routines.h"
 
@@ -58,6 +59,7 @@ void register_business() {
     register_words();
     register_currency();
     bank::register_bank();
+    register_mail();
   });
 }
 

@@ -235,14 +235,12 @@ void register_frame_setup() {
     FPRNVIEWPRN();
     return Value();
   });
-  // A run without the mail service: the key says so.
-  if (!r::exists("ZEVASENDMAIL")) {
-    xb::Routine* mail = r::define("ZEVASENDMAIL", [](Args) {
-      xb::routines::alert(xb::pl("Ta funkcja nie jest jeszcze dostępna."));
-      return Value(false);
-    });
-    mail->hook = true;
-  }
+  // The mail service of the business layer: its settings read after the
+  // login, its settings dialog in the launcher's menu and its compose
+  // dialog on Alt+S.  A run without it has no mail: nothing is sent.
+  r::define_hook("READMAILPARAMS");
+  r::define_hook("ZEVAPARSMAIL");
+  r::define_hook("ZEVASENDMAIL", Value(false));
 }
 
 }  // namespace session

@@ -120,6 +120,10 @@ inline constexpr RoutineName W_FORM1 = "W_FORM1";
 inline constexpr RoutineName ZAPRZ = "ZAPRZ";
 inline constexpr RoutineName W_FORM = "W_FORM";
 inline constexpr RoutineName ZER_DEF_KLAW = "ZER_DEF_KLAW";
+// The mail service (business layer), declared as hooks by the frame set-up.
+inline constexpr RoutineName READMAILPARAMS = "READMAILPARAMS";
+inline constexpr RoutineName ZEVAPARSMAIL = "ZEVAPARSMAIL";
+inline constexpr RoutineName ZEVASENDMAIL = "ZEVASENDMAIL";
 
 // Routines of parts of the family not built here: a call through
 // call_if_defined is a step that a run without them skips.
@@ -133,13 +137,11 @@ inline constexpr RoutineName MOUSEINESC = "MOUSEINESC";
 inline constexpr RoutineName MOUSEINUP = "MOUSEINUP";
 inline constexpr RoutineName PRNSNUMBER = "PRNSNUMBER";
 inline constexpr RoutineName PROGSUMA = "PROGSUMA";
-inline constexpr RoutineName READMAILPARAMS = "READMAILPARAMS";
 inline constexpr RoutineName ROB_STRUKT = "ROB_STRUKT";
 inline constexpr RoutineName SCOPEHOME = "SCOPEHOME";
 inline constexpr RoutineName SETMODE = "SETMODE";
 inline constexpr RoutineName WINPRNSETPARAM = "WINPRNSETPARAM";
 inline constexpr RoutineName ZAPL_REK = "ZAPL_REK";
-inline constexpr RoutineName ZEVAPARSMAIL = "ZEVAPARSMAIL";
 inline constexpr RoutineName ZGAS_REK = "ZGAS_REK";
 
 }  // namespace xb::rn
