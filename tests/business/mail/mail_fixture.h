@@ -92,9 +92,11 @@ inline const std::string& certificates() {
   return dir.path();
 }
 
-class MailTest : public ::testing::Test {
- protected:
-  void SetUp() override {
+// A temporary installation with the user JAN logged in and the mail
+// settings loaded; the installation root is put back when it goes.
+class MailInstallation {
+ public:
+  MailInstallation() {
     frame::register_frame_values();
     old_root_ = plat::install_root();
     plat::set_install_root(dir_.path());
@@ -102,10 +104,6 @@ class MailTest : public ::testing::Test {
     std::filesystem::create_directories(dir_.file("QZ/INSTAL"));
     std::filesystem::create_directories(dir_.file("out"));
     xb::routines::define_hook("SETDRVRPAR");
-    xb::routines::define("MYALERT", [this](xb::Args a) {
-      alerts_.push_back(xb::arg(a, 0).str_or());
-      return xb::Value(1);
-    });
     frame::INITDEFPRMS();
     xb::Value user = session::initial_user_record();
     user.items()[1] = xb::Value("JAN");
@@ -115,11 +113,16 @@ class MailTest : public ::testing::Test {
     SETSENDTO(xb::Value(""));
     SETSUBJECT(xb::Value(""));
   }
-  void TearDown() override {
+  ~MailInstallation() {
     plat::set_install_root(old_root_);
     plat::registry::set_folder({});
   }
+  MailInstallation(const MailInstallation&) = delete;
+  MailInstallation& operator=(const MailInstallation&) = delete;
+
   std::string instal(const std::string& name) const { return dir_.file("QZ/INSTAL/" + name); }
+  std::string file(const std::string& name) const { return dir_.file(name); }
+  const std::string& path() const { return dir_.path(); }
   // A system parameter of the installation set for the run.
   static void set_system(const char* name, const char* type, const xb::Value& v) {
     (void)frame::system_parameter(name, "0", type, v);
@@ -140,8 +143,27 @@ class MailTest : public ::testing::Test {
     set_system("NETTIMEOUT", "N", xb::Value(20));
   }
 
+ private:
   zv_test::TempDir dir_;
   std::string old_root_;
+};
+
+class MailTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    xb::routines::define("MYALERT", [this](xb::Args a) {
+      alerts_.push_back(xb::arg(a, 0).str_or());
+      return xb::Value(1);
+    });
+  }
+  std::string instal(const std::string& name) const { return inst_.instal(name); }
+  static void set_system(const char* name, const char* type, const xb::Value& v) {
+    MailInstallation::set_system(name, type, v);
+  }
+  void use_server(int port, const std::string& password_cp852 = "haslo") { inst_.use_server(port, password_cp852); }
+
+  MailInstallation inst_;
+  MailInstallation& dir_ = inst_;  // its folder: file(), path()
   std::vector<std::string> alerts_;
 };
 
