@@ -136,7 +136,8 @@ bool write_demo_menu(const std::string& root, std::string* error) {
   std::string script;
   for (const char* line : {"# Menu programu Win ZEVA (demo)", "POSITION;3;2", "OFFSET;1;10",
                            "SUBMENU;Finanse i księgowość;F;4;", "ACTION;Narzędzie FK;N;4;", "\\QZ\\FK;zevafk;T;F;F",
-                           "END", "FUNCTION;;;MODULY", "FUNCTION;;;MSGS", "FUNCTION;;;REJESTR", "FUNCTION;;;USER",
+                           "END", "FUNCTION;;;MODULY", "FUNCTION;;;MSGS", "FUNCTION;;;REJESTR", "FUNCTION;;;POCZTA",
+                           "FUNCTION;;;USER",
                            "FUNCTION;;;DEFUSER", "FUNCTION;;;ENDMENU"})
     script += xb::pl(line) + "\r\n";
   std::unique_ptr<plat::File> f;

@@ -123,8 +123,7 @@ BGetPtr button(int row, int col, const std::string& label, int kind, std::functi
 BGetPtr radio(int row, int col, const std::string& prompt, int value, std::shared_ptr<int> priority) {
   BGetPtr g = button(row, col, "", ui::kRadio, [value, priority] {
     *priority = value;
-    if (con::has_active_console())
-      for (const con::GetPtr& f : ui::read_fields()) f->display(con::active_console());
+    show_fields_again();
   }, xb::make_block([value, priority](xb::Args) { return Value(*priority == value ? "(*)" : "( )"); }));
   ui::ext_slot(*g, ui::kPrompt, Value(prompt));
   return g;
@@ -138,19 +137,23 @@ struct Composed {
 // The dialog "Przygotowanie wiadomości"; false on Esc.
 bool compose(Composed& m) {
   std::vector<BGetPtr> f;
-  f.push_back(entry(m.to, 0, "Adresat: ", "@S60"));
+  f.push_back(entry(m.to, 0, "Adresat: ", "@S54"));
   if (session::SETDRVRPAR(Value(1)).num_or(0) > 0 && session::SETDRVRPAR(Value(4)).num_or(0) > 0)
-    f.push_back(button(0, 70, xb::pl("Wybór"), ui::kPushButton, [&m] { choose_recipients(m.to); }));
-  f.push_back(entry(m.subject, 1, "  Temat: ", "@S60"));
-  f.push_back(entry(m.body, 2, xb::pl("  Treść: "), "@S60"));
-  f.push_back(button(2, 70, xb::pl("Więcej"), ui::kPushButton, [&m] {
+    f.push_back(button(0, 64, xb::pl("Wybór"), ui::kPushButton, [&m] {
+      choose_recipients(m.to);
+      show_fields_again();
+    }));
+  f.push_back(entry(m.subject, 1, "  Temat: ", "@S54"));
+  f.push_back(entry(m.body, 2, xb::pl("  Treść: "), "@S54"));
+  f.push_back(button(2, 64, xb::pl("Więcej"), ui::kPushButton, [&m] {
     std::string t = m.body.str_or();
     if (MOREBODY(t)) m.body = Value(xb::padr(t, std::max<long>(60, long(t.size()))));
+    show_fields_again();
   }));
-  f.push_back(radio(3, 9, xb::pl("Ważność: "), 3, m.priority));
-  f.push_back(ui::static_text(3, 13, " Normalna"));
-  f.push_back(radio(3, 23, "", 1, m.priority));
-  f.push_back(ui::static_text(3, 27, " Wysoka"));
+  f.push_back(radio(3, 0, xb::pl("Ważność: "), 3, m.priority));
+  f.push_back(ui::static_text(3, 12, " Normalna"));
+  f.push_back(radio(3, 22, "", 1, m.priority));
+  f.push_back(ui::static_text(3, 25, " Wysoka"));
   return session::run_dialog(xb::pl("Przygotowanie wiadomości"), std::move(f), 3, 30);
 }
 
@@ -198,7 +201,8 @@ std::vector<std::string> GETFILETOSEND() {
   std::vector<std::string> files;
   ui::FileDialogSpec spec;
   spec.title = xb::pl("Wybór załączników do wysyłki");
-  spec.filters = {{"Wszystkie pliki", "*.*"}, {"Wydruki", "*.prn"}, {"Pliki tekstowe", "*.txt"}, {"Pliki PDF", "*.pdf"}};
+  spec.filters = {
+      {"Wszystkie pliki", "*.*"}, {"Wydruki", "*.prn"}, {"Pliki tekstowe", "*.txt"}, {"Pliki PDF", "*.pdf"}};
   spec.flags = ui::kFileMustExist;
   spec.folder = std::string(xb::alltrim(mail_text(7)));
   for (;;) {

@@ -17,6 +17,7 @@
 #include "ui/dialog_controls.h"
 #include "ui/dialog_window.h"
 #include "ui/get_ext.h"
+#include "ui/read_modal.h"
 #include "xbase/cp852.h"
 #include "xbase/strfun.h"
 
@@ -94,6 +95,11 @@ void ask_password(std::string& password) {
 
 }  // namespace
 
+void show_fields_again() {
+  if (!con::has_active_console()) return;
+  for (const con::GetPtr& g : ui::read_fields()) g->display(con::active_console());
+}
+
 std::string starting_body() {
   std::string body = mail_text(10);
   auto replace = [&body](const std::string& from, const std::string& to) {
@@ -154,6 +160,7 @@ bool ZEVAPARSMAIL() {
   f.push_back(button(8, 64, xb::pl("Więcej"), [&body] {
     std::string t = body.str_or();
     if (MOREBODY(t)) body = Value(xb::padr(t, std::max<long>(255, long(t.size()))));
+    show_fields_again();
   }));
   f.push_back(ui::static_text(9, 0, xb::pl("%f1...%f3 - nazwa firmy; %n - nazwisko użytkownika")));
   if (!session::run_dialog(xb::pl("Obsługa poczty"), std::move(f), 9, 30)) return false;

@@ -139,8 +139,9 @@ SendOutcome send_mail(const SendRequest& r) {
   q.port = mail_port();
   q.implicit_tls = plat::net::smtp_implicit_tls(q.port);
   q.require_tls = mail_requires_tls();
-  q.user = m.from;
+  // No password kept: no login (a server that wants one refuses the mail).
   q.password = plat::cp852_to_utf8(unscramble_password(mail_text(4)));
+  if (!q.password.empty()) q.user = m.from;
   q.from = m.from;
   q.recipients = envelope;
   q.message = build_message(m);

@@ -9,6 +9,9 @@
 // empty.  With the copy option the sender is added to the envelope (not to
 // the To header) once the list is not empty.
 //
+// Login: the sender's address with the password of element 4 sent as
+// UTF-8; with no password kept there is no login.
+//
 // Log (element 5): appended to the installation's mail log (MAILLOG),
 // created readable by owner and group only; it holds the transcript with
 // the login masked (plat::net::SecretMask), never the password.

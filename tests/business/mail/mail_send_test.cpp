@@ -83,6 +83,14 @@ TEST_F(MailSend, LogHoldsTheTranscriptWithoutTheLoginAndOnlyForOwnerAndGroup) {
   EXPECT_EQ(mode_of(instal("ZEVAMAIL.LOG")) & 07, 0u);
 }
 
+TEST_F(MailSend, NoPasswordKeptMeansNoLogin) {
+  MailServer server(dir_.file("srv"), tls(1));
+  use_server(server.port(), "");
+  ASSERT_TRUE(send_mail({"a@example.com", "Temat", "Tekst", 3, {file(dir_.file("out"), "a.txt", "x")}}).sent);
+  EXPECT_EQ(server.logins(), "");
+  EXPECT_TRUE(server.received(1));
+}
+
 TEST_F(MailSend, PlainLoginOverTlsFromTheFirstByte) {
   MailServer server(dir_.file("srv"), {"--smtps", certificates() + "/server1.pem", certificates() + "/server1.key",
                                        "--auth", "PLAIN", "--require-auth"});

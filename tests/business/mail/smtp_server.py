@@ -16,7 +16,8 @@ python3-aiosmtpd), or the certificates it uses.
       --deny-login         answer every login 535
       --reject-rcpt        answer 550 to recipients containing "reject"
       --silent             accept connections and never answer
-The server ends on SIGTERM or after 120 seconds.
+      --lifetime SECONDS   end after this long (default 120)
+The server ends on SIGTERM or when its lifetime is over.
 """
 import asyncio
 import os
@@ -43,6 +44,10 @@ def certs(folder):
             "-out", f"server{n}.csr")
         run("x509", "-req", "-in", f"server{n}.csr", "-CA", f"ca{n}.pem", "-CAkey", f"ca{n}.key",
             "-CAcreateserial", "-days", "2", "-extfile", ext, "-out", f"server{n}.pem")
+
+
+def lifetime(opts):
+    return int(opts[opts.index("--lifetime") + 1]) if "--lifetime" in opts else 120
 
 
 def silent(portfile):
@@ -119,7 +124,7 @@ def serve(portfile, outdir, opts):
         f.write(str(port))
     os.rename(portfile + ".tmp", portfile)
     loop.add_signal_handler(signal.SIGTERM, loop.stop)
-    loop.call_later(120, loop.stop)
+    loop.call_later(lifetime(opts), loop.stop)
     loop.run_forever()
 
 
