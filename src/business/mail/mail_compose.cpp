@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "business/mail/alt_s_guard.h"
+#include "business/mail/mail_controls.h"
 #include "business/mail/mail_dialogs.h"
 #include "business/mail/mail_params.h"
 #include "business/mail/mail_send.h"
@@ -96,35 +97,15 @@ void choose_recipients(Value& to) {
   if (previous > 0) areas->select_number(previous);
 }
 
-BGetPtr entry(Value& place, int row, const std::string& prompt, const char* picture) {
-  ui::AlertGetSpec s;
-  s.binding = con::ref_binding(place);
-  s.name = "MAIL";
-  s.picture = picture;
-  s.prompt = prompt;
-  s.row = row;
-  return ui::ALERTGET(s);
-}
-
-BGetPtr button(int row, int col, const std::string& label, int kind, std::function<void()> action,
-               xb::BlockPtr label_block = {}) {
-  ui::ButtonSpec s;
-  s.row = row;
-  s.col = col;
-  s.kind = kind;
-  s.label = label_block ? Value(label_block) : Value(label);
-  s.action = xb::make_block([action = std::move(action)](xb::Args) {
-    action();
-    return Value();
-  });
-  return ui::BUTTONNEW(s);
-}
-
 BGetPtr radio(int row, int col, const std::string& prompt, int value, std::shared_ptr<int> priority) {
-  BGetPtr g = button(row, col, "", ui::kRadio, [value, priority] {
-    *priority = value;
-    show_fields_again();
-  }, xb::make_block([value, priority](xb::Args) { return Value(*priority == value ? "(*)" : "( )"); }));
+  auto shown = xb::make_block([value, priority](xb::Args) { return Value(*priority == value ? "(*)" : "( )"); });
+  BGetPtr g = mail_button(
+      row, col, "",
+      [value, priority] {
+        *priority = value;
+        show_fields_again();
+      },
+      {}, ui::kRadio, shown);
   ui::ext_slot(*g, ui::kPrompt, Value(prompt));
   return g;
 }
@@ -137,15 +118,15 @@ struct Composed {
 // The dialog "Przygotowanie wiadomości"; false on Esc.
 bool compose(Composed& m) {
   std::vector<BGetPtr> f;
-  f.push_back(entry(m.to, 0, "Adresat: ", "@S54"));
+  f.push_back(mail_entry(m.to, 0, 0, "Adresat: ", "@S54"));
   if (session::SETDRVRPAR(Value(1)).num_or(0) > 0 && session::SETDRVRPAR(Value(4)).num_or(0) > 0)
-    f.push_back(button(0, 64, xb::pl("Wybór"), ui::kPushButton, [&m] {
+    f.push_back(mail_button(0, 64, xb::pl("Wybór"), [&m] {
       choose_recipients(m.to);
       show_fields_again();
     }));
-  f.push_back(entry(m.subject, 1, "  Temat: ", "@S54"));
-  f.push_back(entry(m.body, 2, xb::pl("  Treść: "), "@S54"));
-  f.push_back(button(2, 64, xb::pl("Więcej"), ui::kPushButton, [&m] {
+  f.push_back(mail_entry(m.subject, 1, 0, "  Temat: ", "@S54"));
+  f.push_back(mail_entry(m.body, 2, 0, xb::pl("  Treść: "), "@S54"));
+  f.push_back(mail_button(2, 64, xb::pl("Więcej"), [&m] {
     std::string t = m.body.str_or();
     if (MOREBODY(t)) m.body = Value(xb::padr(t, std::max<long>(60, long(t.size()))));
     show_fields_again();

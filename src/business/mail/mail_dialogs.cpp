@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "business/mail/alt_s_guard.h"
+#include "business/mail/mail_controls.h"
 #include "business/mail/mail_params.h"
 #include "console/console.h"
 #include "console/keys.h"
@@ -17,7 +18,6 @@
 #include "ui/dialog_controls.h"
 #include "ui/dialog_window.h"
 #include "ui/get_ext.h"
-#include "ui/read_modal.h"
 #include "xbase/cp852.h"
 #include "xbase/strfun.h"
 
@@ -29,34 +29,6 @@ using xb::Value;
 
 xb::BlockPtr when(std::function<bool()> f) {
   return xb::make_block([f = std::move(f)](xb::Args) { return Value(f()); });
-}
-
-BGetPtr entry(Value& place, int row, int col, const std::string& prompt, const char* picture,
-              xb::BlockPtr valid = {}, xb::BlockPtr pre = {}) {
-  ui::AlertGetSpec s;
-  s.binding = con::ref_binding(place);
-  s.name = "MAIL";
-  s.picture = picture;
-  s.prompt = prompt;
-  s.row = row;
-  s.col = col;
-  s.valid = std::move(valid);
-  s.when = std::move(pre);
-  return ui::ALERTGET(s);
-}
-
-BGetPtr button(int row, int col, const std::string& label, std::function<void()> action,
-               xb::BlockPtr pre = {}) {
-  ui::ButtonSpec s;
-  s.row = row;
-  s.col = col;
-  s.label = Value(label);
-  s.action = xb::make_block([action = std::move(action)](xb::Args) {
-    action();
-    return Value();
-  });
-  s.when = std::move(pre);
-  return ui::BUTTONNEW(s);
 }
 
 // Not empty while `active` holds (the fields are entered only then).
@@ -94,11 +66,6 @@ void ask_password(std::string& password) {
 }
 
 }  // namespace
-
-void show_fields_again() {
-  if (!con::has_active_console()) return;
-  for (const con::GetPtr& g : ui::read_fields()) g->display(con::active_console());
-}
 
 std::string starting_body() {
   std::string body = mail_text(10);
@@ -148,16 +115,18 @@ bool ZEVAPARSMAIL() {
   std::string more_body;
   std::vector<BGetPtr> f;
   f.push_back(session::check_box(0, 0, "MAIL", xb::pl("        Obsługa poczty aktywna: "), active));
-  f.push_back(entry(server, 1, 0, xb::pl("     Serwer poczty wychodzącej: "), "@S30", not_empty_when(active), on));
-  f.push_back(button(1, 64, xb::pl("Hasło"), [&password] { ask_password(password); }, on));
-  f.push_back(entry(sender, 2, 0, "                 Adres nadawcy: ", "@S40", not_empty_when(active), on));
+  f.push_back(
+      mail_entry(server, 1, 0, xb::pl("     Serwer poczty wychodzącej: "), "@S30", not_empty_when(active), on));
+  f.push_back(mail_button(1, 64, xb::pl("Hasło"), [&password] { ask_password(password); }, on));
+  f.push_back(mail_entry(sender, 2, 0, "                 Adres nadawcy: ", "@S40", not_empty_when(active), on));
   f.push_back(session::check_box(3, 0, "MAIL", "       Kopia poczty do nadawcy: ", copy, on));
   f.push_back(session::check_box(4, 0, "MAIL", xb::pl("Zapis historii wysyłki do logu: "), log, on));
-  f.push_back(entry(port, 5, 0, "                   Numer portu: ", "99999", port_in_range(), on));
-  f.push_back(entry(folder, 6, 0, xb::pl("      Folder plików do wysyłki: "), "@S40", not_empty_when(active), on));
+  f.push_back(mail_entry(port, 5, 0, "                   Numer portu: ", "99999", port_in_range(), on));
+  f.push_back(
+      mail_entry(folder, 6, 0, xb::pl("      Folder plików do wysyłki: "), "@S40", not_empty_when(active), on));
   f.push_back(session::check_box(7, 0, "MAIL", xb::pl("  Kasowanie plików po wysłaniu: "), erase));
-  f.push_back(entry(body, 8, 0, xb::pl("                         Treść: "), "@S30"));
-  f.push_back(button(8, 64, xb::pl("Więcej"), [&body] {
+  f.push_back(mail_entry(body, 8, 0, xb::pl("                         Treść: "), "@S30"));
+  f.push_back(mail_button(8, 64, xb::pl("Więcej"), [&body] {
     std::string t = body.str_or();
     if (MOREBODY(t)) body = Value(xb::padr(t, std::max<long>(255, long(t.size()))));
     show_fields_again();

@@ -35,9 +35,6 @@ std::vector<std::string> GETFILETOSEND();
 bool OPENWWW(const std::string& address);
 bool OPENMAIL(const std::string& address);
 
-// Every field of the running dialog shown again (a button changed a value).
-void show_fields_again();
-
 // The body the compose dialog starts with: element 10 with %n the user's
 // name and %f1-%f3 the company name lines of the data set, at least 60
 // characters wide.

@@ -19,6 +19,7 @@
 #include "common/temp_dir.h"
 #include "frame/param_store.h"
 #include "frame/register_values.h"
+#include "frame/settings_fixture.h"
 #include "platform/paths.h"
 #include "platform/processes.h"
 #include "platform/registry.h"
@@ -27,17 +28,8 @@
 
 namespace biz::mail_test {
 
-inline std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline void spit(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
+using frame_test::slurp;
+using frame_test::spit;
 
 inline std::string script(const char* name) { return std::string(ZV_SOURCE_DIR) + "/tests/business/mail/" + name; }
 constexpr char kPython[] = "/usr/bin/python3";
