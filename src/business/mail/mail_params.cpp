@@ -73,6 +73,10 @@ bool WRITEMAILPARAMS() {
   Value stored = mail_record().deep_copy();
   Value& body = stored.items()[9];
   if (body.is_str()) body = Value(replace_all(body.str(), "\r\n", std::string(1, kStoredLineEnd)));
+  // Kept from other users before the password goes in (a replaced file
+  // keeps the rights of the one it replaces), and after, when this write
+  // made the file.
+  keep_from_others(frame::kParValFile);
   const bool written = frame::UPDATEVALPRM("MAIL", Value(session::USER_IDENT()), stored);
   keep_from_others(frame::kParValFile);
   return written;

@@ -133,6 +133,8 @@ SendOutcome send_mail(const SendRequest& r) {
     if (!read_file(f, &a.bytes)) return refused(xb::pl("Nie można odczytać pliku: ") + f);
     m.attachments.push_back(std::move(a));
   }
+  if (mail_port() < 1 || mail_port() > 65535)
+    return refused(xb::pl("Numer portu musi mieścić się w zakresie 1-65535 (0 oznacza 25)."));
   apply_net_settings();
   plat::net::SmtpRequest q;
   q.host = std::string(xb::alltrim(mail_text(2)));

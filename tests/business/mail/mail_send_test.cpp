@@ -83,6 +83,33 @@ TEST_F(MailSend, LogHoldsTheTranscriptWithoutTheLoginAndOnlyForOwnerAndGroup) {
   EXPECT_EQ(mode_of(instal("ZEVAMAIL.LOG")) & 07, 0u);
 }
 
+// A server setting that is not a host name or an address, or a port out of
+// range, stops the sending before anything connects.
+TEST_F(MailSend, ServerSettingThatIsNotAHostIsRefused) {
+  MailServer server(dir_.file("srv"), {});
+  struct Case {
+    const char* host;
+    int port;
+    const char* told;
+  } cases[] = {
+      {"127.0.0.1/x", 0, "Niepoprawna nazwa serwera poczty."},
+      {"jan@127.0.0.1", 0, "Niepoprawna nazwa serwera poczty."},
+      {"127.0.0.1 x", 0, "Niepoprawna nazwa serwera poczty."},
+      {"127.0.0.1\r\nRCPT TO:<x@y.pl>", 0, "Niepoprawna nazwa serwera poczty."},
+      {"127.0.0.1", 70000, "Numer portu musi mieścić się w zakresie 1-65535"},
+      {"127.0.0.1", -1, "Numer portu musi mieścić się w zakresie 1-65535"},
+  };
+  for (const Case& c : cases) {
+    use_server(c.port ? c.port : server.port());
+    SETSERVEROUT(xb::Value(c.host));
+    SendOutcome o = send_mail({"a@example.com", "Temat", "Tekst", 3, {}});
+    EXPECT_FALSE(o.sent) << c.host;
+    EXPECT_NE(o.message.find(pl(c.told)), std::string::npos) << c.host << ": " << plat::cp852_to_utf8(o.message);
+  }
+  EXPECT_EQ(server.logins(), "");
+  EXPECT_FALSE(server.received(1));
+}
+
 TEST_F(MailSend, NoPasswordKeptMeansNoLogin) {
   MailServer server(dir_.file("srv"), tls(1));
   use_server(server.port(), "");
