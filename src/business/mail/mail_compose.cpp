@@ -13,6 +13,7 @@
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"
 #include "frame/module_identity.h"
+#include "platform/cp852.h"
 #include "platform/processes.h"
 #include "platform/system_texts.h"
 #include "registers/record_register.h"
@@ -148,7 +149,7 @@ std::vector<std::string> text_list(const Value& files) {
 
 bool desktop_open(const std::string& address) {
   const bool desktop = !plat::env_text("DISPLAY").empty() || !plat::env_text("WAYLAND_DISPLAY").empty();
-  if (desktop && plat::start_program("xdg-open", {address}) == 0) return true;
+  if (desktop && plat::start_program("xdg-open", {plat::cp852_to_utf8(address)}) == 0) return true;
   ui::alert(xb::pl("Proszę otworzyć adres:;") + address);
   return false;
 }
