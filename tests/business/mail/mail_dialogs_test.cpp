@@ -75,6 +75,28 @@ TEST_F(MailScreen, SettingsDialogKeepsWhatWasTypedWithAltSUnboundMeanwhile) {
   EXPECT_TRUE(GETZEVAMAIL().same(kept));
 }
 
+// A port above 65535 is refused with a message; 0 is kept as 25.
+TEST_F(MailScreen, PortOutOfRangeIsRefusedAndZeroMeansTwentyFive) {
+  SETMAILACTIVE(Value(true));
+  SETSERVEROUT(Value("smtp.example.com"));
+  SETADRESS(Value("jan@example.com"));
+  SETOUT(Value("/srv/wydruki"));
+  SETPORT(Value(2525));
+  for (int i = 0; i < 6; ++i) key(con::K_DOWN);  // the port
+  text("70000");
+  key(con::K_DOWN);
+  key(con::function_key(8));
+  key(con::K_ENTER);
+  key(con::K_HOME);
+  key(con::K_CTRL_Y);
+  text("0");
+  key(con::K_PGDN);
+  EXPECT_TRUE(ZEVAPARSMAIL());
+  EXPECT_TRUE(shows("Numer portu musi mieścić się w zakresie 1-65535 (0 oznacza 25).")) << snapshot();
+  EXPECT_EQ(mail_port(), 25);
+  EXPECT_TRUE(mail_record().items()[5].same(Value(25)));
+}
+
 TEST_F(MailScreen, PasswordTheSettingsFileCannotCarryIsRefused) {
   SETMAILACTIVE(Value(true));
   SETSERVEROUT(Value("smtp.example.com"));

@@ -3,6 +3,7 @@
 #include "business/mail/mail_params.h"
 
 #include "frame/ini_file.h"
+#include "platform/fault_fs.h"
 #include "business/mail/mail_fixture.h"
 #include "xbase/cp852.h"
 
@@ -27,6 +28,21 @@ TEST_F(MailTest, BodyLinesAreStoredAsOneLineAndComeBackWithCrLf) {
   EXPECT_EQ(mail_port(), 2525);
   // The file holding the password is kept from other users.
   EXPECT_EQ(mode_of(instal("WPARVAL.INI")) & 07, 0u);
+}
+
+// A record that could not be written is answered as not written, and the
+// file keeps what it held.
+TEST_F(MailTest, RecordThatCannotBeWrittenIsToldAsNotWritten) {
+  const std::string before = slurp(instal("WPARVAL.INI"));
+  SETSERVEROUT(Value("smtp.example.com"));
+  {
+    plat::FaultyFs faults;
+    plat::ScopedFs use(faults);
+    faults.fail_nth(1, plat::FaultyFs::kRename);
+    EXPECT_FALSE(WRITEMAILPARAMS());
+    EXPECT_TRUE(faults.fired());
+  }
+  EXPECT_EQ(slurp(instal("WPARVAL.INI")), before);
 }
 
 TEST_F(MailTest, StoredElementsOfAnotherTypeAreNotTaken) {
