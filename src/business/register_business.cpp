@@ -1,10 +1,10 @@
 #include "business/register_business.h"
 
-#include "business/currency/currency.h"
 #include "business/bank/register_bank.h"
+#include "business/currency/currency.h"
 #include "business/json/json.h"
-#include "business/words/amount_words.h"
 #include "business/mail/register_mail.h"
+#include "business/words/amount_words.h"
 #include "xbase/args.h"
 #include "xbase/routines.h"
 
