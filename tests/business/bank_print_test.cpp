@@ -28,7 +28,7 @@ namespace {
 using xb::pl;
 using xb::Value;
 
-Value transfer(const char* payer_account, const char* recipient_bank, const char* name, double amount) {
+Value printed_transfer(const char* payer_account, const char* recipient_bank, const char* name, double amount) {
   Value t = Value::array_of_size(kTransferSize);
   const auto set = [&](int n, Value v) { t.items()[size_t(n) - 1] = std::move(v); };
   set(kPayerBank, Value("Bank A"));
@@ -75,11 +75,11 @@ class BankPrint : public rpt::testing::ReportTest {
 // by its attachment.
 TEST_F(BankPrint, CollectiveFormsOfTheMixedList) {
   const Value list = Value::array({
-      transfer("1090 1014 0000 0001", "Bank X", "Odbiorca 1", 1),
-      transfer("1090 1014 0000 0001", "Bank X", "Odbiorca 2", 2),
-      transfer("1090 1014 0000 0001", "Bank Y", "Odbiorca 3", 3),
-      transfer("10501010 0000 0002", "Bank Y", "Odbiorca 4", 4),
-      transfer("10501010 0000 0002", "Bank Z", "Odbiorca 5", 5),
+      printed_transfer("1090 1014 0000 0001", "Bank X", "Odbiorca 1", 1),
+      printed_transfer("1090 1014 0000 0001", "Bank X", "Odbiorca 2", 2),
+      printed_transfer("1090 1014 0000 0001", "Bank Y", "Odbiorca 3", 3),
+      printed_transfer("10501010 0000 0002", "Bank Y", "Odbiorca 4", 4),
+      printed_transfer("10501010 0000 0002", "Bank Z", "Odbiorca 5", 5),
   });
   PrintRequest r;
   r.mode = 1;
@@ -107,8 +107,8 @@ TEST_F(BankPrint, CollectiveFormsOfTheMixedList) {
 }
 
 TEST_F(BankPrint, OneFormPerTransferOtherwise) {
-  const Value list = Value::array({transfer("1090 1014", "Bank X", "Odbiorca 1", 1234.56),
-                                   transfer("1090 1014", "Bank X", "Odbiorca 2", 0.29)});
+  const Value list = Value::array({printed_transfer("1090 1014", "Bank X", "Odbiorca 1", 1234.56),
+                                   printed_transfer("1090 1014", "Bank X", "Odbiorca 2", 0.29)});
   PrintRequest r;
   r.form.picture = "9999999.99";
   r.form.comma = true;
@@ -128,8 +128,8 @@ TEST_F(BankPrint, OneFormPerTransferOtherwise) {
 TEST_F(BankPrint, TheEntryOffersTheExportAndAnswersItsOutcome) {
   testing::BankInstall install("zv_bank_print");
   ABANKINIT();
-  const Value list = Value::array({transfer("1090 1014 0000 0001", "Bank X", "Odbiorca 1", 1),
-                                   transfer("10501010 0000 0002", "Bank Y", "Odbiorca 4", 4)});
+  const Value list = Value::array({printed_transfer("1090 1014 0000 0001", "Bank X", "Odbiorca 1", 1),
+                                   printed_transfer("10501010 0000 0002", "Bank Y", "Odbiorca 4", 4)});
   PrintRequest r;
   // No bank has a standard: no export on offer.
   capture_on(con::K_F10);
@@ -183,7 +183,7 @@ TEST_F(BankPrint, AFillInFormReadsThePrintVariables) {
   ASSERT_TRUE(areas_.close(20).is_ok());
   dbf::test::write_bytes(dir_.file("KEEP.TXT"), "x");
   xb::memvar::PrivateFrame privates;
-  Value t = transfer("1090", "Bank X", "Jan Kowalski", 12.5);
+  Value t = printed_transfer("1090", "Bank X", "Jan Kowalski", 12.5);
   t.items()[kRecipientName - 1] = Value(xb::padr("Jan Kowalski", 120));  // four lines of 30
   t.items()[kRecipientAddress - 1] = Value("Polna 1");
   set_form_variables(t);
@@ -219,7 +219,7 @@ TEST(BankFormVariables, NamesAreCutAtTheirLastBlankBeforePosition54) {
 
 TEST(BankFormVariables, ASplitPaymentPutsItsMessageInTheTitle) {
   xb::memvar::PrivateFrame privates;
-  Value t = transfer("1090", "Bank X", "Odbiorca", 123);
+  Value t = printed_transfer("1090", "Bank X", "Odbiorca", 123);
   t.items()[kTitle - 1] = Value(std::string(60, 't'));
   set_form_variables(t);
   EXPECT_EQ(xb::memvar::find("TYTULEM")->str(), std::string(53, 't'));
