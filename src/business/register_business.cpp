@@ -4,6 +4,7 @@
 #include "business/currency/currency.h"
 #include "business/json/json.h"
 #include "business/mail/register_mail.h"
+#include "business/settlement/settlement.h"
 #include "business/words/amount_words.h"
 #include "xbase/args.h"
 #include "xbase/routines.h"
@@ -60,6 +61,7 @@ void register_business() {
     register_currency();
     bank::register_bank();
     register_mail();
+    register_settlement();
   });
 }
 

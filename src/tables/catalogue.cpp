@@ -7,6 +7,7 @@
 #include "tables/alias_dict.h"
 #include "tables/dictionaries/hr_payroll.h"
 #include "tables/dictionaries/ledger_assets.h"
+#include "tables/dictionaries/payments_customers.h"
 #include "tables/fk_dictionary.h"
 #include "tables/goods_dictionaries.h"
 #include "tables/vars.h"
@@ -32,7 +33,7 @@ void plug_defaults(std::vector<Slot>& v) {
       {"BO_KOREKTY", BO_KOREKTY}, {"BO_MAGAZYN", BO_MAGAZYN}, {"BO_OBROTY", BO_OBROTY},
       {"BO_UMOWY", BO_UMOWY},     {"BO_PRODUKCJA", BO_PRODUKCJA}, {"BO_KADPLA", BO_KADPLA},
       {"BO_KPR", BO_KPR},         {"BO_EPP", BO_EPP},         {"BO_ST", BO_ST},
-      {"BO_KSI", BO_KSI}};
+      {"BO_KSI", BO_KSI},         {"BO_ZAPLATY", BO_ZAPLATY}, {"BO_KLIENCI", BO_KLIENCI}};
   for (Slot& slot : v) {
     slot.dict = nullptr;
     for (const auto& [name, dict] : plugged)

@@ -44,7 +44,8 @@ std::string class_folder(const std::string& code);
 // Plugs a module dictionary into its slot (replacing what was there; an
 // empty function empties the slot).  False for a name that is not a slot.
 // BO_FINANSE, the sales and goods dictionaries (goods_dictionaries.h) and
-// BO_KADPLA, BO_KPR, BO_EPP, BO_ST and BO_KSI are plugged from the start.
+// BO_KADPLA, BO_KPR, BO_EPP, BO_ST, BO_KSI and (for the tables this program
+// opens) BO_ZAPLATY and BO_KLIENCI are plugged from the start.
 bool set_dictionary(std::string_view slot, Dictionary d);
 // Puts the dictionaries plugged from the start back into their slots and
 // empties every other slot.

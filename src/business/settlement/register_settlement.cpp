@@ -1,0 +1,54 @@
+// The settlement documents' routines under their names.
+#include "business/settlement/settlement.h"
+#include "xbase/args.h"
+#include "xbase/routines.h"
+
+namespace biz {
+namespace {
+
+using xb::Args;
+using xb::arg;
+using xb::Value;
+
+std::string text_of(Args a, size_t i) { return arg(a, i).is_str() ? arg(a, i).str() : std::string(); }
+double number_of(Args a, size_t i) { return arg(a, i).is_num() ? arg(a, i).num() : 0.0; }
+Value side_of(std::optional<bool> s) { return s ? Value(*s) : Value(); }
+
+void define_ids() {
+  xb::routines::define("NEXTDOKID", [](Args a) { return NEXTDOKID(arg(a, 0)); });
+  xb::routines::define("KONWERTID", [](Args a) { return Value(KONWERTID(text_of(a, 0))); });
+  xb::routines::define("DO_NEW", [](Args a) { return Value(DO_NEW(!arg(a, 0).is_nil())); });
+  xb::routines::define("DELIDOBR", [](Args a) { return Value(DELIDOBR(text_of(a, 0))); });
+  xb::routines::define("ADDIDOBR", [](Args a) { return Value(ADDIDOBR(text_of(a, 0))); });
+  xb::routines::define("HARDSEEK", [](Args a) { return Value(HARDSEEK(arg(a, 0), arg(a, 1), xb::bool_arg(a, 2, false))); });
+  xb::routines::define("SOFTSEEK", [](Args a) { return Value(SOFTSEEK(arg(a, 0), arg(a, 1), xb::bool_arg(a, 2, false))); });
+}
+
+void define_sides() {
+  xb::routines::define("DO_STRONA", [](Args a) { return side_of(DO_STRONA(text_of(a, 0), number_of(a, 1))); });
+  xb::routines::define("DO_RSTRONA", [](Args a) { return side_of(DO_RSTRONA(text_of(a, 0))); });
+  xb::routines::define("DO_AKTSTRONA", [](Args a) { return side_of(DO_AKTSTRONA(text_of(a, 0), xb::bool_arg(a, 2, false))); });
+  xb::routines::define("DZ_SIGN",
+         [](Args a) { return Value(double(DZ_SIGN(text_of(a, 0), number_of(a, 1), text_of(a, 2), number_of(a, 3)))); });
+  xb::routines::define("UST_RODZ", [](Args a) { return Value(UST_RODZ(text_of(a, 0), text_of(a, 1))); });
+  xb::routines::define("INITDRDLIST", [](Args a) {
+    INITDRDLIST(text_of(a, 0));
+    return Value();
+  });
+  xb::routines::define("EMPTYDRDLIST", [](Args) {
+    EMPTYDRDLIST();
+    return Value();
+  });
+  xb::routines::define("GETDRDLIST", [](Args) { return Value(GETDRDLIST()); });
+  xb::routines::define("GETDRDWNLIST", [](Args) { return Value(GETDRDWNLIST()); });
+  xb::routines::define("GETDRDMALIST", [](Args) { return Value(GETDRDMALIST()); });
+}
+
+}  // namespace
+
+void register_settlement() {
+  define_ids();
+  define_sides();
+}
+
+}  // namespace biz

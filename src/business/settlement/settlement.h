@@ -1,0 +1,72 @@
+// Settlement documents (DOKOBROT, catalogue 65): their 5-character ids
+// allocated through the id table IDOBROT (64), the debit/credit side rules
+// of document kinds with the user-defined kinds of DEROD (245), and the two
+// seek routines the whole library uses.
+//
+// An id is binary: five bytes 0-127, each a base-128 digit, most
+// significant first; five NUL bytes mean "no id".  Ids travel as
+// std::string and are compared byte for byte.
+//
+// Run-long state: the three user-kind lists (empty until INITDRDLIST).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "xbase/value.h"
+
+namespace biz {
+
+inline constexpr size_t kIdLength = 5;
+// Five NUL bytes: no id.
+std::string no_id();
+// The first id: four NULs and the byte 1.
+std::string first_id();
+
+// NEXTDOKID's arithmetic: the id after `id` (shorter ids are taken as
+// NUL-padded on the left).  Bytes 32, 34 and 39 are skipped; after 0x7F the
+// byte becomes 0 and carries; an id that comes out all NUL is stepped again.
+std::string next_id(std::string_view id);
+// KONWERTID: the id as a number (sum of byte × 128^distance from the right).
+double KONWERTID(std::string_view id);
+
+// Side rules.  Empty optional: NIL (a kind in neither list).
+std::optional<bool> DO_STRONA(std::string_view kind, double value);
+std::optional<bool> DO_RSTRONA(std::string_view kind);
+std::optional<bool> DO_AKTSTRONA(std::string_view kind, bool bank);
+int DZ_SIGN(std::string_view kind1, double value1, std::string_view kind2, double value2);
+// "N" when one kind is a cash kind and the other an invoice kind or an
+// interest note, else "K".
+std::string UST_RODZ(std::string_view kind1, std::string_view kind2);
+
+// The user-defined kinds, each followed by a full stop.
+void INITDRDLIST(std::string_view folder);
+void EMPTYDRDLIST();
+const std::string& GETDRDLIST();    // all user kinds
+const std::string& GETDRDWNLIST();  // kinds whose side is not "W"
+const std::string& GETDRDMALIST();  // kinds whose side is "W"
+
+// Seeks in the selected area on order `order`, then puts the order back.
+// False without seeking when the order or key is of another type.
+bool HARDSEEK(const xb::Value& order, const xb::Value& key, bool last = false);
+// Soft seek: true when the position is not the end of the table.
+bool SOFTSEEK(const xb::Value& order, const xb::Value& key, bool last = false);
+
+// NEXTDOKID on a value: the next id, or NIL with "Nie udało się wygenerować
+// identyfikatora." when the id table is not open.
+xb::Value NEXTDOKID(const xb::Value& id);
+
+// DO_NEW: allocates an id under the record-lock protocol of the id table
+// and appends a document record carrying it (committed unless
+// `no_commit`).  The new document record stays current and locked.
+bool DO_NEW(bool no_commit = false);
+
+// Frees an id (blanked, deleted, committed); false when not found.
+bool DELIDOBR(std::string_view id);
+// Appends a document record with `id` under the document table's file lock.
+bool ADDIDOBR(std::string_view id);
+
+void register_settlement();
+
+}  // namespace biz

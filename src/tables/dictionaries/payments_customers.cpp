@@ -1,0 +1,141 @@
+// Settlement documents, their ids, the user-defined document kinds, the
+// customers and their bank accounts.  Key and FOR texts are byte for byte
+// those of the index files of existing installations.
+#include "tables/dictionaries/payments_customers.h"
+
+#include "tables/catalogue.h"
+#include "tables/dictionaries/dict_rows.h"
+#include "xbase/routines.h"
+#include "xbase/routine_names.h"
+
+namespace tables {
+namespace {
+
+constexpr const char* kCashKinds = "FIELD->RODZAJ$\"KP.KW.PP.PO.IP.IW.PW.PM.SP.SO.VP.VO\"";
+constexpr const char* kNotCashKinds = ".not.FIELD->RODZAJ$\"KP.KW.PP.PO.IP.IW.PW.PM.SP.SO.VP.VO\"";
+
+const std::vector<dict_rows::Row>& zaplaty_rows() {
+  static const std::vector<dict_rows::Row> rows = {
+    {65, "DOBR", "DOKOBROT.DBF", "", "", "06_BA6",
+     {{"DOKOID.NTX", "FIELD->DOKID"},
+      {"DOKOKLI.NTX", "FIELD->KLIENT+DTOS(FIELD->DATA)"},
+      {"DOKOKLIN.NTX", "FIELD->KLIENT+DTOS(FIELD->DATA)", false, "!EQ(FIELD->WARTOSC,FIELD->ROZLICZONE)"},
+      {"DOKORKAS.NTX", "LEFT(DTOS(FIELD->DATA),4)+FIELD->IDENT+STR(FIELD->RAPORTLP,5)", false, kCashKinds},
+      {"DOKODOK.NTX", "LEFT(DTOS(FIELD->DATA),4)+FIELD->IDENT+FIELD->RODZAJ+FIELD->DOKUMENT", false, kNotCashKinds},
+      {"DOKORKAD.NTX", "RK1DOBR(FIELD->DATA,FIELD->IDENT,FIELD->RODZAJ)+FIELD->DOKUMENT", false, kCashKinds},
+      {"DOKOKASA.NTX", "LEFT(FIELD->IDENT,3)+LEFT(DTOS(FIELD->DATA),4)+RIGHT(FIELD->IDENT,3)+STR(FIELD->RAPORTLP,5)",
+       false, kCashKinds},
+      {"DOKOKDAT.NTX", "LEFT(FIELD->IDENT,3)+LEFT(DTOS(FIELD->DATA),4)+RIGHT(FIELD->IDENT,3)+DTOS(FIELD->DATA)", false,
+       kCashKinds},
+      {"DOKRODZ.NTX", "FIELD->KLIENT+FIELD->RODZAJ"},
+      {"DOKDRD.NTX", "FIELD->RODZAJ+FIELD->DOKUMENT", false, kNotCashKinds},
+      // The four side indexes (DOKOMA, DOKOMAN, DOKOWN, DOKOWNN) follow,
+      // built with the user kinds: see side_indexes().
+      {"DOKODA.NTX", "LEFT(FIELD->IDENT,3)+DTOS(FIELD->DATA)", false,
+       "FIELD->RODZAJ$\"KP.PO.IP.SO.VO\".and.!EQ(FIELD->WARTOSC,FIELD->DOFIFO)"}},
+     "DOKID C5, IDENT C6, RAPORTLP N5, DOKUMENT C14, ORYGINAL C40, ORYGDATA D8, KLIENT C15, RODZAJ C2, DATA D8, "
+     "TERMIN D8, TRESC C40, NAZWA C40, WARTOSC N17.2, ROZLICZONE N17.2, WALUTA C3 {\"ZLS\"}, KURS N15.8 {0.0001}, "
+     "RODZOP C2, UZ_ZMIANA C2, UZ_EMISJA C2, UZ_ZAMYK C2, KSIE C4, KONTO_P C13, KONTO_4 C13, DATA_WPL D8, "
+     "DOKIDZAL C5 {REPLICATE(CHR(0),5)}, NDOKID N13 {KONWERTID(DOBR->DOKID)}, "
+     "NDOKIDZAL N13 {KONWERTID(REPLICATE(CHR(0),5))}, UMOWA C14, NRZAMOW C15, ZALICZKA N17.2, R_ODS C1, D_CARGO C5, "
+     "KAUCJA_B N17.2, DAT_ZMIANA D8, PLATNIK C15, DOFIFO N17.2, VAT N17.2, VAT_MPP N17.2, NIP C14, "
+     "DOKIDMPP C5 {REPLICATE(CHR(0),5)}, NDOKIDMPP N13 {KONWERTID(REPLICATE(CHR(0),5))}"},
+    {64, "IDOBR", "IDOBROT.DBF", "", "", "06_BA6", {{"ID.NTX", "FIELD->DOKID"}}, "DOKID C5"},
+    {245, "DEROD", "DEROD.DBF", "", "", "06_BA6", {{"DERODR.NTX", "FIELD->RODZAJ+FIELD->STRONA"}},
+     "RODZAJ C2, NAZWA C40, STRONA C1, TRESC C40, KASA_BANK C1, OPERACJA C2"},
+  };
+  return rows;
+}
+
+const std::vector<dict_rows::Row>& klienci_rows() {
+  static const std::vector<dict_rows::Row> rows = {
+    {33, "KL", "KLIENCI.DBF", "", "", "04_BA0",
+     {{"KLIENCIK.NTX", "FIELD->KLIENT"},
+      {"KLIENCIM.NTX", "FIELD->MIASTO+FIELD->KLIENT"},
+      {"KLDOSTAW.NTX", "FIELD->KLIENT", false, "FIELD->DOSTAWCA"},
+      {"KLODBIOR.NTX", "FIELD->KLIENT", false, "FIELD->ODBIORCA"},
+      {"KLRODZAJ.NTX", "FIELD->KLRODZAJ+FIELD->KLIENT", false, "!EMPTY(FIELD->KLRODZAJ)"},
+      {"KLNIP.NTX", "cyfry(FIELD->NIP)"},
+      {"KLNRKONT.NTX", "FIELD->NUMER_K"},
+      {"KLIROZR.NTX", "FIELD->KLIENT", false, "FIELD->DOROZRACH"},
+      {"KLFILIE.NTX", "FIELD->CENTRALA+FIELD->TEAM+FIELD->KLIENT", false, "!EMPTY(FIELD->CENTRALA)"},
+      {"KLOPIEKUN.NTX", "FIELD->TEAM+FIELD->KLIENT"},
+      {"KLNRRB1.NTX", "cyfry(FIELD->NRRACHBANK)"}},
+     // Without the customer module's settings file the currency is the
+     // module's own, "ZLN".
+     "PESEL C11, REGON C9, NIP C14, ROZRACH C1, UWAGI C30, NUMER_K C13, KREDYTNA N17.2, KREDYTZO N17.2, "
+     "DOSTAWCA L1, ODBIORCA L1, KLRODZAJ C1, TELEFON C40, NRRACHBANK C80 {SEEKACCOUNT(FIELD->KONTO)[1]}, KONTO C80, "
+     "KOD_RAB C2, BEZFAK C1, GMINA C20, POWIAT C30, TELEX C50, WWW C40, OSWODB L1, OSWDATA D8, OSWDATADO D8, "
+     "PFRON L1, PFRDATA D8, PFRDATADO D8, PCHRON L1, FORMAZAP C3, DOROZRACH L1 {.T.}, CENTRALA C15, TEAM C10, "
+     "MIASTO C25, AW_KODPOCZ C10, AW_MIASTO C25, AW_ULICA C50, KRAJ C20 {\"POLSKA\"}, "
+     "WALUTA C3 {IIF(VALTYPE(WALKL())==\"C\",WALKL(),\"ZLN\")}, UWAGI_SK C53, DNDLUG N3, UE_KRAJ C2, "
+     "DNDLUGK N3 {FIELD->DNDLUG}, DATAPOCZ D8, ZGODA L1, NR_UZYTK1 C2, CENANAWZ L1 {.T.}, RODZCENY C1, BANKFA C3, "
+     "FORMFA C12, NKOPIE N2, KONC1OD D8, KONC1DO D8, KONC2OD D8, KONC2DO D8, KONC3OD D8, KONC3DO D8, KONC4OD D8, "
+     "KONC4DO D8, ILN C13, SPRZAM C1, DOD C1, OPKWP C2, OPKWY C2, OPBWP C2, OPBWY C2, RODZFA C2, RODZDO C2, "
+     "CENAPOD C1 {\"T\"}, EXPORT C1 {\"N\"}, CENAM N2 {0}, FAKELOD D8, FAKELDO D8, DOAKCW L1, ZWAKCW C1, "
+     "NAZWA1 C45, NAZWA2 C45, NAZWA3 C45, KONC1 C10, KONC2 C10, KONC3 C10, KONC4 C10, SRTRAN C3, MKASOWA L1, "
+     "DATZGO D8, NRDOWOS C10, OSWUWAGI C14, JPK_TP L1, NRDOMU C6, NRLOKALU C6, AW_NRDOMU C6, AW_NRLOK C6"},
+    {259, "IMPKL", "IMPKL.DBF", "\\QZ\\INSTAL\\", "\\QZ\\INSTAL\\", "",
+     {{"IMPKLR.NTX", "FIELD->RACHUNEK+FIELD->KLIENT"}, {"IMPKL.NTX", "FIELD->KLIENT+FIELD->RACHUNEK"}},
+     "KLIENT C15, RACHUNEK C80, OPER_WPL C2, OPER_WYPL C2"},
+  };
+  return rows;
+}
+
+struct UserKinds {
+  std::string credit;  // GETDRDMALIST: kinds whose side is "W"
+  std::string debit;   // GETDRDWNLIST: every other kind
+};
+
+std::optional<UserKinds>& kinds_of_run() {
+  static std::optional<UserKinds> k;
+  return k;
+}
+
+const UserKinds& user_kinds() {
+  std::optional<UserKinds>& k = kinds_of_run();
+  if (!k) {
+    static const xb::routines::Hook init(xb::rn::INITDRDLIST, [](xb::Args) { return xb::Value(); });
+    static const xb::routines::Hook credit(xb::rn::GETDRDMALIST, [](xb::Args) { return xb::Value(""); });
+    static const xb::routines::Hook debit(xb::rn::GETDRDWNLIST, [](xb::Args) { return xb::Value(""); });
+    init({class_folder("06_BA6")});
+    const xb::Value c = credit();
+    const xb::Value d = debit();
+    k = UserKinds{c.is_str() ? std::string(c.str()) : std::string(), d.is_str() ? std::string(d.str()) : std::string()};
+  }
+  return *k;
+}
+
+// DOKOMA, DOKOMAN, DOKOWN, DOKOWNN: a text over 255 bytes is not cut here;
+// the index build refuses it with its message.
+std::vector<IndexEntry> side_indexes() {
+  const UserKinds& k = user_kinds();
+  const std::string ma = "FIELD->RODZAJ$\"FA.KF.KW.IW.PP.NW.AW.BW.FW.RD.PF.PM.SP.VP" + k.credit;
+  const std::string wn = "FIELD->RODZAJ$\"FU.FO.DO.KD.KP.IP.PO.NO.AM.BM.FP.RF.PD.PW.SO.VO" + k.debit;
+  const std::string unsettled = "\".and.!EQ(FIELD->WARTOSC,FIELD->ROZLICZONE)";
+  const std::string key = "FIELD->KLIENT+DTOS(FIELD->DATA)";
+  return {{"DOKOMA.NTX", key, false, ma + "\""},
+          {"DOKOMAN.NTX", key, false, ma + unsettled},
+          {"DOKOWN.NTX", key, false, wn + "\""},
+          {"DOKOWNN.NTX", key, false, wn + unsettled}};
+}
+
+}  // namespace
+
+std::optional<TableDesc> BO_ZAPLATY(int number) {
+  std::optional<TableDesc> d = dict_rows::find(zaplaty_rows(), number);
+  if (d && number == 65) {
+    std::vector<IndexEntry> sides = side_indexes();
+    d->indexes.insert(d->indexes.end() - 1, sides.begin(), sides.end());
+  }
+  return d;
+}
+
+std::optional<TableDesc> BO_KLIENCI(int number) { return dict_rows::find(klienci_rows(), number); }
+
+std::vector<int> zaplaty_numbers() { return dict_rows::numbers_of(zaplaty_rows()); }
+std::vector<int> klienci_numbers() { return dict_rows::numbers_of(klienci_rows()); }
+
+void forget_document_kinds() { kinds_of_run().reset(); }
+
+}  // namespace tables
