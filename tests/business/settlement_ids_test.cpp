@@ -72,6 +72,16 @@ TEST_F(SettlementAlloc, OneStation) {
   EXPECT_EQ(area(64).reccount(), 3u) << "the freed record was reused";
 }
 
+// A missing id table is not created: a new one would hand out the
+// documents' ids again.
+TEST_F(SettlementAlloc, MissingIdTableIsNotCreated) {
+  ASSERT_TRUE(open_shared(65));
+  EXPECT_FALSE(biz::DO_NEW());
+  EXPECT_FALSE(exists("IDOBROT.DBF"));
+  EXPECT_EQ(area(65).reccount(), 0u);
+  EXPECT_FALSE(alerts_.empty());
+}
+
 // The carry at 0x7F on the table: the next id after ....,0x7F.
 TEST_F(SettlementAlloc, CarryOnTheTable) {
   ASSERT_TRUE(open_shared(65));

@@ -20,6 +20,9 @@ void define_ids() {
   xb::routines::define("DO_NEW", [](Args a) { return Value(DO_NEW(!arg(a, 0).is_nil())); });
   xb::routines::define("DELIDOBR", [](Args a) { return Value(DELIDOBR(text_of(a, 0))); });
   xb::routines::define("ADDIDOBR", [](Args a) { return Value(ADDIDOBR(text_of(a, 0))); });
+  xb::routines::define("ISARC", [](Args) { return Value(ISARC()); });
+  xb::routines::define("REBUILDID", [](Args a) { return Value(double(REBUILDID(xb::bool_arg(a, 1, false)))); });
+  xb::routines::define("OBSPRCHECKID", [](Args) { return Value(OBSPRCHECKID()); });
   xb::routines::define("HARDSEEK", [](Args a) { return Value(HARDSEEK(arg(a, 0), arg(a, 1), xb::bool_arg(a, 2, false))); });
   xb::routines::define("SOFTSEEK", [](Args a) { return Value(SOFTSEEK(arg(a, 0), arg(a, 1), xb::bool_arg(a, 2, false))); });
 }

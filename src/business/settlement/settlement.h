@@ -67,6 +67,18 @@ bool DELIDOBR(std::string_view id);
 // Appends a document record with `id` under the document table's file lock.
 bool ADDIDOBR(std::string_view id);
 
+// ISARC: whether this is an archive installation ("\QZ\INSTAL\ARCDEF.DBF").
+bool ISARC();
+// REBUILDID: the id table made anew from the documents' ids (see
+// rebuild.cpp): 1 on an archive installation (nothing done), 2 when `check`
+// is set and the check then fails, 3 when the tables could not be opened
+// or the rewrite failed (the id table left as it was), else 0.
+int REBUILDID(bool check);
+// OBSPRCHECKID: on an ordinary installation whether the id table holds
+// exactly the documents' ids; on an archive one whether every document's id
+// is in the id table.
+bool OBSPRCHECKID();
+
 void register_settlement();
 
 }  // namespace biz
