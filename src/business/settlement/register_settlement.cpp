@@ -47,11 +47,26 @@ void define_sides() {
   xb::routines::define("GETDRDMALIST", [](Args) { return Value(GETDRDMALIST()); });
 }
 
+void define_documents() {
+  xb::routines::define("DOFADD", [](Args a) { return Value(DOFADD(std::vector<Value>(a.begin(), a.end()))); });
+  xb::routines::define("DONADD", [](Args a) { return Value(DONADD(std::vector<Value>(a.begin(), a.end()))); });
+  xb::routines::define("DONMODI", [](Args a) {
+    // The note id: given as text, else DOKIDNOTY of the payment table's
+    // record given by number (the current one without).
+    if (arg(a, 0).is_str()) return Value(DONMODI(arg(a, 0).str(), number_of(a, 1)));
+    return Value(DONMODI(payment_note_id(arg(a, 0)), number_of(a, 1)));
+  });
+  xb::routines::define("ALLOWKOBR", [](Args a) { return Value(ALLOWKOBR(arg(a, 0))); });
+  xb::routines::define("IDDOKUM", [](Args a) { return Value(IDDOKUM(xb::bool_arg(a, 0, false))); });
+  xb::routines::define("RKB_USER_LEVEL", [](Args) { return Value(double(RKB_USER_LEVEL())); });
+}
+
 }  // namespace
 
 void register_settlement() {
   define_ids();
   define_sides();
+  define_documents();
 }
 
 }  // namespace biz

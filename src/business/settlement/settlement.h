@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "xbase/value.h"
 
@@ -78,6 +79,32 @@ int REBUILDID(bool check);
 // exactly the documents' ids; on an archive one whether every document's id
 // is in the id table.
 bool OBSPRCHECKID();
+
+// DOFADD: an invoice-type settlement document from the 23 arguments
+// (ident, number, customer, payer, kind, date, due date, value, currency,
+// rate, source number, source date, text, operation kind, account, second
+// account, related id, contract, order number, interest flag, NIP, VAT,
+// split-payment VAT), recorded in the change register; false for a kind
+// that is no invoice kind with a side, or when the record is not written.
+bool DOFADD(const std::vector<xb::Value>& args);
+// DONADD: an interest note (kinds NW and NO) from its 13 arguments.
+bool DONADD(const std::vector<xb::Value>& args);
+// DONMODI: the value of the note `note_id` (found on order 1 and locked)
+// becomes `value` and its date today, while nothing of it is settled;
+// committed and unlocked.  Tells "Brak noty odsetkowej." or "Dokument
+// rozliczony, zmiana noty niemożliwa." otherwise.
+bool DONMODI(std::string_view note_id, double value);
+// The note id of a payment row: DOKIDNOTY of record `recno` (the current
+// one when not a number) of the payment table DOKZAPLA when it is open;
+// "no id" otherwise.
+std::string payment_note_id(const xb::Value& recno);
+// ALLOWKOBR: 8 (bit 3) when the current document, or the one of id `id`,
+// is a cash document neither issued nor closed; else 0.
+double ALLOWKOBR(const xb::Value& id);
+// IDDOKUM: the display id of the current document.
+std::string IDDOKUM(bool long_form);
+// RKB_USER_LEVEL: the current user's level in module 3.
+int RKB_USER_LEVEL();
 
 void register_settlement();
 
