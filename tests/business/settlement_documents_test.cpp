@@ -3,6 +3,8 @@
 #include "settlement_fixture.h"
 #include "xbase/dates.h"
 #include "xbase/numfmt.h"
+#include <filesystem>
+
 #include "xbase/strfun.h"
 
 namespace settlement_test {
@@ -130,6 +132,70 @@ TEST_F(SettlementDocs, DisplayIdAndCashState) {
   EXPECT_EQ(biz::IDDOKUM(true), "k01012 " + xb::padr("F 12/2026", 40));
   ASSERT_TRUE(a.commit().is_ok());
   ASSERT_TRUE(a.unlock().is_ok());
+}
+
+}  // namespace
+}  // namespace settlement_test
+
+namespace settlement_test {
+namespace {
+
+class SettlementLookUps : public SettlementTest {
+ protected:
+  void TearDown() override {
+    biz::forget_users();
+    SettlementTest::TearDown();
+  }
+};
+
+TEST_F(SettlementLookUps, CustomerAccounts) {
+  std::filesystem::create_directories(root_ + "/QZ/INSTAL");
+  EXPECT_FALSE(biz::GETNRRACH("K1"));
+  ASSERT_TRUE(tables::ZEVAOPEN(259, {}, "AP"));
+  dbf::WorkArea& a = area(259);
+  for (const auto& [k, r] : std::vector<std::pair<const char*, const char*>>{
+           {"K1", "12 1020 1026 0000 1234 5678 9012"}, {"K2", "99"}, {"K1", "11 2222"}}) {
+    ASSERT_TRUE(a.append_blank().is_ok());
+    ASSERT_TRUE(a.put("KLIENT", xb::Value(k)).is_ok());
+    ASSERT_TRUE(a.put("RACHUNEK", xb::Value(r)).is_ok());
+  }
+  ASSERT_TRUE(a.commit().is_ok());
+  ASSERT_TRUE(a.unlock().is_ok());
+  tables::ZEVACLOSE(259);
+  const std::optional<std::vector<std::string>> k1 = biz::GETNRRACH("K1");
+  ASSERT_TRUE(k1);
+  ASSERT_EQ(k1->size(), 2u);
+  EXPECT_EQ(std::string(xb::alltrim((*k1)[0])), "11 2222");
+  EXPECT_FALSE(biz::GETNRRACH("K3"));
+  EXPECT_FALSE(area(259).in_use()) << "closed again when opened here";
+  backend_->key(con::K_DOWN);
+  backend_->key(con::K_ENTER);
+  EXPECT_EQ(biz::DISPNRRACH("K1"), "12 1020 1026 0000 1234 5678 9012");
+  EXPECT_EQ(biz::DISPNRRACH("K3"), "");
+  EXPECT_EQ(alerts_.back(), "Brak rachunków dla K3");
+}
+
+TEST_F(SettlementLookUps, UserIdentifiers) {
+  EXPECT_EQ(biz::USERID(xb::Value("1")), "") << "no user table";
+  std::filesystem::create_directories(root_ + "/QZ/INSTAL");
+  ASSERT_TRUE(tables::ZEVAOPEN(3, {}, "AP"));
+  dbf::WorkArea& a = area(3);
+  ASSERT_TRUE(a.append_blank().is_ok());
+  ASSERT_TRUE(a.put("NR_UZYTK", xb::Value(" 1")).is_ok());
+  ASSERT_TRUE(a.put("IDENT", xb::Value("ANNA")).is_ok());
+  ASSERT_TRUE(a.commit().is_ok());
+  ASSERT_TRUE(a.unlock().is_ok());
+  biz::forget_users();
+  EXPECT_EQ(std::string(xb::alltrim(biz::USERID(xb::Value("1 ")))), "ANNA");
+  const size_t width = biz::USERID(xb::Value("1")).size();
+  EXPECT_EQ(biz::USERID(xb::Value("7")), std::string(width, '?'));
+  // A user added later is found: an unknown number reads the list again.
+  ASSERT_TRUE(a.append_blank().is_ok());
+  ASSERT_TRUE(a.put("NR_UZYTK", xb::Value(" 7")).is_ok());
+  ASSERT_TRUE(a.put("IDENT", xb::Value("JAN")).is_ok());
+  ASSERT_TRUE(a.commit().is_ok());
+  ASSERT_TRUE(a.unlock().is_ok());
+  EXPECT_EQ(std::string(xb::alltrim(biz::USERID(xb::Value(7.0)))), "JAN");
 }
 
 }  // namespace

@@ -58,6 +58,15 @@ void define_documents() {
   });
   xb::routines::define("ALLOWKOBR", [](Args a) { return Value(ALLOWKOBR(arg(a, 0))); });
   xb::routines::define("IDDOKUM", [](Args a) { return Value(IDDOKUM(xb::bool_arg(a, 0, false))); });
+  xb::routines::define("USERID", [](Args a) { return Value(USERID(arg(a, 0))); });
+  xb::routines::define("GETNRRACH", [](Args a) {
+    std::optional<std::vector<std::string>> list = GETNRRACH(text_of(a, 0));
+    if (!list) return Value();
+    Value out = Value::array();
+    for (const std::string& s : *list) out.items().emplace_back(s);
+    return out;
+  });
+  xb::routines::define("DISPNRRACH", [](Args a) { return Value(DISPNRRACH(text_of(a, 0))); });
   xb::routines::define("RKB_USER_LEVEL", [](Args) { return Value(double(RKB_USER_LEVEL())); });
 }
 

@@ -106,6 +106,21 @@ std::string IDDOKUM(bool long_form);
 // RKB_USER_LEVEL: the current user's level in module 3.
 int RKB_USER_LEVEL();
 
+// USERID: the login identifier of user `number` (trimmed, right-aligned in
+// 2); the user list is read at first use and again when a non-empty number
+// is not in it; "?" repeated to the identifier's width when unknown; empty
+// when the user table cannot be opened.
+std::string USERID(const xb::Value& number);
+// Forgets the user list (tests: a new run).
+void forget_users();
+// GETNRRACH: the customer's bank accounts from IMPKL (259, order 2), empty
+// optional (NIL) when there are none; a table that cannot be opened shows
+// "Błąd otwarcia słownika rachunków kontrahentów.".
+std::optional<std::vector<std::string>> GETNRRACH(std::string_view customer);
+// DISPNRRACH: the account the user picks from "Rachunki <customer>",
+// trimmed; without accounts "Brak rachunków dla <customer>" and "".
+std::string DISPNRRACH(std::string_view customer);
+
 void register_settlement();
 
 }  // namespace biz
