@@ -60,6 +60,18 @@ TEST_F(SettlementTables, SideIndexesCarryTheUserKinds) {
   EXPECT_TRUE(alerts_.empty());
 }
 
+// So many user kinds that a FOR text passes the index header's 255
+// characters: the index is refused with a message, never written cut.
+TEST_F(SettlementTables, OverlongSideTextIsRefused) {
+  std::vector<std::pair<std::string, std::string>> kinds;
+  for (char a = 'A'; a <= 'Z'; ++a)
+    for (char b : {'1', '2', '3', '4'}) kinds.push_back({std::string{a, b}, "W"});
+  make_kinds(kinds);
+  EXPECT_FALSE(tables::ZEVAOPEN(65, {}, "HAP", nullptr, kData));
+  EXPECT_FALSE(alerts_.empty());
+  EXPECT_FALSE(exists("DOKOMA.NTX"));
+}
+
 TEST_F(SettlementTables, UserKindLists) {
   make_kinds({{"ZA", "W"}, {"ZB", "M"}});
   biz::INITDRDLIST(kData);
