@@ -2,6 +2,7 @@
 #include <utility>
 #include <vector>
 
+#include "business/currency/table_use.h"
 #include "business/settlement/settlement.h"
 #include "dbf/work_area.h"
 #include "session/table_scope.h"
@@ -77,35 +78,24 @@ std::string USERID(const xb::Value& number) {
 void forget_users() { user_list() = UserList{}; }
 
 std::optional<std::vector<std::string>> GETNRRACH(std::string_view customer) {
-  dbf::WorkAreas& areas = tables::work_areas();
-  const int caller = areas.selected();
-  dbf::WorkArea* open = areas.area(kAccounts);
-  const bool opened_here = open == nullptr || !open->in_use();
-  if (opened_here && !tables::ZEVAOPEN(kAccounts, {}, "AE")) {
-    tables::alert(xb::pl("Błąd otwarcia słownika rachunków kontrahentów."));
-    areas.select_number(caller);
-    return std::nullopt;
-  }
-  dbf::WorkArea& a = *areas.area(kAccounts);
-  const uint32_t rec = a.recno();
-  const int order = a.order_number();
   std::vector<std::string> out;
-  const std::string key = xb::padr(customer, 15);
-  if (a.set_order(2).is_ok() && a.seek(xb::Value(key), false).is_ok()) {
-    for (; !a.eof(); (void)a.skip(1)) {
-      xb::Value k, account;
-      if (!a.get("KLIENT", k).is_ok() || k.str_or() != key) break;
-      (void)a.get("RACHUNEK", account);
-      out.push_back(account.str_or());
+  {
+    TableUse accounts(kAccounts, "AE");
+    if (!accounts.ok()) {
+      tables::alert(xb::pl("Błąd otwarcia słownika rachunków kontrahentów."));
+      return std::nullopt;
+    }
+    dbf::WorkArea& a = accounts.area();
+    const std::string key = xb::padr(customer, 15);
+    if (a.set_order(2).is_ok() && a.seek(xb::Value(key), false).is_ok()) {
+      for (; !a.eof(); (void)a.skip(1)) {
+        xb::Value k, account;
+        if (!a.get("KLIENT", k).is_ok() || k.str_or() != key) break;
+        (void)a.get("RACHUNEK", account);
+        out.push_back(account.str_or());
+      }
     }
   }
-  if (opened_here) {
-    tables::ZEVACLOSE(kAccounts);
-  } else {
-    (void)a.set_order(order);
-    if (rec != 0) (void)a.go_to(rec);
-  }
-  areas.select_number(caller);
   if (out.empty()) return std::nullopt;
   return out;
 }

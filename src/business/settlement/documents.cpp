@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "business/currency/table_use.h"
 #include "business/settlement/settlement.h"
 #include "dbf/work_area.h"
 #include "session/change_register.h"
@@ -46,25 +47,10 @@ bool keep_customer() {
 // Whether customer `code` is in the customer table, opened for the look-up
 // without being created: a missing table is told by the open routine.
 bool customer_exists(const std::string& code) {
-  dbf::WorkAreas& areas = tables::work_areas();
-  const int caller = areas.selected();
-  dbf::WorkArea* open = areas.area(kCustomers);
-  const bool opened_here = open == nullptr || !open->in_use();
-  bool found = false;
-  if (!opened_here || tables::ZEVAOPEN(kCustomers, {}, "HP")) {
-    dbf::WorkArea& a = *areas.area(kCustomers);
-    const uint32_t rec = a.recno();
-    const int order = a.order_number();
-    found = a.set_order(1).is_ok() && a.seek(xb::Value(code), false).is_ok() && a.found();
-    if (opened_here) {
-      tables::ZEVACLOSE(kCustomers);
-    } else {
-      (void)a.set_order(order);
-      if (rec != 0) (void)a.go_to(rec);
-    }
-  }
-  areas.select_number(caller);
-  return found;
+  TableUse customers(kCustomers, "HP");
+  if (!customers.ok()) return false;
+  dbf::WorkArea& a = customers.area();
+  return a.set_order(1).is_ok() && a.seek(xb::Value(code), false).is_ok() && a.found();
 }
 
 bool is_invoice_kind(std::string_view kind) {

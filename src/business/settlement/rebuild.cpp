@@ -10,6 +10,7 @@
 #include <set>
 #include <vector>
 
+#include "business/currency/table_use.h"
 #include "business/settlement/settlement.h"
 #include "dbf/os_file.h"
 #include "dbf/work_area.h"
@@ -28,22 +29,19 @@ std::string raw_id(dbf::WorkArea& a) {
   return pos < 0 ? std::string() : std::string(a.field_raw(pos));
 }
 
-// The ids of the documents, or empty optional when the table cannot be read.
-std::optional<std::vector<std::string>> document_ids() {
-  dbf::WorkArea* docs = tables::work_areas().area(kDocumentTable);
-  const bool opened_here = docs == nullptr || !docs->in_use();
-  if (opened_here && !tables::ZEVAOPEN(kDocumentTable, {}, "HP")) return std::nullopt;
-  dbf::WorkArea& a = *tables::work_areas().area(kDocumentTable);
-  const uint32_t rec = a.recno();
+// The DOKID of every live record, from the top of the current order.
+std::vector<std::string> live_ids(dbf::WorkArea& a) {
   std::vector<std::string> out;
   for (dbf::Status s = a.go_top(); s.is_ok() && !a.eof(); s = a.skip(1))
     if (!a.deleted()) out.push_back(raw_id(a));
-  if (opened_here) {
-    tables::ZEVACLOSE(kDocumentTable);
-  } else if (rec != 0) {
-    (void)a.go_to(rec);
-  }
   return out;
+}
+
+// The ids of the documents, or empty optional when the table cannot be read.
+std::optional<std::vector<std::string>> document_ids() {
+  TableUse docs(kDocumentTable, "HP");
+  if (!docs.ok()) return std::nullopt;
+  return live_ids(docs.area());
 }
 
 // Gives the id table at least `count` records, the added ones removed.
@@ -98,25 +96,12 @@ int REBUILDID(bool check) {
 bool OBSPRCHECKID() {
   std::optional<std::vector<std::string>> docs = document_ids();
   if (!docs) return false;
-  dbf::WorkAreas& areas = tables::work_areas();
-  const int caller = areas.selected();
-  dbf::WorkArea* open = areas.area(kIdTable);
-  const bool opened_here = open == nullptr || !open->in_use();
-  if (opened_here && !tables::ZEVAOPEN(kIdTable, {}, "HP")) {
-    areas.select_number(caller);
-    return false;
-  }
-  dbf::WorkArea& a = *areas.area(kIdTable);
-  const uint32_t rec = a.recno();
   std::vector<std::string> ids;
-  for (dbf::Status s = a.go_top(); s.is_ok() && !a.eof(); s = a.skip(1))
-    if (!a.deleted()) ids.push_back(raw_id(a));
-  if (opened_here) {
-    tables::ZEVACLOSE(kIdTable);
-  } else if (rec != 0) {
-    (void)a.go_to(rec);
+  {
+    TableUse id_table(kIdTable, "HP");
+    if (!id_table.ok()) return false;
+    ids = live_ids(id_table.area());
   }
-  areas.select_number(caller);
   if (ISARC()) {
     const std::set<std::string> known(ids.begin(), ids.end());
     return std::all_of(docs->begin(), docs->end(), [&](const std::string& d) { return known.count(d) > 0; });
