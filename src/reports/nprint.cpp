@@ -19,6 +19,7 @@
 #include "reports/plain_output.h"
 #include "reports/router.h"
 #include "reports/print_file.h"
+#include "reports/print_target.h"
 #include "reports/printer.h"
 #include "reports/record_loop.h"
 #include "ui/alert.h"
@@ -184,7 +185,14 @@ NPrint& NPrint::PROLOGUE() {
   if (active_export() != ExportKind::kCsv) restore_print_target("");
   // An export with direct printing takes the rows itself: no output file.
   exporting_ = active_export() != ExportKind::kNone && direct_printing() && printer_export();
-  cont_ = exporting_ || to_device_ || (!path.empty() && OutputFile::can_write(plat::resolve(path), nullptr));
+  // Without the printer prepared for the run (direct printing), a printer's
+  // name is no file to write: the pages would land in a file named after
+  // the printer.
+  const bool printer_only = !exporting_ && !to_device_ && names_printer(path);
+  if (printer_only)
+    ui::alert(xb::pl("Wydruk nie został wykonany:;drukarka ") + path + xb::pl(" nie została przygotowana do wydruku."));
+  cont_ = exporting_ || to_device_ ||
+          (!printer_only && !path.empty() && OutputFile::can_write(plat::resolve(path), nullptr));
   file_.assign(cont_ && !exporting_ && !to_device_ ? plat::resolve(path) : std::string(),
                fresh ? OutputFile::Mode::kTruncate : OutputFile::Mode::kAppend);
   run_open_ = true;

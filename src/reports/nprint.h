@@ -1,7 +1,9 @@
 // The paged report object (NPRINTNEW): turns the lines a callback gives per
 // record (or array element) into finished pages with the standard header,
 // title box, page headers and footers, and writes them to the output file
-// named by item 1 of the current printer record.  Lines wider than the
+// named by item 1 of the current printer record (a printer's name there,
+// without the printer prepared for direct printing, is no file: the run
+// writes nothing and says so).  Lines wider than the
 // paper are cut into vertical strips kept in their own files and appended
 // after the main pages.
 //

@@ -55,11 +55,17 @@ bool prepare_file(const std::string& name, bool append) {
 
 }  // namespace
 
+bool names_printer(std::string_view name) {
+  const std::string trimmed(xb::alltrim(name));
+  if (trimmed.empty()) return false;
+  return call_if_defined("WINPRNSSCAN", {Value(trimmed)}).num_or(0) > 0 || xb::pl_upper(trimmed) == "LPT1" ||
+         trimmed == kPdfEmulator;
+}
+
 bool USTAW_SETPRN(const Value& target, bool append, bool keep_case) {
   const std::string trimmed(target.is_str() ? xb::alltrim(target.str()) : std::string_view());
   if (trimmed.empty()) return false;
-  const bool printer = call_if_defined("WINPRNSSCAN", {Value(trimmed)}).num_or(0) > 0 ||
-                       xb::pl_upper(trimmed) == "LPT1" || trimmed == kPdfEmulator;
+  const bool printer = names_printer(trimmed);
   std::string name = trimmed;
   if (!printer) {
     if (!keep_case) name = xb::pl_upper(trimmed);

@@ -24,12 +24,17 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "xbase/value.h"
 
 namespace rpt {
 
 bool USTAW_SETPRN(const xb::Value& target, bool append, bool keep_case = false);
+
+// Whether a target name (item 1 of a printer record) names a printer, as
+// USTAW_SETPRN tells a printer from a print file.
+bool names_printer(std::string_view name);
 
 void register_print_target();
 

@@ -356,6 +356,19 @@ TEST_F(ParameterScreensTest, HeaderEditorClearsOnlyAfterALoad) {
   EXPECT_TRUE(xb::memvar::exists("MEMKNAG8"));
 }
 
+// The parameter menu's box goes with the menu: after Esc the screen is the
+// one it opened over.
+TEST_F(ParameterScreensTest, MenuBoxGoesWhenTheMenuIsLeft) {
+  con().say(13, 30, "Ekran pod menu");
+  const std::vector<std::string> before = rows(0, con().screen_rows() - 1);
+  script().key(con::K_F12);
+  script().key(con::K_ESC);
+  FKA_SET();
+  ASSERT_EQ(snapshots_.size(), 1u);
+  EXPECT_TRUE(shows("Parametry dowodów PK", 0)) << snapshot(0);
+  EXPECT_EQ(rows(0, con().screen_rows() - 1), before);
+}
+
 // A station has the general screen open while another saves the PK
 // screen: confirming the general screen keeps the other station's value.
 // Then both save again and again at the same moment: each keeps the other's

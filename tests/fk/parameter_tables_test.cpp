@@ -1,11 +1,17 @@
 // The parts of the settings screens that read the year's tables: the check
 // of "Dwa miesiące księgowania" against the monthly turnovers, and the
-// removal of inactive settlement accounts over 10,000 accounts.
+// removal of inactive settlement accounts over 10,000 accounts; the
+// printout of every setting into a print file, on the screen and on the PDF
+// emulator.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "checks_fixture.h"
+#include "console/headless_backend.h"
 #include "fk/settings/parameter_screens.h"
 #include "fk/settings/parameters.h"
+#include "reports/pdf_readers.h"
 
 namespace fk_test {
 namespace {
@@ -38,6 +44,13 @@ class ParameterTablesTest : public ChecksFixture {
       ASSERT_TRUE(a.skip(1).is_ok());
     }
     ASSERT_TRUE(areas_->close(900).is_ok());
+  }
+  // The names of the files in the current folder.
+  static std::set<std::string> files_here() {
+    std::set<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::current_path()))
+      out.insert(e.path().filename().string());
+    return out;
   }
   int passwords_ = 0;
   bool has(const std::vector<std::string>& alerts, const std::string& part) {
@@ -182,6 +195,69 @@ TEST_F(ParameterTablesTest, PrintoutIntoAPrintFile) {
     printed_body.insert(printed_body.end(), lines.begin() + long(at + 3), lines.begin() + long(end));
   }
   EXPECT_EQ(printed_body, body);
+}
+
+// "Wydruk parametrów systemu" with the PDF emulator as the default printer:
+// "Ekran" shows the printout in the viewer and leaves no file behind (none
+// named after the printer, no preview file); "Drukarka" writes the PDF into
+// the emulator's folder under the name given, and pdftotext reads the
+// printout from it.
+TEST_F(ParameterTablesTest, PrintoutOnTheScreenAndOnThePdfEmulator) {
+  ui::register_alert();
+  fk::FKSTART();
+  ASSERT_TRUE(fk::FKVARSAVE(fk::year_folder("00_FIN") + "mem.mem", "mem*"));
+  const std::string pdfs = root_ + "/PDFY";
+  std::filesystem::create_directory(pdfs);
+  Value pdf = rpt::complete_record(Value::array({Value(rpt::kPdfEmulator)}));
+  pdf.items()[10] = Value("Emulator drukarki PDF-TEST");
+  pdf.items()[11] = Value(true);  // the default printer
+  pdf.items()[12] = Value("Courier");
+  pdf.items()[14] = Value(10);
+  pdf.items()[21] = Value(2);  // the PDF emulator's type
+  pdf.items()[28] = Value(pdfs);
+  struct Back {
+    ~Back() {
+      rpt::printer_list().clear();
+      rpt::PRNSGETDEFAULT();
+    }
+  } back;
+  rpt::printer_list() = {pdf};
+  ASSERT_EQ(rpt::PRNSGETDEFAULT(), 1);
+  const std::set<std::string> before = files_here();
+  std::vector<std::string> screens;
+  console_->bindings().bind(con::K_F12, xb::make_block([&](xb::Args) {
+    screens.push_back(screen_rows(0, 24));
+    return Value();
+  }));
+  backend_->key(con::K_ENTER);  // "Ekran"
+  backend_->key(con::K_RIGHT);  // 83 columns on 80: not divided ("Nie")
+  backend_->key(con::K_ENTER);
+  backend_->key(con::K_F12);
+  backend_->key(con::K_ESC);    // out of the viewer
+  backend_->key(con::K_RIGHT);  // "Drukarka"
+  backend_->key(con::K_ENTER);
+  backend_->key(con::K_F12);
+  backend_->key(con::K_ENTER);  // the PDF's name as the dialog offers it
+  backend_->key(con::K_F12);
+  backend_->key(con::K_ESC);
+  fk::FKA_DR_PAR();
+  console_->bindings().unbind(con::K_F12);
+  ASSERT_EQ(screens.size(), 3u);
+  EXPECT_NE(screens[0].find("Przeglądanie zbioru: $ps"), std::string::npos) << screens[0];
+  for (const char* text : {"Parametry systemu", "Parametr                                       |Stan",
+                           "************** OGÓLNE PARAMETRY PRZETWARZANIA"})
+    EXPECT_NE(screens[0].find(text), std::string::npos) << text << "\n" << screens[0];
+  EXPECT_EQ(files_here(), before);
+  EXPECT_FALSE(std::filesystem::exists(rpt::kPdfEmulator));
+  // The dialog offers the emulator's folder; the PDF is there.
+  EXPECT_NE(screens[1].find(pdfs), std::string::npos) << screens[1];
+  const std::string file = pdfs + "/_raport.PDF";
+  ASSERT_TRUE(std::filesystem::exists(file)) << screens[1] << screens[2];
+  if (!rpt::testing::have_pdf_readers()) GTEST_SKIP() << rpt::testing::kNoReaders;
+  const std::string text = rpt::testing::pdftotext(file);
+  for (const char* line : {"Parametry systemu", "OGÓLNE PARAMETRY PRZETWARZANIA", "PARAMETRY DOWODÓW PK",
+                           "PARAMETRY WYDRUKÓW", "Długość konta syntetycznego"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 
 }  // namespace

@@ -247,6 +247,28 @@ TEST_F(NPrintTest, ThroughTheMenuIntoAFreshPrintFile) {
   EXPECT_EQ(print_target(), "");  // the print target is put back after the run
 }
 
+// A report run while the printer record names a printer that was not
+// prepared for the run (no direct printing): no file named after the
+// printer, nothing written, and the user is told.
+TEST_F(NPrintTest, APrinterNameIsNoPrintFile) {
+  table(3);
+  for (const char* name : {kPdfEmulator, "LPT1"}) {
+    SCOPED_TRACE(name);
+    current_printer().items()[0] = Value(name);
+    snapshots_.clear();
+    capture_on(con::K_F10);
+    script().key(con::K_F10);
+    script().key(con::K_ENTER);
+    NPrintPtr p = report();
+    p->DBEXECUTE();
+    EXPECT_FALSE(p->CONTINUE());
+    EXPECT_FALSE(exists(name));
+    EXPECT_TRUE(shows("Wydruk nie został wykonany:")) << snapshot(0);
+    EXPECT_TRUE(shows(std::string("drukarka ") + name + " nie została przygotowana do wydruku.")) << snapshot(0);
+    EXPECT_EQ(script().pending(), 0u);
+  }
+}
+
 TEST(ChunkedLinesTest, ChunksOf4096) {
   Value list = Value::array();
   for (int i = 1; i <= 9000; ++i) ASSERT_TRUE(AADD2ARRAY(list, Value(i)));

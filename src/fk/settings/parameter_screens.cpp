@@ -25,6 +25,7 @@
 #include "fk/settings/period_guard.h"
 #include "frame/mem_file.h"
 #include "platform/files.h"
+#include "reports/call_print.h"
 #include "reports/nprint.h"
 #include "reports/outline.h"
 #include "reports/wydruk.h"
@@ -426,10 +427,12 @@ std::vector<std::string> parameter_print_lines(const Value& list) {
   return out;
 }
 
-void DR_PAR(bool) {
-  xb::RoutineFrame routine("DR_PAR");
+namespace {
+
+// The printout on the current print target; answers the rows printed.
+int print_parameters() {
   Value list;
-  if (!INIC_PAR(list)) return;
+  if (!INIC_PAR(list)) return 0;
   for (Value& r : list.items()) {
     if (!r.is_array()) r = Value::array({Value(), Value("")});
     if (r.items().size() < 3) r.items().resize(3);
@@ -449,6 +452,21 @@ void DR_PAR(bool) {
   for (const std::string& h : heading_lines()) p->ADDPHEADER(Value(h));
   p->set_empty(0);
   p->AREXECUTE(rows);
+  return p->RECCOUNT();
+}
+
+}  // namespace
+
+void DR_PAR(bool preview) {
+  xb::RoutineFrame routine("DR_PAR");
+  if (!preview) {
+    print_parameters();
+    return;
+  }
+  // On the screen: the pages go into a temporary print file shown in the
+  // viewer, never into the file the current printer record names (a
+  // printer's name there is not a file to write).
+  rpt::CALLPRINT(Value(xb::make_block([](xb::Args) { return Value(print_parameters()); })), true, Value());
 }
 
 void FKA_DR_PAR() {
@@ -816,6 +834,8 @@ void FKA_SET() {
   const Value labels = Value::array({Value(xb::pl("Parametry globalne modułu FK")), Value(xb::pl("Parametry dowodów PK")),
                                      Value(xb::pl("Parametry wydruków")), Value(xb::pl("Wydruk parametrów systemu")),
                                      Value(xb::pl("Wyjście"))});
+  // The menu's box goes when the menu is left.
+  const con::ScreenKeeper screen(con::active_console());
   for (int choice = 1;;) {
     choice = ui::VACHOICE(12, 25, labels, choice, Value(), nullptr);
     switch (choice) {

@@ -1,8 +1,10 @@
 // The FK settings screens: general processing parameters (FKA_SET_INNE),
 // PK-document parameters (FKA_SET_PK), printing parameters on two pages
 // (FKASETDR), reached from the parameter menu FKA_SET; the printout of
-// every setting (FKA_DR_PAR); the cost-sheet header sets (FKA_SET_NK); the
-// removal of inactive settlement accounts (DELKR).
+// every setting (FKA_DR_PAR; on the screen it is shown in the viewer from a
+// temporary print file, CALLPRINT); the cost-sheet header sets
+// (FKA_SET_NK); the removal of inactive settlement accounts (DELKR).  The
+// parameter menu's box goes when the menu is left.
 //
 // Every screen edits the 63-row {value, label} parameter list of INIC_PAR.
 // One table maps each row to its variable and the form the screen shows it
