@@ -169,6 +169,38 @@ TEST_F(RenumberTest, EmptyRangeChangesNothing) {
   EXPECT_EQ(alerts_[0], "Brak obrotów dla wybranych miesięcy.");
 }
 
+// The numbering question on the screen: the heading and both kinds start
+// in one column, the mark on the kind in force.
+TEST_F(RenumberTest, NumberingKindsStandInOneColumn) {
+  xb::routines::define("GCFGNS", [](xb::Args) -> Value { return "FK"; });
+  ui::register_alert();
+  FKSTART();
+  for (const char* kind : {"M", "R"}) {
+    SCOPED_TRACE(kind);
+    set_var("MEMNUMDZ", Value(kind));
+    ASSERT_TRUE(FKVARSAVE(std::string(kData) + "FKmem.mem", "mem*"));
+    std::vector<std::string> rows;
+    console_->bindings().bind(con::K_F12, xb::make_block([&](xb::Args) {
+      for (int r = 0; r < 25; ++r) rows.push_back(console_->screen_row(r));
+      return Value();
+    }));
+    backend_->key(con::K_F12);
+    backend_->key(con::K_ESC);
+    EXPECT_EQ(UST_NUM(), std::string(kind) == "R");
+    console_->bindings().unbind(con::K_F12);
+    auto column = [&rows](const std::string& text) {
+      for (const std::string& r : rows)
+        if (size_t at = r.find(text); at != std::string::npos) return long(xb::utf8_to_cp852(r.substr(0, at)).size());
+      return -1L;
+    };
+    const bool annual = std::string(kind) == "R";
+    const long heading = column("Sposób numeracji dzienników:") - 3;
+    EXPECT_GT(heading, 0);
+    EXPECT_EQ(column(annual ? "( ) Numeracja w ramach miesiąca" : "(■) Numeracja w ramach miesiąca"), heading);
+    EXPECT_EQ(column(annual ? "(■) Numeracja w ramach roku" : "( ) Numeracja w ramach roku"), heading);
+  }
+}
+
 TEST_F(RenumberTest, NumberingKindStoredInTheParameterFile) {
   xb::routines::define("GCFGNS", [](xb::Args) -> Value { return "FK"; });
   alerts_.clear();

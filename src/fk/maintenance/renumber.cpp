@@ -517,11 +517,19 @@ bool UST_NUM() {
   const con::ScreenKeeper saved(c, 0, 0, 24, 79);
   if (xb::routines::exists("RAMKA")) call("RAMKA", {Value(xb::pl("ZMIANA SPOSOBU NUMERACJI DZIENNIKÓW"))});
   // The two kinds as a choice whose start is the kind in force; the third
-  // button leaves it.
-  const int chosen = message_box(
-      xb::pl("   Sposób numeracji dzienników:;") + (annual ? "( ) " : "(\xFE) ") +
-          xb::pl("Numeracja w ramach miesiąca;") + (annual ? "(\xFE) " : "( ) ") + xb::pl("Numeracja w ramach roku"),
-      {xb::pl("Numeracja w ramach miesiąca"), xb::pl("Numeracja w ramach roku"), "Rezygnacja"});
+  // button leaves it.  The box centres each line: the heading and the two
+  // kinds are made one width and kept untrimmed, so the marks stand in one
+  // column under the heading.
+  const std::string heading = xb::pl("   Sposób numeracji dzienników:");
+  const std::string monthly = std::string(annual ? "( ) " : "(\xFE) ") + xb::pl("Numeracja w ramach miesiąca");
+  const std::string yearly = std::string(annual ? "(\xFE) " : "( ) ") + xb::pl("Numeracja w ramach roku");
+  const long width = long(std::max({heading.size(), monthly.size(), yearly.size()}));
+  std::vector<Value> box(10);
+  box[0] = Value(xb::padr(heading, width) + ";" + xb::padr(monthly, width) + ";" + xb::padr(yearly, width));
+  box[1] = Value::array(
+      {Value(xb::pl("Numeracja w ramach miesiąca")), Value(xb::pl("Numeracja w ramach roku")), Value("Rezygnacja")});
+  box[9] = Value(false);  // the lines as given
+  const int chosen = int(xb::routines::call(xb::rn::MYALERT, xb::Args(box.data(), box.size())).num_or(0));
   if (chosen == 1 || chosen == 2) {
     annual = chosen == 2;
     set_var("MEMNUMDZ", Value(annual ? "R" : "M"));
