@@ -54,11 +54,15 @@ BottomRow::~BottomRow() {
 }
 
 SavedScreen::SavedScreen() {
-  on_main_window([this](con::Console& c) { saved_.emplace(c); });
+  if (con::has_active_console() && con::active_console().current_window() != con::kMainWindow)
+    current_.emplace(con::active_console());
+  on_main_window([this](con::Console& c) { main_.emplace(c); });
 }
 
 SavedScreen::~SavedScreen() {
-  if (saved_ && !con::has_active_console()) saved_->release();
+  if (con::has_active_console()) return;
+  for (std::optional<con::ScreenKeeper>* k : {&current_, &main_})
+    if (*k) (*k)->release();
 }
 
 void status_line(std::string_view text) {

@@ -40,8 +40,10 @@ class BottomRow {
   std::optional<con::ScreenKeeper> saved_;
 };
 
-// The whole main window, saved and put back (the progress boxes of a long
-// job leave nothing behind).
+// The screen of a long job's progress boxes, saved and put back so that
+// they leave nothing behind: the whole current window, where the toolkit
+// draws its boxes (a dialog's, when the job runs from one), and the whole
+// main window, whose bottom row the job uses as the status line.
 class SavedScreen {
  public:
   SavedScreen();
@@ -50,7 +52,8 @@ class SavedScreen {
   SavedScreen& operator=(const SavedScreen&) = delete;
 
  private:
-  std::optional<con::ScreenKeeper> saved_;
+  std::optional<con::ScreenKeeper> main_;
+  std::optional<con::ScreenKeeper> current_;  // another window than the main one
 };
 
 // Writes `text` (CP852) centred on the bottom row, or blanks it.
