@@ -245,6 +245,39 @@ TEST_F(FkOpen, TurnoversAreDatedByTheirPostingMonthsOnce) {
   EXPECT_EQ(text(133, "DATA_K"), "");
 }
 
+// The repair's progress box and the index build after it leave the screen
+// as it was, on a screen of 25 rows and of 50 (where the box lies lower).
+TEST_F(FkOpen, TheRepairsProgressBoxLeavesTheScreenAsItWas) {
+  // The screen as the index build after the walk finds it: the repair's
+  // box still shows.
+  std::vector<std::string> seen;
+  xb::routines::define("ODOMETER1", [&](xb::Args a) {
+    seen.push_back(console_->screen_text());
+    ui::ODOMETER1(xb::arg(a, 0).str_or(), xb::arg(a, 1).str_or(), xb::arg(a, 2).num_or(0), xb::arg(a, 3).num_or(0),
+                  true);
+    return Value();
+  });
+  std::vector<std::array<const char*, 3>> rows(60, {"01", "", ""});
+  for (int screen_rows : {25, 50}) {
+    SCOPED_TRACE(screen_rows);
+    turnovers(rows);
+    seen.clear();
+    console_->set_mode(screen_rows, 80);
+    for (int r = 0; r < screen_rows; ++r) console_->write_at(r, 0, std::string(80, 'x'));
+    const std::string before = console_->screen_text();
+    ASSERT_TRUE(fk::OPENOM()) << ::testing::PrintToString(alerts_);
+    EXPECT_EQ(column(133, "DATA_K")[59], date(2023, 4, 30));
+    const std::string after = console_->screen_text();
+    EXPECT_TRUE(after == before) << after;
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const std::string& s) {
+      return s.find("Proszę czekać, wypełnianie pola data.") != std::string::npos;
+    }));
+    tables::ZEVACLOSE(std::string("OBRMC"));
+    std::filesystem::remove(host("OBRMC.DBF"));
+    drop_indexes();
+  }
+}
+
 TEST_F(FkOpen, ARepairCutShortRunsAgainAtTheNextOpen) {
   // A run killed after dating the first record: its mark is still there.
   turnovers({{"01", "20230430", "20230430"}, {"02", "", ""}});

@@ -122,8 +122,9 @@ bool repair(dbf::WorkArea& a, const TableDesc& d, const char* trigger, const std
   dbf::WorkAreas& wa = tables::work_areas();
   wa.select(a.number());
   if (!tables::LOCKFILE()) return false;
+  // The whole window: the box is centred, lower on a screen of 50 rows.
   std::optional<con::ScreenKeeper> screen;
-  if (con::has_active_console()) screen.emplace(con::active_console(), 4, 4, 20, 70);
+  if (con::has_active_console()) screen.emplace(con::active_console());
   const int order = a.order_number();
   const uint32_t count = a.reccount();
   a.clear_orders();
