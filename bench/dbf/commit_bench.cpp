@@ -2,7 +2,8 @@
 // made durable by COMMIT, beside SQLite doing the same in WAL mode and in
 // rollback-journal mode (synchronous=FULL: each COMMIT on the disk), and
 // the physical floor (the 20 records written and one fsync), in one run
-// (Google Benchmark; a side-by-side table closes the run):
+// (Google Benchmark; a side-by-side table closes the run; goals: exclusive
+// within SQLite's rollback journal, shared within 1.5x of it):
 //   batch/engine exclusive   the table opened exclusively: appends kept in
 //                            memory, COMMIT writes and syncs table and
 //                            indexes (and the record of the change);
@@ -179,8 +180,10 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("batch/plain", BM_Plain)->Unit(kMillisecond)->UseRealTime();
   bench::run_side_by_side(args, {{"batch of 20, exclusive / sqlite wal", "batch/engine exclusive", "batch/sqlite wal", 0},
                                  {"batch of 20, exclusive / sqlite rollback", "batch/engine exclusive",
-                                  "batch/sqlite rollback", 0},
+                                  "batch/sqlite rollback", 1.0},
                                  {"batch of 20, shared / sqlite wal", "batch/engine shared", "batch/sqlite wal", 0},
+                                 {"batch of 20, shared / sqlite rollback", "batch/engine shared", "batch/sqlite rollback",
+                                  1.5},
                                  {"batch of 20, exclusive / write + fsync", "batch/engine exclusive", "batch/plain", 0}});
   if (args.own_dir) std::filesystem::remove_all(g_dir);
   return 0;

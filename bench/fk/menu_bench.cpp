@@ -25,7 +25,9 @@
 // their names as the menu calls them, on the headless console with the
 // keys a user presses; the dialogs that go through MYALERT are answered as
 // a user answers them (run the work, no print) and their texts are listed
-// at the end.  Memory is the peak of the process's own memory (anonymous
+// at the end.  The progress lines (standard error) give each entry's
+// processor seconds (user and system, every thread) beside its time.
+// Memory is the peak of the process's own memory (anonymous
 // pages, no mapped table file) while the entry runs.
 //
 // Every entry that rewrites a table starts from the books as generated:
@@ -44,6 +46,7 @@
 #include <sched.h>
 #include <spawn.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -262,6 +265,14 @@ void use_cores(int n) {
 // In a key script: a second passes before the next key.
 constexpr int kPause = INT_MIN;
 
+// Processor seconds of the process so far (user and system, every thread):
+// what an entry did, apart from what it waited for.
+double cpu_seconds() {
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 struct Row {
   std::string entry, mode;
   double time = 0, ref = 0;
@@ -365,17 +376,29 @@ int main(int argc, char** argv) {
     double ref = 1e9, floor = floor_of ? 1e9 : 0;
     for (int i = 0; i < reps; ++i) ref = std::min(ref, reference());
     for (int i = 0; floor_of && i < reps; ++i) floor = std::min(floor, floor_of());
-    for (const bool exclusive : {false, true}) {
-      xb::settings().exclusive = exclusive;
-      double best = 1e9;
+    // The two modes take turns, the first of them changing from run to run:
+    // the first run after the reference pays for what the reference left
+    // behind (0.1-0.5 s more processor time for the NTX build at a million
+    // postings, whichever mode ran first), which a fixed order would put on
+    // one mode alone.  Best of the runs; every run's time kept for the
+    // min-median-max on the progress line.
+    struct Mode {
+      double best = 1e9, cpu = 1e9;
       long own = 0;
-      for (int i = 0; i < reps; ++i) {
+      std::vector<double> times;
+    } modes[2];
+    for (int i = 0; i < reps; ++i) {
+      for (int turn = 0; turn < 2; ++turn) {
+        const bool exclusive = (turn + i) % 2 == 1;
+        xb::settings().exclusive = exclusive;
+        Mode& m = modes[exclusive ? 1 : 0];
         if (before) before();
         for (int k : script) k == kPause ? keys.pause(1) : keys.key(k);
         // What SQLite's references freed goes back to the system first, so
         // that the entry's own memory is its own.
         ::malloc_trim(0);
         bench::StepMemory memory;
+        const double c0 = cpu_seconds();
         const auto t0 = Clock::now();
         try {
           work();
@@ -383,24 +406,33 @@ int main(int argc, char** argv) {
           std::fprintf(stderr, "%s: the routine wanted more keys\n", name.c_str());
           std::exit(1);
         }
-        best = std::min(best, since(t0));
-        own = std::max(own, memory.stop().second);
+        m.times.push_back(since(t0));
+        m.best = std::min(m.best, m.times.back());
+        m.cpu = std::min(m.cpu, cpu_seconds() - c0);
+        m.own = std::max(m.own, memory.stop().second);
         tables::DBCLOSEANY();
         if (keys.pending() != 0) {
           std::fprintf(stderr, "%s: %zu keys left unread\n", name.c_str(), keys.pending());
           std::exit(1);
         }
       }
-      rows.push_back({name, exclusive ? "exclusive" : "shared", best, ref, ref_what, own, goal, floor});
-      std::fprintf(stderr, "%-28s %-9s %8.3f s  ref %8.3f s  %5.2fx  own %ld MiB  (%.0f s)\n", name.c_str(),
-                   rows.back().mode.c_str(), best, ref, best / ref, own, since(start));
+    }
+    for (const bool exclusive : {false, true}) {
+      Mode& m = modes[exclusive ? 1 : 0];
+      std::sort(m.times.begin(), m.times.end());
+      rows.push_back({name, exclusive ? "exclusive" : "shared", m.best, ref, ref_what, m.own, goal, floor});
+      std::fprintf(stderr,
+                   "%-28s %-9s %8.3f s  ref %8.3f s  %5.2fx (runs %.3f-%.3f-%.3f s)  own %ld MiB  processor %.3f s"
+                   "  (%.0f s)\n",
+                   name.c_str(), rows.back().mode.c_str(), m.best, ref, m.best / ref, m.times.front(),
+                   m.times[m.times.size() / 2], m.times.back(), m.own, m.cpu, since(start));
     }
     xb::settings().exclusive = true;
   };
   auto call = [](const char* routine, std::vector<Value> args = {}) {
     return [routine, args] {
       std::vector<Value> a = args;
-      xb::routines::call(routine, xb::Args(a.data(), a.size()));
+      xb::routines::call(xb::RoutineName::held(routine), xb::Args(a.data(), a.size()));
     };
   };
   const std::vector<int> enter = {con::K_ENTER}, esc = {con::K_ESC}, none = {};

@@ -311,14 +311,20 @@ int main(int argc, char** argv) {
   auto csv_alone = [&](const std::string& f) {
     rpt::TCSVDrvr w;
     if (!w.Create(f, false)) std::exit(1);
-    rpt::ExportRun on(&w);
-    rows_only(limit);
+    {
+      rpt::ExportRun on(&w);
+      rows_only(limit);
+    }
+    w.Destroy();
   };
   auto xml_alone = [&](const std::string& f) {
     rpt::TXMLDrvr w;
     if (!w.Create(f)) std::exit(1);
-    rpt::ExportRun on(&w);
-    rows_only(limit);
+    {
+      rpt::ExportRun on(&w);
+      rows_only(limit);
+    }
+    w.Destroy();
   };
   auto xlsx_alone = [&](const std::string& f) {
     rpt::TXlsxDrvr w;
