@@ -12,8 +12,12 @@
 //   end/condition    the same with End: the walk back from the table's end;
 //   page/sqlite, end/sqlite   the page and the last page in SQLite by the
 //                    index; condition/sqlite  the condition's page where no
-//                    index helps (a scan); page/plain  a page read from the
-//                    file.
+//                    index helps (a scan); walk/sqlite  the same page found
+//                    as the form finds it, walking the index on document and
+//                    line from its first entry and testing every row on the
+//                    way; walkend/sqlite  that walk, then the walk back from
+//                    the last entry to the document's last page (the form's
+//                    open + End); page/plain  a page read from the file.
 // The counter records_per_run gives the scope tests per run: a key scope
 // tests about the records it shows; a condition scope tests every record
 // it walks over (half the table here), which is its cost, and tells its
@@ -233,6 +237,20 @@ void BM_Sqlite(benchmark::State& state, const char* sql) {
   }
 }
 
+// The two walks one after the other, as the form makes them when End is
+// pressed on the condition scope it opened (forward to the page, then back
+// from the end).
+void BM_SqliteThereAndBack(benchmark::State& state, const char* forward, const char* back) {
+  bench::Query f(g_sqlite, forward), b(g_sqlite, back);
+  for (auto _ : state) {
+    for (sqlite3_stmt* st : {f.st, b.st}) {
+      sqlite3_bind_text(st, 1, g_document.c_str(), -1, SQLITE_STATIC);
+      while (sqlite3_step(st) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_text(st, 2));
+      sqlite3_reset(st);
+    }
+  }
+}
+
 // A page of 20 records read from the table file at its first record.
 void BM_PlainPage(benchmark::State& state) {
   FILE* f = std::fopen(g_items.c_str(), "rb");
@@ -269,6 +287,17 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("condition/sqlite", BM_Sqlite,
                                "SELECT lp, towar, towar FROM poz WHERE numer || '' = ? AND lp % 10 = 0 LIMIT 20")
       ->Unit(kMillisecond);
+  // The same walk as the form's: in the order of the index on document and
+  // line, every entry's row tested, from the first document on (forward)
+  // and from the last one back.
+  static const char* const kWalk =
+      "SELECT lp, towar, towar FROM poz INDEXED BY poz_numer WHERE numer || '' = ?"
+      " AND lp % 10 = 0 ORDER BY numer, lp LIMIT 20";
+  static const char* const kWalkBack =
+      "SELECT lp, towar, towar FROM poz INDEXED BY poz_numer WHERE numer || '' = ?"
+      " AND lp % 10 = 0 ORDER BY numer DESC, lp DESC LIMIT 20";
+  benchmark::RegisterBenchmark("walk/sqlite", BM_Sqlite, kWalk)->Unit(kMillisecond);
+  benchmark::RegisterBenchmark("walkend/sqlite", BM_SqliteThereAndBack, kWalk, kWalkBack)->Unit(kMillisecond);
   benchmark::RegisterBenchmark("page/plain", BM_PlainPage)->Unit(kMicrosecond);
   bench::run_side_by_side(g_args, {
                                       {"open (form / sqlite page)", "open/form", "page/sqlite", 0},
@@ -279,6 +308,10 @@ int main(int argc, char** argv) {
                                       {"open, condition (form / sqlite scan)", "open/condition", "condition/sqlite", 0},
                                       {"open + End, condition (form / sqlite scan)", "end/condition",
                                        "condition/sqlite", 0},
+                                      {"open, condition (form / sqlite index walk)", "open/condition", "walk/sqlite",
+                                       0},
+                                      {"open + End, condition (form / sqlite walks)", "end/condition",
+                                       "walkend/sqlite", 0},
                                   });
   if (g_args.own_dir) std::filesystem::remove_all(g_args.dir);
   return 0;
