@@ -17,6 +17,7 @@
 #include "tables/table_open.h"
 #include "ui/alert.h"
 #include "ui/read_modal.h"
+#include "xbase/cp852.h"
 #include "xbase/dates.h"
 #include "xbase/numfmt.h"
 #include "xbase/strfun.h"
@@ -169,59 +170,89 @@ TEST_F(RenumberTest, EmptyRangeChangesNothing) {
   EXPECT_EQ(alerts_[0], "Brak obrotów dla wybranych miesięcy.");
 }
 
-// The numbering question on the screen: the heading and both kinds start
-// in one column, the mark on the kind in force.
+// The numbering dialog on the screen: a double frame over rows 14-20,
+// columns 28-63 holding the heading and both kinds in one column, the mark
+// on the kind in force; Space on the other kind moves the mark.
 TEST_F(RenumberTest, NumberingKindsStandInOneColumn) {
   xb::routines::define("GCFGNS", [](xb::Args) -> Value { return "FK"; });
   ui::register_alert();
+  ui::register_read_modal();
   FKSTART();
   for (const char* kind : {"M", "R"}) {
     SCOPED_TRACE(kind);
+    const bool annual = std::string(kind) == "R";
     set_var("MEMNUMDZ", Value(kind));
     ASSERT_TRUE(FKVARSAVE(std::string(kData) + "FKmem.mem", "mem*"));
-    std::vector<std::string> rows;
+    const std::string before = console_->screen_text();
+    std::vector<std::vector<std::string>> shots;
     console_->bindings().bind(con::K_F12, xb::make_block([&](xb::Args) {
-      for (int r = 0; r < 25; ++r) rows.push_back(console_->screen_row(r));
+      shots.emplace_back();
+      for (int r = 0; r < 25; ++r) shots.back().push_back(xb::utf8_to_cp852(console_->screen_row(r)));
       return Value();
     }));
-    backend_->key(con::K_F12);
-    backend_->key(con::K_ESC);
-    EXPECT_EQ(UST_NUM(), std::string(kind) == "R");
+    // As shown; then the other kind chosen (Space on it), then left by Esc.
+    for (int k : {con::K_F12, annual ? con::K_SPACE : con::K_DOWN, annual ? 0 : con::K_SPACE, con::K_F12, con::K_ESC})
+      if (k) backend_->key(k);
+    EXPECT_EQ(UST_NUM(), annual);
     console_->bindings().unbind(con::K_F12);
-    auto column = [&rows](const std::string& text) {
-      for (const std::string& r : rows)
-        if (size_t at = r.find(text); at != std::string::npos) return long(xb::utf8_to_cp852(r.substr(0, at)).size());
-      return -1L;
-    };
-    const bool annual = std::string(kind) == "R";
-    const long heading = column("Sposób numeracji dzienników:") - 3;
-    EXPECT_GT(heading, 0);
-    EXPECT_EQ(column(annual ? "( ) Numeracja w ramach miesiąca" : "(■) Numeracja w ramach miesiąca"), heading);
-    EXPECT_EQ(column(annual ? "(■) Numeracja w ramach roku" : "( ) Numeracja w ramach roku"), heading);
+    EXPECT_EQ(console_->screen_text(), before);
+    ASSERT_EQ(shots.size(), 2u);
+    for (size_t shot = 0; shot < 2; ++shot) {
+      const std::vector<std::string>& rows = shots[shot];
+      EXPECT_EQ(rows[14].substr(28, 1), "\xC9") << xb::cp852_to_utf8(rows[14]);
+      EXPECT_EQ(rows[14].substr(63, 1), "\xBB") << xb::cp852_to_utf8(rows[14]);
+      EXPECT_EQ(rows[20].substr(28, 1), "\xC8") << xb::cp852_to_utf8(rows[20]);
+      EXPECT_EQ(rows[20].substr(63, 1), "\xBC") << xb::cp852_to_utf8(rows[20]);
+      auto at = [&rows](const std::string& text) {
+        for (int r = 14; r <= 20; ++r)
+          if (size_t c = rows[size_t(r)].find(xb::pl(text)); c != std::string::npos) return std::make_pair(r, long(c));
+        return std::make_pair(-1, -1L);
+      };
+      const bool marked_yearly = shot == 0 ? annual : !annual;
+      const auto heading = at("   Sposób numeracji dzienników:");
+      EXPECT_GT(heading.first, 14);
+      EXPECT_GT(heading.second, 28);
+      const auto monthly = at(marked_yearly ? "( ) Numeracja w ramach miesiąca" : "(■) Numeracja w ramach miesiąca");
+      const auto yearly = at(marked_yearly ? "(■) Numeracja w ramach roku" : "( ) Numeracja w ramach roku");
+      EXPECT_EQ(monthly, std::make_pair(heading.first + 1, heading.second)) << shot;
+      EXPECT_EQ(yearly, std::make_pair(heading.first + 2, heading.second)) << shot;
+      EXPECT_GT(at("OK").first, yearly.first);
+    }
   }
 }
 
+// Keys through the dialog: OK stores the marked kind in the parameter file,
+// Esc and Cancel leave the kind in force.
 TEST_F(RenumberTest, NumberingKindStoredInTheParameterFile) {
   xb::routines::define("GCFGNS", [](xb::Args) -> Value { return "FK"; });
   alerts_.clear();
   EXPECT_TRUE(UST_NUM());  // no parameter file
   ASSERT_EQ(alerts_.size(), 1u);
   EXPECT_NE(alerts_[0].find("Brak zbioru"), std::string::npos);
+  ui::register_read_modal();
   FKSTART();
   set_var("MEMNUMDZ", Value("M"));
   const std::string path = std::string(kData) + "FKmem.mem";
   ASSERT_TRUE(FKVARSAVE(path, "mem*"));
+  const int down = con::K_DOWN, space = con::K_SPACE, enter = con::K_ENTER, esc = con::K_ESC;
   struct Step {
-    int answer;
+    const char* what;
+    std::vector<int> keys;
     bool annual;
     const char* stored;
-  } steps[] = {{2, true, "R"}, {3, true, "R"}, {1, false, "M"}, {0, false, "M"}};
+  } steps[] = {
+      {"yearly, OK", {down, space, down, enter}, true, "R"},
+      {"monthly, Esc", {space, esc}, true, "R"},
+      {"monthly, Cancel", {space, down, down, down, enter}, true, "R"},
+      {"monthly, OK", {space, down, down, enter}, false, "M"},
+      {"as it is, OK", {down, down, enter}, false, "M"},
+  };
   for (const Step& st : steps) {
-    answers_ = {st.answer};
-    EXPECT_EQ(UST_NUM(), st.annual) << st.answer;
+    for (int k : st.keys) backend_->key(k);
+    EXPECT_EQ(UST_NUM(), st.annual) << st.what;
     set_var("MEMNUMDZ", Value("?"));
     ASSERT_TRUE(FKVARLOAD(path));
-    EXPECT_EQ(var_text("MEMNUMDZ"), st.stored) << st.answer;
+    EXPECT_EQ(var_text("MEMNUMDZ"), st.stored) << st.what;
   }
   // The journal renumbering follows the stored kind.
   set_var("MEMNUMDZ", Value("R"));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "console/console.h"
@@ -25,6 +26,7 @@
 #include "platform/files.h"
 #include "tables/table_open.h"
 #include "ui/alert.h"
+#include "ui/read_modal.h"
 #include "ui/get_ext.h"
 #include "xbase/args.h"
 #include "xbase/collate.h"
@@ -516,22 +518,36 @@ bool UST_NUM() {
   con::Console& c = con::active_console();
   const con::ScreenKeeper saved(c, 0, 0, 24, 79);
   if (xb::routines::exists("RAMKA")) call("RAMKA", {Value(xb::pl("ZMIANA SPOSOBU NUMERACJI DZIENNIKÓW"))});
-  // The two kinds as a choice whose start is the kind in force; the third
-  // button leaves it.  The box centres each line: the heading and the two
-  // kinds are made one width and kept untrimmed, so the marks stand in one
-  // column under the heading.
-  const std::string heading = xb::pl("   Sposób numeracji dzienników:");
-  const std::string monthly = std::string(annual ? "( ) " : "(\xFE) ") + xb::pl("Numeracja w ramach miesiąca");
-  const std::string yearly = std::string(annual ? "(\xFE) " : "( ) ") + xb::pl("Numeracja w ramach roku");
-  const long width = long(std::max({heading.size(), monthly.size(), yearly.size()}));
-  std::vector<Value> box(10);
-  box[0] = Value(xb::padr(heading, width) + ";" + xb::padr(monthly, width) + ";" + xb::padr(yearly, width));
-  box[1] = Value::array(
-      {Value(xb::pl("Numeracja w ramach miesiąca")), Value(xb::pl("Numeracja w ramach roku")), Value("Rezygnacja")});
-  box[9] = Value(false);  // the lines as given
-  const int chosen = int(xb::routines::call(xb::rn::MYALERT, xb::Args(box.data(), box.size())).num_or(0));
-  if (chosen == 1 || chosen == 2) {
-    annual = chosen == 2;
+  // The two kinds as radio buttons in a double frame over rows 14-20,
+  // columns 28-63, the marks in the heading's column; OK stores the marked
+  // kind, Esc or Cancel leaves the one in force.
+  auto marked = std::make_shared<bool>(annual);
+  std::vector<con::GetPtr> kinds;  // both shown again when one is chosen
+  auto kind_button = [&marked, &kinds](bool yearly, int row, const char* help, const char* label_utf8) {
+    const std::string label = xb::pl(label_utf8);
+    ui::ButtonSpec s;
+    s.kind = ui::kRadio;
+    s.row = row;
+    s.col = 29;
+    s.help = help;
+    s.value = Value(yearly);
+    s.label = Value(xb::make_block([marked, yearly, label](xb::Args) {
+      return Value((*marked == yearly ? "(\xFE) " : "( ) ") + label);
+    }));
+    s.action = xb::make_block([marked, yearly, shown = &kinds](xb::Args) {
+      *marked = yearly;
+      for (const con::GetPtr& g : *shown) g->display(con::active_console());
+      return Value();
+    });
+    return ui::BUTTONNEW(s);
+  };
+  c.box(14, 28, 20, 63, std::string(con::kFrameDouble) + " ");
+  c.write_at(15, 29, xb::pl("   Sposób numeracji dzienników:"));
+  kinds = {kind_button(false, 16, "FK_TYP_MIE", "Numeracja w ramach miesiąca"),
+           kind_button(true, 17, "FK_TYP_ROC", "Numeracja w ramach roku")};
+  ui::READMODAL({kinds[0], kinds[1], ui::BUTTONOK({}, "", 19, 37), ui::BUTTONCANCEL({}, "", 19, 45)});
+  if (c.last_key() != con::K_ESC) {
+    annual = *marked;
     set_var("MEMNUMDZ", Value(annual ? "R" : "M"));
     FKVARSAVE(path, "mem*");
   }
