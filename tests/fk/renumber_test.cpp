@@ -254,6 +254,22 @@ TEST_F(RenumberTest, NumberingKindStoredInTheParameterFile) {
     ASSERT_TRUE(FKVARLOAD(path));
     EXPECT_EQ(var_text("MEMNUMDZ"), st.stored) << st.what;
   }
+  // A file that cannot be written keeps the kind in force, and says so.
+  {
+    plat::FaultyFs faults;
+    plat::ScopedFs scoped(faults);
+    faults.fail_nth(1);
+    alerts_.clear();
+    for (int k : {down, space, down, enter}) backend_->key(k);
+    EXPECT_FALSE(UST_NUM());
+    EXPECT_TRUE(faults.fired());
+    EXPECT_EQ(var_text("MEMNUMDZ"), "M");
+    ASSERT_EQ(alerts_.size(), 2u);  // the write error, then what it leaves
+    EXPECT_NE(alerts_[0].find("Błąd zapisu"), std::string::npos) << alerts_[0];
+    EXPECT_EQ(alerts_[1], "Sposób numeracji dzienników nie został zmieniony.");
+  }
+  ASSERT_TRUE(FKVARLOAD(path));
+  EXPECT_EQ(var_text("MEMNUMDZ"), "M");
   // The journal renumbering follows the stored kind.
   set_var("MEMNUMDZ", Value("R"));
   ASSERT_TRUE(FKVARSAVE(path, "mem*"));

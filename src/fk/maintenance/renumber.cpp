@@ -547,9 +547,14 @@ bool UST_NUM() {
            kind_button(true, 17, "FK_TYP_ROC", "Numeracja w ramach roku")};
   ui::READMODAL({kinds[0], kinds[1], ui::BUTTONOK({}, "", 19, 37), ui::BUTTONCANCEL({}, "", 19, 45)});
   if (c.last_key() != con::K_ESC) {
-    annual = *marked;
-    set_var("MEMNUMDZ", Value(annual ? "R" : "M"));
-    FKVARSAVE(path, "mem*");
+    const Value in_force = var_value("MEMNUMDZ");
+    set_var("MEMNUMDZ", Value(*marked ? "R" : "M"));
+    if (FKVARSAVE(path, "mem*")) {
+      annual = *marked;
+    } else {  // the write error was shown; the kind in force stays, in memory as in the file
+      set_var("MEMNUMDZ", in_force);
+      message_box(xb::pl("Sposób numeracji dzienników nie został zmieniony."));
+    }
   }
   return annual;
 }
