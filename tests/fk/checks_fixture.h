@@ -21,6 +21,7 @@
 #include "fk/data/fk_vars.h"
 #include "fk/maintenance/renumber.h"
 #include "fk_fixture.h"
+#include "frame/module_identity.h"
 #include "reports/printer.h"
 #include "reports/printer_records.h"
 #include "reports/record_loop.h"
@@ -89,6 +90,9 @@ class ChecksFixture : public FkTablesTest {
   }
   void TearDown() override {
     rpt::report_clock() = rpt::ReportClock{};
+    // The identity routines replaced by doubles in SetUp go back to the
+    // frame's, for the tests that run after these in the same process.
+    frame::register_module_identity();
     std::filesystem::current_path(old_cwd_);
     FkTablesTest::TearDown();
   }

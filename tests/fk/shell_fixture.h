@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fk/shell/register_fk.h"
+#include "frame/module_identity.h"
 #include "ui/ui_fixture.h"
 #include "xbase/cp852.h"
 
@@ -16,6 +17,10 @@ class ShellTest : public ui::testing::UiTest {
  protected:
   ShellTest() {
     register_fk();
+    // The shell writes the module's identity (title, name, symbol) through
+    // the frame's routines; an earlier test of the binary may have left
+    // doubles under those names, and register_fk keeps whatever is there.
+    frame::register_module_identity();
     rights(true);
     answer("STARTER", {true, false});
     answer("SETDRVRGET", {true});

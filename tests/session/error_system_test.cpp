@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "console/signals.h"
 #include "dbf/table.h"
 #include "dbf/table_routines.h"
 #include "frame/error_texts.h"
@@ -330,7 +331,10 @@ TEST_F(ErrorSystem, RequestedEndAsksOnTerminateAndNotOnHangUp) {
   EXPECT_EQ(std::count_if(alerts_.begin(), alerts_.end(),
                           [](const std::string& a) { return a.find("Koniec pracy modułu") != std::string::npos; }),
             2);
-  plat::clear_end_request();
+  // A run ended by a request leaves the end-of-work watchdog armed (the
+  // process ends right after it in the program); here the process goes on
+  // with other tests, so the request and its alarm are set aside.
+  (void)con::set_aside_end_request();
 
   alerts_.clear();
   went_on = false;
@@ -344,7 +348,7 @@ TEST_F(ErrorSystem, RequestedEndAsksOnTerminateAndNotOnHangUp) {
   EXPECT_FALSE(went_on);
   EXPECT_EQ(code, 128 + SIGHUP);
   EXPECT_TRUE(alerts_.empty()) << alerts_.front();
-  plat::clear_end_request();
+  (void)con::set_aside_end_request();
   session::ask_before_requested_end(false);
 }
 
