@@ -42,13 +42,17 @@ bool read_users() {
   l.ident_width = pos < 0 ? 0 : a.field(pos)->len();
   // Every user, active or not: the table's own order.
   const int order = a.order_number();
+  // the caller's order put back; a failure keeps the look-up's order, told by the table layer
   (void)a.set_order(0);
   for (dbf::Status s = a.go_top(); s.is_ok() && !a.eof(); s = a.skip(1)) {
     xb::Value number, ident;
+    // a field missing from the table leaves its empty value, which the test below takes as not found
     (void)a.get("NR_UZYTK", number);
+    // a field missing from the table leaves its empty value, which the test below takes as not found
     (void)a.get("IDENT", ident);
     l.users.emplace_back(number.str_or(), ident.str_or());
   }
+  // the caller's order put back; a failure keeps the look-up's order, told by the table layer
   (void)a.set_order(order);
   l.read = true;
   return true;
@@ -88,9 +92,11 @@ std::optional<std::vector<std::string>> GETNRRACH(std::string_view customer) {
     dbf::WorkArea& a = accounts.area();
     const std::string key = xb::padr(customer, 15);
     if (a.set_order(2).is_ok() && a.seek(xb::Value(key), false).is_ok()) {
+      // a step that fails sets eof, which ends the walk
       for (; !a.eof(); (void)a.skip(1)) {
         xb::Value k, account;
         if (!a.get("KLIENT", k).is_ok() || k.str_or() != key) break;
+        // a field missing from the table leaves its empty value, which the test below takes as not found
         (void)a.get("RACHUNEK", account);
         out.push_back(account.str_or());
       }

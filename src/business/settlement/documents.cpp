@@ -61,6 +61,7 @@ bool is_invoice_kind(std::string_view kind) {
 // Commits and unlocks the new record; false when the commit failed.
 bool finish(dbf::WorkArea& a) {
   const bool ok = a.commit().is_ok();
+  // the lock goes whether the record was written or not; one left behind is released at the table's close
   (void)a.unlock(a.recno());
   return ok;
 }
@@ -80,6 +81,7 @@ bool DOFADD(const std::vector<xb::Value>& v) {
                     customer_exists(payer);
   session::Snapshot snap;
   tables::work_areas().select_number(kDocs);
+  // the change register records the change, it is not the change: its own failure is in its log
   (void)session::REJZMIA_START(snap, 'D');
   const std::string related = at(16).is_str() ? at(16).str() : no_id();
   bool ok = put(*a, "IDENT", text_or_empty(at(0))) && put(*a, "DOKUMENT", text_or_empty(at(1))) &&
@@ -98,13 +100,16 @@ bool DOFADD(const std::vector<xb::Value>& v) {
             put(*a, "NIP", text_or_empty(at(20))) && put(*a, "VAT", number_or_zero(at(21))) &&
             put(*a, "VAT_MPP", number_or_zero(at(22)));
   if (!ok) {
+    // clean-up after a failure already told: a blank record left is reused by the next append
     (void)tables::remove_current(*a);
     finish(*a);
     return false;
   }
   session::ChangeList changes;
   ok = a->commit().is_ok();
+  // the change register records the change, it is not the change: its own failure is in its log
   (void)session::REJZMIA_END(snap, changes);
+  // the lock goes whether the record was written or not; one left behind is released at the table's close
   (void)a->unlock(a->recno());
   if (ok) session::REJZMIA_ZAP(changes, 'D');
   return ok;
@@ -124,6 +129,7 @@ bool DONADD(const std::vector<xb::Value>& v) {
                   put(*a, "WARTOSC", number_or_zero(at(8))) && put(*a, "WALUTA", text_or_empty(at(9))) &&
                   put(*a, "KURS", number_or_zero(at(10))) && put(*a, "UZ_ZMIANA", xb::Value(session::USER_STR())) &&
                   put(*a, "DAT_ZMIANA", xb::Value(xb::today()));
+  // clean-up after a failure already told: a blank record left is reused by the next append
   if (!ok) (void)tables::remove_current(*a);
   return finish(*a) && ok;
 }
@@ -145,6 +151,7 @@ bool DONMODI(std::string_view note_id, double value) {
   const int order = a->order_number();
   const bool found = a->set_order(1).is_ok() && a->seek(xb::Value(std::string(note_id)), false).is_ok() &&
                      a->found() && tables::LOCKREC();
+  // the caller's order put back; a failure keeps the look-up's order, told by the table layer
   (void)a->set_order(order);
   bool ok = false;
   if (!found) {
@@ -178,7 +185,9 @@ double ALLOWKOBR(const xb::Value& id) {
                          a->get("UZ_EMISJA", issued).is_ok() && xb::alltrim(issued.str_or()).empty() &&
                          a->get("UZ_ZAMYK", closed).is_ok() && xb::alltrim(closed.str_or()).empty();
   if (id.is_str()) {
+    // the caller's order put back; a failure keeps the look-up's order, told by the table layer
     (void)a->set_order(order);
+    // the caller's record put back; a record that cannot be read again stays where the look-up left it
     if (rec != 0) (void)a->go_to(rec);
   }
   return open_cash ? 8 : 0;
@@ -188,10 +197,13 @@ std::string IDDOKUM(bool long_form) {
   dbf::WorkArea* a = docs_area();
   if (a == nullptr) return {};
   xb::Value kind, ident, lp, orig, doc;
+  // a field missing from the table leaves its empty value, which the test below takes as not found
   (void)a->get("RODZAJ", kind);
+  // a field missing from the table leaves its empty value, which the test below takes as not found
   (void)a->get("IDENT", ident);
   const std::string id = ident.str_or();
   if (is_cash_kind(kind.str_or())) {
+    // a field missing from the table leaves its empty value, which the test below takes as not found
     (void)a->get("RAPORTLP", lp);
     // The picture has ten places for the six characters of IDENT: the
     // places past the text stay as TRANSFORM leaves them.
@@ -201,6 +213,7 @@ std::string IDDOKUM(bool long_form) {
     shown += n;
     return xb::padr(shown, long_form ? 47 : 21);
   }
+  // a field missing from the table leaves its empty value, which the test below takes as not found
   (void)a->get(long_form ? "ORYGINAL" : "DOKUMENT", long_form ? orig : doc);
   return id.substr(0, std::min<size_t>(6, id.size())) + " " + (long_form ? orig : doc).str_or();
 }

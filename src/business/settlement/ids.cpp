@@ -41,6 +41,7 @@ struct HeldLocks {
   dbf::WorkArea& area;
   std::vector<uint32_t> recs;
   ~HeldLocks() {
+    // the lock goes whether the record was written or not; one left behind is released at the table's close
     for (uint32_t r : recs) (void)area.unlock(r);
   }
   bool holds(uint32_t r) const {
@@ -60,6 +61,7 @@ bool being_created(const std::string& id) { return id == std::string(kIdLength, 
 // every station; a blank record at the end is another station's new one,
 // waited for (never locked: that station may be waiting for a lock of ours).
 std::string allocate_in(dbf::WorkArea& ids) {
+  // the caller's order put back; a failure keeps the look-up's order, told by the table layer
   (void)ids.set_order(1);
   tables::work_areas().select_number(kIds);
   if (!tables::ADDRECALL(false, true)) return {};
@@ -80,20 +82,26 @@ std::string allocate_in(dbf::WorkArea& ids) {
     }
     if (being_created(id_of(ids))) {
       ++waits;
+      // a short wait between tries; a key pressed meanwhile is not for this wait
       (void)tables::pause_for_key(0.02);
       continue;
     }
     if (!tables::LOCKREC(false, false, true)) break;
     held.recs.push_back(last);
   }
+  // the caller's record put back; a record that cannot be read again stays where the look-up left it
   (void)ids.go_to(mine);
   if (id.empty()) {
+    // clean-up after a failure already told: a blank record left is reused by the next append
     (void)tables::remove_current(ids);
+    // the blank record's removal; a failed write leaves a blank id record, which DO_NEW skips and REBUILDID drops
     (void)ids.commit();
+    // the lock goes whether the record was written or not; one left behind is released at the table's close
     (void)ids.unlock(mine);
     return {};
   }
   const bool stored = put_id(ids, "DOKID", id) && ids.commit().is_ok();
+  // the lock goes whether the record was written or not; one left behind is released at the table's close
   (void)ids.unlock(mine);
   return stored ? id : std::string();
 }
@@ -149,10 +157,13 @@ bool DO_NEW(bool no_commit) {
     areas.select_number(kDocuments);
     ok = tables::ADDRECALL(false, true) && put_id(*docs, "DOKID", id) &&
          docs->put("NDOKID", xb::Value(KONWERTID(id))).is_ok() && (no_commit || docs->commit().is_ok());
+    // the caller's record put back; a record that cannot be read again stays where the look-up left it
     if (!ok) (void)docs->go_to(doc_rec);
   }
   const uint32_t now = docs->recno();
+  // the caller's order put back; a failure keeps the look-up's order, told by the table layer
   (void)docs->set_order(doc_order);
+  // the caller's record put back; a record that cannot be read again stays where the look-up left it
   if (now != 0) (void)docs->go_to(now);
   areas.select_number(caller);
   return ok;
@@ -167,9 +178,11 @@ bool DELIDOBR(std::string_view id) {
     if (scope.ok()) {
       dbf::WorkArea& a = scope.area();
       scope.select();
+      // the caller's order put back; a failure keeps the look-up's order, told by the table layer
       (void)a.set_order(1);
       if (a.seek(xb::Value(std::string(id)), false).is_ok() && a.found() && tables::LOCKREC(false, false, true)) {
         ok = tables::remove_current(a).is_ok() && put_id(a, "DOKID", no_id()) && a.commit().is_ok();
+        // the lock goes whether the record was written or not; one left behind is released at the table's close
         (void)a.unlock(a.recno());
       }
     }
@@ -187,6 +200,7 @@ bool ADDIDOBR(std::string_view id) {
   bool ok = false;
   if (tables::LOCKFILE()) {
     ok = tables::ADDRECALL(false, true) && put_id(*docs, "DOKID", id) && docs->commit().is_ok();
+    // the lock goes whether the record was written or not; one left behind is released at the table's close
     (void)docs->unlock();
   }
   areas.select_number(caller);

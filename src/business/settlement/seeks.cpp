@@ -17,6 +17,7 @@ bool seek_on(const xb::Value& order, const xb::Value& key, bool soft, bool last,
   if (!a.set_order(int(order.num())).is_ok()) return false;
   const bool ok = a.seek(key, soft, last).is_ok();
   *found = ok && (soft ? !a.eof() : a.found());
+  // the caller's order put back; a failure keeps the look-up's order, told by the table layer
   (void)a.set_order(was);
   return true;
 }

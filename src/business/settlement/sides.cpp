@@ -96,6 +96,7 @@ void INITDRDLIST(std::string_view folder) {
   if (opened_here) {
     tables::ZEVACLOSE(kKinds);
   } else if (rec != 0) {
+    // the caller's record put back; a record that cannot be read again stays where the look-up left it
     (void)a.go_to(rec);
   }
   areas.select_number(caller);
