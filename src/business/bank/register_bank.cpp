@@ -5,6 +5,7 @@
 #include "business/bank/bank_dictionary.h"
 #include "business/bank/bank_editor.h"
 #include "business/bank/export.h"
+#include "business/bank/formats/register_formats.h"
 #include "business/bank/messages.h"
 #include "business/bank/print.h"
 #include "business/bank/transfer.h"
@@ -109,6 +110,7 @@ void define_transfers() {
 void register_bank() {
   define_dictionary();
   define_transfers();
+  register_formats();
 }
 
 }  // namespace biz::bank

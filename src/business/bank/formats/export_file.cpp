@@ -1,0 +1,224 @@
+#include "business/bank/formats/export_file.h"
+
+#include <memory>
+
+#include "console/console.h"
+#include "console/widgets/get_field.h"
+#include "frame/cpxchange.h"
+#include "frame/path_services.h"
+#include "platform/clock.h"
+#include "platform/handles.h"
+#include "platform/paths.h"
+#include "ui/alert.h"
+#include "ui/dialog_controls.h"
+#include "ui/dropdown.h"
+#include "ui/get_ext.h"
+#include "xbase/cp852.h"
+#include "xbase/strfun.h"
+
+namespace biz::bank {
+
+namespace {
+
+using xb::Value;
+
+// The folder field is wide enough for a real path and keeps its case.
+constexpr long kFolderWidth = 128;
+constexpr size_t kBufferBytes = 1 << 16;
+
+void tell(const std::string& text) {
+  if (con::has_active_console()) ui::alert(text);
+}
+
+std::shared_ptr<con::GetField> field_of(xb::Args a) {
+  return a.empty() || !a[0].is_object() ? nullptr : std::dynamic_pointer_cast<con::GetField>(a[0].object());
+}
+
+// The folder's check: the folder must take a new file.
+bool folder_accepted(xb::Args a) {
+  auto g = field_of(a);
+  if (!g) return true;
+  const std::string folder(xb::alltrim(g->value().str_or()));
+  if (folder.empty() || frame::PATHACCESIBLE(frame::PATHSLASH(folder))) return true;
+  ui::alert(xb::pl("Brak dostępu do katalogu: ") + folder);
+  return false;
+}
+
+// The dialog "Adres zbioru tekstowego "; false on Esc.
+bool ask_file(OpenRequest& r) {
+  Value folder(xb::padr(r.folder, kFolderWidth));
+  Value name(xb::padr(r.name, 15));
+  Value ext(xb::padr(r.extension, 3));
+  std::vector<ui::BGetPtr> fields;
+  ui::AlertGetSpec f;
+  f.binding = con::ref_binding(folder);
+  f.name = "KATALOG";
+  f.picture = "@S30";
+  f.prompt = xb::pl("Podaj nośnik i ścieżkę:");
+  f.valid = xb::make_block([](xb::Args a) { return Value(folder_accepted(a)); });
+  fields.push_back(ui::ALERTGET(f));
+  ui::AlertGetSpec n;
+  n.binding = con::ref_binding(name);
+  n.name = "ZBIOR";
+  n.picture = "@!";
+  n.prompt = xb::pl("Podaj nazwę zbioru:    ");
+  n.row = 1;
+  n.valid = xb::make_block([](xb::Args a) {
+    auto g = field_of(a);
+    return Value(!g || ui::NKONTRW(*g));
+  });
+  fields.push_back(ui::ALERTGET(n));
+  if (r.ask_extension) {
+    ui::AlertGetSpec e;
+    e.binding = con::ref_binding(ext);
+    e.name = "ROZSZ";
+    e.picture = "@!";
+    e.prompt = ".";
+    e.row = 1;
+    e.col = 38;
+    fields.push_back(ui::ALERTGET(e));
+  }
+  if (!ui::run_ok_cancel_dialog(xb::pl("Adres zbioru tekstowego "), std::move(fields), 1, 10)) return false;
+  r.folder = std::string(xb::alltrim(folder.str_or()));
+  r.name = std::string(xb::alltrim(name.str_or()));
+  r.extension = std::string(xb::alltrim(ext.str_or()));
+  return true;
+}
+
+std::string joined_path(const OpenRequest& r) {
+  const std::string folder(xb::alltrim(r.folder));
+  const std::string file = std::string(xb::alltrim(r.name)) + "." + std::string(xb::alltrim(r.extension));
+  return folder.empty() ? file : frame::PATHSLASH(folder) + file;
+}
+
+enum class Existing { kNone, kReplace, kAppend, kRefused };
+
+Existing what_of_existing(const std::string& host, const std::string& shown, bool allow_append) {
+  plat::FileInfo info;
+  if (!plat::fs().stat(host, &info).is_ok()) return Existing::kNone;
+  if (!con::has_active_console()) return Existing::kRefused;  // no one to ask: an existing file is kept
+  std::vector<std::string> buttons = {"Kasowanie"};
+  if (allow_append) buttons.push_back("Dopisanie");
+  buttons.push_back("Rezygnacja");
+  const int pick = ui::alert(xb::pl("Zbiór ") + shown + " istnieje", buttons);
+  if (pick == 1) return Existing::kReplace;
+  if (allow_append && pick == 2) return Existing::kAppend;
+  return Existing::kRefused;
+}
+
+}  // namespace
+
+std::string in_code_page(std::string_view line, int code_page) {
+  if (code_page == kCpUnchanged) return std::string(line);
+  return frame::CPXCHANGE(line, frame::kCp852, code_page);
+}
+
+std::string proposed_name(std::time_t when) {
+  const plat::LocalTime t = plat::local_time(when);
+  const auto two = [](int v) {
+    return std::string(1, char('0' + (v / 10) % 10)) + char('0' + v % 10);
+  };
+  return std::string(1, char('A' + (t.month - 1))) + two(t.day) + two(t.hour) + two(t.minute) +
+         char('0' + t.second / 10);
+}
+
+ExportFile::~ExportFile() {
+  if (file_) undo();
+}
+
+OpenOutcome ExportFile::open(const OpenRequest& req) {
+  OpenRequest r = req;
+  if (xb::alltrim(r.name).empty()) r.name = proposed_name(plat::now());
+  if (r.ask && con::has_active_console() && !ask_file(r)) return OpenOutcome::kCancelled;
+  const std::string shown = joined_path(r);
+  host_path_ = plat::resolve(shown);
+  const Existing existing = what_of_existing(host_path_, shown, r.allow_append);
+  if (existing == Existing::kRefused) return OpenOutcome::kCancelled;
+  // "Kasowanie" deletes the file and creates it anew.
+  const bool removed = existing != Existing::kReplace || plat::fs().remove(host_path_).is_ok();
+  const plat::OpenMode mode = existing == Existing::kAppend ? plat::OpenMode::kReadWrite : plat::OpenMode::kCreateNew;
+  if (!removed || !plat::fs().open(host_path_, mode, &file_).is_ok() ||
+      !file_->size(&start_).is_ok()) {
+    file_.reset();
+    tell(xb::pl("Nie można utworzyć zbioru ") + shown);
+    return OpenOutcome::kFailed;
+  }
+  created_ = existing != Existing::kAppend;
+  appending_ = !created_;
+  pos_ = start_;
+  path_ = plat::program_form(host_path_);
+  return OpenOutcome::kOpened;
+}
+
+bool ExportFile::bytes(std::string_view data) {
+  if (!good_ || !file_) return false;
+  buf_ += data;
+  return buf_.size() < kBufferBytes || flush();
+}
+
+bool ExportFile::line(std::string_view cp852_line, int code_page) {
+  if (!good_ || !file_) return false;
+  if (code_page == kCpUnchanged) {
+    buf_ += cp852_line;
+  } else {
+    buf_ += in_code_page(cp852_line, code_page);
+  }
+  buf_ += "\r\n";
+  return buf_.size() < kBufferBytes || flush();
+}
+
+bool ExportFile::flush() {
+  if (!good_) return false;
+  if (buf_.empty()) return true;
+  if (!file_->write_at(pos_, buf_.data(), buf_.size()).is_ok()) {
+    good_ = false;
+    return false;
+  }
+  pos_ += int64_t(buf_.size());
+  buf_.clear();
+  return true;
+}
+
+bool ExportFile::finish() {
+  if (!file_) return false;
+  if (flush() && file_->sync().is_ok()) {
+    file_.reset();
+    return true;
+  }
+  good_ = false;
+  undo();
+  return false;
+}
+
+void ExportFile::undo() {
+  buf_.clear();
+  if (created_) {
+    file_.reset();
+    // A file this export made and could not finish goes; if even that
+    // fails it is left as it is and the writer's failure has been told.
+    (void)plat::fs().remove(host_path_);
+    return;
+  }
+  // An appended file keeps what it held before this run.
+  (void)file_->truncate(start_);  // its failure leaves the run's lines after the old content, already told
+  file_.reset();
+}
+
+bool open_export_handle(const OpenRequest& req, int* handle, std::string* path) {
+  *handle = -1;
+  ExportFile probe;
+  OpenRequest r = req;
+  // The dialog and the question about an existing file are ExportFile's;
+  // the handle then takes the file over at its end.
+  if (probe.open(r) != OpenOutcome::kOpened) return false;
+  if (path) *path = probe.path();
+  const std::string host = probe.host_path();
+  const bool appending = probe.appending();
+  if (!probe.finish()) return false;
+  int h = -1;
+  if (!plat::handles().open(host, plat::OpenMode::kReadWrite, &h, appending).is_ok()) return false;
+  *handle = h;
+  return true;
+}
+
+}  // namespace biz::bank

@@ -1,0 +1,293 @@
+#include "business/bank/formats/format_rules.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "business/bank/messages.h"
+#include "business/bank/transfer.h"
+#include "xbase/collate.h"
+#include "xbase/cp852.h"
+#include "xbase/dates.h"
+#include "xbase/numfmt.h"
+#include "xbase/strfun.h"
+
+namespace biz::bank {
+
+namespace {
+
+std::string replaced(std::string_view text, char c, std::string_view with) {
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    if (ch == c) {
+      out += with;
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string BEZ(std::string_view text, char c) { return replaced(text, c, {}); }
+std::string USZY2(std::string_view text) { return replaced(text, '"', "\"\""); }
+std::string USZYKAS(std::string_view text, std::string_view replacement) { return replaced(text, '"', replacement); }
+std::string USZYPRZEC(std::string_view text) { return replaced(text, ',', "\",\""); }
+std::string KASPRZEC(std::string_view text) { return BEZ(text, ','); }
+std::string TYTNETB(std::string_view text) { return USZYPRZEC(USZY2(text)); }
+std::string TYTNETA(std::string_view text, std::string_view replacement) {
+  return KASPRZEC(USZYKAS(text, replacement));
+}
+
+std::string clean(std::string_view text, std::string_view drop) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || drop.find(c) != std::string_view::npos) continue;
+    out += c;
+  }
+  return out;
+}
+
+std::string clean_element(const xb::Value& transfer, int n, std::string_view drop) {
+  return clean(text_element(transfer, n), drop);
+}
+
+std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+std::string upper(std::string_view text) { return xb::pl_upper(text); }
+
+std::string first(std::string_view text, size_t n) { return std::string(text.substr(0, std::min(n, text.size()))); }
+
+std::vector<std::string> words(std::string_view text) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && text[i] == ' ') ++i;
+    const size_t b = i;
+    while (i < text.size() && text[i] != ' ') ++i;
+    if (i > b) out.emplace_back(text.substr(b, i - b));
+  }
+  return out;
+}
+
+std::string join_words(const std::vector<std::string>& w, size_t from, size_t to) {
+  std::string out;
+  for (size_t i = from; i < std::min(to, w.size()); ++i) {
+    if (!out.empty()) out += ' ';
+    out += w[i];
+  }
+  return out;
+}
+
+std::vector<std::string> text_lines(std::string_view text, size_t width, size_t n) {
+  std::vector<std::string> lines = LONG2SHORT(text, width, n);
+  for (std::string& l : lines) l = std::string(xb::alltrim(l));
+  return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines, std::string_view separator) {
+  std::string out;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i) out += separator;
+    out += lines[i];
+  }
+  return out;
+}
+
+bool in_grosze(double amount, int64_t* grosze) {
+  // XROUND(amount * 100, 0): the product rounded by the runtime's one rule.
+  return std::isfinite(amount) && xb::decimal_scaled(amount * 100, 0, grosze);
+}
+
+int picture_digits(std::string_view picture) { return int(std::count(picture.begin(), picture.end(), '9')); }
+
+std::string zloty_text(int64_t grosze, char point) {
+  const bool negative = grosze < 0;
+  const uint64_t g = negative ? uint64_t(0) - uint64_t(grosze) : uint64_t(grosze);
+  std::string digits = std::to_string(g / 100);
+  const unsigned cents = unsigned(g % 100);
+  digits += point;
+  digits += char('0' + cents / 10);
+  digits += char('0' + cents % 10);
+  return negative ? "-" + digits : digits;
+}
+
+std::string in_picture(int64_t grosze, std::string_view picture) {
+  const size_t p = picture.find_first_of(".,");
+  const char point = p == std::string_view::npos ? '.' : picture[p];
+  return xb::padl(zloty_text(grosze, point), long(picture.size()));
+}
+
+std::string amount_refusal(const xb::Value& run, int max_digits, std::string_view writer) {
+  if (!run.is_array()) return {};
+  for (const xb::Value& t : run.items()) {
+    int64_t g = 0;
+    const double amount = number_element(t, kAmount);
+    const bool known = in_grosze(amount, &g);
+    const std::string who = text_element(t, kRecipientName);
+    const std::string shown = known ? zloty_text(g, ',') : std::string("?");
+    if (!known || g <= 0) {
+      return xb::pl("Przelew dla: ") + who + xb::pl(";ma kwotę ") + shown +
+             xb::pl(", a kwota przelewu musi być większa od zera.;Nie zapisano żadnego przelewu tej grupy (") +
+             std::string(writer) + ").";
+    }
+    if (int(std::to_string(g).size()) > max_digits) {
+      return xb::pl("Przelew dla: ") + who + xb::pl(";ma kwotę ") + shown +
+             xb::pl(", której nie mieści pole kwoty tego formatu.;Nie zapisano żadnego przelewu tej grupy (") +
+             std::string(writer) + ").";
+    }
+  }
+  return {};
+}
+
+int64_t amount_grosze(const xb::Value& t) {
+  int64_t g = 0;
+  return in_grosze(number_element(t, kAmount), &g) ? g : 0;
+}
+
+std::string total_refusal(const xb::Value& run, size_t count, int max_digits, std::string_view writer,
+                          int64_t* total) {
+  *total = 0;
+  if (!run.is_array()) return {};
+  bool over = false;
+  for (size_t i = 0; i < run.items().size() && i < count; ++i) {
+    const int64_t g = amount_grosze(run.items()[i]);
+    over = over || g > INT64_MAX - *total;
+    if (!over) *total += g;
+  }
+  if (!over && int(std::to_string(*total).size()) <= max_digits) return {};
+  return xb::pl("Suma przelewów ") + zloty_text(*total, ',') +
+         xb::pl(" nie mieści się w polu sumy tego formatu.;Nie zapisano żadnego przelewu tej grupy (") +
+         std::string(writer) + ").";
+}
+
+std::string no_blanks(std::string_view account) { return BEZ(account, ' '); }
+
+std::vector<std::string> DZIELKONTO(std::string_view account, std::string* marker) {
+  const std::string a = no_blanks(account);
+  const auto piece = [&](size_t from, size_t n) { return from < a.size() ? a.substr(from, n) : std::string(); };
+  if (marker) *marker = "PL";
+  return {piece(2, 8), piece(0, 2), piece(10, 12), piece(22, 4), std::string()};
+}
+
+std::vector<std::string> dash_parts(std::string_view account) {
+  std::vector<std::string> out;
+  size_t b = 0;
+  for (;;) {
+    const size_t d = account.find('-', b);
+    out.emplace_back(account.substr(b, d == std::string_view::npos ? std::string_view::npos : d - b));
+    if (d == std::string_view::npos) return out;
+    b = d + 1;
+  }
+}
+
+std::string part(const std::vector<std::string>& parts, size_t n) {
+  return n >= 1 && n <= parts.size() ? parts[n - 1] : std::string();
+}
+
+std::string zero_padded(std::string_view s, size_t width) {
+  if (s.size() >= width) return std::string(s.substr(s.size() - width));
+  return std::string(width - s.size(), '0') + std::string(s);
+}
+
+TransferMessage transfer_message(const xb::Value& t) {
+  TransferMessage m;
+  if (!t.is_array() || t.items().size() < size_t(kTransferSize)) return m;
+  const xb::Value flag = element(t, kSplitFlag);
+  if (!flag.is_bool() || !flag.boolean()) return m;
+  const long kind = std::lround(number_element(t, kKind));
+  const std::string message(xb::alltrim(text_element(t, kBankMessage)));
+  if (kind == 71 && !message.empty()) {
+    m.kind = MessageKind::kTax;
+    m.code = 71;
+    m.message = message;
+    return m;
+  }
+  const xb::Value vat = element(t, kSplitVat);
+  const std::string nip(xb::alltrim(text_element(t, kSplitNip)));
+  int64_t g = 0;
+  if (vat.is_num() && in_grosze(vat.num(), &g) && !nip.empty()) {
+    m.kind = MessageKind::kSplit;
+    m.code = 53;
+    m.vat = g;
+    m.nip = nip;
+    m.invoice = std::string(xb::alltrim(text_element(t, kSplitInvoice)));
+    return m;
+  }
+  if (!message.empty()) {
+    m.kind = MessageKind::kTyped;
+    m.code = 53;
+    m.message = message;
+  }
+  return m;
+}
+
+std::string split_text(const TransferMessage& m, char point, std::string_view text) {
+  return "/VAT/" + zloty_text(m.vat, point) + "/IDC/" + m.nip + "/INV/" + m.invoice + "/TXT/" + std::string(text);
+}
+
+namespace {
+
+std::string control_text(const xb::Value& v) {
+  if (v.is_str()) return v.str();
+  if (v.is_date()) return xb::dtoc(v.date());
+  if (v.is_num()) return std::string(xb::alltrim(xb::str(v.num(), 20, 0)));
+  if (v.is_bool()) return v.boolean() ? "1" : "0";
+  return {};
+}
+
+}  // namespace
+
+int64_t CKONTMI(const std::vector<xb::Value>& values) {
+  double total = 0;
+  double weight = 1;
+  for (const xb::Value& v : values) {
+    weight *= 2;
+    long s = 0;
+    for (char c : control_text(v)) s += static_cast<unsigned char>(c);
+    total += double(s) * weight;
+    while (total > 9999999999.0) total /= 10;
+  }
+  return int64_t(std::floor(total));
+}
+
+DateFormatGuard::DateFormatGuard()
+    : format_(xb::settings().date_format), century_(xb::settings().century), epoch_(xb::settings().epoch) {}
+
+DateFormatGuard::~DateFormatGuard() {
+  xb::settings().date_format = format_;
+  xb::settings().century = century_;
+  xb::settings().epoch = epoch_;
+}
+
+std::string date_text(const xb::Value& date, std::string_view picture) {
+  int y = 0, m = 0, d = 0;
+  const bool known = date.is_date() && xb::split_date(date.date(), y, m, d);
+  const auto digits = [&](int v, size_t n) {
+    if (!known) return std::string(n, ' ');
+    std::string s = std::to_string(v);
+    return s.size() >= n ? s.substr(s.size() - n) : std::string(n - s.size(), '0') + s;
+  };
+  std::string out;
+  for (size_t i = 0; i < picture.size();) {
+    const char c = picture[i];
+    size_t n = 1;
+    while (i + n < picture.size() && picture[i + n] == c) ++n;
+    if (c == 'Y') {
+      out += digits(y, n);
+    } else if (c == 'M') {
+      out += digits(m, n);
+    } else if (c == 'D') {
+      out += digits(d, n);
+    } else {
+      out.append(n, c);
+    }
+    i += n;
+  }
+  return out;
+}
+
+}  // namespace biz::bank

@@ -1,0 +1,161 @@
+// The rules every bank-format writer keeps, written once: the text routines
+// of the formats (BEZ, USZY2, USZYKAS, USZYPRZEC, KASPRZEC, TYTNETB,
+// TYTNETA), the cleaning of outside text, amounts in grosze and their
+// checks, the account splits (DZIELKONTO and the dash split), the bank
+// message of a transfer (split payment, tax transfer, typed message), the
+// control sum CKONTMI and the guard of the date format.
+//
+// Outside text never changes a file's structure: a writer passes every text
+// value through `clean` with its own separator and quote character, which
+// also takes out every byte below 0x20 (a CR LF in a title never makes a
+// second transfer line, a line never begins inside a value).
+//
+// Amounts: the grosze of an amount are XROUND(amount * 100, 0) (0.29 gives
+// 29, 1.15 gives 115, 4.35 gives 435).  Before a writer opens its file it
+// checks the whole run (`amount_refusal`): an amount of 0 or below, or one
+// whose grosze have more digits than the format's field, refuses the run,
+// so no file is ever written with asterisks or cut digits.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xbase/settings.h"
+#include "xbase/value.h"
+
+namespace biz::bank {
+
+// --- texts ---------------------------------------------------------------
+
+// BEZ: the text without every occurrence of `c`.
+std::string BEZ(std::string_view text, char c);
+// USZY2: every double quote doubled.
+std::string USZY2(std::string_view text);
+// USZYKAS: every double quote replaced by `replacement`.
+std::string USZYKAS(std::string_view text, std::string_view replacement = {});
+// USZYPRZEC: every comma turned into the three characters `","`.
+std::string USZYPRZEC(std::string_view text);
+// KASPRZEC: the text without commas.
+std::string KASPRZEC(std::string_view text);
+// TYTNETB: USZY2, then USZYPRZEC.  TYTNETA: USZYKAS, then KASPRZEC.
+std::string TYTNETB(std::string_view text);
+std::string TYTNETA(std::string_view text, std::string_view replacement = {});
+
+// The text without the bytes of `drop` and without every byte below 0x20.
+std::string clean(std::string_view text, std::string_view drop = {});
+// Text element `n` of a transfer cleaned with `drop` (what every writer
+// writes of a text element).
+std::string clean_element(const xb::Value& transfer, int n, std::string_view drop);
+// The text in double quotes.
+std::string quoted(std::string_view text);
+// The text in upper case (Polish letters too).
+std::string upper(std::string_view text);
+// The first `n` bytes of the text.
+std::string first(std::string_view text, size_t n);
+// The words of a text (runs of non-blanks).
+std::vector<std::string> words(std::string_view text);
+// Words `from`..`to` (0-based, `to` exclusive) joined by one blank.
+std::string join_words(const std::vector<std::string>& w, size_t from, size_t to);
+// The first `n` lines of the text wrapped at `width` with word wrap, each
+// trimmed (LONG2SHORT's lines without their padding).
+std::vector<std::string> text_lines(std::string_view text, size_t width, size_t n);
+// Lines joined with `separator` between them.
+std::string joined(const std::vector<std::string>& lines, std::string_view separator);
+
+// --- amounts -------------------------------------------------------------
+
+// XROUND(amount * 100, 0) as an integer; false for what is not finite or
+// does not fit 18 digits.
+bool in_grosze(double amount, int64_t* grosze);
+// Digits of grosze a picture holds: its 9s ("9999999999.99" holds 12).
+int picture_digits(std::string_view picture);
+// The grosze as zloty with `point` before the last two digits, no blanks
+// ("-" in front of a negative one): 115 gives "1.15".
+std::string zloty_text(int64_t grosze, char point = '.');
+// The grosze in a numeric picture of 9s with one "." or "," before the
+// decimals, right-aligned in the picture's width (blank-padded).  The
+// caller checked that the amount fits (`amount_refusal`).
+std::string in_picture(int64_t grosze, std::string_view picture);
+
+// The grosze of a transfer's amount (element 9); 0 when it has none (a
+// writer checks its run with `amount_refusal` first).
+int64_t amount_grosze(const xb::Value& transfer);
+
+// "" when every amount of the run is above 0 and its grosze have at most
+// `max_digits` digits; else the Polish message of the first that is not
+// (who it is for, the amount, and that nothing of the run was written).
+std::string amount_refusal(const xb::Value& run, int max_digits, std::string_view writer);
+// The sum of the run's amounts in grosze (`*total`), and "" when it has at
+// most `max_digits` digits, else the Polish message that refuses the run.
+std::string total_refusal(const xb::Value& run, size_t count, int max_digits, std::string_view writer,
+                          int64_t* total);
+
+// --- accounts ------------------------------------------------------------
+
+// The account without blanks.
+std::string no_blanks(std::string_view account);
+// DZIELKONTO: blanks removed; {sort code = characters 3-10, check digits =
+// 1-2, account = 11-22, last part = 23-26, ""}; `marker` receives "PL".
+std::vector<std::string> DZIELKONTO(std::string_view account, std::string* marker = nullptr);
+// The parts of an account between its dashes, in order (one part when it
+// has no dash).
+std::vector<std::string> dash_parts(std::string_view account);
+// Part `n` (1-based) of `parts`, "" when missing.
+std::string part(const std::vector<std::string>& parts, size_t n);
+// `s` zero-padded on the left to `width` (its last `width` bytes when longer).
+std::string zero_padded(std::string_view s, size_t width);
+
+// --- the bank message ----------------------------------------------------
+
+// What a transfer carries beside its title.  A split payment keeps the
+// "/VAT/.../IDC/.../INV/.../TXT/" form each writer builds from elements
+// 13-15; a tax transfer (element 25 = 71) and a message the user typed
+// (element 25 = 53 without a split payment's VAT and NIP) are written from
+// the message already built (element 24) with their own transaction code,
+// never as an empty split payment rebuilt from elements 13-15.
+enum class MessageKind { kTitle, kSplit, kTax, kTyped };
+struct TransferMessage {
+  MessageKind kind = MessageKind::kTitle;
+  int code = 51;         // the transaction code: 51 a plain transfer, 53 split or typed, 71 tax
+  std::string message;   // element 24 (tax and typed messages)
+  int64_t vat = 0;       // grosze of element 13 (split payment)
+  std::string nip;       // element 15 trimmed (split payment)
+  std::string invoice;   // element 14 trimmed (split payment)
+};
+TransferMessage transfer_message(const xb::Value& transfer);
+// "/VAT/" + VAT with `point` + "/IDC/" + NIP + "/INV/" + invoice + "/TXT/" + text.
+std::string split_text(const TransferMessage& m, char point, std::string_view text);
+
+// --- control sum and dates -----------------------------------------------
+
+// CKONTMI: each value as text (a text as it is, a date in the date format
+// in force, a number rounded to an integer, a logical "1"/"0", anything
+// else ""); the total adds the sum of the text's byte codes times 2 to the
+// power of the value's position (from 1), and after each addition, while
+// it exceeds 9999999999, is divided by 10 (real division); the answer is
+// the integer part of the total.
+int64_t CKONTMI(const std::vector<xb::Value>& values);
+
+// Saves the date format (format, century, epoch) when made and puts it back
+// when it goes, on every path out of an export.
+class DateFormatGuard {
+ public:
+  DateFormatGuard();
+  ~DateFormatGuard();
+  DateFormatGuard(const DateFormatGuard&) = delete;
+  DateFormatGuard& operator=(const DateFormatGuard&) = delete;
+
+ private:
+  std::string format_;
+  bool century_;
+  int epoch_;
+};
+
+// A date as YYYYMMDD, YYYY/MM/DD, DD/MM/YYYY, ...: `picture` of the letters
+// Y, M, D (YYYY or YY) and any other character kept; blanks for the empty
+// date's digits.
+std::string date_text(const xb::Value& date, std::string_view picture);
+
+}  // namespace biz::bank

@@ -1,0 +1,485 @@
+// The rules every bank-format writer keeps: text routines, amounts in
+// grosze and their refusal, account splits, the bank message of a
+// transfer, CKONTMI, the date format put back, the line writer's sticky
+// error and the file it leaves on failure, OTWZBEL's dialog on the
+// headless console, and the helpers by name.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "business/bank/bank_dictionary.h"
+#include "business/bank/formats/export_file.h"
+#include "business/bank/formats/format_rules.h"
+#include "business/bank/formats/format_writer.h"
+#include "business/bank/transfer.h"
+#include "business/bank_install.h"
+#include "business/register_business.h"
+#include "platform/clock.h"
+#include "platform/fault_fs.h"
+#include "platform/handles.h"
+#include "ui/ui_fixture.h"
+#include "xbase/args.h"
+#include "xbase/cp852.h"
+#include "xbase/dates.h"
+#include "xbase/routines.h"
+#include "xbase/settings.h"
+
+namespace biz::bank {
+namespace {
+
+using xb::pl;
+using xb::Value;
+
+std::string bytes_of(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+Value call(const char* name, std::vector<Value>& args) {
+  return xb::routines::call(xb::RoutineName::held(name), xb::Args(args.data(), args.size()));
+}
+
+TEST(BankFormatRules, TextRoutines) {
+  struct Case {
+    std::string got, want;
+  };
+  const std::vector<Case> cases = {
+      {BEZ("a-b-c", '-'), "abc"},
+      {USZY2("say \"hi\""), "say \"\"hi\"\""},
+      {USZYKAS("a\"b\"", "'"), "a'b'"},
+      {USZYKAS("a\"b\""), "ab"},
+      {USZYPRZEC("a,b"), "a\",\"b"},
+      {KASPRZEC("1,2,3"), "123"},
+      {TYTNETB("x\"y,z"), "x\"\"y\",\"z"},
+      {TYTNETA("x\"y,z", "'"), "x'yz"},
+      // Outside text never changes a line: the separator, the quote and every byte below 0x20 go.
+      {clean("Jan \"Kowal\"; ul.|1\r\n:20:X", ";\""), "Jan Kowal ul.|1:20:X"},
+      {clean("a\tb\x01" "c"), "abc"},
+      {upper(pl("zażółć gęślą")), pl("ZAŻÓŁĆ GĘŚLĄ")},
+      {joined(text_lines(pl("Zapłata za fakturę numer 12 z dnia wczorajszego"), 20, 3), "|"),
+       pl("Zapłata za fakturę|numer 12 z dnia|wczorajszego")},
+      {join_words(words("  a  b c "), 0, 2), "a b"},
+      {zero_padded("123", 6), "000123"},
+      {zero_padded("", 4), "0000"},
+      {zero_padded("1234567", 4), "4567"},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(cases[i].got, cases[i].want) << i;
+}
+
+TEST(BankFormatRules, AmountsInGroszeAndPictures) {
+  struct Case {
+    double amount;
+    int64_t grosze;
+    const char* in_picture;  // "9999999999.99"
+  };
+  for (const Case& c : std::vector<Case>{{0.29, 29, "         0.29"},
+                                         {1.15, 115, "         1.15"},
+                                         {4.35, 435, "         4.35"},
+                                         {8.75 * 1.22, 1068, "        10.68"},
+                                         {1234567.8, 123456780, "   1234567.80"}}) {
+    int64_t g = 0;
+    ASSERT_TRUE(in_grosze(c.amount, &g)) << c.amount;
+    EXPECT_EQ(g, c.grosze) << c.amount;
+    EXPECT_EQ(in_picture(g, "9999999999.99"), c.in_picture) << c.amount;
+  }
+  EXPECT_EQ(zloty_text(123450, ','), "1234,50");
+  EXPECT_EQ(in_picture(5, "99999,99"), "    0,05");
+  EXPECT_EQ(picture_digits("9999999999.99"), 12);
+}
+
+Value transfer(const char* name, double amount) {
+  Value t = Value::array_of_size(kTransferSize);
+  t.items()[kRecipientName - 1] = Value(name);
+  t.items()[kAmount - 1] = Value::num(amount, 15, 2);
+  return t;
+}
+
+TEST(BankFormatRules, AmountsThatDoNotFitOrAreNotAboveZeroRefuseTheRun) {
+  struct Case {
+    double amount;
+    int digits;
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      {0.01, 12, false}, {9999999999.99, 12, false}, {10000000000.00, 12, true},
+      {0, 12, true},     {-5, 12, true},             {123.45, 5, false},
+      {1234.56, 5, true},
+  };
+  for (const Case& c : cases) {
+    const Value run = Value::array({transfer("Pierwszy", 1), transfer("Kowalski", c.amount)});
+    const std::string why = amount_refusal(run, c.digits, "PRZELMTC");
+    EXPECT_EQ(!why.empty(), c.refused) << c.amount << " " << c.digits;
+    if (c.refused) {
+      EXPECT_NE(why.find("Kowalski"), std::string::npos) << why;
+      EXPECT_NE(why.find(pl("Nie zapisano żadnego przelewu tej grupy (PRZELMTC).")), std::string::npos) << why;
+    }
+  }
+}
+
+// A total too wide for a format's sum field refuses the run too.
+TEST(BankFormatRules, ATotalThatDoesNotFitRefusesTheRun) {
+  const Value run = Value::array({transfer("A", 6000), transfer("B", 5000), transfer("C", 90000)});
+  int64_t total = 0;
+  EXPECT_EQ(total_refusal(run, 2, 7, "PRZELZORBA", &total), "");
+  EXPECT_EQ(total, 1100000);
+  EXPECT_NE(total_refusal(run, 3, 7, "PRZELZORBA", &total).find(pl("Suma przelewów 101000,00")), std::string::npos);
+  EXPECT_EQ(amount_grosze(transfer("D", 4.35)), 435);
+}
+
+TEST(BankFormatRules, AccountSplits) {
+  std::string marker;
+  EXPECT_EQ(DZIELKONTO("12 1090 1014 0000 0712 1981 2874", &marker),
+            (std::vector<std::string>{"10901014", "12", "000007121981", "2874", ""}));
+  EXPECT_EQ(marker, "PL");
+  EXPECT_EQ(DZIELKONTO("12 1090"), (std::vector<std::string>{"1090", "12", "", "", ""}));
+  EXPECT_EQ(dash_parts("10901014-123-45"), (std::vector<std::string>{"10901014", "123", "45"}));
+  EXPECT_EQ(part(dash_parts("10901014-123"), 4), "");
+  EXPECT_EQ(no_blanks(" 12 34 "), "1234");
+}
+
+// The bank message: element 24/25 win over an empty split payment; a split
+// payment needs its VAT and NIP.
+TEST(BankFormatRules, TheBankMessageOfATransfer) {
+  const auto rec = [](bool flag, Value vat, const char* nip, const char* message, long kind) {
+    Value t = transfer("X", 10);
+    t.items()[kSplitFlag - 1] = Value(flag);
+    t.items()[kSplitVat - 1] = std::move(vat);
+    t.items()[kSplitNip - 1] = Value(nip);
+    t.items()[kSplitInvoice - 1] = Value(" FV 1/2026 ");
+    t.items()[kBankMessage - 1] = Value(message);
+    t.items()[kKind - 1] = Value(kind);
+    return t;
+  };
+  struct Case {
+    const char* what;
+    Value t;
+    MessageKind kind;
+    int code;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"plain", rec(false, Value::num(23, 10, 2), "123", "", 53), MessageKind::kTitle, 51, ""},
+      {"split", rec(true, Value::num(23, 10, 2), "5260001246", "/VAT/23.00/...", 53), MessageKind::kSplit, 53,
+       "/VAT/23,00/IDC/5260001246/INV/FV 1/2026/TXT/Faktura"},
+      {"tax", rec(true, Value(), "", "/TI/N5260001246/OKR/26M11/SFP/VAT7/TXT/VAT", 71), MessageKind::kTax, 71,
+       "/TI/N5260001246/OKR/26M11/SFP/VAT7/TXT/VAT"},
+      {"tax with a split's leftovers", rec(true, Value::num(23, 10, 2), "5260001246", "/TI/1/OKR/26M11/SFP/PIT4R/TXT/", 71),
+       MessageKind::kTax, 71, "/TI/1/OKR/26M11/SFP/PIT4R/TXT/"},
+      {"typed", rec(true, Value(), "", "Numer klienta 77", 53), MessageKind::kTyped, 53, "Numer klienta 77"},
+      {"flag without anything", rec(true, Value(), "", "", 53), MessageKind::kTitle, 51, ""},
+      {"short record", Value::array({Value("a")}), MessageKind::kTitle, 51, ""},
+  };
+  for (const Case& c : cases) {
+    const TransferMessage m = transfer_message(c.t);
+    EXPECT_EQ(m.kind, c.kind) << c.what;
+    EXPECT_EQ(m.code, c.code) << c.what;
+    if (m.kind == MessageKind::kSplit) {
+      EXPECT_EQ(split_text(m, ',', "Faktura"), c.text) << c.what;
+    } else {
+      EXPECT_EQ(m.message, c.text) << c.what;
+    }
+  }
+}
+
+// A text of `n` bytes whose codes add up to `sum`.
+std::string text_summing(long sum) {
+  std::string s(size_t(sum / 255), '\xff');
+  if (sum % 255) s += char(sum % 255);
+  return s;
+}
+
+TEST(BankFormatRules, ControlSumReducesByRealDivision) {
+  EXPECT_EQ(CKONTMI({Value("A")}), 130);
+  EXPECT_EQ(CKONTMI({}), 0);
+  // Each kind of value: text, number rounded, logical, date in the format in force, NIL.
+  xb::SettingsScope keep;
+  xb::settings().date_format = "yy.mm.dd";
+  xb::settings().century = false;
+  const std::string date_text = xb::dtoc(xb::make_date(2026, 11, 3));
+  ASSERT_EQ(date_text, "26.11.03");
+  long expect = 0;
+  const auto sum = [](std::string_view s) {
+    long n = 0;
+    for (char c : s) n += static_cast<unsigned char>(c);
+    return n;
+  };
+  expect = sum("AB") * 2 + sum("1235") * 4 + sum("1") * 8 + sum("0") * 16 + sum("26.11.03") * 32 + 0 * 64;
+  EXPECT_EQ(CKONTMI({Value("AB"), Value::num(1234.56, 10, 2), Value(true), Value(false),
+                     Value(xb::make_date(2026, 11, 3)), Value()}),
+            expect);
+  // Over 9999999999 the total is divided by 10 as a real number: the
+  // fraction left by the first division keeps the total above the limit
+  // after the third value, so it is divided once more (integer division
+  // would stop at 9999999999).
+  std::vector<Value> values = {Value(text_summing(2044))};
+  for (int i = 2; i <= 9; ++i) values.emplace_back("");
+  values.emplace_back(text_summing(9765626));
+  values.emplace_back(text_summing(4394531));
+  EXPECT_EQ(CKONTMI(values), 999999999);
+}
+
+TEST(BankFormatRules, TheProposedNameOfTheMoment) {
+  std::tm tm{};
+  tm.tm_year = 2026 - 1900;
+  tm.tm_mon = 2;
+  tm.tm_mday = 3;
+  tm.tm_hour = 14;
+  tm.tm_min = 27;
+  tm.tm_sec = 45;
+  tm.tm_isdst = -1;
+  EXPECT_EQ(proposed_name(std::mktime(&tm)), "C0314274");
+  tm.tm_mon = 11;
+  tm.tm_mday = 31;
+  tm.tm_hour = 9;
+  tm.tm_min = 5;
+  tm.tm_sec = 7;
+  EXPECT_EQ(proposed_name(std::mktime(&tm)), "L3109050");
+  EXPECT_EQ(date_text(Value(xb::make_date(2026, 3, 9)), "YYYY/MM/DD"), "2026/03/09");
+  EXPECT_EQ(date_text(Value(xb::make_date(2026, 3, 9)), "DD/MM/YY"), "09/03/26");
+  EXPECT_EQ(date_text(Value(), "YYYYMMDD"), "        ");
+}
+
+// Writers through the frame, without a screen: the file goes to the bank's
+// default folder under the proposed name.
+class FormatFrame : public ::testing::Test {
+ protected:
+  FormatFrame() {
+    ABANKINIT();
+    std::filesystem::create_directories(out_);
+    ABANKPUT("109010", "Multicash", out_);
+    std::tm tm{};
+    tm.tm_year = 2026 - 1900;
+    tm.tm_mon = 11;
+    tm.tm_mday = 16;
+    tm.tm_hour = 12;
+    tm.tm_min = 30;
+    tm.tm_isdst = -1;
+    plat::set_test_clock(std::mktime(&tm));
+  }
+  ~FormatFrame() override { plat::set_test_clock(0); }
+
+  Value run(int n) const {
+    Value r = Value::array();
+    for (int i = 1; i <= n; ++i) {
+      Value t = transfer("Odbiorca", i);
+      t.items()[kPayerAccount - 1] = Value("10901014 0000 0001");
+      r.items().push_back(std::move(t));
+    }
+    return r;
+  }
+  std::string file() const { return out_ + "/L1612300.PLI"; }
+
+  testing::BankInstall install_{"zv_format_rules"};
+  std::string out_ = install_.path() + "/eksport/przelewy";
+};
+
+FormatSpec spec(bool appendable = true) { return FormatSpec{"PRZELMTC", "PLI", 13, appendable, ""}; }
+
+// A line per transfer, 100 bytes each.
+BodyAnswer lines(ExportFile& f, const Value& run, long& count) {
+  for (const Value& t : run.items()) {
+    if (!f.line(std::string(98, 'x') + std::to_string(long(number_element(t, kAmount)) % 10) + "|")) {
+      return BodyAnswer::kFalse;
+    }
+    ++count;
+  }
+  return BodyAnswer::kTrue;
+}
+
+TEST_F(FormatFrame, AWrittenRunCountsItsLines) {
+  const WriteResult r = write_format(run(3), spec(), lines);
+  EXPECT_EQ(r.outcome, WriteOutcome::kWritten);
+  EXPECT_EQ(r.count, 3);
+  EXPECT_EQ(bytes_of(file()).size(), 3u * 102);
+  // The file exists now: without a screen no one is asked, so it is kept
+  // and the run is not written.
+  const std::string before = bytes_of(file());
+  EXPECT_EQ(write_format(run(1), spec(), lines).outcome, WriteOutcome::kCancelled);
+  EXPECT_EQ(bytes_of(file()), before);
+}
+
+// Every write that fails leaves no file behind and a count of 0; later
+// lines are not written (the error is sticky).
+TEST_F(FormatFrame, AFailedWriteLeavesNoCreatedFile) {
+  plat::FaultyFs faults;
+  plat::ScopedFs use(faults);
+  for (int n = 1;; ++n) {
+    faults.fail_nth(n, plat::FaultyFs::kWrite | plat::FaultyFs::kSync);
+    long answered_after_failure = 0;
+    const WriteResult r = write_format(run(2000), spec(), [&](ExportFile& f, const Value& rv, long& count) {
+      BodyAnswer a = BodyAnswer::kTrue;
+      for (const Value& t : rv.items()) {
+        if (!f.line(std::string(99, 'y') + std::to_string(long(number_element(t, kAmount)) % 10))) {
+          a = BodyAnswer::kFalse;
+          if (f.line("again")) ++answered_after_failure;
+          continue;  // a careless writer goes on: nothing more is written
+        }
+        ++count;
+      }
+      return a;
+    });
+    if (!faults.fired()) {
+      EXPECT_EQ(r.outcome, WriteOutcome::kWritten);
+      EXPECT_EQ(bytes_of(file()).size(), 2000u * 102);
+      break;
+    }
+    EXPECT_EQ(r.outcome, WriteOutcome::kFailed) << n;
+    EXPECT_EQ(r.count, 0) << n;
+    EXPECT_EQ(answered_after_failure, 0) << n;
+    EXPECT_FALSE(std::filesystem::exists(file())) << n;
+  }
+}
+
+TEST_F(FormatFrame, ANilOrFalseAnswerAndARefusedAmountLeaveNoFile) {
+  EXPECT_EQ(write_format(run(2), spec(),
+                         [](ExportFile& f, const Value& rv, long& count) {
+                           lines(f, rv, count);
+                           return BodyAnswer::kNil;
+                         })
+                .outcome,
+            WriteOutcome::kNoAnswer);
+  EXPECT_FALSE(std::filesystem::exists(file()));
+  EXPECT_EQ(write_format(run(2), spec(),
+                         [](ExportFile& f, const Value& rv, long& count) {
+                           lines(f, rv, count);
+                           return BodyAnswer::kFalse;
+                         })
+                .outcome,
+            WriteOutcome::kFailed);
+  EXPECT_FALSE(std::filesystem::exists(file()));
+  Value bad = run(3);
+  bad.items()[2].items()[kAmount - 1] = Value::num(0, 10, 2);
+  bool body_ran = false;
+  const WriteResult r = write_format(bad, spec(), [&](ExportFile&, const Value&, long&) {
+    body_ran = true;
+    return BodyAnswer::kTrue;
+  });
+  EXPECT_EQ(r.outcome, WriteOutcome::kFailed);
+  EXPECT_FALSE(body_ran);
+  EXPECT_FALSE(std::filesystem::exists(file()));
+}
+
+// The date format in force comes back whatever way the writer ends.
+TEST_F(FormatFrame, TheDateFormatIsPutBackOnEveryPath) {
+  xb::SettingsScope keep;
+  xb::settings().date_format = "dd-mm-yyyy";
+  xb::settings().century = true;
+  const auto changing = [](BodyAnswer a) {
+    return [a](ExportFile&, const Value&, long&) {
+      xb::settings().date_format = "yyyy.mm.dd";
+      xb::settings().century = false;
+      if (a == BodyAnswer::kNil) throw std::runtime_error("writer broke");
+      return a;
+    };
+  };
+  for (BodyAnswer a : {BodyAnswer::kTrue, BodyAnswer::kFalse, BodyAnswer::kNil}) {
+    std::filesystem::remove(file());
+    try {
+      write_format(run(1), spec(), changing(a));
+    } catch (const std::runtime_error&) {
+      EXPECT_EQ(a, BodyAnswer::kNil);
+      EXPECT_FALSE(std::filesystem::exists(file()));  // the unfinished file went with the writer
+    }
+    EXPECT_EQ(xb::settings().date_format, "dd-mm-yyyy");
+    EXPECT_TRUE(xb::settings().century);
+  }
+}
+
+// The helpers by name; ZAPLZ answers the write's success.
+TEST_F(FormatFrame, HelpersByName) {
+  register_business();
+  std::vector<Value> a = {Value(pl("Zażółć, \"x\"")), Value(",")};
+  EXPECT_EQ(call("BEZ", a).str(), pl("Zażółć \"x\""));
+  std::vector<Value> ck = {Value::array({Value("A")})};
+  EXPECT_EQ(call("CKONTMI", ck).num(), 130);
+  std::vector<Value> dz = {Value("12 1090 1014 0000 0712 1981 2874"), Value()};
+  EXPECT_EQ(call("DZIELKONTO", dz).items()[0].str(), "10901014");
+  // OTWZBEL without asking, then ZAPLIN in Windows-1250 and ZAPLZ in plain ASCII.
+  std::vector<Value> open = {Value(-1L), Value(), Value("txt"), Value(out_), Value(true), Value(false), Value(false)};
+  ASSERT_TRUE(call("OTWZBEL", open).same(Value(true)));
+  EXPECT_NE(open[1].str().find("L1612300.txt"), std::string::npos) << open[1].str();
+  std::vector<Value> w1 = {open[0], Value(pl("Łódź")), Value(1L)};
+  EXPECT_TRUE(call("ZAPLIN", w1).same(Value(true)));
+  std::vector<Value> w2 = {open[0], Value(pl("Łódź"))};
+  EXPECT_TRUE(call("ZAPLZ", w2).same(Value(true)));
+  ASSERT_TRUE(plat::handles().close(int(open[0].num())).is_ok());
+  EXPECT_EQ(bytes_of(out_ + "/L1612300.txt"), "\xa3\xf3\x64\x9f\r\nLodz\r\n");
+  // A write to a file that is not open fails, and ZAPLZ says so.
+  EXPECT_TRUE(call("ZAPLZ", w2).same(Value(false)));
+}
+
+// OTWZBEL's dialog: the folder keeps its case and takes a long path; an
+// existing file offers "Dopisanie" only to formats without one header.
+class FormatDialog : public ui::testing::UiTest {
+ protected:
+  FormatDialog() {
+    ABANKINIT();
+    std::filesystem::create_directories(out_);
+    ABANKPUT("109010", "Multicash", out_);
+    plat::set_test_clock(1797413400);
+  }
+  ~FormatDialog() override { plat::set_test_clock(0); }
+  Value run() const {
+    Value t = transfer("Odbiorca", 12.5);
+    t.items()[kPayerAccount - 1] = Value("10901014 0000 0001");
+    return Value::array({t});
+  }
+  testing::BankInstall install_{"zv_format_dialog"};
+  std::string out_ = install_.path() + "/Eksport do Banku/przelewy";
+};
+
+TEST_F(FormatDialog, TheFolderKeepsItsCaseAndAppendingKeepsEarlierContent) {
+  capture_on(con::K_F10);
+  script().key(con::K_F10);
+  script().key(con::K_ENTER);  // the folder as the dictionary gives it
+  script().key(con::K_CTRL_Y);  // the proposed name cleared
+  script().text("wyplaty");     // upper-cased by the field
+  script().key(con::K_PGDN);
+  const WriteResult w = write_format(run(), spec(), lines);
+  ASSERT_EQ(w.outcome, WriteOutcome::kWritten);
+  EXPECT_TRUE(shows("Adres zbioru tekstowego")) << snapshot();
+  EXPECT_TRUE(shows("Podaj nośnik i ścieżkę:"));
+  const std::string target = out_ + "/WYPLATY.PLI";
+  ASSERT_TRUE(std::filesystem::exists(target)) << snapshot();
+  const std::string first_run = bytes_of(target);
+
+  // Again: the file exists; "Dopisanie" appends, and a failing append cuts
+  // the file back to what it held.
+  script().key(con::K_ENTER);
+  script().key(con::K_CTRL_Y);
+  script().text("wyplaty");
+  script().key(con::K_PGDN);
+  script().key(con::K_F10);
+  script().key(con::K_RIGHT);
+  script().key(con::K_ENTER);  // Dopisanie
+  {
+    plat::FaultyFs faults;
+    plat::ScopedFs use(faults);
+    faults.fail_nth(1, plat::FaultyFs::kWrite);
+    EXPECT_EQ(write_format(run(), spec(), lines).outcome, WriteOutcome::kFailed);
+  }
+  EXPECT_TRUE(shows("Dopisanie", 1));
+  EXPECT_EQ(bytes_of(target), first_run);
+
+  // A format with one header is not offered "Dopisanie".
+  script().key(con::K_ENTER);
+  script().key(con::K_CTRL_Y);
+  script().text("wyplaty");
+  script().key(con::K_PGDN);
+  script().key(con::K_F10);
+  script().key(con::K_ESC);
+  EXPECT_EQ(write_format(run(), spec(false), lines).outcome, WriteOutcome::kCancelled);
+  EXPECT_TRUE(shows("Kasowanie", 2));
+  EXPECT_FALSE(shows("Dopisanie", 2));
+  EXPECT_EQ(bytes_of(target), first_run);
+}
+
+}  // namespace
+}  // namespace biz::bank
