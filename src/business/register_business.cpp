@@ -5,6 +5,7 @@
 #include "business/json/json.h"
 #include "business/mail/register_mail.h"
 #include "business/settlement/settlement.h"
+#include "business/web/register_web.h"
 #include "business/words/amount_words.h"
 #include "xbase/args.h"
 #include "xbase/routines.h"
@@ -62,6 +63,7 @@ void register_business() {
     bank::register_bank();
     register_mail();
     register_settlement();
+    web::register_web();
   });
 }
 

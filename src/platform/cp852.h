@@ -22,6 +22,8 @@ std::string cp852_to_utf8(std::string_view cp852, bool glyphs = false);
 
 // Characters the code page lacks become `missing`.
 std::string utf8_to_cp852(std::string_view utf8, char missing = '?');
+// The UTF-8 bytes of one code point appended to `out`.
+void put_utf8(std::string& out, char32_t c);
 
 // Whether `s` is well-formed UTF-8 (no overlong forms, surrogates or code
 // points beyond U+10FFFF).
