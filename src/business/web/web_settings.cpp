@@ -3,8 +3,10 @@
 #include <curl/curl.h>
 
 #include "business/mail/mail_settings.h"
+#include "business/web/web_text.h"
 #include "frame/param_store.h"
 #include "platform/net/net.h"
+#include "xbase/cp852.h"
 #include "xbase/memvar.h"
 
 namespace biz::web {
@@ -52,6 +54,21 @@ std::optional<std::string> endpoint(const EndpointSetting& e, bool ftp) {
   const std::optional<std::string> host = part(u.h, CURLUPART_HOST);
   if (!host || !plat::net::valid_host(*host)) return std::nullopt;
   return part(u.h, CURLUPART_URL);
+}
+
+std::optional<std::string> endpoint_or_tell(const EndpointSetting& e, bool ftp) {
+  std::optional<std::string> url = endpoint(e, ftp);
+  if (!url) show(xb::pl("Brak poprawnego adresu usługi w parametrze ") + e.name + ".");
+  return url;
+}
+
+bool valid_token(const std::string& token) {
+  if (token.size() != 64) return false;
+  for (char c : token)
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
+          c == '='))
+      return false;
+  return true;
 }
 
 std::string credential(const char* name) {

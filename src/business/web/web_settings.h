@@ -51,6 +51,10 @@ inline constexpr const char* kCeidgTokenSetting = "WEBCEIDTOK";
 // (also when the setting is empty).  The network layer's settings are
 // applied on the way.
 std::optional<std::string> endpoint(const EndpointSetting& e, bool ftp = false);
+// endpoint(), or nullopt after a message box naming the setting.
+std::optional<std::string> endpoint_or_tell(const EndpointSetting& e, bool ftp = false);
+// The business-activity register's token: 64 characters of Base64.
+bool valid_token(const std::string& token);
 // A text setting; `dflt` while empty.
 std::string text_setting(const char* name, const char* dflt = "");
 // A credential: the variable `name` when it is a text, else the parameter
