@@ -4,6 +4,7 @@
 // "not found" answers, and the request and answer files without secrets.
 #include "business/web/bir.h"
 #include "business/web/soap_clients.h"
+#include "business/web/register_web.h"
 #include "business/web/soap_requests.h"
 
 #include <initializer_list>
@@ -83,6 +84,30 @@ TEST_F(Soap, VatStatusRequestAnswerAndFormLines) {
   EXPECT_EQ(form["CWYNIKCD"], "jako podatnik VAT czynny");
   EXPECT_EQ(form["DDATA"], "date");
   EXPECT_FALSE(xb::memvar::exists("CWYNIK"));  // private to the routine
+}
+
+// The routines by name, as the family's modules call them: the text comes
+// back through the by-reference argument.
+TEST_F(Soap, RoutinesByNameAnswerThroughTheirReferences) {
+  web::register_web();
+  HttpsServer server(inst_.folder("srv"), {file_answer("mf_czynny.xml"), file_answer("vies_fault.xml", 500)});
+  point("WEBMFURL", server.url("/"));
+  point("WEBVIESURL", server.url("/vies"));
+  std::vector<Value> args = {Value("5261040828"), Value(""), Value(false), Value(0)};
+  EXPECT_EQ(xb::routines::call("VERYNIP", xb::Args(args.data(), args.size())).str_or(), "C");
+  EXPECT_EQ(args[1].str_or(), kMfMessage);
+  std::vector<Value> vies = {Value("PL123"), Value(""), Value(false)};
+  EXPECT_FALSE(xb::routines::call("VERYVIESAPI", xb::Args(vies.data(), vies.size())).bool_or(true));
+  EXPECT_EQ(vies[1].str_or(), "PL123 INVALID_INPUT");
+  std::vector<Value> text = {Value("<a><b>1</b></a>")};
+  EXPECT_NE(xb::routines::call("SETWERYNIP", xb::Args(text.data(), 1)).str_or().find(
+                "<ns:NIP>&lt;a&gt;&lt;b&gt;1&lt;/b&gt;&lt;/a&gt;</ns:NIP>\n\r"),
+            std::string::npos);
+  std::vector<Value> resp = {Value("x.txt"), Value("<a><b/></a>")};
+  EXPECT_TRUE(xb::routines::call("WRITERESP", xb::Args(resp.data(), 2)).bool_or(false));
+  EXPECT_EQ(slurp(inst_.file("x.txt")), "<a>\n<b/>\n</a>");
+  std::vector<Value> empty = {Value("")};
+  EXPECT_FALSE(xb::routines::call("ISNOTEMPTYCHAR", xb::Args(empty.data(), 1)).bool_or(true));
 }
 
 TEST_F(Soap, FormLinesSplitAtTheLastBlankBefore71) {
