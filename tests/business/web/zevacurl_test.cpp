@@ -121,6 +121,12 @@ TEST_F(Zevacurl, TransferFailuresAreToldWithLibcurlsText) {
   }
   // The other CA's server never saw a request: the client stopped at its certificate.
   EXPECT_EQ(other_ca.requests(), 0);
+  // The installation's total time-out bounds a client without its own.
+  set_system("NETTIMEOUT", "N", xb::Value(1));
+  zevacurl c;
+  c.InitHeader(2);
+  EXPECT_EQ(run(c, slow.url("/svc"), "<x/>"), "");
+  EXPECT_EQ(c.Error, CURLE_OPERATION_TIMEDOUT);
 }
 
 // The session's handle is released once; the library stays usable, so the
