@@ -1,6 +1,7 @@
 #include "business/register_business.h"
 
 #include "business/bank/register_bank.h"
+#include "business/cash/cash.h"
 #include "business/currency/currency.h"
 #include "business/json/json.h"
 #include "business/mail/register_mail.h"
@@ -64,6 +65,7 @@ void register_business() {
     register_mail();
     register_settlement();
     web::register_web();
+    register_cash();
   });
 }
 

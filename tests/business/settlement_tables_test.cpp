@@ -30,7 +30,7 @@ TEST_F(SettlementTables, CreatedFromTheDescriptorAlone) {
 }
 
 TEST_F(SettlementTables, OnlyTheirNumbers) {
-  EXPECT_EQ(tables::zaplaty_numbers(), (std::vector<int>{65, 64, 245}));
+  EXPECT_EQ(tables::zaplaty_numbers(), (std::vector<int>{65, 64, 245, 58, 66, 67, 69}));
   EXPECT_EQ(tables::klienci_numbers(), (std::vector<int>{33, 259}));
   EXPECT_FALSE(tables::BO_ZAPLATY(60));
   EXPECT_FALSE(tables::BO_KLIENCI(17));

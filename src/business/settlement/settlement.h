@@ -101,6 +101,8 @@ std::string payment_note_id(const xb::Value& recno);
 // ALLOWKOBR: 8 (bit 3) when the current document, or the one of id `id`,
 // is a cash document neither issued nor closed; else 0.
 double ALLOWKOBR(const xb::Value& id);
+// Whether `kind` is one of the cash and bank kinds (KP, KW, PP ...).
+bool is_cash_kind(std::string_view kind);
 // IDDOKUM: the display id of the current document.
 std::string IDDOKUM(bool long_form);
 // RKB_USER_LEVEL: the current user's level in module 3.

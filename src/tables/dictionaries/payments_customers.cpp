@@ -1,5 +1,6 @@
-// Settlement documents, their ids, the user-defined document kinds, the
-// customers and their bank accounts.  Key and FOR texts are byte for byte
+// Settlement documents, their ids, the user-defined document kinds, cash
+// desks, payment rows, cash reports and their postings, the customers and
+// their bank accounts.  Key and FOR texts are byte for byte
 // those of the index files of existing installations.
 #include "tables/dictionaries/payments_customers.h"
 
@@ -43,6 +44,42 @@ const std::vector<dict_rows::Row>& zaplaty_rows() {
     {64, "IDOBR", "IDOBROT.DBF", "", "", "06_BA6", {{"ID.NTX", "FIELD->DOKID"}}, "DOKID C5"},
     {245, "DEROD", "DEROD.DBF", "", "", "06_BA6", {{"DERODR.NTX", "FIELD->RODZAJ+FIELD->STRONA"}},
      "RODZAJ C2, NAZWA C40, STRONA C1, TRESC C40, KASA_BANK C1, OPERACJA C2"},
+    // Cash desks and bank accounts, payment rows, cash reports, postings.
+    {58, "KA", "KASY.DBF", "", "", "06_KAS", {{"KASABANK.NTX", "if(FIELD->CZYBANK,\"B\",\"K\")+FIELD->KASA"}},
+     "WALUTA C3 {\"ZLN\"}, CZYBANK L1 {.F.}, KONTO C13, NRRACHB C40, NAZWA C40, KASA C3, DOMYSLNE L1, "
+     "AUTORAPORT N1 {0}, KREDYTOWY L1 {.F.}, AKTYWNY L1 {.T.}, RS_VAT C3, VAT L1 {.F.}"},
+    {66, "DZAP", "DOKZAPLA.DBF", "", "", "06_BA6",
+     {{"DOKOIDOD.NTX", "FIELD->DOKIDOD"},
+      {"DOKOIDDO.NTX", "FIELD->DOKIDDO"},
+      {"DOKOIDNO.NTX", "FIELD->DOKIDNOTY", false, "!EMPTY(FIELD->DOKIDNOTY)"},
+      {"DOKIDODK.NTX", "DTOS(FIELD->DATA)+FIELD->DOKIDOD", false, "RODZAJ=\"K\""},
+      {"DOKIDDOK.NTX", "DTOS(FIELD->DATA)+FIELD->DOKIDDO", false, "RODZAJ=\"K\""},
+      {"DOKMPRAP.NTX", "FIELD->KOMPRAP+str(FIELD->KOMPRAPLP,5)", false, "RODZAJ=\"K\""}},
+     "DOKIDOD C5, DOKIDDO C5, DATA D8, WARTOSC N17.2, "
+     "WARTOSCDO N17.2 {KURS_KURS(DZAP->WARTOSC, DZAP->KURSOD, DZAP->KURSDO)}, KURSOD N15.8 {0.0001}, "
+     "KURSDO N15.8 {0.0001}, DOKIDNOTY C5 {REPLICATE(CHR(0),5)}, NRDOW C6, NR_POZ C6, RODZAJ C1, UZ_ZMIANA C2, "
+     "RODZOP C2, ROZNICAKUR N17.2 {0}, NDOKIDOD N13 {KONWERTID(DZAP->DOKIDOD)}, "
+     "NDOKIDDO N13 {KONWERTID(DZAP->DOKIDDO)}, NDOKIDNOTY N13 {KONWERTID(DZAP->DOKIDNOTY)}, "
+     "KURS_ROZOD N15.8 {DZAP->KURSOD}, KURS_ROZDO N15.8 {DZAP->KURSDO}, KOMPRAP C6, KOMPRAPLP N5, "
+     "DOKIDZAPL C5 {REPLICATE(CHR(0),5)}, NDOKIDZAPL N13 {KONWERTID(REPLICATE(CHR(0),5))}, DAT_ZMIANA D8"},
+    {67, "RKASOWY", "RKASOWY.DBF", "", "", "06_BA6",
+     {{"RKASRAPO.NTX", "LEFT(DTOS(FIELD->ODDATY),4)+FIELD->IDENT"},
+      {"RKASDATA.NTX", "LEFT(DTOS(FIELD->ODDATY),4)+LEFT(FIELD->IDENT,3)+DTOS(FIELD->ODDATY)"},
+      {"RKASDATN.NTX", "LEFT(DTOS(FIELD->ODDATY),4)+LEFT(FIELD->IDENT,3)+DTOS(FIELD->ODDATY)", false,
+       "EMPTY(FIELD->UZ_ZAMYK)"},
+      {"RKASKASA.NTX", "LEFT(FIELD->IDENT,3)+LEFT(DTOS(FIELD->ODDATY),4)+RIGHT(FIELD->IDENT,3)"},
+      {"RKASORY.NTX", "LEFT(DTOS(FIELD->ODDATY),4)+FIELD->ORYG_NR"},
+      {"RKASKAS1.NTX", "LEFT(FIELD->IDENT,3)+DTOS(FIELD->ODDATY)+RIGHT(FIELD->IDENT,3)"}},
+     "IDENT C6, ODDATY D8, DODATY D8, BILANS N17.2, WINIEN N17.2, MA N17.2, BILANSS N17.2, WINIENS N17.2, "
+     "MAS N17.2, UZ_ZAMYK C2, UZ_KSIE C2, DATA_K D8, DZIENNIK C3, KURS_WYPL N16.8 {SETRKKURS()}, UZ_ZMIANA C2, "
+     "DAT_ZMIANA D8, ORYG_NR C10 {RIGHT(RKASOWY->IDENT, LEN(RKASOWY->IDENT) - 3)}"},
+    {69, "DEKR", "DEKRETY.DBF", "", "", "06_BA6",
+     {{"DEKRETY.NTX",
+       "FIELD->RODZDEKR+left(dtos(FIELD->DATA_DOW),4)+FIELD->NRDOW+STR(FIELD->NR_POZ,6)+STR(FIELD->KOL_POZ,4)"},
+      {"DEKRFIFO.NTX", "STR(FIELD->FIFO,12)"}},
+     "RODZDEKR C1, NRDOW C6, KONTO C13, STR C1, WARTOSC N17.2, FAKTURA C14, TRESC C30, DATA_K D8, NR_UZYTK C2, "
+     "DATA_DOW D8, DZIENNIK C3, DATA_OP D8, KONTO4 C13, NR_POZ N6, KOL_POZ N4, RODZ_POZ C1, NAZWA C40, "
+     "DAT_ZMIANA D8, FIFO N12, ORYG_NR C10"},
   };
   return rows;
 }

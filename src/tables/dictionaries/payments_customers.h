@@ -1,7 +1,9 @@
 // The payments-and-cash dictionary (BO_ZAPLATY) and the customer dictionary
 // (BO_KLIENCI), as far as this program opens their tables: the settlement
 // documents (65), their id table (64), the user-defined document kinds
-// (245), the customers (33) and the customers' bank accounts (259).  Every
+// (245), the cash desks (58), the payment rows (66), the cash reports (67),
+// the cash documents' postings (69), the customers (33) and the customers'
+// bank accounts (259).  Every
 // other number answers empty.
 //
 // Four indexes of table 65 hold only documents of the debit or of the credit

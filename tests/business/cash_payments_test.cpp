@@ -1,0 +1,1 @@
+#include "settlement_fixture.h"
