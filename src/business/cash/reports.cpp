@@ -78,12 +78,12 @@ bool shift_later(dbf::WorkArea& a, const std::vector<uint32_t>& later, const Shi
   return true;
 }
 
-// The turnover of the current report grows by the shift on the given side.
+// The turnover of the current report on the given side grows by the shift.
 bool book_turnover(dbf::WorkArea& a, bool debit, const Shift& s, std::string* message) {
   const char* own = debit ? "WINIEN" : "MA";
   const char* sys = debit ? "WINIENS" : "MAS";
-  return store_amount(a, own, amount_of(a, own) + (debit ? s.own : -s.own), message) &&
-         store_amount(a, sys, amount_of(a, sys) + (debit ? s.sys : -s.sys), message);
+  return store_amount(a, own, amount_of(a, own) + s.own, message) &&
+         store_amount(a, sys, amount_of(a, sys) + s.sys, message);
 }
 
 // The number of the desk's last report of `year` (0 when none).
