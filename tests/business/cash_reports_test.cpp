@@ -225,6 +225,46 @@ TEST_P(CashReportLocks, AnotherStationHoldsALaterReport) {
   EXPECT_EQ(zv_test::join(other), 0);
 }
 
+// Two stations make reports of the same desk: the other one is making its
+// report (it holds the desk) while this one books a document of a later
+// date; this one waits, then finds the other's report and numbers its own
+// after it, its opening balance the other's closing one.
+TEST_F(CashReportLocks, TwoStationsMakeReportsOfOneDesk) {
+  zv_test::Channel ch;
+  const pid_t other = zv_test::spawn([&] {
+    open_tables();
+    dbf::WorkArea& desks = area(58);
+    if (!desks.set_order(1).is_ok() || !desks.seek(Value("KKA1"), false).is_ok() || !desks.found()) return 1;
+    if (!desks.lock_record(desks.recno(), true).is_ok()) return 2;
+    ch.tell_parent('l');
+    if (ch.from_parent() != 'g') return 3;
+    std::string ident;
+    if (!biz::RK1FIND("KA1", day(2024, 1, 5), &ident, true, 70.00, false) || ident != "KA1001") return 4;
+    if (!desks.unlock().is_ok()) return 5;
+    ch.tell_parent('f');
+    return 0;
+  });
+  ASSERT_EQ(ch.from_child(), 'l');
+  open_tables();
+  xb::memvar::assign("PRNTR", Value(5.0));
+  int pauses = 0;
+  tables::set_pause([&](double) {
+    if (++pauses == 1) {
+      ch.tell_child('g');
+      EXPECT_EQ(ch.from_child(), 'f');
+    }
+    return 0;
+  });
+  std::string ident, message;
+  ASSERT_TRUE(biz::RK1FIND("KA1", day(2024, 1, 7), &ident, false, 20.00, false, {}, &message)) << message;
+  tables::set_pause({});
+  EXPECT_EQ(pauses, 1);
+  EXPECT_EQ(ident, "KA1002");
+  EXPECT_EQ(report("KA1002", 2024).bilans, 70.00);
+  EXPECT_EQ(report("KA1002", 2024).ma, 20.00);
+  EXPECT_EQ(zv_test::join(other), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(ReleasedOrKept, CashReportLocks, ::testing::Bool());
 
 }  // namespace

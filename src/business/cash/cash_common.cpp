@@ -8,6 +8,7 @@
 #include "business/currency/table_use.h"
 #include "console/keys.h"
 #include "tables/areas.h"
+#include "tables/timed_locks.h"
 #include "tables/ui_bridge.h"
 #include "tables/vars.h"
 #include "xbase/cp852.h"
@@ -95,6 +96,40 @@ std::optional<Desk> find_desk(std::string_view code, bool bank_first) {
       return Desk{bank, std::string(xb::alltrim(text_of(a, "WALUTA")))};
   }
   return std::nullopt;
+}
+
+bool lock_timed(dbf::WorkArea& a, uint32_t rec) {
+  return tables::LOOPTIMEOUTED([&] { return a.lock_record(rec, true).is_ok(); },
+                               xb::pl("Proszę czekać na dostęp do rekordu z ") + std::string(a.alias()),
+                               tables::var_number("PRNTR", 5), true, xb::pl("Rekord chwilowo niedostępny"));
+}
+
+DeskHold::DeskHold(std::string_view desk) {
+  scope_ = std::make_unique<session::TableScope>(kCashDesks, "HPE");
+  if (!scope_->ok()) return;
+  dbf::WorkArea& a = scope_->area();
+  const uint32_t was = a.recno();
+  const int order = a.order_number();
+  const std::string code = xb::padr(desk, 3);
+  uint32_t rec = 0;
+  if (a.set_order(1).is_ok()) {
+    for (const char* kind : {"K", "B"}) {
+      if (rec == 0 && a.seek(xb::Value(kind + code), false).is_ok() && a.found()) rec = a.recno();
+    }
+  }
+  // the caller's order put back; a failure keeps the look-up's order, told by the table layer
+  (void)a.set_order(order);
+  // the caller's record put back; a record that cannot be read again stays where the look-up left it
+  if (was != 0) (void)a.go_to(was);
+  if (rec == 0 || a.record_locked(rec)) return;
+  const bool held = lock_timed(a, rec);
+  if (held) rec_ = rec;
+  refused_ = !held;
+}
+
+DeskHold::~DeskHold() {
+  // a lock that cannot be released goes with the table's close; a destructor has nobody to tell
+  if (rec_ != 0) (void)scope_->area().unlock(rec_);
 }
 
 std::optional<xb::Amount> in_system_currency(double value, double rate, double system_rate) {

@@ -5,12 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "dbf/work_area.h"
+#include "session/table_scope.h"
 #include "xbase/amount.h"
 #include "xbase/value.h"
 
@@ -47,6 +49,31 @@ struct Desk {
 // bank account first; the table is opened silently for the look-up when it
 // is not open.  Empty when neither is found or the table cannot be opened.
 std::optional<Desk> find_desk(std::string_view code, bool bank_first);
+
+// Locks record `rec` of `a` (keeping the other locks) with the timed record
+// lock's wait: PRNTR seconds, the countdown, the question at the end.
+bool lock_timed(dbf::WorkArea& a, uint32_t rec);
+
+// Holds the desk's row of KASY locked while a station books in the desk's
+// reports, so that two stations never make a report of the same desk at
+// once (never the same number twice).  The wait is the timed record lock's
+// (PRNTR seconds, the question at the end).  A desk that is not in the
+// table is not held.  The lock, and the table when it was opened here, go
+// with the object.
+class DeskHold {
+ public:
+  explicit DeskHold(std::string_view desk);
+  ~DeskHold();
+  DeskHold(const DeskHold&) = delete;
+  DeskHold& operator=(const DeskHold&) = delete;
+  // The row is there and another station kept it past the wait.
+  bool refused() const { return refused_; }
+
+ private:
+  std::unique_ptr<session::TableScope> scope_;
+  uint32_t rec_ = 0;
+  bool refused_ = false;
+};
 
 // `value` at `rate` converted at rate `system_rate` (exact, 2 decimals);
 // empty when the result does not fit a document amount.

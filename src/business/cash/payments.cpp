@@ -44,9 +44,7 @@ struct Payment {
 
 bool lock_one(dbf::WorkArea& a, uint32_t rec, std::vector<uint32_t>* taken) {
   if (rec == 0 || a.record_locked(rec)) return true;
-  const bool ok = tables::LOOPTIMEOUTED([&] { return a.lock_record(rec, true).is_ok(); },
-                                        xb::pl("Proszę czekać na dostęp do rekordu z ") + std::string(a.alias()),
-                                        tables::var_number("PRNTR", 5), true, xb::pl("Rekord chwilowo niedostępny"));
+  const bool ok = cash::lock_timed(a, rec);
   if (ok) taken->push_back(rec);
   return ok;
 }

@@ -167,6 +167,11 @@ bool rk1find_locked(const std::string& desk_code, xb::Date date, std::string* id
     return false;
   }
   ReportState state(*a);
+  const cash::DeskHold desk_held(desk);
+  if (desk_held.refused()) {
+    msg = xb::pl("Błąd blokady ") + name + xb::pl("ów!");
+    return false;
+  }
   // Lock the desk's reports from the date on; one made meanwhile by another
   // station joins the snapshot and is locked too.
   std::vector<uint32_t> chain = cash::reports_after(*a, desk, 0, report_date);
@@ -217,7 +222,7 @@ bool rk1find_locked(const std::string& desk_code, xb::Date date, std::string* id
   ok = ok && cash::store_payout_rate(*a, &msg) && a->commit().is_ok() && shift_later(*a, later, shift, &msg);
   if (ok && a->go_to(use).is_ok()) *ident = text_of(*a, "IDENT");
   std::vector<uint32_t> release = locked;
-  release.erase(std::remove(release.begin(), release.end(), use), release.end());
+  std::erase(release, use);
   cash::unlock_all(*a, release);
   if (!ok) {
     cash::unlock_all(*a, {use});
