@@ -10,10 +10,8 @@ namespace {
 using xb::Args;
 using xb::arg;
 using xb::Value;
+using xb::routines::define;
 
-void define(const char* name, xb::RoutineFn fn) { xb::routines::define(name, std::move(fn)); }
-
-std::string text_of(Args a, size_t i) { return arg(a, i).is_str() ? arg(a, i).str() : std::string(); }
 double number_of(Args a, size_t i) { return arg(a, i).num_or(0); }
 uint32_t record_of(Args a, size_t i) { return arg(a, i).is_num() && arg(a, i).num() > 0 ? uint32_t(arg(a, i).num()) : 0; }
 
@@ -25,7 +23,7 @@ Value turnovers(const Turnovers& t) {
 void define_reports() {
   define("RK1FIND", [](Args a) {
     std::string ident;
-    const bool ok = RK1FIND(text_of(a, 0), xb::date_arg(a, 1), &ident, xb::bool_arg(a, 3, true), number_of(a, 4),
+    const bool ok = RK1FIND(xb::str_arg(a, 0), xb::date_arg(a, 1), &ident, xb::bool_arg(a, 3, true), number_of(a, 4),
                             xb::bool_arg(a, 5, false));
     if (ok) xb::set_ref(a, 2, Value(ident));
     return Value(ok);
@@ -58,7 +56,7 @@ void define_reports() {
   define("WALUTAKASY", [](Args a) {
     std::string currency;
     double rate = 0;
-    const bool ok = WALUTAKASY(text_of(a, 0), xb::date_arg(a, 1), &currency, &rate);
+    const bool ok = WALUTAKASY(xb::str_arg(a, 0), xb::date_arg(a, 1), &currency, &rate);
     xb::set_ref(a, 2, Value(currency));
     xb::set_ref(a, 3, Value(rate));
     return Value(ok);
