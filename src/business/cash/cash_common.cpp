@@ -33,6 +33,8 @@ dbf::WorkArea* open_area(int number) {
 
 xb::Amount to_amount(double v) { return xb::Amount::round_from(v, 2); }
 
+xb::Amount absolute(const xb::Amount& v) { return v < xb::Amount::from_units(0, 2) ? -v : v; }
+
 xb::Amount amount_of(dbf::WorkArea& a, std::string_view field) {
   const int pos = a.field_pos(field);
   xb::Amount v;

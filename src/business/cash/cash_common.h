@@ -35,6 +35,7 @@ bool store_amount(dbf::WorkArea& a, std::string_view field, const xb::Amount& v,
 // Whether the field can hold `v` (the reason in `message` when not).
 bool fits(dbf::WorkArea& a, std::string_view field, const xb::Amount& v, std::string* message);
 xb::Amount to_amount(double v);  // rounded half away from zero to 2 decimals
+xb::Amount absolute(const xb::Amount& v);
 
 std::string text_of(dbf::WorkArea& a, std::string_view field);  // as stored
 xb::Date date_of(dbf::WorkArea& a, std::string_view field);

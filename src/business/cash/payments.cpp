@@ -75,7 +75,6 @@ Amount settled_after(dbf::WorkArea& docs, uint32_t rec, const Amount& add, Amoun
   return amount_of(docs, "ROZLICZONE") + add;
 }
 
-Amount absolute(const Amount& v) { return v < Amount::from_units(0, 2) ? -v : v; }
 
 // The check of OK_ZAPL on the records as they stand.
 bool accepted(Payment& p, const Amount& a1, const Amount& a2) {
@@ -86,7 +85,8 @@ bool accepted(Payment& p, const Amount& a1, const Amount& a2) {
   Amount value1, value2;
   const Amount after1 = settled_after(*p.docs, p.rec1, a1, &value1);
   const Amount after2 = settled_after(*p.docs, p.rec2, a2, &value2);
-  return (p.rec1 == 0 || absolute(after1) <= absolute(value1)) && (p.rec2 == 0 || absolute(after2) <= absolute(value2));
+  return (p.rec1 == 0 || cash::absolute(after1) <= cash::absolute(value1)) &&
+         (p.rec2 == 0 || cash::absolute(after2) <= cash::absolute(value2));
 }
 
 void tell_refusal() {

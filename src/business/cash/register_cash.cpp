@@ -12,7 +12,7 @@ using xb::arg;
 using xb::Value;
 using xb::routines::define;
 
-double number_of(Args a, size_t i) { return arg(a, i).num_or(0); }
+double cash_number(Args a, size_t i) { return arg(a, i).num_or(0); }
 uint32_t record_of(Args a, size_t i) { return arg(a, i).is_num() && arg(a, i).num() > 0 ? uint32_t(arg(a, i).num()) : 0; }
 
 Value turnovers(const Turnovers& t) {
@@ -20,18 +20,18 @@ Value turnovers(const Turnovers& t) {
                        Value(t.credit_sys.to_double())});
 }
 
-void define_reports() {
+void define_cash_reports() {
   define("RK1FIND", [](Args a) {
     std::string ident;
-    const bool ok = RK1FIND(xb::str_arg(a, 0), xb::date_arg(a, 1), &ident, xb::bool_arg(a, 3, true), number_of(a, 4),
+    const bool ok = RK1FIND(xb::str_arg(a, 0), xb::date_arg(a, 1), &ident, xb::bool_arg(a, 3, true), cash_number(a, 4),
                             xb::bool_arg(a, 5, false));
     if (ok) xb::set_ref(a, 2, Value(ident));
     return Value(ok);
   });
   define("WYRAMODIFY", [](Args a) {
     std::string message;
-    const bool ok = WYRAMODIFY(xb::bool_arg(a, 0, false), arg(a, 1), xb::date_arg(a, 2), number_of(a, 3),
-                               number_of(a, 4), number_of(a, 5), number_of(a, 6), &message, xb::bool_arg(a, 8, false));
+    const bool ok = WYRAMODIFY(xb::bool_arg(a, 0, false), arg(a, 1), xb::date_arg(a, 2), cash_number(a, 3),
+                               cash_number(a, 4), cash_number(a, 5), cash_number(a, 6), &message, xb::bool_arg(a, 8, false));
     xb::set_ref(a, 7, Value(message));
     return Value(ok);
   });
@@ -65,7 +65,7 @@ void define_reports() {
   define("SETKURSWYPL", [](Args) { return Value(SETKURSWYPL()); });
 }
 
-void define_documents() {
+void define_cash_documents() {
   define("DOKADD", [](Args a) {
     std::vector<Value> v;
     for (size_t i = 0; i < a.size(); ++i) v.push_back(arg(a, i));
@@ -75,15 +75,15 @@ void define_documents() {
   define("UST_FILTR", [](Args) { return Value(UST_FILTR()); });
   define("KAS_STPOZ", [](Args) { return Value(KAS_STPOZ()); });
   define("OK_ZAPL", [](Args a) {
-    return Value(OK_ZAPL(record_of(a, 0), record_of(a, 1), number_of(a, 2), number_of(a, 3)));
+    return Value(OK_ZAPL(record_of(a, 0), record_of(a, 1), cash_number(a, 2), cash_number(a, 3)));
   });
   define("DZ_ZAPL", [](Args a) {
     PaymentBooking b;
     b.rec1 = record_of(a, 0);
     b.rec2 = record_of(a, 1);
-    b.amount1 = number_of(a, 2);
-    b.amount2 = number_of(a, 3);
-    b.rate_difference = number_of(a, 4);
+    b.amount1 = cash_number(a, 2);
+    b.amount2 = cash_number(a, 3);
+    b.rate_difference = cash_number(a, 4);
     if (arg(a, 5).is_array()) b.accounts = arg(a, 5).items();
     b.text = arg(a, 6);
     b.text_mode = xb::int_arg(a, 7, 1);
@@ -96,8 +96,8 @@ void define_documents() {
 }  // namespace
 
 void register_cash() {
-  define_reports();
-  define_documents();
+  define_cash_reports();
+  define_cash_documents();
 }
 
 }  // namespace biz

@@ -34,7 +34,6 @@ void documents_of_report(Visit visit) {
   }
 }
 
-xb::Amount absolute(const xb::Amount& v) { return v < xb::Amount::from_units(0, 2) ? -v : v; }
 
 }  // namespace
 
@@ -76,8 +75,8 @@ Turnovers LICZOBROTY(bool recount, xb::Date* last) {
     (void)d.get("KURS", rate);
     const std::optional<xb::Amount> sys =
         convert_exact(xb::Value(value.to_double()), rate, xb::Value(1.0), xb::Value(1.0), xb::Value(1.0));
-    const xb::Amount in_sys = sys ? absolute(*sys) : xb::Amount::from_units(0, 2);
-    (*side ? t.debit : t.credit) += absolute(value);
+    const xb::Amount in_sys = sys ? cash::absolute(*sys) : xb::Amount::from_units(0, 2);
+    (*side ? t.debit : t.credit) += cash::absolute(value);
     (*side ? t.debit_sys : t.credit_sys) += in_sys;
   });
   if (last) *last = latest;
