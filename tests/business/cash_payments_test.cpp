@@ -131,6 +131,33 @@ TEST_F(CashPayments, AnAmountTheFieldCannotHold) {
   EXPECT_EQ(field(66, "WARTOSC").num(), 99999999999999.99);
 }
 
+// The text of the cash document: mode 1 keeps a text already there, mode 3
+// asks and "Nie" keeps it; UPGR440 leaves the payment table as it was.
+TEST_F(CashPayments, TextModesAndTheUpgrade) {
+  station();
+  biz::PaymentBooking b;
+  b.rec1 = 2;
+  b.rec2 = 1;
+  b.amount1 = 1.00;
+  b.text = Value("nowy");
+  b.text_mode = 1;
+  ASSERT_TRUE(biz::DZ_ZAPL(b));
+  EXPECT_EQ(text(2, "TRESC"), "stary tekst");
+  b.text_mode = 3;
+  answers_ = {2};
+  ASSERT_TRUE(biz::DZ_ZAPL(b));
+  EXPECT_EQ(alerts_, std::vector<std::string>{"Zmienić pole treść na:;nowy"});
+  EXPECT_EQ(text(2, "TRESC"), "stary tekst");
+  answers_ = {1};
+  ASSERT_TRUE(biz::DZ_ZAPL(b));
+  EXPECT_EQ(text(2, "TRESC"), "nowy");
+  EXPECT_EQ(settled(2), 3.00);
+  tables::DBCLOSEANY();
+  const std::string before = inode("DOKZAPLA.DBF");
+  EXPECT_TRUE(biz::UPGR440());
+  EXPECT_EQ(inode("DOKZAPLA.DBF"), before);
+}
+
 // Two stations pay the rest of the invoice (40 of 100, 60 settled) at once.
 // This one has checked and holds the locks when the other starts; the
 // other waits for them, checks again under them and is refused: the

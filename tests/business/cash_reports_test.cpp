@@ -141,6 +141,15 @@ TEST_F(CashReports, ReBookingShiftsTheLaterReports) {
   EXPECT_EQ(report("BK1001", 2025).bilans, 70.55);
   EXPECT_EQ(report("BK1001", 2025).bilanss, 70.55);
   ASSERT_TRUE(area(67).unlock().is_ok());
+  // A report without documents takes the date of the one re-booked as its
+  // last date, and as its first when it is earlier.
+  go_report("BK1002", 2024);
+  ASSERT_TRUE(biz::WYRAMODIFY(true, Value(false), day(2024, 3, 8), 0, 1.00, 1, 1, &message, false)) << message;
+  ASSERT_TRUE(area(67).unlock().is_ok());
+  EXPECT_EQ(field(67, "ODDATY").date(), day(2024, 3, 8));
+  EXPECT_EQ(field(67, "DODATY").date(), day(2024, 3, 8));
+  EXPECT_EQ(report("BK1002", 2024).ma, 1.00);
+  EXPECT_EQ(report("BK1001", 2025).bilans, 69.55);
   // Refusals, each with its message and nothing changed.
   const struct {
     Value side;
@@ -164,6 +173,33 @@ TEST_F(CashReports, ReBookingShiftsTheLaterReports) {
     EXPECT_EQ(xb::cp852_to_utf8(message), r.message);
     EXPECT_EQ(report("BK1002", 2024).winien, 10.00);
   }
+}
+
+// A turnover or balance that its N17.2 field cannot hold: refused with the
+// field named, and no report changed.
+TEST_F(CashReports, ASumTheFieldCannotHold) {
+  std::string ident, message;
+  ASSERT_TRUE(biz::RK1FIND("KA1", day(2024, 1, 10), &ident, true, 90000000000000.00, false));
+  ASSERT_TRUE(biz::RK1FIND("KA1", day(2024, 2, 1), &ident, true, 1.00, false));
+  EXPECT_FALSE(biz::RK1FIND("KA1", day(2024, 1, 10), &ident, true, 10000000000000.00, false, {}, &message));
+  EXPECT_EQ(xb::cp852_to_utf8(message).rfind("Kwota nie mieści się w polu ", 0), 0u) << message;
+  EXPECT_EQ(report("KA1001", 2024).winien, 90000000000000.00);
+  EXPECT_EQ(report("KA1002", 2024).bilans, 90000000000000.00);
+  EXPECT_FALSE(area(67).record_locked(report("KA1001", 2024).recno));
+}
+
+// A closing balance of 0 gives the rate of the desk's currency on the
+// report's first day: 1 for ZLN, 0 for a currency without rates.
+TEST_F(CashReports, PayoutRateOfAnEmptyDesk) {
+  std::string ident;
+  ASSERT_TRUE(biz::RK1FIND("KA1", day(2024, 1, 10), &ident, true, 10.00, false));
+  ASSERT_TRUE(biz::RK1FIND("KA1", day(2024, 1, 10), &ident, false, 10.00, false));
+  ASSERT_TRUE(biz::RK1FIND("EU1", day(2024, 1, 10), &ident, true, 10.00, false, Value(4.0)));
+  ASSERT_TRUE(biz::RK1FIND("EU1", day(2024, 1, 10), &ident, false, 10.00, false, Value(4.0)));
+  EXPECT_EQ(report("KA1001", 2024).rate, 1.0);
+  EXPECT_EQ(report("EU1001", 2024).rate, 0.0);
+  go_report("KA1001", 2024);
+  EXPECT_EQ(biz::SETRKKURS(), 1.0);
 }
 
 // Another station holds one of the reports to change.  It gives the lock
