@@ -139,7 +139,8 @@ TEST_F(CashDocuments, PostingsKeyAndRemoval) {
   std::vector<std::string> left;
   for (uint32_t r = 1; r <= p.reccount(); ++r) {
     ASSERT_TRUE(p.go_to(r).is_ok());
-    if (!p.deleted()) left.push_back(std::string(field(69, "NRDOW").str()) + "/" + std::to_string(int(field(69, "NR_POZ").num())));
+    if (!p.deleted())
+      left.push_back(std::string(field(69, "NRDOW").str()) + "/" + std::to_string(int(field(69, "NR_POZ").num())));
   }
   EXPECT_EQ(left, (std::vector<std::string>{"BK1001/2", "BK1002/1"}));
   // A desk known as neither: the letter M alone, nothing removed.

@@ -55,7 +55,8 @@ TEST_F(CashPayments, CheckedToTheGrosz) {
     bool accepted;
   } cases[] = {
       {40.00, 40.00, true},  {40.01, 0.00, false}, {40.004, 0.00, true},  // rounds to 40.00
-      {-60.00, 0.00, true},  {-160.00, 0.00, true},  {-160.01, 0.00, false}, {0.00, 200.00, true}, {0.00, 200.01, false},
+      {-60.00, 0.00, true},  {-160.00, 0.00, true},  {-160.01, 0.00, false},
+      {0.00, 200.00, true},  {0.00, 200.01, false},
   };
   for (const auto& c : cases) {
     alerts_.clear();

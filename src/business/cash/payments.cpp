@@ -102,7 +102,8 @@ void change_text(dbf::WorkArea& d, const std::string& text, int mode) {
   if (mode == 2) {
     set = true;
   } else if (mode == 3) {
-    const std::string question = clear ? xb::pl("Wyczyścić pole treść") : xb::pl("Zmienić pole treść na:;") + text;
+    const std::string question =
+        clear ? xb::pl("Wyczyścić pole treść") : xb::pl("Zmienić pole treść na:;") + text;
     set = xb::alltrim(wanted) != now && tables::alert(question, {"Tak", "Nie"}) == 1;
   } else {
     set = now.empty();

@@ -13,7 +13,9 @@ using xb::Value;
 using xb::routines::define;
 
 double cash_number(Args a, size_t i) { return arg(a, i).num_or(0); }
-uint32_t record_of(Args a, size_t i) { return arg(a, i).is_num() && arg(a, i).num() > 0 ? uint32_t(arg(a, i).num()) : 0; }
+uint32_t record_of(Args a, size_t i) {
+  return arg(a, i).is_num() && arg(a, i).num() > 0 ? uint32_t(arg(a, i).num()) : 0;
+}
 
 Value turnovers(const Turnovers& t) {
   return Value::array({Value(t.debit.to_double()), Value(t.credit.to_double()), Value(t.debit_sys.to_double()),
@@ -31,7 +33,8 @@ void define_cash_reports() {
   define("WYRAMODIFY", [](Args a) {
     std::string message;
     const bool ok = WYRAMODIFY(xb::bool_arg(a, 0, false), arg(a, 1), xb::date_arg(a, 2), cash_number(a, 3),
-                               cash_number(a, 4), cash_number(a, 5), cash_number(a, 6), &message, xb::bool_arg(a, 8, false));
+                               cash_number(a, 4), cash_number(a, 5), cash_number(a, 6), &message,
+                               xb::bool_arg(a, 8, false));
     xb::set_ref(a, 7, Value(message));
     return Value(ok);
   });
