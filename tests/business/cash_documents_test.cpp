@@ -134,7 +134,9 @@ TEST_F(CashDocuments, PostingsKeyAndRemoval) {
   ASSERT_TRUE(p.unlock().is_ok());
   ASSERT_TRUE(area(65).set_order(1).is_ok());
   ASSERT_TRUE(area(65).go_to(bank_doc).is_ok());
+  const size_t lines = register_lines();
   ASSERT_TRUE(biz::KAS_STPOZ());
+  EXPECT_EQ(register_lines(), lines + 2) << "each removed posting is in the change register";
   EXPECT_EQ(area(65).order_number(), 1) << "the documents' order put back";
   std::vector<std::string> left;
   for (uint32_t r = 1; r <= p.reccount(); ++r) {
