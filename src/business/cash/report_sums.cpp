@@ -3,6 +3,7 @@
 // desk's currency and the payout rate.
 #include "business/cash/cash.h"
 #include "business/cash/cash_common.h"
+#include "business/currency/currency.h"
 #include "business/currency/table_use.h"
 #include "business/settlement/settlement.h"
 #include "tables/areas.h"
