@@ -17,6 +17,7 @@
 #include "business/bank/formats/format_rules.h"
 #include "business/bank/formats/format_writer.h"
 #include "business/bank/transfer.h"
+#include "business/bank_formats/transfer_fixture.h"
 #include "business/bank_install.h"
 #include "business/register_business.h"
 #include "platform/clock.h"
@@ -254,14 +255,7 @@ class FormatFrame : public ::testing::Test {
     ABANKINIT();
     std::filesystem::create_directories(out_);
     ABANKPUT("109010", "Multicash", out_);
-    std::tm tm{};
-    tm.tm_year = 2026 - 1900;
-    tm.tm_mon = 11;
-    tm.tm_mday = 16;
-    tm.tm_hour = 12;
-    tm.tm_min = 30;
-    tm.tm_isdst = -1;
-    plat::set_test_clock(std::mktime(&tm));
+    plat::set_test_clock(testing::fixture_moment());
   }
   ~FormatFrame() override { plat::set_test_clock(0); }
 

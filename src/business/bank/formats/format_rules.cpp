@@ -52,7 +52,9 @@ std::string clean(std::string_view text, std::string_view drop) {
 }
 
 std::string clean_element(const xb::Value& transfer, int n, std::string_view drop) {
-  return clean(text_element(transfer, n), drop);
+  // What the cleaning takes out may leave two blanks side by side: a text
+  // element keeps its runs of blanks reduced to one.
+  return squeezed(clean(text_element(transfer, n), drop));
 }
 
 std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }

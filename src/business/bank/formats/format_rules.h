@@ -45,8 +45,8 @@ std::string TYTNETA(std::string_view text, std::string_view replacement = {});
 
 // The text without the bytes of `drop` and without every byte below 0x20.
 std::string clean(std::string_view text, std::string_view drop = {});
-// Text element `n` of a transfer cleaned with `drop` (what every writer
-// writes of a text element).
+// Text element `n` of a transfer cleaned with `drop`, trimmed and its runs
+// of blanks reduced to one again (what every writer writes of a text element).
 std::string clean_element(const xb::Value& transfer, int n, std::string_view drop);
 // The text in double quotes.
 std::string quoted(std::string_view text);

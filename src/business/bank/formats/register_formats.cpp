@@ -2,6 +2,7 @@
 
 #include "business/bank/formats/export_file.h"
 #include "business/bank/formats/format_rules.h"
+#include "business/bank/formats/writers.h"
 #include "platform/handles.h"
 #include "xbase/args.h"
 #include "xbase/routines.h"
@@ -67,6 +68,9 @@ void define_helpers() {
 
 }  // namespace
 
-void register_formats() { define_helpers(); }
+void register_formats() {
+  define_helpers();
+  register_writers();
+}
 
 }  // namespace biz::bank

@@ -1,0 +1,154 @@
+// Every writer of the first group of bank formats on the shared run of
+// transfers, its file compared byte for byte with a golden file written by
+// hand (tests/business/golden/formats/), the code page checked by Python's
+// codecs; an amount a format cannot hold and a failing write leave no file.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "business/bank/bank_dictionary.h"
+#include "business/bank/export.h"
+#include "business/bank/formats/writers.h"
+#include "business/bank/transfer.h"
+#include "business/bank_formats/transfer_fixture.h"
+#include "business/bank_install.h"
+#include "business/register_business.h"
+#include "common/processes.h"
+#include "platform/clock.h"
+#include "platform/fault_fs.h"
+
+namespace biz::bank {
+namespace {
+
+using testing::AccountForm;
+using xb::Value;
+
+using Writer = std::function<WriteResult(const Value&)>;
+
+struct Format {
+  const char* what;
+  Writer writer;
+  AccountForm form;
+  const char* extension;
+  const char* golden;  // "" when the row has no golden of its own
+  const char* codec;
+  int digits;          // digits of grosze its amount field holds
+};
+
+const std::vector<Format>& formats() {
+  using A = AccountForm;
+  static const std::vector<Format> f = {
+      {"Multicash", [](const Value& r) { return PRZELMTC(r, ""); }, A::kNrb, "PLI", "multicash", "cp852", 15},
+      {"Multicash 1250", [](const Value& r) { return PRZELMTC(r, "1250"); }, A::kNrb, "PLI", "multicash", "cp1250", 15},
+      {"MultiCash+PL", [](const Value& r) { return PRZELMTC(r, "PL"); }, A::kNrb, "PLI", "multicash_pl", "cp852", 15},
+      {"BETA", [](const Value& r) { return PRZELMTC(r, "BETA"); }, A::kNrb, "PLI", "beta", "cp852", 15},
+      {"BREBANK", [](const Value& r) { return PRZELMTC(r, "BRE"); }, A::kNrb, "BRE", "multicash", "cp852", 15},
+      {"MC-bez PL", [](const Value& r) { return PRZELMTC(r, "bez PL"); }, A::kNrb, "PLI", "multicash", "ascii-pl", 15},
+      {"InterBRESOK", PRZELBREMC, A::kNrb, "BRE", "interbresok", "cp852", 15},
+      {"BGŻ-lista", PRZELBGZ, A::kDash, "txt", "bgz", "cp852", 15},
+      {"NOVUM-Bank", PRZELNOVUM, A::kDash, "imp", "novum", "cp852", 16},
+      {"VideoTEL", [](const Value& r) { return PVIDEOTEL(r, ""); }, A::kNrb, "imp", "videotel", "cp1250", 15},
+      {"VT-MilleNet", [](const Value& r) { return PVIDEOTEL(r, "MilleNet"); }, A::kNrb, "imp", "millenet", "cp1250", 15},
+      {"VideoTel bez PL", [](const Value& r) { return PVIDEOTEL(r, "bez PL"); }, A::kNrb, "imp", "videotel_bez_pl", "ascii-pl", 15},
+      {"VideoTel iPKO", [](const Value& r) { return PVIDEOTEL(r, "iPKO"); }, A::kNrb, "imp", "ipko", "ascii-pl", 15},
+      {"HEUTHES-BASET", PHEUTHES, A::kDash, "imp", "heuthes", "cp852", 15},
+      {"BASET-POBORY", PHEUTHPOB, A::kDash, "txt", "baset", "cp852", 15},
+      {"MTMS-CITIBANK", PMTMSCITI, A::kNrb, "imp", "mtms", "ascii-pl", 12},
+      {"Minibank-WBK", PMINIBANK, A::kDash, "unl", "minibank", "cp852", 18},
+      {"Minibank-IBAN", [](const Value& r) { return PMINI_IBAN(r, ""); }, A::kNrb, "unl", "minibank_iban", "cp852", 18},
+      {"Minibank-UNI", [](const Value& r) { return PMINI_IBAN(r, "uni"); }, A::kNrb, "uni", "minibank_uni", "cp852", 18},
+      {"NetBank", PNETBANK, A::kNrb, "txt", "netbank", "cp1250", 13},
+      {"Zorba", PRZELZORBA, A::kDash, "001", "zorba", "cp852", 13},
+  };
+  return f;
+}
+
+class WriterGolden : public ::testing::Test {
+ protected:
+  WriterGolden() {
+    ABANKINIT();
+    std::filesystem::create_directories(out_);
+    ABANKPUT(testing::fixture_bank(AccountForm::kNrb), "Multicash", out_);
+    ABANKPUT(testing::fixture_bank(AccountForm::kDash), "Zorba", out_);
+    plat::set_test_clock(testing::fixture_moment());
+  }
+  ~WriterGolden() override { plat::set_test_clock(0); }
+
+  // The file of the moment: "L1612300" and the format's extension.
+  std::string file(const Format& f) const { return out_ + "/L1612300." + f.extension; }
+  // The run as the driver hands it to a writer.
+  static Value run(AccountForm form) { return prepared_run(testing::fixture_run(form)); }
+  // "" when the file matches its golden, else what differs.
+  std::string golden_difference(const std::string& path, const Format& f) const {
+    const std::vector<std::string> out = zv_test::command_lines(
+        "/usr/bin/python3 " ZV_SOURCE_DIR "/tests/business/bank_formats/golden_check.py '" + path + "' " ZV_SOURCE_DIR
+        "/tests/business/golden/formats/" + f.golden + ".txt " + f.codec + " 2>&1");
+    std::string text;
+    for (const std::string& l : out) text += l + "\n";
+    return text;
+  }
+
+  ::biz::bank::testing::BankInstall install_{"zv_writer_golden"};
+  std::string out_ = install_.path() + "/eksport";
+};
+
+TEST_F(WriterGolden, EachFormatMatchesItsGoldenFile) {
+  for (const Format& f : formats()) {
+    std::filesystem::remove(file(f));
+    const WriteResult r = f.writer(run(f.form));
+    EXPECT_EQ(r.outcome, WriteOutcome::kWritten) << f.what;
+    EXPECT_EQ(r.count, 5) << f.what;
+    ASSERT_TRUE(std::filesystem::exists(file(f))) << f.what;
+    EXPECT_EQ(golden_difference(file(f), f), "") << f.what;
+  }
+}
+
+// An amount one digit wider than the format's field refuses the run before
+// a file is made; so does an amount of 0.
+TEST_F(WriterGolden, AnAmountAFormatCannotHoldWritesNoFile) {
+  for (const Format& f : formats()) {
+    for (double amount : {std::pow(10.0, f.digits - 2), 0.0}) {
+      std::filesystem::remove(file(f));
+      const WriteResult r = f.writer(testing::with_amount(run(f.form), amount));
+      EXPECT_EQ(r.outcome, WriteOutcome::kFailed) << f.what << " " << amount;
+      EXPECT_EQ(r.count, 0) << f.what;
+      EXPECT_FALSE(std::filesystem::exists(file(f))) << f.what << " " << amount;
+    }
+  }
+}
+
+// Each write that fails, at any point, leaves no file and no count;
+// MTMS-CITIBANK gives no answer, which counts as a failure.
+TEST_F(WriterGolden, AFailingWriteLeavesNoCreatedFile) {
+  plat::FaultyFs faults;
+  plat::ScopedFs use(faults);
+  for (const Format& f : formats()) {
+    for (int n = 1;; ++n) {
+      std::filesystem::remove(file(f));
+      faults.fail_nth(n, plat::FaultyFs::kWrite | plat::FaultyFs::kSync);
+      const WriteResult r = f.writer(run(f.form));
+      if (!faults.fired()) break;
+      EXPECT_NE(r.outcome, WriteOutcome::kWritten) << f.what << " " << n;
+      EXPECT_EQ(r.count, 0) << f.what;
+      EXPECT_FALSE(std::filesystem::exists(file(f))) << f.what << " " << n;
+    }
+    faults.fail_nth(0);
+  }
+}
+
+// Through the driver: the dictionary's standard picks the registered writer.
+TEST_F(WriterGolden, TheDriverCallsTheRegisteredWriters) {
+  register_business();
+  const ExportReport r = export_transfers(testing::fixture_run(AccountForm::kNrb), 0, Value());
+  EXPECT_EQ(r.count, 5);
+  EXPECT_TRUE(r.ok()) << r.message;
+  EXPECT_EQ(golden_difference(file(formats()[0]), formats()[0]), "");
+}
+
+}  // namespace
+}  // namespace biz::bank
