@@ -143,6 +143,8 @@ TEST(BankFormatRules, AccountSplits) {
   EXPECT_EQ(dash_parts("10901014-123-45"), (std::vector<std::string>{"10901014", "123", "45"}));
   EXPECT_EQ(part(dash_parts("10901014-123"), 4), "");
   EXPECT_EQ(no_blanks(" 12 34 "), "1234");
+  EXPECT_EQ(sort_code("12 1090 1014 0000 0712"), "10901014");
+  EXPECT_EQ(sort_code("12 10"), "10");
 }
 
 // The bank message: element 24/25 win over an empty split payment; a split

@@ -141,6 +141,18 @@ TEST_F(WriterGolden, AFailingWriteLeavesNoCreatedFile) {
   }
 }
 
+// VideoTEL cuts its message into pieces of 35 joined by "???": a doubled
+// quote is never cut in two, so no piece ends the quoted value early.
+TEST_F(WriterGolden, VideoTelNeverCutsADoubledQuote) {
+  Value one = Value::array({run(AccountForm::kNrb).items()[0]});
+  one.items()[0].items()[kTitle - 1] = Value(std::string(34, 'a') + "\"b\" c");
+  const Format& videotel = formats()[9];
+  ASSERT_EQ(videotel.writer(one).outcome, WriteOutcome::kWritten);
+  const std::vector<std::string> line = zv_test::command_lines("cat '" + file(videotel) + "'");
+  ASSERT_FALSE(line.empty());
+  EXPECT_NE(line[0].find(" \"" + std::string(34, 'a') + "???\"\"b\"\" c\" \"PLN\""), std::string::npos) << line[0];
+}
+
 // Through the driver: the dictionary's standard picks the registered writer.
 TEST_F(WriterGolden, TheDriverCallsTheRegisteredWriters) {
   register_business();

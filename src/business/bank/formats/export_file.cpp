@@ -1,5 +1,6 @@
 #include "business/bank/formats/export_file.h"
 
+#include <array>
 #include <memory>
 
 #include "console/console.h"
@@ -108,9 +109,55 @@ Existing what_of_existing(const std::string& host, const std::string& shown, boo
 
 }  // namespace
 
+namespace {
+
+// The byte table of CPXCHANGE from CP852 to `code_page` (1, 4, 5 or 6): each
+// byte of the CP852 row (first match wins) goes to the byte of the same
+// position in the row of the code page; every other byte stays.
+using ByteTable = std::array<unsigned char, 256>;
+const ByteTable* byte_table(int code_page) {
+  static const auto make = [](int to) {
+    ByteTable t{};
+    std::array<bool, 256> set{};
+    for (int b = 0; b < 256; ++b) t[size_t(b)] = static_cast<unsigned char>(b);
+    for (int pos = 0; pos < frame::kCpPositions; ++pos) {
+      const unsigned char from = frame::cp_table_byte(frame::kCp852, pos);
+      if (set[from]) continue;
+      set[from] = true;
+      t[from] = frame::cp_table_byte(to, pos);
+    }
+    return t;
+  };
+  static const ByteTable win = make(kCpWindows1250), ascii = make(kCpPlainAscii), iso = make(kCpIso88592),
+                         mazovia = make(kCpMazoviaPage);
+  switch (code_page) {
+    case kCpWindows1250: return &win;
+    case kCpPlainAscii: return &ascii;
+    case kCpIso88592: return &iso;
+    case kCpMazoviaPage: return &mazovia;
+    default: return nullptr;
+  }
+}
+
+// Appends `line` to `out` in `code_page`.
+void append_in_code_page(std::string& out, std::string_view line, int code_page) {
+  const ByteTable* t = code_page == kCpUnchanged ? nullptr : byte_table(code_page);
+  if (!t && code_page != kCpUnchanged) {
+    out += frame::CPXCHANGE(line, frame::kCp852, code_page);
+    return;
+  }
+  const size_t at = out.size();
+  out += line;
+  if (!t) return;
+  for (size_t i = at; i < out.size(); ++i) out[i] = char((*t)[static_cast<unsigned char>(out[i])]);
+}
+
+}  // namespace
+
 std::string in_code_page(std::string_view line, int code_page) {
-  if (code_page == kCpUnchanged) return std::string(line);
-  return frame::CPXCHANGE(line, frame::kCp852, code_page);
+  std::string out;
+  append_in_code_page(out, line, code_page);
+  return out;
 }
 
 std::string proposed_name(std::time_t when) {
@@ -158,11 +205,7 @@ bool ExportFile::bytes(std::string_view data) {
 
 bool ExportFile::line(std::string_view cp852_line, int code_page) {
   if (!good_ || !file_) return false;
-  if (code_page == kCpUnchanged) {
-    buf_ += cp852_line;
-  } else {
-    buf_ += in_code_page(cp852_line, code_page);
-  }
+  append_in_code_page(buf_, cp852_line, code_page);
   buf_ += "\r\n";
   return buf_.size() < kBufferBytes || flush();
 }

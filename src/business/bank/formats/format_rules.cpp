@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstdint>
 
-#include "business/bank/messages.h"
 #include "business/bank/transfer.h"
 #include "xbase/collate.h"
 #include "xbase/cp852.h"
 #include "xbase/dates.h"
 #include "xbase/numfmt.h"
 #include "xbase/strfun.h"
+#include "xbase/word_wrap.h"
 
 namespace biz::bank {
 
@@ -52,9 +52,20 @@ std::string clean(std::string_view text, std::string_view drop) {
 }
 
 std::string clean_element(const xb::Value& transfer, int n, std::string_view drop) {
-  // What the cleaning takes out may leave two blanks side by side: a text
-  // element keeps its runs of blanks reduced to one.
-  return squeezed(clean(text_element(transfer, n), drop));
+  if (!transfer.is_array() || n < 1 || size_t(n) > transfer.items().size()) return {};
+  const xb::Value& v = transfer.items()[size_t(n) - 1];
+  if (!v.is_str()) return {};
+  // One pass: what the cleaning takes out may leave two blanks side by
+  // side, and a text element keeps its runs of blanks reduced to one.
+  std::string out;
+  out.reserve(v.str().size());
+  for (char c : v.str()) {
+    if (static_cast<unsigned char>(c) < 0x20 || drop.find(c) != std::string_view::npos) continue;
+    if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
+    out += c;
+  }
+  if (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
 }
 
 std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
@@ -85,8 +96,13 @@ std::string join_words(const std::vector<std::string>& w, size_t from, size_t to
 }
 
 std::vector<std::string> text_lines(std::string_view text, size_t width, size_t n) {
-  std::vector<std::string> lines = LONG2SHORT(text, width, n);
-  for (std::string& l : lines) l = std::string(xb::alltrim(l));
+  // LONG2SHORT's lines without their padding.
+  std::vector<std::string> lines = xb::wrap_lines(text, std::max<size_t>(width, 1));
+  lines.resize(n);
+  for (std::string& l : lines) {
+    const std::string_view t = xb::alltrim(l);
+    if (t.size() != l.size()) l = std::string(t);
+  }
   return lines;
 }
 
@@ -173,6 +189,17 @@ std::vector<std::string> DZIELKONTO(std::string_view account, std::string* marke
   const auto piece = [&](size_t from, size_t n) { return from < a.size() ? a.substr(from, n) : std::string(); };
   if (marker) *marker = "PL";
   return {piece(2, 8), piece(0, 2), piece(10, 12), piece(22, 4), std::string()};
+}
+
+std::string sort_code(std::string_view account) {
+  std::string out;
+  size_t digit = 0;
+  for (char c : account) {
+    if (c == ' ') continue;
+    if (++digit >= 3 && digit <= 10) out += c;
+    if (digit >= 10) break;
+  }
+  return out;
 }
 
 std::vector<std::string> dash_parts(std::string_view account) {

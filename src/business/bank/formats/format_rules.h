@@ -99,6 +99,9 @@ std::string no_blanks(std::string_view account);
 // DZIELKONTO: blanks removed; {sort code = characters 3-10, check digits =
 // 1-2, account = 11-22, last part = 23-26, ""}; `marker` receives "PL".
 std::vector<std::string> DZIELKONTO(std::string_view account, std::string* marker = nullptr);
+// The bank sort code of an account: characters 3-10 without blanks
+// (DZIELKONTO's first part).
+std::string sort_code(std::string_view account);
 // The parts of an account between its dashes, in order (one part when it
 // has no dash).
 std::vector<std::string> dash_parts(std::string_view account);

@@ -19,7 +19,7 @@ using xb::Value;
 constexpr std::string_view kDrop = ",\"|";
 constexpr int kElixirDigits = 15;
 
-std::string sort_code(const Value& t, int account) { return DZIELKONTO(text_element(t, account))[0]; }
+std::string sort_code_of(const Value& t, int account) { return sort_code(text_element(t, account)); }
 
 // Name lines of `width` each followed by "|", then the address: all words
 // but the last two, "|", the last two (one word: the word and "|"; none:
@@ -52,12 +52,12 @@ std::string mtc_line(const Value& t, const MtcOptions& o) {
   std::string payer = no_blanks(clean_element(t, kPayerAccount, kDrop));
   if (o.no_check_digits) payer = payer.size() > 2 ? payer.substr(2) : std::string();
   std::string line = "110," + date_text(element(t, kDate), "YYYYMMDD") + "," + std::to_string(g) + "," +
-                     sort_code(t, kPayerAccount) + ",0,";
+                     sort_code_of(t, kPayerAccount) + ",0,";
   line += quoted(prefix + payer) + ",";
   line += quoted(prefix + first(no_blanks(clean_element(t, kRecipientAccount, kDrop)), 34)) + ",";
   line += quoted(name_and_address(t, kPayerName, kPayerAddress, 35, true)) + ",";
   line += quoted(upper(name_and_address(t, kRecipientName, kRecipientAddress, 30, false))) + ",";
-  line += "0," + sort_code(t, kRecipientAccount) + ",";
+  line += "0," + sort_code_of(t, kRecipientAccount) + ",";
   const std::string title = clean_element(t, kTitle, kDrop);
   const TransferMessage m = transfer_message(t);
   switch (m.kind) {
@@ -108,12 +108,12 @@ std::string bre_line(const Value& t) {
   const TransferMessage m = transfer_message(t);
   std::string line = std::string(m.kind == MessageKind::kSplit ? "210," : "110,") +
                      date_text(element(t, kDate), "YYYYMMDD") + "," + std::to_string(g) + "," +
-                     sort_code(t, kPayerAccount) + ",0,";
+                     sort_code_of(t, kPayerAccount) + ",0,";
   line += quoted(no_blanks(clean_element(t, kPayerAccount, kDrop))) + ",";
   line += quoted(first(no_blanks(clean_element(t, kRecipientAccount, kDrop)), 34)) + ",";
   line += quoted(bre_party(t, kPayerName, kPayerAddress)) + ",";
   line += quoted(bre_party(t, kRecipientName, kRecipientAddress) + "|") + ",";
-  line += "0," + sort_code(t, kRecipientAccount) + ",";
+  line += "0," + sort_code_of(t, kRecipientAccount) + ",";
   const std::string title = BEZ(clean_element(t, kTitle, kDrop), ':');
   std::string message = title;
   if (m.kind == MessageKind::kSplit) message = split_text(m, ',', title);

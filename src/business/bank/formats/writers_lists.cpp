@@ -108,7 +108,7 @@ std::vector<std::pair<std::string, int>> mtms_lines(const Value& t) {
   std::vector<std::pair<std::string, int>> out = {
       {"0", kCpUnchanged}, {"11", kCpUnchanged}, {"1", kCpUnchanged}, {"REF-1", kCpUnchanged}, {"2", kCpUnchanged},
       {payer.size() > 10 ? payer.substr(payer.size() - 10) : payer, kCpUnchanged}, {"3", kCpUnchanged},
-      {DZIELKONTO(text_element(t, kRecipientAccount))[0], kCpUnchanged}, {"4", kCpUnchanged},
+      {sort_code(text_element(t, kRecipientAccount)), kCpUnchanged}, {"4", kCpUnchanged},
       {no_blanks(clean_element(t, kRecipientAccount, {})), kCpUnchanged}, {"6", kCpUnchanged}};
   const std::string party = upper(clean_element(t, kRecipientName, {}) + " " + clean_element(t, kRecipientAddress, {}));
   for (const std::string& l : LONG2SHORT(party, 35, 3)) out.emplace_back(l, kCpPlainAscii);
@@ -194,9 +194,9 @@ std::string uni_line(const Value& t, const Value& head, long ordinal) {
   const bool wages = TYTNETB(clean_element(t, kTitle, {})).find(xb::pl("płace za m-c ")) != std::string::npos;
   const int64_t g = amount_grosze(t);
   const std::vector<std::string> texts = {
-      DZIELKONTO(clean_element(head, kPayerAccount, kBarDrop))[0],
+      sort_code(clean_element(head, kPayerAccount, kBarDrop)),
       "PL" + no_blanks(clean_element(head, kPayerAccount, kBarDrop)),
-      DZIELKONTO(clean_element(t, kRecipientAccount, kBarDrop))[0],
+      sort_code(clean_element(t, kRecipientAccount, kBarDrop)),
       "PL" + no_blanks(clean_element(t, kRecipientAccount, kBarDrop)),
       windows(recipient_name)};
   const std::string date = date_text(element(t, kDate), "YYYY/MM/DD");

@@ -2,6 +2,7 @@
 // NetBank (PNETBANK: 58 comma-separated fields).  A text value loses the
 // format's quote character (VideoTEL doubles it where the format does),
 // NetBank's comma, and every byte below 0x20.
+#include <algorithm>
 #include <string>
 
 #include "business/bank/formats/format_rules.h"
@@ -28,6 +29,26 @@ std::string pieces(const std::vector<std::string>& parts) {
     if (p.empty()) continue;
     if (!out.empty()) out += kVideoSeparator;
     out += p;
+  }
+  return out;
+}
+
+// Characters 1-35, 36-70, 71-105 and 106-140 of the message.  With its
+// double quotes doubled, a piece never ends between the two quotes of a
+// pair (it ends before the pair, one character short), so the "???"
+// between pieces never splits an escaped quote and closes the value.
+std::vector<std::string> message_pieces(std::string_view m, bool doubled) {
+  std::vector<std::string> out;
+  size_t pos = 0;
+  for (int i = 0; i < 4 && pos < m.size(); ++i) {
+    size_t n = std::min<size_t>(35, m.size() - pos);
+    if (doubled && pos + n < m.size()) {
+      size_t quotes = 0;
+      while (quotes < n && m[pos + n - 1 - quotes] == '"') ++quotes;
+      if (quotes % 2) --n;
+    }
+    out.emplace_back(m.substr(pos, n));
+    pos += n;
   }
   return out;
 }
@@ -64,9 +85,7 @@ std::string video_line(const Value& t, const VideoOptions& o) {
   std::string message = title;
   if (m.kind == MessageKind::kSplit) message = split_text(m, '.', title);
   if (m.kind == MessageKind::kTax || m.kind == MessageKind::kTyped) message = prepared(m.message, o, false);
-  std::vector<std::string> parts;
-  for (size_t i = 0; i < 4 && i * 35 < message.size(); ++i) parts.push_back(message.substr(i * 35, 35));
-  line += quoted(pieces(parts)) + " " + quoted("PLN");
+  line += quoted(pieces(message_pieces(message, !o.plain))) + " " + quoted("PLN");
   if (o.ipko) {
     line += " " + quoted(rl[0]) + "  " + quoted(rl[0]) + "  \"\" ";
     line += m.kind == MessageKind::kSplit ? std::string("\" VAT53\"") : quoted("ZurEREZ") + " ";
@@ -142,7 +161,7 @@ std::string netbank_line(const Value& t) {
     f[53] = quoted(join_words(address, 0, address.size() - 2));
   }
   f[36] = reference;
-  f[40] = DZIELKONTO(text_element(t, kRecipientAccount))[0];
+  f[40] = sort_code(text_element(t, kRecipientAccount));
   f[44] = "111";
   f[46] = "0";
   f[47] = "1";

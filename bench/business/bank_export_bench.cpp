@@ -1,0 +1,136 @@
+// Each bank-format writer on 100,000 transfers (the tests' run of five,
+// repeated) beside a plain write of the same bytes: the file the writer
+// made is read back and written again through plat::fs() in the writer's
+// 64 KiB pieces and synced, as the writer's file is.  The time of each is
+// the best of the repetitions, in wall seconds.  Goal: each writer within
+// 3x the plain write.
+//
+//   bank_export_bench [--transfers=100000] [--reps=3] [--dir=folder]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "business/bank/bank_dictionary.h"
+#include "business/bank/export.h"
+#include "business/bank/formats/writers.h"
+#include "business/bank_formats/transfer_fixture.h"
+#include "platform/clock.h"
+#include "platform/file.h"
+#include "platform/paths.h"
+
+namespace {
+
+using biz::bank::testing::AccountForm;
+using Clock = std::chrono::steady_clock;
+using xb::Value;
+
+double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+struct Format {
+  const char* name;
+  std::function<biz::bank::WriteResult(const Value&)> writer;
+  AccountForm form;
+  const char* extension;
+};
+
+Value many(AccountForm form, long n) {
+  const Value five = biz::bank::prepared_run(biz::bank::testing::fixture_run(form));
+  Value run = Value::array();
+  run.items().reserve(size_t(n));
+  for (long i = 0; i < n; ++i) run.items().push_back(five.items()[size_t(i % 5)]);
+  return run;
+}
+
+std::string bytes_of(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The plain write: the same bytes in 64 KiB pieces, then synced.
+bool plain_write(const std::string& path, const std::string& bytes) {
+  std::unique_ptr<plat::File> f;
+  if (!plat::fs().open(path, plat::OpenMode::kTruncate, &f).is_ok()) return false;
+  for (size_t off = 0; off < bytes.size(); off += 65536) {
+    if (!f->write_at(int64_t(off), bytes.data() + off, std::min<size_t>(65536, bytes.size() - off)).is_ok()) return false;
+  }
+  return f->sync().is_ok();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long transfers = 100000;
+  int reps = 3;
+  std::string dir = std::filesystem::temp_directory_path() / "bank_export_bench";
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strncmp(argv[i], "--transfers=", 12)) transfers = std::atol(argv[i] + 12);
+    if (!std::strncmp(argv[i], "--reps=", 7)) reps = std::atoi(argv[i] + 7);
+    if (!std::strncmp(argv[i], "--dir=", 6)) dir = argv[i] + 6;
+  }
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir + "/QZ/INSTAL");
+  std::filesystem::create_directories(dir + "/out");
+  plat::set_install_root(dir);
+  plat::set_test_clock(biz::bank::testing::fixture_moment());
+  biz::bank::ABANKINIT();
+  biz::bank::ABANKPUT(biz::bank::testing::fixture_bank(AccountForm::kNrb), "Multicash", dir + "/out");
+  biz::bank::ABANKPUT(biz::bank::testing::fixture_bank(AccountForm::kDash), "Zorba", dir + "/out");
+  using namespace biz::bank;
+  using A = AccountForm;
+  const std::vector<Format> formats = {
+      {"Multicash", [](const Value& r) { return PRZELMTC(r, ""); }, A::kNrb, "PLI"},
+      {"Multicash 1250", [](const Value& r) { return PRZELMTC(r, "1250"); }, A::kNrb, "PLI"},
+      {"InterBRESOK", PRZELBREMC, A::kNrb, "BRE"},
+      {"Zorba", PRZELZORBA, A::kDash, "001"},
+      {"BGZ-lista", PRZELBGZ, A::kDash, "txt"},
+      {"NOVUM-Bank", PRZELNOVUM, A::kDash, "imp"},
+      {"VideoTEL", [](const Value& r) { return PVIDEOTEL(r, ""); }, A::kNrb, "imp"},
+      {"VideoTel iPKO", [](const Value& r) { return PVIDEOTEL(r, "iPKO"); }, A::kNrb, "imp"},
+      {"HEUTHES-BASET", PHEUTHES, A::kDash, "imp"},
+      {"BASET-POBORY", PHEUTHPOB, A::kDash, "txt"},
+      {"MTMS-CITIBANK", PMTMSCITI, A::kNrb, "imp"},
+      {"Minibank-WBK", PMINIBANK, A::kDash, "unl"},
+      {"Minibank-IBAN", [](const Value& r) { return PMINI_IBAN(r, ""); }, A::kNrb, "unl"},
+      {"Minibank-UNI", [](const Value& r) { return PMINI_IBAN(r, "uni"); }, A::kNrb, "uni"},
+      {"NetBank", PNETBANK, A::kNrb, "txt"},
+  };
+  std::printf("%ld transfers, best of %d\n%-16s %12s %10s %10s %7s\n", transfers, reps, "format", "bytes",
+              "writer s", "plain s", "ratio");
+  int over = 0;
+  for (const Format& f : formats) {
+    const Value run = many(f.form, transfers);
+    const std::string path = dir + "/out/L1612300." + f.extension;
+    double best_writer = 1e9, best_plain = 1e9;
+    std::string bytes;
+    for (int r = 0; r < reps; ++r) {
+      std::filesystem::remove(path);
+      const auto t0 = Clock::now();
+      const WriteResult w = f.writer(run);
+      best_writer = std::min(best_writer, since(t0));
+      if (w.outcome != WriteOutcome::kWritten || w.count != transfers) {
+        std::printf("%s: not written (%ld)\n", f.name, w.count);
+        return 1;
+      }
+      bytes = bytes_of(path);
+      const auto t1 = Clock::now();
+      if (!plain_write(dir + "/out/plain.bin", bytes)) return 1;
+      best_plain = std::min(best_plain, since(t1));
+    }
+    const double ratio = best_writer / best_plain;
+    if (ratio > 3) ++over;
+    std::printf("%-16s %12zu %10.3f %10.3f %7.2f\n", f.name, bytes.size(), best_writer, best_plain, ratio);
+  }
+  std::filesystem::remove_all(dir);
+  std::printf(over ? "%d formats over 3x\n" : "every format within 3x\n", over);
+  return 0;
+}
