@@ -2,11 +2,14 @@
 // repeated) beside a plain write of the same bytes: the file the writer
 // made is read back and written again through plat::fs() in the writer's
 // 64 KiB pieces and synced, as the writer's file is.  The time of each is
-// the best of the repetitions, in wall seconds.  Goal: each writer within
-// 3x the plain write.
+// the best of the repetitions in processor seconds of the process (user and
+// system: on a machine others are busy with, wall time measures them more
+// than the writer).  Goal: each writer within 3x the plain write.
 //
 //   bank_export_bench [--transfers=100000] [--reps=3] [--dir=folder]
-#include <chrono>
+#include <time.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,10 +32,14 @@
 namespace {
 
 using biz::bank::testing::AccountForm;
-using Clock = std::chrono::steady_clock;
 using xb::Value;
 
-double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+// Processor seconds this process has used.
+double cpu_now() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
 
 struct Format {
   const char* name;
@@ -104,8 +111,8 @@ int main(int argc, char** argv) {
       {"Minibank-UNI", [](const Value& r) { return PMINI_IBAN(r, "uni"); }, A::kNrb, "uni"},
       {"NetBank", PNETBANK, A::kNrb, "txt"},
   };
-  std::printf("%ld transfers, best of %d\n%-16s %12s %10s %10s %7s\n", transfers, reps, "format", "bytes",
-              "writer s", "plain s", "ratio");
+  std::printf("%ld transfers, best of %d, processor seconds\n%-16s %12s %10s %10s %7s\n", transfers, reps, "format", "bytes",
+              "writer cpu", "plain cpu", "ratio");
   int over = 0;
   for (const Format& f : formats) {
     const Value run = many(f.form, transfers);
@@ -114,17 +121,17 @@ int main(int argc, char** argv) {
     std::string bytes;
     for (int r = 0; r < reps; ++r) {
       std::filesystem::remove(path);
-      const auto t0 = Clock::now();
+      const double t0 = cpu_now();
       const WriteResult w = f.writer(run);
-      best_writer = std::min(best_writer, since(t0));
+      best_writer = std::min(best_writer, cpu_now() - t0);
       if (w.outcome != WriteOutcome::kWritten || w.count != transfers) {
         std::printf("%s: not written (%ld)\n", f.name, w.count);
         return 1;
       }
       bytes = bytes_of(path);
-      const auto t1 = Clock::now();
+      const double t1 = cpu_now();
       if (!plain_write(dir + "/out/plain.bin", bytes)) return 1;
-      best_plain = std::min(best_plain, since(t1));
+      best_plain = std::min(best_plain, cpu_now() - t1);
     }
     const double ratio = best_writer / best_plain;
     if (ratio > 3) ++over;

@@ -41,11 +41,23 @@ std::string TYTNETA(std::string_view text, std::string_view replacement) {
   return KASPRZEC(USZYKAS(text, replacement));
 }
 
+namespace {
+
+// Whether `c` is one of the few bytes of `drop` (a writer's separator and quote).
+bool dropped(char c, std::string_view drop) {
+  for (char d : drop) {
+    if (c == d) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::string clean(std::string_view text, std::string_view drop) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || drop.find(c) != std::string_view::npos) continue;
+    if (static_cast<unsigned char>(c) < 0x20 || dropped(c, drop)) continue;
     out += c;
   }
   return out;
@@ -60,7 +72,7 @@ std::string clean_element(const xb::Value& transfer, int n, std::string_view dro
   std::string out;
   out.reserve(v.str().size());
   for (char c : v.str()) {
-    if (static_cast<unsigned char>(c) < 0x20 || drop.find(c) != std::string_view::npos) continue;
+    if (static_cast<unsigned char>(c) < 0x20 || dropped(c, drop)) continue;
     if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
     out += c;
   }
