@@ -288,7 +288,9 @@ int64_t CKONTMI(const std::vector<xb::Value>& values) {
   for (const xb::Value& v : values) {
     weight *= 2;
     long s = 0;
-    for (char c : control_text(v)) s += static_cast<unsigned char>(c);
+    std::string other;  // the text of a value that is not a text
+    const std::string_view text = v.is_str() ? std::string_view(v.str()) : std::string_view(other = control_text(v));
+    for (char c : text) s += static_cast<unsigned char>(c);
     total += double(s) * weight;
     while (total > 9999999999.0) total /= 10;
   }
