@@ -7,6 +7,7 @@
 #include "business/mail/register_mail.h"
 #include "business/settlement/settlement.h"
 #include "business/web/register_web.h"
+#include "business/web/register_web_b.h"
 #include "business/words/amount_words.h"
 #include "xbase/args.h"
 #include "xbase/routines.h"
@@ -66,6 +67,7 @@ void register_business() {
     register_settlement();
     web::register_web();
     register_cash();
+    web::register_web_b();
   });
 }
 

@@ -1,0 +1,27 @@
+#include "business/web/register_web_b.h"
+
+#include "business/web/flat_file.h"
+#include "xbase/args.h"
+#include "xbase/routines.h"
+
+namespace biz::web {
+
+namespace {
+
+using xb::Args;
+using xb::arg;
+using xb::Value;
+
+void define(const char* name, xb::RoutineFn fn) { xb::routines::define(name, std::move(fn)); }
+
+void register_flat_file() {
+  define("PREPAREPP", [](Args a) { return Value(PREPAREPP(arg(a, 0))); });
+  define("VERYPP", [](Args a) { return VERYPP(arg(a, 0), arg(a, 1), arg(a, 2)); });
+  define("PREPDIRPP", [](Args a) { return Value(PREPDIRPP(arg(a, 0))); });
+}
+
+}  // namespace
+
+void register_web_b() { register_flat_file(); }
+
+}  // namespace biz::web
