@@ -81,18 +81,6 @@ bool is_day_file_name(std::string_view name) {
   return ext == "7z" || ext == "json" || ext == "spc" || ext == "spz";
 }
 
-std::string digits_only(std::string_view id, std::initializer_list<size_t> lengths) {
-  std::string out;
-  for (char c : id) {
-    if (c == ' ' || c == '-') continue;
-    if (c < '0' || c > '9') return {};
-    out += c;
-  }
-  for (size_t n : lengths)
-    if (out.size() == n) return out;
-  return {};
-}
-
 std::string flat_digest(std::string_view day, std::string_view nip, std::string_view account) {
   std::string text = std::string(day) + std::string(nip) + std::string(account);
   unsigned char d[EVP_MAX_MD_SIZE];

@@ -44,9 +44,6 @@ bool is_day_file_name(std::string_view name);
 // 4999 times SHA-512 of the lowercase hexadecimal text of the previous one;
 // the answer is the last one's lowercase hexadecimal text.
 std::string flat_digest(std::string_view day, std::string_view nip, std::string_view account);
-// An identifier with blanks and dashes removed when what is left is
-// `lengths` digits long (one of them); "" otherwise.
-std::string digits_only(std::string_view id, std::initializer_list<size_t> lengths);
 
 // The default bound on the bytes an archive may extract to (8 GiB).
 inline constexpr int64_t kMaxExtracted = int64_t(8) << 30;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "business/web/flat_file.h"
+#include "business/web/web_text.h"
 #include "console/console.h"
 #include "platform/file.h"
 #include "platform/paths.h"
@@ -253,8 +254,8 @@ xb::Value VERYPP(const xb::Value& nip_v, const xb::Value& account_v, const xb::V
   if (!plat::fs().open(flat_file_path(day, "spc"), plat::OpenMode::kRead, &lists[0]).is_ok() ||
       !plat::fs().open(flat_file_path(day, "spz"), plat::OpenMode::kRead, &lists[1]).is_ok())
     return xb::Value::array();
-  const std::string nip = digits_only(nip_v.str_or(""), {10});
-  const std::string account = digits_only(account_v.str_or(""), {26});
+  const std::string nip = normal_nip(nip_v.str_or("")).value_or("");
+  const std::string account = normal_account(account_v.str_or("")).value_or("");
   if (nip.empty() || account.empty())
     return xb::Value::array({"", xb::pl("Niepoprawny numer NIP lub rachunku."), "", "PP-", "", 0});
   const std::string digest = flat_digest(day, nip, account);

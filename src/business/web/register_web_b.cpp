@@ -1,6 +1,7 @@
 #include "business/web/register_web_b.h"
 
 #include "business/web/flat_file.h"
+#include "business/web/white_list.h"
 #include "xbase/args.h"
 #include "xbase/routines.h"
 
@@ -20,8 +21,17 @@ void register_flat_file() {
   define("PREPDIRPP", [](Args a) { return Value(PREPDIRPP(arg(a, 0))); });
 }
 
+void register_white_list() {
+  define("GETFROMBL", [](Args a) { return GETFROMBL(arg(a, 0), arg(a, 1)); });
+  define("GETRFROMBL", [](Args a) { return GETRFROMBL(arg(a, 0), arg(a, 1)); });
+  define("GETPP", [](Args a) { return Value(GETPP(arg(a, 0))); });
+}
+
 }  // namespace
 
-void register_web_b() { register_flat_file(); }
+void register_web_b() {
+  register_flat_file();
+  register_white_list();
+}
 
 }  // namespace biz::web

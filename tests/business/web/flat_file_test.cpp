@@ -38,16 +38,6 @@ TEST(FlatDigest, MatchesTheVectorsOfHashlib) {
   for (const Vector& v : kVectors) EXPECT_EQ(flat_digest(v.day, v.nip, v.account), v.digest) << v.nip;
 }
 
-TEST(FlatDigest, IdentifiersAreDigitsOnly) {
-  struct Case {
-    const char* in;
-    const char* out;
-  } cases[] = {{"526-025-02-74", "5260250274"}, {" 526 025 02 74 ", "5260250274"}, {"PL5260250274", ""},
-               {"526025027", ""}, {"52602502741", ""}, {"5260250274'--", ""}};
-  for (const Case& c : cases) EXPECT_EQ(web::digits_only(c.in, {10}), c.out) << c.in;
-  EXPECT_EQ(web::digits_only("61 1090 1014 0000 0712 1981 2874", {26}), "61109010140000071219812874");
-}
-
 TEST(FlatDigest, DayFileNames) {
   for (const char* n : {"20261216.7z", "20261216.json", "20261216.SPC", "20261216.spz"})
     EXPECT_TRUE(web::is_day_file_name(n)) << n;

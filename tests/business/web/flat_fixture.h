@@ -8,26 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "business/web/web_fixture.h"
 #include "common/temp_dir.h"
 #include "platform/paths.h"
 
 namespace biz::web_test {
-
-inline std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline void spit(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 // One entry of an archive to write: a name, its data, and its kind.
 struct Entry {
