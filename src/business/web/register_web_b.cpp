@@ -1,6 +1,7 @@
 #include "business/web/register_web_b.h"
 
 #include "business/web/flat_file.h"
+#include "business/web/shop.h"
 #include "business/web/white_list.h"
 #include "xbase/args.h"
 #include "xbase/routines.h"
@@ -27,11 +28,24 @@ void register_white_list() {
   define("GETPP", [](Args a) { return Value(GETPP(arg(a, 0))); });
 }
 
+void register_shop() {
+  define("GETIDOSELL", [](Args a) { return GETIDOSELL(arg(a, 0), xb::bool_arg(a, 1), xb::int_arg(a, 2)); });
+  define("GETIDOORDER", [](Args a) { return GETIDOORDER(arg(a, 0), xb::bool_arg(a, 1)); });
+  define("GETIDOCLIENT", [](Args a) { return GETIDOCLIENT(arg(a, 0), xb::bool_arg(a, 1)); });
+  define("SETIDOCLIENT", [](Args a) {
+    return Value(SETIDOCLIENT(xb::str_arg(a, 0), xb::str_arg(a, 1), xb::str_arg(a, 2)));
+  });
+  define("SETIDOORDER", [](Args a) {
+    return Value(SETIDOORDER(xb::str_arg(a, 0), xb::str_arg(a, 1), xb::str_arg(a, 2)));
+  });
+}
+
 }  // namespace
 
 void register_web_b() {
   register_flat_file();
   register_white_list();
+  register_shop();
 }
 
 }  // namespace biz::web
