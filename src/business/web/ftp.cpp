@@ -7,6 +7,7 @@
 #include "frame/param_store.h"
 #include "platform/file.h"
 #include "platform/paths.h"
+#include "xbase/cp852.h"
 
 namespace biz::web {
 
@@ -70,7 +71,7 @@ bool GetFTP::New(std::string_view address) {
   if (url.empty()) url = endpoint(kFtpUrl, true).value_or("");
   if (!ftp_address_ok(url)) {
     Error = -1;
-    ErrorMsg = "address";
+    ErrorMsg = xb::pl("Niepoprawny adres serwera FTP.");
     return false;
   }
   cEndPointURL = url;
@@ -93,6 +94,7 @@ bool GetFTP::InitSession() {
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(h, CURLOPT_USE_SSL, long(tls_required() ? CURLUSESSL_ALL : CURLUSESSL_TRY));
+  curl_easy_setopt(h, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp,ftps");
   const std::string login = credential("WEBFTPLOG");
   if (!login.empty()) {
@@ -109,7 +111,8 @@ bool GetFTP::transfer(const std::string& target, bool progress) {
   std::unique_ptr<plat::File> out;
   if (!plat::fs().scratch(folder, "ftp", ".tmp", &out).is_ok()) {
     Error = -2;
-    ErrorMsg = "file";
+    ErrorMsg = xb::pl("Nie można zapisać pliku ") + plat::program_form(target);
+    show(ErrorMsg);
     return false;
   }
   const std::string tmp = out->path();
@@ -142,7 +145,8 @@ bool GetFTP::DownLoad() {
   plat::FileInfo info;
   if ((!plat::fs().stat(folder, &info).is_ok() || !info.is_dir) && !plat::fs().make_dir(folder).is_ok()) {
     Error = -2;
-    ErrorMsg = "ftp";
+    ErrorMsg = xb::pl("Brak dostępu do folderu ") + plat::program_form(folder);
+    show(ErrorMsg);
     return false;
   }
   return transfer(plat::resolve("ftp\\wsez.zip"), true);
