@@ -12,6 +12,7 @@
 #include "platform/paths.h"
 #include "session/starter.h"
 #include "xbase/dates.h"
+#include "xbase/strfun.h"
 
 namespace biz::web {
 
@@ -64,9 +65,7 @@ std::string flat_file_path(std::string_view day, std::string_view ext) {
 std::string flat_day(const xb::Value& day) {
   if (day.is_date()) return day.date().empty() ? xb::dtos(xb::today()) : xb::dtos(day.date());
   if (day.is_str()) {
-    std::string t = day.str();
-    while (!t.empty() && t.back() == ' ') t.pop_back();
-    while (!t.empty() && t.front() == ' ') t.erase(t.begin());
+    const std::string t(xb::alltrim(day.str()));
     if (t.empty()) return xb::dtos(xb::today());
     if (t.size() != 8 || !all_digits(t) || xb::date_from_dtos(t).empty()) return {};
     return t;

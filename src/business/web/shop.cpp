@@ -6,10 +6,12 @@
 
 #include "business/web/web_settings.h"
 #include "business/web/web_text.h"
+#include "business/web/white_list.h"
 #include "platform/cp852.h"
 #include "xbase/cp852.h"
 #include "xbase/dates.h"
 #include "xbase/memvar.h"
+#include "xbase/strfun.h"
 
 namespace biz::web {
 
@@ -52,12 +54,6 @@ bool shop_number(std::string_view n) {
   for (char c : n)
     if (c < '0' || c > '9') return false;
   return true;
-}
-
-std::string trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  while (!s.empty() && s.front() == ' ') s.erase(s.begin());
-  return s;
 }
 
 }  // namespace
@@ -126,19 +122,17 @@ bool GetIdo::New(std::string_view number, int kind) {
     return false;
   }
   nIdReq = kind;
-  cIdent = trimmed(std::string(number));
+  cIdent = std::string(xb::alltrim(number));
   if (!shop_number(cIdent)) {
     show(xb::pl("Niepoprawny numer w sklepie internetowym."));
     return false;
   }
-  const auto base = endpoint(kShopUrl);
+  const auto base = endpoint_base(kShopUrl);
   if (!base) {
     show(xb::pl("Brak adresu sklepu internetowego."));
     return false;
   }
-  std::string url = *base;
-  while (!url.empty() && url.back() == '/') url.pop_back();
-  cEndPointURL = url + "/api/?gate=" + (kind == 1 ? "clients/getClients/168/soap" : "orders/get/179/soap");
+  cEndPointURL = *base + "/api/?gate=" + (kind == 1 ? "clients/getClients/168/soap" : "orders/get/179/soap");
   const std::string key = ido_key(cPassword, xb::dtos(xb::today()));
   const std::string login = plat::cp852_to_utf8(cLogin);
   aSecret = {login, key, cLogin, cPassword};
@@ -201,7 +195,7 @@ xb::Value GETIDOCLIENT(const xb::Value& number, bool show_it) {
     });
     return n ? plat::utf8_to_cp852(n.child_value()) : std::string();
   };
-  const std::string code = trimmed(value_of(size_t(code_v->num_or(0))));
+  const std::string code = std::string(xb::alltrim(value_of(size_t(code_v->num_or(0)))));
   if (!code.empty() && code != "0") {
     show(xb::pl("Błąd: ") + value_of(size_t(text_v->num_or(0))));
     return xb::Value();

@@ -87,6 +87,12 @@ xb::Value refused_answer(const xb::Value& none) {
 
 }  // namespace
 
+std::optional<std::string> endpoint_base(const EndpointSetting& e) {
+  std::optional<std::string> url = endpoint(e);
+  while (url && !url->empty() && url->back() == '/') url->pop_back();
+  return url;
+}
+
 bool GetWL::New(int func, std::string_view value, std::string_view query) {
   InitHeader(3);
   Method = 2;
@@ -94,11 +100,9 @@ bool GetWL::New(int func, std::string_view value, std::string_view query) {
   cEndPointURL.clear();
   if (func < 1 || func > 6) return false;
   const auto id = normal_value(func, value);
-  const auto base = endpoint(kWhiteListUrl);
+  const auto base = endpoint_base(kWhiteListUrl);
   if (!id || !base) return false;
-  std::string url = *base;
-  while (!url.empty() && url.back() == '/') url.pop_back();
-  cEndPointURL = url + "/api/search/" + std::string(kSearch[func - 1]) + *id + "?" + std::string(query);
+  cEndPointURL = *base + "/api/search/" + std::string(kSearch[func - 1]) + *id + "?" + std::string(query);
   (func <= 2 ? cBAccount : func <= 4 ? cNIP : cRegon) = *id;
   return true;
 }
@@ -150,17 +154,15 @@ namespace {
 // The day's archive downloaded from the flat-file server into `folder`,
 // written beside its name and renamed into place when whole.
 bool download_archive(const std::string& day, const std::string& folder) {
-  const auto base = endpoint(kFlatFileUrl);
+  const auto base = endpoint_base(kFlatFileUrl);
   if (!base) return false;
-  std::string url = *base;
-  while (!url.empty() && url.back() == '/') url.pop_back();
   std::unique_ptr<plat::File> out;
   if (!plat::fs().scratch(folder, "pp", ".tmp", &out).is_ok()) return false;
   const std::string tmp = out->path();
   zevacurl c;
   c.Method = 2;
   c.bProgress = true;
-  c.cEndPointURL = url + "/pliki/" + day + ".7z";
+  c.cEndPointURL = *base + "/pliki/" + day + ".7z";
   int64_t at = 0;
   bool written = true;
   c.fSink = [&](std::string_view data) {

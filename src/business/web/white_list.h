@@ -2,9 +2,11 @@
 // answers) and the refresh of its daily flat file (GETPP).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "business/web/web_settings.h"
 #include "business/web/zevacurl.h"
 #include "xbase/value.h"
 
@@ -25,6 +27,10 @@ class GetWL : public zevacurl {
   // Header, session, the transfer without a body; the answer.
   std::string GetData();
 };
+
+// The endpoint's URL without its closing slashes, for a path to follow;
+// nullopt as endpoint() gives it.
+std::optional<std::string> endpoint_base(const EndpointSetting& e);
 
 // "date=YYYY-MM-DD" of a date value, today for an empty or missing one.
 std::string white_list_query(const xb::Value& date);
