@@ -24,6 +24,7 @@ constexpr size_t kChunk = size_t(1) << 20;     // the JSON is read a megabyte at
 constexpr size_t kFlushAt = size_t(64) << 10;  // a work file's buffer
 
 bool is_hex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+int nibble(char c) { return c <= '9' ? c - '0' : c - 'a' + 10; }
 
 // One hash list on its way to the disk: digests spread by their first byte
 // into 256 unnamed work files, then each sorted on its own and written in
@@ -33,10 +34,11 @@ class ListBuilder {
   explicit ListBuilder(std::string folder) : folder_(std::move(folder)) {}
 
   plat::Status add(std::string_view digest) {
-    const int b = std::stoi(std::string(digest.substr(0, 2)), nullptr, 16);
-    std::string& buf = bufs_[size_t(b)];
+    // The digest is lowercase hexadecimal: its first byte picks the file.
+    const size_t b = size_t(nibble(digest[0]) * 16 + nibble(digest[1]));
+    std::string& buf = bufs_[b];
     buf.append(digest);
-    if (buf.size() >= kFlushAt) return flush(size_t(b));
+    if (buf.size() >= kFlushAt) return flush(b);
     return plat::Status::ok();
   }
 
