@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "business/web/flat_file.h"
+#include "common/processes.h"
 #include "business/web/flat_fixture.h"
 #include "xbase/value.h"
 
@@ -200,6 +201,37 @@ TEST_F(FlatFile, CleanUpOfAFolderOutsideTheRootDoesNothing) {
   EXPECT_TRUE(fs::exists(other.file("20261215.json")));
   EXPECT_EQ(web::PREPDIRPP(Value("20261216")), 2);
   EXPECT_TRUE(fs::exists(other.file("20261215.json")));
+}
+
+TEST_F(FlatFile, AnotherStationChecksWhileTheListsAreRebuilt) {
+  const Vector& act = kVectors[1];
+  std::vector<std::string> active = filler(2000);
+  active.push_back(act.digest);
+  spit(file("20261216.json"), flat_json(active, filler(3)));
+  ASSERT_TRUE(web::PREPAREPP(Value("20261216")));
+  // The other station checks the account over and over; each answer must
+  // find it in the active list, old or new, never a list half written.
+  zv_test::Channel ch;
+  const pid_t other = zv_test::spawn([&] {
+    int bad = 0, checks = 0;
+    ch.tell_parent('r');
+    for (;;) {
+      const Value r = web::VERYPP(Value(act.nip), Value(act.account), Value("20261216"));
+      if (r.items().size() != 6 || r.items()[5].num_or(0) != 1) ++bad;
+      ++checks;
+      if (fs::exists(folder_ + "/stop")) break;
+    }
+    return bad > 0 ? 1 : checks > 1 ? 0 : 2;
+  });
+  ASSERT_EQ(ch.from_child(), 'r');
+  for (int round = 0; round < 6; ++round) {
+    active = filler(2000 + 500 * size_t(round));
+    active.insert(active.begin() + round * 100, act.digest);
+    spit(file("20261216.json"), flat_json(active, filler(3)));
+    ASSERT_TRUE(web::PREPAREPP(Value("20261216")));
+  }
+  spit(folder_ + "/stop", "");
+  EXPECT_EQ(zv_test::join(other), 0);
 }
 
 }  // namespace
