@@ -90,7 +90,6 @@ plat::Status write_entry(archive* a, const std::string& folder, const std::strin
     if (s = out->write_at(off, block, n); !s.is_ok()) break;
     at = off + la_int64_t(n);
   }
-  if (s.is_ok() && at > 0) s = out->truncate(at);  // a sparse tail keeps its length
   if (s.is_ok()) s = out->sync();
   out.reset();
   if (s.is_ok()) s = plat::fs().rename(tmp, target, true);
