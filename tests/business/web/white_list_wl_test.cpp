@@ -170,5 +170,17 @@ TEST_F(FlatDownload, EachFailingStepHasItsMessage) {
   EXPECT_EQ(alerts_[1], pl("Błąd podczas pobierania pliku płaskiego."));
 }
 
+TEST_F(FlatDownload, ASlowServerEndsByTheTimeOut) {
+  HttpsServer server(inst_.folder("srv"), {{200, archive()}}, {"--delay", "6"});
+  point("WEBPPURL", server.url());
+  set_system("NETTIMEOUT", "N", Value(2));
+  EXPECT_FALSE(GETPP(day_));
+  ASSERT_EQ(alerts_.size(), 2u);
+  EXPECT_NE(alerts_[0].find("imed out"), std::string::npos) << alerts_[0];  // libcurl's own text
+  EXPECT_EQ(alerts_[1], pl("Błąd podczas pobierania pliku płaskiego."));
+  EXPECT_FALSE(fs::exists(pp("20261216.7z")));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder()), fs::directory_iterator()), 0) << "no partial file";
+}
+
 }  // namespace
 }  // namespace biz::web_test
