@@ -23,7 +23,8 @@ bool IndexTexts::matches(std::string_view stored_key, std::string_view stored_fo
              return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
            });
   };
-  return same(stored_key, key) && same(stored_for, for_cond);
+  if (!same(stored_key, key)) return false;
+  return same(stored_for, for_cond) || (for_variant && for_variant(stored_for));
 }
 const IndexHooks& index_hooks() { return g_hooks; }
 

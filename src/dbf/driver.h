@@ -56,8 +56,12 @@ struct IndexSpec {
 struct IndexTexts {
   std::string key;
   std::string for_cond;
+  // Null, or whether a stored FOR text other than `for_cond` is one the
+  // caller knows as its own too (written by this program with other data
+  // in it): such a file passes with the same key text.
+  std::function<bool(std::string_view stored_for)> for_variant;
   // Whether stored texts are these (letter case aside, otherwise exactly: a
-  // FOR condition the caller lacks is a difference too).
+  // FOR condition the caller lacks is a difference too), or a FOR variant.
   bool matches(std::string_view stored_key, std::string_view stored_for) const;
 };
 

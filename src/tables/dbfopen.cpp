@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <functional>
+#include <set>
 
 #include <unistd.h>
 
@@ -103,6 +104,17 @@ class Opener {
   bool create_missing(bool* must_build);
   bool check_structure(bool* compared, bool* must_build);
   bool indexes(bool must_build);
+  // Index files whose key or FOR text is not the descriptor's: rebuilt
+  // with the table held exclusively (waiting for it like an open).
+  bool rebuild_for_key();
+  // The descriptor's orders opened after a rebuild.
+  bool orders_rebuilt();
+  // Index files that hold their entry's FOR variant on a shared open:
+  // rebuilt at once when no other station has the table open, else kept
+  // (every station writes them by the texts they hold) and the user told
+  // once per run that they want a rebuild.
+  bool keep_or_rebuild();
+  void tell_kept(const std::vector<std::string>& kept);
   // Runs `work` with the table open exclusively, then reopens it as asked.
   bool exclusively(const std::function<dbf::Status()>& work, const std::string& fail_text);
 
@@ -332,19 +344,75 @@ bool Opener::indexes(bool must_build) {
   }
   // The stored texts are compared before an index's key and FOR texts run.
   bool match = false;
-  dbf::Status checked = open_indexes(area(), d_, &match);
+  std::vector<std::string> kept;
+  const bool shared = area().table()->shared();
+  dbf::Status checked = open_indexes(area(), d_, &match, shared ? &kept : nullptr);
   if (!checked) {
     set_pending(checked);
     return fail(xb::pl("Błąd otwierania indeksów zbioru ") + table_ + ";");
   }
-  if (match) return true;
+  if (match && kept.empty()) return true;
+  if (match) return keep_or_rebuild();
+  return rebuild_for_key();
+}
+
+bool Opener::rebuild_for_key() {
   area().clear_orders();
+  auto build = [&]() { return build_indexes(area(), d_); };
   if (!exclusively(build, xb::pl("Błąd tworzenia indeksów zbioru ") + table_ + " (KLUCZ);")) return false;
+  return orders_rebuilt();
+}
+
+bool Opener::orders_rebuilt() {
   if (dbf::Status s = open_indexes(area(), d_); !s) {
     set_pending(s);
     return fail(xb::pl("Błąd otwierania indeksów zbioru ") + table_ + " (KLUCZ);");
   }
   return true;
+}
+
+bool Opener::keep_or_rebuild() {
+  area().clear_orders();
+  if (!closed(area_)) return fail("");
+  wa_.select(area_);
+  const dbf::Status alone = wa_.use(area_, host_, d_.alias, dbf::OpenMode{false, false});
+  if (alone) {
+    if (dbf::Status s = build_indexes(area(), d_); !s) {
+      set_pending(s);
+      return fail(xb::pl("Błąd tworzenia indeksów zbioru ") + table_ + " (KLUCZ);");
+    }
+    if (!closed(area_) || !open_step(false)) return fail("");
+    return orders_rebuilt();
+  }
+  if (!alone.is_sharing_violation()) {
+    set_pending(alone, "DBUSEAREA");
+    return fail("");
+  }
+  if (!open_step(false)) return fail("");
+  bool match = false;
+  std::vector<std::string> kept;
+  if (dbf::Status s = open_indexes(area(), d_, &match, &kept); !s) {
+    set_pending(s);
+    return fail(xb::pl("Błąd otwierania indeksów zbioru ") + table_ + ";");
+  }
+  if (!match) return rebuild_for_key();
+  tell_kept(kept);
+  return true;
+}
+
+void Opener::tell_kept(const std::vector<std::string>& kept) {
+  static std::set<std::string> told;
+  if (kept.empty() || !told.insert(table_).second) return;
+  std::string names;
+  for (const std::string& k : kept) names += (names.empty() ? "" : ", ") + k;
+  frame::log_note(xb::pl("Indeksy ") + names + xb::pl(" zbioru ") + table_ +
+                  xb::pl(" zbudowane dla innych danych: do przebudowy"));
+  if (m_.E) return;
+  alert_button(xb::pl("Indeksy zbioru ") + table_ + xb::pl(" zbudowano dla innych rodzajów dokumentów.;") +
+                   xb::pl("Zbiór jest otwarty na innym stanowisku: indeksy zostają bez zmian;") +
+                   xb::pl("i nowe rodzaje nie są w nich widoczne do ich przebudowy,;") +
+                   xb::pl("która nastąpi przy otwarciu zbioru przez jedno stanowisko."),
+               xb::pl(kEnterButton));
 }
 
 bool Opener::run() {

@@ -16,8 +16,10 @@
 // is checked.  A width of 0 accepts any existing width.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -47,6 +49,12 @@ struct IndexEntry {
   std::string key;       // key expression text, as stored in the index file
   bool unique = false;
   std::string for_text;  // FOR condition text, empty for none
+  // Null, or whether another FOR text an existing index file holds is this
+  // entry's own as built at another moment (from other data: table 65's
+  // side indexes and the user kinds).  While the table is shared such a
+  // file is kept and the user told it wants a rebuild; it does not pass
+  // through a descriptor given as a value.
+  std::function<bool(std::string_view stored_for)> for_variant;
 };
 
 struct TableDesc {

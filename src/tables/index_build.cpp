@@ -11,9 +11,6 @@
 #include "xbase/cp852.h"
 
 namespace tables {
-namespace {
-
-}  // namespace
 
 std::string index_host_path(const TableDesc& d, size_t n) { return plat::resolve(d.index_path(n)); }
 
@@ -53,17 +50,21 @@ dbf::Status build_indexes(dbf::WorkArea& area, const TableDesc& d) {
   return dbf::Status::ok();
 }
 
-dbf::Status open_indexes(dbf::WorkArea& area, const TableDesc& d, bool* match) {
+dbf::Status open_indexes(dbf::WorkArea& area, const TableDesc& d, bool* match, std::vector<std::string>* kept) {
   area.clear_orders();
   if (match) *match = false;
   for (size_t n = 0; n < d.indexes.size(); ++n) {
-    const dbf::IndexTexts expect{d.indexes[n].key, d.indexes[n].for_text};
+    const IndexEntry& e = d.indexes[n];
+    dbf::IndexTexts expect{e.key, e.for_text, kept ? e.for_variant : nullptr};
     bool same = true;
     DBF_TRY(area.add_order_file(index_host_path(d, n), match ? &expect : nullptr, &same));
     if (!same) {
       area.clear_orders();
       return dbf::Status::ok();
     }
+    const dbf::Order* o = area.order(area.order_count());
+    if (kept && o != nullptr && !dbf::IndexTexts{e.key, e.for_text, nullptr}.matches(o->key_text(), o->for_text()))
+      kept->push_back(e.file);
   }
   if (match) *match = true;
   if (!d.indexes.empty()) DBF_TRY(area.set_order(1));

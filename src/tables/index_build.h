@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "dbf/status.h"
 #include "tables/descriptor.h"
@@ -30,8 +31,11 @@ dbf::Status build_indexes(dbf::WorkArea& area, const TableDesc& d);
 // writable by any station, so its texts may run only once they are known
 // to be the catalogue's.  At the first file that differs every order is
 // closed again and `*match` is false.  A file that cannot be opened
-// answers its error.
-dbf::Status open_indexes(dbf::WorkArea& area, const TableDesc& d, bool* match = nullptr);
+// answers its error.  With `kept` as well, a file that holds its entry's
+// FOR variant (IndexEntry::for_variant) passes too, and its file name
+// (without folder) is added to `*kept`.
+dbf::Status open_indexes(dbf::WorkArea& area, const TableDesc& d, bool* match = nullptr,
+                         std::vector<std::string>* kept = nullptr);
 
 // The full host path of index n of a prepared descriptor.
 std::string index_host_path(const TableDesc& d, size_t n);

@@ -1,6 +1,7 @@
 // Settlement documents and interest notes inserted on real tables, the
 // note's change, the display id and the state of a cash document.
 #include "settlement_fixture.h"
+#include "session/users.h"
 #include "xbase/dates.h"
 #include "xbase/numfmt.h"
 #include <filesystem>
@@ -168,9 +169,21 @@ TEST_F(SettlementLookUps, CustomerAccounts) {
   EXPECT_EQ(std::string(xb::alltrim((*k1)[0])), "11 2222");
   EXPECT_FALSE(biz::GETNRRACH("K3"));
   EXPECT_FALSE(area(259).in_use()) << "closed again when opened here";
+  // The pick list as the user sees it: its title, then the two accounts.
+  std::string shown;
+  console_->bindings().bind(con::K_F12, xb::make_block([&](xb::Args) {
+    shown = console_->screen_text();
+    return xb::Value();
+  }));
+  backend_->key(con::K_F12);
   backend_->key(con::K_DOWN);
   backend_->key(con::K_ENTER);
   EXPECT_EQ(biz::DISPNRRACH("K1"), "12 1020 1026 0000 1234 5678 9012");
+  const size_t title = shown.find("Rachunki K1");
+  EXPECT_NE(title, std::string::npos) << shown;
+  EXPECT_LT(title, shown.find("11 2222")) << shown;
+  EXPECT_LT(shown.find("11 2222"), shown.find("12 1020 1026 0000 1234 5678 9012")) << shown;
+  EXPECT_EQ(console_->screen_text().find("Rachunki K1"), std::string::npos) << "the list is gone";
   EXPECT_EQ(biz::DISPNRRACH("K3"), "");
   EXPECT_EQ(alerts_.back(), "Brak rachunków dla K3");
 }
@@ -196,6 +209,30 @@ TEST_F(SettlementLookUps, UserIdentifiers) {
   ASSERT_TRUE(a.commit().is_ok());
   ASSERT_TRUE(a.unlock().is_ok());
   EXPECT_EQ(std::string(xb::alltrim(biz::USERID(xb::Value(7.0)))), "JAN");
+}
+
+// The cash module's rights level is the current user's level in module 3,
+// whichever module the program runs as: a blank is the full right (0), a
+// digit its level, anything else or a rights text too short no access (6).
+TEST_F(SettlementLookUps, CashRightsLevelOfTheUser) {
+  const struct {
+    std::string rights;
+    int level;
+  } cases[] = {
+      {"002000", 2}, {"00 000", 0}, {"00 ", 6},  // a trailing blank is not a position
+      {"  9", 6},    {"11X1", 6},   {"00", 6},  {"", 6}, {"6660", 6}, {"3345", 4},
+  };
+  session::USER_SYSTEM(4);
+  for (const auto& c : cases) {
+    xb::Value user = session::initial_user_record();
+    user.items()[4] = xb::Value(c.rights);
+    session::H_SETGET(user);
+    EXPECT_EQ(biz::RKB_USER_LEVEL(), c.level) << c.rights;
+    EXPECT_EQ(xb::routines::call(xb::RoutineName("RKB_USER_LEVEL"), {}).num_or(-1), double(biz::RKB_USER_LEVEL()))
+        << c.rights;
+  }
+  session::H_SETGET(session::initial_user_record());
+  session::USER_SYSTEM(0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "settlement_fixture.h"
+#include "tables/timed_locks.h"
 
 namespace settlement_test {
 namespace {
@@ -146,6 +147,25 @@ TEST_F(SettlementAlloc, TwoStationsNeverShareAnId) {
     docs.insert(one);
   }
   EXPECT_EQ(docs.size(), 400u);
+}
+
+// An id appended to the document table itself: a removed record is reused;
+// without the document table open nothing is added.
+TEST_F(SettlementAlloc, IdAppendedToTheDocumentTable) {
+  EXPECT_FALSE(biz::ADDIDOBR(id(0, 0, 0, 1, 0))) << "document table not open";
+  ASSERT_TRUE(open_shared(65));
+  dbf::WorkArea& d = area(65);
+  ASSERT_TRUE(biz::ADDIDOBR(id(0, 0, 0, 1, 0)));
+  ASSERT_EQ(d.reccount(), 1u);
+  EXPECT_EQ(std::string(d.field_raw(d.field_pos("DOKID"))), id(0, 0, 0, 1, 0));
+  ASSERT_TRUE(tables::LOCKREC());
+  ASSERT_TRUE(tables::remove_current(d).is_ok());
+  ASSERT_TRUE(d.commit().is_ok());
+  ASSERT_TRUE(d.unlock().is_ok());
+  ASSERT_TRUE(biz::ADDIDOBR(id(0, 0, 0, 1, 1)));
+  EXPECT_EQ(d.reccount(), 1u) << "the removed record reused";
+  EXPECT_FALSE(d.deleted());
+  EXPECT_EQ(std::string(d.field_raw(d.field_pos("DOKID"))), id(0, 0, 0, 1, 1));
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 // The debit/credit side rules of document kinds and the user-defined kinds.
 // The list texts are kept exactly as other programs write them (the index
 // FOR conditions of the document table test kinds as substrings of them).
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "business/settlement/settlement.h"
 #include "dbf/work_area.h"
+#include "frame/run_log.h"
 #include "tables/areas.h"
 #include "tables/table_open.h"
+#include "xbase/cp852.h"
 #include "xbase/strfun.h"
 
 namespace biz {
@@ -73,6 +77,24 @@ std::string UST_RODZ(std::string_view kind1, std::string_view kind2) {
   return (cash(kind1) && other(kind2)) || (cash(kind2) && other(kind1)) ? "N" : "K";
 }
 
+namespace {
+
+// The lists go into the string literals of table 65's index conditions: a
+// kind holding a quote character or a control byte would end the literal
+// (or the stored text) there, so it is left out and named in the error log.
+bool writable_kind(std::string_view kind) {
+  if (std::none_of(kind.begin(), kind.end(), [](char c) { return c == '"' || static_cast<unsigned char>(c) < 0x20; }))
+    return true;
+  std::string codes;
+  for (char c : kind) codes += " " + std::to_string(static_cast<unsigned char>(c));
+  // A note that cannot be written stops nothing: the kind is left out either way.
+  (void)frame::log_note(xb::pl("Rodzaj dokumentu pominięty w listach rodzajów (niedozwolony znak), kody znaków:") +
+                        codes);
+  return false;
+}
+
+}  // namespace
+
 void INITDRDLIST(std::string_view folder) {
   EMPTYDRDLIST();
   dbf::WorkAreas& areas = tables::work_areas();
@@ -89,6 +111,7 @@ void INITDRDLIST(std::string_view folder) {
   for (dbf::Status s = a.go_top(); s.is_ok() && !a.eof(); s = a.skip(1)) {
     xb::Value kind, side;
     if (!a.get("RODZAJ", kind).is_ok() || !a.get("STRONA", side).is_ok() || !kind.is_str()) continue;
+    if (!writable_kind(kind.str())) continue;
     const std::string k = kind.str() + ".";
     l.all += k;
     (side.is_str() && side.str() == "W" ? l.credit : l.debit) += k;

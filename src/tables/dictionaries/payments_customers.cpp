@@ -4,6 +4,10 @@
 // those of the index files of existing installations.
 #include "tables/dictionaries/payments_customers.h"
 
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
 #include "tables/catalogue.h"
 #include "tables/dictionaries/dict_rows.h"
 #include "xbase/routines.h"
@@ -143,18 +147,42 @@ const UserKinds& user_kinds() {
   return *k;
 }
 
+bool same_letters(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+// Whether `stored` is `head`, a list of user kinds, and `tail`: a side text
+// as this program builds it from any kinds.  The list lies inside the
+// text's string literal and holds no quote character or control byte, so
+// it cannot end the literal: no other code can ride in on it.
+bool side_text_of(std::string_view head, std::string_view tail, std::string_view stored) {
+  if (stored.size() < head.size() + tail.size()) return false;
+  if (!same_letters(stored.substr(0, head.size()), head)) return false;
+  if (!same_letters(stored.substr(stored.size() - tail.size()), tail)) return false;
+  const std::string_view kinds = stored.substr(head.size(), stored.size() - head.size() - tail.size());
+  return std::none_of(kinds.begin(), kinds.end(),
+                      [](char c) { return c == '"' || static_cast<unsigned char>(c) < 0x20; });
+}
+
+IndexEntry side_index(const char* file, const std::string& head, const std::string& kinds, const std::string& tail) {
+  IndexEntry e(file, "FIELD->KLIENT+DTOS(FIELD->DATA)", false, head + kinds + tail);
+  e.for_variant = [head, tail](std::string_view stored) { return side_text_of(head, tail, stored); };
+  return e;
+}
+
 // DOKOMA, DOKOMAN, DOKOWN, DOKOWNN: a text over 255 bytes is not cut here;
-// the index build refuses it with its message.
+// the index build refuses it with its message.  An index file built from
+// other user kinds (another station read them before they changed) is
+// accepted while the table is shared: see IndexEntry::for_variant.
 std::vector<IndexEntry> side_indexes() {
   const UserKinds& k = user_kinds();
-  const std::string ma = "FIELD->RODZAJ$\"FA.KF.KW.IW.PP.NW.AW.BW.FW.RD.PF.PM.SP.VP" + k.credit;
-  const std::string wn = "FIELD->RODZAJ$\"FU.FO.DO.KD.KP.IP.PO.NO.AM.BM.FP.RF.PD.PW.SO.VO" + k.debit;
+  const std::string ma = "FIELD->RODZAJ$\"FA.KF.KW.IW.PP.NW.AW.BW.FW.RD.PF.PM.SP.VP";
+  const std::string wn = "FIELD->RODZAJ$\"FU.FO.DO.KD.KP.IP.PO.NO.AM.BM.FP.RF.PD.PW.SO.VO";
   const std::string unsettled = "\".and.!EQ(FIELD->WARTOSC,FIELD->ROZLICZONE)";
-  const std::string key = "FIELD->KLIENT+DTOS(FIELD->DATA)";
-  return {{"DOKOMA.NTX", key, false, ma + "\""},
-          {"DOKOMAN.NTX", key, false, ma + unsettled},
-          {"DOKOWN.NTX", key, false, wn + "\""},
-          {"DOKOWNN.NTX", key, false, wn + unsettled}};
+  return {side_index("DOKOMA.NTX", ma, k.credit, "\""), side_index("DOKOMAN.NTX", ma, k.credit, unsettled),
+          side_index("DOKOWN.NTX", wn, k.debit, "\""), side_index("DOKOWNN.NTX", wn, k.debit, unsettled)};
 }
 
 }  // namespace
