@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "business/register_business.h"
@@ -34,6 +35,13 @@ class SettlementTest : public tables_test::DictionaryWalk {
 
   // Opens (creating when missing) table `number` of the data folder shared.
   bool open_shared(int number) { return tables::ZEVAOPEN(number, {}, "HAPE", nullptr, kData); }
+
+  // A DEROD table of the data folder with `kinds` (kind, side).
+  void make_kinds(const std::vector<std::pair<std::string, std::string>>& kinds) {
+    std::vector<std::vector<xb::Value>> rows;
+    for (const auto& [k, s] : kinds) rows.push_back({xb::Value(k), xb::Value(s)});
+    make_table("DEROD.DBF", {{"RODZAJ", 'C', 2, 0}, {"STRONA", 'C', 1, 0}}, rows);
+  }
 
   // The DOKID of every live record of the id table, in id order.
   std::vector<std::string> ids_in_order() {

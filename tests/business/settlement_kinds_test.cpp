@@ -22,11 +22,6 @@ constexpr const char* kUnsettled = "\".and.!EQ(FIELD->WARTOSC,FIELD->ROZLICZONE)
 
 class SettlementKinds : public SettlementTest {
  protected:
-  void make_kinds(const std::vector<std::pair<std::string, std::string>>& kinds) {
-    std::vector<std::vector<xb::Value>> rows;
-    for (const auto& [k, s] : kinds) rows.push_back({xb::Value(k), xb::Value(s)});
-    make_table("DEROD.DBF", {{"RODZAJ", 'C', 2, 0}, {"STRONA", 'C', 1, 0}}, rows);
-  }
   // The FOR text of the open order of table 65 held in `file`, "?" when none.
   std::string open_for(const char* file) {
     dbf::WorkArea& a = area(65);

@@ -1,20 +1,14 @@
 // The tables of settlement documents, their ids, the user kinds, the
 // customers and their accounts walked on fixture files; the side indexes'
 // FOR texts built from the user kinds; the side rules and the seeks.
+#include <algorithm>
+
 #include "settlement_fixture.h"
 
 namespace settlement_test {
 namespace {
 
-class SettlementTables : public SettlementTest {
- protected:
-  // A DEROD table of the data folder with `kinds` (kind, side).
-  void make_kinds(const std::vector<std::pair<std::string, std::string>>& kinds) {
-    std::vector<std::vector<xb::Value>> rows;
-    for (const auto& [k, s] : kinds) rows.push_back({xb::Value(k), xb::Value(s)});
-    make_table("DEROD.DBF", {{"RODZAJ", 'C', 2, 0}, {"STRONA", 'C', 1, 0}}, rows);
-  }
-};
+class SettlementTables : public SettlementTest {};
 
 // Table 33's keys name KLIENT, which its list lacks: installations' tables
 // hold it, and the fixture does.
@@ -34,6 +28,12 @@ TEST_F(SettlementTables, OnlyTheirNumbers) {
   EXPECT_EQ(tables::klienci_numbers(), (std::vector<int>{33, 259}));
   EXPECT_FALSE(tables::BO_ZAPLATY(60));
   EXPECT_FALSE(tables::BO_KLIENCI(17));
+  const std::vector<int> zaplaty = tables::zaplaty_numbers();
+  const std::vector<int> klienci = tables::klienci_numbers();
+  for (int no : {65, 64, 245}) EXPECT_EQ(std::count(zaplaty.begin(), zaplaty.end(), no), 1) << no;
+  for (int no : {33, 259}) EXPECT_EQ(std::count(klienci.begin(), klienci.end(), no), 1) << no;
+  for (int no : zaplaty) EXPECT_TRUE(tables::BO_ZAPLATY(no)) << no;
+  for (int no : klienci) EXPECT_TRUE(tables::BO_KLIENCI(no)) << no;
 }
 
 // The side indexes carry the user kinds read once per run: a change of the

@@ -62,6 +62,10 @@ const std::vector<Row>& cennik_rows();
 const std::vector<Row>& magazyn_rows();
 const std::vector<Row>& obroty_rows();
 const std::vector<Row>& produkcja_rows();
+// The payment and customer tables this program only knows (BO_ZAPLATY and
+// BO_KLIENCI give them after the tables they open).
+const std::vector<Row>& zaplaty_more_rows();
+const std::vector<Row>& klienci_more_rows();
 
 // The list text of field group `name` ("POLAFA"), or null.
 const char* group_text(std::string_view name);

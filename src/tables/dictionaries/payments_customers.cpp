@@ -193,13 +193,26 @@ std::optional<TableDesc> BO_ZAPLATY(int number) {
     std::vector<IndexEntry> sides = side_indexes();
     d->indexes.insert(d->indexes.end() - 1, sides.begin(), sides.end());
   }
+  if (!d) d = dict_rows::find(dict_rows::zaplaty_more_rows(), number);
   return d;
 }
 
-std::optional<TableDesc> BO_KLIENCI(int number) { return dict_rows::find(klienci_rows(), number); }
+std::optional<TableDesc> BO_KLIENCI(int number) {
+  std::optional<TableDesc> d = dict_rows::find(klienci_rows(), number);
+  if (!d) d = dict_rows::find(dict_rows::klienci_more_rows(), number);
+  return d;
+}
 
-std::vector<int> zaplaty_numbers() { return dict_rows::numbers_of(zaplaty_rows()); }
-std::vector<int> klienci_numbers() { return dict_rows::numbers_of(klienci_rows()); }
+std::vector<int> zaplaty_numbers() {
+  std::vector<int> n = dict_rows::numbers_of(zaplaty_rows());
+  for (int more : dict_rows::numbers_of(dict_rows::zaplaty_more_rows())) n.push_back(more);
+  return n;
+}
+std::vector<int> klienci_numbers() {
+  std::vector<int> n = dict_rows::numbers_of(klienci_rows());
+  for (int more : dict_rows::numbers_of(dict_rows::klienci_more_rows())) n.push_back(more);
+  return n;
+}
 
 void forget_document_kinds() { kinds_of_run().reset(); }
 
