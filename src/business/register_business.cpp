@@ -1,5 +1,6 @@
 #include "business/register_business.h"
 
+#include "business/bank/forms_export/forms_export.h"
 #include "business/bank/register_bank.h"
 #include "business/cash/cash.h"
 #include "business/currency/currency.h"
@@ -68,6 +69,7 @@ void register_business() {
     web::register_web();
     register_cash();
     web::register_web_b();
+    bank::forms::register_forms_export();
   });
 }
 
