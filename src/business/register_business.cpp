@@ -1,5 +1,6 @@
 #include "business/register_business.h"
 
+#include "business/bank/formats/part2_writers.h"
 #include "business/bank/forms_export/forms_export.h"
 #include "business/bank/register_bank.h"
 #include "business/cash/cash.h"
@@ -70,6 +71,7 @@ void register_business() {
     register_cash();
     web::register_web_b();
     bank::forms::register_forms_export();
+    bank::register_formats_part2();
   });
 }
 

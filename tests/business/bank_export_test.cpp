@@ -140,6 +140,11 @@ TEST_F(BankExport, TheClosingMessageNamesEveryRunNotWritten) {
        "Nie wyeksportowano: bank 105010 (brak standardu).",
        3},
   };
+  // TERMIT's writer is set aside for the case of a standard whose writer is
+  // not here, and put back after.
+  const BankWriter* termit = bank_writer("TERMIT");
+  const BankWriter termit_writer = termit ? *termit : BankWriter{};
+  register_bank_writer("TERMIT", nullptr);
   for (const Case& c : cases) {
     ABANKINIT();
     ABANKPUT("109010", "Multicash", "");
@@ -151,6 +156,7 @@ TEST_F(BankExport, TheClosingMessageNamesEveryRunNotWritten) {
     EXPECT_EQ(r.count, c.count) << c.what;
     EXPECT_FALSE(r.ok()) << c.what;
   }
+  register_bank_writer("TERMIT", termit_writer);
 }
 
 // PRZEKSPORT by name: the closing message on the screen, false after a failing run.

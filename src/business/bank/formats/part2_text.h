@@ -1,0 +1,43 @@
+// Small pieces the writers of the second group share: a transfer's cleaned
+// text, its grosze, fixed-width fields and wrapped lines.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "business/bank/formats/format_rules.h"
+#include "business/bank/transfer.h"
+#include "xbase/strfun.h"
+#include "xbase/value.h"
+
+namespace biz::bank::part2 {
+
+// Element `n` of the transfer without the bytes of `drop` and below 0x20,
+// trimmed and its runs of blanks reduced to one again (a separator taken
+// out between two blanks leaves one).
+inline std::string text(const xb::Value& t, int n, std::string_view drop = {}) {
+  return squeezed(clean_element(t, n, drop));
+}
+
+// The transfer's amount in grosze (checked for the run before the file opened).
+inline int64_t grosze_of(const xb::Value& t, int n = kAmount) {
+  int64_t g = 0;
+  return in_grosze(number_element(t, n), &g) ? g : 0;
+}
+
+// The first `n` bytes, blank-padded to `n`.
+inline std::string fit(std::string_view s, size_t n) { return xb::padr(first(s, n), long(n)); }
+
+// Line `i` (0-based) of `lines`, "" past their end.
+inline std::string line_at(const std::vector<std::string>& lines, size_t i) {
+  return i < lines.size() ? lines[i] : std::string();
+}
+
+// Characters `from` (0-based) to `from + n` of a text, "" past its end.
+inline std::string slice(std::string_view s, size_t from, size_t n) {
+  return from < s.size() ? std::string(s.substr(from, n)) : std::string();
+}
+
+}  // namespace biz::bank::part2

@@ -1,0 +1,69 @@
+// NetBank's "code of the current customer" over a customers table the test
+// opens and positions as a caller would, and Zorba's limit of transfers.
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+#include "business/bank/formats/part2_writers.h"
+#include "business/bank/transfer.h"
+#include "business/bank_formats2_fixture.h"
+#include "ui/table_fixture.h"
+#include "xbase/cp852.h"
+
+namespace biz::bank {
+namespace {
+
+using xb::Value;
+
+class CurrentCustomer : public ui::testing::TableUiTest {
+ protected:
+  CurrentCustomer() {
+    const std::vector<dbf::FieldDef> fields = {{"KLIENT", 'C', 15, 0}, {"NAZWA1", 'C', 20, 0}};
+    EXPECT_TRUE(dbf::Table::create(dir_.file("KL.DBF"), fields).is_ok());
+  }
+  dbf::WorkArea& open_customers() {
+    EXPECT_TRUE(areas_.use(33, dir_.file("KL.DBF"), "KL", dbf::OpenMode{true, false}).is_ok());
+    dbf::WorkArea& a = *areas_.area(33);
+    for (const char* k : {"ALFA", "BETA"}) {
+      EXPECT_TRUE(a.append_blank().is_ok());
+      EXPECT_TRUE(a.put("KLIENT", Value(k)).is_ok());
+    }
+    return a;
+  }
+  // A list of `n` transfers to one recipient.
+  static Value one_recipient(size_t n) {
+    Value list = Value::array();
+    for (size_t i = 0; i < n; ++i) list.items().push_back(testing::fixture_transfers().items()[1]);
+    return list;
+  }
+};
+
+TEST_F(CurrentCustomer, OnlyAPositionedCustomerForOneRecipient) {
+  // No customers table open: empty.
+  EXPECT_EQ(current_customer_code(one_recipient(2)), "");
+  dbf::WorkArea& kl = open_customers();
+  ASSERT_TRUE(kl.go_to(2).is_ok());
+  EXPECT_EQ(current_customer_code(one_recipient(1)), "BETA");
+  EXPECT_EQ(current_customer_code(one_recipient(3)), "BETA");
+  // Several recipients: the customer belongs to none of them in particular.
+  EXPECT_EQ(current_customer_code(testing::fixture_transfers()), "");
+  // The table past its last record: no customer positioned.
+  ASSERT_TRUE(kl.go_bottom().is_ok());
+  ASSERT_TRUE(kl.skip(1).is_ok());
+  ASSERT_TRUE(kl.eof());
+  EXPECT_EQ(current_customer_code(one_recipient(1)), "");
+  EXPECT_EQ(current_customer_code(Value::array()), "");
+}
+
+TEST(ZorbaLimit, MoreThan120TransfersAreRefusedNamingTheLimit) {
+  Value list = Value::array();
+  for (int i = 0; i < 120; ++i) list.items().push_back(testing::fixture_transfers().items()[0]);
+  EXPECT_EQ(zorba_limit_refusal(list), "");
+  list.items().push_back(list.items()[0]);
+  EXPECT_EQ(zorba_limit_refusal(list),
+            xb::pl("Zorba: w jednym zbiorze można zapisać najwyżej 120 przelewów (jest 121).;"
+                   "Nie zapisano żadnego przelewu tej listy."));
+}
+
+}  // namespace
+}  // namespace biz::bank

@@ -1,0 +1,303 @@
+// The writers of the second group: each over the shared fixture against its
+// golden file byte for byte, the file read back by outside readers (Python's
+// codecs, xmllint), the refusals and the failed write, on files in a
+// temporary installation.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <time.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "business/bank/bank_dictionary.h"
+#include "business/bank/export.h"
+#include "business/bank/formats/part2_writers.h"
+#include "business/bank/transfer.h"
+#include "business/bank_formats2_fixture.h"
+#include "business/bank_install.h"
+#include "business/register_business.h"
+#include "common/processes.h"
+#include "frame/module_identity.h"
+#include "platform/clock.h"
+#include "platform/fault_fs.h"
+#include "xbase/args.h"
+#include "xbase/cp852.h"
+#include "xbase/routines.h"
+#include "xbase/settings.h"
+
+namespace biz::bank {
+namespace {
+
+using xb::Value;
+
+constexpr std::time_t kMoment = 1773152865;  // 2026-03-10 14:27:45 UTC
+
+std::string bytes_of(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct Writer {
+  const char* golden;
+  std::function<WriteResult(const Value&)> write;
+  const char* file;  // the name the writer proposes, with its extension
+};
+
+const std::vector<Writer>& writers() {
+  static const std::vector<Writer> all = {
+      {"SOLOCORP", SOLOCORP, "C1014274.txt"},
+      {"DEFCOM2", DEFCOM2, "C1014274.txt"},
+      {"PGONIEC", PGONIEC, "C1014274.txt"},
+      {"PPKOBPLI", PPKOBPLI, "C1014274.txt"},
+      {"TERMIT", TERMIT, "ZLECIMP.TXT"},
+      {"INTEGRUM", [](const Value& r) { return INTEGRUM(r, false); }, "C1014274.CSV"},
+      {"INTEGRUM_bez_PL", [](const Value& r) { return INTEGRUM(r, true); }, "C1014274.CSV"},
+      {"KREDYTBANK", KREDYTBANK, "C1014274.CSV"},
+      {"PKOBPPLACE", PKOBPPLACE, "A0310INT.001"},
+      {"DEUTSCHEB", DEUTSCHEB, "C1014274.xml"},
+      {"PRZELWBK", PRZELWBK, "C1014274.TXT"},
+      {"PRZELBGZZ", PRZELBGZZ, "C1014274.PLA"},
+      {"PRZELHC", PRZELHC, "C1014274.PLI"},
+  };
+  return all;
+}
+
+class Formats2 : public ::testing::Test {
+ protected:
+  Formats2() {
+    const char* tz = ::getenv("TZ");
+    old_tz_ = tz ? tz : "";
+    had_tz_ = tz != nullptr;
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    plat::set_test_clock(kMoment);
+    register_business();
+    ABANKINIT();
+    ABANKPUT("121020", "SoloCorporate", folder());
+    std::filesystem::create_directories(folder());
+    frame::identity(frame::Identity::kVersion, Value("2026.1"));
+  }
+  ~Formats2() override {
+    plat::set_test_clock(0);
+    frame::identity_reset();
+    if (had_tz_) {
+      ::setenv("TZ", old_tz_.c_str(), 1);
+    } else {
+      ::unsetenv("TZ");
+    }
+    ::tzset();
+  }
+  std::string folder() const { return install_.path() + "/eksport/"; }
+  static Value run() { return prepared_run(testing::fixture_transfers()); }
+  std::string golden(const std::string& name) const {
+    return bytes_of(ZV_SOURCE_DIR "/tests/business/golden/formats2/" + name + ".golden");
+  }
+
+  testing::BankInstall install_{"zv_formats2"};
+  std::string old_tz_;
+  bool had_tz_ = false;
+};
+
+TEST_F(Formats2, EveryWriterMatchesItsGoldenFile) {
+  for (const Writer& w : writers()) {
+    std::filesystem::remove_all(folder());
+    std::filesystem::create_directories(folder());
+    xb::settings().date_format = "yy.mm.dd";
+    const WriteResult r = w.write(run());
+    EXPECT_EQ(r.outcome, WriteOutcome::kWritten) << w.golden;
+    EXPECT_EQ(r.count, 3) << w.golden;
+    EXPECT_EQ(xb::settings().date_format, "yy.mm.dd") << w.golden;  // put back
+    const std::string path = folder() + w.file;
+    std::string expected = golden(w.golden);
+    ASSERT_FALSE(expected.empty()) << w.golden;
+    if (const size_t at = expected.find("{PATH}"); at != std::string::npos) expected.replace(at, 6, path);
+    EXPECT_EQ(bytes_of(path), expected) << w.golden;
+  }
+}
+
+// The code pages, read back by Python's codecs: every byte decodes, and the
+// Polish letters are where the layout put them.
+TEST_F(Formats2, CodePagesReadBackInPython) {
+  struct Case {
+    const char* golden;
+    const char* codec;
+    const char* text;  // UTF-8, somewhere in the decoded file
+  };
+  const Case cases[] = {
+      {"SOLOCORP", "cp852", "zapłataza"},      {"PGONIEC", "cp1250", "Źrebięta"},
+      {"TERMIT", "cp1250", "Urząd Skarbowy"},        {"INTEGRUM", "cp852", "Kraków"},
+      {"INTEGRUM_bez_PL", "ascii", "Krakow"},        {"KREDYTBANK", "cp1250", "Spółka"},
+      {"DEUTSCHEB", "iso-8859-2", "Śródmieście"},    {"PRZELWBK", "cp1250", "Łąkowa"},
+      {"PRZELBGZZ", "ascii", "ING Bank Slas"},       {"PRZELHC", "cp852", "Żółć"},
+  };
+  for (const Writer& w : writers()) {
+    for (const Case& c : cases) {
+      if (std::string(c.golden) != w.golden) continue;
+      std::filesystem::remove_all(folder());
+      std::filesystem::create_directories(folder());
+      ASSERT_EQ(w.write(run()).outcome, WriteOutcome::kWritten);
+      const std::vector<std::string> out = zv_test::command_lines(
+          std::string("/usr/bin/python3 -c \"import sys; t=open(sys.argv[1],'rb').read().decode(sys.argv[2]); "
+                      "print(sys.argv[3] in t)\" '") +
+          folder() + w.file + "' " + c.codec + " '" + c.text + "'");
+      EXPECT_EQ(out, std::vector<std::string>{"True"}) << w.golden;
+    }
+  }
+}
+
+// The XML file is well formed for xmllint and for Python's parser, with the
+// ampersand, quotes and "<" of the fixture in its values.
+TEST_F(Formats2, TheXmlFileIsWellFormed) {
+  ASSERT_EQ(DEUTSCHEB(run()).outcome, WriteOutcome::kWritten);
+  const std::string path = folder() + "C1014274.xml";
+  EXPECT_EQ(zv_test::command_lines("xmllint --noout '" + path + "' 2>&1; echo $?"), std::vector<std::string>{"0"});
+  const std::vector<std::string> names = zv_test::command_lines(
+      "/usr/bin/python3 -c \"import sys,xml.etree.ElementTree as E; "
+      "[print(p.find('NAZWA').text) for p in E.parse(sys.argv[1]).getroot()]\" '" + path + "'");
+  EXPECT_EQ(names, (std::vector<std::string>{"Jan \"Kowalski\" & Syn; Spółka | Cywilna, Kraków", "Zofia Źrebięta",
+                                             "Urząd Skarbowy Warszawa-Śródmieście"}));
+}
+
+// Edge cases of the formats' descriptions.
+TEST_F(Formats2, EdgeCases) {
+  // PKOBP-płace: 3 transfers totalling 100.00: 5 records besides the header,
+  // the trailer 4 records and 20000 grosze, the count 3.
+  Value list = run();
+  const double amounts[] = {10, 40, 50};
+  for (size_t i = 0; i < 3; ++i) list.items()[i].items()[kAmount - 1] = Value::num(amounts[i], 12, 2);
+  WriteResult r = PKOBPPLACE(list);
+  EXPECT_EQ(r.count, 3);
+  std::vector<std::string> lines = zv_test::command_lines("cat '" + folder() + "A0310INT.001' | tr -d '\\r'");
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines.back(), ":4:20000:");
+  // WBK place: 1234.5 written as 1234,50.
+  list = run();
+  list.items()[0].items()[kAmount - 1] = Value::num(1234.5, 12, 2);
+  ASSERT_EQ(PRZELWBK(list).outcome, WriteOutcome::kWritten);
+  EXPECT_NE(bytes_of(folder() + "C1014274.TXT").find("|1234,50|1|"), std::string::npos);
+  // KB24: two transfers, two lines, the second without the first's fields.
+  list = run();
+  list.items().resize(2);
+  ASSERT_EQ(KREDYTBANK(list).outcome, WriteOutcome::kWritten);
+  lines = zv_test::command_lines("cat '" + folder() + "C1014274.CSV' | tr -d '\\r'");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "Czynsz marzec 2026;1.15;PLN;Zofia \x8Frebi\xEAta;10201026-0000-0402-00000001");
+  // BGŻ zagraniczny: the second message begins "${F01", the file ends with "-}".
+  ASSERT_EQ(PRZELBGZZ(list).outcome, WriteOutcome::kWritten);
+  const std::string bgz = bytes_of(folder() + "C1014274.PLA");
+  EXPECT_NE(bgz.find("\r\n${F01"), std::string::npos);
+  EXPECT_EQ(bgz.substr(bgz.size() - 4), "-}\r\n");
+  EXPECT_EQ(bgz.find("\r\n{F01", bgz.find("\r\n{F01") + 1), std::string::npos);  // no "$" only before the first
+}
+
+// SoloCorporate and DefCOM2000 with the century on: four-digit years, and
+// the date format in force afterwards is the one before, not theirs.
+TEST_F(Formats2, TheCenturyAndTheDateFormatPutBack) {
+  for (const auto& w : {SOLOCORP, DEFCOM2}) {
+    std::filesystem::remove_all(folder());
+    std::filesystem::create_directories(folder());
+    xb::settings().date_format = "dd/mm/yyyy";
+    xb::settings().century = true;
+    ASSERT_EQ(w(run()).outcome, WriteOutcome::kWritten);
+    EXPECT_NE(bytes_of(folder() + "C1014274.txt").find("\r\n03/05/2026|0.29|"), std::string::npos);
+    EXPECT_EQ(xb::settings().date_format, "dd/mm/yyyy");
+    EXPECT_TRUE(xb::settings().century);
+  }
+  xb::settings().date_format = "yy.mm.dd";
+  xb::settings().century = false;
+}
+
+// BGŻ zagraniczny: the export file's path on this machine, its Polish
+// letters in plain ASCII like the rest of the file.
+TEST_F(Formats2, TheForeignFileNamesItsPathInItsCodePage) {
+  const std::string host = install_.path() + "/eksport/Łódź/";  // the host's UTF-8
+  std::filesystem::create_directories(host);
+  ABANKPUT("121020", "SoloCorporate", folder() + xb::pl("Łódź/"));
+  ASSERT_EQ(PRZELBGZZ(run()).outcome, WriteOutcome::kWritten);
+  EXPECT_NE(bytes_of(host + "C1014274.PLA").find("\r\n:07:" + folder() + "Lodz/C1014274.PLA\r\n"), std::string::npos);
+}
+
+// An amount too wide for a format, or of 0, refuses the run: no file.
+TEST_F(Formats2, AnAmountThatDoesNotFitRefusesTheRun) {
+  for (double amount : {0.0, -5.0, 1e15}) {
+    Value list = run();
+    list.items()[1].items()[kAmount - 1] = Value::num(amount, 20, 2);
+    for (const Writer& w : writers()) {
+      if (std::string(w.golden) == "PPKOBPLI" && amount > 0) continue;  // 19 digits hold it
+      std::filesystem::remove_all(folder());
+      std::filesystem::create_directories(folder());
+      const WriteResult r = w.write(list);
+      EXPECT_EQ(r.outcome, WriteOutcome::kFailed) << w.golden << " " << amount;
+      EXPECT_EQ(r.count, 0);
+      EXPECT_TRUE(std::filesystem::is_empty(folder())) << w.golden << " " << amount;
+    }
+  }
+}
+
+// Each write failing in turn: the writer fails, no file is left, and the
+// run that meets no fault writes the whole file.
+TEST_F(Formats2, AFailingWriteLeavesNoCreatedFile) {
+  plat::FaultyFs faults;
+  plat::ScopedFs use(faults);
+  for (const Writer& w : writers()) {
+    for (int n = 1;; ++n) {
+      std::filesystem::remove_all(folder());
+      std::filesystem::create_directories(folder());
+      faults.fail_nth(n, plat::FaultyFs::kAll);
+      const WriteResult r = w.write(run());
+      if (!faults.fired()) {
+        EXPECT_EQ(r.outcome, WriteOutcome::kWritten) << w.golden;
+        break;
+      }
+      EXPECT_NE(r.outcome, WriteOutcome::kWritten) << w.golden << " " << n;
+      EXPECT_EQ(r.count, 0);
+      EXPECT_TRUE(std::filesystem::is_empty(folder())) << w.golden << " fault " << n;
+    }
+    faults.fail_nth(0);
+  }
+}
+
+// The driver reaches each writer through its row, and the routines by name
+// answer with the count by reference.
+TEST_F(Formats2, TheRowsAndTheRoutinesByName) {
+  ABANKPUT("121020", "INTEGRUM-bez PL", folder());
+  ExportReport r = export_transfers(testing::fixture_transfers(), 0, Value());
+  EXPECT_TRUE(r.ok()) << r.message;
+  EXPECT_EQ(r.count, 3);
+  EXPECT_EQ(bytes_of(folder() + "C1014274.CSV"), golden("INTEGRUM_bez_PL"));
+  std::filesystem::remove_all(folder());
+  std::filesystem::create_directories(folder());
+  std::vector<Value> args = {testing::fixture_transfers(), Value(0L)};
+  EXPECT_TRUE(xb::routines::call("PRZELHC", xb::Args(args.data(), args.size())).same(Value(true)));
+  EXPECT_EQ(args[1].num(), 3);
+  EXPECT_EQ(bytes_of(folder() + "C1014274.PLI"), golden("PRZELHC"));
+}
+
+TEST_F(Formats2, AddressSplit) {
+  const struct {
+    const char* address;
+    const char* street;
+    const char* postal;
+  } cases[] = {
+      {"ul. Długa 5 80-001 Gdańsk", "ul. Długa 5", " 80-001 Gdańsk"},
+      {"80-001 Gdańsk", "", "80-001 Gdańsk"},
+      {"Gdańsk", "", "Gdańsk"},
+      {"", "", ""},
+  };
+  for (const auto& c : cases) {
+    const AddressParts p = address_parts(c.address);
+    EXPECT_EQ(p.street, c.street) << c.address;
+    EXPECT_EQ(p.postal, c.postal) << c.address;
+  }
+  EXPECT_EQ(xml_text("a&b<c>\"d'\x01"), "a&amp;b&lt;c&gt;&quot;d&apos;");
+}
+
+}  // namespace
+}  // namespace biz::bank
