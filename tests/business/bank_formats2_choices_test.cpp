@@ -2,11 +2,20 @@
 // opens and positions as a caller would, and Zorba's limit of transfers.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <tuple>
 
+#include "business/bank/bank_dictionary.h"
+#include "business/bank/export.h"
+#include "business/bank/formats/export_file.h"
 #include "business/bank/formats/part2_writers.h"
 #include "business/bank/transfer.h"
 #include "business/bank_formats2_fixture.h"
+#include "business/bank_install.h"
+#include "business/register_business.h"
+#include "platform/clock.h"
+#include "ui/ui_fixture.h"
 #include "ui/table_fixture.h"
 #include "xbase/cp852.h"
 
@@ -53,6 +62,43 @@ TEST_F(CurrentCustomer, OnlyAPositionedCustomerForOneRecipient) {
   ASSERT_TRUE(kl.eof());
   EXPECT_EQ(current_customer_code(one_recipient(1)), "");
   EXPECT_EQ(current_customer_code(Value::array()), "");
+}
+
+// Formats whose file has a root or a header: an existing file may be
+// deleted or kept, never appended to.
+class NoAppending : public ui::testing::UiTest {
+ protected:
+  NoAppending() {
+    register_business();
+    ABANKINIT();
+    ABANKPUT("121020", "DeutscheBank", install_.path() + "/");
+    plat::set_test_clock(1773152865);  // the name the writer proposes stays the same
+  }
+  ~NoAppending() override { plat::set_test_clock(0); }
+  testing::BankInstall install_{"zv_formats2_append"};
+};
+
+TEST_F(NoAppending, AnExistingFileIsNotOfferedDopisanie) {
+  const struct {
+    WriteResult (*write)(const Value&);
+    const char* extension;
+  } cases[] = {{DEUTSCHEB, "xml"}, {PRZELWBK, "TXT"}, {PRZELBGZZ, "PLA"}};
+  capture_on(con::K_F10);
+  size_t shot = 0;
+  for (const auto& c : cases) {
+    const std::string host = install_.path() + "/" + proposed_name(plat::now()) + "." + c.extension;
+    { std::ofstream(host, std::ios::binary) << "earlier"; }
+    script().key(con::K_PGDN);  // the proposed file
+    script().key(con::K_F10);
+    script().key(con::K_ESC);   // Rezygnacja
+    EXPECT_EQ(c.write(prepared_run(testing::fixture_transfers())).outcome, WriteOutcome::kCancelled) << c.extension;
+    EXPECT_TRUE(shows("Kasowanie", shot)) << snapshot(shot);
+    EXPECT_FALSE(shows("Dopisanie", shot)) << snapshot(shot);
+    ++shot;
+    std::ifstream in(host, std::ios::binary);
+    std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, "earlier") << c.extension;
+  }
 }
 
 TEST(ZorbaLimit, MoreThan120TransfersAreRefusedNamingTheLimit) {
