@@ -241,6 +241,15 @@ TEST_F(Formats2, AnAmountThatDoesNotFitRefusesTheRun) {
   }
 }
 
+// BGŻ zagraniczny states the foreign amounts: one of 0 refuses the run.
+TEST_F(Formats2, AForeignAmountOfZeroRefusesTheForeignFile) {
+  Value list = run();
+  list.items()[2].items()[kForeignAmount - 1] = Value::num(0, 12, 2);
+  const WriteResult r = PRZELBGZZ(list);
+  EXPECT_EQ(r.outcome, WriteOutcome::kFailed);
+  EXPECT_TRUE(std::filesystem::is_empty(folder()));
+}
+
 // Each write failing in turn: the writer fails, no file is left, and the
 // run that meets no fault writes the whole file.
 TEST_F(Formats2, AFailingWriteLeavesNoCreatedFile) {

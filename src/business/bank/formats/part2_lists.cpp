@@ -9,10 +9,12 @@
 #include "business/bank/formats/part2_text.h"
 #include "business/bank/formats/part2_writers.h"
 #include "business/bank/transfer.h"
+#include "console/console.h"
 #include "frame/module_identity.h"
 #include "platform/clock.h"
 #include "platform/cp852.h"
 #include "reports/export_cells.h"
+#include "ui/alert.h"
 #include "xbase/cp852.h"
 #include "xbase/strfun.h"
 
@@ -161,6 +163,17 @@ WriteResult PRZELWBK(const Value& run) {
 }
 
 WriteResult PRZELBGZZ(const Value& run) {
+  // The file states the foreign amounts (element 17): each is checked as
+  // every format checks its amounts, before the file is opened.
+  Value foreign = run.deep_copy();
+  if (foreign.is_array())
+    for (Value& t : foreign.items())
+      if (t.is_array() && t.items().size() >= size_t(kForeignAmount))
+        t.items()[kAmount - 1] = t.items()[kForeignAmount - 1];
+  if (const std::string refusal = amount_refusal(foreign, 15, "PRZELBGZZ"); !refusal.empty()) {
+    if (con::has_active_console()) ui::alert(refusal);
+    return {WriteOutcome::kFailed, 0};
+  }
   // One header: never appended to.
   return write_format(run, {"PRZELBGZZ", "PLA", 15, false, ""}, [](ExportFile& f, const Value& r, long& count) {
     // No text may begin a line with a tag or end a message.
