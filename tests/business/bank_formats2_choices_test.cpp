@@ -2,7 +2,9 @@
 // opens and positions as a caller would, and Zorba's limit of transfers.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <iterator>
 #include <tuple>
 
@@ -10,6 +12,7 @@
 #include "business/bank/export.h"
 #include "business/bank/formats/export_file.h"
 #include "business/bank/formats/part2_writers.h"
+#include "business/bank/formats/writers.h"
 #include "business/bank/transfer.h"
 #include "business/bank_formats2_fixture.h"
 #include "business/bank_install.h"
@@ -99,6 +102,50 @@ TEST_F(NoAppending, AnExistingFileIsNotOfferedDopisanie) {
     std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(kept, "earlier") << c.extension;
   }
+}
+
+// Through the writers: NetBank's reference field holds the positioned
+// customer only on a run of one recipient; Zorba refuses 121 transfers and
+// says why, writing nothing.
+TEST_F(CurrentCustomer, TheWritersUseTheDecisions) {
+  testing::BankInstall install("zv_formats2_netbank");
+  register_business();
+  ABANKINIT();
+  ABANKPUT("121020", "NetBank", install.path() + "/");
+  plat::set_test_clock(1773152865);
+  dbf::WorkArea& kl = open_customers();
+  ASSERT_TRUE(kl.go_to(1).is_ok());
+  const auto reference_fields = [&](const Value& list) {
+    std::filesystem::remove(install.path() + "/C1014274.txt");
+    script().key(con::K_PGDN);  // the proposed file
+    EXPECT_EQ(PNETBANK(prepared_run(list)).outcome, WriteOutcome::kWritten);
+    std::ifstream in(install.path() + "/C1014274.txt", std::ios::binary);
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);) {
+      std::vector<std::string> fields;
+      std::stringstream cut(line);
+      for (std::string field; std::getline(cut, field, ',');) fields.push_back(field);
+      out.push_back(fields.size() > 49 ? fields[36] + " " + fields[49] : "?");
+    }
+    return out;
+  };
+  Value one = one_recipient(2);
+  for (Value& t : one.items()) t.items()[kTitle - 1] = Value(xb::pl("zapłaty za FV 1"));
+  EXPECT_EQ(reference_fields(one), (std::vector<std::string>{"ALFA \"ALFA\"", "ALFA \"ALFA\""}));
+  Value several = testing::fixture_transfers();
+  for (Value& t : several.items()) t.items()[kTitle - 1] = Value(xb::pl("zapłaty za FV 1"));
+  EXPECT_EQ(reference_fields(several), (std::vector<std::string>{" \"\"", " \"\"", " \"\""}));
+
+  Value many = Value::array();
+  for (int i = 0; i < 121; ++i) many.items().push_back(testing::fixture_transfers().items()[0]);
+  capture_on(con::K_F10);
+  script().key(con::K_PGDN);
+  script().key(con::K_F10);
+  script().key(con::K_ENTER);
+  EXPECT_EQ(PRZELZORBA(prepared_run(many)).outcome, WriteOutcome::kFailed);
+  EXPECT_TRUE(shows("najwyżej 120 przelewów")) << snapshot();
+  EXPECT_FALSE(std::filesystem::exists(install.path() + "/C1014274.001"));
+  plat::set_test_clock(0);
 }
 
 TEST(ZorbaLimit, MoreThan120TransfersAreRefusedNamingTheLimit) {

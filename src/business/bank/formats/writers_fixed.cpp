@@ -6,6 +6,7 @@
 
 #include "business/bank/formats/format_rules.h"
 #include "business/bank/formats/format_writer.h"
+#include "business/bank/formats/part2_writers.h"
 #include "business/bank/formats/writers.h"
 #include "business/bank/transfer.h"
 #include "xbase/strfun.h"
@@ -47,6 +48,8 @@ WriteResult PRZELZORBA(const Value& run) {
   return write_format(run, spec, [](ExportFile& f, const Value& r, long& count) {
     const Value& head = first_transfer(r);
     const ZorbaAccount p = zorba_account(clean_element(head, kPayerAccount, {}));
+    // The header states the total of 120 transfers at most: a longer run is refused whole.
+    if (const std::string limit = zorba_limit_refusal(r); !limit.empty()) return refused(limit);
     int64_t total = 0;
     const std::string refusal = total_refusal(r, 120, 13, "PRZELZORBA", &total);
     if (!refusal.empty()) return refused(refusal);

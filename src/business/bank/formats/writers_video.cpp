@@ -7,10 +7,9 @@
 
 #include "business/bank/formats/format_rules.h"
 #include "business/bank/formats/format_writer.h"
+#include "business/bank/formats/part2_writers.h"
 #include "business/bank/formats/writers.h"
 #include "business/bank/transfer.h"
-#include "dbf/work_area.h"
-#include "dbf/work_areas.h"
 #include "xbase/cp852.h"
 #include "xbase/strfun.h"
 
@@ -116,18 +115,8 @@ namespace {
 
 constexpr std::string_view kNetDrop = ",\"";
 
-// The code of the current customer: field KLIENT of the customers' table
-// (alias KL) when it is open.
-std::string current_customer() {
-  dbf::WorkAreas* areas = dbf::WorkAreas::installed();
-  const int kl = areas ? areas->find_alias("KL") : 0;
-  if (kl <= 0 || !areas->area(kl)) return {};
-  Value v;
-  if (!areas->area(kl)->get("KLIENT", v).is_ok() || !v.is_str()) return {};
-  return std::string(xb::alltrim(clean(v.str(), kNetDrop)));
-}
-
-std::string netbank_line(const Value& t) {
+// `customer`: the code of the current customer (current_customer_code).
+std::string netbank_line(const Value& t, const std::string& customer) {
   const int64_t g = amount_grosze(t);
   // Quotes and commas leave a value rather than being escaped into new fields.
   const std::string title = clean_element(t, kTitle, kNetDrop);
@@ -136,7 +125,7 @@ std::string netbank_line(const Value& t) {
   const std::string name = clean_element(t, kRecipientName, kNetDrop);
   const std::vector<std::string> name_words = words(name);
   const std::string reference =
-      payment ? current_customer() : wages && !name_words.empty() ? name_words[0] : std::string();
+      payment ? customer : wages && !name_words.empty() ? name_words[0] : std::string();
   const std::vector<std::string> address = words(clean_element(t, kRecipientAddress, kNetDrop));
   std::vector<std::string> f(58);
   f[2] = quoted(no_blanks(clean_element(t, kPayerAccount, kNetDrop)));
@@ -178,8 +167,10 @@ std::string netbank_line(const Value& t) {
 WriteResult PNETBANK(const Value& run) {
   const FormatSpec spec{"PNETBANK", "txt", 13, true, ""};
   return write_format(run, spec, [](ExportFile& f, const Value& r, long& count) {
+    // A customer only for a run of one recipient the caller positioned it for.
+    const std::string customer(xb::alltrim(clean(current_customer_code(r), kNetDrop)));
     for (const Value& t : r.items()) {
-      if (!f.line(netbank_line(t), kCpWindows1250)) return BodyAnswer::kFalse;
+      if (!f.line(netbank_line(t, customer), kCpWindows1250)) return BodyAnswer::kFalse;
       ++count;
     }
     return BodyAnswer::kTrue;
