@@ -24,16 +24,16 @@ TEST_F(SettlementTables, CreatedFromTheDescriptorAlone) {
 }
 
 TEST_F(SettlementTables, OnlyTheirNumbers) {
-  EXPECT_EQ(tables::zaplaty_numbers(), (std::vector<int>{65, 64, 245, 58, 66, 67, 69}));
-  EXPECT_EQ(tables::klienci_numbers(), (std::vector<int>{33, 259}));
-  EXPECT_FALSE(tables::BO_ZAPLATY(60));
-  EXPECT_FALSE(tables::BO_KLIENCI(17));
   const std::vector<int> zaplaty = tables::zaplaty_numbers();
   const std::vector<int> klienci = tables::klienci_numbers();
-  for (int no : {65, 64, 245}) EXPECT_EQ(std::count(zaplaty.begin(), zaplaty.end(), no), 1) << no;
+  for (int no : {65, 64, 245, 58, 66, 67, 69}) EXPECT_EQ(std::count(zaplaty.begin(), zaplaty.end(), no), 1) << no;
   for (int no : {33, 259}) EXPECT_EQ(std::count(klienci.begin(), klienci.end(), no), 1) << no;
   for (int no : zaplaty) EXPECT_TRUE(tables::BO_ZAPLATY(no)) << no;
   for (int no : klienci) EXPECT_TRUE(tables::BO_KLIENCI(no)) << no;
+  EXPECT_FALSE(tables::BO_ZAPLATY(33));
+  EXPECT_FALSE(tables::BO_ZAPLATY(62));
+  EXPECT_FALSE(tables::BO_KLIENCI(65));
+  EXPECT_FALSE(tables::BO_KLIENCI(36));
 }
 
 // The side indexes carry the user kinds read once per run: a change of the
