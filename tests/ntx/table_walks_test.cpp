@@ -375,5 +375,59 @@ TEST(BulkMemory, PassesOverAnExclusiveTableHoldLessThanTheTable) {
   EXPECT_EQ(areas.area(1)->reccount(), kRecords);
 }
 
+// A long walk either way, on a table opened shared and exclusively: the
+// entries the read-ahead asks for join the walk's block, and every step
+// still lands where single steps through the index would, also after a
+// turn inside a block, a GOTO, and a key changed through the walking area.
+TEST_F(SharedMovementTest, LongWalksLandOnEveryEntryInBothModes) {
+  for (const bool shared : {true, false}) {
+    SCOPED_TRACE(shared ? "shared" : "exclusive");
+    const uint32_t n = 5000;
+    std::vector<std::pair<std::string, uint32_t>> want = keyed_table(n, 23);
+    if (!shared) {
+      areas_.close_all();
+      ASSERT_OK(areas_.use(1, dir_.file("OBROTY.DBF"), "", dbf::OpenMode{false, false}));
+      ASSERT_OK(areas_.area(1)->add_order_file(dir_.file("K.NTX")));
+    }
+    dbf::WorkArea& a = *areas_.area(1);
+    struct Leg {
+      int dir;
+      size_t steps;
+    };
+    ASSERT_OK(a.go_top());
+    size_t at = 0;
+    for (const Leg& leg : {Leg{+1, 3000}, Leg{-1, 1200}, Leg{+1, 40}, Leg{-1, 1800}, Leg{+1, 4959}}) {
+      for (size_t i = 0; i < leg.steps; ++i) {
+        ASSERT_OK(a.skip(leg.dir));
+        at += leg.dir;
+        ASSERT_EQ(a.recno(), want[at].second) << at;
+      }
+    }
+    ASSERT_OK(a.skip(1));
+    EXPECT_TRUE(a.eof());
+    // Back from a GOTO, then a key changed in the middle of a walk moves
+    // that record to the top of the order; the walk goes on from its new place.
+    ASSERT_OK(a.go_to(want[2500].second));
+    for (at = 2499; at > 2000; --at) {
+      ASSERT_OK(a.skip(-1));
+      ASSERT_EQ(a.recno(), want[at].second) << at;
+    }
+    const uint32_t moved = a.recno();
+    ASSERT_OK(a.lock_record());
+    ASSERT_OK(a.put("KONTO", xb::Value("A0")));
+    ASSERT_OK(a.commit());
+    ASSERT_OK(a.unlock());
+    ASSERT_OK(a.skip(1));
+    EXPECT_EQ(a.recno(), want[0].second);
+    ASSERT_OK(a.go_top());
+    EXPECT_EQ(a.recno(), moved);
+    for (at = 0; at < 1000; ++at) {
+      ASSERT_OK(a.skip(1));
+      ASSERT_EQ(a.recno(), want[at].second) << at;
+    }
+    areas_.close_all();  // the next mode builds the table and its index anew
+  }
+}
+
 }  // namespace
 }  // namespace ntx::table_walks

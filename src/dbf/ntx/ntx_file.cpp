@@ -579,7 +579,10 @@ NtxStatus NtxFile::settle_backward(NtxCursor& c) {
 NtxStatus NtxFile::fill(NtxCursor& c) {
   auto p = page(c.path.back().page);
   if (!p) return p.status();
-  NtxPage v = view(const_cast<uint8_t*>(*p));
+  return fill_from(c, view(const_cast<uint8_t*>(*p)));
+}
+
+NtxStatus NtxFile::fill_from(NtxCursor& c, const NtxPage& v) {
   int i = c.path.back().index;
   c.recno = v.recno(i);
   c.key.assign(reinterpret_cast<const char*>(v.key(i)), header_.key_size);
@@ -637,6 +640,7 @@ NtxStatus NtxFile::step_forward(NtxCursor& c) {
   int i = c.path.back().index;
   if (i < 0 || i >= v.count()) return damaged(path_, xb::pl("błędna ścieżka w drzewie"));
   c.path.back().index = i + 1;
+  if (v.is_leaf() && i + 1 < v.count()) return fill_from(c, v);  // the usual step: the next item of a leaf
   if (!v.is_leaf()) NTX_TRY(descend_left(c, v.child(i + 1)));
   return settle_forward(c);
 }
@@ -660,6 +664,7 @@ NtxStatus NtxFile::step_backward(NtxCursor& c) {
   if (i < 0 || i >= v.count()) return damaged(path_, xb::pl("błędna ścieżka w drzewie"));
   if (v.is_leaf()) {
     c.path.back().index = i - 1;
+    if (i > 0) return fill_from(c, v);  // the usual step: the item before in the same leaf
   } else {
     NTX_TRY(descend_right(c, v.child(i)));
   }

@@ -212,6 +212,7 @@ class NtxFile {
   NtxStatus settle_forward(NtxCursor& c);
   NtxStatus settle_backward(NtxCursor& c);
   NtxStatus fill(NtxCursor& c);
+  NtxStatus fill_from(NtxCursor& c, const NtxPage& v);  // v: the page of the path's last frame
   NtxStatus insert_entry(const uint8_t* key, uint32_t recno);
   NtxStatus erase_at(NtxCursor& c);
   NtxStatus fix_underflow(std::vector<NtxCursor::Frame> path);

@@ -207,8 +207,6 @@ uint32_t NtxOrder::skip(int direction) {
   steps_ = steps + 1;
   // After a few steps one way in a shared index (a browse moving a line is
   // not a walk), the next block of entries that way with this lock.
-  constexpr uint32_t kStepsBeforeRun = 16;
-  constexpr size_t kMaxRun = 1024;
   if (s && cursor_.valid && file_->options().shared && steps_ >= kStepsBeforeRun) {
     const size_t want = std::min<size_t>(kMaxRun, steps_);
     const size_t ks = file_->header().key_size;
@@ -225,13 +223,17 @@ uint32_t NtxOrder::skip(int direction) {
   return s ? at_cursor() : 0;
 }
 
-// A copy of the cursor walks on through the cached pages; a cursor not
-// settled on an entry (a sync pending, a failure) answers none.
+// The entries a walk will read next.  On a walk (steps_ in a row that way)
+// they join the run, so the steps that follow hand them out without
+// walking the index again; otherwise a copy of the cursor walks on through
+// the cached pages.  A cursor not settled on an entry (a sync pending, a
+// failure) answers none.
 size_t NtxOrder::upcoming(int direction, std::span<uint32_t> out) {
   if (pending_sync_ != 0 || out.empty()) return 0;
+  const int dir = direction > 0 ? 1 : -1;
   size_t n = 0;
   const NtxCursor* from = &cursor_;
-  if (!run_.empty() && (direction > 0 ? 1 : -1) == run_dir_) {
+  if (!run_.empty() && dir == run_dir_) {
     // The rest of the run first, then on from its end.
     for (size_t i = run_at_; i < run_.size() && n < out.size(); ++i) out[n++] = run_[i];
     if (n == out.size()) return n;
@@ -242,11 +244,25 @@ size_t NtxOrder::upcoming(int direction, std::span<uint32_t> out) {
   if (!from->valid) return n;
   Locked l(*file_, false);
   if (!l.status()) return n;
+  const bool join = dir == run_dir_ && steps_ >= kStepsBeforeRun;
+  if (join && run_at_ > 0) {
+    // What was handed out goes: the run holds what is still ahead.
+    const size_t ks = file_->header().key_size;
+    run_.erase(run_.begin(), run_.begin() + std::ptrdiff_t(run_at_));
+    run_keys_.erase(0, run_at_ * ks);
+    run_at_ = 0;
+  }
   NtxCursor c = *from;
+  const size_t ks = file_->header().key_size;
   while (n < out.size()) {
-    NtxStatus s = direction > 0 ? file_->next(c) : file_->prev(c);
+    NtxStatus s = dir > 0 ? file_->next(c) : file_->prev(c);
     if (!s || !c.valid) break;
     out[n++] = c.recno;
+    if (!join) continue;
+    if (c.key.size() != ks) break;
+    run_.push_back(c.recno);
+    run_keys_ += c.key;
+    run_end_ = c;
   }
   return n;
 }

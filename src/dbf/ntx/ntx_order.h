@@ -126,6 +126,9 @@ class NtxOrder final : public dbf::Order {
   // would have; run_end_ is the cursor on the last of them.
   // What another station changes meanwhile is seen at the next block.  Any
   // other movement and every change through this order end the run first.
+  // The entries a read-ahead asks for on a walk join the run (upcoming).
+  static constexpr uint32_t kStepsBeforeRun = 16;
+  static constexpr size_t kMaxRun = 1024;
   std::vector<uint32_t> run_;
   std::string run_keys_;
   size_t run_at_ = 0;  // run_[0, run_at_) handed out
