@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "dbf/ntx/ntx_file.h"
@@ -393,6 +394,38 @@ TEST(NtxShare, InterruptedSaveWithoutSoundBeforeImagesIsReported) {
     EXPECT_EQ(fresh.status().gen_code(), xb::kGenCorruption) << c.what;
     EXPECT_NE(fresh.status().description().find(xb::pl("zapis przerwany na innym stanowisku")), std::string::npos);
   }
+}
+
+// Before-images an earlier build left (mark "ZVNTXBI1", FNV-1a of the same
+// bytes as the checksum) are put back as the present ones are: the dead
+// writer's save is undone and the images file goes.
+TEST(NtxShare, BeforeImagesOfAnEarlierBuildArePutBack) {
+  ntx_test::TempDir dir;
+  const std::string path = dir.file("H.NTX"), images = dir.file("H.$$B");
+  NtxOptions opt{.shared = true, .key_type = KeyType::Char};
+  ASSERT_NO_FATAL_FAILURE(create_index(path, opt, 3000));
+  ASSERT_FALSE(save_ended_after_write(path, opt, 4));  // the images, the mark, two runs of pages
+  std::vector<uint8_t> b(std::filesystem::file_size(images));
+  std::FILE* f = std::fopen(images.c_str(), "r+b");
+  ASSERT_TRUE(f);
+  ASSERT_EQ(std::fread(b.data(), 1, b.size(), f), b.size());
+  ASSERT_EQ(std::memcmp(b.data(), "ZVNTXBI2", 8), 0);
+  std::memcpy(b.data(), "ZVNTXBI1", 8);
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (size_t i = 0; i < b.size(); ++i)
+    if (i < 24 || i >= 32) h = (h ^ b[i]) * 0x100000001b3ull;
+  for (int i = 0; i < 8; ++i) b[24 + size_t(i)] = uint8_t(h >> (8 * i));
+  std::rewind(f);
+  ASSERT_EQ(std::fwrite(b.data(), 1, b.size(), f), b.size());
+  std::fclose(f);
+  auto fresh = NtxFile::open(path, opt);
+  ASSERT_TRUE(fresh.is_ok()) << fresh.status().description();
+  EXPECT_EQ(walk_locked(**fresh).size(), 3000u);
+  ASSERT_TRUE((*fresh)->lock(false).is_ok());
+  auto rep = verify_ntx(**fresh, {.strict = true});
+  ASSERT_TRUE((*fresh)->unlock().is_ok());
+  EXPECT_TRUE(rep.is_ok()) << rep.status().description();
+  EXPECT_FALSE(std::filesystem::exists(images));
 }
 
 }  // namespace

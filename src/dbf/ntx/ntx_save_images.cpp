@@ -4,17 +4,20 @@
 //
 // The file (`NAME.$$B`, dbf::save_images_path) is ours alone; the family's
 // other programs never see it.  Layout, little-endian:
-//   0  8  "ZVNTXBI1"
+//   0  8  "ZVNTXBI2" ("ZVNTXBI1": an earlier build's, read as well)
 //   8  4  size of the index file before the save (whole pages)
 //  12  2  update counter of the marked header the save writes
 //  14  2  0
 //  16  4  n, pages kept (the header first, then tree pages, ascending)
 //  20  4  0
-//  24  8  FNV-1a (64 bits) of bytes 0..23 and of everything after byte 31
+//  24  8  CRC-32 (zlib's; the upper 4 bytes 0) of bytes 0..23 and of
+//         everything after byte 31 ("ZVNTXBI1": FNV-1a, 64 bits)
 //  32     n offsets (4 bytes each), then the n pages as they were
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include <zlib.h>
 
 #include "dbf/ntx/internal/full_io.h"
 #include "dbf/ntx/ntx_file.h"
@@ -26,13 +29,16 @@ namespace ntx {
 
 namespace {
 
-constexpr char kMagic[8] = {'Z', 'V', 'N', 'T', 'X', 'B', 'I', '1'};
+constexpr char kMagic[8] = {'Z', 'V', 'N', 'T', 'X', 'B', 'I', '2'};
+// The same layout under a byte-by-byte checksum that cost half the
+// instructions of a shared append: still put back when found.
+constexpr char kMagicFnv[8] = {'Z', 'V', 'N', 'T', 'X', 'B', 'I', '1'};
 constexpr size_t kHead = 32;
 constexpr size_t kOffChecksum = 24;
 // More pages than one save of the deepest tree can change is a damaged file.
 constexpr uint32_t kMaxImages = 1u << 20;
 
-uint64_t checksum(const uint8_t* p, size_t n) {
+uint64_t checksum_fnv(const uint8_t* p, size_t n) {
   uint64_t h = 0xcbf29ce484222325ull;
   for (size_t i = 0; i < n; ++i) {
     if (i == kOffChecksum) i += 8;
@@ -40,6 +46,20 @@ uint64_t checksum(const uint8_t* p, size_t n) {
     h = (h ^ p[i]) * 0x100000001b3ull;
   }
   return h;
+}
+
+uint64_t checksum(const uint8_t* p, size_t n) {
+  uLong c = crc32_z(0L, Z_NULL, 0);
+  c = crc32_z(c, p, std::min(n, kOffChecksum));
+  if (n > kHead) c = crc32_z(c, p + kHead, n - kHead);
+  return uint64_t(c);
+}
+
+// The images' own checksum, by the mark at their start (0: not images).
+uint64_t checksum_of(const uint8_t* p, size_t n) {
+  if (std::memcmp(p, kMagic, sizeof kMagic) == 0) return checksum(p, n);
+  if (std::memcmp(p, kMagicFnv, sizeof kMagicFnv) == 0) return checksum_fnv(p, n);
+  return 0;
 }
 
 void put64(uint8_t* p, uint64_t v) {
@@ -67,7 +87,9 @@ NtxStatus NtxFile::write_save_images(const std::vector<uint32_t>& dirty, uint16_
     if (off + uint64_t(kPageSize) <= old_size) offsets.push_back(off);
   const size_t n = offsets.size();
   std::vector<uint8_t>& b = images_;
-  b.assign(kHead + 4 * n + n * kPageSize, 0);
+  // Every byte is written below (the pages by their reads): no clearing.
+  b.resize(kHead + 4 * n + n * kPageSize);
+  std::memset(b.data(), 0, kHead);
   std::memcpy(b.data(), kMagic, sizeof kMagic);
   put32(b.data() + 8, uint32_t(old_size));
   put16(b.data() + 12, mark_version);
@@ -107,14 +129,16 @@ NtxStatus NtxFile::put_back_save(plat::File& f) {
   if (!plat::fs().open(images_path_, plat::OpenMode::kRead, &in) || !in->size(&bytes) || bytes < int64_t(kHead))
     return damage();
   uint8_t head[kHead];
-  if (!full_io::pread_all(*in, head, kHead, 0) || std::memcmp(head, kMagic, sizeof kMagic) != 0) return damage();
+  if (!full_io::pread_all(*in, head, kHead, 0) ||
+      (std::memcmp(head, kMagic, sizeof kMagic) != 0 && std::memcmp(head, kMagicFnv, sizeof kMagicFnv) != 0))
+    return damage();
   const uint64_t old_size = get32(head + 8);
   const uint32_t n = get32(head + 16);
   if (n == 0 || n > kMaxImages || get16(head + 12) != get16(hb.data() + kOffVersion) ||
       old_size % kPageSize != 0 || old_size < 2 * kPageSize || uint64_t(bytes) < kHead + uint64_t(n) * (4 + kPageSize))
     return damage();
   std::vector<uint8_t> b(kHead + size_t(n) * (4 + kPageSize));
-  if (!full_io::pread_all(*in, b.data(), b.size(), 0) || get64(b.data() + kOffChecksum) != checksum(b.data(), b.size()))
+  if (!full_io::pread_all(*in, b.data(), b.size(), 0) || get64(b.data() + kOffChecksum) != checksum_of(b.data(), b.size()))
     return damage();
   const uint8_t* pages = b.data() + kHead + 4 * size_t(n);
   for (uint32_t k = 0; k < n; ++k) {
