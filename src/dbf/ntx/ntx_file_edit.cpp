@@ -31,6 +31,19 @@ NtxStatus NtxFile::insert_entry(const uint8_t* key, uint32_t recno) {
   NTX_TRY(descend_pair(c, key, recno));
   generation_ = next_generation();
   size_t level = c.path.size() - 1;
+  {
+    // The usual insert: into a leaf with room, in place.
+    auto p = page(c.path[level].page);
+    if (!p) return p.status();
+    const NtxPage v = view(const_cast<uint8_t*>(*p));
+    const int at = c.path[level].index;
+    if (v.is_leaf() && v.count() < header_.max_items && at >= 0 && at <= v.count()) {
+      auto w = page_mut(c.path[level].page);
+      if (!w) return w.status();
+      view(*w).insert_leaf_item(at, recno, key);
+      return NtxStatus::ok();
+    }
+  }
   auto leaf = read_node(c.path[level].page);
   if (!leaf) return leaf.status();
   Node node = std::move(*leaf);
@@ -96,6 +109,19 @@ NtxStatus NtxFile::erase_at(NtxCursor& c) {
   std::vector<NtxCursor::Frame> path = c.path;
   uint32_t off = path.back().page;
   int i = path.back().index;
+  {
+    // The usual erase: from a leaf that keeps enough keys (or is the
+    // root), in place.
+    auto p = page(off);
+    if (!p) return p.status();
+    const NtxPage v = view(const_cast<uint8_t*>(*p));
+    if (v.is_leaf() && i >= 0 && i < v.count() && (path.size() == 1 || v.count() - 1 >= header_.half_items)) {
+      auto w = page_mut(off);
+      if (!w) return w.status();
+      view(*w).erase_leaf_item(i);
+      return NtxStatus::ok();
+    }
+  }
   auto nr = read_node(off);
   if (!nr) return nr.status();
   Node node = std::move(*nr);

@@ -154,6 +154,27 @@ void NtxPage::init_empty() {
   for (int i = 0; i <= max_items_; ++i) put16(b_ + 2 + 2 * i, uint16_t(first + i * item_size_));
 }
 
+void NtxPage::insert_leaf_item(int i, uint32_t recno, const uint8_t* key) {
+  const int n = count();
+  uint8_t* slots = b_ + 2;
+  const uint16_t free_slot = get16(slots + 2 * (n + 1));
+  std::memmove(slots + 2 * (i + 1), slots + 2 * i, size_t(2 * (n + 1 - i)));
+  put16(slots + 2 * i, free_slot);
+  std::memset(b_ + free_slot, 0, item_size_);
+  set_item(i, 0, recno, key);
+  set_count(uint16_t(n + 1));
+}
+
+void NtxPage::erase_leaf_item(int i) {
+  const int n = count();
+  uint8_t* slots = b_ + 2;
+  const uint16_t gone = get16(slots + 2 * i);
+  std::memmove(slots + 2 * i, slots + 2 * (i + 1), size_t(2 * (n - i)));
+  put16(slots + 2 * n, gone);
+  std::memset(b_ + gone, 0, item_size_);
+  set_count(uint16_t(n - 1));
+}
+
 void NtxPage::set_item(int i, uint32_t child, uint32_t recno, const uint8_t* key) {
   uint8_t* it = item(i);
   put32(it + kItemChild, child);

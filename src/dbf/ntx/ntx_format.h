@@ -134,6 +134,11 @@ class NtxPage {
   void set_count(uint16_t n) { put16(b_, n); }
   void set_child(int i, uint32_t c) { put32(item(i) + kItemChild, c); }
   void set_item(int i, uint32_t child, uint32_t recno, const uint8_t* key);
+  // A leaf's item put in at `i` (count below capacity) or taken out of it,
+  // in place: the slot table moves by one, the items stay where they are
+  // and the freed slot is the one after the last (as a rewrite would lay it).
+  void insert_leaf_item(int i, uint32_t recno, const uint8_t* key);
+  void erase_leaf_item(int i);
 
  private:
   uint8_t* b_;
