@@ -288,15 +288,17 @@ namespace ntx {
 namespace {
 
 // The writer of a save that is more than one write (a run of inserts in one
-// lock hold: splits all over the tree) is ended right after its k-th write,
-// for every k: the before-images, the mark, each run of pages, the header.
-// Returns whether it finished its save.
+// lock hold, all over the tree, and the erase of key 10, which keeps it from
+// being a save of in-place inserts alone) is ended right after its k-th
+// write, for every k: the before-images, the mark, each run of pages, the
+// header.  Returns whether it finished its save.
 bool save_ended_after_write(const std::string& path, const NtxOptions& opt, int k) {
   pid_t pid = fork();
   if (pid == 0) {
     auto g = NtxFile::open(path, opt);
     bool ok = g.is_ok() && (*g)->lock(true).is_ok();
     for (uint32_t r = 1; ok && r <= 150; ++r) ok = (*g)->insert(u8(key(r * 197 % 30000 + 1)), 3000 + r).is_ok();
+    ok = ok && (*g)->erase(u8(key(10)), 1).is_ok();
     crash_after_page_write_for_test(k);
     ok = ok && (*g)->unlock().is_ok();
     _exit(ok ? 0 : 1);
@@ -351,7 +353,7 @@ TEST(NtxShare, SaveOfAWriterDeadMidwayIsUndoneByTheNextStation) {
   // completes it.
   const size_t writes = seen.size() - 2;
   ASSERT_GE(writes, 5u);  // the images, the mark, two page runs at least, the header
-  for (size_t k = 1; k <= writes + 1; ++k) EXPECT_EQ(seen[k], k < writes ? 3000u : 3150u) << "write " << k;
+  for (size_t k = 1; k <= writes + 1; ++k) EXPECT_EQ(seen[k], k < writes ? 3000u : 3149u) << "write " << k;
 }
 
 // What the undo cannot mend is reported: a save whose before-images are
@@ -426,6 +428,70 @@ TEST(NtxShare, BeforeImagesOfAnEarlierBuildArePutBack) {
   ASSERT_TRUE((*fresh)->unlock().is_ok());
   EXPECT_TRUE(rep.is_ok()) << rep.status().description();
   EXPECT_FALSE(std::filesystem::exists(images));
+}
+
+// A save whose changes are only keys put into leaves with room, in place,
+// writes no before-images and no mark: ended after any of its writes, it
+// leaves a sound tree holding some of its keys or none of them, which the
+// station that had the index open, a fresh open and a read-only open read
+// without damage, and a later save by the survivor keeps sound.
+TEST(NtxShare, InPlaceInsertsEndedMidwayLeaveASoundTree) {
+  ntx_test::TempDir dir;
+  const std::string path = dir.file("H.NTX"), copy = dir.file("H.OLD");
+  NtxOptions opt{.shared = true, .key_type = KeyType::Char};
+  ASSERT_NO_FATAL_FAILURE(create_index(path, opt, 3000));  // leaves half full
+  std::filesystem::copy_file(path, copy);
+  const std::vector<uint32_t> spread = {100, 700, 1300, 1900, 2500};
+  for (int k = 1;; ++k) {
+    ASSERT_LT(k, 40);
+    std::filesystem::copy_file(copy, path, std::filesystem::copy_options::overwrite_existing);
+    auto survivor = NtxFile::open(path, opt);
+    ASSERT_TRUE(survivor.is_ok());
+    ASSERT_EQ(walk_locked(**survivor).size(), 3000u);
+    pid_t pid = fork();
+    if (pid == 0) {
+      auto g = NtxFile::open(path, opt);
+      bool ok = g.is_ok() && (*g)->lock(true).is_ok();
+      for (size_t i = 0; ok && i < spread.size(); ++i)
+        ok = (*g)->insert(u8(key(spread[i] * 10 - 5)), 5000 + uint32_t(i)).is_ok();
+      crash_after_page_write_for_test(k);
+      ok = ok && (*g)->unlock().is_ok();
+      _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 86)) << status;
+    const bool finished = WEXITSTATUS(status) == 0;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("H.$$B"))) << "write " << k;
+    NtxOptions ro = opt;
+    ro.read_only = true;
+    for (const NtxOptions& o : {opt, ro}) {
+      auto f = NtxFile::open(path, o);
+      ASSERT_TRUE(f.is_ok()) << "write " << k << ": " << f.status().description();
+      const size_t n = walk_locked(**f).size();
+      EXPECT_GE(n, 3000u) << "write " << k;
+      EXPECT_LE(n, 3005u) << "write " << k;
+      if (finished) {
+        EXPECT_EQ(n, 3005u);
+      }
+      ASSERT_TRUE((*f)->lock(false).is_ok());
+      auto rep = verify_ntx(**f, {.strict = true});
+      ASSERT_TRUE((*f)->unlock().is_ok());
+      EXPECT_TRUE(rep.is_ok()) << "write " << k << ": " << rep.status().description();
+    }
+    // The survivor goes on writing: its tree stays sound.
+    ASSERT_TRUE((*survivor)->lock(true).is_ok());
+    ASSERT_TRUE((*survivor)->insert(u8(key(15)), 6000).is_ok());
+    ASSERT_TRUE((*survivor)->unlock().is_ok());
+    ASSERT_TRUE((*survivor)->lock(false).is_ok());
+    auto rep = verify_ntx(**survivor, {.strict = true});
+    ASSERT_TRUE((*survivor)->unlock().is_ok());
+    EXPECT_TRUE(rep.is_ok()) << "write " << k << ": " << rep.status().description();
+    if (finished) {
+      EXPECT_GE(k, 3);  // pages in more than one write, the header last
+      break;
+    }
+  }
 }
 
 }  // namespace

@@ -222,10 +222,16 @@ NtxStatus NtxFile::write_changes(const std::vector<uint32_t>& dirty) {
     one_write = true;
     for (size_t k = 1; k < dirty.size() && one_write; ++k) one_write = dirty[k - 1] + kPageSize == dirty[k];
   }
-  if (opt_.shared && !one_write) {
+  // Keys put into leaves in place and nothing else need neither: each
+  // page is whole or not there, and a writer ended before its header leaves
+  // a sound tree with some of its keys in it (the other stations, whose
+  // pages are of the same update counter, read the ones they lack as they
+  // were), as a writer ended before its save leaves one without them.
+  if (opt_.shared && !one_write && !inserts_only_) {
     NTX_TRY(write_save_images(dirty, uint16_t(header_.version + 1)));
     NTX_TRY(write_save_mark());
   }
+  inserts_only_ = false;
   std::vector<uint8_t>& run = whole_;
   for (size_t j = dirty.size(); j > 0;) {
     size_t i = j - 1;
@@ -439,6 +445,7 @@ NtxResult<uint8_t*> NtxFile::page_mut(uint32_t offset) {
   auto& c = it->second;
   c.dirty = true;
   any_dirty_ = true;
+  inserts_only_ = false;  // the in-place insert puts it back
   return c.bytes.data();
 }
 
@@ -475,6 +482,7 @@ NtxResult<uint32_t> NtxFile::alloc_page() {
   view(c.bytes.data()).init_empty();
   c.dirty = true;
   any_dirty_ = true;
+  inserts_only_ = false;
   return off;
 }
 

@@ -241,6 +241,9 @@ class NtxFile {
   bool header_dirty_ = false;
   bool unsynced_ = false;  // written since the last sync
   bool any_dirty_ = false;  // a cached page may be dirty (flush looks only then)
+  // Every change held is a key put into a leaf in place (no other page, no
+  // header field changed): a save of them needs no before-images (ntx_file.cpp).
+  bool inserts_only_ = false;
   int lock_depth_ = 0;
   bool lock_write_ = false;
   NtxStatus broken_;

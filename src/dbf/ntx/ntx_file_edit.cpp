@@ -38,9 +38,11 @@ NtxStatus NtxFile::insert_entry(const uint8_t* key, uint32_t recno) {
     const NtxPage v = view(const_cast<uint8_t*>(*p));
     const int at = c.path[level].index;
     if (v.is_leaf() && v.count() < header_.max_items && at >= 0 && at <= v.count()) {
+      const bool only = (inserts_only_ || !any_dirty_) && !header_dirty_;
       auto w = page_mut(c.path[level].page);
       if (!w) return w.status();
       view(*w).insert_leaf_item(at, recno, key);
+      inserts_only_ = only;
       return NtxStatus::ok();
     }
   }
@@ -258,6 +260,7 @@ NtxStatus NtxFile::clear() {
   view(c.bytes.data()).init_empty();
   c.dirty = true;
   any_dirty_ = true;
+  inserts_only_ = false;
   return NtxStatus::ok();
 }
 
