@@ -199,5 +199,40 @@ TEST(NtxBuildFile, AnIndependentReaderFindsEveryRecordInOrder) {
   EXPECT_EQ(got, want);
 }
 
+// A built index leaves its leaves a few free slots: a blank key put first
+// and taken out again (a record appended and given its key at the unlock),
+// and a key put into the middle, change their leaf in place, with no page
+// split off and merged back each time.
+TEST(NtxBuildFile, LeavesKeepRoomForKeysPutInLater) {
+  ntx_test::TempDir dir;
+  const uint16_t ks = 10;
+  NtxHeader h = NtxHeader::make(ks, 0, "KONTO", "", false, false);
+  NtxBuilder b(h, KeyCompare(ks, nullptr, false), dir.path());
+  for (uint32_t r = 1; r <= 5000; ++r) ASSERT_TRUE(b.add(u8(encode_char_key(std::to_string(100000 + r), ks)), r).is_ok());
+  ASSERT_TRUE(b.finish(dir.file("B.NTX")).is_ok());
+  auto f = NtxFile::open(dir.file("B.NTX"), NtxOptions{.shared = true, .key_type = KeyType::Char});
+  ASSERT_TRUE(f.is_ok()) << f.status().description();
+  auto pages = [&] {
+    EXPECT_TRUE((*f)->lock(false).is_ok());
+    auto rep = verify_ntx(**f, {.strict = true});
+    EXPECT_TRUE((*f)->unlock().is_ok());
+    EXPECT_TRUE(rep.is_ok()) << rep.status().description();
+    return rep.is_ok() ? rep->pages : 0u;
+  };
+  const uint32_t built = pages();
+  const std::string blank(ks, ' ');
+  for (uint32_t r = 5001; r <= 5020; ++r) {
+    ASSERT_TRUE((*f)->lock(true).is_ok());
+    ASSERT_TRUE((*f)->insert(u8(blank), r).is_ok());
+    ASSERT_TRUE((*f)->unlock().is_ok());
+    EXPECT_EQ(pages(), built) << r;
+    ASSERT_TRUE((*f)->lock(true).is_ok());
+    ASSERT_TRUE(*(*f)->erase(u8(blank), r));
+    ASSERT_TRUE((*f)->insert(u8(encode_char_key(std::to_string(100000 + r * 97 % 5000) + "5", ks)), r).is_ok());
+    ASSERT_TRUE((*f)->unlock().is_ok());
+    EXPECT_EQ(pages(), built) << r;
+  }
+}
+
 }  // namespace
 }  // namespace ntx

@@ -29,8 +29,14 @@ class TreeWriter {
       : out_file_(out), h_(h), file_(std::move(file)) {
     uint64_t n = total;
     const uint64_t max = h.max_items;
-    while (n > max) {
-      uint64_t pages = (n + 1 + max) / (max + 1);
+    // Leaves keep a few slots free: a key put in later goes into its leaf in
+    // place, and the blank key of a record being appended and taken out
+    // again at its unlock does not split the first leaf and merge it back
+    // each time (a full leaf split in two halves falls under half at the
+    // next erase).  Inner pages are filled.
+    const uint64_t leaf_fill = std::max<uint64_t>(max - max / 16, h.half_items + 1u);
+    for (uint64_t fill = std::min(leaf_fill, max); n > max; fill = max) {
+      uint64_t pages = (n + 1 + fill) / (fill + 1);
       levels_.push_back(Level{pages, n - (pages - 1)});
       n = pages - 1;
     }
