@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -291,14 +292,20 @@ namespace {
 // lock hold, all over the tree, and the erase of key 10, which keeps it from
 // being a save of in-place inserts alone) is ended right after its k-th
 // write, for every k: the before-images, the mark, each run of pages, the
-// header.  Returns whether it finished its save.
-bool save_ended_after_write(const std::string& path, const NtxOptions& opt, int k) {
+// header.  `changes` (when given) makes other changes instead.  Returns
+// whether it finished its save.
+bool save_ended_after_write(const std::string& path, const NtxOptions& opt, int k,
+                            const std::function<bool(NtxFile&)>& changes = nullptr) {
   pid_t pid = fork();
   if (pid == 0) {
     auto g = NtxFile::open(path, opt);
     bool ok = g.is_ok() && (*g)->lock(true).is_ok();
-    for (uint32_t r = 1; ok && r <= 150; ++r) ok = (*g)->insert(u8(key(r * 197 % 30000 + 1)), 3000 + r).is_ok();
-    ok = ok && (*g)->erase(u8(key(10)), 1).is_ok();
+    if (ok && changes) {
+      ok = changes(**g);
+    } else {
+      for (uint32_t r = 1; ok && r <= 150; ++r) ok = (*g)->insert(u8(key(r * 197 % 30000 + 1)), 3000 + r).is_ok();
+      ok = ok && (*g)->erase(u8(key(10)), 1).is_ok();
+    }
     crash_after_page_write_for_test(k);
     ok = ok && (*g)->unlock().is_ok();
     _exit(ok ? 0 : 1);
@@ -448,20 +455,11 @@ TEST(NtxShare, InPlaceInsertsEndedMidwayLeaveASoundTree) {
     auto survivor = NtxFile::open(path, opt);
     ASSERT_TRUE(survivor.is_ok());
     ASSERT_EQ(walk_locked(**survivor).size(), 3000u);
-    pid_t pid = fork();
-    if (pid == 0) {
-      auto g = NtxFile::open(path, opt);
-      bool ok = g.is_ok() && (*g)->lock(true).is_ok();
-      for (size_t i = 0; ok && i < spread.size(); ++i)
-        ok = (*g)->insert(u8(key(spread[i] * 10 - 5)), 5000 + uint32_t(i)).is_ok();
-      crash_after_page_write_for_test(k);
-      ok = ok && (*g)->unlock().is_ok();
-      _exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 86)) << status;
-    const bool finished = WEXITSTATUS(status) == 0;
+    const bool finished = save_ended_after_write(path, opt, k, [&](NtxFile& g) {
+      bool ok = true;
+      for (size_t i = 0; ok && i < spread.size(); ++i) ok = g.insert(u8(key(spread[i] * 10 - 5)), 5000 + uint32_t(i)).is_ok();
+      return ok;
+    });
     EXPECT_FALSE(std::filesystem::exists(dir.file("H.$$B"))) << "write " << k;
     NtxOptions ro = opt;
     ro.read_only = true;
