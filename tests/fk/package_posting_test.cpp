@@ -599,9 +599,26 @@ TEST_F(PackagePosting, BooksWithoutTheRegisterOfNewAccountsTakeAPackage) {
   EXPECT_EQ(field_of("KSO.DBF", "KONTO", "300", "MA03"), "7.00");
 }
 
+// A routine a test replaces with a double holding its locals goes back to
+// what it was when the test ends, for the tests after it in the process.
+class RoutinePutBack {
+ public:
+  RoutinePutBack(std::string name, const xb::Routine* before)
+      : name_(std::move(name)), fn_(before != nullptr ? before->fn : xb::RoutineFn(xb::routines::no_answer)) {}
+  ~RoutinePutBack() { xb::routines::define(name_, fn_); }
+  RoutinePutBack(const RoutinePutBack&) = delete;
+  RoutinePutBack& operator=(const RoutinePutBack&) = delete;
+
+ private:
+  std::string name_;
+  xb::RoutineFn fn_;
+};
+
 TEST_F(PackagePosting, WhatTheUserReadsWhilePosting) {
   // The frame titles of both steps, the box of a package without a period
   // and the comment line, all in the screen's code page.
+  const RoutinePutBack ramka("RAMKA", xb::routines::find("RAMKA"));
+  const RoutinePutBack period("OTWRZ_ZB", xb::routines::find("OTWRZ_ZB"));
   std::vector<std::string> titles;
   xb::routines::define("RAMKA", [&titles](xb::Args a) {
     titles.push_back(xb::cp852_to_utf8(xb::arg(a, 0).str_or()));
