@@ -3,7 +3,8 @@
 //
 // Each rule is a block without arguments, evaluated with the rebuilt table
 // selected and positioned on the new record (its other fields already copied
-// from the old record), so a rule may read the record's own fields.
+// from the old record), so a rule may read the record's own fields, by
+// FIELD-> or by the table's own alias, with the values their own rules give.
 #pragma once
 
 #include <string>

@@ -2,9 +2,11 @@
 
 #include "xbase/routines.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "dbf/driver.h"
 #include "dbf/field_codec.h"
@@ -17,6 +19,7 @@
 #include "tables/ui_bridge.h"
 #include "xbase/cp852.h"
 #include "xbase/error.h"
+#include "xbase/eval/context.h"
 #include "xbase/routine_names.h"
 
 namespace tables {
@@ -80,6 +83,94 @@ bool same_field(const dbf::Field& a, const dbf::Field& b) {
   return a.type() == b.type() && a.type() != dbf::FieldType::kMemo && a.len() == b.len() && a.dec() == b.dec();
 }
 
+// The fill rules of the records of a rebuild, and the work areas as they
+// see them.  The table's own alias (the one the old file is open under)
+// names the new record, so a rule written as "DZAP->KURSOD" reads the new
+// structure, never the old file, which may lack the field.  Rules run in
+// the order given, each once per record; a rule that reads a field whose
+// own rule has not run yet runs that one first, so every rule sees the
+// values the fields get ("WARTOSCDO {KURS_KURS(DZAP->WARTOSC, DZAP->KURSOD,
+// DZAP->KURSDO)}" listed before "KURSOD {0.0001}" reads 0.0001, not an
+// empty rate).  A rule reached again while it runs reads the field as it
+// stands.  Every other alias and number reaches the work areas as usual.
+class FillRun final : public xb::eval::EvalContext, public xb::eval::FieldSource {
+ public:
+  FillRun(dbf::WorkAreas& areas, int old_area, dbf::WorkArea& to,
+          const std::vector<std::pair<int, xb::BlockPtr>>& fills)
+      : areas_(areas), old_(old_area), to_(to), fills_(fills), state_(fills.size()),
+        rule_of_(size_t(std::max(to.fcount(), 0)), -1) {
+    for (size_t i = 0; i < fills.size(); ++i)
+      if (fills[i].first >= 0 && fills[i].first < to.fcount()) rule_of_[size_t(fills[i].first)] = int(i);
+  }
+  FillRun(const FillRun&) = delete;
+  FillRun& operator=(const FillRun&) = delete;
+
+  // Fills the current record of the new table (selected by the caller).
+  dbf::Status run() {
+    const Installed in_force(this);
+    std::fill(state_.begin(), state_.end(), State::kPending);
+    failed_ = dbf::Status::ok();
+    for (size_t i = 0; i < fills_.size() && failed_; ++i) apply(i);
+    return failed_;
+  }
+
+  // ---- EvalContext ----
+  xb::eval::FieldSource* current() override { return areas_.selected() == to_.number() ? this : areas_.current(); }
+  xb::eval::FieldSource* by_alias(std::string_view alias) override { return by_number(area_of(alias)); }
+  xb::eval::FieldSource* by_number(int number) override {
+    return number == to_.number() ? this : areas_.by_number(number);
+  }
+  int selected() const override { return areas_.selected(); }
+  int select(int number) override { return areas_.select(number); }
+  int area_of(std::string_view alias) override {
+    int n = areas_.area_of(alias);
+    return n == old_ ? to_.number() : n;
+  }
+
+  // ---- FieldSource: the new record ----
+  int field_pos(std::string_view name) const override { return to_.field_pos(name); }
+  void get_field(int pos, xb::Value& out) override {
+    if (pos >= 0 && size_t(pos) < rule_of_.size() && rule_of_[size_t(pos)] >= 0) apply(size_t(rule_of_[size_t(pos)]));
+    to_.get_field(pos, out);
+  }
+  void put_field(int pos, const xb::Value& v) override { to_.put_field(pos, v); }
+  uint64_t generation() const override { return to_.generation(); }
+  std::string_view alias() const override { return to_.alias(); }
+
+ private:
+  enum class State { kPending, kRunning, kDone };
+
+  // This view is the evaluator's context while the rules of a record run,
+  // even when one of them raises an error.
+  class Installed {
+   public:
+    explicit Installed(xb::eval::EvalContext* ctx) : previous_(xb::eval::set_eval_context(ctx)) {}
+    ~Installed() { xb::eval::set_eval_context(previous_); }
+    Installed(const Installed&) = delete;
+    Installed& operator=(const Installed&) = delete;
+
+   private:
+    xb::eval::EvalContext* previous_;
+  };
+
+  void apply(size_t i) {
+    if (state_[i] != State::kPending) return;
+    state_[i] = State::kRunning;
+    xb::Value v = fills_[i].second->call({});
+    state_[i] = State::kDone;
+    if (v.is_nil() || !failed_) return;
+    failed_ = to_.put(fills_[i].first, v);
+  }
+
+  dbf::WorkAreas& areas_;
+  int old_;
+  dbf::WorkArea& to_;
+  const std::vector<std::pair<int, xb::BlockPtr>>& fills_;
+  std::vector<State> state_;
+  std::vector<int> rule_of_;  // field position -> its rule, -1 for none
+  dbf::Status failed_ = dbf::Status::ok();
+};
+
 // Copies the live records of `from` into `to` and applies the fill rules.
 // The progress box goes with the copy: what was under it comes back.
 dbf::Status copy_records(dbf::WorkAreas& areas, dbf::WorkArea& from, dbf::WorkArea& to, const Regeneration& r) {
@@ -88,6 +179,8 @@ dbf::Status copy_records(dbf::WorkAreas& areas, dbf::WorkArea& from, dbf::WorkAr
   const uint32_t step = std::max<uint32_t>(1, count / 40);
   std::vector<int> target(size_t(from.fcount()), -1);  // positions are 0-based
   for (int i = 0; i < from.fcount(); ++i) target[size_t(i)] = to.field_pos(from.field_name(i));
+  std::unique_ptr<FillRun> fills;
+  if (!r.fills.empty()) fills = std::make_unique<FillRun>(areas, from.number(), to, r.fills);
   for (uint32_t rec = 1; rec <= count; ++rec) {
     DBF_TRY(from.go_to(rec));
     if (rec % step == 0 || rec == count)
@@ -109,18 +202,11 @@ dbf::Status copy_records(dbf::WorkAreas& areas, dbf::WorkArea& from, dbf::WorkAr
       DBF_TRY(from.get(i, v));
       DBF_TRY(to.put(target[size_t(i)], v));
     }
-    if (!r.fills.empty()) {
-      int prev = areas.select(to.number());
-      for (const auto& [pos, fill] : r.fills) {
-        xb::Value v = fill->call({});
-        if (v.is_nil()) continue;
-        dbf::Status s = to.put(pos, v);
-        if (!s) {
-          areas.select(prev);
-          return s;
-        }
-      }
+    if (fills) {
+      const int prev = areas.select(to.number());
+      const dbf::Status s = fills->run();
       areas.select(prev);
+      DBF_TRY(s);
     }
   }
   return to.commit();

@@ -3,7 +3,11 @@
 // The live records of the table open (exclusively) in `area` are copied in
 // natural order into a new file of the new structure, field by field by
 // name; then each fill rule is evaluated with the new table selected and
-// its result stored.  Deleted records are not copied.  Only after the copy
+// its result stored, in the order given; a rule that reads a field whose
+// rule has not run yet runs that one first.  While the rules run the
+// table's own alias names the new record (a rule reading "ALIAS->FIELD"
+// sees the copied value or the field's filled one, never the old file,
+// which may lack the field).  Deleted records are not copied.  Only after the copy
 // is complete and flushed does the new file take the old one's name:
 //   old table -> backup ($n.$$F), old memo -> backup ($n.$$T),
 //   new table and memo -> the old names, then the backups are deleted.
