@@ -12,7 +12,7 @@ class CashTables : public SettlementTest {};
 using V = xb::Value;
 
 TEST_F(CashTables, WalkedOnFixtures) {
-  for (const tables_test::WalkCase& c : std::vector<tables_test::WalkCase>{{58, {}}, {67, {}}, {69, {}}}) walk(c);
+  for (const tables_test::WalkCase& c : std::vector<tables_test::WalkCase>{{58, {}}, {66, {}}, {67, {}}, {69, {}}}) walk(c);
 }
 
 TEST_F(CashTables, CreatedFromTheDescriptorAlone) {
