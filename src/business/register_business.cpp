@@ -8,6 +8,7 @@
 #include "business/json/json.h"
 #include "business/mail/register_mail.h"
 #include "business/settlement/settlement.h"
+#include "business/transfer_editor/register_transfer_editor.h"
 #include "business/web/register_web.h"
 #include "business/web/register_web_b.h"
 #include "business/words/amount_words.h"
@@ -72,6 +73,7 @@ void register_business() {
     web::register_web_b();
     bank::forms::register_forms_export();
     bank::register_formats_part2();
+    transfer::register_transfer_editor();
   });
 }
 
