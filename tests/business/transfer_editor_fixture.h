@@ -5,6 +5,7 @@
 // and a key that captures the screen while a dialog waits for keys.
 #pragma once
 
+#include <iostream>
 #include <map>
 #include <string>
 #include <vector>
@@ -45,6 +46,9 @@ class EditorTest : public settlement_test::SettlementTest {
     }));
   }
   void TearDown() override {
+    // A failed test shows what the user saw.
+    if (HasFailure())
+      for (const std::string& s : screens_) std::cout << s << "-----\n";
     session::H_SETGET(session::initial_user_record());
     SettlementTest::TearDown();
   }
@@ -112,7 +116,7 @@ class EditorTest : public settlement_test::SettlementTest {
   }
 
   void customer(const char* symbol, const char* n1, const char* n2, const char* n3, const char* konto) {
-    table(33, "KLIENCI.DBF", {},
+    table(33, "KLIENCI.DBF", {{"KLIENT", 'C', 15}},
           {{{"KLIENT", Value(symbol)},
             {"NAZWA1", Value(xb::pl(n1))},
             {"NAZWA2", Value(xb::pl(n2))},

@@ -14,6 +14,7 @@
 #include "tables/areas.h"
 #include "ui/alert.h"
 #include "ui/dialog_controls.h"
+#include "ui/dropdown.h"
 #include "ui/get_ext.h"
 #include "ui/read_modal.h"
 #include "xbase/cp852.h"
@@ -110,7 +111,7 @@ class Dialog {
   void split_fields(std::vector<BGetPtr>& f, int row);
   // The first rule the fields break ("" when none).
   std::string broken_rule() const;
-  xb::BlockPtr not_empty(const Value& v) const;
+  xb::BlockPtr not_empty() const;
 
   EditorCall& call_;
   Start& st_;
@@ -140,14 +141,14 @@ BGetPtr Dialog::entry(Value& place, int row, int col, const std::string& prompt,
   return ui::ALERTGET(s);
 }
 
-xb::BlockPtr Dialog::not_empty(const Value& v) const {
+xb::BlockPtr Dialog::not_empty() const {
   const ui::DialogState box = box_;
   const Kind kind = kind_;
-  return block([&v, box, kind] {
-    if (kind != kTaxTransfer && !box->bool_or(false)) return true;
-    if (!is_blank(v) && !(v.is_num() && v.num() == 0)) return true;
-    ui::alert(xb::pl("Pole musi być wypełnione!"));
-    return false;
+  // The field's own value, as typed: its variable is assigned after the check.
+  return xb::make_block([box, kind](xb::Args a) {
+    auto g = a.empty() || !a[0].is_object() ? nullptr : std::dynamic_pointer_cast<con::GetField>(a[0].object());
+    if (!g || (kind != kTaxTransfer && !box->bool_or(false))) return Value(true);
+    return Value(ui::NKONTRW(*g));
   });
 }
 
@@ -216,18 +217,18 @@ void Dialog::split_fields(std::vector<BGetPtr>& f, int row) {
   if (kind_ == kForDocument) {
     f.push_back(ui::check_box(row, 0, "PPMODIFY", xb::pl("Podzielona płatność: "), box_));
     const bool given = invoice_given_;
-    f.push_back(entry(invoice_, row, 38, "Nr faktury:", "@S28", "PPMODIFY", not_empty(invoice_),
+    f.push_back(entry(invoice_, row, 38, "Nr faktury:", "@S28", "PPMODIFY", not_empty(),
                       block([given] { return !given; })));
-    f.push_back(entry(vat_, row + 1, 11, "Kwota VAT: ", "9999999999.99", "PPMODIFY", not_empty(vat_), on));
-    f.push_back(entry(nip_, row + 1, 43, "NIP: ", "", "PPMODIFY", not_empty(nip_), on));
+    f.push_back(entry(vat_, row + 1, 11, "Kwota VAT: ", "9999999999.99", "PPMODIFY", not_empty(), on));
+    f.push_back(entry(nip_, row + 1, 43, "NIP: ", "", "PPMODIFY", not_empty(), on));
   } else if (kind_ == kTaxTransfer) {
-    f.push_back(entry(tax_id_, row, 14, "Identyfikator:", "", "PPMODIFY", not_empty(tax_id_)));
-    f.push_back(entry(period_, row, 39, "Okres: ", "", "PPMODIFY", not_empty(period_)));
-    f.push_back(entry(form_, row + 1, 17, xb::pl("Symbol płatności:"), "", "PPMODIFY", not_empty(form_)));
+    f.push_back(entry(tax_id_, row, 14, "Identyfikator:", "", "PPMODIFY", not_empty()));
+    f.push_back(entry(period_, row, 39, "Okres: ", "", "PPMODIFY", not_empty()));
+    f.push_back(entry(form_, row + 1, 17, xb::pl("Symbol płatności:"), "", "PPMODIFY", not_empty()));
   } else if (kind_ == kAnyTransfer) {
     f.push_back(ui::check_box(row, 0, "PPMODIFY", xb::pl("Podzielona płatność: "), box_));
     f.push_back(entry(message_, row + 1, 28, xb::pl("Treść komunikatu bankowego: "), "@S40", "PPMODIFY",
-                      not_empty(message_), on));
+                      not_empty(), on));
   }
 }
 
@@ -253,10 +254,15 @@ bool Dialog::run() {
     int row = 1 + (call_.six ? 6 : 4) + 4 + 1;
     f.push_back(entry(date_, row, 6, "Data: ", "", "PPMODIFY"));
     const bool choose = call_.choose;
-    f.push_back(entry(amount_, row, 53, xb::pl("Kwota złotych: "), call_.picture, "PPMODIFY", block([this, choose] {
-                        if (!choose || !con::has_active_console()) return true;
+    f.push_back(entry(amount_, row, 53, xb::pl("Kwota złotych: "), call_.picture, "PPMODIFY",
+                      xb::make_block([this, choose](xb::Args a) {
+                        auto g = a.empty() || !a[0].is_object()
+                                     ? nullptr
+                                     : std::dynamic_pointer_cast<con::GetField>(a[0].object());
+                        if (!choose || !g || !con::has_active_console()) return Value(true);
+                        amount_ = g->value();
                         for (const BGetPtr& w : words_) w->display(con::active_console());
-                        return true;
+                        return Value(true);
                       })));
     ++row;
     if (call_.words) {
@@ -343,12 +349,13 @@ bool edit_title(std::vector<std::string>& title) {
     ui::AlertGetSpec s;
     s.binding = con::ref_binding(lines[i]);
     s.name = "PPTRESC";
+    s.picture = "@S54";  // 62 characters, 54 shown beside the stamp box
     s.row = int(i);
     s.col = 0;
     f.push_back(ui::ALERTGET(s));
   }
   const char* stamp[] = {"┌────────────┐", "│ miejsce na │", "│ stempel    │", "└────────────┘"};
-  for (int i = 0; i < 4; ++i) f.push_back(ui::static_text(3 + i, 62, "   " + xb::pl(stamp[i])));
+  for (int i = 0; i < 4; ++i) f.push_back(ui::static_text(3 + i, 54, "   " + xb::pl(stamp[i])));
   if (!ui::run_ok_cancel_dialog(xb::pl("Treść przelewu"), std::move(f), 7, 30)) return false;
   title.clear();
   for (const Value& v : lines) title.push_back(v.str_or());
