@@ -4,10 +4,12 @@
 // golden file of their elements.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "business/bank/transfer.h"
+#include "tables/table_open.h"
 #include "transfer_editor_fixture.h"
 #include "xbase/numfmt.h"
 #include "xbase/strfun.h"
@@ -77,20 +79,37 @@ class EditorDialog : public EditorTest {
   }
   // Moves from the first field to the first one after the amount.
   void past_amount() { repeat(K_ENTER, kToDate + 2); }
+  // Answers the kind question and fills the kind's fields: the split
+  // payment of an invoice, the tax data, the typed bank message; the
+  // screen is captured before OK.
+  void fill_kind(int kind) {
+    kind_and_yes(kind);
+    past_amount();
+    if (kind == 1) {
+      keys({' ', K_ENTER});  // Podzielona płatność
+      text("FV/7/2026");
+      keys({K_ENTER});
+      text("23");
+      keys({K_ENTER});
+      text("5260250274");
+    } else if (kind == 3) {
+      text("N5260250274");
+      keys({K_ENTER});
+      text("26M12");
+      keys({K_ENTER});
+      text("PIT4R");
+    } else {
+      keys({' ', K_ENTER});
+      text("Zwrot kaucji za paletę");
+    }
+    keys({kCapture, K_PGDN});
+  }
   static std::string golden_path() { return std::string(EDITOR_GOLDEN_DIR) + "/records.txt"; }
 };
 
 TEST_F(EditorDialog, SplitPaymentOfADocument) {
   EditorCall c = call_of(true, true);
-  kind_and_yes(1);
-  past_amount();
-  keys({' ', K_ENTER});  // Podzielona płatność
-  text("FV/7/2026");
-  keys({K_ENTER});
-  text("23");
-  keys({K_ENTER});
-  text("5260250274");
-  keys({kCapture, K_PGDN});
+  fill_kind(1);
   EXPECT_TRUE(biz::transfer::PPMODIFY(c));
   ASSERT_EQ(screens_.size(), 3u);
   EXPECT_TRUE(shows("Wybierz typ przelewu:", 0));
@@ -107,16 +126,9 @@ TEST_F(EditorDialog, SplitPaymentOfADocument) {
   EXPECT_EQ(backend_->pending(), 0u);
 }
 
-TEST_F(EditorDialog, TaxTransferSkipsNothingAndIsKind71) {
+TEST_F(EditorDialog, TaxTransferIsKind71) {
   EditorCall c = call_of(true, true);
-  kind_and_yes(3);
-  past_amount();
-  text("N5260250274");
-  keys({K_ENTER});
-  text("26M12");
-  keys({K_ENTER});
-  text("PIT4R");
-  keys({kCapture, K_PGDN});
+  fill_kind(3);
   EXPECT_TRUE(biz::transfer::PPMODIFY(c));
   EXPECT_TRUE(shows("Identyfikator:N5260250274", 2));
   EXPECT_TRUE(shows("Symbol płatności:PIT4R", 2));
@@ -129,11 +141,7 @@ TEST_F(EditorDialog, TaxTransferSkipsNothingAndIsKind71) {
 
 TEST_F(EditorDialog, TypedBankMessage) {
   EditorCall c = call_of(true, true);
-  kind_and_yes(2);
-  past_amount();
-  keys({' ', K_ENTER});
-  text("Zwrot kaucji za paletę");
-  keys({kCapture, K_PGDN});
+  fill_kind(2);
   EXPECT_TRUE(biz::transfer::PPMODIFY(c));
   EXPECT_TRUE(shows("Treść komunikatu bankowego: Zwrot kaucji za paletę", 2));
   const Value& r = c.record;
@@ -147,26 +155,7 @@ TEST_F(EditorDialog, RecordsMatchTheGoldenFile) {
   std::string all;
   for (int kind : {1, 3, 2}) {
     EditorCall c = call_of(true, true);
-    kind_and_yes(kind);
-    past_amount();
-    if (kind == 1) {
-      keys({' ', K_ENTER});
-      text("FV/7/2026");
-      keys({K_ENTER});
-      text("23");
-      keys({K_ENTER});
-      text("5260250274");
-    } else if (kind == 3) {
-      text("N5260250274");
-      keys({K_ENTER});
-      text("26M12");
-      keys({K_ENTER});
-      text("PIT4R");
-    } else {
-      keys({' ', K_ENTER});
-      text("Zwrot kaucji za paletę");
-    }
-    keys({K_PGDN});
+    fill_kind(kind);
     EXPECT_TRUE(biz::transfer::PPMODIFY(c)) << kind;
     all += "kind " + std::to_string(kind) + "\n" + dump(c.record);
   }
@@ -302,7 +291,8 @@ TEST_F(EditorDialog, NotAskedOrAnsweredNoOnlyRebuilds) {
 }
 
 TEST_F(EditorDialog, CustomerFillsTheAccountLinesAndTheBankLines) {
-  customer("DOST1", "Dostawca", "Materiałów", "Budowlanych SA", "PKO BP SA O/Warszawa 12 1020 1026 0000 1234 5678 9012");
+  customer("DOST1", "Dostawca", "Materiałów", "Budowlanych SA",
+           "PKO BP SA O/Warszawa 12 1020 1026 0000 1234 5678 9012");
   EditorCall c = call_of(true, false);
   keys({K_ENTER});
   repeat(K_ENTER, 10);  // the recipient's first name line
@@ -312,7 +302,8 @@ TEST_F(EditorDialog, CustomerFillsTheAccountLinesAndTheBankLines) {
   EXPECT_TRUE(shows("Wykaz kontrahentów", 0));
   EXPECT_TRUE(shows("Symbol", 0));
   EXPECT_TRUE(shows("DOST1", 0));
-  EXPECT_EQ(xb::cp852_to_utf8(c.lines.recipient_name[0]), xb::cp852_to_utf8(xb::padr(xb::pl("Dostawca Materiałów"), 30)));
+  EXPECT_EQ(xb::cp852_to_utf8(c.lines.recipient_name[0]),
+            xb::cp852_to_utf8(xb::padr(xb::pl("Dostawca Materiałów"), 30)));
   EXPECT_EQ(c.lines.recipient_name[1], xb::padr("Budowlanych SA", 30));
   const std::vector<std::string> bank = c.lines.recipient_bank;
   EXPECT_EQ(bank[0], xb::padr("PKO BP SA O/Warszawa", 30));
@@ -337,7 +328,8 @@ TEST_F(EditorDialog, OwnAccountChosenForTheCompanysBankLines) {
   EXPECT_TRUE(shows("Nr rachunku bankowego", 0));
   EXPECT_TRUE(shows("Bank Pierwszy Spółdzielczy", 0));
   EXPECT_FALSE(shows("Bank Drugi", 0));  // not the user's
-  EXPECT_EQ(xb::cp852_to_utf8(c.lines.payer_bank[0]), xb::cp852_to_utf8(xb::padr(xb::pl("Bank Pierwszy Spółdzielczy"), 30)));
+  EXPECT_EQ(xb::cp852_to_utf8(c.lines.payer_bank[0]),
+            xb::cp852_to_utf8(xb::padr(xb::pl("Bank Pierwszy Spółdzielczy"), 30)));
   EXPECT_EQ(c.lines.payer_bank[2], xb::padr("11 1140 2004 0000 3002 0135", 30));
   EXPECT_EQ(c.lines.payer_bank[3], xb::padr("5387", 30));
 }
@@ -361,6 +353,41 @@ TEST_F(EditorDialog, TitleDialogKeepsOrGivesBackTheLines) {
   EXPECT_TRUE(shows("Treść przelewu", 0));
   EXPECT_EQ(xb::cp852_to_utf8(c.lines.title[1]), xb::cp852_to_utf8(xb::padr(xb::pl("za grudzień"), 62)));
   EXPECT_EQ(xb::cp852_to_utf8(bk::text_element(c.record, bk::kTitle)), "Faktura FV/7/2026 za grudzień       ");
+  EXPECT_EQ(backend_->pending(), 0u);
+}
+
+}  // namespace
+}  // namespace editor_test
+
+namespace editor_test {
+namespace {
+
+TEST_F(EditorDialog, CounterpartyAccountsOfTheChosenCustomer) {
+  customer("DOST1", "Dostawca", "", "", "Bank Dostawcy 22 1020 1026 0000 1234 5678 9012");
+  std::filesystem::create_directories(root_ + "/QZ/INSTAL");
+  ASSERT_TRUE(tables::ZEVAOPEN(259, {}, "AP"));
+  dbf::WorkArea& a = area(259);
+  for (const char* account : {"12 1020 1026 0000 1234 5678 9012", "11 2222"}) {
+    ASSERT_TRUE(a.append_blank().is_ok());
+    ASSERT_TRUE(a.put("KLIENT", Value("DOST1")).is_ok());
+    ASSERT_TRUE(a.put("RACHUNEK", Value(account)).is_ok());
+  }
+  ASSERT_TRUE(a.commit().is_ok());
+  ASSERT_TRUE(a.unlock().is_ok());
+  tables::ZEVACLOSE(259);
+  EditorCall c = call_of(true, false);
+  keys({K_ENTER});
+  repeat(K_ENTER, 10);         // the recipient's first name line
+  keys({K_TAB, K_ENTER});      // the customer
+  repeat(K_ENTER, 6);          // the recipient's first bank line
+  keys({K_TAB, kCapture, K_DOWN, K_ENTER, K_PGDN});
+  EXPECT_TRUE(biz::transfer::PPMODIFY(c));
+  ASSERT_EQ(screens_.size(), 1u);
+  EXPECT_TRUE(shows("Rachunki DOST1", 0));
+  // The accounts in the order of customer and account; the second chosen,
+  // whole over the two account lines.
+  EXPECT_EQ(c.lines.recipient_bank[2], xb::padr("12 1020 1026 0000 1234 5678", 30));
+  EXPECT_EQ(c.lines.recipient_bank[3], xb::padr("9012", 30));
   EXPECT_EQ(backend_->pending(), 0u);
 }
 

@@ -64,7 +64,8 @@ TEST(TransferRecord, SplitFlagAndBankMessage) {
   const std::vector<SplitCase> cases = {
       {"split payment", Value(true), 23, "5260250274", "FV/1/2026", "", "", true,
        "/VAT/23.00/IDC/5260250274/INV/FV/1/2026/TXT/Faktura FV/1/2026 za towar"},
-      {"no NIP", Value(true), 23, "   ", "FV/1/2026", "", "", false, "/VAT/23.00/IDC//INV/FV/1/2026/TXT/Faktura FV/1/2026 za towar"},
+      {"no NIP", Value(true), 23, "   ", "FV/1/2026", "", "", false,
+       "/VAT/23.00/IDC//INV/FV/1/2026/TXT/Faktura FV/1/2026 za towar"},
       {"no VAT amount", Value(true), 0, "5260250274", "FV/1/2026", "", "", false,
        "/VAT/0.00/IDC/5260250274/INV/FV/1/2026/TXT/Faktura FV/1/2026 za towar"},
       {"no invoice", Value(true), 23, "5260250274", "", "", "", false,
@@ -72,7 +73,8 @@ TEST(TransferRecord, SplitFlagAndBankMessage) {
       {"tax transfer", Value(true), 0, "", "", "PIT4R ", "", true,
        "/TI/N5260250274/OKR/26M12/SFP/PIT4R/TXT/Faktura FV/1/2026 za towar"},
       {"typed message", Value(true), 23, "5260250274", "FV/1/2026", "PIT4R", "  Zwrot kaucji  ", true, "Zwrot kaucji"},
-      {"blank message", Value(true), 0, "", "", "", "      ", false, "/VAT/0.00/IDC//INV//TXT/Faktura FV/1/2026 za towar"},
+      {"blank message", Value(true), 0, "", "", "", "      ", false,
+       "/VAT/0.00/IDC//INV//TXT/Faktura FV/1/2026 za towar"},
       {"flag off", Value(false), 23, "5260250274", "FV/1/2026", "PIT4R", "Zwrot", false, nullptr},
       {"flag not a logical", Value(1), 23, "5260250274", "FV/1/2026", "", "", false, nullptr},
   };

@@ -201,7 +201,9 @@ void Dialog::side_fields(std::vector<BGetPtr>& f, Side& side, bool left, bool co
         ui::ext_slot(*g, ui::kValueBlock, Value(xb::make_block([this, &side](xb::Args) {
                        const std::string who = customer_.empty() ? document_customer() : customer_;
                        const std::string chosen = DISPNRRACH(who);
-                       if (!chosen.empty()) side.bank[2] = Value(xb::padr(chosen, kLineWidth));
+                       // An account longer than a line goes on into the second
+                       // account line rather than lose its last digits.
+                       if (!chosen.empty()) fill(side.bank, 2, 2, chosen);
                        show_fields_again();
                        return Value();
                      })));
