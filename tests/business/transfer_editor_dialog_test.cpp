@@ -334,6 +334,36 @@ TEST_F(EditorDialog, OwnAccountChosenForTheCompanysBankLines) {
   EXPECT_EQ(c.lines.payer_bank[3], xb::padr("5387", 30));
 }
 
+TEST_F(EditorDialog, OwnAccountListForAUserWithAllOrNone) {
+  desks({{"BK1", true, "Bank Pierwszy", "11 1140 2004 0000 3002 0135 5387", " 5"},
+         {"BK2", true, "Bank Drugi", "22 1020 1026 0000 1234 5678 9012", "12"}});
+  // The administrator sees every account and picks the second.
+  user(" 0", '5');
+  EditorCall c = call_of(true, false);
+  keys({K_ENTER});
+  repeat(K_ENTER, 6);
+  keys({K_TAB, kCapture, K_DOWN, K_ENTER, K_PGDN});
+  EXPECT_TRUE(biz::transfer::PPMODIFY(c));
+  ASSERT_EQ(screens_.size(), 1u);
+  EXPECT_TRUE(shows("Bank Pierwszy", 0));
+  EXPECT_TRUE(shows("Bank Drugi", 0));
+  EXPECT_EQ(c.lines.payer_bank[0], xb::padr("Bank Drugi", 30));
+  EXPECT_EQ(c.lines.payer_bank[2], xb::padr("22 1020 1026 0000 1234 5678", 30));
+  // A user listed nowhere: Tab shows nothing and the lines stay.
+  user("44", '3');
+  screens_.clear();
+  c = call_of(true, false);
+  keys({K_ENTER});
+  repeat(K_ENTER, 6);
+  keys({K_TAB, kCapture, K_PGDN});
+  EXPECT_TRUE(biz::transfer::PPMODIFY(c));
+  ASSERT_EQ(screens_.size(), 1u);
+  EXPECT_FALSE(shows("Wybierz rachunek bankowy:", 0));
+  EXPECT_TRUE(shows("Bank Firmy", 0));
+  EXPECT_EQ(c.lines.payer_bank[0], xb::padr("Bank Firmy", 30));
+  EXPECT_EQ(backend_->pending(), 0u);
+}
+
 TEST_F(EditorDialog, TitleDialogKeepsOrGivesBackTheLines) {
   EditorCall c = call_of(true, false);
   keys({K_ENTER});

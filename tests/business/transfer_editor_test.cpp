@@ -29,7 +29,7 @@ tr::Lines lines() {
 
 std::string pad30(const std::string& a, const std::string& b) { return xb::padr(a, 30) + xb::padr(b, 30); }
 
-TEST(TransferRecord, LinesJoinedInThirtiesAndTitleLinesTrimmed) {
+TEST(EditorRecord, LinesJoinedInThirtiesAndTitleLinesTrimmed) {
   tr::SplitData s;
   const Value r = tr::ARRTOPRZ(lines(), Value("REF"), s);
   ASSERT_EQ(r.items().size(), 26u);
@@ -60,7 +60,7 @@ struct SplitCase {
   const char* text;  // element 24; nullptr: NIL
 };
 
-TEST(TransferRecord, SplitFlagAndBankMessage) {
+TEST(EditorRecord, SplitFlagAndBankMessage) {
   const std::vector<SplitCase> cases = {
       {"split payment", Value(true), 23, "5260250274", "FV/1/2026", "", "", true,
        "/VAT/23.00/IDC/5260250274/INV/FV/1/2026/TXT/Faktura FV/1/2026 za towar"},
@@ -101,9 +101,9 @@ TEST(TransferRecord, SplitFlagAndBankMessage) {
   }
 }
 
-class Prepare : public EditorTest {};
+class EditorPrepare : public EditorTest {};
 
-TEST_F(Prepare, StartingValuesFromTheRecordAndTheDocumentsWidths) {
+TEST_F(EditorPrepare, StartingValuesFromTheRecordAndTheDocumentsWidths) {
   Value rec = Value::array_of_size(26);
   rec.items()[11] = Value("REF");
   rec.items()[12] = Value(10.0);
@@ -135,7 +135,7 @@ TEST_F(Prepare, StartingValuesFromTheRecordAndTheDocumentsWidths) {
   EXPECT_FALSE(st.split.flag.bool_or(true));
 }
 
-TEST_F(Prepare, MobprzmppSetsTheStartingSplitFlag) {
+TEST_F(EditorPrepare, MobprzmppSetsTheStartingSplitFlag) {
   // {setting (NIL: this tool has none), proposed VAT, flag}
   const std::vector<std::tuple<Value, double, bool>> cases = {
       {Value(), 0, false}, {Value(), 5, true}, {Value(1), 5, false}, {Value(2), 0, true}, {Value(3), 0, false},
@@ -148,7 +148,7 @@ TEST_F(Prepare, MobprzmppSetsTheStartingSplitFlag) {
   xb::memvar::release("MOBPRZMPP");
 }
 
-TEST_F(Prepare, RebuildKeepsTheCallersElementsAndSetsTheKind) {
+TEST_F(EditorPrepare, RebuildKeepsTheCallersElementsAndSetsTheKind) {
   Value rec = Value::array_of_size(26);
   rec.items()[11] = Value("REF");
   rec.items()[16] = Value(100.0);
