@@ -7,6 +7,7 @@
 #include "business/transfer_editor/own_accounts.h"
 #include "transfer_editor_fixture.h"
 #include "xbase/memvar.h"
+#include "xbase/routines.h"
 #include "xbase/strfun.h"
 
 namespace editor_test {
@@ -249,6 +250,36 @@ TEST_F(OwnAccounts, TheListHoldsTheActiveBankAccountsTheUserMayUse) {
   EXPECT_EQ(xb::cp852_to_utf8(one.bank_name), "Bank Pierwszy");
   EXPECT_EQ(one.currency, "PLN");
   EXPECT_EQ(one.account, "11 1140 2004 0000 3002 0135 5387");
+}
+
+TEST_F(OwnAccounts, RoutinesReachedByName) {
+  with_users();
+  user(" 5", '3');
+  std::vector<Value> args = {Value("BK2"), Value("")};
+  EXPECT_FALSE(xb::routines::call("ALLOWKAMOD", args).bool_or(true));
+  EXPECT_EQ(xb::cp852_to_utf8(args[1].str_or()), "Brak uprawnień do kasy");
+  auto arr = [](std::vector<std::string> v) {
+    Value a = Value::array();
+    for (std::string& s : v) a.items().emplace_back(std::move(s));
+    return a;
+  };
+  args = {arr({"Firma", "", "", "", "", ""}), arr({"Bank", "", "11 2222", ""}), arr({"Dostawca", "", "", "", "", ""}),
+          arr({"Bank D", "", "22 3333", ""}), Value(10.0), arr({"Tytul"}), Value(xb::make_date(2026, 12, 16)),
+          Value("REF"), Value(2.3), Value("5260250274"), Value("FV/1"), Value(""), Value(""), Value(""), Value(""),
+          Value(true)};
+  const Value r = xb::routines::call("ARRTOPRZ", args);
+  EXPECT_TRUE(bk::element(r, bk::kSplitFlag).bool_or(false));
+  EXPECT_EQ(bk::text_element(r, bk::kBankMessage), "/VAT/2.30/IDC/5260250274/INV/FV/1/TXT/Tytul");
+  // PPMODIFY not asked to show its dialog: the record comes back rebuilt
+  // through the reference.
+  args = {Value(true), arr({"Firma", "", "", "", "", ""}), arr({"Bank", "", "11 2222", ""}),
+          arr({"Dostawca", "", "", "", "", ""}), arr({"Bank D", "", "22 3333", ""}), Value(10.0), arr({"Tytul"}),
+          Value(xb::make_date(2026, 12, 16)), Value(true), Value(false), Value(true), Value(true), Value("999.99"),
+          Value::array_of_size(26), Value(false), Value("")};
+  EXPECT_FALSE(xb::routines::call("PPMODIFY", args).bool_or(true));
+  EXPECT_EQ(bk::number_element(args[13], bk::kKind), 53);
+  EXPECT_EQ(bk::text_element(args[13], bk::kPayerAccount), xb::padr("11 2222", 30) + std::string(30, ' '));
+  EXPECT_EQ(args[15].str_or().size(), 60u);
 }
 
 }  // namespace

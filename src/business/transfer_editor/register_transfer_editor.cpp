@@ -66,13 +66,7 @@ void register_transfer_editor() {
   define("PPMODIFY", [](Args a) {
     EditorCall c;
     c.own_bank = arg(a, 0);
-    c.lines.payer_name = lines_of(arg(a, 1));
-    c.lines.payer_bank = lines_of(arg(a, 2));
-    c.lines.recipient_name = lines_of(arg(a, 3));
-    c.lines.recipient_bank = lines_of(arg(a, 4));
-    c.lines.amount = arg(a, 5).num_or(0);
-    c.lines.title = lines_of(arg(a, 6));
-    c.lines.date = arg(a, 7);
+    c.lines = lines_from(a, 1);
     c.choose = xb::bool_arg(a, 8, true);
     c.ask = xb::bool_arg(a, 9, false);
     c.six = xb::bool_arg(a, 10, true);
