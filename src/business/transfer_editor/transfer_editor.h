@@ -19,7 +19,10 @@ struct EditorCall {
   Lines lines;               // edited in place
   std::string picture;       // the amount's picture
   bool choose = true;        // pick lists offered, the words refreshed
-  bool ask = false;          // "Czy chcesz zmienić zawartość przelewu?" first
+  // The dialog is shown only when `ask` is true and the answer to "Czy
+  // chcesz zmienić zawartość przelewu?" is "Tak"; else the record is only
+  // rebuilt.
+  bool ask = false;
   bool six = true;           // the address lines shown
   bool words = true;         // the amount in words shown
   bool split_allowed = false;
