@@ -273,6 +273,17 @@ TEST_F(EditorDialog, CancelRebuildsTheRecordFromTheLinesAsTheyCame) {
   EXPECT_EQ(backend_->pending(), 0u);
 }
 
+TEST_F(EditorDialog, CancelButtonAnswersFalse) {
+  EditorCall c = call_of(true, false);
+  keys({K_ENTER});
+  text("Inny");
+  repeat(K_DOWN, kToDate + 4);  // past the button "Treść przelewu" and OK
+  keys({kCapture, K_ENTER});
+  EXPECT_FALSE(biz::transfer::PPMODIFY(c));
+  EXPECT_EQ(c.lines.payer_name[0], xb::pl("Firma Testowa Sp. z o.o."));
+  EXPECT_EQ(backend_->pending(), 0u);
+}
+
 TEST_F(EditorDialog, NotAskedOrAnsweredNoOnlyRebuilds) {
   EditorCall c = call_of(Value(1).bool_or(false), false);
   c.own_bank = Value(1);  // neither side: no kind question, no pick lists
