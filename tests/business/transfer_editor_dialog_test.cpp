@@ -284,6 +284,17 @@ TEST_F(EditorDialog, CancelButtonAnswersFalse) {
   EXPECT_EQ(backend_->pending(), 0u);
 }
 
+TEST_F(EditorDialog, NoTaxTransferWhenTheCompanyReceives) {
+  EditorCall c = call_of(false, true);
+  keys({kCapture, K_ESC, K_RIGHT, K_ENTER});  // Esc keeps the first kind; "Nie"
+  EXPECT_FALSE(biz::transfer::PPMODIFY(c));
+  ASSERT_EQ(screens_.size(), 1u);
+  EXPECT_TRUE(shows("Za dokument  Dowolny przelew", 0));
+  EXPECT_FALSE(shows("Przelew podatkowy", 0));
+  EXPECT_EQ(bk::number_element(c.record, bk::kKind), 53);
+  EXPECT_EQ(backend_->pending(), 0u);
+}
+
 TEST_F(EditorDialog, NotAskedOrAnsweredNoOnlyRebuilds) {
   EditorCall c = call_of(Value(1).bool_or(false), false);
   c.own_bank = Value(1);  // neither side: no kind question, no pick lists
