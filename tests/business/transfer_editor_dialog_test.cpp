@@ -8,7 +8,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "business/bank/bank_dictionary.h"
+#include "business/bank/export.h"
+#include "business/bank/formats/writers.h"
 #include "business/bank/transfer.h"
+#include "business/bank_formats/transfer_fixture.h"
+#include "common/processes.h"
+#include "platform/clock.h"
 #include "tables/table_open.h"
 #include "transfer_editor_fixture.h"
 #include "xbase/numfmt.h"
@@ -166,6 +172,46 @@ TEST_F(EditorDialog, RecordsMatchTheGoldenFile) {
     std::ofstream(::testing::TempDir() + "/records.txt", std::ios::binary) << all;
     ADD_FAILURE() << "records differ from " << golden_path() << "; written: " << ::testing::TempDir() << "/records.txt";
   }
+}
+
+// The three records the dialog built exported through one standard
+// (Multicash, whose writer carries the split payment, the tax transfer and
+// the typed message with their codes), the file read back by Python's
+// codecs against a golden file.
+TEST_F(EditorDialog, RecordsExportedThroughMulticash) {
+  Value run = Value::array();
+  for (int kind : {1, 3, 2}) {
+    EditorCall c = call_of(true, true);
+    c.lines.payer_bank[2] = "11 1140 2004 0000 3002 0135";
+    c.lines.payer_bank[3] = "5387";
+    c.lines.recipient_bank[2] = "22 1020 1026 0000 1234 5678";
+    c.lines.recipient_bank[3] = "9012";
+    fill_kind(kind);
+    ASSERT_TRUE(biz::transfer::PPMODIFY(c)) << kind;
+    run.items().push_back(c.record);
+  }
+  const std::string out = root_ + "/eksport";
+  std::filesystem::create_directories(root_ + "/QZ/INSTAL");
+  std::filesystem::create_directories(out);
+  bk::ABANKINIT();
+  bk::ABANKPUT(bk::bank_number(bk::text_element(run.items()[0], bk::kPayerAccount)), "Multicash", out);
+  plat::set_test_clock(bk::testing::fixture_moment());
+  // No one at the screen: the file is written without the name dialog.
+  con::Console* screen = con::set_active_console(nullptr);
+  const bk::WriteResult r = bk::PRZELMTC(bk::prepared_run(run), "");
+  con::set_active_console(screen);
+  plat::set_test_clock(0);
+  EXPECT_EQ(r.outcome, bk::WriteOutcome::kWritten);
+  EXPECT_EQ(r.count, 3);
+  const std::vector<std::string> check = zv_test::command_lines(
+      "/usr/bin/python3 " ZV_SOURCE_DIR "/tests/business/bank_formats/golden_check.py '" + out +
+      "/L1612300.PLI' " EDITOR_GOLDEN_DIR "/multicash.txt cp852 2>&1");
+  std::string text;
+  for (const std::string& l : check) text += l + "\n";
+  EXPECT_EQ(text, "");
+  if (!text.empty())
+    std::filesystem::copy_file(out + "/L1612300.PLI", ::testing::TempDir() + "/L1612300.PLI",
+                               std::filesystem::copy_options::overwrite_existing);
 }
 
 TEST_F(EditorDialog, EveryFieldsRuleRefusesAnEmptyValue) {
