@@ -1,12 +1,15 @@
 // Each bank-format writer on 100,000 transfers (the tests' run of five,
 // repeated) beside a plain write of the same bytes: the file the writer
-// made is read back and written again through plat::fs() in the writer's
-// 64 KiB pieces and synced, as the writer's file is.  The time of each is
-// the best of the repetitions in processor seconds of the process (user and
-// system: on a machine others are busy with, wall time measures them more
-// than the writer).  Goal: each writer within 3x the plain write.
+// made is read back and written again through plat::fs() into a new file
+// of the same folder, in the writer's 64 KiB pieces, and synced, as the
+// writer's file is made.  Both are timed in processor seconds of the process
+// (user and system: on a machine others are busy with, wall time measures
+// them more than the writer); the writer's time is the best of `reps` runs,
+// the plain write's the best of three times as many (it is short, and the
+// kernel's page work makes single runs of it vary most).  Goal: each writer
+// within 3x the plain write.
 //
-//   bank_export_bench [--transfers=100000] [--reps=3] [--dir=folder]
+//   bank_export_bench [--transfers=100000] [--reps=3] [--dir=folder] [--only=name]
 #include <time.h>
 
 #include <algorithm>
@@ -63,10 +66,10 @@ std::string bytes_of(const std::string& path) {
   return s.str();
 }
 
-// The plain write: the same bytes in 64 KiB pieces, then synced.
+// The plain write: a new file of the same bytes in 64 KiB pieces, then synced.
 bool plain_write(const std::string& path, const std::string& bytes) {
   std::unique_ptr<plat::File> f;
-  if (!plat::fs().open(path, plat::OpenMode::kTruncate, &f).is_ok()) return false;
+  if (!plat::fs().open(path, plat::OpenMode::kCreateNew, &f).is_ok()) return false;
   for (size_t off = 0; off < bytes.size(); off += 65536) {
     if (!f->write_at(int64_t(off), bytes.data() + off, std::min<size_t>(65536, bytes.size() - off)).is_ok()) return false;
   }
@@ -79,10 +82,12 @@ int main(int argc, char** argv) {
   long transfers = 100000;
   int reps = 3;
   std::string dir = std::filesystem::temp_directory_path() / "bank_export_bench";
+  std::string only;  // a part of the names of the formats to run; all when empty
   for (int i = 1; i < argc; ++i) {
     if (!std::strncmp(argv[i], "--transfers=", 12)) transfers = std::atol(argv[i] + 12);
     if (!std::strncmp(argv[i], "--reps=", 7)) reps = std::atoi(argv[i] + 7);
     if (!std::strncmp(argv[i], "--dir=", 6)) dir = argv[i] + 6;
+    if (!std::strncmp(argv[i], "--only=", 7)) only = argv[i] + 7;
   }
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir + "/QZ/INSTAL");
@@ -111,10 +116,11 @@ int main(int argc, char** argv) {
       {"Minibank-UNI", [](const Value& r) { return PMINI_IBAN(r, "uni"); }, A::kNrb, "uni"},
       {"NetBank", PNETBANK, A::kNrb, "txt"},
   };
-  std::printf("%ld transfers, best of %d, processor seconds\n%-16s %12s %10s %10s %7s\n", transfers, reps, "format", "bytes",
+  std::printf("%ld transfers, writer best of %d, plain write best of %d, processor seconds\n%-16s %12s %10s %10s %7s\n", transfers, reps, 3 * reps, "format", "bytes",
               "writer cpu", "plain cpu", "ratio");
   int over = 0;
   for (const Format& f : formats) {
+    if (!only.empty() && std::string(f.name).find(only) == std::string::npos) continue;
     const Value run = many(f.form, transfers);
     const std::string path = dir + "/out/L1612300." + f.extension;
     double best_writer = 1e9, best_plain = 1e9;
@@ -129,9 +135,13 @@ int main(int argc, char** argv) {
         return 1;
       }
       bytes = bytes_of(path);
-      const double t1 = cpu_now();
-      if (!plain_write(dir + "/out/plain.bin", bytes)) return 1;
-      best_plain = std::min(best_plain, cpu_now() - t1);
+      for (int p = 0; p < 3; ++p) {
+        const std::string plain = dir + "/out/plain.bin";
+        std::filesystem::remove(plain);
+        const double t1 = cpu_now();
+        if (!plain_write(plain, bytes)) return 1;
+        best_plain = std::min(best_plain, cpu_now() - t1);
+      }
     }
     const double ratio = best_writer / best_plain;
     if (ratio > 3) ++over;

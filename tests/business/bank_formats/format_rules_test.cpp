@@ -5,6 +5,7 @@
 // headless console, and the helpers by name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -28,7 +29,10 @@
 #include "xbase/cp852.h"
 #include "xbase/dates.h"
 #include "xbase/routines.h"
+#include "xbase/numfmt.h"
 #include "xbase/settings.h"
+#include "xbase/strfun.h"
+#include "xbase/word_wrap.h"
 
 namespace biz::bank {
 namespace {
@@ -93,6 +97,53 @@ TEST(BankFormatRules, AmountsInGroszeAndPictures) {
   EXPECT_EQ(zloty_text(123450, ','), "1234,50");
   EXPECT_EQ(in_picture(5, "99999,99"), "    0,05");
   EXPECT_EQ(picture_digits("9999999999.99"), 12);
+}
+
+// The lines of a text are the runtime's word wrap (MEMOLINE's lines)
+// trimmed, for texts with and without line ends, blanks at either end,
+// words longer than the line and widths below 1.
+TEST(BankFormatRules, TextLinesAreTheRuntimesWordWrapTrimmed) {
+  const std::vector<std::string> texts = {
+      "",
+      "   ",
+      "  lead and tail  ",
+      pl("Zapłata za fakturę numer 12 z dnia wczorajszego"),
+      "abcdefghijklmnopqrstuvwxyz0123456789 after a long word",
+      "exactly-ten a b",
+      "one two  three   four    five",
+      "line one\r\nline two that is longer\nthree",
+      "soft\x8d\nbreak and \x8d lone",
+      "trailing cr\r",
+  };
+  for (const std::string& text : texts) {
+    for (size_t width : {0, 1, 5, 10, 11, 35}) {
+      for (size_t n : {1, 2, 4}) {
+        std::vector<std::string> want = xb::wrap_lines(text, std::max<size_t>(width, 1));
+        want.resize(n);
+        for (std::string& l : want) l = std::string(xb::alltrim(l));
+        const std::string at = "\"" + text + "\" at " + std::to_string(width) + "x" + std::to_string(n);
+        EXPECT_EQ(text_lines(text, width, n), want) << at;
+        std::string appended = "head:";
+        append_lines(appended, text, width, n, "|");
+        EXPECT_EQ(appended, "head:" + joined(want, "|")) << at;
+      }
+    }
+  }
+}
+
+// The grosze of an amount are the runtime's XROUND(amount * 100, 0) for
+// every amount of 0.00-20,000.00 in steps of a grosz, products near a half,
+// and large and negative amounts.
+TEST(BankFormatRules, GroszeAreTheRuntimesRounding) {
+  std::vector<double> amounts = {0.005, 0.015, 0.125, 1.005, 2.675, 1e9 + 0.005, 99999999999.995, 1e13 + 0.01,
+                                 -4.35, -0.005, 123456789012.345, 8.75 * 1.22, 1.0 / 3};
+  for (int i = 0; i <= 2000000; ++i) amounts.push_back(i / 100.0);
+  for (int i = 0; i < 2000; ++i) amounts.push_back(i * 0.001 + 0.0005);
+  for (double a : amounts) {
+    int64_t got = -1, want = -2;
+    ASSERT_EQ(in_grosze(a, &got), xb::decimal_scaled(a * 100, 0, &want)) << a;
+    ASSERT_EQ(got, want) << a;
+  }
 }
 
 Value transfer(const char* name, double amount) {

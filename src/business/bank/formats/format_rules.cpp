@@ -17,15 +17,16 @@ namespace biz::bank {
 namespace {
 
 std::string replaced(std::string_view text, char c, std::string_view with) {
+  size_t at = text.find(c);
+  if (at == std::string_view::npos) return std::string(text);
   std::string out;
-  out.reserve(text.size());
-  for (char ch : text) {
-    if (ch == c) {
-      out += with;
-    } else {
-      out += ch;
-    }
+  out.reserve(text.size() + with.size() * 2);
+  size_t from = 0;
+  for (; at != std::string_view::npos; from = at + 1, at = text.find(c, from)) {
+    out.append(text.data() + from, at - from);
+    out += with;
   }
+  out.append(text.data() + from, text.size() - from);
   return out;
 }
 
@@ -43,40 +44,58 @@ std::string TYTNETA(std::string_view text, std::string_view replacement) {
 
 namespace {
 
-// Whether `c` is one of the few bytes of `drop` (a writer's separator and quote).
-bool dropped(char c, std::string_view drop) {
-  for (char d : drop) {
-    if (c == d) return true;
+// The bytes a cleaning takes out: every byte below 0x20 and the few bytes
+// of `drop` (a writer's separator and quote), as 256 bits.
+class DropSet {
+ public:
+  explicit DropSet(std::string_view drop) {
+    for (char d : drop) bits_[uint8_t(d) >> 6] |= uint64_t(1) << (uint8_t(d) & 63);
   }
-  return false;
+  bool has(char c) const { return (bits_[uint8_t(c) >> 6] >> (uint8_t(c) & 63)) & 1; }
+
+ private:
+  uint64_t bits_[4] = {0xffffffffu, 0, 0, 0};
+};
+
+// Appends `text` cleaned of `drop`; with `squeeze`, a blank never follows a
+// blank or begins what is appended, and a last blank goes.
+void append_cleaned(std::string& out, std::string_view text, const DropSet& drop, bool squeeze) {
+  const size_t at = out.size();
+  out.resize(at + text.size());
+  char* const begin = out.data() + at;
+  char* w = begin;
+  bool blank = true;  // what was written last is a blank, or nothing was
+  for (const char c : text) {
+    if (drop.has(c)) continue;
+    if (squeeze) {
+      if (c == ' ' && blank) continue;
+      blank = c == ' ';
+    }
+    *w++ = c;
+  }
+  if (squeeze && w != begin && w[-1] == ' ') --w;
+  out.resize(at + size_t(w - begin));
 }
 
 }  // namespace
 
 std::string clean(std::string_view text, std::string_view drop) {
   std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || dropped(c, drop)) continue;
-    out += c;
-  }
+  append_cleaned(out, text, DropSet(drop), false);
   return out;
 }
 
-std::string clean_element(const xb::Value& transfer, int n, std::string_view drop) {
-  if (!transfer.is_array() || n < 1 || size_t(n) > transfer.items().size()) return {};
+void append_clean_element(std::string& out, const xb::Value& transfer, int n, std::string_view drop) {
+  if (!transfer.is_array() || n < 1 || size_t(n) > transfer.items().size()) return;
   const xb::Value& v = transfer.items()[size_t(n) - 1];
-  if (!v.is_str()) return {};
   // One pass: what the cleaning takes out may leave two blanks side by
   // side, and a text element keeps its runs of blanks reduced to one.
+  if (v.is_str()) append_cleaned(out, v.str(), DropSet(drop), true);
+}
+
+std::string clean_element(const xb::Value& transfer, int n, std::string_view drop) {
   std::string out;
-  out.reserve(v.str().size());
-  for (char c : v.str()) {
-    if (static_cast<unsigned char>(c) < 0x20 || dropped(c, drop)) continue;
-    if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
-    out += c;
-  }
-  if (!out.empty() && out.back() == ' ') out.pop_back();
+  append_clean_element(out, transfer, n, drop);
   return out;
 }
 
@@ -107,15 +126,58 @@ std::string join_words(const std::vector<std::string>& w, size_t from, size_t to
   return out;
 }
 
+namespace {
+
+// The first `n` lines of the text wrapped at `width` as the runtime's word
+// wrap cuts them (xb::wrap_lines), each trimmed; `f` gets each of the `n`
+// (empty ones past the last).  A text without line ends is cut in place.
+template <class F>
+void each_line(std::string_view text, size_t width, size_t n, F&& f) {
+  constexpr std::string_view kLineEnds("\r\n\x8d", 3);
+  width = std::max<size_t>(width, 1);
+  size_t i = 0;
+  if (text.find_first_of(kLineEnds) != std::string_view::npos) {
+    const std::vector<std::string> lines = xb::wrap_lines(text, width);
+    for (; i < n && i < lines.size(); ++i) f(xb::alltrim(lines[i]));
+  } else {
+    std::string_view line = xb::rtrim(text);
+    while (!line.empty() && i < n) {
+      if (line.size() <= width) {
+        f(xb::alltrim(line));
+        ++i;
+        break;
+      }
+      // The last blank at or before the width: the line ends before it; a
+      // word longer than the line is cut at the width.
+      size_t cut = line.substr(0, width + 1).find_last_of(' ');
+      size_t next = cut;
+      if (cut == std::string_view::npos || line.substr(0, cut).find_first_not_of(' ') == std::string_view::npos) {
+        cut = next = width;
+      }
+      f(xb::alltrim(line.substr(0, cut)));
+      ++i;
+      line = xb::ltrim(line.substr(next));
+    }
+  }
+  for (; i < n; ++i) f(std::string_view());
+}
+
+}  // namespace
+
 std::vector<std::string> text_lines(std::string_view text, size_t width, size_t n) {
   // LONG2SHORT's lines without their padding.
-  std::vector<std::string> lines = xb::wrap_lines(text, std::max<size_t>(width, 1));
-  lines.resize(n);
-  for (std::string& l : lines) {
-    const std::string_view t = xb::alltrim(l);
-    if (t.size() != l.size()) l = std::string(t);
-  }
+  std::vector<std::string> lines;
+  lines.reserve(n);
+  each_line(text, width, n, [&lines](std::string_view l) { lines.emplace_back(l); });
   return lines;
+}
+
+void append_lines(std::string& out, std::string_view text, size_t width, size_t n, std::string_view separator) {
+  size_t i = 0;
+  each_line(text, width, n, [&](std::string_view l) {
+    if (i++) out += separator;
+    out += l;
+  });
 }
 
 std::string joined(const std::vector<std::string>& lines, std::string_view separator) {
@@ -128,8 +190,19 @@ std::string joined(const std::vector<std::string>& lines, std::string_view separ
 }
 
 bool in_grosze(double amount, int64_t* grosze) {
-  // XROUND(amount * 100, 0): the product rounded by the runtime's one rule.
-  return std::isfinite(amount) && xb::decimal_scaled(amount * 100, 0, grosze);
+  // XROUND(amount * 100, 0): the product rounded by the runtime's one rule,
+  // its 15 significant digits rounded half away from zero.  Below 10^12 a
+  // product within a quarter of an integer keeps at least three decimals
+  // of those digits, so it is that integer whatever the rule does with a
+  // half: the common amounts take that way without printing digits.
+  if (!std::isfinite(amount)) return false;
+  const double product = amount * 100;
+  const double nearest = std::round(product);
+  if (std::fabs(product) < 1e12 && std::fabs(product - nearest) <= 0.25) {
+    *grosze = int64_t(nearest);
+    return true;
+  }
+  return xb::decimal_scaled(product, 0, grosze);
 }
 
 int picture_digits(std::string_view picture) { return int(std::count(picture.begin(), picture.end(), '9')); }
@@ -151,31 +224,43 @@ std::string in_picture(int64_t grosze, std::string_view picture) {
   return xb::padl(zloty_text(grosze, point), long(picture.size()));
 }
 
+namespace {
+
+// Whether `g` (0 or more) has at most `digits` digits.
+bool fits_digits(int64_t g, int digits) {
+  int64_t limit = 1;
+  for (int i = 0; i < digits && i < 18; ++i) limit *= 10;
+  return digits >= 19 || g < limit;
+}
+
+}  // namespace
+
 std::string amount_refusal(const xb::Value& run, int max_digits, std::string_view writer) {
   if (!run.is_array()) return {};
   for (const xb::Value& t : run.items()) {
     int64_t g = 0;
-    const double amount = number_element(t, kAmount);
-    const bool known = in_grosze(amount, &g);
+    const bool known = in_grosze(number_element(t, kAmount), &g);
+    const bool positive = known && g > 0;
+    if (positive && fits_digits(g, max_digits)) continue;
     const std::string who = text_element(t, kRecipientName);
     const std::string shown = known ? zloty_text(g, ',') : std::string("?");
-    if (!known || g <= 0) {
+    if (!positive) {
       return xb::pl("Przelew dla: ") + who + xb::pl(";ma kwotę ") + shown +
              xb::pl(", a kwota przelewu musi być większa od zera.;Nie zapisano żadnego przelewu tej grupy (") +
              std::string(writer) + ").";
     }
-    if (int(std::to_string(g).size()) > max_digits) {
-      return xb::pl("Przelew dla: ") + who + xb::pl(";ma kwotę ") + shown +
-             xb::pl(", której nie mieści pole kwoty tego formatu.;Nie zapisano żadnego przelewu tej grupy (") +
-             std::string(writer) + ").";
-    }
+    return xb::pl("Przelew dla: ") + who + xb::pl(";ma kwotę ") + shown +
+           xb::pl(", której nie mieści pole kwoty tego formatu.;Nie zapisano żadnego przelewu tej grupy (") +
+           std::string(writer) + ").";
   }
   return {};
 }
 
 int64_t amount_grosze(const xb::Value& t) {
   int64_t g = 0;
-  return in_grosze(number_element(t, kAmount), &g) ? g : 0;
+  if (!t.is_array() || t.items().size() < size_t(kAmount)) return 0;
+  const xb::Value& amount = t.items()[size_t(kAmount) - 1];
+  return amount.is_num() && in_grosze(amount.num(), &g) ? g : 0;
 }
 
 std::string total_refusal(const xb::Value& run, size_t count, int max_digits, std::string_view writer,

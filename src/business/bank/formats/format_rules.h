@@ -48,6 +48,8 @@ std::string clean(std::string_view text, std::string_view drop = {});
 // Text element `n` of a transfer cleaned with `drop`, trimmed and its runs
 // of blanks reduced to one again (what every writer writes of a text element).
 std::string clean_element(const xb::Value& transfer, int n, std::string_view drop);
+// The same appended to `out` (a line built in place, without a copy).
+void append_clean_element(std::string& out, const xb::Value& transfer, int n, std::string_view drop);
 // The text in double quotes.
 std::string quoted(std::string_view text);
 // The text in upper case (Polish letters too).
@@ -63,6 +65,8 @@ std::string join_words(const std::vector<std::string>& w, size_t from, size_t to
 std::vector<std::string> text_lines(std::string_view text, size_t width, size_t n);
 // Lines joined with `separator` between them.
 std::string joined(const std::vector<std::string>& lines, std::string_view separator);
+// joined(text_lines(text, width, n), separator) appended to `out`.
+void append_lines(std::string& out, std::string_view text, size_t width, size_t n, std::string_view separator);
 
 // --- amounts -------------------------------------------------------------
 
