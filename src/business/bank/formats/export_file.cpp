@@ -139,7 +139,8 @@ const ByteTable* byte_table(int code_page) {
   }
 }
 
-// Appends `line` to `out` in `code_page`.
+}  // namespace
+
 void append_in_code_page(std::string& out, std::string_view line, int code_page) {
   const ByteTable* t = code_page == kCpUnchanged ? nullptr : byte_table(code_page);
   if (!t && code_page != kCpUnchanged) {
@@ -149,10 +150,9 @@ void append_in_code_page(std::string& out, std::string_view line, int code_page)
   const size_t at = out.size();
   out += line;
   if (!t) return;
-  for (size_t i = at; i < out.size(); ++i) out[i] = char((*t)[static_cast<unsigned char>(out[i])]);
+  char* const end = out.data() + out.size();
+  for (char* p = out.data() + at; p != end; ++p) *p = char((*t)[static_cast<unsigned char>(*p)]);
 }
-
-}  // namespace
 
 std::string in_code_page(std::string_view line, int code_page) {
   std::string out;

@@ -27,6 +27,8 @@ enum ExportCodePage : int { kCpUnchanged = 0, kCpWindows1250 = 1, kCpPlainAscii 
 
 // A line in CP852 converted to a code page (no CR LF added).
 std::string in_code_page(std::string_view line, int code_page);
+// The same appended to `out`.
+void append_in_code_page(std::string& out, std::string_view line, int code_page);
 
 // The name OTWZBEL proposes at a moment: the month's letter (A January ...
 // L December), the day, the hour and the minutes (2 digits each) and the

@@ -1,8 +1,11 @@
 #include "business/bank/formats/format_rules.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "business/bank/transfer.h"
 #include "xbase/collate.h"
@@ -44,17 +47,22 @@ std::string TYTNETA(std::string_view text, std::string_view replacement) {
 
 namespace {
 
-// The bytes a cleaning takes out: every byte below 0x20 and the few bytes
-// of `drop` (a writer's separator and quote), as 256 bits.
+// What a cleaning does with each byte: every byte below 0x20 and the few
+// bytes of `drop` (a writer's separator and quote) go, a blank may be
+// squeezed, every other byte stays.
 class DropSet {
  public:
+  enum : uint8_t { kKeep = 0, kDrop = 1, kBlank = 2 };
   explicit DropSet(std::string_view drop) {
-    for (char d : drop) bits_[uint8_t(d) >> 6] |= uint64_t(1) << (uint8_t(d) & 63);
+    std::memset(kind_, kKeep, sizeof kind_);
+    std::memset(kind_, kDrop, 0x20);
+    kind_[uint8_t(' ')] = kBlank;
+    for (char d : drop) kind_[uint8_t(d)] = kDrop;
   }
-  bool has(char c) const { return (bits_[uint8_t(c) >> 6] >> (uint8_t(c) & 63)) & 1; }
+  uint8_t kind(char c) const { return kind_[uint8_t(c)]; }
 
  private:
-  uint64_t bits_[4] = {0xffffffffu, 0, 0, 0};
+  uint8_t kind_[256];
 };
 
 // Appends `text` cleaned of `drop`; with `squeeze`, a blank never follows a
@@ -66,11 +74,14 @@ void append_cleaned(std::string& out, std::string_view text, const DropSet& drop
   char* w = begin;
   bool blank = true;  // what was written last is a blank, or nothing was
   for (const char c : text) {
-    if (drop.has(c)) continue;
-    if (squeeze) {
-      if (c == ' ' && blank) continue;
-      blank = c == ' ';
+    const uint8_t k = drop.kind(c);
+    if (k == DropSet::kKeep) {
+      *w++ = c;
+      blank = false;
+      continue;
     }
+    if (k == DropSet::kDrop || (squeeze && blank)) continue;
+    blank = true;
     *w++ = c;
   }
   if (squeeze && w != begin && w[-1] == ' ') --w;
@@ -133,10 +144,9 @@ namespace {
 // (empty ones past the last).  A text without line ends is cut in place.
 template <class F>
 void each_line(std::string_view text, size_t width, size_t n, F&& f) {
-  constexpr std::string_view kLineEnds("\r\n\x8d", 3);
   width = std::max<size_t>(width, 1);
   size_t i = 0;
-  if (text.find_first_of(kLineEnds) != std::string_view::npos) {
+  if (std::any_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\x8d'; })) {
     const std::vector<std::string> lines = xb::wrap_lines(text, width);
     for (; i < n && i < lines.size(); ++i) f(xb::alltrim(lines[i]));
   } else {
@@ -180,6 +190,81 @@ void append_lines(std::string& out, std::string_view text, size_t width, size_t 
   });
 }
 
+void for_each_line(std::string_view text, size_t width, size_t n, const std::function<void(std::string_view)>& f) {
+  each_line(text, width, n, f);
+}
+
+std::string_view text_view(const xb::Value& transfer, int n) {
+  if (!transfer.is_array() || n < 1 || size_t(n) > transfer.items().size()) return {};
+  const xb::Value& v = transfer.items()[size_t(n) - 1];
+  return v.is_str() ? std::string_view(v.str()) : std::string_view();
+}
+
+namespace {
+
+// The upper case of each byte (the runtime's Polish upper case).
+const std::array<char, 256>& upper_table() {
+  static const std::array<char, 256> table = [] {
+    std::array<char, 256> t{};
+    for (int b = 0; b < 256; ++b) t[size_t(b)] = xb::pl_upper(char(b));
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
+void upper_from(std::string& out, size_t from) {
+  const std::array<char, 256>& up = upper_table();
+  char* const end = out.data() + out.size();
+  for (char* p = out.data() + std::min(from, out.size()); p != end; ++p) *p = up[uint8_t(*p)];
+}
+
+void append_upper(std::string& out, std::string_view text) {
+  const size_t from = out.size();
+  out += text;
+  upper_from(out, from);
+}
+
+void append_no_blanks(std::string& out, std::string_view account) {
+  const size_t at = out.size();
+  out.resize(at + account.size());
+  char* w = out.data() + at;
+  for (const char c : account) {
+    if (c != ' ') *w++ = c;
+  }
+  out.resize(size_t(w - out.data()));
+}
+
+void append_sort_code(std::string& out, std::string_view account) {
+  size_t digit = 0;
+  for (const char c : account) {
+    if (c == ' ') continue;
+    if (++digit >= 3 && digit <= 10) out += c;
+    if (digit >= 10) break;
+  }
+}
+
+void append_number(std::string& out, int64_t v) {
+  char buf[24];
+  const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, size_t(r.ptr - buf));
+}
+
+void append_zloty(std::string& out, int64_t grosze, char point) {
+  const bool negative = grosze < 0;
+  const uint64_t g = negative ? uint64_t(0) - uint64_t(grosze) : uint64_t(grosze);
+  char buf[32];
+  char* w = buf;
+  if (negative) *w++ = '-';
+  w = std::to_chars(w, buf + sizeof buf, g / 100).ptr;
+  const unsigned cents = unsigned(g % 100);
+  *w++ = point;
+  *w++ = char('0' + cents / 10);
+  *w++ = char('0' + cents % 10);
+  out.append(buf, size_t(w - buf));
+}
+
 std::string joined(const std::vector<std::string>& lines, std::string_view separator) {
   std::string out;
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -208,14 +293,9 @@ bool in_grosze(double amount, int64_t* grosze) {
 int picture_digits(std::string_view picture) { return int(std::count(picture.begin(), picture.end(), '9')); }
 
 std::string zloty_text(int64_t grosze, char point) {
-  const bool negative = grosze < 0;
-  const uint64_t g = negative ? uint64_t(0) - uint64_t(grosze) : uint64_t(grosze);
-  std::string digits = std::to_string(g / 100);
-  const unsigned cents = unsigned(g % 100);
-  digits += point;
-  digits += char('0' + cents / 10);
-  digits += char('0' + cents % 10);
-  return negative ? "-" + digits : digits;
+  std::string out;
+  append_zloty(out, grosze, point);
+  return out;
 }
 
 std::string in_picture(int64_t grosze, std::string_view picture) {
@@ -290,12 +370,7 @@ std::vector<std::string> DZIELKONTO(std::string_view account, std::string* marke
 
 std::string sort_code(std::string_view account) {
   std::string out;
-  size_t digit = 0;
-  for (char c : account) {
-    if (c == ' ') continue;
-    if (++digit >= 3 && digit <= 10) out += c;
-    if (digit >= 10) break;
-  }
+  append_sort_code(out, account);
   return out;
 }
 
@@ -367,19 +442,28 @@ std::string control_text(const xb::Value& v) {
 
 }  // namespace
 
+void ControlSum::add(std::string_view text) {
+  weight_ *= 2;
+  long s = 0;
+  for (const char c : text) s += static_cast<unsigned char>(c);
+  total_ += double(s) * weight_;
+  while (total_ > 9999999999.0) total_ /= 10;
+}
+
+void ControlSum::add(double number) { add(control_text(xb::Value(number))); }
+
+int64_t ControlSum::value() const { return int64_t(std::floor(total_)); }
+
 int64_t CKONTMI(const std::vector<xb::Value>& values) {
-  double total = 0;
-  double weight = 1;
+  ControlSum sum;
   for (const xb::Value& v : values) {
-    weight *= 2;
-    long s = 0;
-    std::string other;  // the text of a value that is not a text
-    const std::string_view text = v.is_str() ? std::string_view(v.str()) : std::string_view(other = control_text(v));
-    for (char c : text) s += static_cast<unsigned char>(c);
-    total += double(s) * weight;
-    while (total > 9999999999.0) total /= 10;
+    if (v.is_str()) {
+      sum.add(std::string_view(v.str()));
+    } else {
+      sum.add(std::string_view(control_text(v)));
+    }
   }
-  return int64_t(std::floor(total));
+  return sum.value();
 }
 
 DateFormatGuard::DateFormatGuard()
@@ -391,30 +475,35 @@ DateFormatGuard::~DateFormatGuard() {
   xb::settings().epoch = epoch_;
 }
 
-std::string date_text(const xb::Value& date, std::string_view picture) {
+void append_date(std::string& out, const xb::Value& date, std::string_view picture) {
   int y = 0, m = 0, d = 0;
   const bool known = date.is_date() && xb::split_date(date.date(), y, m, d);
+  // The last `n` digits of `v`, zero-padded (blanks for the empty date).
   const auto digits = [&](int v, size_t n) {
-    if (!known) return std::string(n, ' ');
-    std::string s = std::to_string(v);
-    return s.size() >= n ? s.substr(s.size() - n) : std::string(n - s.size(), '0') + s;
+    const size_t at = out.size();
+    out.append(n, known ? '0' : ' ');
+    for (size_t i = n; known && i > 0 && v > 0; --i, v /= 10) out[at + i - 1] = char('0' + v % 10);
   };
-  std::string out;
   for (size_t i = 0; i < picture.size();) {
     const char c = picture[i];
     size_t n = 1;
     while (i + n < picture.size() && picture[i + n] == c) ++n;
     if (c == 'Y') {
-      out += digits(y, n);
+      digits(y, n);
     } else if (c == 'M') {
-      out += digits(m, n);
+      digits(m, n);
     } else if (c == 'D') {
-      out += digits(d, n);
+      digits(d, n);
     } else {
       out.append(n, c);
     }
     i += n;
   }
+}
+
+std::string date_text(const xb::Value& date, std::string_view picture) {
+  std::string out;
+  append_date(out, date, picture);
   return out;
 }
 

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,29 @@ std::vector<std::string> text_lines(std::string_view text, size_t width, size_t 
 std::string joined(const std::vector<std::string>& lines, std::string_view separator);
 // joined(text_lines(text, width, n), separator) appended to `out`.
 void append_lines(std::string& out, std::string_view text, size_t width, size_t n, std::string_view separator);
+
+// --- building a line in place ----------------------------------------------
+// The forms a writer uses to append each value to the one line it builds,
+// so a transfer's values are not each made into a string of their own.
+
+// Text element `n` as it is (a view into the transfer: "" for anything but a text).
+std::string_view text_view(const xb::Value& transfer, int n);
+// `f` gets each of the first `n` lines of `text_lines(text, width, n)`.
+void for_each_line(std::string_view text, size_t width, size_t n, const std::function<void(std::string_view)>& f);
+// The text in upper case (Polish letters too) appended.
+void append_upper(std::string& out, std::string_view text);
+// `out` from byte `from` to its end in upper case.
+void upper_from(std::string& out, size_t from);
+// The account without blanks appended.
+void append_no_blanks(std::string& out, std::string_view account);
+// The bank sort code of an account (`sort_code`) appended.
+void append_sort_code(std::string& out, std::string_view account);
+// A whole number in decimal digits appended.
+void append_number(std::string& out, int64_t v);
+// `zloty_text(grosze, point)` appended.
+void append_zloty(std::string& out, int64_t grosze, char point = '.');
+// `date_text(date, picture)` appended.
+void append_date(std::string& out, const xb::Value& date, std::string_view picture);
 
 // --- amounts -------------------------------------------------------------
 
@@ -144,6 +168,18 @@ std::string split_text(const TransferMessage& m, char point, std::string_view te
 // it exceeds 9999999999, is divided by 10 (real division); the answer is
 // the integer part of the total.
 int64_t CKONTMI(const std::vector<xb::Value>& values);
+// CKONTMI built value by value, for a line that has its values at hand.
+class ControlSum {
+ public:
+  // The next value: a text, or a number (as its text rounded to an integer).
+  void add(std::string_view text);
+  void add(double number);
+  int64_t value() const;
+
+ private:
+  double total_ = 0;
+  double weight_ = 1;
+};
 
 // Saves the date format (format, century, epoch) when made and puts it back
 // when it goes, on every path out of an export.

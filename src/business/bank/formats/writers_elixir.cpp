@@ -3,6 +3,7 @@
 // quotes, the lines of a field separated by vertical bars.  A text value
 // loses the comma, the double quote, the vertical bar and every byte below
 // 0x20, so it never adds a field, a line of a field or a line of the file.
+#include <algorithm>
 #include <string>
 
 #include "business/bank/formats/format_rules.h"
@@ -19,18 +20,36 @@ using xb::Value;
 constexpr std::string_view kDrop = ",\"|";
 constexpr int kElixirDigits = 15;
 
-std::string sort_code_of(const Value& t, int account) { return sort_code(text_element(t, account)); }
-
-// Name lines of `width` each followed by "|", then the address: all words
-// but the last two, "|", the last two (one word: the word and "|"; none:
-// "|"), so the field always has four parts.
-std::string name_and_address(const Value& t, int name, int address, size_t width, bool upper_name) {
-  std::string out;
-  for (const std::string& l : text_lines(clean_element(t, name, kDrop), width, 2)) out += (upper_name ? upper(l) : l) + "|";
-  const std::vector<std::string> w = words(clean_element(t, address, kDrop));
-  if (w.size() > 1) return out + join_words(w, 0, w.size() - 2) + "|" + join_words(w, w.size() - 2, w.size());
-  if (w.size() == 1) return out + w[0] + "|";
-  return out + "|";
+// Name lines of `width` each followed by "|" (in upper case with
+// `upper_name`), then the address: all words but the last two, "|", the
+// last two (one word: the word and "|"; none: "|"), so the field always
+// has four parts.  `scratch` holds each cleaned element in turn.
+void append_name_and_address(std::string& out, const Value& t, int name, int address, size_t width, bool upper_name,
+                             std::string& scratch) {
+  scratch.clear();
+  append_clean_element(scratch, t, name, kDrop);
+  for_each_line(scratch, width, 2, [&out, upper_name](std::string_view l) {
+    if (upper_name) {
+      append_upper(out, l);
+    } else {
+      out += l;
+    }
+    out += '|';
+  });
+  scratch.clear();
+  append_clean_element(scratch, t, address, kDrop);
+  // A cleaned element is trimmed with single blanks between its words.
+  const size_t last = scratch.rfind(' ');
+  if (last == std::string::npos) {
+    out += scratch;
+    out += '|';
+    return;
+  }
+  const size_t before = scratch.rfind(' ', last - 1);
+  const std::string_view a(scratch);
+  if (before != std::string::npos) out += a.substr(0, before);
+  out += '|';
+  out += a.substr(before == std::string::npos ? 0 : before + 1);
 }
 
 // A message already built (tax, typed) cut into 4 lines of 35 joined by "|",
@@ -46,33 +65,66 @@ struct MtcOptions {
   int code_page = kCpUnchanged;
 };
 
-std::string mtc_line(const Value& t, const MtcOptions& o) {
-  const int64_t g = amount_grosze(t);
-  const std::string prefix = o.pl_prefix ? "PL" : "";
-  std::string payer = no_blanks(clean_element(t, kPayerAccount, kDrop));
-  if (o.no_check_digits) payer = payer.size() > 2 ? payer.substr(2) : std::string();
-  std::string line = "110," + date_text(element(t, kDate), "YYYYMMDD") + "," + std::to_string(g) + "," +
-                     sort_code_of(t, kPayerAccount) + ",0,";
-  line += quoted(prefix + payer) + ",";
-  line += quoted(prefix + first(no_blanks(clean_element(t, kRecipientAccount, kDrop)), 34)) + ",";
-  line += quoted(name_and_address(t, kPayerName, kPayerAddress, 35, true)) + ",";
-  line += quoted(upper(name_and_address(t, kRecipientName, kRecipientAddress, 30, false))) + ",";
-  line += "0," + sort_code_of(t, kRecipientAccount) + ",";
-  const std::string title = clean_element(t, kTitle, kDrop);
+// The start of an Elixir line: its kind, date, amount, the payer's sort code and ",0,".
+void append_head(std::string& line, const Value& t, std::string_view kind) {
+  line += kind;
+  append_date(line, element(t, kDate), "YYYYMMDD");
+  line += ',';
+  append_number(line, amount_grosze(t));
+  line += ',';
+  append_sort_code(line, text_view(t, kPayerAccount));
+  line += ",0,";
+}
+
+// `line` (cleared first) takes the transfer's line; `s` is scratch space.
+void mtc_line(std::string& line, const Value& t, const MtcOptions& o, std::string& s) {
+  const std::string_view prefix = o.pl_prefix ? "PL" : "";
+  line.clear();
+  append_head(line, t, "110,");
+  s.clear();
+  append_clean_element(s, t, kPayerAccount, kDrop);
+  line += '"';
+  line += prefix;
+  const size_t payer = line.size();
+  append_no_blanks(line, s);
+  if (o.no_check_digits) line.erase(payer, std::min<size_t>(2, line.size() - payer));
+  line += "\",\"";
+  line += prefix;
+  s.clear();
+  append_clean_element(s, t, kRecipientAccount, kDrop);
+  const size_t recipient = line.size();
+  append_no_blanks(line, s);
+  if (line.size() - recipient > 34) line.resize(recipient + 34);
+  line += "\",\"";
+  append_name_and_address(line, t, kPayerName, kPayerAddress, 35, true, s);
+  line += "\",\"";
+  const size_t party = line.size();
+  append_name_and_address(line, t, kRecipientName, kRecipientAddress, 30, false, s);
+  upper_from(line, party);
+  line += "\",0,";
+  append_sort_code(line, text_view(t, kRecipientAccount));
+  line += ",\"";
+  s.clear();
+  append_clean_element(s, t, kTitle, kDrop);
   const TransferMessage m = transfer_message(t);
   switch (m.kind) {
     case MessageKind::kSplit:
-      line += quoted(split_text(m, ',', first(upper(title), 33)));
+      line += split_text(m, ',', first(upper(s), 33));
       break;
     case MessageKind::kTax:
     case MessageKind::kTyped:
-      line += quoted(message_lines(upper(clean(m.message, kDrop))));
+      line += message_lines(upper(clean(m.message, kDrop)));
       break;
-    case MessageKind::kTitle:
-      line += quoted(upper(joined(text_lines(title, 35, 4), "|")));
+    case MessageKind::kTitle: {
+      const size_t title = line.size();
+      append_lines(line, s, 35, 4, "|");
+      upper_from(line, title);
       break;
+    }
   }
-  return line + ",\"\",\"\"," + quoted(std::to_string(m.code));
+  line += "\",\"\",\"\",\"";
+  append_number(line, m.code);
+  line += '"';
 }
 
 }  // namespace
@@ -84,8 +136,10 @@ WriteResult PRZELMTC(const Value& run, const std::string& variant) {
   o.code_page = variant == "1250" ? kCpWindows1250 : variant == "bez PL" ? kCpPlainAscii : kCpUnchanged;
   const FormatSpec spec{"PRZELMTC", variant == "BRE" ? "BRE" : "PLI", kElixirDigits, true, ""};
   return write_format(run, spec, [&o](ExportFile& f, const Value& r, long& count) {
+    std::string line, scratch;
     for (const Value& t : r.items()) {
-      if (!f.line(mtc_line(t, o), o.code_page)) return BodyAnswer::kFalse;
+      mtc_line(line, t, o, scratch);
+      if (!f.line(line, o.code_page)) return BodyAnswer::kFalse;
       ++count;
     }
     return BodyAnswer::kTrue;
@@ -96,30 +150,52 @@ namespace {
 
 // InterBRESOK's name field: the name (35), "|", the address words but the
 // last two (35), "|", the last two words or the only one (35).
-std::string bre_party(const Value& t, int name, int address) {
-  const std::vector<std::string> w = words(clean_element(t, address, kDrop));
-  const std::string head = w.size() > 1 ? join_words(w, 0, w.size() - 2) : std::string();
-  const std::string tail = w.size() > 1 ? join_words(w, w.size() - 2, w.size()) : join_words(w, 0, w.size());
-  return first(clean_element(t, name, kDrop), 35) + "|" + first(head, 35) + "|" + first(tail, 35);
+void append_bre_party(std::string& out, const Value& t, int name, int address, std::string& scratch) {
+  scratch.clear();
+  append_clean_element(scratch, t, name, kDrop);
+  out += std::string_view(scratch).substr(0, 35);
+  out += '|';
+  scratch.clear();
+  append_clean_element(scratch, t, address, kDrop);
+  // A cleaned element is trimmed with single blanks between its words.
+  const std::string_view a(scratch);
+  const size_t last = a.rfind(' ');
+  const size_t before = last == std::string_view::npos || last == 0 ? std::string_view::npos : a.rfind(' ', last - 1);
+  if (before != std::string_view::npos) out += a.substr(0, before).substr(0, 35);
+  out += '|';
+  out += a.substr(before == std::string_view::npos ? 0 : before + 1).substr(0, 35);
 }
 
-std::string bre_line(const Value& t) {
-  const int64_t g = amount_grosze(t);
+void bre_line(std::string& line, const Value& t, std::string& s) {
   const TransferMessage m = transfer_message(t);
-  std::string line = std::string(m.kind == MessageKind::kSplit ? "210," : "110,") +
-                     date_text(element(t, kDate), "YYYYMMDD") + "," + std::to_string(g) + "," +
-                     sort_code_of(t, kPayerAccount) + ",0,";
-  line += quoted(no_blanks(clean_element(t, kPayerAccount, kDrop))) + ",";
-  line += quoted(first(no_blanks(clean_element(t, kRecipientAccount, kDrop)), 34)) + ",";
-  line += quoted(bre_party(t, kPayerName, kPayerAddress)) + ",";
-  line += quoted(bre_party(t, kRecipientName, kRecipientAddress) + "|") + ",";
-  line += "0," + sort_code_of(t, kRecipientAccount) + ",";
-  const std::string title = BEZ(clean_element(t, kTitle, kDrop), ':');
-  std::string message = title;
-  if (m.kind == MessageKind::kSplit) message = split_text(m, ',', title);
-  if (m.kind == MessageKind::kTax || m.kind == MessageKind::kTyped) message = clean(m.message, kDrop);
-  line += quoted(joined(text_lines(message, 35, 4), "|"));
-  return line + ",\"\",\"\"," + quoted(std::to_string(m.code));
+  line.clear();
+  append_head(line, t, m.kind == MessageKind::kSplit ? "210," : "110,");
+  line += '"';
+  s.clear();
+  append_clean_element(s, t, kPayerAccount, kDrop);
+  append_no_blanks(line, s);
+  line += "\",\"";
+  s.clear();
+  append_clean_element(s, t, kRecipientAccount, kDrop);
+  const size_t recipient = line.size();
+  append_no_blanks(line, s);
+  if (line.size() - recipient > 34) line.resize(recipient + 34);
+  line += "\",\"";
+  append_bre_party(line, t, kPayerName, kPayerAddress, s);
+  line += "\",\"";
+  append_bre_party(line, t, kRecipientName, kRecipientAddress, s);
+  line += "|\",0,";
+  append_sort_code(line, text_view(t, kRecipientAccount));
+  line += ",\"";
+  s.clear();
+  append_clean_element(s, t, kTitle, kDrop);
+  s.erase(std::remove(s.begin(), s.end(), ':'), s.end());
+  if (m.kind == MessageKind::kSplit) s = split_text(m, ',', s);
+  if (m.kind == MessageKind::kTax || m.kind == MessageKind::kTyped) s = clean(m.message, kDrop);
+  append_lines(line, s, 35, 4, "|");
+  line += "\",\"\",\"\",\"";
+  append_number(line, m.code);
+  line += '"';
 }
 
 }  // namespace
@@ -127,8 +203,10 @@ std::string bre_line(const Value& t) {
 WriteResult PRZELBREMC(const Value& run) {
   const FormatSpec spec{"PRZELBREMC", "BRE", kElixirDigits, true, ""};
   return write_format(run, spec, [](ExportFile& f, const Value& r, long& count) {
+    std::string line, scratch;
     for (const Value& t : r.items()) {
-      if (!f.line(bre_line(t))) return BodyAnswer::kFalse;
+      bre_line(line, t, scratch);
+      if (!f.line(line)) return BodyAnswer::kFalse;
       ++count;
     }
     return BodyAnswer::kTrue;

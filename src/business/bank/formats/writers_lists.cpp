@@ -143,10 +143,6 @@ namespace {
 
 constexpr std::string_view kBarDrop = "|";
 
-std::string barred(std::string_view s) { return "|" + std::string(s) + "|,"; }
-
-std::string windows(std::string_view s) { return in_code_page(s, kCpWindows1250); }
-
 std::vector<std::string> wbk_parts(std::string_view account) {
   const std::vector<std::string> p = dash_parts(account);
   return {first(part(p, 1), 10), first(part(p, 2), 12), first(part(p, 3), 12), first(part(p, 4), 12),
@@ -158,90 +154,173 @@ std::vector<std::string> iban_parts(std::string_view account) {
   return {d[0], "PL" + d[1], d[2], d[3], d[4]};
 }
 
-// Minibank-WBK and Minibank-IBAN: 16 values and their control sum.
-std::string minibank_line(const Value& t, const Value& head, long ordinal, bool iban) {
-  const auto parts = [iban](std::string_view a) { return iban ? iban_parts(a) : wbk_parts(a); };
-  const std::vector<std::string> payer = parts(clean_element(head, kPayerAccount, kBarDrop));
-  const std::vector<std::string> recipient = parts(clean_element(t, kRecipientAccount, kBarDrop));
-  std::string title = first(clean_element(t, kTitle, kBarDrop), 140);
-  std::string name = first(clean_element(t, kRecipientName, kBarDrop) + " " + clean_element(t, kRecipientAddress, kBarDrop), 140);
-  if (iban) {
-    title = windows(title);
-    name = windows(name);
-  }
-  const int64_t g = amount_grosze(t);
-  std::vector<Value> values = {Value(1L), Value(ordinal)};
-  for (const std::string& p : payer) values.emplace_back(p);
-  for (const std::string& p : recipient) values.emplace_back(p);
-  values.emplace_back(title);
-  values.emplace_back(Value::num(double(g) / 100, 20, 2));
-  values.emplace_back("PLN");
-  values.emplace_back(name);
-  std::string line = "1," + std::to_string(ordinal) + ",";
-  for (const std::string& p : payer) line += barred(p);
-  for (const std::string& p : recipient) line += barred(p);
-  line += barred(title) + zloty_text(g, '.') + "," + barred("PLN") + barred(name);
-  return line + std::to_string(CKONTMI(values));
+// "|" + value + "|," appended.
+void append_barred(std::string& out, std::string_view s) {
+  out += '|';
+  out += s;
+  out += "|,";
 }
 
-// Minibank-UNI: 16 values, an empty one and the control sum of the 16.
-std::string uni_line(const Value& t, const Value& head, long ordinal) {
-  const auto three = [](long v) { return xb::padl(std::to_string(v), 3); };
-  const std::string recipient_name = first(clean_element(t, kRecipientName, kBarDrop), 140);
-  const std::string title = first(clean_element(t, kTitle, kBarDrop), 140);
-  const std::string party =
-      first(clean_element(t, kRecipientName, kBarDrop) + " " + clean_element(t, kRecipientAddress, kBarDrop), 140);
-  const bool wages = TYTNETB(clean_element(t, kTitle, {})).find(xb::pl("płace za m-c ")) != std::string::npos;
+// What a Minibank line reuses from one transfer to the next.
+struct MinibankScratch {
+  std::string title, name, converted;
+};
+
+// `s` in Windows-1250 (through `scratch`).
+void to_windows(std::string& s, std::string& scratch) {
+  scratch.clear();
+  append_in_code_page(scratch, s, kCpWindows1250);
+  s.swap(scratch);
+}
+
+// The cleaned element `n`, its first 140 bytes.
+void first_140(std::string& out, const Value& t, int n) {
+  out.clear();
+  append_clean_element(out, t, n, kBarDrop);
+  if (out.size() > 140) out.resize(140);
+}
+
+// The recipient's name, a blank and the address, the first 140 bytes.
+void minibank_party(std::string& out, const Value& t) {
+  out.clear();
+  append_clean_element(out, t, kRecipientName, kBarDrop);
+  out += ' ';
+  append_clean_element(out, t, kRecipientAddress, kBarDrop);
+  if (out.size() > 140) out.resize(140);
+}
+
+// Minibank-WBK and Minibank-IBAN: 16 values and their control sum; `payer`
+// holds the payer's parts of the run.
+void minibank_line(std::string& line, const Value& t, const std::vector<std::string>& payer, long ordinal, bool iban,
+                   MinibankScratch& s) {
+  const std::string account = clean_element(t, kRecipientAccount, kBarDrop);
+  const std::vector<std::string> recipient = iban ? iban_parts(account) : wbk_parts(account);
+  first_140(s.title, t, kTitle);
+  minibank_party(s.name, t);
+  if (iban) {
+    to_windows(s.title, s.converted);
+    to_windows(s.name, s.converted);
+  }
   const int64_t g = amount_grosze(t);
-  const std::vector<std::string> texts = {
-      sort_code(clean_element(head, kPayerAccount, kBarDrop)),
-      "PL" + no_blanks(clean_element(head, kPayerAccount, kBarDrop)),
-      sort_code(clean_element(t, kRecipientAccount, kBarDrop)),
-      "PL" + no_blanks(clean_element(t, kRecipientAccount, kBarDrop)),
-      windows(recipient_name)};
-  const std::string date = date_text(element(t, kDate), "YYYY/MM/DD");
-  std::vector<Value> values = {Value(1L), Value(ordinal)};
-  for (const std::string& s : texts) values.emplace_back(s);
-  values.emplace_back(windows(title));
-  values.emplace_back(Value::num(double(g) / 100, 20, 2));
-  values.emplace_back("PLN");
-  values.emplace_back(windows(party));
-  for (int i = 0; i < 3; ++i) values.emplace_back("");
-  values.emplace_back(wages ? 1L : 2L);
-  values.emplace_back(date);
-  std::string line = three(1) + "," + three(ordinal) + ",";
-  for (const std::string& s : texts) line += barred(s);
-  line += barred(windows(title)) + zloty_text(g, '.') + ",";
-  line += barred("PLN") + barred(windows(party)) + barred("") + barred("") + barred("");
-  line += std::to_string(wages ? 1 : 2) + "," + barred(date) + barred("");
-  return line + std::to_string(CKONTMI(values));
+  ControlSum sum;
+  sum.add(1.0);
+  sum.add(double(ordinal));
+  line.assign("1,");
+  append_number(line, ordinal);
+  line += ',';
+  for (const std::vector<std::string>* parts : {&payer, &recipient}) {
+    for (const std::string& p : *parts) {
+      sum.add(std::string_view(p));
+      append_barred(line, p);
+    }
+  }
+  sum.add(std::string_view(s.title));
+  sum.add(double(g) / 100);
+  sum.add(std::string_view("PLN"));
+  sum.add(std::string_view(s.name));
+  append_barred(line, s.title);
+  append_zloty(line, g, '.');
+  line += ',';
+  append_barred(line, "PLN");
+  append_barred(line, s.name);
+  append_number(line, sum.value());
+}
+
+// Minibank-UNI: 16 values, an empty one and the control sum of the 16;
+// `payer` holds the payer's sort code and "PL" account of the run.
+void uni_line(std::string& line, const Value& t, const std::vector<std::string>& payer, long ordinal,
+              MinibankScratch& s) {
+  const auto three = [&line](long v) {
+    const size_t at = line.size();
+    append_number(line, v);
+    if (line.size() - at < 3) line.insert(at, 3 - (line.size() - at), ' ');
+  };
+  // The title's words are searched in it before its double quotes are
+  // doubled and its commas quoted (TYTNETB): neither adds or splits a word.
+  const bool wages = clean_element(t, kTitle, {}).find(xb::pl("płace za m-c ")) != std::string::npos;
+  const int64_t g = amount_grosze(t);
+  const std::string account = clean_element(t, kRecipientAccount, kBarDrop);
+  std::string recipient_account = "PL";
+  append_no_blanks(recipient_account, account);
+  first_140(s.name, t, kRecipientName);
+  to_windows(s.name, s.converted);
+  ControlSum sum;
+  sum.add(1.0);
+  sum.add(double(ordinal));
+  line.clear();
+  three(1);
+  line += ',';
+  three(ordinal);
+  line += ',';
+  const std::string code = sort_code(account);
+  for (std::string_view text : {std::string_view(payer[0]), std::string_view(payer[1]), std::string_view(code),
+                                std::string_view(recipient_account), std::string_view(s.name)}) {
+    sum.add(text);
+    append_barred(line, text);
+  }
+  first_140(s.title, t, kTitle);
+  to_windows(s.title, s.converted);
+  minibank_party(s.name, t);
+  to_windows(s.name, s.converted);
+  std::string date;
+  append_date(date, element(t, kDate), "YYYY/MM/DD");
+  sum.add(std::string_view(s.title));
+  sum.add(double(g) / 100);
+  sum.add(std::string_view("PLN"));
+  sum.add(std::string_view(s.name));
+  for (int i = 0; i < 3; ++i) sum.add(std::string_view());
+  sum.add(wages ? 1.0 : 2.0);
+  sum.add(std::string_view(date));
+  append_barred(line, s.title);
+  append_zloty(line, g, '.');
+  line += ',';
+  append_barred(line, "PLN");
+  append_barred(line, s.name);
+  for (int i = 0; i < 3; ++i) append_barred(line, "");
+  line += wages ? "1," : "2,";
+  append_barred(line, date);
+  append_barred(line, "");
+  append_number(line, sum.value());
 }
 
 }  // namespace
 
-WriteResult PMINIBANK(const Value& run) {
-  const FormatSpec spec{"PMINIBANK", "unl", 18, true, ""};
-  return write_format(run, spec, [](ExportFile& f, const Value& r, long& count) {
-    for (const Value& t : r.items()) {
-      if (!f.line(minibank_line(t, first_transfer(r), count + 1, false))) return BodyAnswer::kFalse;
-      ++count;
-    }
-    return BodyAnswer::kTrue;
-  });
-}
+namespace {
 
-WriteResult PMINI_IBAN(const Value& run, const std::string& variant) {
-  const bool uni = variant == "uni";
-  const FormatSpec spec{"PMINI_IBAN", uni ? "uni" : "unl", 18, true, ""};
-  return write_format(run, spec, [uni](ExportFile& f, const Value& r, long& count) {
+enum class Minibank { kWbk, kIban, kUni };
+
+WriteResult minibank(const Value& run, Minibank kind) {
+  const bool uni = kind == Minibank::kUni;
+  const FormatSpec spec{kind == Minibank::kWbk ? "PMINIBANK" : "PMINI_IBAN", uni ? "uni" : "unl", 18, true, ""};
+  return write_format(run, spec, [kind, uni](ExportFile& f, const Value& r, long& count) {
+    const std::string payer_account = clean_element(first_transfer(r), kPayerAccount, kBarDrop);
+    std::vector<std::string> payer;
+    if (uni) {
+      payer = {sort_code(payer_account), "PL" + no_blanks(payer_account)};
+    } else {
+      payer = kind == Minibank::kWbk ? wbk_parts(payer_account) : iban_parts(payer_account);
+    }
+    std::string line;
+    MinibankScratch scratch;
     for (const Value& t : r.items()) {
-      const std::string line =
-          uni ? uni_line(t, first_transfer(r), count + 1) : minibank_line(t, first_transfer(r), count + 1, true);
+      if (uni) {
+        uni_line(line, t, payer, count + 1, scratch);
+      } else {
+        minibank_line(line, t, payer, count + 1, kind == Minibank::kIban, scratch);
+      }
       if (!f.line(line)) return BodyAnswer::kFalse;
       ++count;
     }
     return BodyAnswer::kTrue;
   });
+}
+
+}  // namespace
+
+WriteResult PMINIBANK(const Value& run) { return minibank(run, Minibank::kWbk); }
+
+WriteResult PMINI_IBAN(const Value& run, const std::string& variant) {
+  return minibank(run, variant == "uni" ? Minibank::kUni : Minibank::kIban);
 }
 
 void register_writers() {
