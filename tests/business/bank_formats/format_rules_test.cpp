@@ -146,6 +146,20 @@ TEST(BankFormatRules, GroszeAreTheRuntimesRounding) {
   }
 }
 
+// A number adds to the control sum as the runtime's text of it rounded to
+// an integer, whole numbers, halves and large ones alike.
+TEST(BankFormatRules, AControlSumNumberCountsAsItsRoundedText) {
+  for (double v : {0.0, -0.0, 1.0, 2.0, 17.0, -3.0, 0.29, 0.5, 1.5, 2.5, -2.5, 1234.56, 99999999999999.0,
+                   999999999999999.0, 1e15, 1e16, 123456789.49, -0.4}) {
+    ControlSum by_number, by_text;
+    by_number.add(std::string_view("A"));
+    by_text.add(std::string_view("A"));
+    by_number.add(v);
+    by_text.add(std::string_view(std::string(xb::alltrim(xb::str(v, 20, 0)))));
+    EXPECT_EQ(by_number.value(), by_text.value()) << v;
+  }
+}
+
 Value transfer(const char* name, double amount) {
   Value t = Value::array_of_size(kTransferSize);
   t.items()[kRecipientName - 1] = Value(name);

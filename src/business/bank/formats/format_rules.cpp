@@ -450,7 +450,16 @@ void ControlSum::add(std::string_view text) {
   while (total_ > 9999999999.0) total_ /= 10;
 }
 
-void ControlSum::add(double number) { add(control_text(xb::Value(number))); }
+void ControlSum::add(double number) {
+  // A whole number below 10^15 is its own digits; others are rounded by the runtime's rule.
+  if (std::fabs(number) < 1e15 && number == std::floor(number)) {
+    char buf[24];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, int64_t(number));
+    add(std::string_view(buf, size_t(r.ptr - buf)));
+    return;
+  }
+  add(control_text(xb::Value(number)));
+}
 
 int64_t ControlSum::value() const { return int64_t(std::floor(total_)); }
 
@@ -459,6 +468,8 @@ int64_t CKONTMI(const std::vector<xb::Value>& values) {
   for (const xb::Value& v : values) {
     if (v.is_str()) {
       sum.add(std::string_view(v.str()));
+    } else if (v.is_num()) {
+      sum.add(v.num());
     } else {
       sum.add(std::string_view(control_text(v)));
     }

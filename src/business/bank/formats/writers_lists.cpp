@@ -237,7 +237,8 @@ void uni_line(std::string& line, const Value& t, const std::vector<std::string>&
   };
   // The title's words are searched in it before its double quotes are
   // doubled and its commas quoted (TYTNETB): neither adds or splits a word.
-  const bool wages = clean_element(t, kTitle, {}).find(xb::pl("płace za m-c ")) != std::string::npos;
+  static const std::string kWages = xb::pl("płace za m-c ");
+  const bool wages = clean_element(t, kTitle, {}).find(kWages) != std::string::npos;
   const int64_t g = amount_grosze(t);
   const std::string account = clean_element(t, kRecipientAccount, kBarDrop);
   std::string recipient_account = "PL";

@@ -115,51 +115,90 @@ namespace {
 
 constexpr std::string_view kNetDrop = ",\"";
 
-// `customer`: the code of the current customer (current_customer_code).
-std::string netbank_line(const Value& t, const std::string& customer) {
+// What a NetBank line reuses from one transfer to the next.
+struct NetScratch {
+  std::string title, name, address, account;
+};
+
+// The line of 58 comma-separated fields; `customer` is the code of the
+// current customer (current_customer_code), taken once a run.
+void netbank_line(std::string& line, const Value& t, std::string_view customer, NetScratch& s) {
+  static const std::string kPayment = xb::pl("zapłaty za"), kWages = xb::pl("płace za m-c ");
   const int64_t g = amount_grosze(t);
   // Quotes and commas leave a value rather than being escaped into new fields.
-  const std::string title = clean_element(t, kTitle, kNetDrop);
-  const bool payment = title.find(xb::pl("zapłaty za")) != std::string::npos || title.empty();
-  const bool wages = !payment && title.find(xb::pl("płace za m-c ")) != std::string::npos;
-  const std::string name = clean_element(t, kRecipientName, kNetDrop);
-  const std::vector<std::string> name_words = words(name);
-  const std::string reference =
-      payment ? customer : wages && !name_words.empty() ? name_words[0] : std::string();
-  const std::vector<std::string> address = words(clean_element(t, kRecipientAddress, kNetDrop));
-  std::vector<std::string> f(58);
-  f[2] = quoted(no_blanks(clean_element(t, kPayerAccount, kNetDrop)));
-  f[3] = quoted(no_blanks(clean_element(t, kRecipientAccount, kNetDrop)));
-  f[4] = zloty_text(g, '.');
-  f[5] = "111";
-  f[6] = date_text(element(t, kDate), "YYYYMMDD");
-  f[7] = f[8] = "1";
-  if (payment) {
-    f[9] = "593";
-    f[10] = "43";
-  } else if (wages) {
-    f[9] = "559";
-    f[10] = "60";
+  s.title.clear();
+  append_clean_element(s.title, t, kTitle, kNetDrop);
+  const bool payment = s.title.find(kPayment) != std::string::npos || s.title.empty();
+  const bool wages = !payment && s.title.find(kWages) != std::string::npos;
+  // Cleaned elements are trimmed with single blanks between their words.
+  s.name.clear();
+  append_clean_element(s.name, t, kRecipientName, kNetDrop);
+  const std::string_view reference = payment ? customer
+                                     : wages  ? std::string_view(s.name).substr(0, s.name.find(' '))
+                                              : std::string_view();
+  s.address.clear();
+  append_clean_element(s.address, t, kRecipientAddress, kNetDrop);
+  line.clear();
+  size_t field = 0;
+  const auto at = [&line, &field](size_t n) {
+    for (; field < n; ++field) line += ',';
+  };
+  const auto quoted_at = [&](size_t n, std::string_view v) {
+    at(n);
+    line += '"';
+    line += v;
+    line += '"';
+  };
+  at(2);
+  for (int account : {kPayerAccount, kRecipientAccount}) {
+    s.account.clear();
+    append_clean_element(s.account, t, account, kNetDrop);
+    line += '"';
+    append_no_blanks(line, s.account);
+    line += "\",";
+    ++field;
   }
-  const std::vector<std::string> lines = text_lines(title, 30, 4);
-  for (size_t i = 0; i < 4; ++i) f[11 + i] = lines[i].empty() ? std::string() : quoted(lines[i]);
-  if (address.size() >= 2) {
-    f[22] = quoted(address[address.size() - 2]);
-    f[23] = quoted(address.back());
-    f[52] = quoted(join_words(address, address.size() - 2, address.size()));
-    f[53] = quoted(join_words(address, 0, address.size() - 2));
+  append_zloty(line, g, '.');
+  line += ",111,";
+  append_date(line, element(t, kDate), "YYYYMMDD");
+  line += ",1,1";
+  field = 8;
+  if (payment) line += ",593,43";
+  if (wages) line += ",559,60";
+  if (payment || wages) field = 10;
+  size_t n = 11;
+  for_each_line(s.title, 30, 4, [&](std::string_view l) {
+    if (!l.empty()) quoted_at(n, l);
+    ++n;
+  });
+  const std::string_view a(s.address);
+  const size_t last = a.rfind(' ');
+  const size_t before = last == std::string_view::npos || last == 0 ? std::string_view::npos : a.rfind(' ', last - 1);
+  const size_t two = before == std::string_view::npos ? 0 : before + 1;  // where the last two words begin
+  if (last != std::string_view::npos) {
+    quoted_at(22, a.substr(two, last - two));
+    quoted_at(23, a.substr(last + 1));
   }
-  f[36] = reference;
-  f[40] = sort_code(text_element(t, kRecipientAccount));
-  f[44] = "111";
-  f[46] = "0";
-  f[47] = "1";
-  f[48] = "0";
-  f[49] = quoted(reference);
+  at(36);
+  line += reference;
+  at(40);
+  append_sort_code(line, text_view(t, kRecipientAccount));
+  at(44);
+  line += "111,,0,1,0";
+  field = 48;
+  quoted_at(49, reference);
   // Double quotes become apostrophes, commas go.
-  f[50] = quoted(first(xb::alltrim(TYTNETA(clean_element(t, kRecipientName, {}), "'")), 35));
-  f[57] = "1";
-  return joined(f, ",");
+  s.account.clear();
+  append_clean_element(s.account, t, kRecipientName, {});
+  std::replace(s.account.begin(), s.account.end(), '"', '\'');
+  s.account.erase(std::remove(s.account.begin(), s.account.end(), ','), s.account.end());
+  quoted_at(50, xb::alltrim(s.account).substr(0, 35));
+  if (last != std::string_view::npos) {
+    quoted_at(52, a.substr(two));
+    quoted_at(53, a.substr(0, two == 0 ? 0 : two - 1));
+  }
+  at(57);
+  line += '1';
 }
 
 }  // namespace
@@ -169,8 +208,11 @@ WriteResult PNETBANK(const Value& run) {
   return write_format(run, spec, [](ExportFile& f, const Value& r, long& count) {
     // A customer only for a run of one recipient the caller positioned it for.
     const std::string customer(xb::alltrim(clean(current_customer_code(r), kNetDrop)));
+    std::string line;
+    NetScratch scratch;
     for (const Value& t : r.items()) {
-      if (!f.line(netbank_line(t, customer), kCpWindows1250)) return BodyAnswer::kFalse;
+      netbank_line(line, t, customer, scratch);
+      if (!f.line(line, kCpWindows1250)) return BodyAnswer::kFalse;
       ++count;
     }
     return BodyAnswer::kTrue;
