@@ -86,12 +86,6 @@ std::string after_dash(std::string_view s) {
   return d == std::string_view::npos ? std::string() : std::string(s.substr(d + 1));
 }
 
-// An account's two 30-character lines joined after trimming.
-std::string account_lines(std::string_view a) {
-  return std::string(xb::alltrim(a.substr(0, std::min<size_t>(30, a.size())))) +
-         std::string(xb::alltrim(a.size() > 30 ? a.substr(30) : std::string_view()));
-}
-
 }  // namespace
 
 WriteResult PRZELBGZ(const Value& run) {
@@ -101,16 +95,36 @@ WriteResult PRZELBGZ(const Value& run) {
     const std::string payer = clean_element(first_transfer(r), kPayerAccount, kDrop);
     const std::string bank = zero_padded(before_dash(payer), 8);
     int64_t total = 0;
+    std::string line, cleaned, account;
     for (const Value& t : r.items()) {
-      const std::string account = account_lines(clean_element(t, kRecipientAccount, kDrop));
-      const std::string second = zero_padded(part(dash_parts(account), 2), 8);
-      const std::string rest = after_dash(after_dash(account));
+      cleaned.clear();
+      append_clean_element(cleaned, t, kRecipientAccount, kDrop);
+      // The account's two 30-character lines joined after trimming.
+      const std::string_view c(cleaned);
+      account.assign(xb::alltrim(c.substr(0, 30)));
+      account += xb::alltrim(c.substr(std::min<size_t>(30, c.size())));
+      const std::string_view a(account);
+      const size_t d1 = a.find('-');
+      const size_t d2 = d1 == std::string_view::npos ? d1 : a.find('-', d1 + 1);
+      const std::string_view second =
+          d1 == std::string_view::npos ? std::string_view() : a.substr(d1 + 1, d2 == std::string_view::npos ? d2 : d2 - d1 - 1);
       const int64_t g = amount_grosze(t);
       total += g;
-      if (!f.line(bank + "," + second + ",\"" + rest + "\",\"1\",111,\"" + date_text(element(t, kDate), "YYYY/MM/DD") +
-                  "\"," + std::to_string(g))) {
-        return BodyAnswer::kFalse;
+      line.assign(bank);
+      line += ',';
+      if (second.size() >= 8) {
+        line += second.substr(second.size() - 8);
+      } else {
+        line.append(8 - second.size(), '0');
+        line += second;
       }
+      line += ",\"";
+      if (d2 != std::string_view::npos) line += a.substr(d2 + 1);
+      line += "\",\"1\",111,\"";
+      append_date(line, element(t, kDate), "YYYY/MM/DD");
+      line += "\",";
+      append_number(line, g);
+      if (!f.line(line)) return BodyAnswer::kFalse;
       ++count;
     }
     const Value& last = r.items().back();

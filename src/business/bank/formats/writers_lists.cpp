@@ -33,6 +33,67 @@ std::string header_block(const std::vector<std::string>& lines) {
   return out;
 }
 
+// `s` (cleared first) takes element `n` cleaned of the separator and quotes.
+void clean_into(std::string& s, const Value& t, int n) {
+  s.clear();
+  append_clean_element(s, t, n, kSemicolonDrop);
+}
+
+// A transfer line of HEUTHES-BASET; `s` is scratch space.
+void heuthes_line(std::string& line, const Value& t, long ordinal, std::string& s) {
+  line.clear();
+  append_number(line, ordinal);
+  line += ";\"";
+  clean_into(s, t, kRecipientName);
+  line += std::string_view(s).substr(0, 40);
+  clean_into(s, t, kRecipientAddress);
+  for_each_line(s, 32, 2, [&line](std::string_view l) {
+    line += '|';
+    line += l;
+  });
+  line += "\";";
+  clean_into(s, t, kPayerAccount);
+  line += s;
+  const std::string_view bank = std::string_view(s).substr(0, s.find('-'));
+  const std::string code = zero_padded(bank, 8);
+  line += ';';
+  clean_into(s, t, kRecipientAccount);
+  line += s;
+  line += ';';
+  append_zloty(line, amount_grosze(t), '.');
+  line += ";;\"";
+  clean_into(s, t, kTitle);
+  append_lines(line, s, 35, 4, "|");
+  line += "\";;ZLP;;\"";
+  clean_into(s, t, kRecipientBank);
+  line += std::string_view(s).substr(0, 40);
+  line += "\";";
+  line += code;
+  line += ";\"\";";
+  append_date(line, element(t, kDate), "DDMMYYYY");
+}
+
+// A transfer line of BASET-POBORY: the name's first 40 bytes as its words
+// but the first, then the first word.
+void pobory_line(std::string& line, const Value& t, long ordinal, std::string& s) {
+  line.clear();
+  append_number(line, ordinal);
+  line += ';';
+  clean_into(s, t, kRecipientName);
+  // A cleaned element is trimmed with single blanks between its words.
+  const std::string_view name = xb::rtrim(std::string_view(s).substr(0, 40));
+  const size_t blank = name.find(' ');
+  if (blank != std::string_view::npos) line += name.substr(blank + 1);
+  line += ';';
+  line += name.substr(0, blank);
+  line += "; ;";
+  clean_into(s, t, kRecipientAccount);
+  line += s;
+  line += ';';
+  append_zloty(line, amount_grosze(t), ',');
+  line += ";POBORY;";
+}
+
 }  // namespace
 
 WriteResult PHEUTHES(const Value& run) {
@@ -51,17 +112,9 @@ WriteResult PHEUTHES(const Value& run) {
                               "ST=" + in_picture(total, "9999999999999.99")}))) {
       return BodyAnswer::kFalse;
     }
-    long ordinal = 0;
+    std::string line, scratch;
     for (const Value& t : r.items()) {
-      const std::vector<std::string> address = text_lines(clean_element(t, kRecipientAddress, kSemicolonDrop), 32, 2);
-      const std::string line =
-          std::to_string(++ordinal) + ";" +
-          quoted(first(clean_element(t, kRecipientName, kSemicolonDrop), 40) + "|" + address[0] + "|" + address[1]) + ";" +
-          clean_element(t, kPayerAccount, kSemicolonDrop) + ";" + clean_element(t, kRecipientAccount, kSemicolonDrop) +
-          ";" + zloty_text(amount_grosze(t), '.') + ";;" +
-          quoted(joined(text_lines(clean_element(t, kTitle, kSemicolonDrop), 35, 4), "|")) + ";;ZLP;;" +
-          quoted(first(clean_element(t, kRecipientBank, kSemicolonDrop), 40)) + ";" + bank_code(t) + ";\"\";" +
-          date_text(element(t, kDate), "DDMMYYYY");
+      heuthes_line(line, t, count + 1, scratch);
       if (!f.line(line)) return BodyAnswer::kFalse;
       ++count;
     }
@@ -86,13 +139,9 @@ WriteResult PHEUTHPOB(const Value& run) {
                               "TEKST=" + upper(clean_element(head, kTitle, {}))}))) {
       return BodyAnswer::kFalse;
     }
-    long ordinal = 0;
+    std::string line, scratch;
     for (const Value& t : r.items()) {
-      const std::vector<std::string> w = words(first(clean_element(t, kRecipientName, kSemicolonDrop), 40));
-      const std::string line = std::to_string(++ordinal) + ";" + join_words(w, 1, w.size()) + ";" +
-                               (w.empty() ? std::string() : w[0]) + "; ;" +
-                               clean_element(t, kRecipientAccount, kSemicolonDrop) + ";" +
-                               zloty_text(amount_grosze(t), ',') + ";POBORY;";
+      pobory_line(line, t, count + 1, scratch);
       if (!f.line(line)) return BodyAnswer::kFalse;
       ++count;
     }
