@@ -3,6 +3,7 @@
 // format's quote character (VideoTEL doubles it where the format does),
 // NetBank's comma, and every byte below 0x20.
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "business/bank/formats/format_rules.h"
@@ -21,23 +22,21 @@ using xb::Value;
 
 constexpr std::string_view kVideoSeparator = "???";
 
-// The pieces that are not empty, with "???" between them.
-std::string pieces(const std::vector<std::string>& parts) {
-  std::string out;
-  for (const std::string& p : parts) {
-    if (p.empty()) continue;
-    if (!out.empty()) out += kVideoSeparator;
-    out += p;
-  }
-  return out;
+// Appends `p` to `out` after "???" when something is already there (from
+// `from` on); an empty piece adds nothing.
+void append_piece(std::string& out, size_t from, std::string_view p) {
+  if (p.empty()) return;
+  if (out.size() > from) out += kVideoSeparator;
+  out += p;
 }
 
-// Characters 1-35, 36-70, 71-105 and 106-140 of the message.  With its
-// double quotes doubled, a piece never ends between the two quotes of a
-// pair (it ends before the pair, one character short), so the "???"
-// between pieces never splits an escaped quote and closes the value.
-std::vector<std::string> message_pieces(std::string_view m, bool doubled) {
-  std::vector<std::string> out;
+// Characters 1-35, 36-70, 71-105 and 106-140 of the message, the pieces
+// with "???" between them.  With its double quotes doubled, a piece never
+// ends between the two quotes of a pair (it ends before the pair, one
+// character short), so the "???" between pieces never splits an escaped
+// quote and closes the value.
+void append_message_pieces(std::string& out, std::string_view m, bool doubled) {
+  const size_t from = out.size();
   size_t pos = 0;
   for (int i = 0; i < 4 && pos < m.size(); ++i) {
     size_t n = std::min<size_t>(35, m.size() - pos);
@@ -46,10 +45,9 @@ std::vector<std::string> message_pieces(std::string_view m, bool doubled) {
       while (quotes < n && m[pos + n - 1 - quotes] == '"') ++quotes;
       if (quotes % 2) --n;
     }
-    out.emplace_back(m.substr(pos, n));
+    append_piece(out, from, m.substr(pos, n));
     pos += n;
   }
-  return out;
 }
 
 struct VideoOptions {
@@ -58,40 +56,85 @@ struct VideoOptions {
   bool ipko = false;
 };
 
-std::string prepared(std::string_view text, const VideoOptions& o, bool recipient_name) {
-  const std::string t = clean(text);
-  if (!o.plain) return USZY2(t);
-  std::string out = BEZ(t, '"');
-  return recipient_name ? BEZ(out, '-') : out;
+// The text without bytes below 0x20, its double quotes doubled; without
+// Polish letters the quotes go, and from the recipient's name the dashes.
+void append_prepared(std::string& out, std::string_view text, const VideoOptions& o, bool recipient_name) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20) continue;
+    if (c == '"') {
+      if (!o.plain) out += "\"\"";
+      continue;
+    }
+    if (c == '-' && o.plain && recipient_name) continue;
+    out += c;
+  }
 }
 
-std::string video_line(const Value& t, const VideoOptions& o) {
+// What a VideoTEL line reuses from one transfer to the next.
+struct VideoScratch {
+  std::string a, b;
+  std::array<std::string, 3> recipient;  // the recipient's three lines
+};
+
+// `s` (cleared first) takes the prepared text.
+std::string_view prepared_into(std::string& s, std::string_view text, const VideoOptions& o) {
+  s.clear();
+  append_prepared(s, text, o, false);
+  return s;
+}
+
+void video_line(std::string& line, const Value& t, const VideoOptions& o, VideoScratch& s) {
   const int64_t g = amount_grosze(t);
-  const std::string name6(xb::alltrim(clean_element(t, kRecipientName, {})));
-  const std::string recipient = prepared(
-      (name6.size() < 34 ? xb::padr(name6, 34) : name6) + " " + std::string(xb::alltrim(clean_element(t, kRecipientAddress, {}))),
-      o, true);
-  const std::vector<std::string> rl = text_lines(recipient, 34, 3);
-  std::string line = quoted(xb::rtrim(first(prepared(text_element(t, kRecipientBank), o, false), 35))) + " ";
-  line += quoted(pieces(rl)) + " ";
-  line += quoted(xb::rtrim(first(prepared(text_element(t, kRecipientAccount), o, false), 35))) + " ";
-  line += std::string(o.millenet ? "1" : "75") + " " + zloty_text(g, '.') + " ";
-  line += quoted(first(prepared(text_element(t, kPayerBank), o, false), 35)) + " ";
-  line += quoted(pieces(text_lines(prepared(std::string(xb::alltrim(text_element(t, kPayerName))), o, false), 34, 3))) + " ";
-  line += quoted(first(prepared(text_element(t, kPayerAccount), o, false), 35)) + " ";
+  s.a.clear();
+  append_clean_element(s.a, t, kRecipientName, {});
+  if (s.a.size() < 34) s.a.append(34 - s.a.size(), ' ');
+  s.a += ' ';
+  append_clean_element(s.a, t, kRecipientAddress, {});
+  s.b.clear();
+  append_prepared(s.b, s.a, o, true);
+  size_t i = 0;
+  for_each_line(s.b, 34, 3, [&s, &i](std::string_view l) { s.recipient[i++].assign(l); });
+  const auto& rl = s.recipient;
+  line.assign("\"");
+  line += xb::rtrim(prepared_into(s.a, text_view(t, kRecipientBank), o).substr(0, 35));
+  line += "\" \"";
+  size_t from = line.size();
+  for (const std::string& l : rl) append_piece(line, from, l);
+  line += "\" \"";
+  line += xb::rtrim(prepared_into(s.a, text_view(t, kRecipientAccount), o).substr(0, 35));
+  line += o.millenet ? "\" 1 " : "\" 75 ";
+  append_zloty(line, g, '.');
+  line += " \"";
+  line += prepared_into(s.a, text_view(t, kPayerBank), o).substr(0, 35);
+  line += "\" \"";
+  from = line.size();
+  for_each_line(prepared_into(s.a, xb::alltrim(text_view(t, kPayerName)), o), 34, 3,
+                [&line, from](std::string_view l) { append_piece(line, from, l); });
+  line += "\" \"";
+  line += prepared_into(s.a, text_view(t, kPayerAccount), o).substr(0, 35);
+  line += "\" \"";
   const TransferMessage m = transfer_message(t);
-  const std::string title = prepared(text_element(t, kTitle), o, false);
-  std::string message = title;
-  if (m.kind == MessageKind::kSplit) message = split_text(m, '.', title);
-  if (m.kind == MessageKind::kTax || m.kind == MessageKind::kTyped) message = prepared(m.message, o, false);
-  line += quoted(pieces(message_pieces(message, !o.plain))) + " " + quoted("PLN");
+  prepared_into(s.a, text_view(t, kTitle), o);
+  if (m.kind == MessageKind::kSplit) s.a = split_text(m, '.', s.a);
+  if (m.kind == MessageKind::kTax || m.kind == MessageKind::kTyped) prepared_into(s.a, m.message, o);
+  append_message_pieces(line, s.a, !o.plain);
+  line += "\" \"PLN\"";
   if (o.ipko) {
-    line += " " + quoted(rl[0]) + "  " + quoted(rl[0]) + "  \"\" ";
-    line += m.kind == MessageKind::kSplit ? std::string("\" VAT53\"") : quoted("ZurEREZ") + " ";
+    line += " \"";
+    line += rl[0];
+    line += "\"  \"";
+    line += rl[0];
+    line += "\"  \"\" ";
+    line += m.kind == MessageKind::kSplit ? "\" VAT53\"" : "\"ZurEREZ\" ";
   } else {
-    line += " " + quoted(rl[0]) + " " + quoted(pieces({rl[1], rl[2]})) + " " + quoted("N") + " " + quoted("QZ-ZEVA") + " ";
+    line += " \"";
+    line += rl[0];
+    line += "\" \"";
+    from = line.size();
+    append_piece(line, from, rl[1]);
+    append_piece(line, from, rl[2]);
+    line += "\" \"N\" \"QZ-ZEVA\" ";
   }
-  return line;
 }
 
 }  // namespace
@@ -103,8 +146,11 @@ WriteResult PVIDEOTEL(const Value& run, const std::string& variant) {
   o.plain = variant == "bez PL" || o.ipko;
   const FormatSpec spec{"PVIDEOTEL", "imp", 15, true, ""};
   return write_format(run, spec, [&o](ExportFile& f, const Value& r, long& count) {
+    std::string line;
+    VideoScratch scratch;
     for (const Value& t : r.items()) {
-      if (!f.line(video_line(t, o), o.plain ? kCpPlainAscii : kCpWindows1250)) return BodyAnswer::kFalse;
+      video_line(line, t, o, scratch);
+      if (!f.line(line, o.plain ? kCpPlainAscii : kCpWindows1250)) return BodyAnswer::kFalse;
       ++count;
     }
     return BodyAnswer::kTrue;
