@@ -2,6 +2,7 @@
 // numbers: Zorba (PRZELZORBA), BGŻ-lista (PRZELBGZ) and NOVUM-Bank
 // (PRZELNOVUM).  Fixed-width values are cut or padded to their width, so a
 // value never moves the next; every byte below 0x20 goes.
+#include <charconv>
 #include <string>
 
 #include "business/bank/formats/format_rules.h"
@@ -30,6 +31,47 @@ int64_t number_of(std::string_view s) {
 }
 
 std::string padded(std::string_view s, size_t width) { return xb::padr(s, long(width)); }
+
+// `v` cut or blank-padded to `width`, appended.
+void append_padded(std::string& out, std::string_view v, size_t width) {
+  const size_t at = out.size();
+  out += v.substr(0, width);
+  out.append(width - (out.size() - at), ' ');
+}
+
+// `zero_padded(v, width)` appended.
+void append_zero_padded(std::string& out, std::string_view v, size_t width) {
+  if (v.size() >= width) {
+    out += v.substr(v.size() - width);
+    return;
+  }
+  out.append(width - v.size(), '0');
+  out += v;
+}
+
+// `digits(v, width)` appended.
+void append_digits(std::string& out, int64_t v, size_t width) {
+  char buf[24];
+  const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
+  append_zero_padded(out, std::string_view(buf, size_t(r.ptr - buf)), width);
+}
+
+// Zorba's four account parts appended: 8, 8, "000000", 7 and 13 digits.
+void append_zorba_account(std::string& out, std::string_view account) {
+  std::string_view parts[4];
+  size_t n = 0, b = 0;
+  for (; n < 4; ++n) {
+    const size_t d = account.find('-', b);
+    parts[n] = account.substr(b, d == std::string_view::npos ? d : d - b);
+    if (d == std::string_view::npos) break;
+    b = d + 1;
+  }
+  append_zero_padded(out, parts[0], 8);
+  append_zero_padded(out, parts[1], 8);
+  out += "000000";
+  append_zero_padded(out, parts[2], 7);
+  append_zero_padded(out, parts[3], 13);
+}
 
 // Zorba's four account parts: 8, 8, 7 and 13 digits.
 struct ZorbaAccount {
@@ -61,15 +103,28 @@ WriteResult PRZELZORBA(const Value& run) {
     }
     const std::string payer_texts =
         padded(clean_element(head, kPayerName, {}), 70) + padded(clean_element(head, kPayerAddress, {}), 70);
+    const std::string head_text = payer + payer_texts;
+    const int64_t payer_sum = number_of(p.p2) + number_of(p.p1) + number_of(p.p3) + number_of(p.p4);
+    std::string line, s;
     for (const Value& t : r.items()) {
-      const ZorbaAccount q = zorba_account(clean_element(t, kRecipientAccount, {}));
       const int64_t g = amount_grosze(t);
-      const int64_t sum = g + number_of(p.p2) + number_of(p.p1) + number_of(p.p3) + number_of(p.p4);
-      const std::string line = payer + payer_texts + padded(clean_element(t, kTitle, {}), 70) + q.p1 + q.p2 +
-                               "000000" + q.p3 + q.p4 + "0000000000" + padded(clean_element(t, kRecipientName, {}), 70) +
-                               padded(clean_element(t, kRecipientAddress, {}), 70) + std::string(23, '0') +
-                               digits(g, 13) + std::string(9, '0') + date_text(element(t, kDate), "YYYYMMDD") +
-                               "00000000" + digits(sum, 15);
+      line.assign(head_text);
+      for (const int n : {kTitle, kRecipientAccount, kRecipientName, kRecipientAddress}) {
+        s.clear();
+        append_clean_element(s, t, n, {});
+        if (n == kRecipientAccount) {
+          append_zorba_account(line, s);
+          line += "0000000000";
+        } else {
+          append_padded(line, s, 70);
+        }
+      }
+      line.append(23, '0');
+      append_digits(line, g, 13);
+      line.append(9, '0');
+      append_date(line, element(t, kDate), "YYYYMMDD");
+      line += "00000000";
+      append_digits(line, g + payer_sum, 15);
       if (!f.line(line)) return BodyAnswer::kFalse;
       ++count;
     }
@@ -137,27 +192,66 @@ WriteResult PRZELBGZ(const Value& run) {
 
 namespace {
 
-std::string lines_of(const Value& t, int n, size_t count) {
-  std::string out;
-  for (const std::string& l : text_lines(clean_element(t, n, {}), 35, count)) out += padded(l, 35);
-  return out;
+// The first `count` lines of 35 of element `n`, each padded to 35.
+void append_lines_of(std::string& out, const Value& t, int n, size_t count, std::string& scratch) {
+  scratch.clear();
+  append_clean_element(scratch, t, n, {});
+  for_each_line(scratch, 35, count, [&out](std::string_view l) { append_padded(out, l, 35); });
 }
 
-std::string novum_line(const Value& t, const Value& head) {
-  const std::vector<std::string> p = dash_parts(clean_element(head, kPayerAccount, {}));
+// The payer's fields of a NOVUM line, the same for the whole run: its
+// account (34) and, after the transfer's texts, its account's parts 3, 4,
+// 2 and 5 (6, 15, 6 and 5 wide; parts 4 and 5 split at a "/" when the
+// account has fewer than five parts).
+struct NovumPayer {
+  std::string account, parts;
+};
+NovumPayer novum_payer(const Value& head) {
+  NovumPayer out;
+  const std::string account = clean_element(head, kPayerAccount, {});
+  append_padded(out.account, account, 34);
+  const std::vector<std::string> p = dash_parts(account);
   std::string fourth = part(p, 4), fifth = part(p, 5);
   if (p.size() < 5) {
     const size_t slash = fourth.find('/');
     fifth = slash == std::string::npos ? std::string() : fourth.substr(slash + 1);
     fourth = fourth.substr(0, slash);
   }
-  return xb::padl(zloty_text(amount_grosze(t), '.'), 19) + padded(clean_element(head, kPayerAccount, {}), 34) +
-         padded(clean_element(t, kRecipientAccount, {}), 34) + lines_of(t, kPayerName, 2) +
-         lines_of(t, kPayerAddress, 2) + lines_of(t, kRecipientName, 2) + lines_of(t, kRecipientAddress, 2) +
-         lines_of(t, kTitle, 4) + padded(part(p, 3), 6) + padded(fourth, 15) + padded(part(p, 2), 6) +
-         padded(fifth, 5) + std::string(13, ' ') + padded(before_dash(clean_element(t, kRecipientAccount, {})), 8) +
-         std::string(8, ' ') + "PLN" + std::string(67, ' ') + padded(clean_element(t, kRecipientBank, {}), 30) +
-         std::string(18, ' ') + "FF9 0";
+  append_padded(out.parts, part(p, 3), 6);
+  append_padded(out.parts, fourth, 15);
+  append_padded(out.parts, part(p, 2), 6);
+  append_padded(out.parts, fifth, 5);
+  return out;
+}
+
+void novum_line(std::string& line, const Value& t, const NovumPayer& payer, std::string& s) {
+  line.clear();
+  const size_t at = line.size();
+  append_zloty(line, amount_grosze(t), '.');
+  if (line.size() - at < 19) line.insert(at, 19 - (line.size() - at), ' ');
+  line += payer.account;
+  s.clear();
+  append_clean_element(s, t, kRecipientAccount, {});
+  append_padded(line, s, 34);
+  const std::string_view bank = std::string_view(s).substr(0, s.find('-'));
+  std::string bank8;
+  append_padded(bank8, bank, 8);
+  append_lines_of(line, t, kPayerName, 2, s);
+  append_lines_of(line, t, kPayerAddress, 2, s);
+  append_lines_of(line, t, kRecipientName, 2, s);
+  append_lines_of(line, t, kRecipientAddress, 2, s);
+  append_lines_of(line, t, kTitle, 4, s);
+  line += payer.parts;
+  line.append(13, ' ');
+  line += bank8;
+  line.append(8, ' ');
+  line += "PLN";
+  line.append(67, ' ');
+  s.clear();
+  append_clean_element(s, t, kRecipientBank, {});
+  append_padded(line, s, 30);
+  line.append(18, ' ');
+  line += "FF9 0";
 }
 
 }  // namespace
@@ -165,8 +259,11 @@ std::string novum_line(const Value& t, const Value& head) {
 WriteResult PRZELNOVUM(const Value& run) {
   const FormatSpec spec{"PRZELNOVUM", "imp", 16, false, ""};
   return write_format(run, spec, [](ExportFile& f, const Value& r, long& count) {
+    const NovumPayer payer = novum_payer(first_transfer(r));
+    std::string line, scratch;
     for (const Value& t : r.items()) {
-      if (!f.line(novum_line(t, first_transfer(r)))) return BodyAnswer::kFalse;
+      novum_line(line, t, payer, scratch);
+      if (!f.line(line)) return BodyAnswer::kFalse;
       ++count;
     }
     return f.bytes("\x1a") ? BodyAnswer::kTrue : BodyAnswer::kFalse;

@@ -2,6 +2,7 @@
 // (PMTMSCITI) and the Minibank formats (PMINIBANK, PMINI_IBAN).  A text
 // value loses the format's separator (";" or the vertical bar), its quote
 // character and every byte below 0x20.
+#include <algorithm>
 #include <string>
 
 #include "business/bank/formats/format_rules.h"
@@ -151,26 +152,65 @@ WriteResult PHEUTHPOB(const Value& run) {
 
 namespace {
 
-// MTMS-CITIBANK's lines of one transfer, each its own line.
-std::vector<std::pair<std::string, int>> mtms_lines(const Value& t) {
-  const std::string payer = no_blanks(clean_element(t, kPayerAccount, {}));
-  std::vector<std::pair<std::string, int>> out = {
-      {"0", kCpUnchanged}, {"11", kCpUnchanged}, {"1", kCpUnchanged}, {"REF-1", kCpUnchanged}, {"2", kCpUnchanged},
-      {payer.size() > 10 ? payer.substr(payer.size() - 10) : payer, kCpUnchanged}, {"3", kCpUnchanged},
-      {sort_code(text_element(t, kRecipientAccount)), kCpUnchanged}, {"4", kCpUnchanged},
-      {no_blanks(clean_element(t, kRecipientAccount, {})), kCpUnchanged}, {"6", kCpUnchanged}};
-  const std::string party = upper(clean_element(t, kRecipientName, {}) + " " + clean_element(t, kRecipientAddress, {}));
-  for (const std::string& l : LONG2SHORT(party, 35, 3)) out.emplace_back(l, kCpPlainAscii);
-  out.emplace_back("7", kCpUnchanged);
-  out.emplace_back(zloty_text(amount_grosze(t), '.'), kCpUnchanged);
-  out.emplace_back("8", kCpUnchanged);
-  out.emplace_back(date_text(element(t, kDate), "DD/MM/YY"), kCpUnchanged);
-  out.emplace_back("9", kCpUnchanged);
-  for (const std::string& l : LONG2SHORT(upper(xb::strtran(clean_element(t, kTitle, {}), ":", " ")), 35, 4)) {
-    out.emplace_back(l, kCpPlainAscii);
+// LONG2SHORT's `n` lines of `width` of the text, each written as a line in
+// plain ASCII.  A text without a leading blank or line ends is cut in
+// place (its lines then have no blank at either end to keep).
+void mtms_text_lines(ExportFile& f, const std::string& text, size_t width, size_t n, std::string& scratch) {
+  const bool plain = (text.empty() || text[0] != ' ') &&
+                     std::none_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\x8d'; });
+  if (!plain) {
+    for (const std::string& l : LONG2SHORT(text, width, n)) f.line(l, kCpPlainAscii);
+    return;
   }
-  out.emplace_back("-1", kCpUnchanged);
-  return out;
+  for_each_line(text, width, n, [&](std::string_view l) {
+    scratch.assign(l);
+    scratch.resize(width, ' ');
+    f.line(scratch, kCpPlainAscii);
+  });
+}
+
+// MTMS-CITIBANK's lines of one transfer, each its own line.  A failed
+// write stays failed (the file's first failure is kept), so the lines are
+// written and the file asked once.
+bool mtms_lines(ExportFile& f, const Value& t, std::string& s, std::string& u) {
+  for (const char* l : {"0", "11", "1", "REF-1", "2"}) f.line(l);
+  s.clear();
+  append_clean_element(s, t, kPayerAccount, {});
+  u.clear();
+  append_no_blanks(u, s);
+  f.line(std::string_view(u).substr(u.size() > 10 ? u.size() - 10 : 0));
+  f.line("3");
+  u.clear();
+  append_sort_code(u, text_view(t, kRecipientAccount));
+  f.line(u);
+  f.line("4");
+  s.clear();
+  append_clean_element(s, t, kRecipientAccount, {});
+  u.clear();
+  append_no_blanks(u, s);
+  f.line(u);
+  f.line("6");
+  s.clear();
+  append_clean_element(s, t, kRecipientName, {});
+  s += ' ';
+  append_clean_element(s, t, kRecipientAddress, {});
+  upper_from(s, 0);
+  mtms_text_lines(f, s, 35, 3, u);
+  f.line("7");
+  u.clear();
+  append_zloty(u, amount_grosze(t), '.');
+  f.line(u);
+  f.line("8");
+  u.clear();
+  append_date(u, element(t, kDate), "DD/MM/YY");
+  f.line(u);
+  f.line("9");
+  s.clear();
+  append_clean_element(s, t, kTitle, {});
+  std::replace(s.begin(), s.end(), ':', ' ');
+  upper_from(s, 0);
+  mtms_text_lines(f, s, 35, 4, u);
+  return f.line("-1");
 }
 
 }  // namespace
@@ -178,10 +218,9 @@ std::vector<std::pair<std::string, int>> mtms_lines(const Value& t) {
 WriteResult PMTMSCITI(const Value& run) {
   const FormatSpec spec{"PMTMSCITI", "imp", 12, true, ""};
   return write_format(run, spec, [](ExportFile& f, const Value& r, long& count) {
+    std::string s, u;
     for (const Value& t : r.items()) {
-      for (const auto& [line, code_page] : mtms_lines(t)) {
-        if (!f.line(line, code_page)) return BodyAnswer::kNil;  // the writer's failure has no answer
-      }
+      if (!mtms_lines(f, t, s, u)) return BodyAnswer::kNil;  // the writer's failure has no answer
       ++count;
     }
     return BodyAnswer::kTrue;

@@ -59,15 +59,23 @@ struct VideoOptions {
 // The text without bytes below 0x20, its double quotes doubled; without
 // Polish letters the quotes go, and from the recipient's name the dashes.
 void append_prepared(std::string& out, std::string_view text, const VideoOptions& o, bool recipient_name) {
+  const size_t at = out.size();
+  out.resize(at + 2 * text.size());
+  char* const begin = out.data() + at;
+  char* w = begin;
   for (const char c : text) {
     if (static_cast<unsigned char>(c) < 0x20) continue;
     if (c == '"') {
-      if (!o.plain) out += "\"\"";
+      if (!o.plain) {
+        *w++ = '"';
+        *w++ = '"';
+      }
       continue;
     }
     if (c == '-' && o.plain && recipient_name) continue;
-    out += c;
+    *w++ = c;
   }
+  out.resize(at + size_t(w - begin));
 }
 
 // What a VideoTEL line reuses from one transfer to the next.
