@@ -76,6 +76,15 @@ void append_head(std::string& line, const Value& t, std::string_view kind) {
   line += ",0,";
 }
 
+// The recipient's account without blanks, its first 34 characters.
+void append_recipient_account(std::string& line, const Value& t, std::string& s) {
+  s.clear();
+  append_clean_element(s, t, kRecipientAccount, kDrop);
+  const size_t at = line.size();
+  append_no_blanks(line, s);
+  if (line.size() - at > 34) line.resize(at + 34);
+}
+
 // `line` (cleared first) takes the transfer's line; `s` is scratch space.
 void mtc_line(std::string& line, const Value& t, const MtcOptions& o, std::string& s) {
   const std::string_view prefix = o.pl_prefix ? "PL" : "";
@@ -90,11 +99,7 @@ void mtc_line(std::string& line, const Value& t, const MtcOptions& o, std::strin
   if (o.no_check_digits) line.erase(payer, std::min<size_t>(2, line.size() - payer));
   line += "\",\"";
   line += prefix;
-  s.clear();
-  append_clean_element(s, t, kRecipientAccount, kDrop);
-  const size_t recipient = line.size();
-  append_no_blanks(line, s);
-  if (line.size() - recipient > 34) line.resize(recipient + 34);
+  append_recipient_account(line, t, s);
   line += "\",\"";
   append_name_and_address(line, t, kPayerName, kPayerAddress, 35, true, s);
   line += "\",\"";
@@ -175,11 +180,7 @@ void bre_line(std::string& line, const Value& t, std::string& s) {
   append_clean_element(s, t, kPayerAccount, kDrop);
   append_no_blanks(line, s);
   line += "\",\"";
-  s.clear();
-  append_clean_element(s, t, kRecipientAccount, kDrop);
-  const size_t recipient = line.size();
-  append_no_blanks(line, s);
-  if (line.size() - recipient > 34) line.resize(recipient + 34);
+  append_recipient_account(line, t, s);
   line += "\",\"";
   append_bre_party(line, t, kPayerName, kPayerAddress, s);
   line += "\",\"";
@@ -189,7 +190,7 @@ void bre_line(std::string& line, const Value& t, std::string& s) {
   line += ",\"";
   s.clear();
   append_clean_element(s, t, kTitle, kDrop);
-  s.erase(std::remove(s.begin(), s.end(), ':'), s.end());
+  std::erase(s, ':');
   if (m.kind == MessageKind::kSplit) s = split_text(m, ',', s);
   if (m.kind == MessageKind::kTax || m.kind == MessageKind::kTyped) s = clean(m.message, kDrop);
   append_lines(line, s, 35, 4, "|");

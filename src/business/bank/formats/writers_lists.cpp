@@ -40,6 +40,14 @@ void clean_into(std::string& s, const Value& t, int n) {
   append_clean_element(s, t, n, kSemicolonDrop);
 }
 
+// The recipient's account, ";" and the amount with `point`.
+void append_recipient_and_amount(std::string& line, const Value& t, char point, std::string& s) {
+  clean_into(s, t, kRecipientAccount);
+  line += s;
+  line += ';';
+  append_zloty(line, amount_grosze(t), point);
+}
+
 // A transfer line of HEUTHES-BASET; `s` is scratch space.
 void heuthes_line(std::string& line, const Value& t, long ordinal, std::string& s) {
   line.clear();
@@ -58,10 +66,7 @@ void heuthes_line(std::string& line, const Value& t, long ordinal, std::string& 
   const std::string_view bank = std::string_view(s).substr(0, s.find('-'));
   const std::string code = zero_padded(bank, 8);
   line += ';';
-  clean_into(s, t, kRecipientAccount);
-  line += s;
-  line += ';';
-  append_zloty(line, amount_grosze(t), '.');
+  append_recipient_and_amount(line, t, '.', s);
   line += ";;\"";
   clean_into(s, t, kTitle);
   append_lines(line, s, 35, 4, "|");
@@ -88,10 +93,7 @@ void pobory_line(std::string& line, const Value& t, long ordinal, std::string& s
   line += ';';
   line += name.substr(0, blank);
   line += "; ;";
-  clean_into(s, t, kRecipientAccount);
-  line += s;
-  line += ';';
-  append_zloty(line, amount_grosze(t), ',');
+  append_recipient_and_amount(line, t, ',', s);
   line += ";POBORY;";
 }
 

@@ -245,7 +245,7 @@ void netbank_line(std::string& line, const Value& t, std::string_view customer, 
   s.account.clear();
   append_clean_element(s.account, t, kRecipientName, {});
   std::replace(s.account.begin(), s.account.end(), '"', '\'');
-  s.account.erase(std::remove(s.account.begin(), s.account.end(), ','), s.account.end());
+  std::erase(s.account, ',');
   quoted_at(50, xb::alltrim(s.account).substr(0, 35));
   if (last != std::string_view::npos) {
     quoted_at(52, a.substr(two));
