@@ -10,6 +10,7 @@
 // within 3x the plain write.
 //
 //   bank_export_bench [--transfers=100000] [--reps=3] [--dir=folder] [--only=name]
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -37,12 +38,22 @@ namespace {
 using biz::bank::testing::AccountForm;
 using xb::Value;
 
-// Processor seconds this process has used.
-double cpu_now() {
+// Processor seconds this process has used (the process clock, to the
+// nanosecond), and its split in user and system (the kernel's accounting,
+// coarser).
+struct Cpu {
+  double clock = 0, user = 0, system = 0;
+  double total() const { return clock; }
+};
+Cpu cpu_now() {
   timespec ts{};
   ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+  return {double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9, seconds(u.ru_utime), seconds(u.ru_stime)};
 }
+Cpu operator-(const Cpu& a, const Cpu& b) { return {a.clock - b.clock, a.user - b.user, a.system - b.system}; }
 
 struct Format {
   const char* name;
@@ -116,20 +127,24 @@ int main(int argc, char** argv) {
       {"Minibank-UNI", [](const Value& r) { return PMINI_IBAN(r, "uni"); }, A::kNrb, "uni"},
       {"NetBank", PNETBANK, A::kNrb, "txt"},
   };
-  std::printf("%ld transfers, writer best of %d, plain write best of %d, processor seconds\n%-16s %12s %10s %10s %7s\n", transfers, reps, 3 * reps, "format", "bytes",
-              "writer cpu", "plain cpu", "ratio");
+  std::printf("%ld transfers, writer best of %d, plain write best of %d, processor seconds (the writer's split in user "
+              "and system)\n%-16s %12s %10s %10s %10s %10s %7s\n",
+              transfers, reps, 3 * reps, "format", "bytes", "writer cpu", "user", "system",
+              "plain cpu", "ratio");
   int over = 0;
   for (const Format& f : formats) {
     if (!only.empty() && std::string(f.name).find(only) == std::string::npos) continue;
     const Value run = many(f.form, transfers);
     const std::string path = dir + "/out/L1612300." + f.extension;
-    double best_writer = 1e9, best_plain = 1e9;
+    Cpu best_writer{1e9, 0, 0};
+    double best_plain = 1e9;
     std::string bytes;
     for (int r = 0; r < reps; ++r) {
       std::filesystem::remove(path);
-      const double t0 = cpu_now();
+      const Cpu t0 = cpu_now();
       const WriteResult w = f.writer(run);
-      best_writer = std::min(best_writer, cpu_now() - t0);
+      const Cpu used = cpu_now() - t0;
+      if (used.total() < best_writer.total()) best_writer = used;
       if (w.outcome != WriteOutcome::kWritten || w.count != transfers) {
         std::printf("%s: not written (%ld)\n", f.name, w.count);
         return 1;
@@ -138,14 +153,15 @@ int main(int argc, char** argv) {
       for (int p = 0; p < 3; ++p) {
         const std::string plain = dir + "/out/plain.bin";
         std::filesystem::remove(plain);
-        const double t1 = cpu_now();
+        const Cpu t1 = cpu_now();
         if (!plain_write(plain, bytes)) return 1;
-        best_plain = std::min(best_plain, cpu_now() - t1);
+        best_plain = std::min(best_plain, (cpu_now() - t1).total());
       }
     }
-    const double ratio = best_writer / best_plain;
+    const double ratio = best_writer.total() / best_plain;
     if (ratio > 3) ++over;
-    std::printf("%-16s %12zu %10.3f %10.3f %7.2f\n", f.name, bytes.size(), best_writer, best_plain, ratio);
+    std::printf("%-16s %12zu %10.3f %10.3f %10.3f %10.3f %7.2f\n", f.name, bytes.size(), best_writer.total(),
+                best_writer.user, best_writer.system, best_plain, ratio);
   }
   std::filesystem::remove_all(dir);
   std::printf(over ? "%d formats over 3x\n" : "every format within 3x\n", over);
