@@ -4,6 +4,7 @@
 // codecs; an amount a format cannot hold and a failing write leave no file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
@@ -151,6 +152,29 @@ TEST_F(WriterGolden, VideoTelNeverCutsADoubledQuote) {
   const std::vector<std::string> line = zv_test::command_lines("cat '" + file(videotel) + "'");
   ASSERT_FALSE(line.empty());
   EXPECT_NE(line[0].find(" \"" + std::string(34, 'a') + "???\"\"b\"\" c\" \"PLN\""), std::string::npos) << line[0];
+}
+
+// MTMS-CITIBANK keeps the leading blank of a party without a name and of a
+// title beginning with a colon, as its wrapped lines always have.
+TEST_F(WriterGolden, MtmsKeepsALeadingBlankOfItsWrappedLines) {
+  Value one = Value::array({run(AccountForm::kNrb).items()[0]});
+  one.items()[0].items()[kRecipientName - 1] = Value("");
+  one.items()[0].items()[kTitle - 1] = Value(":20: test");
+  const Format& mtms = formats()[15];
+  ASSERT_EQ(mtms.writer(one).outcome, WriteOutcome::kWritten);
+  std::vector<std::string> lines = zv_test::command_lines("cat '" + file(mtms) + "'");
+  for (std::string& l : lines) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+  }
+  const auto after = [&lines](const std::string& mark, size_t n) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i] == mark) return std::vector<std::string>(lines.begin() + long(i + 1), lines.begin() + long(std::min(lines.size(), i + 1 + n)));
+    }
+    return std::vector<std::string>();
+  };
+  const auto padded = [](std::string s) { return s + std::string(35 - s.size(), ' '); };
+  EXPECT_EQ(after("6", 3), (std::vector<std::string>{padded(" UL. OGRODOWA 3 M. 4, 00-950"), padded("WARSZAWA"), padded("")}));
+  EXPECT_EQ(after("9", 4), (std::vector<std::string>{padded(" 20  TEST"), padded(""), padded(""), padded("")}));
 }
 
 // Through the driver: the dictionary's standard picks the registered writer.
