@@ -147,11 +147,14 @@ void append_in_code_page(std::string& out, std::string_view line, int code_page)
     out += frame::CPXCHANGE(line, frame::kCp852, code_page);
     return;
   }
+  if (!t) {
+    out += line;
+    return;
+  }
   const size_t at = out.size();
-  out += line;
-  if (!t) return;
-  char* const end = out.data() + out.size();
-  for (char* p = out.data() + at; p != end; ++p) *p = char((*t)[static_cast<unsigned char>(*p)]);
+  out.resize(at + line.size());
+  char* w = out.data() + at;
+  for (const char c : line) *w++ = char((*t)[static_cast<unsigned char>(c)]);
 }
 
 std::string in_code_page(std::string_view line, int code_page) {
