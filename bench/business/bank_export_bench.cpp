@@ -9,7 +9,10 @@
 // kernel's page work makes single runs of it vary most).  Goal: each writer
 // within 3x the plain write.
 //
-//   bank_export_bench [--transfers=100000] [--reps=3] [--dir=folder] [--only=name]
+//   bank_export_bench [--transfers=100000] [--reps=3] [--dir=folder] [--only=name] [--keep]
+//
+// --keep leaves each writer's file in the folder's "out" (to compare two
+// builds' files byte for byte).
 #include <sys/resource.h>
 #include <time.h>
 
@@ -94,11 +97,13 @@ int main(int argc, char** argv) {
   int reps = 3;
   std::string dir = std::filesystem::temp_directory_path() / "bank_export_bench";
   std::string only;  // a part of the names of the formats to run; all when empty
+  bool keep = false;
   for (int i = 1; i < argc; ++i) {
     if (!std::strncmp(argv[i], "--transfers=", 12)) transfers = std::atol(argv[i] + 12);
     if (!std::strncmp(argv[i], "--reps=", 7)) reps = std::atoi(argv[i] + 7);
     if (!std::strncmp(argv[i], "--dir=", 6)) dir = argv[i] + 6;
     if (!std::strncmp(argv[i], "--only=", 7)) only = argv[i] + 7;
+    if (!std::strcmp(argv[i], "--keep")) keep = true;
   }
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir + "/QZ/INSTAL");
@@ -162,8 +167,14 @@ int main(int argc, char** argv) {
     if (ratio > 3) ++over;
     std::printf("%-16s %12zu %10.3f %10.3f %10.3f %10.3f %7.2f\n", f.name, bytes.size(), best_writer.total(),
                 best_writer.user, best_writer.system, best_plain, ratio);
+    if (keep) {
+      std::string kept = f.name;
+      std::replace(kept.begin(), kept.end(), ' ', '_');
+      std::filesystem::create_directories(dir + "/kept");
+      std::filesystem::copy_file(path, dir + "/kept/" + kept, std::filesystem::copy_options::overwrite_existing);
+    }
   }
-  std::filesystem::remove_all(dir);
+  if (!keep) std::filesystem::remove_all(dir);
   std::printf(over ? "%d formats over 3x\n" : "every format within 3x\n", over);
   return 0;
 }

@@ -22,6 +22,7 @@
 #include "common/processes.h"
 #include "platform/clock.h"
 #include "platform/fault_fs.h"
+#include "xbase/strfun.h"
 
 namespace biz::bank {
 namespace {
@@ -175,6 +176,21 @@ TEST_F(WriterGolden, MtmsKeepsALeadingBlankOfItsWrappedLines) {
   const auto padded = [](std::string s) { return s + std::string(35 - s.size(), ' '); };
   EXPECT_EQ(after("6", 3), (std::vector<std::string>{padded(" UL. OGRODOWA 3 M. 4, 00-950"), padded("WARSZAWA"), padded("")}));
   EXPECT_EQ(after("9", 4), (std::vector<std::string>{padded(" 20  TEST"), padded(""), padded(""), padded("")}));
+}
+
+// Minibank-UNI writes each transfer's ordinal as PADL(ordinal, 3), so from
+// the 1000th transfer on it is cut as the runtime's PADL cuts it.
+TEST_F(WriterGolden, MinibankUniWritesItsOrdinalAsPadlOfThree) {
+  const Value five = run(AccountForm::kNrb);
+  Value many = Value::array();
+  for (size_t i = 0; i < 1001; ++i) many.items().push_back(five.items()[i % 5]);
+  const Format& uni = formats()[18];
+  ASSERT_EQ(uni.writer(many).count, 1001);
+  const std::vector<std::string> lines = zv_test::command_lines("cat '" + file(uni) + "'");
+  ASSERT_EQ(lines.size(), 1001u);
+  for (size_t n : {1, 9, 10, 999, 1000, 1001}) {
+    EXPECT_EQ(lines[n - 1].substr(0, 8), "  1," + xb::padl(std::to_string(n), 3) + ",") << n;
+  }
 }
 
 // Through the driver: the dictionary's standard picks the registered writer.

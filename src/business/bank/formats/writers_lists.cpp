@@ -320,10 +320,12 @@ void minibank_line(std::string& line, const Value& t, const std::vector<std::str
 // `payer` holds the payer's sort code and "PL" account of the run.
 void uni_line(std::string& line, const Value& t, const std::vector<std::string>& payer, long ordinal,
               MinibankScratch& s) {
+  // PADL(n, 3): blanks in front, or its first three digits from 1000 on.
   const auto three = [&line](long v) {
     const size_t at = line.size();
     append_number(line, v);
     if (line.size() - at < 3) line.insert(at, 3 - (line.size() - at), ' ');
+    line.resize(at + 3);
   };
   // The title's words are searched in it before its double quotes are
   // doubled and its commas quoted (TYTNETB): neither adds or splits a word.
