@@ -63,6 +63,7 @@ struct Format {
   std::function<biz::bank::WriteResult(const Value&)> writer;
   AccountForm form;
   const char* extension;
+  long most = 0;  // the most transfers one file of the format holds (0: no limit)
 };
 
 Value many(AccountForm form, long n) {
@@ -119,7 +120,7 @@ int main(int argc, char** argv) {
       {"Multicash", [](const Value& r) { return PRZELMTC(r, ""); }, A::kNrb, "PLI"},
       {"Multicash 1250", [](const Value& r) { return PRZELMTC(r, "1250"); }, A::kNrb, "PLI"},
       {"InterBRESOK", PRZELBREMC, A::kNrb, "BRE"},
-      {"Zorba", PRZELZORBA, A::kDash, "001"},
+      {"Zorba", PRZELZORBA, A::kDash, "001", 120},
       {"BGZ-lista", PRZELBGZ, A::kDash, "txt"},
       {"NOVUM-Bank", PRZELNOVUM, A::kDash, "imp"},
       {"VideoTEL", [](const Value& r) { return PVIDEOTEL(r, ""); }, A::kNrb, "imp"},
@@ -139,7 +140,9 @@ int main(int argc, char** argv) {
   int over = 0;
   for (const Format& f : formats) {
     if (!only.empty() && std::string(f.name).find(only) == std::string::npos) continue;
-    const Value run = many(f.form, transfers);
+    // A format whose file holds fewer transfers is measured on its fullest file.
+    const long n = f.most > 0 && f.most < transfers ? f.most : transfers;
+    const Value run = many(f.form, n);
     const std::string path = dir + "/out/L1612300." + f.extension;
     Cpu best_writer{1e9, 0, 0};
     double best_plain = 1e9;
@@ -150,7 +153,7 @@ int main(int argc, char** argv) {
       const WriteResult w = f.writer(run);
       const Cpu used = cpu_now() - t0;
       if (used.total() < best_writer.total()) best_writer = used;
-      if (w.outcome != WriteOutcome::kWritten || w.count != transfers) {
+      if (w.outcome != WriteOutcome::kWritten || w.count != n) {
         std::printf("%s: not written (%ld)\n", f.name, w.count);
         return 1;
       }
@@ -167,6 +170,7 @@ int main(int argc, char** argv) {
     if (ratio > 3) ++over;
     std::printf("%-16s %12zu %10.3f %10.3f %10.3f %10.3f %7.2f\n", f.name, bytes.size(), best_writer.total(),
                 best_writer.user, best_writer.system, best_plain, ratio);
+    if (n != transfers) std::printf("%-16s (%ld transfers: the most one file holds)\n", "", n);
     if (keep) {
       std::string kept = f.name;
       std::replace(kept.begin(), kept.end(), ' ', '_');
