@@ -4,8 +4,12 @@
 //                    with YOUTLINE (name, account, amount as stored, amount
 //                    with grouping, date) and writes it with WINDEVOUT, which
 //                    the export writer receives as a row of cells;
-//   plain write      the same bytes as each export wrote, with buffered
-//                    64 KiB writes (the goal: CSV and XML within 3x);
+//   plain write      the same bytes as each export wrote, the way the CSV
+//                    and XML writers write them: a scratch file of the
+//                    file seam (plat::fs()), 64 KiB blocks through the
+//                    export's OutputFile, no sync, then the rename to the
+//                    file's name (the goal: CSV within 2x, XML within 3x); the same bytes
+//                    with stdio's buffered 64 KiB writes are shown too;
 //   SQLite           the same rows read with a SELECT and written as CSV
 //                    lines with buffered writes;
 //   hand-written     a plain loop over the table file that writes the CSV
@@ -41,7 +45,9 @@
 #include <string>
 
 #include "reports/export_cells.h"
+#include "platform/file.h"
 #include "reports/export_writers.h"
+#include "reports/output_file.h"
 #include "reports/outline.h"
 #include "reports/printer.h"
 #include "reports/record_loop.h"
@@ -117,6 +123,26 @@ void need(bool ok, const char* what) {
   if (ok) return;
   std::fprintf(stderr, "%s failed\n", what);
   std::exit(1);
+}
+
+// Seconds to write `bytes` to `path` as the CSV and XML writers write their
+// file: a scratch file made through the file seam in the same folder, the
+// bytes in 64 KiB pieces through the export's own block writer, no sync,
+// the scratch renamed to the file's name.
+double seam_write(const std::string& bytes, const std::string& path) {
+  auto t = Clock::now();
+  std::unique_ptr<plat::File> scratch;
+  need(plat::fs().scratch(std::string(std::filesystem::path(path).parent_path()), "PLAIN.", ".tmp", &scratch).is_ok(),
+       "scratch file");
+  rpt::OutputFile out;
+  out.assign(scratch->path(), rpt::OutputFile::Mode::kTruncate);
+  scratch.reset();
+  for (size_t at = 0; at < bytes.size(); at += 1 << 16)
+    out.write(std::string_view(bytes).substr(at, 1 << 16));
+  const std::string from = out.path();
+  need(out.close(), "plain write");
+  need(plat::fs().rename(from, path, true).is_ok(), "rename");
+  return since(t);
 }
 
 // A report column's text as the CSV export gets it: cut to the width (a
@@ -349,13 +375,13 @@ int main(int argc, char** argv) {
     std::function<void(const std::string&)> body;
     double goal;
     Figures small, full;
-    double plain_s = 1e9, plain_cpu = 1e9;
+    double plain_s = 1e9, plain_cpu = 1e9, stdio_s = 1e9;
     bool ran = false;
-  } rows[] = {{"CSV", "E.CSV", csv, 3.0, {}, {}},
+  } rows[] = {{"CSV", "E.CSV", csv, 2.0, {}, {}},
               {"XML", "E.XML", xml, 3.0, {}, {}},
               {"xlsx", "E.xlsx", xlsx, 0, {}, {}},
               {"PRN", "E.PRN", prn, 0, {}, {}},
-              {"CSV-w", "W.CSV", csv_alone, 3.0, {}, {}},
+              {"CSV-w", "W.CSV", csv_alone, 2.0, {}, {}},
               {"XML-w", "W.XML", xml_alone, 3.0, {}, {}},
               {"xlsx-w", "W.xlsx", xlsx_alone, 0, {}, {}}};
   for (Row& row : rows) {
@@ -366,9 +392,10 @@ int main(int argc, char** argv) {
     const std::string bytes = slurp(dir + "/" + row.file);
     row.plain_s = bench::best_of_3([&] {
       const double c = cpu_now();
-      bench::plain_write(bytes, dir + "/PLAIN.OUT");
+      seam_write(bytes, dir + "/PLAIN.OUT");
       row.plain_cpu = std::min(row.plain_cpu, cpu_now() - c);
     });
+    row.stdio_s = bench::best_of_3([&] { bench::plain_write(bytes, dir + "/PLAIN.OUT"); });
   }
 
   // The floor under every export: the same record loop over the table with
@@ -414,16 +441,16 @@ int main(int argc, char** argv) {
   const double sqlite_s =
       bench::sqlite_lines(dir, "SELECT nazwa, konto, kwota FROM dane ORDER BY rowid", "SQLITE.CSV", ',', true);
 
-  std::printf("\n%-6s %9s %9s %7s %12s %9s %9s %7s %10s %14s\n", "export", "seconds", "plain s", "ratio", "goal",
-              "cpu s", "plain cpu", "ratio", "MB written", "own growth");
+  std::printf("\n%-6s %9s %9s %7s %12s %9s %9s %7s %10s %14s %8s\n", "export", "seconds", "plain s", "ratio", "goal",
+              "cpu s", "plain cpu", "ratio", "MB written", "own growth", "stdio s");
   for (const Row& row : rows) {
     if (!row.ran) continue;
     const double ratio = row.full.seconds / row.plain_s;
     char goal[32] = "-";
     if (row.goal > 0) std::snprintf(goal, sizeof goal, "%4.1fx %s", row.goal, ratio <= row.goal ? "met" : "NOT met");
-    std::printf("%-6s %9.3f %9.3f %6.1fx %12s %9.3f %9.3f %6.1fx %10.1f %6ld/%6ld KiB\n", row.name, row.full.seconds,
-                row.plain_s, ratio, goal, row.full.cpu, row.plain_cpu, row.full.cpu / row.plain_cpu,
-                double(row.full.bytes) / 1e6, row.small.growth_kb, row.full.growth_kb);
+    std::printf("%-6s %9.3f %9.3f %6.1fx %12s %9.3f %9.3f %6.1fx %10.1f %6ld/%6ld KiB %8.3f\n", row.name,
+                row.full.seconds, row.plain_s, ratio, goal, row.full.cpu, row.plain_cpu, row.full.cpu / row.plain_cpu,
+                double(row.full.bytes) / 1e6, row.small.growth_kb, row.full.growth_kb, row.stdio_s);
   }
   std::printf("SQLite select + buffered CSV write: %.3f s", sqlite_s);
   if (rows[0].ran) std::printf(" (CSV export %.2fx of it)", rows[0].full.seconds / sqlite_s);

@@ -77,15 +77,6 @@ void append_cell(std::string& out, const Value* text, Column c, char fill) {
   }
 }
 
-// The text of a column's cell cut to the width, without the padding.
-std::string_view cut_cell(const Value* text, Column c) {
-  if (!text || !text->is_str()) return {};
-  std::string_view t = text->str();
-  const size_t w = size_t(c.width);
-  if (t.size() <= w) return t;
-  return c.right ? t.substr(t.size() - w) : t.substr(0, w);
-}
-
 std::string_view trimmed(std::string_view t) {
   const size_t last = t.find_last_not_of(' ');
   if (last == std::string_view::npos) return {};
@@ -106,12 +97,11 @@ Value export_row(size_t columns) {
 
 }  // namespace
 
-Value YOUTLINE(const Value& layout, const Value& texts, const Value& fill) {
-  const char f = fill.is_str() && !fill.str().empty() ? fill.str()[0] : ' ';
-  const ExportKind ex = active_export();
-  if (!layout.is_array()) return ex == ExportKind::kNone ? Value("") : Value::array();
-  const std::vector<Value>& cols = layout.items();
-  const std::vector<Value>* given = texts.is_array() ? &texts.items() : nullptr;
+namespace {
+
+// A report line: each column's cell padded to its width, the cells joined
+// by `fill`.
+Value plain_line(const std::vector<Value>& cols, const std::vector<Value>* given, char f) {
   auto text_at = [&](size_t i) { return given && i < given->size() ? &(*given)[i] : nullptr; };
   // The columns read once, into room on the stack for the usual layouts.
   Column local[16];
@@ -126,40 +116,72 @@ Value YOUTLINE(const Value& layout, const Value& texts, const Value& fill) {
     columns[i] = column_of(cols[i]);
     if (columns[i].width != 0) width += size_t(columns[i].width) + 1;
   }
-  if (ex == ExportKind::kNone) {
-    std::string line;
-    line.reserve(width);
-    bool first = true;
-    for (size_t i = 0; i < cols.size(); ++i) {
-      const Column c = columns[i];
-      if (c.width == 0) continue;
-      if (!first) line += f;
-      append_cell(line, text_at(i), c, f);
-      first = false;
-    }
-    return Value(std::move(line));
-  }
-  Value cells = export_row(cols.size());
-  std::vector<Value>& out = cells.items();
-  size_t n = 0;
+  std::string line;
+  line.reserve(width);
+  bool first = true;
   for (size_t i = 0; i < cols.size(); ++i) {
     const Column c = columns[i];
     if (c.width == 0) continue;
+    if (!first) line += f;
+    append_cell(line, text_at(i), c, f);
+    first = false;
+  }
+  return Value(std::move(line));
+}
+
+// A column's CSV cell: the text cut to the width and trimmed of blanks
+// (padding with blanks would only be cut off again), as a view into the
+// given text.
+std::string_view csv_cell(const Value* text, Column c) {
+  if (!text || !text->is_str()) return {};
+  const std::string& t = text->str();
+  const char* b = t.data();
+  const char* e = b + t.size();
+  const size_t w = size_t(c.width);
+  if (t.size() > w) {
+    if (c.right)
+      b = e - w;
+    else
+      e = b + w;
+  }
+  while (b < e && *b == ' ') ++b;
+  while (e > b && e[-1] == ' ') --e;
+  return {b, size_t(e - b)};
+}
+
+}  // namespace
+
+Value YOUTLINE(const Value& layout, const Value& texts, const Value& fill) {
+  const char f = fill.is_str() && !fill.str().empty() ? fill.str()[0] : ' ';
+  const ExportKind ex = active_export();
+  if (!layout.is_array()) return ex == ExportKind::kNone ? Value("") : Value::array();
+  const std::vector<Value>& cols = layout.items();
+  const std::vector<Value>* given = texts.is_array() ? &texts.items() : nullptr;
+  if (ex == ExportKind::kNone) return plain_line(cols, given, f);
+  const size_t count = given ? std::min(cols.size(), given->size()) : 0;
+  Value cells = export_row(cols.size());
+  std::vector<Value>& out = cells.items();
+  size_t n = 0;
+  // Each column read as it comes; the row's strings keep their room from
+  // the row before, so a cell is copied once, in place.
+  for (size_t i = 0; i < cols.size(); ++i) {
+    const Column c = column_of(cols[i]);
+    if (c.width == 0) continue;
     if (n == out.size()) out.emplace_back(std::string());
     Value& slot = out[n++];
-    if (!slot.is_str() || slot.is_memo()) slot = Value(std::string());
+    if (!slot.is_str() || slot.is_memo()) [[unlikely]]
+      slot = Value(std::string());
     std::string& cell = slot.str_mut();
-    cell.clear();
+    const Value* text = i < count ? &(*given)[i] : nullptr;
     if (ex == ExportKind::kCsv && f == ' ') {
-      // A CSV cell is trimmed of blanks: padding with blanks would only be
-      // cut off again.
-      cell.append(trimmed(cut_cell(text_at(i), c)));
+      cell.assign(csv_cell(text, c));
     } else {
-      append_cell(cell, text_at(i), c, f);
+      cell.clear();
+      append_cell(cell, text, c, f);
       if (ex == ExportKind::kCsv) cell = std::string(trimmed(cell));
     }
   }
-  out.resize(n);
+  if (n != out.size()) out.resize(n);
   return cells;
 }
 

@@ -278,6 +278,9 @@ TEST(OutlineTest, ColumnLayouts) {
       {Value::array({Value(3), Value(-3)}), Value::array({Value("a"), Value("b")}), Value(), "a     b", "a  |  b", "a|b"},
       {Value::array({Value(4), Value(-3), Value(2)}), Value::array({Value(" a  "), Value(5)}), Value(),
        " a         ", " a  |   |  ", "a||"},
+      // A CSV cell is cut to its width first, then trimmed.
+      {Value::array({Value(-3), Value(3)}), Value::array({Value("abc  "), Value("  abc")}), Value(), "c     a",
+       "c  |  a", "c|a"},
   };
   auto joined = [](const Value& cells) {
     std::string out;
