@@ -7,11 +7,14 @@
 //   seek/*   100,000 random exact seeks on KONTO+MM, each loading the
 //            record, on the table opened exclusively and shared (SQLite:
 //            SELECT * ... WHERE konto=? AND mm=?, as it ships);
+//   seek/floor shared  the system calls of a shared seek alone: the
+//            index lock pair, the index header, the record;
 //   walk/*   every record in KONTO+MM order (SQLite: ORDER BY konto, mm);
 //   plain    a sequential read of the table file.
 // Usage: ntx_bench [--records=N] [--dir=folder [--reuse]] [benchmark flags]
 // (default 1,000,000 records in a new temporary folder; the 10^7 figure is
 // --records=10000000).
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -19,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <random>
 #include <string>
 
@@ -171,17 +175,35 @@ void BM_BuildSqlite(benchmark::State& state, const Build* b) {
   state.SetItemsProcessed(int64_t(state.iterations()) * g_n);
 }
 
-const std::vector<Row>& probes() {
-  static const std::vector<Row> p = [] {
+// The probes: rows at random record numbers (the same on every side).
+struct Probes {
+  std::vector<Row> rows;
+  std::vector<uint32_t> recnos;
+};
+const Probes& probe_set() {
+  static const Probes p = [] {
     std::mt19937 rng(1);
-    std::vector<Row> v;
-    for (int i = 0; i < 100000; ++i) v.push_back(make_row(1 + rng() % g_n));
+    Probes v;
+    for (int i = 0; i < 100000; ++i) {
+      v.recnos.push_back(1 + rng() % g_n);
+      v.rows.push_back(make_row(v.recnos.back()));
+    }
     return v;
   }();
   return p;
 }
+const std::vector<Row>& probes() { return probe_set().rows; }
+
+// Every seek benchmark starts from its files in the system's cache, read
+// once before the timing as `cat` would, and from a fresh open: the engine
+// and SQLite are warmed alike, neither by seeks of its own.
+void warm(std::initializer_list<const std::string*> files) {
+  for (const std::string* f : files) plain_read(*f);
+}
 
 void BM_SeekEngine(benchmark::State& state, bool shared) {
+  const std::string index = g_dir + "/SEEK.NTX";
+  warm({&g_table, &index});
   Area area(true, shared);
   std::vector<xb::Value> keys;
   for (const Row& r : probes()) {
@@ -202,6 +224,7 @@ void BM_SeekEngine(benchmark::State& state, bool shared) {
 }
 
 void BM_SeekSqlite(benchmark::State& state) {
+  warm({&g_db});
   Query query(g_db, "SELECT * FROM obroty WHERE konto=? AND mm=? LIMIT 1");
   for (auto _ : state) {
     int found = 0;
@@ -217,6 +240,43 @@ void BM_SeekSqlite(benchmark::State& state) {
     if (found != int(probes().size())) state.SkipWithError("a seek missed");
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(probes().size()));
+}
+
+// The floor of a shared seek: the system calls it cannot do without,
+// alone, for each probe: the index lock taken shared and let go (the
+// lock byte every station uses), the index header read (another
+// station's change shows there), the record read where it lies.
+void BM_SeekFloor(benchmark::State& state) {
+  const std::string index = g_dir + "/SEEK.NTX";
+  warm({&g_table, &index});
+  const int ti = ::open(g_table.c_str(), O_RDONLY), ii = ::open(index.c_str(), O_RDONLY);
+  unsigned char head[32];
+  if (ti < 0 || ii < 0 || ::pread(ti, head, sizeof head, 0) != ssize_t(sizeof head)) {
+    state.SkipWithError("open");
+    return;
+  }
+  const uint32_t header_len = head[8] | head[9] << 8, record_len = head[10] | head[11] << 8;
+  char page[1024], rec[1024];
+  struct flock fl{};
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 1000000000;
+  fl.l_len = 1;
+  bool ok = true;
+  for (auto _ : state) {
+    for (uint32_t recno : probe_set().recnos) {
+      fl.l_type = F_RDLCK;
+      ok = ok && ::fcntl(ii, F_OFD_SETLKW, &fl) == 0;
+      ok = ok && ::pread(ii, page, sizeof page, 0) == ssize_t(sizeof page);
+      fl.l_type = F_UNLCK;
+      ok = ok && ::fcntl(ii, F_OFD_SETLK, &fl) == 0;
+      ok = ok && ::pread(ti, rec, record_len, off_t(header_len) + off_t(recno - 1) * record_len) == ssize_t(record_len);
+      benchmark::DoNotOptimize(rec[3]);
+    }
+  }
+  if (!ok) state.SkipWithError("a system call failed");
+  ::close(ti);
+  ::close(ii);
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(probe_set().recnos.size()));
 }
 
 void BM_WalkEngine(benchmark::State& state) {
@@ -275,6 +335,7 @@ int main(int argc, char** argv) {
   }
   benchmark::RegisterBenchmark("seek/engine", BM_SeekEngine, false)->Unit(kMillisecond)->UseRealTime();
   benchmark::RegisterBenchmark("seek/engine shared", BM_SeekEngine, true)->Unit(kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("seek/floor shared", BM_SeekFloor)->Unit(kMillisecond)->UseRealTime();
   benchmark::RegisterBenchmark("seek/sqlite", BM_SeekSqlite)->Unit(kMillisecond)->UseRealTime();
   benchmark::RegisterBenchmark("walk/engine", BM_WalkEngine)->Unit(kMillisecond)->UseRealTime();
   benchmark::RegisterBenchmark("walk/sqlite", BM_WalkSqlite)->Unit(kMillisecond)->UseRealTime();
@@ -288,6 +349,8 @@ int main(int argc, char** argv) {
                            {"100,000 random exact seeks / sqlite", "seek/engine", "seek/sqlite", 0.4},
                            {"100,000 random seeks, shared / sqlite", "seek/engine shared", "seek/sqlite",
                             0.3},
+                           {"100,000 random seeks, shared / floor", "seek/engine shared", "seek/floor shared", 0},
+                           {"shared seek floor / sqlite", "seek/floor shared", "seek/sqlite", 0},
                            {"full walk in KONTO+MM order / sqlite", "walk/engine", "walk/sqlite", 0.3},
                            {"full walk / plain read", "walk/engine", "plain read", 0}});
   if (args.own_dir) std::filesystem::remove_all(g_dir);
