@@ -67,7 +67,10 @@ inline uint64_t next_generation() {
 // last one (the process ends at once after it with exit code 86, as if
 // killed); 0 switches it off.
 void crash_after_page_write_for_test(int n);
-inline constexpr size_t kMaxCleanPages = 16384;  // clean pages kept between operations
+// Clean pages kept between operations (32 MiB): the index of a million
+// keys of 15 bytes stays whole, so a shared index read under an unchanged
+// header costs one read a lock, not a leaf read besides.
+inline constexpr size_t kMaxCleanPages = 32768;
 // A shared index up to this size is read whole when a lock finds it changed.
 inline constexpr uint64_t kWholeRead = 16 * 1024;
 
