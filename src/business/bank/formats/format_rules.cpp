@@ -194,6 +194,17 @@ void for_each_line(std::string_view text, size_t width, size_t n, const std::fun
   each_line(text, width, n, f);
 }
 
+void for_each_line_call(std::string_view text, size_t width, size_t n, void (*f)(void*, std::string_view),
+                        void* context) {
+  each_line(text, width, n, [f, context](std::string_view l) { f(context, l); });
+}
+
+void append_fitted(std::string& out, std::string_view s, size_t n) {
+  const size_t k = std::min(n, s.size());
+  out.append(s.data(), k);
+  out.append(n - k, ' ');
+}
+
 std::string_view text_view(const xb::Value& transfer, int n) {
   if (!transfer.is_array() || n < 1 || size_t(n) > transfer.items().size()) return {};
   const xb::Value& v = transfer.items()[size_t(n) - 1];

@@ -21,6 +21,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "xbase/settings.h"
@@ -77,6 +78,20 @@ void append_lines(std::string& out, std::string_view text, size_t width, size_t 
 std::string_view text_view(const xb::Value& transfer, int n);
 // `f` gets each of the first `n` lines of `text_lines(text, width, n)`.
 void for_each_line(std::string_view text, size_t width, size_t n, const std::function<void(std::string_view)>& f);
+// The same through a plain function and its context (no std::function to
+// build for each call); the template below takes any callable this way.
+void for_each_line_call(std::string_view text, size_t width, size_t n, void (*f)(void*, std::string_view),
+                        void* context);
+template <class F>
+  requires(!std::is_same_v<std::remove_cvref_t<F>, std::function<void(std::string_view)>>)
+void for_each_line(std::string_view text, size_t width, size_t n, F&& f) {
+  using Callable = std::remove_reference_t<F>;
+  for_each_line_call(
+      text, width, n, [](void* c, std::string_view l) { (*static_cast<Callable*>(c))(l); },
+      const_cast<void*>(static_cast<const void*>(&f)));
+}
+// `s`, its first `n` bytes, blank-padded to `n`, appended.
+void append_fitted(std::string& out, std::string_view s, size_t n);
 // The text in upper case (Polish letters too) appended.
 void append_upper(std::string& out, std::string_view text);
 // `out` from byte `from` to its end in upper case.

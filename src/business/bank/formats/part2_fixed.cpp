@@ -1,5 +1,7 @@
 // SoloCorporate, DefCOM2000, GONIEC, PKOBP-lista, TERMIT and the older
 // Elixir-O form.
+#include <algorithm>
+#include <charconv>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,36 +19,54 @@ namespace biz::bank {
 
 namespace {
 
-using part2::fit;
+using part2::append_zero_padded;
 using part2::grosze_of;
-using part2::line_at;
-using part2::slice;
 using part2::text;
+using part2::text_into;
 using xb::Value;
 
 // SoloCorporate and DefCOM2000 share their layout; `solo` picks the first.
+// Each line is built in one string kept from transfer to transfer.
 WriteResult solo_or_defcom(const Value& run, bool solo) {
   const FormatSpec spec{solo ? "SOLOCORP" : "DEFCOM2", "txt", 14, false, ""};
   return write_format(run, spec, [solo](ExportFile& f, const Value& r, long& count) {
     if (!f.line("Zlecenia|IBM_LATIN2")) return BodyAnswer::kFalse;
     // The date as month/day/year; the date format in force comes back with
     // the frame's guard, whatever this writer's row used to leave behind.
-    const std::string date_picture = xb::settings().century ? "MM/DD/YYYY" : "MM/DD/YY";
+    const std::string_view date_picture = xb::settings().century ? "MM/DD/YYYY" : "MM/DD/YY";
+    std::string l, s;
     for (const Value& t : r.items()) {
-      const std::vector<std::string> title = text_lines(text(t, kTitle, "|"), 35, 2);
-      std::string l = date_text(element(t, kDate), date_picture) + "|" + zloty_text(grosze_of(t)) + "|" +
-                      text(t, kPayerAccount, "|") + "|" + text(t, kRecipientAccount, "|") + "|";
-      if (solo) {
-        const auto blank_if_empty = [](const std::string& s) { return s.empty() ? std::string(" ") : s; };
-        l += blank_if_empty(title[0]) + "|" + blank_if_empty(title[1]) + "|KRA|PLN|E| | ";
-      } else {
-        l += fit(title[0], 35) + "|" + fit(title[1], 35);
-      }
+      l.clear();
+      append_date(l, element(t, kDate), date_picture);
+      l += '|';
+      append_zloty(l, grosze_of(t));
+      l += '|';
+      append_clean_element(l, t, kPayerAccount, "|");
+      l += '|';
+      append_clean_element(l, t, kRecipientAccount, "|");
+      l += '|';
+      size_t i = 0;
+      for_each_line(text_into(s, t, kTitle, "|"), 35, 2, [&l, &i, solo](std::string_view line) {
+        if (i++) l += '|';
+        if (!solo) {
+          append_fitted(l, line, 35);
+        } else {
+          l += line.empty() ? std::string_view(" ") : line;
+        }
+      });
+      if (solo) l += "|KRA|PLN|E| | ";
       if (!f.line(l)) return BodyAnswer::kFalse;
       ++count;
     }
     return BodyAnswer::kTrue;
   });
+}
+
+// The grosze in a picture of 12 integer digits, "." and 2 decimals, right-aligned.
+void append_in_wide_picture(std::string& l, int64_t g) {
+  const size_t at = l.size();
+  append_zloty(l, g, '.');
+  if (l.size() - at < 15) l.insert(at, 15 - (l.size() - at), ' ');
 }
 
 }  // namespace
@@ -57,15 +77,21 @@ WriteResult DEFCOM2(const Value& run) { return solo_or_defcom(run, false); }
 WriteResult PGONIEC(const Value& run) {
   return write_format(run, {"PGONIEC", "txt", 14, false, ""}, [](ExportFile& f, const Value& r, long& count) {
     const std::string payer = text(first_transfer(r), kPayerAccount);
+    std::string l, s;
+    const auto fitted_35 = [&l](std::string_view line) { append_fitted(l, line, 35); };
     for (const Value& t : r.items()) {
-      std::string l(21, ' ');
+      l.assign(21, ' ');
       constexpr std::pair<int, size_t> kLines[] = {{kRecipientName, 2}, {kRecipientAddress, 2}, {kRecipientBank, 4}};
-      for (const auto& [element_no, n] : kLines)
-        for (const std::string& line : text_lines(text(t, element_no), 35, n)) l += fit(line, 35);
-      l += fit(text(t, kRecipientAccount), 34) + in_picture(grosze_of(t), "999999999999.99") + "PLN" +
-           date_text(element(t, kDate), "YY.MM.DD");
-      for (const std::string& line : text_lines(text(t, kTitle), 35, 4)) l += fit(line, 35);
-      l += std::string(3 + 195, ' ') + fit(payer, 34) + "PZ" + std::string(325, ' ');
+      for (const auto& [element_no, n] : kLines) for_each_line(text_into(s, t, element_no), 35, n, fitted_35);
+      append_fitted(l, text_into(s, t, kRecipientAccount), 34);
+      append_in_wide_picture(l, grosze_of(t));
+      l += "PLN";
+      append_date(l, element(t, kDate), "YY.MM.DD");
+      for_each_line(text_into(s, t, kTitle), 35, 4, fitted_35);
+      l.append(3 + 195, ' ');
+      append_fitted(l, payer, 34);
+      l += "PZ";
+      l.append(325, ' ');
       if (!f.line(l, kCpWindows1250)) return BodyAnswer::kFalse;
       ++count;
     }
@@ -73,19 +99,45 @@ WriteResult PGONIEC(const Value& run) {
   });
 }
 
+namespace {
+
+// Part `n` (1-based) of the text between its dashes, "" when missing.
+std::string_view dash_part(std::string_view s, size_t n) {
+  for (size_t i = 1;; ++i) {
+    const size_t d = s.find('-');
+    if (i == n) return s.substr(0, d);
+    if (d == std::string_view::npos) return {};
+    s.remove_prefix(d + 1);
+  }
+}
+
+void append_digits(std::string& out, int64_t v, size_t width) {
+  char buf[24];
+  const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
+  append_zero_padded(out, std::string_view(buf, size_t(r.ptr - buf)), width);
+}
+
+}  // namespace
+
 WriteResult PPKOBPLI(const Value& run) {
   return write_format(run, {"PPKOBPLI", "txt", 19, false, ""}, [](ExportFile& f, const Value& r, long& count) {
     const std::string payer_bank =
         zero_padded(part(dash_parts(no_blanks(text(first_transfer(r), kPayerAccount))), 1), 8);
     int64_t total = 0;
+    std::string l, s, joined;
     for (const Value& t : r.items()) {
-      const std::string account = text(t, kRecipientAccount);
-      const std::string joined(no_blanks(std::string(xb::alltrim(slice(account, 0, 30))) +
-                                         std::string(xb::alltrim(slice(account, 30, 30)))));
-      const std::vector<std::string> parts = dash_parts(joined);
+      // The account's two 30-character lines, each trimmed, joined without blanks.
+      const std::string_view account = text_into(s, t, kRecipientAccount);
+      joined.clear();
+      joined += xb::alltrim(account.substr(0, 30));
+      if (account.size() > 30) joined += xb::alltrim(account.substr(30, 30));
+      std::erase(joined, ' ');
       const int64_t g = grosze_of(t);
-      const std::string l = payer_bank + zero_padded(part(parts, 2), 12) + zero_padded(part(parts, 3), 5) +
-                            zero_padded(part(parts, 4), 12) + zero_padded(std::to_string(g), 19);
+      l = payer_bank;
+      append_zero_padded(l, dash_part(joined, 2), 12);
+      append_zero_padded(l, dash_part(joined, 3), 5);
+      append_zero_padded(l, dash_part(joined, 4), 12);
+      append_digits(l, g, 19);
       if (!f.line(l)) return BodyAnswer::kFalse;
       total += g;
       ++count;
@@ -96,18 +148,40 @@ WriteResult PPKOBPLI(const Value& run) {
   });
 }
 
+namespace {
+
+// DZIELKONTO's sort code (characters 3-10 without blanks) fitted to 8,
+// then the account without blanks fitted to 34.
+void append_sort_and_account(std::string& l, std::string_view account, std::string& scratch) {
+  scratch.clear();
+  append_no_blanks(scratch, account);
+  append_fitted(l, scratch.size() > 2 ? std::string_view(scratch).substr(2, 8) : std::string_view(), 8);
+  append_fitted(l, scratch, 34);
+}
+
+}  // namespace
+
 WriteResult TERMIT(const Value& run) {
   return write_format(run, {"TERMIT", "TXT", 15, false, "ZLECIMP"}, [](ExportFile& f, const Value& r, long& count) {
-    const std::string payer = text(first_transfer(r), kPayerAccount);
-    const std::string payer_head = fit(DZIELKONTO(payer)[0], 8) + fit(no_blanks(payer), 34);
+    std::string l, s, u;
+    append_sort_and_account(l, text(first_transfer(r), kPayerAccount), u);
+    const std::string payer_head = l;
     for (const Value& t : r.items()) {
-      const std::string account = text(t, kRecipientAccount);
       const int64_t g = grosze_of(t);
-      const std::string cents = std::to_string(100 + g % 100).substr(1);
-      std::string l = payer_head + fit(DZIELKONTO(account)[0], 8) + fit(no_blanks(account), 34) +
-                      fit(text(t, kRecipientName), 54) + fit(text(t, kRecipientAddress), 54);
-      for (const std::string& line : text_lines(text(t, kTitle), 54, 2)) l += fit(line, 54);
-      l += "000" + xb::padl(std::to_string(g / 100), 13) + "," + cents + "E" + std::string(16, ' ');
+      l = payer_head;
+      append_sort_and_account(l, text_into(s, t, kRecipientAccount), u);
+      append_fitted(l, text_into(s, t, kRecipientName), 54);
+      append_fitted(l, text_into(s, t, kRecipientAddress), 54);
+      for_each_line(text_into(s, t, kTitle), 54, 2, [&l](std::string_view line) { append_fitted(l, line, 54); });
+      l += "000";
+      const size_t at = l.size();
+      append_number(l, g / 100);
+      if (l.size() - at < 13) l.insert(at, 13 - (l.size() - at), ' ');
+      l += ',';
+      l += char('0' + g % 100 / 10);
+      l += char('0' + g % 10);
+      l += 'E';
+      l.append(16, ' ');
       if (!f.line(l, kCpWindows1250)) return BodyAnswer::kFalse;
       ++count;
     }
@@ -115,28 +189,78 @@ WriteResult TERMIT(const Value& run) {
   });
 }
 
+namespace {
+
+// `text` in double quotes appended.
+void append_quoted(std::string& l, std::string_view text) {
+  l += '"';
+  l += text;
+  l += '"';
+}
+
+// The older Elixir-O line of one transfer into `l`; `s` and `u` are scratch.
+void hc_line(std::string& l, const Value& t, std::string& s, std::string& u) {
+  constexpr std::string_view drop = "\",|";
+  const TransferMessage m = transfer_message(t);
+  l.assign("110,");
+  append_date(l, element(t, kDate), "YYYYMMDD");
+  l += ',';
+  append_number(l, grosze_of(t));
+  l += ',';
+  u.clear();
+  append_no_blanks(u, text_into(s, t, kPayerAccount, drop));
+  const std::string_view payer(u);
+  l += payer.substr(0, 8);
+  l += ",0,\"";
+  l += payer.substr(0, 8);
+  l += '-';
+  for (const char c : payer.substr(std::min<size_t>(8, payer.size())))
+    if (c != '.') l += c;
+  l += "\",";
+  append_quoted(l, text_into(s, t, kRecipientAccount, drop));
+  u.clear();
+  append_no_blanks(u, dash_part(s, 1));
+  const std::string bank = u.substr(0, 8);
+  l += ",\"";
+  s.clear();
+  append_clean_element(s, t, kPayerName, drop);
+  s += ' ';
+  append_clean_element(s, t, kPayerAddress, drop);
+  l += std::string_view(s).substr(0, 35);
+  l += "\",\"";
+  s.clear();
+  append_clean_element(s, t, kRecipientName, drop);
+  s += ' ';
+  append_clean_element(s, t, kRecipientAddress, drop);
+  size_t i = 0;
+  for_each_line(s, 35, 2, [&l, &i](std::string_view line) {
+    if (i++) l += '|';
+    l += line;
+  });
+  l += "\",0,";
+  l += bank;
+  l += ",\"";
+  text_into(s, t, kTitle, drop);
+  if (m.kind == MessageKind::kSplit) s = split_text(m, ',', s);
+  if (m.kind == MessageKind::kTax || m.kind == MessageKind::kTyped) s = clean(m.message, drop);
+  i = 0;
+  for_each_line(s, 35, 3, [&l, &i](std::string_view line) {
+    if (i == 1 || (i == 2 && !line.empty())) l += '|';
+    l += line;
+    ++i;
+  });
+  l += "\",\"\",\"\",\"";
+  append_number(l, m.code);
+  l += '"';
+}
+
+}  // namespace
+
 WriteResult PRZELHC(const Value& run) {
   return write_format(run, {"PRZELHC", "PLI", 15, false, ""}, [](ExportFile& f, const Value& r, long& count) {
-    constexpr std::string_view drop = "\",|";
+    std::string l, s, u;
     for (const Value& t : r.items()) {
-      const std::string payer = no_blanks(text(t, kPayerAccount, drop));
-      const std::string recipient = text(t, kRecipientAccount, drop);
-      const TransferMessage m = transfer_message(t);
-      std::string message = text(t, kTitle, drop);
-      if (m.kind == MessageKind::kSplit) message = split_text(m, ',', message);
-      if (m.kind == MessageKind::kTax || m.kind == MessageKind::kTyped) message = clean(m.message, drop);
-      const std::vector<std::string> title = text_lines(message, 35, 3);
-      std::string title_field = title[0] + "|" + title[1];
-      if (!title[2].empty()) title_field += "|" + title[2];
-      const std::vector<std::string> name =
-          text_lines(text(t, kRecipientName, drop) + " " + text(t, kRecipientAddress, drop), 35, 2);
-      const std::string l =
-          "110," + date_text(element(t, kDate), "YYYYMMDD") + "," + std::to_string(grosze_of(t)) + "," +
-          first(payer, 8) + ",0," + quoted(first(payer, 8) + "-" + BEZ(slice(payer, 8, std::string::npos), '.')) +
-          "," + quoted(recipient) + "," +
-          quoted(first(text(t, kPayerName, drop) + " " + text(t, kPayerAddress, drop), 35)) + "," +
-          quoted(name[0] + "|" + name[1]) + ",0," + first(no_blanks(part(dash_parts(recipient), 1)), 8) + "," +
-          quoted(title_field) + ",\"\",\"\"," + quoted(std::to_string(m.code));
+      hc_line(l, t, s, u);
       if (!f.line(l)) return BodyAnswer::kFalse;
       ++count;
     }

@@ -1,4 +1,5 @@
 // INTEGRUM, KB24, PKOBP-płace, DeutscheBank, WBK place and BGŻ zagraniczny.
+#include <charconv>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -25,9 +26,8 @@ namespace {
 using part2::grosze_of;
 using part2::slice;
 using part2::text;
+using part2::text_into;
 using xb::Value;
-
-std::string trimmed(std::string_view s) { return std::string(xb::alltrim(s)); }
 
 // Today (or now) as the picture's digits: "%04d%02d%02d" and the like.
 std::string now_text(const char* layout, bool time_of_day) {
@@ -56,13 +56,29 @@ AddressParts address_parts(std::string_view address) {
 WriteResult INTEGRUM(const Value& run, bool without_polish) {
   return write_format(run, {"INTEGRUM", "CSV", 16, false, ""}, [without_polish](ExportFile& f, const Value& r,
                                                                                  long& count) {
+    std::string l, s, name;
     for (const Value& t : r.items()) {
-      const std::string name = trimmed(first(BEZ(text(t, kRecipientName, ";"), '&'), 35));
-      std::string l = name + ";" + first(text(t, kRecipientAccount, ";"), 35) + ";" + name;
+      text_into(name, t, kRecipientName, ";");
+      std::erase(name, '&');
+      const std::string_view n = xb::alltrim(std::string_view(name).substr(0, 35));
+      l.assign(n);
+      l += ';';
+      l += text_into(s, t, kRecipientAccount, ";").substr(0, 35);
+      l += ';';
+      l += n;
       // The address's three lines are three fields.
-      for (const std::string& line : text_lines(BEZ(text(t, kRecipientAddress, ";"), '-'), 35, 3)) l += ";" + line;
-      l += ";" + trimmed(first(text(t, kTitle, ";"), 140)) + ";" + zloty_text(grosze_of(t));
-      if (!(without_polish ? f.line(BEZ(l, '"'), kCpPlainAscii) : f.line(l))) return BodyAnswer::kFalse;
+      text_into(s, t, kRecipientAddress, ";");
+      std::erase(s, '-');
+      for_each_line(s, 35, 3, [&l](std::string_view line) {
+        l += ';';
+        l += line;
+      });
+      l += ';';
+      l += xb::alltrim(text_into(s, t, kTitle, ";").substr(0, 140));
+      l += ';';
+      append_zloty(l, grosze_of(t));
+      if (without_polish) std::erase(l, '"');
+      if (!f.line(l, without_polish ? kCpPlainAscii : kCpUnchanged)) return BodyAnswer::kFalse;
       ++count;
     }
     return BodyAnswer::kTrue;
@@ -71,9 +87,16 @@ WriteResult INTEGRUM(const Value& run, bool without_polish) {
 
 WriteResult KREDYTBANK(const Value& run) {
   return write_format(run, {"KREDYTBANK", "CSV", 16, false, ""}, [](ExportFile& f, const Value& r, long& count) {
+    std::string l;
     for (const Value& t : r.items()) {
-      const std::string l = text(t, kTitle, ";") + ";" + zloty_text(grosze_of(t)) + ";PLN;" +
-                            text(t, kRecipientName, ";") + ";" + text(t, kRecipientAccount, ";");
+      l.clear();
+      append_clean_element(l, t, kTitle, ";");
+      l += ';';
+      append_zloty(l, grosze_of(t));
+      l += ";PLN;";
+      append_clean_element(l, t, kRecipientName, ";");
+      l += ';';
+      append_clean_element(l, t, kRecipientAccount, ";");
       if (!f.line(l, kCpWindows1250)) return BodyAnswer::kFalse;
       ++count;
     }
@@ -95,19 +118,41 @@ WriteResult PKOBPPLACE(const Value& run) {
       return BodyAnswer::kFalse;
     int64_t total = 0;
     for (const Value& t : r.items()) total += grosze_of(t);
-    const auto record = [&f](const std::string& account, const char* kind, int64_t g, const std::string& who,
-                             const std::string& address, const std::string& title, const char* end) {
-      const AddressParts a = address_parts(address);
-      return f.line("ID" + no_blanks(account) + kind + ":KO" + std::to_string(g) + ":NA" + who + ":UL" + a.street +
-                    ":PT" + a.postal + ":TO" + title + end);
+    std::string l, who, address, title;
+    const auto record = [&](std::string_view account, const char* kind, int64_t g, const char* end) {
+      // address_parts without copies: the split before the second-to-last blank.
+      const std::string_view ad(address);
+      const size_t last = ad.rfind(' ');
+      const size_t before = last == std::string_view::npos || last == 0 ? std::string_view::npos : ad.rfind(' ', last - 1);
+      l.assign("ID");
+      append_no_blanks(l, account);
+      l += kind;
+      l += ":KO";
+      append_number(l, g);
+      l += ":NA";
+      l += who;
+      l += ":UL";
+      if (before != std::string_view::npos) l += ad.substr(0, before);
+      l += ":PT";
+      l += before == std::string_view::npos ? ad : ad.substr(before);
+      l += ":TO";
+      l += title;
+      l += end;
+      return f.line(l);
     };
-    if (!record(payer, ":SO593", total, text(head, kPayerName, ":"), text(head, kPayerAddress, ":"),
-                text(head, kTitle, ":"), ":"))
-      return BodyAnswer::kFalse;
+    const auto take = [&](const Value& t) {
+      text_into(who, t, kRecipientName, ":");
+      text_into(address, t, kRecipientAddress, ":");
+      text_into(title, t, kTitle, ":");
+    };
+    take(head);
+    text_into(who, head, kPayerName, ":");
+    text_into(address, head, kPayerAddress, ":");
+    if (!record(payer, ":SO593", total, ":")) return BodyAnswer::kFalse;
+    std::string account;
     for (const Value& t : r.items()) {
-      if (!record(text(t, kRecipientAccount, ":"), ":SO60", grosze_of(t), text(t, kRecipientName, ":"),
-                  text(t, kRecipientAddress, ":"), text(t, kTitle, ":"), "-"))
-        return BodyAnswer::kFalse;
+      take(t);
+      if (!record(text_into(account, t, kRecipientAccount, ":"), ":SO60", grosze_of(t), "-")) return BodyAnswer::kFalse;
       ++count;
     }
     const std::string trailer = ":" + std::to_string(count + 1) + ":" + std::to_string(2 * total) + ":";
@@ -115,30 +160,58 @@ WriteResult PKOBPPLACE(const Value& run) {
   });
 }
 
+namespace {
+
+// The text with & < > " ' escaped appended (xml_text of a cleaned value).
+void append_xml(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      default: out += c;
+    }
+  }
+}
+
+}  // namespace
+
 WriteResult DEUTSCHEB(const Value& run) {
   // One root element: never appended to.
   return write_format(run, {"DEUTSCHEB", "xml", 15, false, ""}, [](ExportFile& f, const Value& r, long& count) {
-    const auto put = [&f](const std::string& l) { return f.line(l, kCpIso88592); };
-    const auto element_line = [](const char* tag, const std::string& value) {
-      return std::string("<") + tag + ">" + xml_text(value) + "</" + tag + ">";
+    const auto put = [&f](std::string_view l) { return f.line(l, kCpIso88592); };
+    std::string l, s, u, v;
+    // Each line: <tag>value</tag>, the value cleaned and escaped.
+    const auto element_line = [&](std::string_view tag, std::string_view value) {
+      l.assign("<");
+      l += tag;
+      l += '>';
+      append_xml(l, value);
+      l += "</";
+      l += tag;
+      l += '>';
+      return put(l);
     };
     if (!put("<?xml version=\"1.0\" encoding=\"iso-8859-2\"?>") || !put("<PRZELEWY>")) return BodyAnswer::kFalse;
     for (const Value& t : r.items()) {
-      const std::string account = text(t, kRecipientAccount);
-      const std::string lines[] = {
-          "<PRZELEW>",
-          element_line("REFERENCJE", ""),
-          element_line("RACH_OBC", text(t, kPayerAccount)),
-          element_line("BANK", DZIELKONTO(account)[0]),
-          element_line("RACHUNEK", account),
-          element_line("DATA", date_text(element(t, kDate), "YYYY-MM-DD")),
-          element_line("NAZWA", text(t, kRecipientName)),
-          element_line("KWOTA", zloty_text(grosze_of(t))),
-          element_line("TRESC", text(t, kTitle)),
-          "</PRZELEW>",
-      };
-      for (const std::string& l : lines)
-        if (!put(l)) return BodyAnswer::kFalse;
+      const std::string_view account = text_into(s, t, kRecipientAccount);
+      u.clear();
+      append_no_blanks(u, account);
+      // DZIELKONTO's sort code: characters 3-10 of the account without blanks.
+      const std::string_view bank = u.size() > 2 ? std::string_view(u).substr(2, 8) : std::string_view();
+      if (!put("<PRZELEW>") || !element_line("REFERENCJE", "") ||
+          !element_line("RACH_OBC", text_into(v, t, kPayerAccount)) || !element_line("BANK", bank) ||
+          !element_line("RACHUNEK", account))
+        return BodyAnswer::kFalse;
+      v.clear();
+      append_date(v, element(t, kDate), "YYYY-MM-DD");
+      if (!element_line("DATA", v) || !element_line("NAZWA", text_into(s, t, kRecipientName))) return BodyAnswer::kFalse;
+      v.clear();
+      append_zloty(v, grosze_of(t));
+      if (!element_line("KWOTA", v) || !element_line("TRESC", text_into(s, t, kTitle)) || !put("</PRZELEW>"))
+        return BodyAnswer::kFalse;
       ++count;
     }
     return put("</PRZELEWY>") ? BodyAnswer::kTrue : BodyAnswer::kFalse;
@@ -149,12 +222,23 @@ WriteResult PRZELWBK(const Value& run) {
   // One header line: never appended to.
   return write_format(run, {"PRZELWBK", "TXT", 15, false, ""}, [](ExportFile& f, const Value& r, long& count) {
     if (!f.line("4120414|1", kCpMazoviaPage)) return BodyAnswer::kFalse;
+    std::string l, s;
     for (const Value& t : r.items()) {
-      const std::string l = "1|" + no_blanks(text(t, kPayerAccount, "|")) + "|" +
-                            no_blanks(text(t, kRecipientAccount, "|")) + "|" + first(text(t, kRecipientName, "|"), 80) +
-                            "|" + first(text(t, kRecipientAddress, "|"), 60) + "|" + zloty_text(grosze_of(t), ',') +
-                            "|1|" + first(text(t, kTitle, "|"), 140) + "|" + date_text(element(t, kDate), "DD-MM-YYYY") +
-                            "|";
+      l.assign("1|");
+      append_no_blanks(l, text_into(s, t, kPayerAccount, "|"));
+      l += '|';
+      append_no_blanks(l, text_into(s, t, kRecipientAccount, "|"));
+      l += '|';
+      l += text_into(s, t, kRecipientName, "|").substr(0, 80);
+      l += '|';
+      l += text_into(s, t, kRecipientAddress, "|").substr(0, 60);
+      l += '|';
+      append_zloty(l, grosze_of(t), ',');
+      l += "|1|";
+      l += text_into(s, t, kTitle, "|").substr(0, 140);
+      l += '|';
+      append_date(l, element(t, kDate), "DD-MM-YYYY");
+      l += '|';
       if (!f.line(l, kCpWindows1250)) return BodyAnswer::kFalse;
       ++count;
     }
@@ -165,14 +249,23 @@ WriteResult PRZELWBK(const Value& run) {
 WriteResult PRZELBGZZ(const Value& run) {
   // The file states the foreign amounts (element 17): each is checked as
   // every format checks its amounts, before the file is opened.
-  Value foreign = run.deep_copy();
-  if (foreign.is_array())
+  // The run is copied with them in place of the amounts only to tell the
+  // refusal of one.
+  bool refused = false;
+  if (run.is_array())
+    for (const Value& t : run.items()) {
+      const int64_t g = grosze_of(t, kForeignAmount);
+      refused = refused || g <= 0 || g >= 1000000000000000;
+    }
+  if (refused) {
+    Value foreign = run.deep_copy();
     for (Value& t : foreign.items())
       if (t.is_array() && t.items().size() >= size_t(kForeignAmount))
         t.items()[kAmount - 1] = t.items()[kForeignAmount - 1];
-  if (const std::string refusal = amount_refusal(foreign, 15, "PRZELBGZZ"); !refusal.empty()) {
-    if (con::has_active_console()) ui::alert(refusal);
-    return {WriteOutcome::kFailed, 0};
+    if (const std::string refusal = amount_refusal(foreign, 15, "PRZELBGZZ"); !refusal.empty()) {
+      if (con::has_active_console()) ui::alert(refusal);
+      return {WriteOutcome::kFailed, 0};
+    }
   }
   // One header: never appended to.
   return write_format(run, {"PRZELBGZZ", "PLA", 15, false, ""}, [](ExportFile& f, const Value& r, long& count) {
@@ -199,26 +292,48 @@ WriteResult PRZELBGZZ(const Value& run) {
     for (const std::string& l : header)
       if (!put(l)) return BodyAnswer::kFalse;
     const std::string today = now_text("%04d%02d%02d", false).substr(2);
+    // A transfer's message is one piece of lines with CR LF between them
+    // (the line writer adds the last); what is the payer's is built once.
+    std::string payer_part;
+    for (size_t i = 1; i < payer_lines.size(); ++i) payer_part += "\r\n" + payer_lines[i];
+    payer_part += "\r\n:52D:" + payer + "\r\n" + payer;
+    std::string l, bank, currency, code;
     long ordinal = 0;
     for (const Value& t : r.items()) {
-      char number[8];
-      std::snprintf(number, sizeof number, "%06ld", ++ordinal % 1000000);
-      const std::string bank = text(t, kRecipientBank, drop), currency = text(t, kCurrency, drop);
-      const std::string code = text(t, kForeignCode, drop);
-      std::vector<std::string> lines = {
-          std::string(ordinal > 1 ? "$" : "") + "{F01" + sort + "XXXX0001" + number + "}{2:I100" + first(bank, 13) +
-              "N1}{4:",
-          ":20:",
-          ":32A:" + today + currency + zloty_text(grosze_of(t, kForeignAmount), ','),
-          ":50:" + payer_lines[0]};
-      lines.insert(lines.end(), payer_lines.begin() + 1, payer_lines.end());
-      for (const std::string& l : {":52D:" + payer, payer, currency, " " + code + " " + code,
-                                   ":57A:" + no_blanks(bank), ":57D:" + no_blanks(bank),
-                                   ":59:/" + text(t, kRecipientAccount, drop), ":70:/" + text(t, kTitle, drop),
-                                   std::string(":71A:OUR"), std::string(":72: 00 00 00 00"), std::string("-}")})
-        lines.push_back(l);
-      for (const std::string& l : lines)
-        if (!put(l)) return BodyAnswer::kFalse;
+      char number[24];
+      const std::to_chars_result n = std::to_chars(number, number + sizeof number, ++ordinal % 1000000);
+      text_into(bank, t, kRecipientBank, drop);
+      text_into(currency, t, kCurrency, drop);
+      text_into(code, t, kForeignCode, drop);
+      l.assign(ordinal > 1 ? "${F01" : "{F01");
+      l += sort;
+      l += "XXXX0001";
+      part2::append_zero_padded(l, std::string_view(number, size_t(n.ptr - number)), 6);
+      l += "}{2:I100";
+      l += std::string_view(bank).substr(0, 13);
+      l += "N1}{4:\r\n:20:\r\n:32A:";
+      l += today;
+      l += currency;
+      append_zloty(l, grosze_of(t, kForeignAmount), ',');
+      l += "\r\n:50:";
+      l += payer_lines[0];
+      l += payer_part;
+      l += "\r\n";
+      l += currency;
+      l += "\r\n ";
+      l += code;
+      l += ' ';
+      l += code;
+      l += "\r\n:57A:";
+      append_no_blanks(l, bank);
+      l += "\r\n:57D:";
+      append_no_blanks(l, bank);
+      l += "\r\n:59:/";
+      append_clean_element(l, t, kRecipientAccount, drop);
+      l += "\r\n:70:/";
+      append_clean_element(l, t, kTitle, drop);
+      l += "\r\n:71A:OUR\r\n:72: 00 00 00 00\r\n-}";
+      if (!put(l)) return BodyAnswer::kFalse;
       ++count;
     }
     return BodyAnswer::kTrue;

@@ -17,14 +17,32 @@ namespace biz::bank::part2 {
 // Element `n` of the transfer without the bytes of `drop` and below 0x20,
 // trimmed and its runs of blanks reduced to one again (a separator taken
 // out between two blanks leaves one).
-inline std::string text(const xb::Value& t, int n, std::string_view drop = {}) {
-  return squeezed(clean_element(t, n, drop));
+// (The cleaning itself trims and reduces the runs.)
+inline std::string text(const xb::Value& t, int n, std::string_view drop = {}) { return clean_element(t, n, drop); }
+// The same into `s` (cleared first), kept from transfer to transfer.
+inline std::string_view text_into(std::string& s, const xb::Value& t, int n, std::string_view drop = {}) {
+  s.clear();
+  append_clean_element(s, t, n, drop);
+  return s;
 }
 
 // The transfer's amount in grosze (checked for the run before the file opened).
 inline int64_t grosze_of(const xb::Value& t, int n = kAmount) {
   int64_t g = 0;
-  return in_grosze(number_element(t, n), &g) ? g : 0;
+  if (!t.is_array() || n < 1 || t.items().size() < size_t(n)) return 0;
+  const xb::Value& v = t.items()[size_t(n) - 1];
+  return v.is_num() && in_grosze(v.num(), &g) ? g : 0;
+}
+
+// `s` zero-padded on the left to `width` (its last `width` bytes when
+// longer) appended: zero_padded in place.
+inline void append_zero_padded(std::string& out, std::string_view s, size_t width) {
+  if (s.size() >= width) {
+    out += s.substr(s.size() - width);
+    return;
+  }
+  out.append(width - s.size(), '0');
+  out += s;
 }
 
 // The first `n` bytes, blank-padded to `n`.
