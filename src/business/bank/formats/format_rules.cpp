@@ -396,6 +396,15 @@ std::vector<std::string> dash_parts(std::string_view account) {
   }
 }
 
+std::string_view dash_part(std::string_view s, size_t n) {
+  for (size_t i = 1;; ++i) {
+    const size_t d = s.find('-');
+    if (i == n) return s.substr(0, d);
+    if (d == std::string_view::npos || n < 1) return {};
+    s.remove_prefix(d + 1);
+  }
+}
+
 std::string part(const std::vector<std::string>& parts, size_t n) {
   return n >= 1 && n <= parts.size() ? parts[n - 1] : std::string();
 }

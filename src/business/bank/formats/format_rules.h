@@ -148,6 +148,9 @@ std::string sort_code(std::string_view account);
 // The parts of an account between its dashes, in order (one part when it
 // has no dash).
 std::vector<std::string> dash_parts(std::string_view account);
+// Part `n` (1-based) of the text between its dashes, "" when missing: a
+// view into `s`, `part(dash_parts(s), n)` without copies.
+std::string_view dash_part(std::string_view s, size_t n);
 // Part `n` (1-based) of `parts`, "" when missing.
 std::string part(const std::vector<std::string>& parts, size_t n);
 // `s` zero-padded on the left to `width` (its last `width` bytes when longer).

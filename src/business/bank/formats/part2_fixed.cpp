@@ -101,16 +101,6 @@ WriteResult PGONIEC(const Value& run) {
 
 namespace {
 
-// Part `n` (1-based) of the text between its dashes, "" when missing.
-std::string_view dash_part(std::string_view s, size_t n) {
-  for (size_t i = 1;; ++i) {
-    const size_t d = s.find('-');
-    if (i == n) return s.substr(0, d);
-    if (d == std::string_view::npos) return {};
-    s.remove_prefix(d + 1);
-  }
-}
-
 void append_digits(std::string& out, int64_t v, size_t width) {
   char buf[24];
   const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);

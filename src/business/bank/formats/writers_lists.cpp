@@ -3,6 +3,7 @@
 // value loses the format's separator (";" or the vertical bar), its quote
 // character and every byte below 0x20.
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "business/bank/formats/format_rules.h"
@@ -253,8 +254,27 @@ void append_barred(std::string& out, std::string_view s) {
 
 // What a Minibank line reuses from one transfer to the next.
 struct MinibankScratch {
-  std::string title, name, converted;
+  std::string title, name, converted, account, parts;
 };
+
+// A transfer's account in the five parts of `wbk_parts` or `iban_parts`,
+// as views into `s.account` and `s.parts` (no string of its own each).
+std::array<std::string_view, 5> account_parts(const Value& t, bool iban, MinibankScratch& s) {
+  s.account.clear();
+  append_clean_element(s.account, t, kRecipientAccount, kBarDrop);
+  if (!iban) {
+    return {dash_part(s.account, 1).substr(0, 10), dash_part(s.account, 2).substr(0, 12),
+            dash_part(s.account, 3).substr(0, 12), dash_part(s.account, 4).substr(0, 12),
+            dash_part(s.account, 5).substr(0, 12)};
+  }
+  // DZIELKONTO's parts, the check digits after "PL".
+  s.parts.assign("PL");
+  append_no_blanks(s.parts, s.account);
+  const std::string_view a = std::string_view(s.parts).substr(2);
+  const auto piece = [a](size_t from, size_t n) { return from < a.size() ? a.substr(from, n) : std::string_view(); };
+  return {piece(2, 8), std::string_view(s.parts).substr(0, 2 + std::min<size_t>(2, a.size())), piece(10, 12),
+          piece(22, 4), std::string_view()};
+}
 
 // `s` in Windows-1250 (through `scratch`).
 void to_windows(std::string& s, std::string& scratch) {
@@ -283,8 +303,7 @@ void minibank_party(std::string& out, const Value& t) {
 // holds the payer's parts of the run.
 void minibank_line(std::string& line, const Value& t, const std::vector<std::string>& payer, long ordinal, bool iban,
                    MinibankScratch& s) {
-  const std::string account = clean_element(t, kRecipientAccount, kBarDrop);
-  const std::vector<std::string> recipient = iban ? iban_parts(account) : wbk_parts(account);
+  const std::array<std::string_view, 5> recipient = account_parts(t, iban, s);
   first_140(s.title, t, kTitle);
   minibank_party(s.name, t);
   if (iban) {
@@ -298,11 +317,13 @@ void minibank_line(std::string& line, const Value& t, const std::vector<std::str
   line.assign("1,");
   append_number(line, ordinal);
   line += ',';
-  for (const std::vector<std::string>* parts : {&payer, &recipient}) {
-    for (const std::string& p : *parts) {
-      sum.add(std::string_view(p));
-      append_barred(line, p);
-    }
+  for (const std::string& p : payer) {
+    sum.add(std::string_view(p));
+    append_barred(line, p);
+  }
+  for (const std::string_view p : recipient) {
+    sum.add(p);
+    append_barred(line, p);
   }
   sum.add(std::string_view(s.title));
   sum.add(double(g) / 100);
@@ -330,10 +351,15 @@ void uni_line(std::string& line, const Value& t, const std::vector<std::string>&
   // The title's words are searched in it before its double quotes are
   // doubled and its commas quoted (TYTNETB): neither adds or splits a word.
   static const std::string kWages = xb::pl("płace za m-c ");
-  const bool wages = clean_element(t, kTitle, {}).find(kWages) != std::string::npos;
+  s.parts.clear();
+  append_clean_element(s.parts, t, kTitle, {});
+  const bool wages = s.parts.find(kWages) != std::string::npos;
   const int64_t g = amount_grosze(t);
-  const std::string account = clean_element(t, kRecipientAccount, kBarDrop);
-  std::string recipient_account = "PL";
+  s.account.clear();
+  append_clean_element(s.account, t, kRecipientAccount, kBarDrop);
+  const std::string_view account(s.account);
+  std::string& recipient_account = s.parts;
+  recipient_account.assign("PL");
   append_no_blanks(recipient_account, account);
   first_140(s.name, t, kRecipientName);
   to_windows(s.name, s.converted);
