@@ -199,10 +199,25 @@ void for_each_line_call(std::string_view text, size_t width, size_t n, void (*f)
   each_line(text, width, n, [f, context](std::string_view l) { f(context, l); });
 }
 
-void append_fitted(std::string& out, std::string_view s, size_t n) {
-  const size_t k = std::min(n, s.size());
+void append_padded(std::string& out, std::string_view s, size_t width) {
+  const size_t k = std::min(width, s.size());
   out.append(s.data(), k);
-  out.append(n - k, ' ');
+  out.append(width - k, ' ');
+}
+
+void append_zero_padded(std::string& out, std::string_view s, size_t width) {
+  if (s.size() >= width) {
+    out += s.substr(s.size() - width);
+    return;
+  }
+  out.append(width - s.size(), '0');
+  out += s;
+}
+
+void append_digits(std::string& out, int64_t v, size_t width) {
+  char buf[24];
+  const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
+  append_zero_padded(out, std::string_view(buf, size_t(r.ptr - buf)), width);
 }
 
 std::string_view text_view(const xb::Value& transfer, int n) {

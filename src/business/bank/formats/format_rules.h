@@ -90,8 +90,12 @@ void for_each_line(std::string_view text, size_t width, size_t n, F&& f) {
       text, width, n, [](void* c, std::string_view l) { (*static_cast<Callable*>(c))(l); },
       const_cast<void*>(static_cast<const void*>(&f)));
 }
-// `s`, its first `n` bytes, blank-padded to `n`, appended.
-void append_fitted(std::string& out, std::string_view s, size_t n);
+// `s` cut or blank-padded to `width`, appended.
+void append_padded(std::string& out, std::string_view s, size_t width);
+// `zero_padded(s, width)` appended.
+void append_zero_padded(std::string& out, std::string_view s, size_t width);
+// The number's digits zero-padded to `width` (its last `width` when longer) appended.
+void append_digits(std::string& out, int64_t v, size_t width);
 // The text in upper case (Polish letters too) appended.
 void append_upper(std::string& out, std::string_view text);
 // `out` from byte `from` to its end in upper case.

@@ -1,7 +1,6 @@
 // SoloCorporate, DefCOM2000, GONIEC, PKOBP-lista, TERMIT and the older
 // Elixir-O form.
 #include <algorithm>
-#include <charconv>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,7 +18,6 @@ namespace biz::bank {
 
 namespace {
 
-using part2::append_zero_padded;
 using part2::grosze_of;
 using part2::text;
 using part2::text_into;
@@ -49,7 +47,7 @@ WriteResult solo_or_defcom(const Value& run, bool solo) {
       for_each_line(text_into(s, t, kTitle, "|"), 35, 2, [&l, &i, solo](std::string_view line) {
         if (i++) l += '|';
         if (!solo) {
-          append_fitted(l, line, 35);
+          append_padded(l, line, 35);
         } else {
           l += line.empty() ? std::string_view(" ") : line;
         }
@@ -78,18 +76,18 @@ WriteResult PGONIEC(const Value& run) {
   return write_format(run, {"PGONIEC", "txt", 14, false, ""}, [](ExportFile& f, const Value& r, long& count) {
     const std::string payer = text(first_transfer(r), kPayerAccount);
     std::string l, s;
-    const auto fitted_35 = [&l](std::string_view line) { append_fitted(l, line, 35); };
+    const auto fitted_35 = [&l](std::string_view line) { append_padded(l, line, 35); };
     for (const Value& t : r.items()) {
       l.assign(21, ' ');
       constexpr std::pair<int, size_t> kLines[] = {{kRecipientName, 2}, {kRecipientAddress, 2}, {kRecipientBank, 4}};
       for (const auto& [element_no, n] : kLines) for_each_line(text_into(s, t, element_no), 35, n, fitted_35);
-      append_fitted(l, text_into(s, t, kRecipientAccount), 34);
+      append_padded(l, text_into(s, t, kRecipientAccount), 34);
       append_in_wide_picture(l, grosze_of(t));
       l += "PLN";
       append_date(l, element(t, kDate), "YY.MM.DD");
       for_each_line(text_into(s, t, kTitle), 35, 4, fitted_35);
       l.append(3 + 195, ' ');
-      append_fitted(l, payer, 34);
+      append_padded(l, payer, 34);
       l += "PZ";
       l.append(325, ' ');
       if (!f.line(l, kCpWindows1250)) return BodyAnswer::kFalse;
@@ -98,16 +96,6 @@ WriteResult PGONIEC(const Value& run) {
     return BodyAnswer::kTrue;
   });
 }
-
-namespace {
-
-void append_digits(std::string& out, int64_t v, size_t width) {
-  char buf[24];
-  const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
-  append_zero_padded(out, std::string_view(buf, size_t(r.ptr - buf)), width);
-}
-
-}  // namespace
 
 WriteResult PPKOBPLI(const Value& run) {
   return write_format(run, {"PPKOBPLI", "txt", 19, false, ""}, [](ExportFile& f, const Value& r, long& count) {
@@ -145,8 +133,8 @@ namespace {
 void append_sort_and_account(std::string& l, std::string_view account, std::string& scratch) {
   scratch.clear();
   append_no_blanks(scratch, account);
-  append_fitted(l, scratch.size() > 2 ? std::string_view(scratch).substr(2, 8) : std::string_view(), 8);
-  append_fitted(l, scratch, 34);
+  append_padded(l, scratch.size() > 2 ? std::string_view(scratch).substr(2, 8) : std::string_view(), 8);
+  append_padded(l, scratch, 34);
 }
 
 }  // namespace
@@ -160,9 +148,9 @@ WriteResult TERMIT(const Value& run) {
       const int64_t g = grosze_of(t);
       l = payer_head;
       append_sort_and_account(l, text_into(s, t, kRecipientAccount), u);
-      append_fitted(l, text_into(s, t, kRecipientName), 54);
-      append_fitted(l, text_into(s, t, kRecipientAddress), 54);
-      for_each_line(text_into(s, t, kTitle), 54, 2, [&l](std::string_view line) { append_fitted(l, line, 54); });
+      append_padded(l, text_into(s, t, kRecipientName), 54);
+      append_padded(l, text_into(s, t, kRecipientAddress), 54);
+      for_each_line(text_into(s, t, kTitle), 54, 2, [&l](std::string_view line) { append_padded(l, line, 54); });
       l += "000";
       const size_t at = l.size();
       append_number(l, g / 100);

@@ -308,7 +308,7 @@ WriteResult PRZELBGZZ(const Value& run) {
       l.assign(ordinal > 1 ? "${F01" : "{F01");
       l += sort;
       l += "XXXX0001";
-      part2::append_zero_padded(l, std::string_view(number, size_t(n.ptr - number)), 6);
+      append_zero_padded(l, std::string_view(number, size_t(n.ptr - number)), 6);
       l += "}{2:I100";
       l += std::string_view(bank).substr(0, 13);
       l += "N1}{4:\r\n:20:\r\n:32A:";

@@ -34,16 +34,6 @@ inline int64_t grosze_of(const xb::Value& t, int n = kAmount) {
   return v.is_num() && in_grosze(v.num(), &g) ? g : 0;
 }
 
-// `s` zero-padded on the left to `width` (its last `width` bytes when
-// longer) appended: zero_padded in place.
-inline void append_zero_padded(std::string& out, std::string_view s, size_t width) {
-  if (s.size() >= width) {
-    out += s.substr(s.size() - width);
-    return;
-  }
-  out.append(width - s.size(), '0');
-  out += s;
-}
 
 // The first `n` bytes, blank-padded to `n`.
 inline std::string fit(std::string_view s, size_t n) { return xb::padr(first(s, n), long(n)); }

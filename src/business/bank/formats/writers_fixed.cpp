@@ -2,7 +2,6 @@
 // numbers: Zorba (PRZELZORBA), BGŻ-lista (PRZELBGZ) and NOVUM-Bank
 // (PRZELNOVUM).  Fixed-width values are cut or padded to their width, so a
 // value never moves the next; every byte below 0x20 goes.
-#include <charconv>
 #include <string>
 
 #include "business/bank/formats/format_rules.h"
@@ -32,29 +31,6 @@ int64_t number_of(std::string_view s) {
 
 std::string padded(std::string_view s, size_t width) { return xb::padr(s, long(width)); }
 
-// `v` cut or blank-padded to `width`, appended.
-void append_padded(std::string& out, std::string_view v, size_t width) {
-  const size_t at = out.size();
-  out += v.substr(0, width);
-  out.append(width - (out.size() - at), ' ');
-}
-
-// `zero_padded(v, width)` appended.
-void append_zero_padded(std::string& out, std::string_view v, size_t width) {
-  if (v.size() >= width) {
-    out += v.substr(v.size() - width);
-    return;
-  }
-  out.append(width - v.size(), '0');
-  out += v;
-}
-
-// `digits(v, width)` appended.
-void append_digits(std::string& out, int64_t v, size_t width) {
-  char buf[24];
-  const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
-  append_zero_padded(out, std::string_view(buf, size_t(r.ptr - buf)), width);
-}
 
 // Zorba's four account parts appended: 8, 8, "000000", 7 and 13 digits.
 void append_zorba_account(std::string& out, std::string_view account) {
