@@ -78,6 +78,37 @@ TEST(BankFormatRules, TextRoutines) {
   for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(cases[i].got, cases[i].want) << i;
 }
 
+// Cleaning long values: the bytes taken out and the blanks squeezed wherever
+// they fall in the value (the first byte, the last, the 16th, the 17th, in
+// runs), against the rule stated plainly: drop the separator, the quote and
+// every byte below 0x20, then reduce each run of blanks to one and trim.
+TEST(BankFormatRules, CleaningAnyPlaceOfALongValue) {
+  const std::string alphabet = std::string("ab ;\"|,\r\n\x01\x1f ") + pl("Łż") + "\x8d\xff";
+  const auto by_rule = [](std::string_view text, std::string_view drop, bool squeeze) {
+    std::string kept, out;
+    for (const char c : text)
+      if (static_cast<unsigned char>(c) >= 0x20 && drop.find(c) == std::string_view::npos) kept += c;
+    if (!squeeze) return kept;
+    for (const char c : kept)
+      if (c != ' ' || (!out.empty() && out.back() != ' ')) out += c;
+    if (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+  };
+  uint32_t seed = 12345;
+  const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fffu; };
+  for (int i = 0; i < 3000; ++i) {
+    std::string text(size_t(next() % 70), 'x');
+    for (char& c : text) c = alphabet[next() % alphabet.size()];
+    for (const std::string_view drop : {std::string_view(";\"|"), std::string_view(",\""), std::string_view(),
+                                        std::string_view("abcdef")}) {
+      ASSERT_EQ(clean(text, drop), by_rule(text, drop, false)) << i;
+      Value t = Value::array_of_size(kTransferSize);
+      t.items()[kTitle - 1] = Value(text);
+      ASSERT_EQ(clean_element(t, kTitle, drop), by_rule(text, drop, true)) << i;
+    }
+  }
+}
+
 TEST(BankFormatRules, AmountsInGroszeAndPictures) {
   struct Case {
     double amount;

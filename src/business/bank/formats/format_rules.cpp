@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "business/bank/transfer.h"
 #include "xbase/collate.h"
 #include "xbase/cp852.h"
@@ -57,33 +61,83 @@ class DropSet {
     std::memset(kind_, kKeep, sizeof kind_);
     std::memset(kind_, kDrop, 0x20);
     kind_[uint8_t(' ')] = kBlank;
-    for (char d : drop) kind_[uint8_t(d)] = kDrop;
+    for (char d : drop) {
+      kind_[uint8_t(d)] = kDrop;
+      if (uint8_t(d) >= 0x20 && !std::memchr(listed_, d, count_)) {
+        if (count_ < sizeof listed_) listed_[count_] = d;
+        ++count_;
+      }
+    }
   }
   uint8_t kind(char c) const { return kind_[uint8_t(c)]; }
+  // The bytes of `drop` from 0x20 up, when there are at most four of them
+  // (what the 16-byte pass compares each byte with).
+  bool listed() const { return count_ <= sizeof listed_; }
+  const char* list() const { return listed_; }
+  size_t count() const { return count_; }
 
  private:
   uint8_t kind_[256];
+  char listed_[4] = {};
+  size_t count_ = 0;
 };
 
+// One byte of a cleaning; `blank`: what was written last is a blank, or
+// nothing was.
+inline void clean_byte(char c, const DropSet& drop, bool squeeze, bool& blank, char*& w) {
+  const uint8_t k = drop.kind(c);
+  if (k == DropSet::kKeep) {
+    *w++ = c;
+    blank = false;
+    return;
+  }
+  if (k == DropSet::kDrop || (squeeze && blank)) return;
+  blank = true;
+  *w++ = c;
+}
+
+#if defined(__SSE2__)
+// The bytes of a 16-byte piece that the byte-by-byte rule must see: those
+// below 0x20, those of the drop list, and (squeezing) a blank after a
+// blank or at the start when `blank`; every other byte is copied as it is.
+// Bit i of the answer is byte i; `blanks` gets the piece's blanks.
+inline unsigned special_bytes(__m128i v, const DropSet& drop, bool squeeze, bool blank, unsigned* blanks) {
+  __m128i m = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v);
+  for (size_t i = 0; i < drop.count(); ++i) m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8(drop.list()[i])));
+  unsigned special = unsigned(_mm_movemask_epi8(m));
+  *blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+  if (squeeze) special |= *blanks & ((*blanks << 1) | (blank ? 1u : 0u));
+  return special & 0xffffu;
+}
+#endif
+
 // Appends `text` cleaned of `drop`; with `squeeze`, a blank never follows a
-// blank or begins what is appended, and a last blank goes.
+// blank or begins what is appended, and a last blank goes.  Pieces of 16
+// bytes without a byte to take out are copied whole.
 void append_cleaned(std::string& out, std::string_view text, const DropSet& drop, bool squeeze) {
   const size_t at = out.size();
-  out.resize(at + text.size());
+  out.resize(at + text.size() + 16);
   char* const begin = out.data() + at;
   char* w = begin;
   bool blank = true;  // what was written last is a blank, or nothing was
-  for (const char c : text) {
-    const uint8_t k = drop.kind(c);
-    if (k == DropSet::kKeep) {
-      *w++ = c;
-      blank = false;
-      continue;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+#if defined(__SSE2__)
+  if (drop.listed()) {
+    while (end - p >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      unsigned blanks = 0;
+      const unsigned special = special_bytes(v, drop, squeeze, blank, &blanks);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
+      const int n = special ? __builtin_ctz(special) : 16;
+      if (n > 0) blank = (blanks >> (n - 1)) & 1u;
+      w += n;
+      p += n;
+      if (n < 16) clean_byte(*p++, drop, squeeze, blank, w);
     }
-    if (k == DropSet::kDrop || (squeeze && blank)) continue;
-    blank = true;
-    *w++ = c;
   }
+#endif
+  for (; p != end; ++p) clean_byte(*p, drop, squeeze, blank, w);
   if (squeeze && w != begin && w[-1] == ' ') --w;
   out.resize(at + size_t(w - begin));
 }
@@ -96,12 +150,31 @@ std::string clean(std::string_view text, std::string_view drop) {
   return out;
 }
 
+namespace {
+
+// The drop set of `drop`, made once: a writer cleans every value of a line
+// with the same one or two sets, and making one is a pass over 256 bytes.
+const DropSet& drop_set(std::string_view drop) {
+  struct Made {
+    std::string drop;
+    DropSet set{""};
+  };
+  thread_local std::vector<Made> made;
+  for (const Made& m : made)
+    if (m.drop == drop) return m.set;
+  if (made.size() >= 16) made.clear();
+  made.push_back({std::string(drop), DropSet(drop)});
+  return made.back().set;
+}
+
+}  // namespace
+
 void append_clean_element(std::string& out, const xb::Value& transfer, int n, std::string_view drop) {
   if (!transfer.is_array() || n < 1 || size_t(n) > transfer.items().size()) return;
   const xb::Value& v = transfer.items()[size_t(n) - 1];
   // One pass: what the cleaning takes out may leave two blanks side by
   // side, and a text element keeps its runs of blanks reduced to one.
-  if (v.is_str()) append_cleaned(out, v.str(), DropSet(drop), true);
+  if (v.is_str()) append_cleaned(out, v.str(), drop_set(drop), true);
 }
 
 std::string clean_element(const xb::Value& transfer, int n, std::string_view drop) {
@@ -146,7 +219,8 @@ template <class F>
 void each_line(std::string_view text, size_t width, size_t n, F&& f) {
   width = std::max<size_t>(width, 1);
   size_t i = 0;
-  if (std::any_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\x8d'; })) {
+  const auto holds = [text](char c) { return !text.empty() && std::memchr(text.data(), c, text.size()) != nullptr; };
+  if (holds('\r') || holds('\n') || holds('\x8d')) {
     const std::vector<std::string> lines = xb::wrap_lines(text, width);
     for (; i < n && i < lines.size(); ++i) f(xb::alltrim(lines[i]));
   } else {
@@ -263,12 +337,14 @@ void append_no_blanks(std::string& out, std::string_view account) {
 }
 
 void append_sort_code(std::string& out, std::string_view account) {
-  size_t digit = 0;
+  char code[8];
+  size_t digit = 0, n = 0;
   for (const char c : account) {
     if (c == ' ') continue;
-    if (++digit >= 3 && digit <= 10) out += c;
+    if (++digit >= 3) code[n++] = c;
     if (digit >= 10) break;
   }
+  out.append(code, n);
 }
 
 void append_number(std::string& out, int64_t v) {
