@@ -21,11 +21,13 @@
 #include "business/bank_formats/transfer_fixture.h"
 #include "business/bank_install.h"
 #include "business/register_business.h"
+#include "frame/cpxchange.h"
 #include "platform/clock.h"
 #include "platform/fault_fs.h"
 #include "platform/handles.h"
 #include "ui/ui_fixture.h"
 #include "xbase/args.h"
+#include "xbase/collate.h"
 #include "xbase/cp852.h"
 #include "xbase/dates.h"
 #include "xbase/routines.h"
@@ -106,6 +108,26 @@ TEST(BankFormatRules, CleaningAnyPlaceOfALongValue) {
       t.items()[kTitle - 1] = Value(text);
       ASSERT_EQ(clean_element(t, kTitle, drop), by_rule(text, drop, true)) << i;
     }
+  }
+}
+
+// A long line in each code page and in upper case: the Polish letters
+// wherever they fall (first byte, 16th, 17th, last) converted as the
+// runtime's CPXCHANGE converts them and upper-cased as its upper case does,
+// every other byte as it is.
+TEST(BankFormatRules, CodePageAndUpperCaseAnyPlaceOfALongLine) {
+  const std::string alphabet = std::string("azAZ`{@[ 0;\"|\x7f") + pl("ąćęłńóśźżĄĆĘŁŃÓŚŹŻ");
+  uint32_t seed = 777;
+  const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fffu; };
+  for (int i = 0; i < 2000; ++i) {
+    std::string line(size_t(next() % 70), 'x');
+    for (char& c : line) c = alphabet[next() % alphabet.size()];
+    for (const int cp : {kCpWindows1250, kCpPlainAscii, kCpIso88592, kCpMazoviaPage}) {
+      ASSERT_EQ(in_code_page(line, cp), frame::CPXCHANGE(line, frame::kCp852, cp)) << i << " " << cp;
+    }
+    std::string up = "x";
+    append_upper(up, line);
+    ASSERT_EQ(up, "x" + xb::pl_upper(line)) << i;
   }
 }
 

@@ -3,6 +3,10 @@
 #include <array>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "console/console.h"
 #include "console/widgets/get_field.h"
 #include "frame/cpxchange.h"
@@ -122,7 +126,7 @@ const ByteTable* byte_table(int code_page) {
     for (int b = 0; b < 256; ++b) t[size_t(b)] = static_cast<unsigned char>(b);
     for (int pos = 0; pos < frame::kCpPositions; ++pos) {
       const unsigned char from = frame::cp_table_byte(frame::kCp852, pos);
-      if (set[from]) continue;
+      if (set[from] || from < 0x80) continue;  // the conversion copies the bytes below 0x80 in 16s
       set[from] = true;
       t[from] = frame::cp_table_byte(to, pos);
     }
@@ -154,7 +158,21 @@ void append_in_code_page(std::string& out, std::string_view line, int code_page)
   const size_t at = out.size();
   out.resize(at + line.size());
   char* w = out.data() + at;
-  for (const char c : line) *w++ = char((*t)[static_cast<unsigned char>(c)]);
+  const char* p = line.data();
+  const char* const end = p + line.size();
+#if defined(__SSE2__)
+  // Every table keeps the bytes below 0x80 (checked when it is made): 16
+  // of them together are copied as they are.
+  for (; end - p >= 16; p += 16, w += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (_mm_movemask_epi8(v) == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
+      continue;
+    }
+    for (int i = 0; i < 16; ++i) w[i] = char((*t)[static_cast<unsigned char>(p[i])]);
+  }
+#endif
+  for (; p != end; ++p) *w++ = char((*t)[static_cast<unsigned char>(*p)]);
 }
 
 std::string in_code_page(std::string_view line, int code_page) {

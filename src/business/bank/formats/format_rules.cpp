@@ -314,10 +314,42 @@ const std::array<char, 256>& upper_table() {
 
 }  // namespace
 
+namespace {
+
+// Whether the table turns the bytes below 0x80 the plain way (a-z to A-Z,
+// every other kept), so 16 of them together are turned with one compare.
+bool plain_ascii_upper() {
+  static const bool plain = [] {
+    const std::array<char, 256>& up = upper_table();
+    for (int b = 0; b < 0x80; ++b)
+      if (up[size_t(b)] != char(b >= 'a' && b <= 'z' ? b - 0x20 : b)) return false;
+    return true;
+  }();
+  return plain;
+}
+
+}  // namespace
+
 void upper_from(std::string& out, size_t from) {
   const std::array<char, 256>& up = upper_table();
+  char* p = out.data() + std::min(from, out.size());
   char* const end = out.data() + out.size();
-  for (char* p = out.data() + std::min(from, out.size()); p != end; ++p) *p = up[uint8_t(*p)];
+#if defined(__SSE2__)
+  if (plain_ascii_upper()) {
+    for (; end - p >= 16; p += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      if (_mm_movemask_epi8(v) != 0) {
+        for (int i = 0; i < 16; ++i) p[i] = up[uint8_t(p[i])];
+        continue;
+      }
+      // a-z: above 'a' - 1 and below 'z' + 1 (all below 0x80, so the signed compares hold).
+      const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('a' - 1)),
+                                          _mm_cmplt_epi8(v, _mm_set1_epi8('z' + 1)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_sub_epi8(v, _mm_and_si128(lower, _mm_set1_epi8(0x20))));
+    }
+  }
+#endif
+  for (; p != end; ++p) *p = up[uint8_t(*p)];
 }
 
 void append_upper(std::string& out, std::string_view text) {

@@ -39,10 +39,10 @@ WriteResult solo_or_defcom(const Value& run, bool solo) {
       l += '|';
       append_zloty(l, grosze_of(t));
       l += '|';
-      append_clean_element(l, t, kPayerAccount, "|");
-      l += '|';
-      append_clean_element(l, t, kRecipientAccount, "|");
-      l += '|';
+      for (const int account : {kPayerAccount, kRecipientAccount}) {
+        append_clean_element(l, t, account, "|");
+        l += '|';
+      }
       size_t i = 0;
       for_each_line(text_into(s, t, kTitle, "|"), 35, 2, [&l, &i, solo](std::string_view line) {
         if (i++) l += '|';

@@ -123,21 +123,15 @@ WriteResult PKOBPPLACE(const Value& run) {
       // address_parts without copies: the split before the second-to-last blank.
       const std::string_view ad(address);
       const size_t last = ad.rfind(' ');
-      const size_t before = last == std::string_view::npos || last == 0 ? std::string_view::npos : ad.rfind(' ', last - 1);
+      const size_t before =
+          last == std::string_view::npos || last == 0 ? std::string_view::npos : ad.rfind(' ', last - 1);
+      const std::string_view street = before == std::string_view::npos ? std::string_view() : ad.substr(0, before);
+      const std::string_view postal = before == std::string_view::npos ? ad : ad.substr(before);
       l.assign("ID");
       append_no_blanks(l, account);
-      l += kind;
-      l += ":KO";
+      part2::append_all(l, kind, ":KO");
       append_number(l, g);
-      l += ":NA";
-      l += who;
-      l += ":UL";
-      if (before != std::string_view::npos) l += ad.substr(0, before);
-      l += ":PT";
-      l += before == std::string_view::npos ? ad : ad.substr(before);
-      l += ":TO";
-      l += title;
-      l += end;
+      part2::append_all(l, ":NA", who, ":UL", street, ":PT", postal, ":TO", title, end);
       return f.line(l);
     };
     const auto take = [&](const Value& t) {
@@ -185,13 +179,10 @@ WriteResult DEUTSCHEB(const Value& run) {
     std::string l, s, u, v;
     // Each line: <tag>value</tag>, the value cleaned and escaped.
     const auto element_line = [&](std::string_view tag, std::string_view value) {
-      l.assign("<");
-      l += tag;
-      l += '>';
+      l.clear();
+      part2::append_all(l, "<", tag, ">");
       append_xml(l, value);
-      l += "</";
-      l += tag;
-      l += '>';
+      part2::append_all(l, "</", tag, ">");
       return put(l);
     };
     if (!put("<?xml version=\"1.0\" encoding=\"iso-8859-2\"?>") || !put("<PRZELEWY>")) return BodyAnswer::kFalse;
@@ -207,7 +198,8 @@ WriteResult DEUTSCHEB(const Value& run) {
         return BodyAnswer::kFalse;
       v.clear();
       append_date(v, element(t, kDate), "YYYY-MM-DD");
-      if (!element_line("DATA", v) || !element_line("NAZWA", text_into(s, t, kRecipientName))) return BodyAnswer::kFalse;
+      if (!element_line("DATA", v) || !element_line("NAZWA", text_into(s, t, kRecipientName)))
+        return BodyAnswer::kFalse;
       v.clear();
       append_zloty(v, grosze_of(t));
       if (!element_line("KWOTA", v) || !element_line("TRESC", text_into(s, t, kTitle)) || !put("</PRZELEW>"))

@@ -26,6 +26,12 @@ inline std::string_view text_into(std::string& s, const xb::Value& t, int n, std
   return s;
 }
 
+// Each of `parts` appended in turn.
+template <class... Parts>
+void append_all(std::string& out, const Parts&... parts) {
+  (out.append(std::string_view(parts)), ...);
+}
+
 // The transfer's amount in grosze (checked for the run before the file opened).
 inline int64_t grosze_of(const xb::Value& t, int n = kAmount) {
   int64_t g = 0;
