@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BuildCase{"two_full_levels", 51 * 51 - 1, 100000, 1 << 20, false, false},
                     BuildCase{"three_levels", 60000, 5000, 64 << 20, false, false},
                     BuildCase{"runs_merged", 60000, 5000, 64 << 10, false, false},
-                    BuildCase{"unique", 30000, 700, 1 << 20, true, false},
+                    BuildCase{"unique", 40000, 700, 1 << 20, true, false},
                     BuildCase{"unique_runs", 30000, 700, 64 << 10, true, false},
                     BuildCase{"descending_runs", 30000, 900, 64 << 10, false, true},
                     // Sorted in segments on several cores, merged as read.
@@ -147,6 +147,37 @@ TEST(NtxBuildFile, RunsAndMemoryGiveTheSameBytes) {
   ASSERT_EQ(all.size(), keys.size());
   for (size_t i = 1; i < all.size(); ++i)
     ASSERT_LE(decode_num_key(all[i - 1].first), decode_num_key(all[i].first));
+}
+
+// Under one memory bound a key of up to 20 bytes (held in its sort ref
+// alone) takes 32 bytes a pair, a longer one its record and its ref: 90,000
+// pairs fit 3 MiB with the short key and are written in runs with the
+// long one (before, a short key took its record's bytes beside its ref and
+// was written in runs too).  Either way the file is the one built with
+// memory to spare.
+TEST(NtxBuildFile, ShortKeysFitTheBoundInTheirRefsAlone) {
+  ntx_test::TempDir dir;
+  struct Case {
+    uint16_t key_size;
+    bool runs;
+  };
+  for (const Case c : {Case{10, false}, Case{20, false}, Case{30, true}}) {
+    SCOPED_TRACE(c.key_size);
+    NtxHeader h = NtxHeader::make(c.key_size, 0, "KONTO+MM", "", false, false);
+    std::mt19937 rng(11);
+    std::vector<std::string> keys;
+    for (int i = 0; i < 90000; ++i) keys.push_back(encode_char_key(std::to_string(rng() % 30000), c.key_size));
+    for (size_t memory : {size_t(64) << 20, size_t(3) << 20}) {
+      NtxBuilder b(h, KeyCompare(c.key_size, pl852(), false), dir.path(), memory);
+      b.expect(keys.size());
+      for (uint32_t r = 0; r < keys.size(); ++r) ASSERT_TRUE(b.add(u8(keys[r]), r + 1).is_ok());
+      ASSERT_TRUE(b.finish(dir.file(memory > (8 << 20) ? "M.NTX" : "B.NTX")).is_ok());
+      if (memory < (8 << 20)) {
+        EXPECT_EQ(b.runs() > 0, c.runs);
+      }
+    }
+    EXPECT_EQ(ntx_test::read_file(dir.file("M.NTX")), ntx_test::read_file(dir.file("B.NTX")));
+  }
 }
 
 }  // namespace

@@ -139,19 +139,25 @@ NtxBuilder::NtxBuilder(NtxHeader header, KeyCompare cmp, std::string temp_dir, s
       cmp_(cmp),
       temp_dir_(std::move(temp_dir)),
       memory_bound_(std::max(memory_bound, size_t(64) << 10)),
-      rec_size_(header_.key_size + 4u) {}
+      rec_size_(header_.key_size + 4u),
+      whole_(rec_size_ <= 24) {}
 
 NtxBuilder::~NtxBuilder() { (void)sorters_.wait(); }
 
 void NtxBuilder::expect(uint64_t count) {
   join_sorters();
-  const uint64_t fit = memory_bound_ * rec_size_ / (rec_size_ + sizeof(Ref));
-  const uint64_t bytes = std::min<uint64_t>(count * rec_size_, fit);
-  buf_.reserve(size_t(bytes) + rec_size_);
+  size_t cap;
+  if (whole_) {
+    cap = size_t(std::min<uint64_t>(count, memory_bound_ / sizeof(Ref))) + 1;
+  } else {
+    const uint64_t fit = memory_bound_ * rec_size_ / (rec_size_ + sizeof(Ref));
+    const uint64_t bytes = std::min<uint64_t>(count * rec_size_, fit);
+    buf_.reserve(size_t(bytes) + rec_size_);
+    cap = buf_.capacity() / rec_size_;
+  }
   // The refs of a full buffer (within the bound, as counted by add), so
   // that segments can be sorted while pairs are still coming.
-  const size_t cap = buf_.capacity() / rec_size_;
-  refs_.resize(cap);
+  refs_.resize(std::max(refs_.size(), cap));
   const size_t seg = cap / kMaxWorkers;
   seg_target_ = seg >= kParallelMin && plat::usable_cores() > 1 ? seg : 0;
 }
@@ -173,11 +179,19 @@ NtxStatus NtxBuilder::add(const uint8_t* key, uint32_t recno) {
   r[ks + 1] = uint8_t(recno >> 16);
   r[ks + 2] = uint8_t(recno >> 8);
   r[ks + 3] = uint8_t(recno);
-  if (buf_.size() + rec_size_ > buf_.capacity()) join_sorters();  // the buffer may move
-  buf_.insert(buf_.end(), r, r + rec_size_);
+  if (whole_) {
+    if (held_ == refs_.size()) {
+      join_sorters();  // the refs may move
+      refs_.resize(std::min(std::max<size_t>(refs_.size() * 2, 1024), memory_bound_ / sizeof(Ref) + 1));
+    }
+    refs_[held_] = ref_of(r, held_);
+  } else {
+    if (buf_.size() + rec_size_ > buf_.capacity()) join_sorters();  // the buffer may move
+    buf_.insert(buf_.end(), r, r + rec_size_);
+  }
   ++added_;
-  const size_t n = buf_.size() / rec_size_;
-  if (buf_.size() + n * sizeof(Ref) >= memory_bound_) return spill();
+  const size_t n = ++held_;
+  if (n * ((whole_ ? 0 : rec_size_) + sizeof(Ref)) >= memory_bound_) return spill();
   if (seg_target_ != 0 && n - handed_ >= seg_target_ && n <= refs_.size()) hand_off(n);
   return NtxStatus::ok();
 }
@@ -212,23 +226,19 @@ bool NtxBuilder::less(const Ref& a, const Ref& b) const {
                     rec_size_ - 24);
 }
 
-// Makes the refs of records [from, to) and sorts them (a sorted stretch,
-// such as keys that grow with the record number, is left as it is).
+NtxBuilder::Ref NtxBuilder::ref_of(const uint8_t* rec, size_t i) const {
+  uint64_t p[3] = {0, 0, 0};
+  std::memcpy(p, rec, std::min<size_t>(rec_size_, 24));
+  return {__builtin_bswap64(p[0]), __builtin_bswap64(p[1]), __builtin_bswap64(p[2]), uint32_t(i)};
+}
+
+// Makes the refs of records [from, to) (a pair held whole has its ref
+// already) and sorts them (a sorted stretch, such as keys that grow with the
+// record number, is left as it is).
 void NtxBuilder::sort_segment(size_t from, size_t to) {
-  const size_t rs = rec_size_;
-  const uint8_t* base = buf_.data();
   Ref* refs = refs_.data();
-  uint8_t pad[24] = {};
-  for (size_t i = from; i < to; ++i) {
-    const uint8_t* r = base + i * rs;
-    if (rs < 24) {
-      std::memcpy(pad, r, rs);
-      r = pad;
-    }
-    uint64_t p[3];
-    std::memcpy(p, r, 24);
-    refs[i] = {__builtin_bswap64(p[0]), __builtin_bswap64(p[1]), __builtin_bswap64(p[2]), uint32_t(i)};
-  }
+  if (!whole_)
+    for (size_t i = from; i < to; ++i) refs[i] = ref_of(buf_.data() + i * rec_size_, i);
   auto by_key = [this](const Ref& a, const Ref& b) { return less(a, b); };
   if (!std::is_sorted(refs + from, refs + to, by_key)) std::sort(refs + from, refs + to, by_key);
 }
@@ -249,7 +259,7 @@ void NtxBuilder::join_sorters() { sorters_.join(); }
 // one segment when it is small); the segments are merged as they are read
 // (each_sorted).
 void NtxBuilder::sort_buffer() {
-  const size_t n = buf_.size() / rec_size_;
+  const size_t n = held_;
   join_sorters();
   if (refs_.size() < n) refs_.resize(n);
   const size_t rest = n - handed_;
@@ -278,7 +288,7 @@ NtxStatus NtxBuilder::each_sorted(const std::function<NtxStatus(const uint8_t*)>
   for (size_t i = 0; i + 1 < segments_.size(); ++i)
     if (segments_[i] < segments_[i + 1]) heads.push_back({segments_[i], segments_[i + 1]});
   // A record of up to 24 bytes is all in its ref: the buffer is not read.
-  const bool whole = rec_size_ <= 24;
+  const bool whole = whole_;
   uint8_t rec[24];
   while (!heads.empty()) {
     size_t m = 0;
@@ -300,7 +310,7 @@ NtxStatus NtxBuilder::each_sorted(const std::function<NtxStatus(const uint8_t*)>
 }
 
 NtxStatus NtxBuilder::spill() {
-  if (buf_.empty()) return NtxStatus::ok();
+  if (held_ == 0) return NtxStatus::ok();
   sort_buffer();
   auto run = std::make_unique<Run>();
   if (plat::Status s = plat::fs().scratch(temp_dir_.empty() ? "." : temp_dir_, "ntxrun", "", &run->file); !s)
@@ -309,7 +319,7 @@ NtxStatus NtxBuilder::spill() {
   // Unnamed at once so that a crash leaves nothing behind; the run is read
   // through the open file, and a name that stays only takes room.
   (void)plat::fs().remove(tmpl);
-  run->count = buf_.size() / rec_size_;
+  run->count = held_;
   std::vector<uint8_t> out;
   out.reserve(size_t(1) << 20);
   uint64_t at = 0;
@@ -326,6 +336,7 @@ NtxStatus NtxBuilder::spill() {
   if (!out.empty()) NTX_TRY(write_out());
   runs_.push_back(std::move(run));
   buf_.clear();  // keeps its room, as refs_ does
+  held_ = 0;
   segments_.clear();
   handed_ = 0;
   return NtxStatus::ok();

@@ -60,7 +60,9 @@ class NtxBuilder {
   struct Run;
   // A record's first 24 bytes (big-endian, so integer order is byte
   // order) and its index: comparisons of keys up to 20 bytes (the record
-  // number follows the key) never touch the buffer.
+  // number follows the key) never touch the buffer, and such a record is
+  // held in its ref alone (no buffer: 32 bytes a pair instead of up to 56,
+  // so more pairs fit the bound before a run is written).
   struct Ref {
     uint64_t p0;
     uint64_t p1;
@@ -72,6 +74,7 @@ class NtxBuilder {
   NtxStatus spill();
   void sort_buffer();
   void sort_segment(size_t from, size_t to);
+  Ref ref_of(const uint8_t* rec, size_t i) const;
   void hand_off(size_t end);
   void join_sorters();
   bool less(const Ref& a, const Ref& b) const;
@@ -89,6 +92,8 @@ class NtxBuilder {
   std::string temp_dir_;
   size_t memory_bound_;
   size_t rec_size_;  // sortable key + big-endian record number
+  bool whole_;       // a record fits its ref: buf_ stays empty
+  size_t held_ = 0;  // pairs held in memory (since the last run)
   // The buffer and its refs come from huge pages: a fresh heap block costs
   // a page fault per 4 KiB at its first fill (on a virtual machine tens of
   // microseconds each), more than sorting the keys in it.
