@@ -93,9 +93,9 @@ double best_from(const std::string& folder, const std::string& saved, const std:
 }
 
 void load_sqlite(sqlite3* db, const std::string& ledger) {
-  // Temporary data (sorts, VACUUM's copy) where SQLite as it ships keeps
-  // it: the reference a user of it gets.
-  sq(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
+  // SQLite as it ships (its rollback journal, each commit synced as the
+  // engine's rewrites sync at their end, temporary data in files): the
+  // reference a user of it gets.
   sq(db, "CREATE TABLE obr(konto TEXT, mm TEXT, str TEXT, wartosc INTEGER, dziennik TEXT, lp TEXT, nrdow TEXT,"
          " nr_poz INTEGER, kol_poz INTEGER, data_k TEXT, tresc TEXT)");
   sq(db, "BEGIN");

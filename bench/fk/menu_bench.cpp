@@ -17,8 +17,9 @@
 //   the bulk build of one index on KONTO+MM of OBRROCZ beside SQLite's
 //            CREATE INDEX on (konto, mm), on every core the benchmark was
 //            started on and on the first two of them; goal 0.4x.
-// SQLite runs as it ships (its temporary data in files), without a journal
-// and without syncs (the engine's rewrites sync once at their end).
+// SQLite runs as it ships: its rollback journal, each commit synced (as
+// the engine's rewrites and builds sync at their end), its temporary data
+// in files.
 // Each entry runs with SET EXCLUSIVE OFF (shared use: the tables a routine
 // opens without asking for exclusive use are opened shared) and ON; the
 // repairs ask for exclusive use themselves.  The routines are called by
@@ -165,9 +166,8 @@ class Sql {
               "/menu.sqlite") {
     fs::remove(path_);
     sqlite3_open(path_.c_str(), &db_);
-    // SQLite's sorts as it ships (temporary data in files): the reference
-    // a user of it gets.
-    sq(db_, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
+    // SQLite as it ships (journal, syncs, temporary data in files): the
+    // reference a user of it gets.
     const char* turnover_cols =
         "(konto TEXT, mm TEXT, data_k TEXT, dziennik TEXT, lp TEXT, nrdow TEXT, nr_poz TEXT, kol_poz TEXT)";
     sq(db_, (std::string("CREATE TABLE obrrocz") + turnover_cols).c_str());
@@ -278,6 +278,7 @@ struct Row {
   double time = 0, ref = 0;
   std::string ref_what;
   long own_mib = 0;
+  long rss_mib = 0;  // peak resident, the mapped table's pages included
   double goal = 0;
   double floor = 0;  // the least any program doing the same reads needs (0: not measured)
 };
@@ -374,7 +375,12 @@ int main(int argc, char** argv) {
     // write-back would otherwise share the cores with the first runs.
     ::sync();
     double ref = 1e9, floor = floor_of ? 1e9 : 0;
-    for (int i = 0; i < reps; ++i) ref = std::min(ref, reference());
+    std::vector<double> refs;
+    for (int i = 0; i < reps; ++i) {
+      refs.push_back(reference());
+      ref = std::min(ref, refs.back());
+    }
+    std::sort(refs.begin(), refs.end());
     for (int i = 0; floor_of && i < reps; ++i) floor = std::min(floor, floor_of());
     // The two modes take turns, the first of them changing from run to run:
     // the first run after the reference pays for what the reference left
@@ -384,7 +390,7 @@ int main(int argc, char** argv) {
     // min-median-max on the progress line.
     struct Mode {
       double best = 1e9, cpu = 1e9;
-      long own = 0;
+      long own = 0, rss = 0;
       std::vector<double> times;
     } modes[2];
     for (int i = 0; i < reps; ++i) {
@@ -409,7 +415,9 @@ int main(int argc, char** argv) {
         m.times.push_back(since(t0));
         m.best = std::min(m.best, m.times.back());
         m.cpu = std::min(m.cpu, cpu_seconds() - c0);
-        m.own = std::max(m.own, memory.stop().second);
+        const std::pair<long, long> mem = memory.stop();
+        m.rss = std::max(m.rss, mem.first);
+        m.own = std::max(m.own, mem.second);
         tables::DBCLOSEANY();
         if (keys.pending() != 0) {
           std::fprintf(stderr, "%s: %zu keys left unread\n", name.c_str(), keys.pending());
@@ -420,12 +428,13 @@ int main(int argc, char** argv) {
     for (const bool exclusive : {false, true}) {
       Mode& m = modes[exclusive ? 1 : 0];
       std::sort(m.times.begin(), m.times.end());
-      rows.push_back({name, exclusive ? "exclusive" : "shared", m.best, ref, ref_what, m.own, goal, floor});
+      rows.push_back({name, exclusive ? "exclusive" : "shared", m.best, ref, ref_what, m.own, m.rss, goal, floor});
       std::fprintf(stderr,
-                   "%-28s %-9s %8.3f s  ref %8.3f s  %5.2fx (runs %.3f-%.3f-%.3f s)  own %ld MiB  processor %.3f s"
-                   "  (%.0f s)\n",
+                   "%-28s %-9s %8.3f s  ref %8.3f s  %5.2fx (runs %.3f-%.3f-%.3f s, ref %.3f-%.3f-%.3f s)  own %ld MiB"
+                   "  resident %ld MiB  processor %.3f s  (%.0f s)\n",
                    name.c_str(), rows.back().mode.c_str(), m.best, ref, m.best / ref, m.times.front(),
-                   m.times[m.times.size() / 2], m.times.back(), m.own, m.cpu, since(start));
+                   m.times[m.times.size() / 2], m.times.back(), refs.front(), refs[refs.size() / 2], refs.back(),
+                   m.own, m.rss, m.cpu, since(start));
     }
     xb::settings().exclusive = true;
   };
@@ -557,13 +566,14 @@ int main(int argc, char** argv) {
         cat_of(all), "cat", 3);
   }
 
-  std::printf("\n%llu postings; best of %d; own: peak of the process's own memory (no mapped file) in MiB\n",
+  std::printf("\n%llu postings; best of %d; own: peak of the process's own memory (no mapped file) in MiB;"
+              " RSS: peak resident (mapped table pages included) in MiB\n",
               (unsigned long long)books.postings(), reps);
-  std::printf("%-28s %-9s %9s %9s %-24s %7s %6s %5s\n", "entry", "mode", "time s", "ref s", "reference", "ratio",
-              "goal", "own");
+  std::printf("%-28s %-9s %9s %9s %-24s %7s %6s %5s %6s\n", "entry", "mode", "time s", "ref s", "reference", "ratio",
+              "goal", "own", "RSS");
   for (const Row& r : rows) {
-    std::printf("%-28s %-9s %9.3f %9.3f %-24s %6.2fx %5.1fx %5ld %s\n", r.entry.c_str(), r.mode.c_str(), r.time,
-                r.ref, r.ref_what.c_str(), r.time / r.ref, r.goal, r.own_mib,
+    std::printf("%-28s %-9s %9.3f %9.3f %-24s %6.2fx %5.1fx %5ld %6ld %s\n", r.entry.c_str(), r.mode.c_str(), r.time,
+                r.ref, r.ref_what.c_str(), r.time / r.ref, r.goal, r.own_mib, r.rss_mib,
                 r.time <= r.goal * r.ref ? "met" : "NOT met");
     if (r.floor > 0)
       std::printf("%-28s %-9s %9s %9.3f %-24s %6.2fx\n", "", "", "floor:", r.floor, "least the reads need",
