@@ -10,6 +10,15 @@
 //                    line of it): the walk from the top of the table to the
 //                    document's first lines;
 //   end/condition    the same with End: the walk back from the table's end;
+//   open/typed condition, end/typed condition   the same condition reading
+//                    its fields typed from the record buffers (the fields'
+//                    places found once) instead of as values;
+//   open/known condition, end/known condition   the same walks with the
+//                    condition answered from a list made beforehand (the
+//                    floor: the walk and its record reads alone);
+//   table order/condition   as many records as the forward walk passes,
+//                    read in table order with the typed condition (the
+//                    floor of reading the records where they lie in turn);
 //   page/sqlite, end/sqlite   the page and the last page in SQLite by the
 //                    index; condition/sqlite  the condition's page where no
 //                    index helps (a scan); walk/sqlite  the same page found
@@ -17,7 +26,10 @@
 //                    line from its first entry and testing every row on the
 //                    way; walkend/sqlite  that walk, then the walk back from
 //                    the last entry to the document's last page (the form's
-//                    open + End); page/plain  a page read from the file.
+//                    open + End); plan/sqlite, planend/sqlite  the same
+//                    question as SQLite's users ask it, its planner free to
+//                    use the index (it seeks the document); page/plain  a
+//                    page read from the file.
 // The counter records_per_run gives the scope tests per run: a key scope
 // tests about the records it shows; a condition scope tests every record
 // it walks over (half the table here), which is its cost, and tells its
@@ -40,6 +52,7 @@
 #include "console/console.h"
 #include "console/headless_backend.h"
 #include "dbf/driver.h"
+#include "dbf/field_codec.h"
 #include "dbf/work_areas.h"
 #include "registers/form_engine.h"
 #include "registers/register_registers.h"
@@ -147,6 +160,27 @@ struct Rig {
   std::unique_ptr<con::Console> console;
   con::HeadlessBackend* script = nullptr;
   long tests = 0;
+  std::vector<bool> known;  // by record number: a line the condition takes
+
+  // The lines of the middle document whose number ends in 0, found by a
+  // read of the whole table before the walks are timed.
+  void know_condition() {
+    dbf::WorkArea& a = *areas.area(kItems);
+    known.assign(size_t(a.reccount()) + 1, false);
+    const dbf::Field &numer = *a.field(0), &lp = *a.field(1);
+    const size_t rl = a.record_raw().size();
+    check(a.scan(1,
+                 [&](uint32_t first, uint32_t n, const char* recs) {
+                   for (uint32_t i = 0; i < n; ++i) {
+                     const char* r = recs + size_t(i) * rl;
+                     int64_t line = 0;
+                     known[first + i] = std::string_view(r + numer.offset, numer.len()) == g_document &&
+                                        dbf::parse_scaled(std::string_view(r + lp.offset, lp.len()), 0, &line) &&
+                                        line % 10 == 0;
+                   }
+                 }),
+          "scan");
+  }
 
   Rig() {
     script = bench::open_headless_console(console);
@@ -166,21 +200,45 @@ struct Rig {
   }
   std::string field(int area, int n) {
     Value v;
-    (void)areas.area(area)->get(n, v);
+    (void)areas.area(area)->get(n, v);  // a failed read leaves v blank: the record is not taken
     return v.is_str() ? v.str() : std::to_string(int(v.num()));
   }
 
-  reg::form::FormSpec spec(bool condition) {
+  // The scope of the items' pane: the header's document as a key prefix, or
+  // a condition block (the same document, every tenth line) reading the
+  // fields as values, or reading them typed from the record buffers with
+  // the fields' places found once, or answered from a list made before the
+  // walk (the floor: the walk and its record reads with a condition of no
+  // cost).
+  enum class Scope { kKey, kValues, kTyped, kKnown };
+  reg::form::FormSpec spec(Scope scope) {
     reg::form::FormSpec s;
     s.p_top = 5, s.p_left = 1, s.p_bottom = 24, s.p_right = 60;
     s.p_area = kItems;
     s.p_rows = 1;
-    if (condition) {
+    if (scope == Scope::kValues) {
       s.p_scope = Value(xb::make_block([this](xb::Args) {
         ++tests;
         Value lp;
-        (void)areas.area(kItems)->get(1, lp);
+        (void)areas.area(kItems)->get(1, lp);  // a failed read leaves lp blank: the line is not taken
         return Value(field(kItems, 0) == field(kHeaders, 0) && int(lp.num()) % 10 == 0);
+      }));
+    } else if (scope == Scope::kTyped) {
+      dbf::WorkArea* items = areas.area(kItems);
+      const int numer = items->field_pos("NUMER"), lp = items->field_pos("LP");
+      const int header = areas.area(kHeaders)->field_pos("NUMER");
+      s.p_scope = Value(xb::make_block([this, numer, lp, header](xb::Args) {
+        ++tests;
+        dbf::WorkArea& a = *areas.area(kItems);
+        int64_t n = 0;
+        return Value(a.field_raw(numer) == areas.area(kHeaders)->field_raw(header) &&
+                     dbf::parse_scaled(a.field_raw(lp), 0, &n) && n % 10 == 0);
+      }));
+    } else if (scope == Scope::kKnown) {
+      s.p_scope = Value(xb::make_block([this](xb::Args) {
+        ++tests;
+        const uint32_t r = areas.area(kItems)->recno();
+        return Value(r < known.size() && known[r]);
       }));
     } else {
       s.p_scope = Value(xb::make_block([this](xb::Args) {
@@ -195,8 +253,9 @@ struct Rig {
   }
 };
 
-void run_form(benchmark::State& state, bool condition, std::vector<int> keys) {
+void run_form(benchmark::State& state, Rig::Scope scope, std::vector<int> keys) {
   Rig rig;
+  if (scope == Rig::Scope::kKnown) rig.know_condition();
   reg::form::CLEARBLOCK();
   long runs = 0;
   for (auto _ : state) {
@@ -215,18 +274,39 @@ void run_form(benchmark::State& state, bool condition, std::vector<int> keys) {
     rig.script->key(con::K_ESC);
     reg::SETEXIT(3);
     state.ResumeTiming();
-    benchmark::DoNotOptimize(reg::form::NFORM(rig.spec(condition)));
+    benchmark::DoNotOptimize(reg::form::NFORM(rig.spec(scope)));
     ++runs;
   }
   state.counters["records_per_run"] = double(rig.tests) / double(runs);
 }
 
-void BM_FormOpen(benchmark::State& state) { run_form(state, false, {}); }
-void BM_FormPgDn(benchmark::State& state) { run_form(state, false, {con::K_PGDN, con::K_PGDN}); }
-void BM_FormEnd(benchmark::State& state) { run_form(state, false, {con::K_END}); }
-void BM_FormDown(benchmark::State& state) { run_form(state, false, std::vector<int>(20, con::K_DOWN)); }
-void BM_ConditionOpen(benchmark::State& state) { run_form(state, true, {}); }
-void BM_ConditionEnd(benchmark::State& state) { run_form(state, true, {con::K_END}); }
+using Scope = Rig::Scope;
+void BM_FormOpen(benchmark::State& state) { run_form(state, Scope::kKey, {}); }
+void BM_FormPgDn(benchmark::State& state) { run_form(state, Scope::kKey, {con::K_PGDN, con::K_PGDN}); }
+void BM_FormEnd(benchmark::State& state) { run_form(state, Scope::kKey, {con::K_END}); }
+void BM_FormDown(benchmark::State& state) { run_form(state, Scope::kKey, std::vector<int>(20, con::K_DOWN)); }
+void BM_ConditionOpen(benchmark::State& state, Scope scope) { run_form(state, scope, {}); }
+void BM_ConditionEnd(benchmark::State& state, Scope scope) { run_form(state, scope, {con::K_END}); }
+
+// The same number of records read through the engine in table order (no
+// controlling order), the condition tested typed: the floor of a walk that
+// read its records where they lie one after another.
+void BM_TableOrder(benchmark::State& state, long records) {
+  dbf::WorkAreas areas;
+  areas.install();
+  check(areas.use(1, g_items, "POZ", dbf::OpenMode{true, false}), "use");
+  dbf::WorkArea& a = *areas.area(1);
+  for (auto _ : state) {
+    long taken = 0;
+    check(a.go_top(), "top");
+    for (long i = 0; i < records && !a.eof(); ++i) {
+      int64_t lp = 0;
+      taken += a.field_raw(0) == g_document && dbf::parse_scaled(a.field_raw(1), 0, &lp) && lp % 10 == 0;
+      check(a.skip(1), "skip");
+    }
+    benchmark::DoNotOptimize(taken);
+  }
+}
 
 void BM_Sqlite(benchmark::State& state, const char* sql) {
   bench::Query q(g_sqlite, sql);
@@ -275,8 +355,16 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("pgdn/form", BM_FormPgDn)->Unit(kMicrosecond);
   benchmark::RegisterBenchmark("end/form", BM_FormEnd)->Unit(kMicrosecond);
   benchmark::RegisterBenchmark("down/form", BM_FormDown)->Unit(kMicrosecond);
-  benchmark::RegisterBenchmark("open/condition", BM_ConditionOpen)->Unit(kMillisecond);
-  benchmark::RegisterBenchmark("end/condition", BM_ConditionEnd)->Unit(kMillisecond);
+  benchmark::RegisterBenchmark("open/condition", BM_ConditionOpen, Scope::kValues)->Unit(kMillisecond);
+  benchmark::RegisterBenchmark("end/condition", BM_ConditionEnd, Scope::kValues)->Unit(kMillisecond);
+  benchmark::RegisterBenchmark("open/typed condition", BM_ConditionOpen, Scope::kTyped)->Unit(kMillisecond);
+  benchmark::RegisterBenchmark("end/typed condition", BM_ConditionEnd, Scope::kTyped)->Unit(kMillisecond);
+  benchmark::RegisterBenchmark("open/known condition", BM_ConditionOpen, Scope::kKnown)->Unit(kMillisecond);
+  benchmark::RegisterBenchmark("end/known condition", BM_ConditionEnd, Scope::kKnown)->Unit(kMillisecond);
+  // The records the forward walk passes (the documents before the middle
+  // one and its first ten lines), read in table order.
+  const long passed = long(std::max<uint32_t>(1, g_args.records / kLines) / 2) * kLines + 10;
+  benchmark::RegisterBenchmark("table order/condition", BM_TableOrder, passed)->Unit(kMillisecond);
   benchmark::RegisterBenchmark("page/sqlite", BM_Sqlite,
                                "SELECT lp, towar, towar FROM poz WHERE numer = ? ORDER BY lp LIMIT 20")
       ->Unit(kMicrosecond);
@@ -297,6 +385,14 @@ int main(int argc, char** argv) {
       "SELECT lp, towar, towar FROM poz INDEXED BY poz_numer WHERE numer || '' = ?"
       " AND lp % 10 = 0 ORDER BY numer DESC, lp DESC LIMIT 20";
   benchmark::RegisterBenchmark("walk/sqlite", BM_Sqlite, kWalk)->Unit(kMillisecond);
+  // The same question as SQLite's users ask it, its planner free to choose
+  // (it seeks the document in the index): forward, and the last page.
+  static const char* const kPlan =
+      "SELECT lp, towar, towar FROM poz WHERE numer = ? AND lp % 10 = 0 ORDER BY numer, lp LIMIT 20";
+  static const char* const kPlanBack =
+      "SELECT lp, towar, towar FROM poz WHERE numer = ? AND lp % 10 = 0 ORDER BY numer DESC, lp DESC LIMIT 20";
+  benchmark::RegisterBenchmark("plan/sqlite", BM_Sqlite, kPlan)->Unit(kMicrosecond);
+  benchmark::RegisterBenchmark("planend/sqlite", BM_SqliteThereAndBack, kPlan, kPlanBack)->Unit(kMicrosecond);
   benchmark::RegisterBenchmark("walkend/sqlite", BM_SqliteThereAndBack, kWalk, kWalkBack)->Unit(kMillisecond);
   benchmark::RegisterBenchmark("page/plain", BM_PlainPage)->Unit(kMicrosecond);
   bench::run_side_by_side(g_args, {
@@ -312,6 +408,18 @@ int main(int argc, char** argv) {
                                        0},
                                       {"open + End, condition (form / sqlite walks)", "end/condition",
                                        "walkend/sqlite", 0},
+                                      {"open, typed condition (form / sqlite scan)", "open/typed condition",
+                                       "condition/sqlite", 3},
+                                      {"open + End, typed condition (form / sqlite scan)", "end/typed condition",
+                                       "condition/sqlite", 3},
+                                      {"open, typed condition (form / sqlite planner)", "open/typed condition",
+                                       "plan/sqlite", 0},
+                                      {"open + End, typed condition (form / sqlite planner)",
+                                       "end/typed condition", "planend/sqlite", 0},
+                                      {"open, known condition (floor / sqlite scan)", "open/known condition",
+                                       "condition/sqlite", 0},
+                                      {"table order, typed (floor / sqlite scan)", "table order/condition",
+                                       "condition/sqlite", 0},
                                   });
   if (g_args.own_dir) std::filesystem::remove_all(g_args.dir);
   return 0;
