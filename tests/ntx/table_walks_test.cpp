@@ -429,5 +429,56 @@ TEST_F(SharedMovementTest, LongWalksLandOnEveryEntryInBothModes) {
   }
 }
 
+// A block filled up to the end of the index (or down to its start) ends
+// on the last entry it took, not past it: a walk that reaches the end,
+// turns there and walks back lands on every entry, in both directions and
+// both modes, also when it turns before the end of the block is handed out.
+TEST_F(SharedMovementTest, WalksThatMeetAnEndOfTheIndexTurnOnEveryEntry) {
+  for (const bool shared : {true, false}) {
+    SCOPED_TRACE(shared ? "shared" : "exclusive");
+    const uint32_t n = 3000;
+    std::vector<std::pair<std::string, uint32_t>> want = keyed_table(n, 31);
+    if (!shared) {
+      areas_.close_all();
+      ASSERT_OK(areas_.use(1, dir_.file("OBROTY.DBF"), "", dbf::OpenMode{false, false}));
+      ASSERT_OK(areas_.area(1)->add_order_file(dir_.file("K.NTX")));
+    }
+    dbf::WorkArea& a = *areas_.area(1);
+    struct Case {
+      size_t from;  // the entry the walk starts on
+      int dir;
+      size_t out;   // steps that way: to the end of the index, or short of it
+      size_t back;  // then steps the other way
+    };
+    const Case cases[] = {
+        {0, +1, n - 1, 1500},         // to the last entry, then back
+        {n - 1 - 600, +1, 590, 700},  // turned ten entries before the end
+        {n - 1, -1, n - 1, 1500},     // down to the first entry, then on
+        {600, -1, 590, 700},          // turned ten entries after the start
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.from);
+      ASSERT_OK(a.go_to(want[c.from].second));
+      size_t at = c.from;
+      for (const auto& [dir, steps] : {std::pair{c.dir, c.out}, std::pair{-c.dir, c.back}}) {
+        for (size_t i = 0; i < steps; ++i) {
+          ASSERT_OK(a.skip(dir));
+          at += size_t(dir);
+          ASSERT_EQ(a.recno(), want[at].second) << at;
+        }
+      }
+    }
+    // Past the last entry, and back from the end of the file.
+    ASSERT_OK(a.go_to(want[n - 400].second));
+    for (size_t i = 0; i < 400; ++i) ASSERT_OK(a.skip(1));
+    EXPECT_TRUE(a.eof());
+    for (size_t at = n; at-- > n - 300;) {
+      ASSERT_OK(a.skip(-1));
+      ASSERT_EQ(a.recno(), want[at].second) << at;
+    }
+    areas_.close_all();
+  }
+}
+
 }  // namespace
 }  // namespace ntx::table_walks

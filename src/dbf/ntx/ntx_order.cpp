@@ -211,12 +211,17 @@ uint32_t NtxOrder::skip(int direction) {
     const size_t want = std::min<size_t>(kMaxRun, steps_);
     const size_t ks = file_->header().key_size;
     NtxCursor c = cursor_;
+    bool on_last = false;  // c on the entry joined last
+    size_t joined = 0;
     while (run_.size() < want) {
+      on_last = false;
       if (!(dir > 0 ? file_->next(c) : file_->prev(c)) || !c.valid || c.key.size() != ks) break;
       run_.push_back(c.recno);
       run_keys_ += c.key;
-      run_end_ = c;
+      on_last = true;
+      ++joined;
     }
+    if (joined > 0) settle_run_end(c, on_last);
     if (run_.empty()) run_keys_.clear();
   }
   note(s);
@@ -254,7 +259,10 @@ size_t NtxOrder::upcoming(int direction, std::span<uint32_t> out) {
   }
   NtxCursor c = *from;
   const size_t ks = file_->header().key_size;
+  bool on_last = false;  // c on the entry joined last
+  size_t joined = 0;
   while (n < out.size()) {
+    on_last = false;
     NtxStatus s = dir > 0 ? file_->next(c) : file_->prev(c);
     if (!s || !c.valid) break;
     out[n++] = c.recno;
@@ -262,9 +270,28 @@ size_t NtxOrder::upcoming(int direction, std::span<uint32_t> out) {
     if (c.key.size() != ks) break;
     run_.push_back(c.recno);
     run_keys_ += c.key;
-    run_end_ = c;
+    on_last = true;
+    ++joined;
   }
+  if (joined > 0) settle_run_end(c, on_last);
   return n;
+}
+
+// The end of a run just filled: the walking cursor itself when it stopped
+// on the entry joined last, else (it stepped past it: the end of the index,
+// a key of another size, a failure) that entry, found again by its key and
+// record at the next step, as end_run finds an entry within the run.  The
+// cursor is taken once a fill, not copied at every entry.
+void NtxOrder::settle_run_end(NtxCursor& c, bool on_last) {
+  if (on_last) {
+    run_end_ = std::move(c);
+    return;
+  }
+  const size_t ks = file_->header().key_size;
+  run_end_ = NtxCursor();
+  run_end_.valid = true;
+  run_end_.recno = run_.back();
+  run_end_.key.assign(run_keys_, run_keys_.size() - ks, ks);
 }
 
 dbf::Order::SeekResult NtxOrder::seek(const xb::Value& key, bool last) {

@@ -108,6 +108,9 @@ class NtxOrder final : public dbf::Order {
   uint32_t at_cursor() const { return cursor_.valid ? cursor_.recno : 0; }
   // Ends a run (see run_): the cursor put on the entry handed out last.
   void end_run();
+  // The run's end after entries were joined to it, from the walking cursor
+  // `c` (taken) when `on_last`.
+  void settle_run_end(NtxCursor& c, bool on_last);
 
 
   dbf::WorkArea& area_;
