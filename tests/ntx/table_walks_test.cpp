@@ -149,6 +149,12 @@ class SharedMovementTest : public testing::Test {
     ASSERT_EQ(waitpid(pid, &st, 0), pid);
     ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
   }
+  // The table of keyed_table opened again exclusively, with its index.
+  void reopen_exclusive() {
+    areas_.close_all();
+    ASSERT_OK(areas_.use(1, dir_.file("OBROTY.DBF"), "", dbf::OpenMode{false, false}));
+    ASSERT_OK(areas_.area(1)->add_order_file(dir_.file("K.NTX")));
+  }
   // A shared table of `n` records with random keys, indexed on them: the
   // (key, record) pairs in key order.
   std::vector<std::pair<std::string, uint32_t>> keyed_table(uint32_t n, unsigned seed) {
@@ -384,11 +390,7 @@ TEST_F(SharedMovementTest, LongWalksLandOnEveryEntryInBothModes) {
     SCOPED_TRACE(shared ? "shared" : "exclusive");
     const uint32_t n = 5000;
     std::vector<std::pair<std::string, uint32_t>> want = keyed_table(n, 23);
-    if (!shared) {
-      areas_.close_all();
-      ASSERT_OK(areas_.use(1, dir_.file("OBROTY.DBF"), "", dbf::OpenMode{false, false}));
-      ASSERT_OK(areas_.area(1)->add_order_file(dir_.file("K.NTX")));
-    }
+    if (!shared) reopen_exclusive();
     dbf::WorkArea& a = *areas_.area(1);
     struct Leg {
       int dir;
@@ -438,11 +440,7 @@ TEST_F(SharedMovementTest, WalksThatMeetAnEndOfTheIndexTurnOnEveryEntry) {
     SCOPED_TRACE(shared ? "shared" : "exclusive");
     const uint32_t n = 3000;
     std::vector<std::pair<std::string, uint32_t>> want = keyed_table(n, 31);
-    if (!shared) {
-      areas_.close_all();
-      ASSERT_OK(areas_.use(1, dir_.file("OBROTY.DBF"), "", dbf::OpenMode{false, false}));
-      ASSERT_OK(areas_.area(1)->add_order_file(dir_.file("K.NTX")));
-    }
+    if (!shared) reopen_exclusive();
     dbf::WorkArea& a = *areas_.area(1);
     struct Case {
       size_t from;  // the entry the walk starts on
