@@ -1,0 +1,289 @@
+#!/bin/bash
+# The measured run of the engine's speed steps: each benchmark pinned to the
+# cores given (taskset; no benchmark leaves them), the load (uptime) before
+# and after each section, three repetitions of each step beside its
+# reference as it ships, one ratio row a step:
+#   step | engine s | reference s | ratio min-med-max | goal | verdict
+# (medians of the repetitions; bench/speed_ratios.py pairs the repetitions).
+#
+# Usage: bench/run_speed.sh BUILD_DIR CORES DATA_DIR [SIZES]
+#   BUILD_DIR  a Release build with the benchmarks (-DZV_BENCH=ON); nothing
+#              is built here
+#   CORES      the cores of every timed run, e.g. 6,7
+#   DATA_DIR   the benchmarks' data and raw outputs; each section's data is
+#              removed after it (KEEP_DATA=1 keeps sets below 10^7 for a
+#              rerun), so that one large set at a time is on the disk
+#   SIZES      records (postings, lines) of the tables, default
+#              "1000000 10000000"
+# Environment: SECTIONS (default "ntx form dbf commit export filter menu
+# maintenance"), MENU_ONLY_LARGE (menu_bench's entries at 10^7 and above),
+# UNTIL=HH:MM (UTC: a
+# section starts only when its usual time, scaled by the records, ends
+# before it; the sections left out are named).
+set -u
+B=${1:?Release build folder}
+CORES=${2:?cores, e.g. 6,7}
+DATA=${3:?data folder}
+SIZES=${4:-"1000000 10000000"}
+SECTIONS=${SECTIONS:-"ntx form dbf commit export filter menu maintenance"}
+MENU_ONLY_LARGE=${MENU_ONLY_LARGE:-"K_STR2,K_STR3,K_SP2,PACK OBRROCZ,NTX build,fkbooks --check"}
+HERE=$(cd "$(dirname "$0")" && pwd)
+R="python3 $HERE/speed_ratios.py"
+PIN="taskset -c $CORES"
+RAW=$DATA/raw
+mkdir -p "$RAW" || exit 1
+B=$(cd "$B" && pwd)
+SRC=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$B/CMakeCache.txt")
+
+load() { echo "load $1: $(uptime)"; }
+section() {
+  SECTION_START=$(date +%s)
+  echo
+  echo "== $1"
+  load before
+}
+end_section() {
+  load after
+  echo "(section took $(($(date +%s) - SECTION_START)) s)"
+}
+# Seconds of a command, pinned.
+seconds() {
+  local t0 t1
+  t0=$(date +%s.%N)
+  $PIN "$@" > /dev/null 2>&1 || echo "FAILED: $*" >&2
+  t1=$(date +%s.%N)
+  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f\n", b - a }'
+}
+# Peak resident memory (MiB, mapped file pages included) of a command, pinned.
+peak_mib() {
+  local kib
+  kib=$(/usr/bin/time -f '%M' $PIN "$@" 2>&1 > /dev/null | tail -1)
+  echo $((kib / 1024))
+}
+drop_data() {
+  if [ "${KEEP_DATA:-0}" = 1 ] && [ "$2" -lt 10000000 ]; then return; fi
+  rm -rf "$1"
+}
+gbench() {  # gbench NAME SIZE BINARY ARGS...: three repetitions, JSON in RAW
+  local name=$1 n=$2 bin=$3
+  shift 3
+  $PIN "$B/bench/$bin" "$@" --benchmark_repetitions=3 --benchmark_out="$RAW/${name}_$n.json" \
+    --benchmark_out_format=json > "$RAW/${name}_$n.txt" 2>&1 || echo "$bin exited $?"
+}
+# The data of a Google Benchmark harness made (untimed, pinned too) by a run
+# of no benchmark.
+gprep() {
+  local bin=$1 t0
+  shift
+  t0=$(date +%s)
+  $PIN "$B/bench/$bin" "$@" --benchmark_filter='^$' > /dev/null 2>&1 || echo "$bin (data) exited $?"
+  sync
+  echo "($bin: data ready in $(($(date +%s) - t0)) s)"
+}
+
+# gstart NAME SIZE BINARY FILTER TITLE [COMMAND...]: the harness's data made
+# (COMMAND run on them after), then the section started and the benchmarks
+# matching FILTER run three times.
+gstart() {
+  local name=$1 n=$2 bin=$3 filter=$4 title=$5 d=$DATA/$1_$2
+  shift 5
+  mkdir -p "$d"
+  gprep "$bin" --records="$n" --dir="$d" --reuse
+  [ $# -gt 0 ] && "$@" "$d"
+  section "$title"
+  gbench "$name" "$n" "$bin" --records="$n" --dir="$d" --reuse --benchmark_filter="$filter"
+}
+
+# SQLite as it ships: the benchmark makes its file in WAL mode; back to the
+# default rollback journal (the connections keep every other default).
+sqlite_as_shipped() {
+  python3 -c 'import sqlite3, sys
+c = sqlite3.connect(sys.argv[1]); print("SQLite journal_mode:", c.execute("PRAGMA journal_mode=DELETE").fetchone()[0]); c.close()' \
+    "$1/obroty.sqlite"
+}
+
+run_ntx() {
+  local n=$1 d=$DATA/ntx_$1
+  # The full walks in key order at 10^6 only (SQLite's ORDER BY of 10^7
+  # rows takes minutes a repetition).
+  local filter='build KONTO|seek/|walk/'
+  [ "$n" -ge 10000000 ] && filter='build KONTO|seek/'
+  gstart ntx "$n" ntx/ntx_bench "$filter" "ntx_bench $n records: NTX build KONTO+MM vs CREATE INDEX, 100,000 random seeks vs SELECT ... WHERE, walk in key order vs ORDER BY (SQLite as it ships: rollback journal, synchronous=FULL)" sqlite_as_shipped
+  $R gb "$RAW/ntx_$n.json" \
+    "a. NTX build KONTO+MM / SQLite CREATE INDEX|build KONTO+MM/engine|build KONTO+MM/sqlite|0.4" \
+    "b. 100,000 seeks, shared / SQLite|seek/engine shared|seek/sqlite|0.3" \
+    "b. 100,000 seeks, exclusive / SQLite|seek/engine|seek/sqlite|0.4" \
+    "j. walk in KONTO+MM order, exclusive / ORDER BY|walk/engine|walk/sqlite|0.3" \
+    "j. walk in KONTO+MM order, shared / ORDER BY|walk/engine shared|walk/sqlite|0.3"
+  echo "i. peak resident of a process building KONTO+MM exclusively (ntx_bench, mapped pages included):" \
+    "$(peak_mib "$B/bench/ntx/ntx_bench" --records="$n" --dir="$d" --reuse --benchmark_filter='build KONTO.*engine') MiB"
+  end_section
+  drop_data "$d" "$n"
+}
+
+run_form() {
+  local n=$1
+  gstart form "$n" registers/form_bench 'condition|walk' "form_bench $n lines (shared): the condition scope forward (open) and backward (open + End) vs SQLite's scan, SQLite walking the same index beside"
+  $R gb "$RAW/form_$n.json" \
+    "c. open, condition (forward) / SQLite scan|open/condition|condition/sqlite|3" \
+    "c. open + End, condition (backward) / SQLite scan|end/condition|condition/sqlite|3" \
+    "c. open, condition / SQLite walking the index|open/condition|walk/sqlite|0" \
+    "c. open + End, condition / SQLite walking there and back|end/condition|walkend/sqlite|0"
+  end_section
+  drop_data "$DATA/form_$n" "$n"
+}
+
+run_dbf() {
+  local n=$1 d=$DATA/dbf_$1
+  gstart dbf "$n" dbf/dbf_bench 'scan/engine|pack/engine|pack/cp' "dbf_bench $n records: the record loop exclusive vs shared; PACK (1 % deleted) vs cp + sync"
+  # The copy as users make it: cp, then sync of the copy (coreutils: fsync
+  # of the file named).
+  local cps=() i
+  for i in 1 2 3; do
+    rm -f "$d/CPSHIP.DBF"
+    cps+=("$(seconds sh -c "cp '$d/PACKSRC.DBF' '$d/CPSHIP.DBF' && sync '$d/CPSHIP.DBF'")")
+  done
+  rm -f "$d/CPSHIP.DBF"
+  echo "cp + sync of the table: ${cps[*]} s"
+  $R gb "$RAW/dbf_$n.json" \
+    "d. record loop, exclusive / shared|scan/engine|scan/engine shared|1" \
+    "j. PACK / cp + sync (cp and sync as shipped)|pack/engine|=$(IFS=,; echo "${cps[*]}")|3" \
+    "j. PACK / copy_file_range + fsync (in process)|pack/engine|pack/cp+fsync|3"
+  echo "i. peak resident of a process packing the table (dbf_bench pack/engine, mapped pages included):" \
+    "$(peak_mib "$B/bench/dbf/dbf_bench" --records="$n" --dir="$d" --reuse --benchmark_filter='pack/engine') MiB"
+  end_section
+  drop_data "$d" "$n"
+}
+
+run_commit() {
+  local n=$1 d=$DATA/commit_$1
+  rm -rf "$d"
+  mkdir -p "$d"
+  section "commit_bench, table of $n records: a committed batch of 20 appends with three indexes; SQLite with synchronous=FULL as it ships (rollback journal; WAL beside)"
+  gbench commit "$n" dbf/commit_bench --records="$n" --dir="$d"
+  $R gb "$RAW/commit_$n.json" \
+    "h. batch of 20, exclusive / SQLite rollback journal|batch/engine exclusive|batch/sqlite rollback|1" \
+    "h. batch of 20, shared / SQLite rollback journal|batch/engine shared|batch/sqlite rollback|1.5" \
+    "h. batch of 20, exclusive / SQLite WAL|batch/engine exclusive|batch/sqlite wal|0" \
+    "h. batch of 20, shared / SQLite WAL|batch/engine shared|batch/sqlite wal|0" \
+    "h. batch of 20, exclusive / write + fsync (floor)|batch/engine exclusive|batch/plain|0"
+  end_section
+  rm -rf "$d"
+}
+
+# Three processes of a harness that prints best-of-three figures.
+three_runs() {  # three_runs NAME SIZE FOLDER BINARY ARGS...
+  local name=$1 n=$2 d=$3 bin=$4 i
+  shift 4
+  for i in 1 2 3; do
+    rm -rf "$d"
+    mkdir -p "$d"
+    $PIN "$B/bench/$bin" "$n" "$d" "$@" > "$RAW/${name}_${n}_$i.txt" 2>&1 || echo "$bin exited $? (run $i)"
+  done
+  rm -rf "$d"
+}
+# Field FIELD of the line of FILE starting with PREFIX, for the three runs.
+fields() {  # fields NAME SIZE PREFIX FIELD
+  local i out=()
+  for i in 1 2 3; do
+    out+=("$(grep -E "^$3" "$RAW/${1}_${2}_$i.txt" | head -1 | awk -v f="$4" '{print $f}')")
+  done
+  (IFS=,; echo "${out[*]}")
+}
+
+run_export() {
+  local n=$1
+  section "export_bench $n lines (3 processes, each best of 3): CSV and XML export vs a plain write of the same bytes; floors: the record loop, the hand-written CSV"
+  three_runs export "$n" "$DATA/export_$n" reports/export_bench "CSV,XML,loop,hand"
+  grep -h -E '^(CSV|XML) |^hand|^record loop|^SQLite' "$RAW"/export_"$n"_?.txt
+  $R pairs "e. CSV export / plain write of the same bytes|$(fields export "$n" 'CSV ' 2)|$(fields export "$n" 'CSV ' 3)|2" \
+    "j. XML export / plain write of the same bytes|$(fields export "$n" 'XML ' 2)|$(fields export "$n" 'XML ' 3)|3" \
+    "e. beside: hand-written CSV / plain write|$(fields export "$n" 'hand-written' 4)|$(fields export "$n" 'CSV ' 3)|0"
+  end_section
+}
+
+run_filter() {
+  local n=$1
+  section "filter_bench $n records (3 processes, each best of 3; the table opened exclusively): the typed condition of the report options vs the loop reading its fields, SQLite's WHERE beside"
+  three_runs filter "$n" "$DATA/filter_$n" reports/filter_bench
+  grep -h -E '^loop|^SQLite|^records' "$RAW"/filter_"$n"_?.txt
+  $R pairs "j. typed condition: loop + filter / loop reading the fields|$(fields filter "$n" 'loop \+ filter' 4)|$(fields filter "$n" 'loop, 3 fields' 4)|2" \
+    "j. typed condition: loop + filter / SQLite WHERE|$(fields filter "$n" 'loop \+ filter' 4)|$(fields filter "$n" 'SQLite WHERE' 3)|0"
+  end_section
+}
+
+run_menu() {
+  local n=$1 d=$DATA/menu_$1 only=()
+  [ "$n" -ge 10000000 ] && only=("--only=$MENU_ONLY_LARGE")
+  rm -rf "$d"
+  mkdir -p "$d"
+  section "menu_bench $n postings, 100,000 accounts, 3 runs of each entry and mode (the modes taking turns); references best of 3: cat and cp as shipped, SQLite as the benchmark sets it (journal_mode=OFF, synchronous=OFF)"
+  $PIN "$B/bench/fk/menu_bench" "$n" 100000 "$d" --reps=3 "${only[@]}" > "$RAW/menu_$n.out" 2> "$RAW/menu_$n.err" ||
+    echo "menu_bench exited $?"
+  grep -E 'books:|SQLite loaded|whole run' "$RAW/menu_$n.out" "$RAW/menu_$n.err"
+  $R menu "$RAW/menu_$n.err" "$RAW/menu_$n.out" \
+    "NTX build KONTO+MM, given cores|0.4|SQLite CREATE INDEX" "NTX build KONTO+MM, 2 cores|0.4|SQLite CREATE INDEX" \
+    "K_SP2|2|cat" "K_STR2|2|cat" "K_STR3|2|cat" "K_STR1|2|cat" "K_SP3|2|cat" "DUPKSO|2|cat + SQLite indexes" \
+    "fkbooks --check|3|cat" \
+    "OBSL_ZB I OBRROCZ|3|cat + SQLite indexes" "OBSL_ZB R OBRROCZ|3|cp + fsync + SQLite indexes" \
+    "SORT_ZB OBRROCZ|3|cp + fsync + SQLite indexes" "SORT_ZB OBRMC|3|cp + fsync + SQLite indexes" \
+    "SORT_ZB KSO|3|cp + fsync + SQLite indexes" "PACK OBRROCZ|3|cp + fsync + SQLite indexes" \
+    "NALKSO|3|cat + cp + fsync + SQLite indexes" "REPOZABILANS|3|cp + fsync + SQLite indexes"
+  end_section
+  rm -rf "$d"
+}
+
+run_maintenance() {
+  local n=$1 d=$DATA/maint_$1
+  rm -rf "$d"
+  mkdir -p "$d"
+  section "maintenance_bench $n postings (each best of 3): the repairs' peak resident memory (RSS: mapped pages included; own: the process's own)"
+  $PIN "$B/bench/fk/maintenance_bench" "$n" 100000 "$d" > "$RAW/maint_$n.out" 2> "$RAW/maint_$n.err" ||
+    echo "maintenance_bench exited $?"
+  sed -n '/^reference:/,$p' "$RAW/maint_$n.out"
+  end_section
+  rm -rf "$d"
+}
+
+# Usual seconds of each section per million records, data included (cores
+# 6,7 of the eight-core machine under a load of 20-25).
+declare -A PER_MILLION=([ntx]=150 [ntx_large]=40 [form]=50 [dbf]=30 [commit]=60 [export]=150 [filter]=35 [menu]=400
+                        [maintenance]=120)
+fits() {  # fits SECTION RECORDS: may the section start now?
+  [ -z "${UNTIL:-}" ] && return 0
+  local key=$1
+  [ "$1" = ntx ] && [ "$2" -ge 10000000 ] && key=ntx_large
+  local need=$((${PER_MILLION[$key]:-60} * $2 / 1000000)) until_s
+  until_s=$(date -u -d "$UNTIL" +%s)
+  if [ $(($(date +%s) + need)) -gt "$until_s" ]; then
+    echo
+    echo "== $1 $2 left out: it takes about $need s and the run ends at $UNTIL UTC"
+    return 1
+  fi
+}
+
+echo "speed run $(date -u '+%F %T') UTC, commit $(git -C "$SRC" log -1 --format='%h %s' | cut -c1-100)"
+echo "build $B, pinned to cores $CORES (taskset), sizes $SIZES, sections $SECTIONS"
+echo "ratio rows: step | engine s (median) | reference s (median) | ratio min-med-max | goal | verdict"
+load start
+for n in $SIZES; do
+  for s in $SECTIONS; do
+    fits "$s" "$n" || continue
+    case $s in
+      ntx) run_ntx "$n" ;;
+      form) run_form "$n" ;;
+      dbf) run_dbf "$n" ;;
+      commit)
+        [ "$n" -le 1000000 ] && run_commit 100000
+        run_commit "$n" ;;
+      export) run_export "$n" ;;
+      filter) run_filter "$n" ;;
+      menu) run_menu "$n" ;;
+      maintenance) run_maintenance "$n" ;;
+      *) echo "no section $s" ;;
+    esac
+  done
+done
+echo
+load end
+echo "speed run ended $(date -u '+%F %T') UTC"
