@@ -113,6 +113,7 @@ run_ntx() {
     "a. NTX build KONTO+MM / SQLite CREATE INDEX|build KONTO+MM/engine|build KONTO+MM/sqlite|0.4" \
     "b. 100,000 seeks, shared / SQLite|seek/engine shared|seek/sqlite|0.3" \
     "b. 100,000 seeks, exclusive / SQLite|seek/engine|seek/sqlite|0.4" \
+    "b. beside: shared seeks / their floor (lock pair, header and record reads)|seek/engine shared|seek/floor shared|0" \
     "j. walk in KONTO+MM order, exclusive / ORDER BY|walk/engine|walk/sqlite|0.3" \
     "j. walk in KONTO+MM order, shared / ORDER BY|walk/engine shared|walk/sqlite|0.3"
   echo "i. peak resident of a process building KONTO+MM exclusively (ntx_bench, mapped pages included):" \
@@ -182,21 +183,23 @@ three_runs() {  # three_runs NAME SIZE FOLDER BINARY ARGS...
   done
   rm -rf "$d"
 }
-# Field FIELD of the line of FILE starting with PREFIX, for the three runs.
+# Field FIELD (a number or NF, the last) of the line starting with PREFIX,
+# for the three runs.
 fields() {  # fields NAME SIZE PREFIX FIELD
   local i out=()
   for i in 1 2 3; do
-    out+=("$(grep -E "^$3" "$RAW/${1}_${2}_$i.txt" | head -1 | awk -v f="$4" '{print $f}')")
+    out+=("$(grep -E "^$3" "$RAW/${1}_${2}_$i.txt" | head -1 | awk -v f="$4" '{ print f == "NF" ? $NF : $f }')")
   done
   (IFS=,; echo "${out[*]}")
 }
 
 run_export() {
   local n=$1
-  section "export_bench $n lines (3 processes, each best of 3): CSV and XML export vs a plain write of the same bytes; floors: the record loop, the hand-written CSV"
+  section "export_bench $n lines (3 processes, each best of 3): CSV and XML export vs a plain write of the same bytes as the benchmark makes it (see its head), stdio's buffered write beside; floors: the record loop, the hand-written CSV"
   three_runs export "$n" "$DATA/export_$n" reports/export_bench "CSV,XML,loop,hand"
   grep -h -E '^(CSV|XML) |^hand|^record loop|^SQLite' "$RAW"/export_"$n"_?.txt
   $R pairs "e. CSV export / plain write of the same bytes|$(fields export "$n" 'CSV ' 2)|$(fields export "$n" 'CSV ' 3)|2" \
+    "e. beside: CSV export / stdio's buffered write|$(fields export "$n" 'CSV ' 2)|$(fields export "$n" 'CSV ' NF)|0" \
     "j. XML export / plain write of the same bytes|$(fields export "$n" 'XML ' 2)|$(fields export "$n" 'XML ' 3)|3" \
     "e. beside: hand-written CSV / plain write|$(fields export "$n" 'hand-written' 4)|$(fields export "$n" 'CSV ' 3)|0"
   end_section
