@@ -16,17 +16,16 @@
 #   SIZES      records (postings, lines) of the tables, default
 #              "1000000 10000000"
 # Environment: SECTIONS (default "ntx form dbf commit export filter menu
-# maintenance"), MENU_ONLY_LARGE (menu_bench's entries at 10^7 and above),
-# UNTIL=HH:MM (UTC: a
-# section starts only when its usual time, scaled by the records, ends
-# before it; the sections left out are named).
+# repairs maintenance"), run for each size in turn, or PLAN, the sections in
+# the order given, e.g. "ntx:1000000 menu:10000000"; UNTIL=HH:MM (UTC: a
+# section starts only when its usual time, USUAL below, ends before it; the
+# sections left out are named).
 set -u
 B=${1:?Release build folder}
 CORES=${2:?cores, e.g. 6,7}
 DATA=${3:?data folder}
 SIZES=${4:-"1000000 10000000"}
-SECTIONS=${SECTIONS:-"ntx form dbf commit export filter menu maintenance"}
-MENU_ONLY_LARGE=${MENU_ONLY_LARGE:-"K_STR2,K_STR3,K_SP2,PACK OBRROCZ,NTX build,fkbooks --check"}
+SECTIONS=${SECTIONS:-"ntx form dbf commit export filter menu repairs maintenance"}
 HERE=$(cd "$(dirname "$0")" && pwd)
 R="python3 $HERE/speed_ratios.py"
 PIN="taskset -c $CORES"
@@ -215,25 +214,41 @@ run_filter() {
   end_section
 }
 
-run_menu() {
-  local n=$1 d=$DATA/menu_$1 only=()
-  [ "$n" -ge 10000000 ] && only=("--only=$MENU_ONLY_LARGE")
+# menu_bench ENTRIES (its --only) on books of N postings: NAME SIZE ENTRIES
+# then the rows wanted ('entry|goal|reference').
+menu_entries() {
+  local name=$1 n=$2 only=$3 d=$DATA/$1_$2 sqlite="SQLite as it ships (rollback journal, synchronous=FULL)"
+  shift 3
+  grep -q 'journal_mode=OFF' "$SRC/bench/fk/menu_bench.cpp" &&
+    sqlite="SQLite as the benchmark sets it: journal_mode=OFF, synchronous=OFF (the engine syncs)"
   rm -rf "$d"
   mkdir -p "$d"
-  section "menu_bench $n postings, 100,000 accounts, 3 runs of each entry and mode (the modes taking turns); references best of 3: cat and cp as shipped, SQLite as the benchmark sets it (journal_mode=OFF, synchronous=OFF)"
-  $PIN "$B/bench/fk/menu_bench" "$n" 100000 "$d" --reps=3 "${only[@]}" > "$RAW/menu_$n.out" 2> "$RAW/menu_$n.err" ||
+  section "menu_bench $n postings, 100,000 accounts: $only; 3 runs of each entry and mode (the modes taking turns), the references best of 3: cat and cp as shipped, $sqlite"
+  $PIN "$B/bench/fk/menu_bench" "$n" 100000 "$d" --reps=3 "--only=$only" > "$RAW/${name}_$n.out" 2> "$RAW/${name}_$n.err" ||
     echo "menu_bench exited $?"
-  grep -E 'books:|SQLite loaded|whole run' "$RAW/menu_$n.out" "$RAW/menu_$n.err"
-  $R menu "$RAW/menu_$n.err" "$RAW/menu_$n.out" \
+  grep -h -E 'books:|SQLite loaded|whole run' "$RAW/${name}_$n.out" "$RAW/${name}_$n.err"
+  $R menu "$RAW/${name}_$n.err" "$RAW/${name}_$n.out" "$@"
+  end_section
+  rm -rf "$d"
+}
+
+# The steps of the menu: the checks against cat, the NTX build against
+# CREATE INDEX ("given cores" are the cores of the run; "2 cores" the first
+# two of them), the generator's check.
+run_menu() {
+  menu_entries menu "$1" "K_STR2,K_STR3,K_SP2,NTX build,fkbooks --check" \
     "NTX build KONTO+MM, given cores|0.4|SQLite CREATE INDEX" "NTX build KONTO+MM, 2 cores|0.4|SQLite CREATE INDEX" \
-    "K_SP2|2|cat" "K_STR2|2|cat" "K_STR3|2|cat" "K_STR1|2|cat" "K_SP3|2|cat" "DUPKSO|2|cat + SQLite indexes" \
-    "fkbooks --check|3|cat" \
+    "K_SP2|2|cat" "K_STR2|2|cat" "K_STR3|2|cat" "fkbooks --check|3|cat"
+}
+
+# The menu's repairs against cp + fsync (cat where they only read) + SQLite's
+# CREATE INDEX of the same keys.
+run_repairs() {
+  menu_entries repairs "$1" "OBSL_ZB I OBRROCZ,OBSL_ZB R OBRROCZ,SORT_ZB,PACK OBRROCZ,NALKSO,REPOZABILANS" \
     "OBSL_ZB I OBRROCZ|3|cat + SQLite indexes" "OBSL_ZB R OBRROCZ|3|cp + fsync + SQLite indexes" \
     "SORT_ZB OBRROCZ|3|cp + fsync + SQLite indexes" "SORT_ZB OBRMC|3|cp + fsync + SQLite indexes" \
     "SORT_ZB KSO|3|cp + fsync + SQLite indexes" "PACK OBRROCZ|3|cp + fsync + SQLite indexes" \
     "NALKSO|3|cat + cp + fsync + SQLite indexes" "REPOZABILANS|3|cp + fsync + SQLite indexes"
-  end_section
-  rm -rf "$d"
 }
 
 run_maintenance() {
@@ -248,15 +263,15 @@ run_maintenance() {
   rm -rf "$d"
 }
 
-# Usual seconds of each section per million records, data included (cores
-# 6,7 of the eight-core machine under a load of 20-25).
-declare -A PER_MILLION=([ntx]=150 [ntx_large]=40 [form]=50 [dbf]=30 [commit]=60 [export]=150 [filter]=35 [menu]=400
-                        [maintenance]=120)
+# Usual seconds of each section, its data included (cores 6,7 of the
+# eight-core machine under a load of 20-25); others: a minute a million.
+declare -A USUAL=([ntx:1000000]=150 [ntx:10000000]=420 [form:1000000]=60 [form:10000000]=150 [dbf:1000000]=45
+                  [dbf:10000000]=240 [commit:100000]=25 [commit:1000000]=45 [commit:10000000]=420
+                  [export:1000000]=170 [export:10000000]=450 [filter:1000000]=35 [filter:10000000]=300
+                  [menu:1000000]=200 [menu:10000000]=700 [repairs:1000000]=450 [maintenance:1000000]=180)
 fits() {  # fits SECTION RECORDS: may the section start now?
   [ -z "${UNTIL:-}" ] && return 0
-  local key=$1
-  [ "$1" = ntx ] && [ "$2" -ge 10000000 ] && key=ntx_large
-  local need=$((${PER_MILLION[$key]:-60} * $2 / 1000000)) until_s
+  local need=${USUAL[$1:$2]:-$((60 * $2 / 1000000))} until_s
   until_s=$(date -u -d "$UNTIL" +%s)
   if [ $(($(date +%s) + need)) -gt "$until_s" ]; then
     echo
@@ -266,26 +281,26 @@ fits() {  # fits SECTION RECORDS: may the section start now?
 }
 
 echo "speed run $(date -u '+%F %T') UTC, commit $(git -C "$SRC" log -1 --format='%h %s' | cut -c1-100)"
-echo "build $B, pinned to cores $CORES (taskset), sizes $SIZES, sections $SECTIONS"
+echo "build $B, pinned to cores $CORES (taskset)"
 echo "ratio rows: step | engine s (median) | reference s (median) | ratio min-med-max | goal | verdict"
 load start
-for n in $SIZES; do
-  for s in $SECTIONS; do
-    fits "$s" "$n" || continue
-    case $s in
-      ntx) run_ntx "$n" ;;
-      form) run_form "$n" ;;
-      dbf) run_dbf "$n" ;;
-      commit)
-        [ "$n" -le 1000000 ] && run_commit 100000
-        run_commit "$n" ;;
-      export) run_export "$n" ;;
-      filter) run_filter "$n" ;;
-      menu) run_menu "$n" ;;
-      maintenance) run_maintenance "$n" ;;
-      *) echo "no section $s" ;;
-    esac
+if [ -z "${PLAN:-}" ]; then
+  PLAN=""
+  for n in $SIZES; do
+    for s in $SECTIONS; do
+      [ "$s" = commit ] && [ "$n" = 1000000 ] && PLAN="$PLAN commit:100000"
+      PLAN="$PLAN $s:$n"
+    done
   done
+fi
+for item in $PLAN; do
+  s=${item%%:*}
+  n=${item#*:}
+  fits "$s" "$n" || continue
+  case $s in
+    ntx | form | dbf | commit | export | filter | menu | repairs | maintenance) "run_$s" "$n" ;;
+    *) echo "no section $s" ;;
+  esac
 done
 echo
 load end
