@@ -103,18 +103,19 @@ c = sqlite3.connect(sys.argv[1]); print("SQLite journal_mode:", c.execute("PRAGM
 
 run_ntx() {
   local n=$1 d=$DATA/ntx_$1
-  # The full walks in key order at 10^6 only (SQLite's ORDER BY of 10^7
-  # rows takes minutes a repetition).
+  # The full walks in key order and the build at 10^6 only (SQLite's ORDER
+  # BY of 10^7 rows takes minutes a repetition; menu_bench times the build
+  # at 10^7).
   local filter='build KONTO|seek/|walk/'
-  [ "$n" -ge 10000000 ] && filter='build KONTO|seek/'
-  gstart ntx "$n" ntx/ntx_bench "$filter" "ntx_bench $n records: NTX build KONTO+MM vs CREATE INDEX, 100,000 random seeks vs SELECT ... WHERE, walk in key order vs ORDER BY (SQLite as it ships: rollback journal, synchronous=FULL)" sqlite_as_shipped
-  $R gb "$RAW/ntx_$n.json" \
-    "a. NTX build KONTO+MM / SQLite CREATE INDEX|build KONTO+MM/engine|build KONTO+MM/sqlite|0.4" \
-    "b. 100,000 seeks, shared / SQLite|seek/engine shared|seek/sqlite|0.3" \
-    "b. 100,000 seeks, exclusive / SQLite|seek/engine|seek/sqlite|0.4" \
-    "b. beside: shared seeks / their floor (lock pair, header and record reads)|seek/engine shared|seek/floor shared|0" \
-    "j. walk in KONTO+MM order, exclusive / ORDER BY|walk/engine|walk/sqlite|0.3" \
-    "j. walk in KONTO+MM order, shared / ORDER BY|walk/engine shared|walk/sqlite|0.3"
+  [ "$n" -ge 10000000 ] && filter='seek/'
+  gstart ntx "$n" ntx/ntx_bench "$filter" "ntx_bench $n records ($filter): 100,000 random seeks vs SELECT ... WHERE, NTX build KONTO+MM vs CREATE INDEX, walk in key order vs ORDER BY (SQLite as it ships: rollback journal, synchronous=FULL)" sqlite_as_shipped
+  local rows=("b. 100,000 seeks, shared / SQLite|seek/engine shared|seek/sqlite|0.3"
+    "b. 100,000 seeks, exclusive / SQLite|seek/engine|seek/sqlite|0.4"
+    "b. beside: shared seeks / their floor (lock pair, header and record reads)|seek/engine shared|seek/floor shared|0")
+  [ "$n" -lt 10000000 ] && rows+=("a. NTX build KONTO+MM / SQLite CREATE INDEX|build KONTO+MM/engine|build KONTO+MM/sqlite|0.4"
+    "j. walk in KONTO+MM order, exclusive / ORDER BY|walk/engine|walk/sqlite|0.3"
+    "j. walk in KONTO+MM order, shared / ORDER BY|walk/engine shared|walk/sqlite|0.3")
+  $R gb "$RAW/ntx_$n.json" "${rows[@]}"
   echo "i. peak resident of a process building KONTO+MM exclusively (ntx_bench, mapped pages included):" \
     "$(peak_mib "$B/bench/ntx/ntx_bench" --records="$n" --dir="$d" --reuse --benchmark_filter='build KONTO.*engine') MiB"
   end_section
@@ -265,10 +266,10 @@ run_maintenance() {
 
 # Usual seconds of each section, its data included (cores 6,7 of the
 # eight-core machine under a load of 20-25); others: a minute a million.
-declare -A USUAL=([ntx:1000000]=150 [ntx:10000000]=420 [form:1000000]=60 [form:10000000]=150 [dbf:1000000]=45
+declare -A USUAL=([ntx:1000000]=170 [ntx:10000000]=300 [form:1000000]=60 [form:10000000]=150 [dbf:1000000]=45
                   [dbf:10000000]=240 [commit:100000]=25 [commit:1000000]=45 [commit:10000000]=420
                   [export:1000000]=170 [export:10000000]=450 [filter:1000000]=35 [filter:10000000]=300
-                  [menu:1000000]=200 [menu:10000000]=700 [repairs:1000000]=450 [maintenance:1000000]=180)
+                  [menu:1000000]=150 [menu:10000000]=1080 [repairs:1000000]=620 [maintenance:1000000]=260)
 fits() {  # fits SECTION RECORDS: may the section start now?
   [ -z "${UNTIL:-}" ] && return 0
   local need=${USUAL[$1:$2]:-$((60 * $2 / 1000000))} until_s
