@@ -16,8 +16,9 @@ a row without a goal is shown beside the steps.
   speed_ratios.py pairs 'step|e1,e2,e3|r1,r2,r3|goal' ...
       seconds given directly (repetitions of separate processes).
   speed_ratios.py menu STDERR STDOUT 'entry|goal|what' ...
-      menu_bench's progress lines (each run's time, the reference's best)
-      and its table (the floor, own memory).
+      menu_bench's progress lines (the runs' and the reference's runs'
+      min-median-max, paired by rank; the reference's best where a line
+      has no runs of it, memory) and its table (the floor).
 """
 import json
 import re
@@ -87,7 +88,7 @@ def cmd_pairs(args):
 
 
 PROGRESS = re.compile(r"^(\S.*?)\s+(shared|exclusive)\s+([\d.]+) s\s+ref\s+([\d.]+) s\s+[\d.]+x \(runs ([\d.]+)-([\d.]+)-"
-                      r"([\d.]+) s\)\s+own (\d+) MiB")
+                      r"([\d.]+) s(?:, ref ([\d.]+)-([\d.]+)-([\d.]+) s)?\)\s+own (\d+) MiB(?:\s+resident (\d+) MiB)?")
 
 
 TABLE = re.compile(r"^(\S.*?)\s+(shared|exclusive)\s+[\d.]+\s+[\d.]+ ")
@@ -117,12 +118,19 @@ def cmd_menu(args):
                 row(step, [], [], 0)
                 continue
             runs = [float(m.group(5)), float(m.group(6)), float(m.group(7))]
-            ref = float(m.group(4))
-            note = "each run over the reference's best; own %s MiB" % m.group(8)
+            if m.group(8):
+                refs = [float(m.group(8)), float(m.group(9)), float(m.group(10))]
+                note = "the runs sorted, each over the reference's run of the same rank"
+            else:
+                refs = [float(m.group(4))]
+                note = "each run over the reference's best"
+            note += "; own %s MiB" % m.group(11)
+            if m.group(12):
+                note += ", resident %s MiB" % m.group(12)
             floor = floors.get((entry, mode))
             if floor:
                 note += "; floor %.3f s, best run %.2fx it" % (floor, min(runs) / floor)
-            row(step, runs, [ref], float(goal), note, paired=False)
+            row(step, runs, refs, float(goal), note, paired=len(refs) == len(runs))
 
 
 def main():
