@@ -124,12 +124,19 @@ run_ntx() {
 
 run_form() {
   local n=$1
-  gstart form "$n" registers/form_bench 'condition|walk' "form_bench $n lines (shared): the condition scope forward (open) and backward (open + End) vs SQLite's scan, SQLite walking the same index beside"
+  gstart form "$n" registers/form_bench 'condition|walk|plan' "form_bench $n lines (shared): the condition scope forward (open) and backward (open + End) vs SQLite's scan; beside: the condition's fields read typed, SQLite walking the same index, SQLite's planner on the same question, the floors (the walk with a condition of no cost, the records read in table order)"
   $R gb "$RAW/form_$n.json" \
     "c. open, condition (forward) / SQLite scan|open/condition|condition/sqlite|3" \
     "c. open + End, condition (backward) / SQLite scan|end/condition|condition/sqlite|3" \
-    "c. open, condition / SQLite walking the index|open/condition|walk/sqlite|0" \
-    "c. open + End, condition / SQLite walking there and back|end/condition|walkend/sqlite|0"
+    "c. open, condition read typed / SQLite scan|open/typed condition|condition/sqlite|3" \
+    "c. open + End, condition read typed / SQLite scan|end/typed condition|condition/sqlite|3" \
+    "c. beside: open, condition / SQLite walking the index|open/condition|walk/sqlite|0" \
+    "c. beside: open + End, condition / SQLite walking there and back|end/condition|walkend/sqlite|0" \
+    "c. beside: open, condition / SQLite's planner|open/condition|plan/sqlite|0" \
+    "c. beside: open + End, condition / SQLite's planner|end/condition|planend/sqlite|0" \
+    "c. floor: open, condition of no cost / SQLite scan|open/known condition|condition/sqlite|0" \
+    "c. floor: open + End, condition of no cost / SQLite scan|end/known condition|condition/sqlite|0" \
+    "c. floor: records read in table order, typed / SQLite scan|table order/condition|condition/sqlite|0"
   end_section
   drop_data "$DATA/form_$n" "$n"
 }
@@ -266,7 +273,7 @@ run_maintenance() {
 
 # Usual seconds of each section, its data included (cores 6,7 of the
 # eight-core machine under a load of 20-25); others: a minute a million.
-declare -A USUAL=([ntx:1000000]=170 [ntx:10000000]=300 [form:1000000]=60 [form:10000000]=150 [dbf:1000000]=45
+declare -A USUAL=([ntx:1000000]=190 [ntx:10000000]=300 [form:1000000]=100 [form:10000000]=260 [dbf:1000000]=45
                   [dbf:10000000]=240 [commit:100000]=25 [commit:1000000]=45 [commit:10000000]=420
                   [export:1000000]=170 [export:10000000]=450 [filter:1000000]=35 [filter:10000000]=300
                   [menu:1000000]=150 [menu:10000000]=1080 [repairs:1000000]=620 [maintenance:1000000]=260)
