@@ -261,6 +261,11 @@ std::string guard_formula(std::string text) {
 std::string xml_escape(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 8);
+  append_xml_escaped(out, text);
+  return out;
+}
+
+void append_xml_escaped(std::string& out, std::string_view text) {
   for (char c : text) {
     switch (c) {
       case '&': out += "&amp;"; break;
@@ -271,7 +276,6 @@ std::string xml_escape(std::string_view text) {
       default: out += c;
     }
   }
-  return out;
 }
 
 void append_csv_field(std::string& out, std::string_view text, char separator) {

@@ -57,6 +57,8 @@ inline bool may_begin_number(char c) {
 std::string guard_formula(std::string text);
 // The XML entities of &, <, >, " and ' (in that order).
 std::string xml_escape(std::string_view text);
+// The same appended to `out` (a line built in place).
+void append_xml_escaped(std::string& out, std::string_view text);
 // A CSV field as RFC 4180 quotes it: a field holding the separator, a
 // double quote, CR or LF is enclosed in double quotes, its quotes doubled.
 std::string csv_field(std::string_view text, char separator);

@@ -154,24 +154,6 @@ WriteResult PKOBPPLACE(const Value& run) {
   });
 }
 
-namespace {
-
-// The text with & < > " ' escaped appended (xml_text of a cleaned value).
-void append_xml(std::string& out, std::string_view text) {
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: out += c;
-    }
-  }
-}
-
-}  // namespace
-
 WriteResult DEUTSCHEB(const Value& run) {
   // One root element: never appended to.
   return write_format(run, {"DEUTSCHEB", "xml", 15, false, ""}, [](ExportFile& f, const Value& r, long& count) {
@@ -181,7 +163,7 @@ WriteResult DEUTSCHEB(const Value& run) {
     const auto element_line = [&](std::string_view tag, std::string_view value) {
       l.clear();
       part2::append_all(l, "<", tag, ">");
-      append_xml(l, value);
+      rpt::append_xml_escaped(l, value);
       part2::append_all(l, "</", tag, ">");
       return put(l);
     };
