@@ -348,6 +348,7 @@ TEST_F(ErrorSystem, RequestedEndAsksOnTerminateAndNotOnHangUp) {
   EXPECT_FALSE(went_on);
   EXPECT_EQ(code, 128 + SIGHUP);
   EXPECT_TRUE(alerts_.empty()) << alerts_.front();
+  // The test's own end request is cleared for the tests after it; its code was checked above.
   (void)con::set_aside_end_request();
   session::ask_before_requested_end(false);
 }
