@@ -266,16 +266,28 @@ std::string xml_escape(std::string_view text) {
 }
 
 void append_xml_escaped(std::string& out, std::string_view text) {
-  for (char c : text) {
+  // One pass: a byte is looked up in a table of the five to escape, and
+  // the runs between them are appended whole.
+  static constexpr std::array<bool, 256> kEscaped = [] {
+    std::array<bool, 256> t{};
+    for (const unsigned char c : std::string_view("&<>\"'")) t[c] = true;
+    return t;
+  }();
+  size_t from = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (!kEscaped[static_cast<unsigned char>(c)]) continue;
+    out.append(text.data() + from, i - from);
+    from = i + 1;
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: out += c;
+      default: out += "&apos;"; break;
     }
   }
+  out.append(text.data() + from, text.size() - from);
 }
 
 void append_csv_field(std::string& out, std::string_view text, char separator) {

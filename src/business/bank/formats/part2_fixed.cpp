@@ -1,6 +1,7 @@
 // SoloCorporate, DefCOM2000, GONIEC, PKOBP-lista, TERMIT and the older
 // Elixir-O form.
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,11 +32,11 @@ WriteResult solo_or_defcom(const Value& run, bool solo) {
     if (!f.line("Zlecenia|IBM_LATIN2")) return BodyAnswer::kFalse;
     // The date as month/day/year; the date format in force comes back with
     // the frame's guard, whatever this writer's row used to leave behind.
-    const std::string_view date_picture = xb::settings().century ? "MM/DD/YYYY" : "MM/DD/YY";
+    part2::DateText date(xb::settings().century ? "MM/DD/YYYY" : "MM/DD/YY");
     std::string l, s;
     for (const Value& t : r.items()) {
       l.clear();
-      append_date(l, element(t, kDate), date_picture);
+      date.append(l, t);
       l += '|';
       append_zloty(l, grosze_of(t));
       l += '|';
@@ -60,6 +61,11 @@ WriteResult solo_or_defcom(const Value& run, bool solo) {
   });
 }
 
+// `s` (its first `width` bytes) put over the line from byte `at` on.
+void place(std::string& l, size_t at, std::string_view s, size_t width) {
+  if (const size_t n = std::min(width, s.size())) std::memcpy(l.data() + at, s.data(), n);
+}
+
 // The grosze in a picture of 12 integer digits, "." and 2 decimals, right-aligned.
 void append_in_wide_picture(std::string& l, int64_t g) {
   const size_t at = l.size();
@@ -74,22 +80,35 @@ WriteResult DEFCOM2(const Value& run) { return solo_or_defcom(run, false); }
 
 WriteResult PGONIEC(const Value& run) {
   return write_format(run, {"PGONIEC", "txt", 14, false, ""}, [](ExportFile& f, const Value& r, long& count) {
-    const std::string payer = text(first_transfer(r), kPayerAccount);
-    std::string l, s;
-    const auto fitted_35 = [&l](std::string_view line) { append_padded(l, line, 35); };
+    // Every field has its place in the line: what is the same for every
+    // transfer (blanks, "PLN", the payer, "PZ") is laid out once, and each
+    // transfer's values are put in their places over a copy of it.
+    constexpr size_t kName = 21, kAccount = kName + 8 * 35, kAmountAt = kAccount + 34, kDateAt = kAmountAt + 15 + 3,
+                     kTitleAt = kDateAt + 8, kPayerAt = kTitleAt + 4 * 35 + 3 + 195, kWidth = kPayerAt + 34 + 2 + 325;
+    std::string layout(kWidth, ' ');
+    layout.replace(kAmountAt + 15, 3, "PLN");
+    place(layout, kPayerAt, text(first_transfer(r), kPayerAccount), 34);
+    layout.replace(kPayerAt + 34, 2, "PZ");
+    part2::DateText date("YY.MM.DD");
+    std::string l, s, v;
     for (const Value& t : r.items()) {
-      l.assign(21, ' ');
+      l = layout;
+      size_t at = kName;
+      const auto next_35 = [&l, &at](std::string_view line) {
+        place(l, at, line, 35);
+        at += 35;
+      };
       constexpr std::pair<int, size_t> kLines[] = {{kRecipientName, 2}, {kRecipientAddress, 2}, {kRecipientBank, 4}};
-      for (const auto& [element_no, n] : kLines) for_each_line(text_into(s, t, element_no), 35, n, fitted_35);
-      append_padded(l, text_into(s, t, kRecipientAccount), 34);
-      append_in_wide_picture(l, grosze_of(t));
-      l += "PLN";
-      append_date(l, element(t, kDate), "YY.MM.DD");
-      for_each_line(text_into(s, t, kTitle), 35, 4, fitted_35);
-      l.append(3 + 195, ' ');
-      append_padded(l, payer, 34);
-      l += "PZ";
-      l.append(325, ' ');
+      for (const auto& [element_no, n] : kLines) for_each_line(text_into(s, t, element_no), 35, n, next_35);
+      place(l, kAccount, text_into(s, t, kRecipientAccount), 34);
+      v.clear();
+      append_in_wide_picture(v, grosze_of(t));  // checked to fit its 15 places
+      place(l, kAmountAt, v, 15);
+      v.clear();
+      date.append(v, t);
+      place(l, kDateAt, v, 8);
+      at = kTitleAt;
+      for_each_line(text_into(s, t, kTitle), 35, 4, next_35);
       if (!f.line(l, kCpWindows1250)) return BodyAnswer::kFalse;
       ++count;
     }
@@ -128,26 +147,25 @@ WriteResult PPKOBPLI(const Value& run) {
 
 namespace {
 
-// DZIELKONTO's sort code (characters 3-10 without blanks) fitted to 8,
-// then the account without blanks fitted to 34.
-void append_sort_and_account(std::string& l, std::string_view account, std::string& scratch) {
-  scratch.clear();
-  append_no_blanks(scratch, account);
-  append_padded(l, scratch.size() > 2 ? std::string_view(scratch).substr(2, 8) : std::string_view(), 8);
-  append_padded(l, scratch, 34);
+// DZIELKONTO's sort code (characters 3-10 of the account without blanks)
+// fitted to 8, then the account (`bare`: already without blanks) fitted to 34.
+void append_sort_and_account(std::string& l, std::string_view bare) {
+  append_padded(l, bare.size() > 2 ? bare.substr(2, 8) : std::string_view(), 8);
+  append_padded(l, bare, 34);
 }
 
 }  // namespace
 
 WriteResult TERMIT(const Value& run) {
   return write_format(run, {"TERMIT", "TXT", 15, false, "ZLECIMP"}, [](ExportFile& f, const Value& r, long& count) {
-    std::string l, s, u;
-    append_sort_and_account(l, text(first_transfer(r), kPayerAccount), u);
+    std::string l, s;
+    // The accounts cleaned of their blanks too, in the same pass.
+    append_sort_and_account(l, text(first_transfer(r), kPayerAccount, " "));
     const std::string payer_head = l;
     for (const Value& t : r.items()) {
       const int64_t g = grosze_of(t);
       l = payer_head;
-      append_sort_and_account(l, text_into(s, t, kRecipientAccount), u);
+      append_sort_and_account(l, text_into(s, t, kRecipientAccount, " "));
       append_padded(l, text_into(s, t, kRecipientName), 54);
       append_padded(l, text_into(s, t, kRecipientAddress), 54);
       for_each_line(text_into(s, t, kTitle), 54, 2, [&l](std::string_view line) { append_padded(l, line, 54); });
@@ -177,17 +195,16 @@ void append_quoted(std::string& l, std::string_view text) {
 }
 
 // The older Elixir-O line of one transfer into `l`; `s` and `u` are scratch.
-void hc_line(std::string& l, const Value& t, std::string& s, std::string& u) {
+void hc_line(std::string& l, const Value& t, std::string& s, std::string& u, part2::DateText& date) {
   constexpr std::string_view drop = "\",|";
   const TransferMessage m = transfer_message(t);
   l.assign("110,");
-  append_date(l, element(t, kDate), "YYYYMMDD");
+  date.append(l, t);
   l += ',';
   append_number(l, grosze_of(t));
   l += ',';
-  u.clear();
-  append_no_blanks(u, text_into(s, t, kPayerAccount, drop));
-  const std::string_view payer(u);
+  // The payer's account cleaned of its blanks too, in the same pass.
+  const std::string_view payer = text_into(u, t, kPayerAccount, "\",| ");
   l += payer.substr(0, 8);
   l += ",0,\"";
   l += payer.substr(0, 8);
@@ -196,9 +213,12 @@ void hc_line(std::string& l, const Value& t, std::string& s, std::string& u) {
     if (c != '.') l += c;
   l += "\",";
   append_quoted(l, text_into(s, t, kRecipientAccount, drop));
-  u.clear();
-  append_no_blanks(u, dash_part(s, 1));
-  const std::string bank = u.substr(0, 8);
+  // The sort code: the first 8 bytes without blanks of the account's first part.
+  char bank_digits[8];
+  size_t bank_size = 0;
+  for (const char c : dash_part(s, 1))
+    if (c != ' ' && bank_size < sizeof bank_digits) bank_digits[bank_size++] = c;
+  const std::string_view bank(bank_digits, bank_size);
   l += ",\"";
   s.clear();
   append_clean_element(s, t, kPayerName, drop);
@@ -237,8 +257,9 @@ void hc_line(std::string& l, const Value& t, std::string& s, std::string& u) {
 WriteResult PRZELHC(const Value& run) {
   return write_format(run, {"PRZELHC", "PLI", 15, false, ""}, [](ExportFile& f, const Value& r, long& count) {
     std::string l, s, u;
+    part2::DateText date("YYYYMMDD");
     for (const Value& t : r.items()) {
-      hc_line(l, t, s, u);
+      hc_line(l, t, s, u, date);
       if (!f.line(l)) return BodyAnswer::kFalse;
       ++count;
     }

@@ -158,34 +158,36 @@ WriteResult DEUTSCHEB(const Value& run) {
   // One root element: never appended to.
   return write_format(run, {"DEUTSCHEB", "xml", 15, false, ""}, [](ExportFile& f, const Value& r, long& count) {
     const auto put = [&f](std::string_view l) { return f.line(l, kCpIso88592); };
-    std::string l, s, u, v;
+    // A transfer's ten lines are built as one piece with CR LF between them
+    // (the line writer adds the last).
+    std::string l, v, code;
     // Each line: <tag>value</tag>, the value cleaned and escaped.
-    const auto element_line = [&](std::string_view tag, std::string_view value) {
-      l.clear();
-      part2::append_all(l, "<", tag, ">");
+    const auto element_line = [&l](std::string_view tag, std::string_view value) {
+      part2::append_all(l, "\r\n<", tag, ">");
       rpt::append_xml_escaped(l, value);
       part2::append_all(l, "</", tag, ">");
-      return put(l);
     };
+    part2::DateText date("YYYY-MM-DD");
     if (!put("<?xml version=\"1.0\" encoding=\"iso-8859-2\"?>") || !put("<PRZELEWY>")) return BodyAnswer::kFalse;
     for (const Value& t : r.items()) {
-      const std::string_view account = text_into(s, t, kRecipientAccount);
-      u.clear();
-      append_no_blanks(u, account);
+      l.assign("<PRZELEW>\r\n<REFERENCJE></REFERENCJE>");
+      element_line("RACH_OBC", text_into(v, t, kPayerAccount));
+      const std::string_view account = text_into(v, t, kRecipientAccount);
       // DZIELKONTO's sort code: characters 3-10 of the account without blanks.
-      const std::string_view bank = u.size() > 2 ? std::string_view(u).substr(2, 8) : std::string_view();
-      if (!put("<PRZELEW>") || !element_line("REFERENCJE", "") ||
-          !element_line("RACH_OBC", text_into(v, t, kPayerAccount)) || !element_line("BANK", bank) ||
-          !element_line("RACHUNEK", account))
-        return BodyAnswer::kFalse;
-      v.clear();
-      append_date(v, element(t, kDate), "YYYY-MM-DD");
-      if (!element_line("DATA", v) || !element_line("NAZWA", text_into(s, t, kRecipientName)))
-        return BodyAnswer::kFalse;
-      v.clear();
-      append_zloty(v, grosze_of(t));
-      if (!element_line("KWOTA", v) || !element_line("TRESC", text_into(s, t, kTitle)) || !put("</PRZELEW>"))
-        return BodyAnswer::kFalse;
+      code.clear();
+      append_sort_code(code, account);
+      element_line("BANK", code);
+      element_line("RACHUNEK", account);
+      l += "\r\n<DATA>";
+      date.append(l, t);  // digits and dashes: nothing to escape
+      l += "</DATA>";
+      element_line("NAZWA", text_into(v, t, kRecipientName));
+      l += "\r\n<KWOTA>";
+      append_zloty(l, grosze_of(t));  // digits and a point: nothing to escape
+      l += "</KWOTA>";
+      element_line("TRESC", text_into(v, t, kTitle));
+      l += "\r\n</PRZELEW>";
+      if (!put(l)) return BodyAnswer::kFalse;
       ++count;
     }
     return put("</PRZELEWY>") ? BodyAnswer::kTrue : BodyAnswer::kFalse;
@@ -197,11 +199,13 @@ WriteResult PRZELWBK(const Value& run) {
   return write_format(run, {"PRZELWBK", "TXT", 15, false, ""}, [](ExportFile& f, const Value& r, long& count) {
     if (!f.line("4120414|1", kCpMazoviaPage)) return BodyAnswer::kFalse;
     std::string l, s;
+    part2::DateText date("DD-MM-YYYY");
     for (const Value& t : r.items()) {
+      // The accounts cleaned of their blanks too, in the same pass.
       l.assign("1|");
-      append_no_blanks(l, text_into(s, t, kPayerAccount, "|"));
+      append_clean_element(l, t, kPayerAccount, "| ");
       l += '|';
-      append_no_blanks(l, text_into(s, t, kRecipientAccount, "|"));
+      append_clean_element(l, t, kRecipientAccount, "| ");
       l += '|';
       l += text_into(s, t, kRecipientName, "|").substr(0, 80);
       l += '|';
@@ -211,7 +215,7 @@ WriteResult PRZELWBK(const Value& run) {
       l += "|1|";
       l += text_into(s, t, kTitle, "|").substr(0, 140);
       l += '|';
-      append_date(l, element(t, kDate), "DD-MM-YYYY");
+      date.append(l, t);
       l += '|';
       if (!f.line(l, kCpWindows1250)) return BodyAnswer::kFalse;
       ++count;

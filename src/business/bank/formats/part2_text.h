@@ -40,6 +40,34 @@ inline int64_t grosze_of(const xb::Value& t, int n = kAmount) {
   return v.is_num() && in_grosze(v.num(), &g) ? g : 0;
 }
 
+// Element `n` of the transfer itself (no copy); nullptr past its end.
+inline const xb::Value* item(const xb::Value& t, int n) {
+  if (!t.is_array() || n < 1 || t.items().size() < size_t(n)) return nullptr;
+  return &t.items()[size_t(n) - 1];
+}
+
+// A transfer's date in one picture, made again only when the date is not
+// the last one's (the transfers of a run mostly share their date).
+class DateText {
+ public:
+  explicit DateText(std::string_view picture) : picture_(picture) {}
+  void append(std::string& out, const xb::Value& t) {
+    const xb::Value* d = item(t, kDate);
+    // Anything but a date is written as the empty date's blanks: one key for all.
+    const int64_t key = d && d->is_date() ? int64_t(d->date().jd) : int64_t(1) << 40;
+    if (key != key_) {
+      text_.clear();
+      append_date(text_, d ? *d : xb::Value(), picture_);
+      key_ = key;
+    }
+    out += text_;
+  }
+
+ private:
+  std::string_view picture_;
+  std::string text_;
+  int64_t key_ = -(int64_t(1) << 40);  // no date made yet
+};
 
 // The first `n` bytes, blank-padded to `n`.
 inline std::string fit(std::string_view s, size_t n) { return xb::padr(first(s, n), long(n)); }
