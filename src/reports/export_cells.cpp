@@ -134,23 +134,28 @@ inline char* put_number_cell(char* out, std::string_view text, char decimal) {
   return o + 1 + zero;
 }
 
-// Copies `n` CP852 bytes to `out` through the table; answers the union of
-// their entries.
-inline uint16_t put_text(char* out, const uint8_t* s, size_t n, const CsvCellRules& rules) {
-  // Eight bytes at a time while they are plain ASCII: no control byte, no
-  // quote, no separator, nothing the code page changes.
-  constexpr uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
-  const uint64_t separators = kOnes * uint8_t(rules.separator);
-  auto has_byte = [](uint64_t w, uint64_t bytes) {
+constexpr uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
+
+// Eight bytes at a time: whether all of them are plain ASCII (no control
+// byte, no quote, no separator, nothing the code page changes).
+inline bool plain_word(uint64_t w, uint64_t separators) {
+  auto has_byte = [w](uint64_t bytes) {
     const uint64_t v = w ^ bytes;
     return ((v - kOnes) & ~v & kHigh) != 0;
   };
+  return (((w - kOnes * 0x20) | w) & kHigh) == 0 && !has_byte(kOnes * '"') && !has_byte(separators);
+}
+
+// Copies `n` CP852 bytes to `out` through the table; answers the union of
+// their entries.
+inline uint16_t put_text(char* out, const uint8_t* s, size_t n, const CsvCellRules& rules) {
+  const uint64_t separators = kOnes * uint8_t(rules.separator);
   uint16_t seen = 0;
   size_t i = 0;
   for (; i + 8 <= n; i += 8) {
     uint64_t w;
     std::memcpy(&w, s + i, 8);
-    if ((((w - kOnes * 0x20) | w) & kHigh) == 0 && !has_byte(w, kOnes * '"') && !has_byte(w, separators)) {
+    if (plain_word(w, separators)) {
       std::memcpy(out + i, &w, 8);
       continue;
     }
@@ -166,6 +171,24 @@ inline uint16_t put_text(char* out, const uint8_t* s, size_t n, const CsvCellRul
     out[i] = char(b);
   }
   return seen;
+}
+
+// A text of at least eight bytes, none of them to change or to quote, and
+// no "=" in front: copied word by word (the last word overlapping the one
+// before); answers false, having written nothing, for any other text.
+inline bool put_plain_text(char* out, const uint8_t* s, size_t n, const CsvCellRules& rules) {
+  if (n < 8 || s[0] == '=') return false;
+  const uint64_t separators = kOnes * uint8_t(rules.separator);
+  uint64_t w;
+  for (size_t i = 0; i + 8 < n; i += 8) {
+    std::memcpy(&w, s + i, 8);
+    if (!plain_word(w, separators)) return false;
+  }
+  std::memcpy(&w, s + n - 8, 8);
+  if (!plain_word(w, separators)) return false;
+  for (size_t i = 0; i + 8 < n; i += 8) std::memcpy(out + i, s + i, 8);
+  std::memcpy(out + n - 8, &w, 8);
+  return true;
 }
 
 }  // namespace
@@ -195,6 +218,7 @@ char* put_csv_cell(char* out, std::string_view cp852, const CsvCellRules& rules)
   // A text: "=" in front becomes a blank, so it never opens as a formula.
   const uint8_t* s = reinterpret_cast<const uint8_t*>(cp852.data());
   const size_t n = cp852.size();
+  if (put_plain_text(out, s, n, rules)) return out + n;
   const size_t guarded = n > 0 && s[0] == '=' ? 1 : 0;
   uint16_t seen = 0;
   if (guarded) seen = rules.bytes[uint8_t(' ')], *out = ' ';

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 
 #include "reports/export_lines.h"
@@ -145,6 +146,8 @@ std::string_view csv_cell(const Value* text, Column c) {
       e = b + w;
   }
   while (b < e && *b == ' ') ++b;
+  // A field's padding is long: eight blanks at a time first.
+  while (e - b >= 8 && std::memcmp(e - 8, "        ", 8) == 0) e -= 8;
   while (e > b && e[-1] == ' ') --e;
   return {b, size_t(e - b)};
 }
@@ -161,20 +164,24 @@ Value YOUTLINE(const Value& layout, const Value& texts, const Value& fill) {
   const size_t count = given ? std::min(cols.size(), given->size()) : 0;
   Value cells = export_row(cols.size());
   std::vector<Value>& out = cells.items();
-  size_t n = 0;
+  const Value* const col = cols.data();
+  const size_t columns = cols.size();
+  size_t n = 0, have = out.size();
   // Each column read as it comes; the row's strings keep their room from
   // the row before, so a cell is copied once, in place.
-  for (size_t i = 0; i < cols.size(); ++i) {
-    const Column c = column_of(cols[i]);
+  for (size_t i = 0; i < columns; ++i) {
+    // A width alone, the usual layout, read here; {width, right} by column_of.
+    const Column c = col[i].is_num() ? Column{width_of(col[i].num()), col[i].num() < 0} : column_of(col[i]);
     if (c.width == 0) continue;
-    if (n == out.size()) out.emplace_back(std::string());
+    if (n == have) out.emplace_back(std::string()), have = out.size();
     Value& slot = out[n++];
     if (!slot.is_str() || slot.is_memo()) [[unlikely]]
       slot = Value(std::string());
     std::string& cell = slot.str_mut();
     const Value* text = i < count ? &(*given)[i] : nullptr;
     if (ex == ExportKind::kCsv && f == ' ') {
-      cell.assign(csv_cell(text, c));
+      const std::string_view t = csv_cell(text, c);
+      cell.assign(t.data(), t.size());
     } else {
       cell.clear();
       append_cell(cell, text, c, f);

@@ -368,9 +368,10 @@ void WINDEVOUT(std::string_view cp852) {
 }
 
 void WINDEVOUT(const Value& v, std::string_view colour) {
-  if (printer_device() && state().printer) return PRNDEVOUT(plain_text(v));
-  if (active_export() != ExportKind::kNone && state().export_sink)
-    return v.is_array() ? state().export_sink(v) : export_text(plain_text(v));
+  RouterState& s = state();
+  if (printer_device() && s.printer) return PRNDEVOUT(plain_text(v));
+  if (active_export() != ExportKind::kNone && s.export_sink)
+    return v.is_array() ? s.export_sink(v) : export_text(plain_text(v));
   const std::string text = plain_text(v);
   if (!printer_device() && !colour.empty() && con::has_active_console())
     if (std::optional<con::Attr> a = con::parse_color_pair(colour)) return con::active_console().out(text, *a);

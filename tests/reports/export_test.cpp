@@ -209,13 +209,14 @@ TEST(ExportCells, CsvCellIsTheFieldOfItsExportFormInWindows1250) {
   xb::SettingsScope settings;
   xb::settings().date_format = "yy.mm.dd";
   // Texts whose telling byte sits in the first eight, in a later eight or
-  // in the last few bytes, numbers of every shape, a date, Polish letters.
+  // in the last few bytes (of exactly eight, of a last eight overlapping
+  // the one before), numbers of every shape, a date, Polish letters.
   const std::string cells[] = {
       "",          "plain",        "a plain text of twenty", "=SUMA(A1)",      "=",           "a;b",
       "sixteen bytes;ab", "seventeen bytes ;", "say \"hi\" to them all", "two\r\nlines", "tab\there",
       pl("Zażółć gęślą jaźń"), "1234,50", "-0,25",     ".5",             "5.",          "  42  ",
       "+7",        "1.234.567,89", "1,234.50",      "12.05.31",        "1234567890123456", "1-2",
-      "201-0000001", "0012"};
+      "201-0000001", "0012", "eight b;", pl("twelve bytes ą"), pl("Łódź, piątek")};
   const char separators[] = {',', ';', '.', '-', '5', ' ', '=', '"', '\t', char(0xA5)};
   for (char decimal : {'.', ','}) {
     for (char sep : separators) {
