@@ -177,6 +177,7 @@ NtxStatus NtxFile::load_header(const PageBytes* read) {
     return damaged(path_, xb::pl("lista wolnych stron poza zbiorem"));
   header_ = std::move(*h);
   file_size_ = size;
+  cache_.reserve_pages(size_t(size / kPageSize));
   // The comparison is built once: a header read again after another
   // program's change has the same key.
   const uint8_t* weights = opt_.key_type == KeyType::Char ? opt_.weights : nullptr;
@@ -240,7 +241,7 @@ NtxStatus NtxFile::write_changes(const std::vector<uint32_t>& dirty) {
     const uint32_t from = lead ? 0 : dirty[i];
     const size_t len = size_t(dirty[j - 1] + kPageSize - from);
     if (len == kPageSize) {
-      if (!pwrite_all(*file_, cache_[dirty[i]].bytes.data(), kPageSize, dirty[i])) return fail();
+      if (!pwrite_all(*file_, cache_.find(dirty[i])->bytes.data(), kPageSize, dirty[i])) return fail();
     } else {
       if (run.size() < len) run.resize(len);
       if (lead) {
@@ -249,11 +250,11 @@ NtxStatus NtxFile::write_changes(const std::vector<uint32_t>& dirty) {
         header_.encode(hb);
         std::memcpy(run.data(), hb.data(), kPageSize);
       }
-      for (size_t k = i; k < j; ++k) std::memcpy(run.data() + (dirty[k] - from), cache_[dirty[k]].bytes.data(), kPageSize);
+      for (size_t k = i; k < j; ++k) std::memcpy(run.data() + (dirty[k] - from), cache_.find(dirty[k])->bytes.data(), kPageSize);
       if (!pwrite_all(*file_, run.data(), len, from)) return fail();
       if (lead) header_dirty_ = false;
     }
-    for (size_t k = i; k < j; ++k) cache_[dirty[k]].dirty = false;
+    for (size_t k = i; k < j; ++k) cache_.find(dirty[k])->dirty = false;
     unsynced_ = true;
     j = i;
   }
@@ -335,10 +336,10 @@ NtxStatus NtxFile::refresh_after_lock(bool write) {
   std::memcpy(hb.data(), whole_.data(), kPageSize);
   NTX_TRY(load_header(&hb));
   for (uint64_t off = kPageSize; off + kPageSize <= std::min<uint64_t>(got, file_size_); off += kPageSize) {
-    auto slot = cache_.try_emplace(uint32_t(off)).first;
-    std::memcpy(slot->second.bytes.data(), whole_.data() + off, kPageSize);
+    uint8_t* p = cache_[uint32_t(off)].bytes.data();
+    std::memcpy(p, whole_.data() + off, kPageSize);
     // A damaged page is left to the read that needs it, which reports it.
-    if (!view(slot->second.bytes.data()).check(uint32_t(off), file_size_, path_)) cache_.erase(slot);
+    if (!view(p).check(uint32_t(off), file_size_, path_)) cache_.erase(uint32_t(off));
   }
   return NtxStatus::ok();
 }
@@ -356,14 +357,10 @@ void NtxFile::trim_cache() {
   if (cache_.size() <= opt_.cache_pages || lock_depth_ > 0) return;
   if (!opt_.shared && !opt_.read_only && !flush(false)) return;
   for (bool inner : {false, true}) {
-    for (auto it = cache_.begin(); it != cache_.end() && cache_.size() > opt_.cache_pages / 2;) {
-      const Cached& c = it->second;
-      if (!c.dirty && (inner || view(const_cast<uint8_t*>(c.bytes.data())).is_leaf())) {
-        it = cache_.erase(it);
-      } else {
-        ++it;
-      }
-    }
+    cache_.for_each([&](uint32_t off, Cached& c) {
+      if (cache_.size() > opt_.cache_pages / 2 && !c.dirty && (inner || view(c.bytes.data()).is_leaf()))
+        cache_.erase(off);
+    });
   }
 }
 
@@ -371,9 +368,9 @@ NtxStatus NtxFile::flush(bool sync) {
   if (!broken_) return broken_;
   std::vector<uint32_t> dirty;
   if (any_dirty_) {
-    for (auto& [off, c] : cache_) {
+    cache_.for_each([&](uint32_t off, const Cached& c) {
       if (c.dirty) dirty.push_back(off);
-    }
+    });
   }
   std::sort(dirty.begin(), dirty.end());
   if (!dirty.empty() || header_dirty_) NTX_TRY(write_changes(dirty));
@@ -411,23 +408,21 @@ NtxResult<const uint8_t*> NtxFile::page(uint32_t offset) {
     // Every cached page is on the disk as cached: the mapping is as good.
     return mapped_page(offset);
   }
-  auto it = cache_.find(offset);
-  if (it != cache_.end()) return static_cast<const uint8_t*>(it->second.bytes.data());
+  if (const Cached* c = cache_.find(offset)) return static_cast<const uint8_t*>(c->bytes.data());
   if (offset < kPageSize || offset % kPageSize != 0 || offset + uint64_t(kPageSize) > file_size_)
     return damaged(path_, xb::pl("strona poza zbiorem ") + std::to_string(offset));
   if (map_ && offset + size_t(kPageSize) <= map_len_) {
     // A page not changed here while others are unwritten: in place too.
     return mapped_page(offset);
   }
-  auto slot = cache_.try_emplace(offset).first;
-  uint8_t* p = slot->second.bytes.data();
+  uint8_t* p = cache_[offset].bytes.data();
   if (!pread_all(*file_, p, kPageSize, offset)) {
     const int err = errno;
-    cache_.erase(slot);
+    cache_.erase(offset);
     return os_error(xb::kGenRead, xb::pl("Błąd odczytu zbioru indeksowego ") + name_, err);
   }
   if (NtxStatus s = view(p).check(offset, file_size_, path_); !s) {
-    cache_.erase(slot);
+    cache_.erase(offset);
     return s;
   }
   return static_cast<const uint8_t*>(p);
@@ -436,13 +431,13 @@ NtxResult<const uint8_t*> NtxFile::page(uint32_t offset) {
 NtxResult<uint8_t*> NtxFile::page_mut(uint32_t offset) {
   auto p = page(offset);
   if (!p) return p.status();
-  auto it = cache_.find(offset);
-  if (it == cache_.end()) {  // a mapped leaf: changed in the cache
-    it = cache_.try_emplace(offset).first;
-    std::memcpy(it->second.bytes.data(), *p, kPageSize);
+  Cached* found = cache_.find(offset);
+  if (!found) {  // a mapped leaf: changed in the cache
+    found = &cache_[offset];
+    std::memcpy(found->bytes.data(), *p, kPageSize);
   }
   forget_checked(offset);
-  auto& c = it->second;
+  Cached& c = *found;
   c.dirty = true;
   any_dirty_ = true;
   inserts_only_ = false;  // the in-place insert puts it back
@@ -455,9 +450,8 @@ NtxResult<uint32_t> NtxFile::alloc_page() {
     if (off < kPageSize || off + uint64_t(kPageSize) > file_size_)
       return damaged(path_, xb::pl("lista wolnych stron poza zbiorem"));
     PageBytes raw;
-    auto it = cache_.find(off);
-    if (it != cache_.end()) {
-      raw = it->second.bytes;
+    if (const Cached* c = cache_.find(off)) {
+      raw = c->bytes;
     } else if (!pread_all(*file_, raw.data(), kPageSize, off)) {
       return os_error(xb::kGenRead, xb::pl("Błąd odczytu zbioru indeksowego ") + name_, errno);
     }
@@ -565,7 +559,7 @@ NtxStatus NtxFile::settle_forward(NtxCursor& c) {
   while (!c.path.empty()) {
     auto p = page(c.path.back().page);
     if (!p) return p.status();
-    if (c.path.back().index < get16(*p)) return fill(c);
+    if (c.path.back().index < get16(*p)) return fill_from(c, view(const_cast<uint8_t*>(*p)));
     c.path.pop_back();
   }
   c.valid = false;

@@ -45,9 +45,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "dbf/ntx/ntx_page_cache.h"
 #include "dbf/ntx/ntx_format.h"
 #include "dbf/ntx/ntx_key.h"
 #include "dbf/ntx/ntx_status.h"
@@ -161,10 +161,7 @@ class NtxFile {
   NtxResult<const uint8_t*> page(uint32_t offset);
 
  private:
-  struct Cached {
-    PageBytes bytes;
-    bool dirty = false;
-  };
+  using Cached = CachedPage;
   struct Item {
     uint32_t child;
     uint32_t recno;
@@ -239,7 +236,7 @@ class NtxFile {
   KeyCompare cmp_;
   uint64_t file_size_ = 0;
   uint64_t generation_ = next_generation();
-  std::unordered_map<uint32_t, Cached> cache_;  // pages in the nodes: one lookup reaches the bytes
+  PageCache cache_;
   std::vector<uint8_t> whole_;  // a small index read whole; pages written in one go
   bool header_dirty_ = false;
   bool unsynced_ = false;  // written since the last sync

@@ -68,24 +68,4 @@ KeyCompare::KeyCompare(size_t key_size, const uint8_t* weights, bool descending)
   for (int r = 0; r < 256; ++r) rank_[order[r]] = uint8_t(r);
 }
 
-int KeyCompare::raw(const uint8_t* a, const uint8_t* b, size_t n) const {
-  if (!collated_) return std::memcmp(a, b, n);
-  // The rank is one-to-one: the first byte that differs decides, found
-  // eight bytes at a time.
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t x, y;
-    std::memcpy(&x, a + i, 8);
-    std::memcpy(&y, b + i, 8);
-    if (x != y) {
-      i += size_t(__builtin_ctzll(x ^ y)) / 8;
-      return int(rank_[a[i]]) - int(rank_[b[i]]);
-    }
-  }
-  for (; i < n; ++i) {
-    if (a[i] != b[i]) return int(rank_[a[i]]) - int(rank_[b[i]]);
-  }
-  return 0;
-}
-
 }  // namespace ntx

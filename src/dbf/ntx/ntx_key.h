@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -53,7 +54,30 @@ class KeyCompare {
   const uint8_t* rank() const { return collated_ ? rank_.data() : nullptr; }
 
  private:
-  int raw(const uint8_t* a, const uint8_t* b, size_t n) const;
+  // Inline: a descent compares a dozen keys, each in a few instructions.
+  int raw(const uint8_t* a, const uint8_t* b, size_t n) const {
+    if (!collated_) return std::memcmp(a, b, n);
+    // The rank is one-to-one: the first byte that differs decides, found
+    // eight bytes at a time; the last word overlaps the one before it
+    // (whose bytes are equal), so no byte is compared alone.
+    if (n < 8) {
+      for (size_t i = 0; i < n; ++i) {
+        if (a[i] != b[i]) return int(rank_[a[i]]) - int(rank_[b[i]]);
+      }
+      return 0;
+    }
+    for (size_t i = 0;; i += 8) {
+      if (i + 8 > n) i = n - 8;
+      uint64_t x, y;
+      std::memcpy(&x, a + i, 8);
+      std::memcpy(&y, b + i, 8);
+      if (x != y) {
+        i += size_t(__builtin_ctzll(x ^ y)) / 8;
+        return int(rank_[a[i]]) - int(rank_[b[i]]);
+      }
+      if (i + 8 == n) return 0;
+    }
+  }
 
   size_t key_size_ = 0;
   bool collated_ = false;
