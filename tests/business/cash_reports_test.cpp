@@ -40,7 +40,7 @@ std::map<std::pair<std::string, int32_t>, Expected> work_out(const std::vector<B
     const xb::Date from = b.monthly ? day(xb::year(b.date), xb::month(b.date), 1) : b.date;
     auto [it, made] = out.try_emplace({b.desk, from.jd});
     if (made) {
-      char n[8];
+      char n[12];
       std::snprintf(n, sizeof n, "%03d", ++numbers[{b.desk, xb::year(from)}]);
       it->second.ident = std::string(b.desk) + n;
     }

@@ -4,6 +4,9 @@
 
 #include "dictionary_walk.h"
 #include "tables/goods_dictionaries.h"
+#include "tables/table_open.h"
+#include "xbase/dates.h"
+#include "xbase/strfun.h"
 
 namespace tables_test {
 namespace {

@@ -4,6 +4,7 @@
 #include "goods_walk_cases.h"
 
 #include "tables/goods_dictionaries.h"
+#include "tables/table_open.h"
 
 namespace tables_test {
 namespace {

@@ -14,6 +14,7 @@
 #include "tables/dictionaries/field_text.h"
 #include "tables/dictionaries/ledger_assets.h"
 #include "tables/table_open.h"
+#include "xbase/dates.h"
 #include "xbase/strfun.h"
 
 namespace tables_test {

@@ -12,6 +12,7 @@
 #include "tables/dictionaries/hr_payroll.h"
 #include "tables/dictionaries/ledger_assets.h"
 #include "tables/table_open.h"
+#include "xbase/strfun.h"
 
 namespace tables_test {
 namespace {
