@@ -290,28 +290,41 @@ std::string xml_escape(std::string_view text) {
 }
 
 void append_xml_escaped(std::string& out, std::string_view text) {
-  // One pass: a byte is looked up in a table of the five to escape, and
-  // the runs between them are appended whole.
-  static constexpr std::array<bool, 256> kEscaped = [] {
-    std::array<bool, 256> t{};
-    for (const unsigned char c : std::string_view("&<>\"'")) t[c] = true;
+  // Two passes over a table of the five bytes to escape: the first counts
+  // what their entities add, so a text without one is copied whole and
+  // one with them is written once into its place.
+  static constexpr std::array<std::string_view, 256> kEntity = [] {
+    std::array<std::string_view, 256> t{};
+    t['&'] = "&amp;";
+    t['<'] = "&lt;";
+    t['>'] = "&gt;";
+    t['"'] = "&quot;";
+    t['\''] = "&apos;";
     return t;
   }();
-  size_t from = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (!kEscaped[static_cast<unsigned char>(c)]) continue;
-    out.append(text.data() + from, i - from);
-    from = i + 1;
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += "&apos;"; break;
+  static constexpr std::array<uint8_t, 256> kAdded = [] {
+    std::array<uint8_t, 256> t{};
+    for (size_t c = 0; c < t.size(); ++c) t[c] = uint8_t(kEntity[c].empty() ? 0 : kEntity[c].size() - 1);
+    return t;
+  }();
+  size_t added = 0;
+  for (const char c : text) added += kAdded[static_cast<unsigned char>(c)];
+  if (added == 0) {
+    out.append(text);
+    return;
+  }
+  const size_t at = out.size();
+  out.resize(at + text.size() + added);
+  char* w = out.data() + at;
+  for (const char c : text) {
+    const std::string_view e = kEntity[static_cast<unsigned char>(c)];
+    if (e.empty()) {
+      *w++ = c;
+    } else {
+      std::memcpy(w, e.data(), e.size());
+      w += e.size();
     }
   }
-  out.append(text.data() + from, text.size() - from);
 }
 
 void append_csv_field(std::string& out, std::string_view text, char separator) {

@@ -1,6 +1,7 @@
 // SoloCorporate, DefCOM2000, GONIEC, PKOBP-lista, TERMIT and the older
 // Elixir-O form.
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -89,8 +90,14 @@ WriteResult PGONIEC(const Value& run) {
     layout.replace(kAmountAt + 15, 3, "PLN");
     place(layout, kPayerAt, text(first_transfer(r), kPayerAccount), 34);
     layout.replace(kPayerAt + 34, 2, "PZ");
+    // What follows the title is the same for every transfer: it is turned
+    // into the file's code page once; each line turns only its first part.
+    constexpr size_t kVaried = kTitleAt + 4 * 35;
+    std::string tail;
+    append_in_code_page(tail, std::string_view(layout).substr(kVaried), kCpWindows1250);
+    layout.resize(kVaried);
     part2::DateText date("YY.MM.DD");
-    std::string l, s, v;
+    std::string l, s, v, out;
     for (const Value& t : r.items()) {
       l = layout;
       size_t at = kName;
@@ -109,7 +116,10 @@ WriteResult PGONIEC(const Value& run) {
       place(l, kDateAt, v, 8);
       at = kTitleAt;
       for_each_line(text_into(s, t, kTitle), 35, 4, next_35);
-      if (!f.line(l, kCpWindows1250)) return BodyAnswer::kFalse;
+      out.clear();
+      append_in_code_page(out, l, kCpWindows1250);
+      out += tail;
+      if (!f.line(out)) return BodyAnswer::kFalse;
       ++count;
     }
     return BodyAnswer::kTrue;
@@ -121,16 +131,17 @@ WriteResult PPKOBPLI(const Value& run) {
     const std::string payer_bank =
         zero_padded(part(dash_parts(no_blanks(text(first_transfer(r), kPayerAccount))), 1), 8);
     int64_t total = 0;
-    std::string l, s, joined;
+    std::string l, s;
     for (const Value& t : r.items()) {
-      // The account's two 30-character lines, each trimmed, joined without blanks.
-      const std::string_view account = text_into(s, t, kRecipientAccount);
-      joined.clear();
-      joined += xb::alltrim(account.substr(0, 30));
-      if (account.size() > 30) joined += xb::alltrim(account.substr(30, 30));
-      std::erase(joined, ' ');
+      // The account's two 30-character lines, each trimmed, joined without
+      // blanks: its first 60 bytes without their blanks.
+      char bare[60];
+      size_t n = 0;
+      for (const char c : text_into(s, t, kRecipientAccount).substr(0, 60))
+        if (c != ' ') bare[n++] = c;
+      const std::string_view joined(bare, n);
       const int64_t g = grosze_of(t);
-      l = payer_bank;
+      l.assign(payer_bank);
       append_zero_padded(l, dash_part(joined, 2), 12);
       append_zero_padded(l, dash_part(joined, 3), 5);
       append_zero_padded(l, dash_part(joined, 4), 12);
@@ -148,36 +159,46 @@ WriteResult PPKOBPLI(const Value& run) {
 namespace {
 
 // DZIELKONTO's sort code (characters 3-10 of the account without blanks)
-// fitted to 8, then the account (`bare`: already without blanks) fitted to 34.
-void append_sort_and_account(std::string& l, std::string_view bare) {
-  append_padded(l, bare.size() > 2 ? bare.substr(2, 8) : std::string_view(), 8);
-  append_padded(l, bare, 34);
+// fitted to 8, then the account (`bare`: already without blanks) fitted to
+// 34, put over the line from byte `at` on.
+void place_sort_and_account(std::string& l, size_t at, std::string_view bare) {
+  place(l, at, bare.size() > 2 ? bare.substr(2, 8) : std::string_view(), 8);
+  place(l, at + 8, bare, 34);
 }
 
 }  // namespace
 
 WriteResult TERMIT(const Value& run) {
   return write_format(run, {"TERMIT", "TXT", 15, false, "ZLECIMP"}, [](ExportFile& f, const Value& r, long& count) {
-    std::string l, s;
+    // Every field has its place in the line: the payer, "000", the amount's
+    // comma, "E" and the blanks are laid out once a run.
+    constexpr size_t kRecipient = 42, kName = kRecipient + 42, kAddress = kName + 54, kTitleAt = kAddress + 54,
+                     kComma = kTitleAt + 2 * 54 + 3 + 13, kWidth = kComma + 4 + 16;
+    std::string layout(kWidth, ' ');
     // The accounts cleaned of their blanks too, in the same pass.
-    append_sort_and_account(l, text(first_transfer(r), kPayerAccount, " "));
-    const std::string payer_head = l;
+    place_sort_and_account(layout, 0, text(first_transfer(r), kPayerAccount, " "));
+    layout.replace(kTitleAt + 2 * 54, 3, "000");
+    layout[kComma] = ',';
+    layout[kComma + 3] = 'E';
+    std::string l, s;
     for (const Value& t : r.items()) {
       const int64_t g = grosze_of(t);
-      l = payer_head;
-      append_sort_and_account(l, text_into(s, t, kRecipientAccount, " "));
-      append_padded(l, text_into(s, t, kRecipientName), 54);
-      append_padded(l, text_into(s, t, kRecipientAddress), 54);
-      for_each_line(text_into(s, t, kTitle), 54, 2, [&l](std::string_view line) { append_padded(l, line, 54); });
-      l += "000";
-      const size_t at = l.size();
-      append_number(l, g / 100);
-      if (l.size() - at < 13) l.insert(at, 13 - (l.size() - at), ' ');
-      l += ',';
-      l += char('0' + g % 100 / 10);
-      l += char('0' + g % 10);
-      l += 'E';
-      l.append(16, ' ');
+      l = layout;
+      place_sort_and_account(l, kRecipient, text_into(s, t, kRecipientAccount, " "));
+      place(l, kName, text_into(s, t, kRecipientName), 54);
+      place(l, kAddress, text_into(s, t, kRecipientAddress), 54);
+      size_t at = kTitleAt;
+      for_each_line(text_into(s, t, kTitle), 54, 2, [&l, &at](std::string_view line) {
+        place(l, at, line, 54);
+        at += 54;
+      });
+      // The zloty right-aligned in 13 places (checked to fit), the grosze after the comma.
+      char digits[24];
+      const char* const end = std::to_chars(digits, digits + sizeof digits, g / 100).ptr;
+      const size_t n = std::min<size_t>(size_t(end - digits), 13);
+      std::memcpy(l.data() + kComma - n, end - n, n);
+      l[kComma + 1] = char('0' + g % 100 / 10);
+      l[kComma + 2] = char('0' + g % 10);
       if (!f.line(l, kCpWindows1250)) return BodyAnswer::kFalse;
       ++count;
     }

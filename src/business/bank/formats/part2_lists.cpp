@@ -28,6 +28,7 @@ using part2::slice;
 using part2::text;
 using part2::text_into;
 using xb::Value;
+using namespace std::string_view_literals;
 
 // Today (or now) as the picture's digits: "%04d%02d%02d" and the like.
 std::string now_text(const char* layout, bool time_of_day) {
@@ -59,7 +60,7 @@ WriteResult INTEGRUM(const Value& run, bool without_polish) {
     std::string l, s, name;
     for (const Value& t : r.items()) {
       text_into(name, t, kRecipientName, ";");
-      std::erase(name, '&');
+      part2::erase_byte(name, '&');
       const std::string_view n = xb::alltrim(std::string_view(name).substr(0, 35));
       l.assign(n);
       l += ';';
@@ -68,7 +69,7 @@ WriteResult INTEGRUM(const Value& run, bool without_polish) {
       l += n;
       // The address's three lines are three fields.
       text_into(s, t, kRecipientAddress, ";");
-      std::erase(s, '-');
+      part2::erase_byte(s, '-');
       for_each_line(s, 35, 3, [&l](std::string_view line) {
         l += ';';
         l += line;
@@ -77,7 +78,7 @@ WriteResult INTEGRUM(const Value& run, bool without_polish) {
       l += xb::alltrim(text_into(s, t, kTitle, ";").substr(0, 140));
       l += ';';
       append_zloty(l, grosze_of(t));
-      if (without_polish) std::erase(l, '"');
+      if (without_polish) part2::erase_byte(l, '"');
       if (!f.line(l, without_polish ? kCpPlainAscii : kCpUnchanged)) return BodyAnswer::kFalse;
       ++count;
     }
@@ -162,30 +163,30 @@ WriteResult DEUTSCHEB(const Value& run) {
     // (the line writer adds the last).
     std::string l, v, code;
     // Each line: <tag>value</tag>, the value cleaned and escaped.
-    const auto element_line = [&l](std::string_view tag, std::string_view value) {
-      part2::append_all(l, "\r\n<", tag, ">");
+    const auto element_line = [&l](std::string_view open, std::string_view value, std::string_view close) {
+      l += open;
       rpt::append_xml_escaped(l, value);
-      part2::append_all(l, "</", tag, ">");
+      l += close;
     };
     part2::DateText date("YYYY-MM-DD");
     if (!put("<?xml version=\"1.0\" encoding=\"iso-8859-2\"?>") || !put("<PRZELEWY>")) return BodyAnswer::kFalse;
     for (const Value& t : r.items()) {
       l.assign("<PRZELEW>\r\n<REFERENCJE></REFERENCJE>");
-      element_line("RACH_OBC", text_into(v, t, kPayerAccount));
+      element_line("\r\n<RACH_OBC>", text_into(v, t, kPayerAccount), "</RACH_OBC>");
       const std::string_view account = text_into(v, t, kRecipientAccount);
       // DZIELKONTO's sort code: characters 3-10 of the account without blanks.
       code.clear();
       append_sort_code(code, account);
-      element_line("BANK", code);
-      element_line("RACHUNEK", account);
+      element_line("\r\n<BANK>", code, "</BANK>");
+      element_line("\r\n<RACHUNEK>", account, "</RACHUNEK>");
       l += "\r\n<DATA>";
       date.append(l, t);  // digits and dashes: nothing to escape
       l += "</DATA>";
-      element_line("NAZWA", text_into(v, t, kRecipientName));
+      element_line("\r\n<NAZWA>", text_into(v, t, kRecipientName), "</NAZWA>");
       l += "\r\n<KWOTA>";
       append_zloty(l, grosze_of(t));  // digits and a point: nothing to escape
       l += "</KWOTA>";
-      element_line("TRESC", text_into(v, t, kTitle));
+      element_line("\r\n<TRESC>", text_into(v, t, kTitle), "</TRESC>");
       l += "\r\n</PRZELEW>";
       if (!put(l)) return BodyAnswer::kFalse;
       ++count;
@@ -271,11 +272,16 @@ WriteResult PRZELBGZZ(const Value& run) {
       if (!put(l)) return BodyAnswer::kFalse;
     const std::string today = now_text("%04d%02d%02d", false).substr(2);
     // A transfer's message is one piece of lines with CR LF between them
-    // (the line writer adds the last); what is the payer's is built once.
-    std::string payer_part;
+    // (the line writer adds the last), written as it stands: what is the
+    // payer's is built once in the file's code page, each transfer's own
+    // texts are turned into it as they are appended.
+    std::string payer_part = "\r\n:50:" + payer_lines[0];
     for (size_t i = 1; i < payer_lines.size(); ++i) payer_part += "\r\n" + payer_lines[i];
-    payer_part += "\r\n:52D:" + payer + "\r\n" + payer;
-    std::string l, bank, currency, code;
+    payer_part += "\r\n:52D:" + payer + "\r\n" + payer + "\r\n";
+    const std::string payer_in_page = in_code_page(payer_part, kCpPlainAscii);
+    const std::string sort_in_page = in_code_page(sort + "XXXX0001", kCpPlainAscii);
+    std::string l, s, bank, bare, currency, code;
+    const auto add = [&l](std::string_view text) { append_in_code_page(l, text, kCpPlainAscii); };
     long ordinal = 0;
     for (const Value& t : r.items()) {
       char number[24];
@@ -283,35 +289,33 @@ WriteResult PRZELBGZZ(const Value& run) {
       text_into(bank, t, kRecipientBank, drop);
       text_into(currency, t, kCurrency, drop);
       text_into(code, t, kForeignCode, drop);
-      l.assign(ordinal > 1 ? "${F01" : "{F01");
-      l += sort;
-      l += "XXXX0001";
+      bare.clear();
+      append_no_blanks(bare, bank);
+      l.assign(ordinal > 1 ? "${F01"sv : "{F01"sv);
+      l += sort_in_page;
       append_zero_padded(l, std::string_view(number, size_t(n.ptr - number)), 6);
-      l += "}{2:I100";
-      l += std::string_view(bank).substr(0, 13);
-      l += "N1}{4:\r\n:20:\r\n:32A:";
+      l += "}{2:I100"sv;
+      add(std::string_view(bank).substr(0, 13));
+      l += "N1}{4:\r\n:20:\r\n:32A:"sv;
       l += today;
-      l += currency;
+      add(currency);
       append_zloty(l, grosze_of(t, kForeignAmount), ',');
-      l += "\r\n:50:";
-      l += payer_lines[0];
-      l += payer_part;
-      l += "\r\n";
-      l += currency;
-      l += "\r\n ";
-      l += code;
+      l += payer_in_page;
+      add(currency);
+      l += "\r\n "sv;
+      add(code);
       l += ' ';
-      l += code;
-      l += "\r\n:57A:";
-      append_no_blanks(l, bank);
-      l += "\r\n:57D:";
-      append_no_blanks(l, bank);
-      l += "\r\n:59:/";
-      append_clean_element(l, t, kRecipientAccount, drop);
-      l += "\r\n:70:/";
-      append_clean_element(l, t, kTitle, drop);
-      l += "\r\n:71A:OUR\r\n:72: 00 00 00 00\r\n-}";
-      if (!put(l)) return BodyAnswer::kFalse;
+      add(code);
+      l += "\r\n:57A:"sv;
+      add(bare);
+      l += "\r\n:57D:"sv;
+      add(bare);
+      l += "\r\n:59:/"sv;
+      add(text_into(s, t, kRecipientAccount, drop));
+      l += "\r\n:70:/"sv;
+      add(text_into(s, t, kTitle, drop));
+      l += "\r\n:71A:OUR\r\n:72: 00 00 00 00\r\n-}"sv;
+      if (!f.line(l)) return BodyAnswer::kFalse;
       ++count;
     }
     return BodyAnswer::kTrue;

@@ -2,7 +2,9 @@
 // text, its grosze, fixed-width fields and wrapped lines.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +70,16 @@ class DateText {
   std::string text_;
   int64_t key_ = -(int64_t(1) << 40);  // no date made yet
 };
+
+// Every `c` taken out of `s` from byte `from` on; a text without one is
+// only looked through (memchr), not rewritten.
+inline void erase_byte(std::string& s, char c, size_t from = 0) {
+  if (from >= s.size()) return;
+  const void* found = std::memchr(s.data() + from, c, s.size() - from);
+  if (!found) return;
+  const auto first = s.begin() + (static_cast<const char*>(found) - s.data());
+  s.erase(std::remove(first, s.end(), c), s.end());
+}
 
 // The first `n` bytes, blank-padded to `n`.
 inline std::string fit(std::string_view s, size_t n) { return xb::padr(first(s, n), long(n)); }
