@@ -230,8 +230,9 @@ void hc_line(std::string& l, const Value& t, std::string& s, std::string& u, par
   l += ",0,\"";
   l += payer.substr(0, 8);
   l += '-';
-  for (const char c : payer.substr(std::min<size_t>(8, payer.size())))
-    if (c != '.') l += c;
+  const size_t rest = l.size();
+  l += payer.substr(std::min<size_t>(8, payer.size()));
+  part2::erase_byte(l, '.', rest);
   l += "\",";
   append_quoted(l, text_into(s, t, kRecipientAccount, drop));
   // The sort code: the first 8 bytes without blanks of the account's first part.
@@ -241,11 +242,12 @@ void hc_line(std::string& l, const Value& t, std::string& s, std::string& u, par
     if (c != ' ' && bank_size < sizeof bank_digits) bank_digits[bank_size++] = c;
   const std::string_view bank(bank_digits, bank_size);
   l += ",\"";
-  s.clear();
-  append_clean_element(s, t, kPayerName, drop);
-  s += ' ';
-  append_clean_element(s, t, kPayerAddress, drop);
-  l += std::string_view(s).substr(0, 35);
+  // The payer's name and address: their first 35 bytes.
+  const size_t payer_at = l.size();
+  append_clean_element(l, t, kPayerName, drop);
+  l += ' ';
+  append_clean_element(l, t, kPayerAddress, drop);
+  if (l.size() > payer_at + 35) l.resize(payer_at + 35);
   l += "\",\"";
   s.clear();
   append_clean_element(s, t, kRecipientName, drop);
@@ -259,11 +261,17 @@ void hc_line(std::string& l, const Value& t, std::string& s, std::string& u, par
   l += "\",0,";
   l += bank;
   l += ",\"";
-  text_into(s, t, kTitle, drop);
-  if (m.kind == MessageKind::kSplit) s = split_text(m, ',', s);
-  if (m.kind == MessageKind::kTax || m.kind == MessageKind::kTyped) s = clean(m.message, drop);
+  // The title, or what the bank message puts in its place (kept in `u`,
+  // so `s` keeps its room from transfer to transfer).
+  std::string_view said;
+  if (m.kind == MessageKind::kTax || m.kind == MessageKind::kTyped) {
+    said = u.assign(clean(m.message, drop));
+  } else {
+    said = text_into(s, t, kTitle, drop);
+    if (m.kind == MessageKind::kSplit) said = u.assign(split_text(m, ',', said));
+  }
   i = 0;
-  for_each_line(s, 35, 3, [&l, &i](std::string_view line) {
+  for_each_line(said, 35, 3, [&l, &i](std::string_view line) {
     if (i == 1 || (i == 2 && !line.empty())) l += '|';
     l += line;
     ++i;
