@@ -64,7 +64,7 @@ WriteResult INTEGRUM(const Value& run, bool without_polish) {
       const std::string_view n = xb::alltrim(std::string_view(name).substr(0, 35));
       l.assign(n);
       l += ';';
-      l += text_into(s, t, kRecipientAccount, ";").substr(0, 35);
+      part2::append_clean_first(l, t, kRecipientAccount, ";", 35);
       l += ';';
       l += n;
       // The address's three lines are three fields.
@@ -199,7 +199,7 @@ WriteResult PRZELWBK(const Value& run) {
   // One header line: never appended to.
   return write_format(run, {"PRZELWBK", "TXT", 15, false, ""}, [](ExportFile& f, const Value& r, long& count) {
     if (!f.line("4120414|1", kCpMazoviaPage)) return BodyAnswer::kFalse;
-    std::string l, s;
+    std::string l;
     part2::DateText date("DD-MM-YYYY");
     for (const Value& t : r.items()) {
       // The accounts cleaned of their blanks too, in the same pass.
@@ -208,13 +208,13 @@ WriteResult PRZELWBK(const Value& run) {
       l += '|';
       append_clean_element(l, t, kRecipientAccount, "| ");
       l += '|';
-      l += text_into(s, t, kRecipientName, "|").substr(0, 80);
+      part2::append_clean_first(l, t, kRecipientName, "|", 80);
       l += '|';
-      l += text_into(s, t, kRecipientAddress, "|").substr(0, 60);
+      part2::append_clean_first(l, t, kRecipientAddress, "|", 60);
       l += '|';
       append_zloty(l, grosze_of(t), ',');
       l += "|1|";
-      l += text_into(s, t, kTitle, "|").substr(0, 140);
+      part2::append_clean_first(l, t, kTitle, "|", 140);
       l += '|';
       date.append(l, t);
       l += '|';

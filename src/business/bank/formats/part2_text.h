@@ -28,6 +28,13 @@ inline std::string_view text_into(std::string& s, const xb::Value& t, int n, std
   return s;
 }
 
+// Element `n` cleaned as `text` does, its first `most` bytes appended.
+inline void append_clean_first(std::string& out, const xb::Value& t, int n, std::string_view drop, size_t most) {
+  const size_t at = out.size();
+  append_clean_element(out, t, n, drop);
+  if (out.size() - at > most) out.resize(at + most);
+}
+
 // Each of `parts` appended in turn.
 template <class... Parts>
 void append_all(std::string& out, const Parts&... parts) {
