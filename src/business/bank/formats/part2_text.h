@@ -2,7 +2,6 @@
 // text, its grosze, fixed-width fields and wrapped lines.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -84,8 +83,10 @@ inline void erase_byte(std::string& s, char c, size_t from = 0) {
   if (from >= s.size()) return;
   const void* found = std::memchr(s.data() + from, c, s.size() - from);
   if (!found) return;
-  const auto first = s.begin() + (static_cast<const char*>(found) - s.data());
-  s.erase(std::remove(first, s.end(), c), s.end());
+  char* w = s.data() + (static_cast<const char*>(found) - s.data());
+  for (const char* p = w; p != s.data() + s.size(); ++p)
+    if (*p != c) *w++ = *p;
+  s.resize(size_t(w - s.data()));
 }
 
 // The first `n` bytes, blank-padded to `n`.
