@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
+#include <map>
 
 #include "dbf/ntx/ntx_file.h"
 #include "dbf/ntx/ntx_verify.h"
@@ -390,6 +392,61 @@ TEST(NtxFuzzFindings, StepAfterAFailedSeekDoesNotFollowTheHalfPath) {
     EXPECT_TRUE(s.is_ok());
     EXPECT_FALSE(c.valid);
   }
+}
+
+}  // namespace
+}  // namespace ntx
+
+namespace ntx {
+namespace {
+
+// Pages are read in runs: a damaged page read with the run of the page next
+// to it is answered only to the search that goes through it; its neighbour
+// is found.
+TEST(NtxFormat, DamagedPageIsReportedOnlyWhereItIsRead) {
+  TempDir dir;
+  const std::string path = dir.file("RUN.NTX");
+  auto key = [](uint32_t n) {
+    char b[8];
+    std::snprintf(b, sizeof b, "%06u", n);
+    return std::string(b);
+  };
+  auto u8 = [](const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); };
+  std::map<uint32_t, std::string> leaf_key;  // a key on each leaf
+  {
+    auto f = NtxFile::create(path, NtxHeader::make(6, 0, "NR", "", false, false), {});
+    ASSERT_TRUE(f.is_ok());
+    for (uint32_t r = 1; r <= 3000; ++r) ASSERT_TRUE((*f)->insert(u8(key(r * 10)), r).is_ok());
+    ASSERT_TRUE((*f)->flush(false).is_ok());
+    NtxCursor c;
+    for (NtxStatus s = (*f)->first(c); s.is_ok() && c.valid; s = (*f)->next(c)) {
+      auto p = (*f)->page(c.path.back().page);
+      ASSERT_TRUE(p.is_ok());
+      if (NtxPage(const_cast<uint8_t*>(*p), (*f)->header()).is_leaf()) leaf_key.emplace(c.path.back().page, c.key);
+    }
+  }
+  // Two leaves next to each other in the file: the second one spoiled.
+  uint32_t good = 0, bad = 0;
+  for (const auto& entry : leaf_key) {
+    if (leaf_key.count(entry.first + kPageSize)) {
+      good = entry.first;
+      bad = entry.first + kPageSize;
+      break;
+    }
+  }
+  ASSERT_NE(bad, 0u);
+  auto bytes = ntx_test::read_file(path);
+  w16(bytes, bad, 500);  // more keys than a page holds
+  ntx_test::write_file(path, bytes);
+  auto f = NtxFile::open(path, {});
+  ASSERT_TRUE(f.is_ok());
+  NtxCursor c;
+  ASSERT_TRUE((*f)->seek(c, u8(leaf_key[good]), 6, false).is_ok());
+  EXPECT_TRUE(c.valid && c.key == leaf_key[good]);
+  NtxStatus s = (*f)->seek(c, u8(leaf_key[bad]), 6, false);
+  EXPECT_TRUE(s.is_damaged()) << s.description();
+  ASSERT_TRUE((*f)->seek(c, u8(leaf_key[good]), 6, false).is_ok());
+  EXPECT_TRUE(c.valid && c.key == leaf_key[good]);
 }
 
 }  // namespace

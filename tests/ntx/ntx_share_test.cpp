@@ -494,3 +494,80 @@ TEST(NtxShare, InPlaceInsertsEndedMidwayLeaveASoundTree) {
 
 }  // namespace
 }  // namespace ntx
+
+namespace ntx {
+namespace {
+
+// A reader holding every page of an index that fits its cache (read in
+// runs) sees each change another process makes at its next seek: a key
+// changed in place in a leaf it holds, keys on pages added past the end of
+// the file it knew, pages freed and used again.
+TEST(NtxShare, EveryChangeOfAnotherProcessIsSeenByTheNextSeek) {
+  ntx_test::TempDir dir;
+  const std::string path = dir.file("R.NTX");
+  NtxOptions opt{.shared = true, .key_type = KeyType::Char};
+  ASSERT_NO_FATAL_FAILURE(create_index(path, opt, 3000));  // key 10 * r for record r
+  auto f = NtxFile::open(path, opt);
+  ASSERT_TRUE(f.is_ok());
+  ASSERT_GT((*f)->file_size(), 2 * kWholeRead);  // not read whole by a lock
+  auto erase = [](NtxFile& g, uint32_t n, uint32_t r) {
+    auto e = g.erase(u8(key(n)), r);
+    return e.is_ok() && *e;
+  };
+  struct Case {
+    const char* what;
+    std::function<bool(NtxFile&)> change;
+    std::vector<std::pair<uint32_t, uint32_t>> expect;  // key, its record (0: absent)
+  };
+  const Case cases[] = {
+      {"a key changed in a leaf the reader holds",
+       [&](NtxFile& g) { return erase(g, 15000, 1500) && g.insert(u8(key(15001)), 1500).is_ok(); },
+       {{15000, 0}, {15001, 1500}, {14990, 1499}, {15010, 1501}}},
+      {"pages added past the end",
+       [](NtxFile& g) {
+         bool ok = true;
+         for (uint32_t r = 1; ok && r <= 4000; ++r) ok = g.insert(u8(key(40000 + r * 10)), 3000 + r).is_ok();
+         return ok;
+       },
+       {{40010, 3001}, {80000, 7000}, {30000, 3000}}},
+      {"pages freed and used again",
+       [&](NtxFile& g) {
+         bool ok = true;
+         for (uint32_t r = 1; ok && r <= 1400; ++r) ok = erase(g, r * 10, r);
+         ok = ok && g.header().free_page != 0;
+         for (uint32_t r = 1; ok && r <= 1400; ++r) ok = g.insert(u8(key(r * 10 + 5)), 10000 + r).is_ok();
+         return ok;
+       },
+       {{10, 0}, {15, 10001}, {14005, 11400}, {14000, 0}, {14010, 1401}}},
+  };
+  for (const Case& c : cases) {
+    const size_t held = walk_locked(**f).size();  // every page read into the cache
+    ASSERT_GT(held, 0u) << c.what;
+    pid_t pid = fork();
+    if (pid == 0) {
+      bool ok = false;
+      {
+        auto g = NtxFile::open(path, opt);
+        ok = g.is_ok() && (*g)->lock(true).is_ok() && c.change(**g) && (*g)->unlock().is_ok();
+      }
+      _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what;
+    for (auto [n, recno] : c.expect) {
+      ASSERT_TRUE((*f)->lock(false).is_ok());
+      NtxCursor cur;
+      ASSERT_TRUE((*f)->seek(cur, u8(key(n)), 6, false).is_ok());
+      ASSERT_TRUE((*f)->unlock().is_ok());
+      EXPECT_EQ(cur.valid && cur.key == key(n) ? cur.recno : 0u, recno) << c.what << ": " << n;
+    }
+    ASSERT_TRUE((*f)->lock(false).is_ok());
+    auto rep = verify_ntx(**f, {.strict = true});
+    ASSERT_TRUE((*f)->unlock().is_ok());
+    ASSERT_TRUE(rep.is_ok()) << c.what << ": " << rep.status().description();
+  }
+}
+
+}  // namespace
+}  // namespace ntx

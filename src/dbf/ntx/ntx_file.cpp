@@ -34,6 +34,10 @@ NtxStatus interrupted_save(const std::string& path) {
   return damaged(path, xb::pl("zapis przerwany na innym stanowisku (indeks do odbudowania)"));
 }
 
+// An index whose pages all fit the cache has its pages read in aligned runs
+// of this many bytes (the run holding the page asked for).
+constexpr uint64_t kRunRead = 16 * 1024;
+
 // A save interrupted again while it was being put right is put right again;
 // a mark that keeps coming back this often is reported.
 constexpr int kSettleTries = 8;
@@ -415,17 +419,36 @@ NtxResult<const uint8_t*> NtxFile::page(uint32_t offset) {
     // A page not changed here while others are unwritten: in place too.
     return mapped_page(offset);
   }
-  uint8_t* p = cache_[offset].bytes.data();
-  if (!pread_all(*file_, p, kPageSize, offset)) {
-    const int err = errno;
-    cache_.erase(offset);
-    return os_error(xb::kGenRead, xb::pl("Błąd odczytu zbioru indeksowego ") + name_, err);
+  // Seeks all over an index that fits the cache read each run once, not
+  // each of its pages: a fresh open (or a cache dropped after another
+  // station's change) is filled in a sixteenth of the reads.  The run is
+  // read under the same lock and header as the page asked for; pages held
+  // already (changed ones among them) stay as they are, and a damaged page
+  // other than the one asked for is left to the read that needs it.
+  uint64_t from = offset, to = uint64_t(offset) + kPageSize;
+  if (!map_ && file_size_ / kPageSize <= opt_.cache_pages) {
+    from = std::max<uint64_t>(offset / kRunRead * kRunRead, kPageSize);
+    to = std::min<uint64_t>(offset / kRunRead * kRunRead + kRunRead, file_size_);
   }
-  if (NtxStatus s = view(p).check(offset, file_size_, path_); !s) {
-    cache_.erase(offset);
-    return s;
+  if (whole_.size() < to - from) whole_.resize(to - from);
+  size_t got = 0;
+  plat::Status os = file_->read_at(int64_t(from), whole_.data(), size_t(to - from), &got);
+  if (!os || from + got < uint64_t(offset) + kPageSize)
+    return os_error(xb::kGenRead, xb::pl("Błąd odczytu zbioru indeksowego ") + name_, os ? 0 : os.err());
+  const uint8_t* asked = nullptr;
+  for (uint64_t off = from; off + kPageSize <= from + got; off += kPageSize) {
+    auto [c, made] = cache_.emplace(uint32_t(off));
+    if (made) {
+      std::memcpy(c->bytes.data(), whole_.data() + (off - from), kPageSize);
+      if (NtxStatus s = view(c->bytes.data()).check(uint32_t(off), file_size_, path_); !s) {
+        cache_.erase(uint32_t(off));
+        if (off == offset) return s;
+        continue;
+      }
+    }
+    if (off == offset) asked = c->bytes.data();
   }
-  return static_cast<const uint8_t*>(p);
+  return asked;
 }
 
 NtxResult<uint8_t*> NtxFile::page_mut(uint32_t offset) {
