@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <iterator>
 
 #include "reports/export_lines.h"
@@ -146,8 +145,6 @@ std::string_view csv_cell(const Value* text, Column c) {
       e = b + w;
   }
   while (b < e && *b == ' ') ++b;
-  // A field's padding is long: eight blanks at a time first.
-  while (e - b >= 8 && std::memcmp(e - 8, "        ", 8) == 0) e -= 8;
   while (e > b && e[-1] == ' ') --e;
   return {b, size_t(e - b)};
 }
