@@ -52,6 +52,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -60,6 +61,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/bench_util.h"
@@ -74,6 +76,7 @@
 #include "tables/areas.h"
 #include "tables/table_open.h"
 #include "tools/fkbooks/books.h"
+#include "tools/fkbooks/table_in.h"
 #include "xbase/cp852.h"
 #include "xbase/routines.h"
 #include "xbase/settings.h"
@@ -271,6 +274,69 @@ double cpu_seconds() {
   rusage u{};
   ::getrusage(RUSAGE_SELF, &u);
   return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The floor of the generator's check: what it cannot leave out besides
+// `cat` of its files.  Every table it reads in each year's folder (the
+// ledger's, then each archived year's on a thread of its own beside it, as
+// the check runs them) opened as the check opens it (read-only, shared),
+// read in file order in the check's blocks on the check's threads, and in
+// every record not deleted the fields the check reads taken: the texts
+// (accounts, the posting's month, document, item, column, LP, journal,
+// TRANS, STR, the cost account) hashed, the amounts (WARTOSC, the card's BOWN, BOMA and monthly
+// sums) parsed.  No look-up of an account, no sum, no gathering by posting,
+// no comparison.
+double check_floor_pass(const fkbooks::Folders& folders) {
+  static const std::vector<std::string> texts = {"KONTO", "MM",       "NRDOW", "NR_POZ", "KOL_POZ",
+                                                 "LP",    "DZIENNIK", "TRANS", "POZABILANS", "STR", "KONTO4"};
+  std::atomic<uint64_t> folded{0};
+  auto year = [&folded](const std::string& dir) {
+    for (const char* name : {"DEFPLK.DBF", "KSO.DBF", "OBRROCZ.DBF", "OBRMC.DBF", "RDZIENN.DBF", "ROZLICZ.DBF",
+                             "KOSZTY.DBF"}) {
+      if (!fs::exists(dir + name)) continue;
+      fkbooks::TableIn t;
+      std::string error;
+      if (!t.open(dir + name, &error)) fail(error.c_str());
+      std::vector<fkbooks::Span> text;
+      std::vector<std::pair<fkbooks::Span, int>> amounts;
+      for (const std::string& f : texts)
+        if (t.field(f)) text.push_back(t.span(f));
+      if (const dbf::Field* f = t.field("WARTOSC")) amounts.push_back({t.span("WARTOSC"), f->dec()});
+      if (std::strcmp(name, "KSO.DBF") == 0) {
+        std::vector<std::string> sums = {"BOWN", "BOMA"};
+        for (int m = 1; m <= 13; ++m)
+          for (const char* side : {"WN", "MA"}) sums.push_back(side + std::string(m < 10 ? "0" : "") + std::to_string(m));
+        for (const std::string& n : sums)
+          if (const dbf::Field* f = t.field(n)) amounts.push_back({t.span(n), f->dec()});
+      }
+      const uint32_t rl = t.record_len();
+      if (!t.each_block(fkbooks::scan_threads(), &error, [&](uint32_t, uint32_t n, const char* recs) {
+            uint64_t h = 0;
+            for (uint32_t i = 0; i < n; ++i) {
+              const char* rec = recs + size_t(i) * rl;
+              if (rec[0] == '*') continue;
+              for (const fkbooks::Span& s : text) h += fkbooks::hash_bytes(s.of(rec));
+              for (const auto& [s, dec] : amounts) h += uint64_t(fkbooks::TableIn::cents_of(s.of(rec), dec));
+            }
+            folded.fetch_add(h, std::memory_order_relaxed);
+          }))
+        fail(error.c_str());
+    }
+  };
+  std::vector<std::string> years;
+  if (fs::exists(folders.archive))
+    for (const fs::directory_entry& e : fs::directory_iterator(folders.archive))
+      if (e.is_directory()) years.push_back(e.path().string() + "/");
+  std::sort(years.begin(), years.end());
+  const auto t0 = Clock::now();
+  std::thread archived([&] {
+    for (const std::string& y : years) year(y);
+  });
+  year(folders.ledger);
+  archived.join();
+  const double s = since(t0);
+  if (folded.load() == 0) fail("check floor: nothing read");
+  return s;
 }
 
 struct Row {
@@ -563,7 +629,7 @@ int main(int argc, char** argv) {
           if (!fkbooks::check_books(folders, &findings, &error)) fail("fkbooks check");
           if (!findings.empty()) fail("fkbooks check: findings on sound books");
         },
-        cat_of(all), "cat", 3);
+        cat_of(all), "cat", 3, {}, [&, all] { return cat_of(all)() + check_floor_pass(folders); });
   }
 
   std::printf("\n%llu postings; best of %d; own: peak of the process's own memory (no mapped file) in MiB;"
