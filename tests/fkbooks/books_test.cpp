@@ -112,7 +112,7 @@ TEST_F(Books, EveryFaultIsFoundByItsCheckAndTheCheckReportsExactlyTheList) {
 
 // The per-posting checks sort the records in bounded memory, and every
 // table is read on several threads: split into many parts kept in scratch
-// files and checked part by part, on one thread or many, the findings (and
+// files or in memory and checked part by part, on one thread or many, the findings (and
 // the sums they print) are the same as sorted at once on one thread; so
 // they are with the turnovers summed only for the accounts they land on.
 TEST_F(Books, PostingsSortedInRunsGiveTheSameFindings) {
@@ -129,14 +129,18 @@ TEST_F(Books, PostingsSortedInRunsGiveTheSameFindings) {
   struct Case {
     size_t lines;
     unsigned threads;
+    size_t part = 0;  // lines of a part kept in memory
   };
-  for (const Case c : {Case{0, 8}, Case{2, 1}, Case{7, 3}, Case{100, 8}, Case{3000, 2}}) {
-    SCOPED_TRACE(testing::Message() << c.lines << " lines, " << c.threads << " threads");
+  for (const Case c : {Case{0, 8}, Case{2, 1}, Case{7, 3}, Case{100, 8}, Case{3000, 2}, Case{0, 1, 2},
+                       Case{0, 3, 700}, Case{100000, 8, 5000}}) {
+    SCOPED_TRACE(testing::Message() << c.lines << " lines, " << c.threads << " threads, parts of " << c.part);
     fkbooks::check_sort_lines(c.lines);
     fkbooks::check_threads(c.threads);
+    fkbooks::check_part_lines(c.part);
     EXPECT_EQ(show(check(o)), at_once);
   }
   fkbooks::check_sort_lines(0);
+  fkbooks::check_part_lines(0);
   fkbooks::check_threads(0);
   // The turnovers summed only where they land, or for every account.
   for (int way : {1, 2}) {

@@ -98,8 +98,10 @@ bool generate(const Options& options, Summary* summary, std::string* error);
 // records at a time (about 56 bytes each); more are split by posting into
 // parts kept in an unnamed scratch file beside the tables (or in the
 // system's temporary folder), each part sorted on its own as it is read
-// back.  `check_sort_lines` sets that bound (0: the default, about 32 MiB
-// per table); for tests.
+// back.  `check_sort_lines` sets that bound (0: the default, a 32nd of
+// the memory the process can get, 32 MiB to 1 GiB per table); for tests.
+// Lines within that bound are split into parts kept in memory, of at most
+// `check_part_lines` lines each (0: the default, 32,768), for tests.
 // Each table is read on several threads at once (one per core, up to 8);
 // `check_threads` sets how many (0: that default), for tests: the findings
 // are the same whatever the number.
@@ -109,6 +111,7 @@ bool generate(const Options& options, Summary* summary, std::string* error);
 // chooses by the counts (0), for tests: the findings are the same.
 bool check_books(const Folders& folders, std::vector<Finding>* findings, std::string* error);
 void check_sort_lines(size_t lines);
+void check_part_lines(size_t lines);
 void check_threads(unsigned threads);
 void check_sums_kept(int way);
 

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -166,17 +167,44 @@ struct PostingFields {
 };
 
 // The lines of a turnover table grouped by posting in bounded memory.  When
-// they all fit in g_run_lines each is put in its place by record number
-// and they are checked at once; else each line goes
-// to one of many parts by the hash of its posting, the parts written from
-// short buffers to unnamed scratch files (one per thread filling them, so
-// that their writes do not wait on each other), and each part is read back and
-// checked on its own, one per thread at a time within its share of the
-// bound.  A posting's lines all fall in one part, so every part is checked
-// on its own, and the parts on several threads at once.
-constexpr size_t kRunLines = (size_t(32) << 20) / sizeof(PostingLine);
+// they fit in one part each is put in its place by record number and they
+// are checked at once; else each line goes to one of many parts by the
+// hash of its posting, from short buffers (one set per thread filling
+// them).  While all the lines fit in g_run_lines the parts are kept in
+// memory, each of g_part_lines at most (its table of postings then stays
+// in the processor's caches); else they are written to unnamed scratch
+// files (one per thread filling them, so that their writes do not wait on
+// each other), each part read back and checked on its own, one per thread
+// at a time within its share of the bound.  A posting's lines all fall in
+// one part, so every part is checked on its own, and the parts on several
+// threads at once.
+// The bound for lines kept in memory: a 32nd of the memory one block of
+// this process can get, at least 32 MiB and at most 1 GiB.  A year's two turnover tables are
+// gathered at once and the archived years beside the current one, so at
+// most four tables' lines are held at once: an eighth of the memory, the
+// same whatever the postings (10^8 postings on a machine of 24 GB with
+// 22 GB free: about 700 MB a table, 2.8 GB in all, the rest in parts).  A
+// million postings (two million records of 64 bytes) fit once 4 GB are
+// free.
+constexpr size_t kLeastRunBytes = size_t(32) << 20, kMostRunBytes = size_t(1) << 30;
+size_t default_run_lines() {
+  static const size_t lines = [] {
+    int64_t bytes = int64_t(kLeastRunBytes);
+    if (const std::optional<plat::MemoryFigures> m = plat::memory_figures())
+      bytes = std::clamp<int64_t>(m->largest_block_kb * 1024 / 32, int64_t(kLeastRunBytes), int64_t(kMostRunBytes));
+    return size_t(bytes) / sizeof(PostingLine);
+  }();
+  return lines;
+}
 constexpr size_t kMaxParts = 4096;
-size_t g_run_lines = kRunLines;
+size_t g_run_lines = 0;  // 0: default_run_lines()
+// The lines of a part kept in memory: 2 MiB of them, their table of
+// postings 256 KiB.
+constexpr size_t kPartLines = (size_t(2) << 20) / sizeof(PostingLine);
+size_t g_part_lines = kPartLines;
+// The lines kept in memory are copied in blocks of this many (a part's
+// buffer never holds more).
+constexpr size_t kKeptLines = (size_t(4) << 20) / sizeof(PostingLine);
 
 class PostingParts {
  public:
@@ -184,16 +212,22 @@ class PostingParts {
   // of a line's key that make its posting.
   PostingParts(std::string folder, uint64_t lines, size_t group_len, unsigned threads)
       : folder_(std::move(folder)), group_len_(group_len), threads_(threads) {
-    const size_t bound = g_run_lines;
-    if (lines > bound) {
-      // Half the bound for the parts being sorted (one per thread), half
-      // for the buffers of the parts being filled.
-      const uint64_t share = std::max<uint64_t>(bound / 2 / threads, 1);
+    in_memory_ = lines <= (g_run_lines ? g_run_lines : default_run_lines());
+    // Written to scratch files, at most 32 MiB of lines are held at once
+    // (larger parts would only make their tables of postings slower and
+    // their buffers larger to clear).
+    const size_t bound = g_run_lines ? g_run_lines : kLeastRunBytes / sizeof(PostingLine);
+    if (lines > (in_memory_ ? g_part_lines : bound)) {
+      // Kept in memory: parts of g_part_lines, buffers of one huge page per
+      // thread.  Else half the bound for the parts being sorted (one per
+      // thread), half for the buffers of the parts being filled.
+      const uint64_t share = in_memory_ ? g_part_lines : std::max<uint64_t>(bound / 2 / threads, 1);
       parts_ = size_t(std::min<uint64_t>((lines + share - 1) / share, kMaxParts));
       // A filler's buffers in whole huge pages: the part of a page past
       // them would be cleared for nothing on its first touch.
       const size_t page_lines = (size_t(2) << 20) / sizeof(PostingLine);
-      const size_t filler = std::max(page_lines, bound / 2 / threads / page_lines * page_lines);
+      const size_t filler =
+          in_memory_ ? page_lines : std::max(page_lines, bound / 2 / threads / page_lines * page_lines);
       buffer_ = std::max<size_t>(filler / parts_, 1);
       // Written in whole pages of the file where a part's buffer holds one
       // (a write of part of a page has the system read or clear the rest).
@@ -212,6 +246,7 @@ class PostingParts {
     std::vector<uint32_t> count;  // lines in each part's buffer
     std::unique_ptr<plat::File> file;
     int64_t end = 0;
+    std::vector<Lines> kept;  // the parts' lines kept in memory, in blocks of kKeptLines
     std::vector<int64_t> amounts;  // of the block's records not deleted
     // The records of one posting met one after another in the block, added
     // up in one line (put in its part when another posting comes).
@@ -279,6 +314,11 @@ class PostingParts {
       for (size_t p; !failed.load(std::memory_order_relaxed) && (p = next.fetch_add(1)) < parts_;) {
         size_t at = 0;
         for (const Chunk& c : chunks_[p]) {
+          if (c.kept) {
+            std::copy(c.kept, c.kept + c.count, lines + at);
+            at += c.count;
+            continue;
+          }
           plat::Status s = c.file->read_at(c.offset, lines + at, c.count * sizeof(PostingLine));
           if (!s) {
             fail("scratch file: " + xb::cp852_to_utf8(s.to_string()));
@@ -306,12 +346,29 @@ class PostingParts {
     plat::File* file;
     int64_t offset;
     size_t count;
+    const PostingLine* kept;  // its lines in memory (else in `file`)
   };
   void fail(std::string text) {
     std::lock_guard<std::mutex> g(mutex_);
     if (error_.empty()) error_ = std::move(text);
   }
   bool spill(Filler& f, size_t p) {
+    if (in_memory_) {
+      if (f.kept.empty() || f.kept.back().size() + f.count[p] > f.kept.back().capacity()) {
+        f.kept.emplace_back();
+        f.kept.back().reserve(kKeptLines);
+      }
+      Lines& to = f.kept.back();
+      const PostingLine* from = f.part(p, buffer_);
+      const size_t at = to.size();
+      to.insert(to.end(), from, from + f.count[p]);  // within its room: the lines stay where they are
+      {
+        std::lock_guard<std::mutex> g(mutex_);
+        chunks_[p].push_back({nullptr, 0, f.count[p], to.data() + at});
+      }
+      f.count[p] = 0;
+      return true;
+    }
     if (!f.file) {
       plat::Status s = plat::fs().unnamed(folder_, &f.file);
       std::error_code ec;
@@ -331,7 +388,7 @@ class PostingParts {
     }
     {
       std::lock_guard<std::mutex> g(mutex_);
-      chunks_[p].push_back({f.file.get(), f.end, f.count[p]});
+      chunks_[p].push_back({f.file.get(), f.end, f.count[p], nullptr});
     }
     f.end += int64_t(bytes);
     f.count[p] = 0;
@@ -342,6 +399,7 @@ class PostingParts {
   size_t group_len_;
   unsigned threads_;
   size_t parts_ = 1, buffer_ = 0;
+  bool in_memory_ = true;  // the parts' lines kept in memory (else in scratch files)
   Lines all_;  // all the lines, when they fit
   std::mutex mutex_;
   std::vector<std::vector<Chunk>> chunks_;  // per part: its lines in the scratch file
@@ -618,6 +676,7 @@ bool check_postings_by_index(const std::string& ledger, const char* table, const
   return true;
 }
 
-void check_sort_lines(size_t lines) { g_run_lines = lines ? std::max<size_t>(lines, 2) : kRunLines; }
+void check_sort_lines(size_t lines) { g_run_lines = lines ? std::max<size_t>(lines, 2) : 0; }
+void check_part_lines(size_t lines) { g_part_lines = lines ? lines : kPartLines; }
 
 }  // namespace fkbooks
