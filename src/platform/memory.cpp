@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -14,14 +15,20 @@
 namespace plat {
 namespace {
 
+// The first line of `text`, taken off it.
+std::string_view next_line(std::string_view& text) {
+  const size_t eol = text.find('\n');
+  const std::string_view line = text.substr(0, eol);
+  text = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
+  return line;
+}
+
 // "Name:   1234 kB" lines (blanks or tabs after the colon); other lines and
 // malformed numbers are left out.
 std::map<std::string, int64_t, std::less<>> fields_of(std::string_view text) {
   std::map<std::string, int64_t, std::less<>> out;
   while (!text.empty()) {
-    size_t eol = text.find('\n');
-    std::string_view line = text.substr(0, eol);
-    text = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
+    std::string_view line = next_line(text);
     size_t colon = line.find(':');
     if (colon == std::string_view::npos) continue;
     std::string_view rest = line.substr(colon + 1);
@@ -100,9 +107,58 @@ std::optional<ProcessMemory> process_memory(const std::string& status) {
   return ProcessMemory{size->second, resident->second, peak->second};
 }
 
+int64_t parse_free_huge_blocks(std::string_view text, int order) {
+  int64_t blocks = 0;
+  bool any = false;
+  while (!text.empty()) {
+    std::string_view line = next_line(text);
+    // "Node 0, zone   Normal   35 2 314 ...": the counts after the zone's name.
+    size_t zone = line.find("zone");
+    if (zone == std::string_view::npos) continue;
+    line.remove_prefix(zone + 4);
+    size_t name = line.find_first_not_of(" \t");
+    if (name == std::string_view::npos) continue;
+    line.remove_prefix(name);
+    line.remove_prefix(std::min(line.size(), line.find_first_of(" \t")));
+    any = true;
+    for (int o = 0;; ++o) {
+      size_t digits = line.find_first_not_of(" \t");
+      if (digits == std::string_view::npos) break;
+      line.remove_prefix(digits);
+      int64_t count = 0;
+      auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), count);
+      if (ec != std::errc() || count < 0) return -1;
+      line.remove_prefix(size_t(end - line.data()));
+      if (o >= order && o - order < 40) blocks += count << (o - order);
+    }
+  }
+  return any ? blocks : -1;
+}
+
 namespace {
 constexpr size_t kHugePage = kBigBlockBytes;
 size_t huge_round(size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
+
+// Whether a fresh mapping of `bytes` should ask for huge pages: only while
+// the system holds free 2 MiB blocks for twice as many as it needs.  A
+// system that keeps huge pages for the programs asking for them
+// (transparent huge pages "madvise", with their defragmentation) makes a
+// fault that finds no free block wait while it compacts memory, which on
+// a busy machine costs more than the huge page saves; without the request
+// the block fills in 4 KiB pages at once.  Unknown figures: asked, as
+// before.
+bool huge_pages_pay(size_t bytes) {
+  static const int order = [] {
+    const long page = ::sysconf(_SC_PAGESIZE);
+    int o = 0;
+    while (page > 0 && (size_t(page) << o) < kHugePage) ++o;
+    return o;
+  }();
+  const std::optional<std::string> text = read_proc_file("/proc/buddyinfo");
+  if (!text) return true;
+  const int64_t free_blocks = parse_free_huge_blocks(*text, order);
+  return free_blocks < 0 || uint64_t(free_blocks) >= 2 * (bytes / kHugePage);
+}
 
 // The blocks kept while a KeptBigBlocks lives: pieces of mappings, each a
 // whole number of huge pages, by size.
@@ -155,7 +211,8 @@ void* big_alloc(size_t bytes) {
   const uintptr_t at = (first + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
   if (at > first) ::munmap(mapped, at - first);
   if (last > at + size) ::munmap(reinterpret_cast<void*>(at + size), last - (at + size));
-  ::madvise(reinterpret_cast<void*>(at), size, MADV_HUGEPAGE);
+  // A refusal leaves the block in 4 KiB pages, which serve as well.
+  if (huge_pages_pay(size)) (void)::madvise(reinterpret_cast<void*>(at), size, MADV_HUGEPAGE);
   return reinterpret_cast<void*>(at);
 }
 

@@ -38,11 +38,19 @@ std::optional<ProcessMemory> process_memory(const std::string& status = "/proc/s
 // `limit_kb` (negative: no limit).
 std::optional<MemoryFigures> parse_meminfo(std::string_view text, int64_t limit_kb);
 
+// The free blocks of 2^`order` pages or more in the text of a buddyinfo
+// file (/proc/buddyinfo: per zone, the free blocks of each order from 0),
+// counted in blocks of that order; -1 when the text holds no zone or a
+// count that is not a number.
+int64_t parse_free_huge_blocks(std::string_view text, int order);
+
 // Memory for large arrays filled soon after they are made: a block of
 // 2 MiB or more is mapped on its own, 2 MiB aligned, and asked for huge
 // pages (a first touch costs the system one fault per 2 MiB instead of per
 // 4 KiB, which on a virtual machine is most of the cost of filling a fresh
-// array); a smaller one comes from the heap.  big_free takes the size
+// array) while the system has free 2 MiB blocks for twice the block (else
+// the fault would wait for the system to compact memory); a smaller one
+// comes from the heap.  big_free takes the size
 // given to big_alloc.  Throws std::bad_alloc when there is no room.
 void* big_alloc(size_t bytes);
 void big_free(void* block, size_t bytes);

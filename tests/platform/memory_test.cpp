@@ -44,6 +44,28 @@ TEST(MemoryFigures, FromTheMachine) {
   EXPECT_LE(m->largest_block_kb, m->available_kb);
 }
 
+TEST(MemoryFigures, FreeHugeBlocksFromBuddyinfo) {
+  const char* machine =
+      "Node 0, zone      DMA      0      0      0      0      0      0      0      0      1      1      3 \n"
+      "Node 0, zone    DMA32    758    724   1095   1008    773    532    316    236    148    172    535 \n"
+      "Node 0, zone   Normal     35      2    314   1966   1974    470   3671   3011   1304    256    927 \n";
+  struct Case {
+    const char* text;
+    int order;
+    int64_t blocks;
+  } cases[] = {
+      {machine, 9, (1 + 172 + 256) + 2 * (3 + 535 + 927)},  // 2 MiB blocks of 4 KiB pages
+      {machine, 10, 3 + 535 + 927},
+      {machine, 11, 0},  // none that large
+      {"Node 0, zone   Normal  0 0 0 0 0 0 0 0 0 4 1\nNode 1, zone   Normal  0 0 0 0 0 0 0 0 0 0 2\n", 9, 4 + 2 + 4},
+      {"Node 0, zone   Normal\n", 9, 0},  // a zone with no counts: nothing free
+      {"Node 0, zone   Normal  1 2 x\n", 0, -1},  // not a number: unknown
+      {"", 9, -1},
+      {"no zones here\n", 9, -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse_free_huge_blocks(c.text, c.order), c.blocks) << c.text << c.order;
+}
+
 // Within a KeptBigBlocks a dropped block serves the next ones, cut to their
 // sizes, with what was written in it still there (the system cleared it
 // once); blocks from before the scope and after it come and go as ever.
