@@ -367,6 +367,31 @@ TEST(BankFormatRules, TheProposedNameOfTheMoment) {
   EXPECT_EQ(date_text(Value(), "YYYYMMDD"), "        ");
 }
 
+// A run's dates one after another, as a writer appends them: each text is
+// that date's in that picture, whatever was written just before.
+TEST(BankFormatRules, DatesOneAfterAnother) {
+  struct Case {
+    Value date;
+    std::string picture, text;
+  };
+  const Value march(xb::make_date(2026, 3, 9)), december(xb::make_date(2026, 12, 31));
+  const std::vector<Case> cases = {
+      {march, "YYYYMMDD", "20260309"},        {march, "YYYYMMDD", "20260309"},
+      {december, "YYYYMMDD", "20261231"},     {march, "YYYYMMDD", "20260309"},
+      {march, "YYYY-MM-DD", "2026-03-09"},    {march, "YYYY/MM/DD", "2026/03/09"},
+      {Value(), "YYYY/MM/DD", "    /  /  "},  {march, "YYYY/MM/DD", "2026/03/09"},
+      {Value("20260309"), "YYMMDD", "      "}, {march, "YYMMDD", "260309"},
+      {march, "DD.MM.YYYY (YYYY-MM-DD)", "09.03.2026 (2026-03-09)"},
+      {december, "DD.MM.YYYY (YYYY-MM-DD)", "31.12.2026 (2026-12-31)"},
+  };
+  std::string line = "x";
+  for (const Case& c : cases) {
+    line.resize(1);
+    append_date(line, c.date, c.picture);
+    EXPECT_EQ(line, "x" + c.text) << c.picture << " " << c.text;
+  }
+}
+
 // Writers through the frame, without a screen: the file goes to the bank's
 // default folder under the proposed name.
 class FormatFrame : public ::testing::Test {

@@ -51,36 +51,7 @@ std::string TYTNETA(std::string_view text, std::string_view replacement) {
 
 namespace {
 
-// What a cleaning does with each byte: every byte below 0x20 and the few
-// bytes of `drop` (a writer's separator and quote) go, a blank may be
-// squeezed, every other byte stays.
-class DropSet {
- public:
-  enum : uint8_t { kKeep = 0, kDrop = 1, kBlank = 2 };
-  explicit DropSet(std::string_view drop) {
-    std::memset(kind_, kKeep, sizeof kind_);
-    std::memset(kind_, kDrop, 0x20);
-    kind_[uint8_t(' ')] = kBlank;
-    for (char d : drop) {
-      kind_[uint8_t(d)] = kDrop;
-      if (uint8_t(d) >= 0x20 && !std::memchr(listed_, d, count_)) {
-        if (count_ < sizeof listed_) listed_[count_] = d;
-        ++count_;
-      }
-    }
-  }
-  uint8_t kind(char c) const { return kind_[uint8_t(c)]; }
-  // The bytes of `drop` from 0x20 up, when there are at most four of them
-  // (what the 16-byte pass compares each byte with).
-  bool listed() const { return count_ <= sizeof listed_; }
-  const char* list() const { return listed_; }
-  size_t count() const { return count_; }
-
- private:
-  uint8_t kind_[256];
-  char listed_[4] = {};
-  size_t count_ = 0;
-};
+using DropSet = CleanRule;
 
 // One byte of a cleaning; `blank`: what was written last is a blank, or
 // nothing was.
@@ -103,7 +74,12 @@ inline void clean_byte(char c, const DropSet& drop, bool squeeze, bool& blank, c
 // Bit i of the answer is byte i; `blanks` gets the piece's blanks.
 inline unsigned special_bytes(__m128i v, const DropSet& drop, bool squeeze, bool blank, unsigned* blanks) {
   __m128i m = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v);
-  for (size_t i = 0; i < drop.count(); ++i) m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8(drop.list()[i])));
+  // The four listed bytes, each in all 16 lanes (a 0 where fewer are listed:
+  // a byte below 0x20 is taken out anyway).
+  for (size_t i = 0; i < 4; ++i) {
+    const __m128i lane = _mm_loadu_si128(reinterpret_cast<const __m128i*>(drop.lane(i)));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, lane));
+  }
   unsigned special = unsigned(_mm_movemask_epi8(m));
   *blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
   if (squeeze) special |= *blanks & ((*blanks << 1) | (blank ? 1u : 0u));
@@ -111,9 +87,57 @@ inline unsigned special_bytes(__m128i v, const DropSet& drop, bool squeeze, bool
 }
 #endif
 
+#if defined(__SSE2__)
+// One piece of `n` bytes (16, or fewer at the text's end) cleaned to `w`:
+// the piece is stored whole, then only its bytes the rule must see are
+// looked at one by one, and the bytes kept between two of them are moved
+// into place with one 16-byte copy of the piece (kept in `copy`).  `w` has
+// 16 bytes to spare past the piece's own.  Answers where the next byte goes.
+inline char* clean_piece(__m128i v, unsigned n, const DropSet& drop, bool squeeze, bool& blank, char* w) {
+  unsigned blanks = 0;
+  const unsigned valid = n == 16 ? 0xffffu : (1u << n) - 1;
+  unsigned special = special_bytes(v, drop, squeeze, blank, &blanks) & valid;
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
+  if (special == 0) {
+    blank = (blanks >> (n - 1)) & 1u;
+    return w + n;
+  }
+  alignas(16) char copy[32];
+  _mm_store_si128(reinterpret_cast<__m128i*>(copy), v);
+  _mm_store_si128(reinterpret_cast<__m128i*>(copy + 16), _mm_setzero_si128());
+  const auto move_kept = [&copy](char* to, unsigned from) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy + from)));
+  };
+  // Bytes `from`..k-1 are kept; they go to w + from - gone once `gone`
+  // bytes of this piece were left out.
+  unsigned from = 0;
+  size_t gone = 0;
+  while (special) {
+    const unsigned k = unsigned(__builtin_ctz(special));
+    special &= special - 1;
+    if (k > from) {
+      if (gone) move_kept(w + from - gone, from);
+      blank = (blanks >> (k - 1)) & 1u;
+    }
+    char* const to = w + k - gone;
+    char* moved = to;
+    clean_byte(copy[k], drop, squeeze, blank, moved);
+    gone += size_t(1 - (moved - to));
+    from = k + 1;
+    // A blank right after a byte left out follows what was written last.
+    if (squeeze && blank && from < n) special |= blanks & (1u << from);
+  }
+  if (from < n) {
+    if (gone) move_kept(w + from - gone, from);
+    blank = (blanks >> (n - 1)) & 1u;
+  }
+  return w + n - gone;
+}
+#endif
+
 // Appends `text` cleaned of `drop`; with `squeeze`, a blank never follows a
-// blank or begins what is appended, and a last blank goes.  Pieces of 16
-// bytes without a byte to take out are copied whole.
+// blank or begins what is appended, and a last blank goes.  16 bytes at a
+// time where the drop set allows it (`clean_piece`).
 void append_cleaned(std::string& out, std::string_view text, const DropSet& drop, bool squeeze) {
   const size_t at = out.size();
   out.resize(at + text.size() + 16);
@@ -124,16 +148,26 @@ void append_cleaned(std::string& out, std::string_view text, const DropSet& drop
   const char* const end = p + text.size();
 #if defined(__SSE2__)
   if (drop.listed()) {
-    while (end - p >= 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      unsigned blanks = 0;
-      const unsigned special = special_bytes(v, drop, squeeze, blank, &blanks);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
-      const int n = special ? __builtin_ctz(special) : 16;
-      if (n > 0) blank = (blanks >> (n - 1)) & 1u;
-      w += n;
-      p += n;
-      if (n < 16) clean_byte(*p++, drop, squeeze, blank, w);
+    // A text shorter than a piece is copied into one first.
+    if (end - p > 0 && end - p < 16) {
+      alignas(16) char piece[16] = {};
+      std::memcpy(piece, p, size_t(end - p));
+      w = clean_piece(_mm_load_si128(reinterpret_cast<const __m128i*>(piece)), unsigned(end - p), drop, squeeze,
+                      blank, w);
+      p = end;
+    }
+    for (; end - p >= 16; p += 16) {
+      w = clean_piece(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 16, drop, squeeze, blank, w);
+    }
+    // The last bytes of a longer text as one piece, when the 16 bytes before
+    // its end can be read.
+    if (p != end && end - text.data() >= 16) {
+      const unsigned n = unsigned(end - p);
+      alignas(16) char last[32];
+      _mm_store_si128(reinterpret_cast<__m128i*>(last), _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16)));
+      _mm_store_si128(reinterpret_cast<__m128i*>(last + 16), _mm_setzero_si128());
+      w = clean_piece(_mm_loadu_si128(reinterpret_cast<const __m128i*>(last + 16 - n)), n, drop, squeeze, blank, w);
+      p = end;
     }
   }
 #endif
@@ -143,12 +177,6 @@ void append_cleaned(std::string& out, std::string_view text, const DropSet& drop
 }
 
 }  // namespace
-
-std::string clean(std::string_view text, std::string_view drop) {
-  std::string out;
-  append_cleaned(out, text, DropSet(drop), false);
-  return out;
-}
 
 namespace {
 
@@ -160,8 +188,15 @@ const DropSet& drop_set(std::string_view drop) {
     DropSet set{""};
   };
   thread_local std::vector<Made> made;
+  // A drop set is a few bytes: compared in place, without a call.
+  const auto same = [drop](const std::string& d) {
+    if (d.size() != drop.size()) return false;
+    for (size_t i = 0; i < d.size(); ++i)
+      if (d[i] != drop[i]) return false;
+    return true;
+  };
   for (const Made& m : made)
-    if (m.drop == drop) return m.set;
+    if (same(m.drop)) return m.set;
   if (made.size() >= 16) made.clear();
   made.push_back({std::string(drop), DropSet(drop)});
   return made.back().set;
@@ -169,12 +204,30 @@ const DropSet& drop_set(std::string_view drop) {
 
 }  // namespace
 
+std::string clean(std::string_view text, std::string_view drop) {
+  std::string out;
+  append_clean(out, text, drop);
+  return out;
+}
+
+void append_clean(std::string& out, std::string_view text, std::string_view drop) {
+  append_cleaned(out, text, drop_set(drop), false);
+}
+
 void append_clean_element(std::string& out, const xb::Value& transfer, int n, std::string_view drop) {
+  append_clean_element(out, transfer, n, drop_set(drop));
+}
+
+void append_clean_element(std::string& out, const xb::Value& transfer, int n, const CleanRule& rule) {
   if (!transfer.is_array() || n < 1 || size_t(n) > transfer.items().size()) return;
   const xb::Value& v = transfer.items()[size_t(n) - 1];
   // One pass: what the cleaning takes out may leave two blanks side by
   // side, and a text element keeps its runs of blanks reduced to one.
-  if (v.is_str()) append_cleaned(out, v.str(), drop_set(drop), true);
+  if (v.is_str()) append_cleaned(out, v.str(), rule, true);
+}
+
+void append_clean(std::string& out, std::string_view text, const CleanRule& rule) {
+  append_cleaned(out, text, rule, false);
 }
 
 std::string clean_element(const xb::Value& transfer, int n, std::string_view drop) {
@@ -212,6 +265,23 @@ std::string join_words(const std::vector<std::string>& w, size_t from, size_t to
 
 namespace {
 
+// Whether the text holds a CR, an LF or the soft line end 0x8d (one pass).
+bool has_line_end(std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+#if defined(__SSE2__)
+  for (; end - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
+                                   _mm_cmpeq_epi8(v, _mm_set1_epi8('\x8d')));
+    if (_mm_movemask_epi8(m) != 0) return true;
+  }
+#endif
+  for (; p != end; ++p)
+    if (*p == '\r' || *p == '\n' || *p == '\x8d') return true;
+  return false;
+}
+
 // The first `n` lines of the text wrapped at `width` as the runtime's word
 // wrap cuts them (xb::wrap_lines), each trimmed; `f` gets each of the `n`
 // (empty ones past the last).  A text without line ends is cut in place.
@@ -219,8 +289,7 @@ template <class F>
 void each_line(std::string_view text, size_t width, size_t n, F&& f) {
   width = std::max<size_t>(width, 1);
   size_t i = 0;
-  const auto holds = [text](char c) { return !text.empty() && std::memchr(text.data(), c, text.size()) != nullptr; };
-  if (holds('\r') || holds('\n') || holds('\x8d')) {
+  if (has_line_end(text)) {
     const std::vector<std::string> lines = xb::wrap_lines(text, width);
     for (; i < n && i < lines.size(); ++i) f(xb::alltrim(lines[i]));
   } else {
@@ -338,14 +407,16 @@ void upper_from(std::string& out, size_t from) {
   if (plain_ascii_upper()) {
     for (; end - p >= 16; p += 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      if (_mm_movemask_epi8(v) != 0) {
-        for (int i = 0; i < 16; ++i) p[i] = up[uint8_t(p[i])];
-        continue;
-      }
-      // a-z: above 'a' - 1 and below 'z' + 1 (all below 0x80, so the signed compares hold).
+      // a-z: above 'a' - 1 and below 'z' + 1 (a byte from 0x80 up is below
+      // 0 to the signed compares, so it stays as it is here).
       const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('a' - 1)),
                                           _mm_cmplt_epi8(v, _mm_set1_epi8('z' + 1)));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_sub_epi8(v, _mm_and_si128(lower, _mm_set1_epi8(0x20))));
+      // The bytes from 0x80 up (the Polish letters) through the table.
+      for (unsigned high = unsigned(_mm_movemask_epi8(v)); high != 0; high &= high - 1) {
+        char& c = p[__builtin_ctz(high)];
+        c = up[uint8_t(c)];
+      }
     }
   }
 #endif
@@ -363,7 +434,8 @@ void append_no_blanks(std::string& out, std::string_view account) {
   out.resize(at + account.size());
   char* w = out.data() + at;
   for (const char c : account) {
-    if (c != ' ') *w++ = c;
+    *w = c;
+    w += c != ' ';
   }
   out.resize(size_t(w - out.data()));
 }
@@ -453,7 +525,9 @@ std::string amount_refusal(const xb::Value& run, int max_digits, std::string_vie
   if (!run.is_array()) return {};
   for (const xb::Value& t : run.items()) {
     int64_t g = 0;
-    const bool known = in_grosze(number_element(t, kAmount), &g);
+    const xb::Value* amount =
+        t.is_array() && t.items().size() >= size_t(kAmount) ? &t.items()[size_t(kAmount) - 1] : nullptr;
+    const bool known = in_grosze(amount && amount->is_num() ? amount->num() : 0, &g);
     const bool positive = known && g > 0;
     if (positive && fits_digits(g, max_digits)) continue;
     const std::string who = text_element(t, kRecipientName);
@@ -540,25 +614,25 @@ std::string zero_padded(std::string_view s, size_t width) {
 TransferMessage transfer_message(const xb::Value& t) {
   TransferMessage m;
   if (!t.is_array() || t.items().size() < size_t(kTransferSize)) return m;
-  const xb::Value flag = element(t, kSplitFlag);
+  const xb::Value& flag = t.items()[size_t(kSplitFlag) - 1];
   if (!flag.is_bool() || !flag.boolean()) return m;
   const long kind = std::lround(number_element(t, kKind));
-  const std::string message(xb::alltrim(text_element(t, kBankMessage)));
+  const std::string_view message = xb::alltrim(text_view(t, kBankMessage));
   if (kind == 71 && !message.empty()) {
     m.kind = MessageKind::kTax;
     m.code = 71;
     m.message = message;
     return m;
   }
-  const xb::Value vat = element(t, kSplitVat);
-  const std::string nip(xb::alltrim(text_element(t, kSplitNip)));
+  const xb::Value& vat = t.items()[size_t(kSplitVat) - 1];
+  const std::string_view nip = xb::alltrim(text_view(t, kSplitNip));
   int64_t g = 0;
   if (vat.is_num() && in_grosze(vat.num(), &g) && !nip.empty()) {
     m.kind = MessageKind::kSplit;
     m.code = 53;
     m.vat = g;
     m.nip = nip;
-    m.invoice = std::string(xb::alltrim(text_element(t, kSplitInvoice)));
+    m.invoice = xb::alltrim(text_view(t, kSplitInvoice));
     return m;
   }
   if (!message.empty()) {
@@ -569,8 +643,21 @@ TransferMessage transfer_message(const xb::Value& t) {
   return m;
 }
 
+void append_split_text(std::string& out, const TransferMessage& m, char point, std::string_view text) {
+  out += "/VAT/";
+  append_zloty(out, m.vat, point);
+  out += "/IDC/";
+  out += m.nip;
+  out += "/INV/";
+  out += m.invoice;
+  out += "/TXT/";
+  out += text;
+}
+
 std::string split_text(const TransferMessage& m, char point, std::string_view text) {
-  return "/VAT/" + zloty_text(m.vat, point) + "/IDC/" + m.nip + "/INV/" + m.invoice + "/TXT/" + std::string(text);
+  std::string out;
+  append_split_text(out, m, point, text);
+  return out;
 }
 
 namespace {
@@ -629,7 +716,49 @@ DateFormatGuard::~DateFormatGuard() {
   xb::settings().epoch = epoch_;
 }
 
+namespace {
+
+// The last date written and its text: a run's transfers mostly carry the
+// same date in the same picture.
+struct LastDate {
+  xb::Date date{};
+  char picture[16];
+  size_t picture_size = 0;
+  char text[32];
+  size_t text_size = 0;
+  bool known = false;
+};
+
+void append_date_of(std::string& out, const xb::Value& date, std::string_view picture);
+
+}  // namespace
+
 void append_date(std::string& out, const xb::Value& date, std::string_view picture) {
+  thread_local LastDate last;
+  if (!date.is_date() || picture.size() > sizeof last.picture) {
+    append_date_of(out, date, picture);
+    return;
+  }
+  const xb::Date d = date.date();
+  if (last.known && last.date == d && last.picture_size == picture.size() &&
+      std::memcmp(last.picture, picture.data(), picture.size()) == 0) {
+    out.append(last.text, last.text_size);
+    return;
+  }
+  const size_t at = out.size();
+  append_date_of(out, date, picture);
+  last.known = out.size() - at <= sizeof last.text;
+  if (!last.known) return;
+  last.date = d;
+  std::memcpy(last.picture, picture.data(), picture.size());
+  last.picture_size = picture.size();
+  last.text_size = out.size() - at;
+  std::memcpy(last.text, out.data() + at, last.text_size);
+}
+
+namespace {
+
+void append_date_of(std::string& out, const xb::Value& date, std::string_view picture) {
   int y = 0, m = 0, d = 0;
   const bool known = date.is_date() && xb::split_date(date.date(), y, m, d);
   // The last `n` digits of `v`, zero-padded (blanks for the empty date).
@@ -654,6 +783,8 @@ void append_date(std::string& out, const xb::Value& date, std::string_view pictu
     i += n;
   }
 }
+
+}  // namespace
 
 std::string date_text(const xb::Value& date, std::string_view picture) {
   std::string out;

@@ -45,13 +45,55 @@ std::string KASPRZEC(std::string_view text);
 std::string TYTNETB(std::string_view text);
 std::string TYTNETA(std::string_view text, std::string_view replacement = {});
 
+// What a cleaning does with each byte: every byte below 0x20 and the few
+// bytes of `drop` (a writer's separator and quote) go, a blank may be
+// squeezed, every other byte stays.  A writer makes its rule once
+// (constexpr at namespace scope) and cleans every value with it.
+class CleanRule {
+ public:
+  enum : uint8_t { kKeep = 0, kDrop = 1, kBlank = 2 };
+  constexpr explicit CleanRule(std::string_view drop) {
+    for (size_t b = 0; b < 256; ++b) kind_[b] = b < 0x20 ? kDrop : b == ' ' ? kBlank : kKeep;
+    for (const char d : drop) {
+      kind_[uint8_t(d)] = kDrop;
+      if (uint8_t(d) < 0x20 || already_listed(d)) continue;
+      if (count_ < 4)
+        for (char& l : lanes_[count_]) l = d;
+      ++count_;
+    }
+  }
+  uint8_t kind(char c) const { return kind_[uint8_t(c)]; }
+  // Whether the bytes of `drop` from 0x20 up are at most four (what the
+  // 16-byte pass compares each byte with).
+  bool listed() const { return count_ <= 4; }
+  // Listed byte `i` in all 16 places (0 past the last listed one).
+  const char* lane(size_t i) const { return lanes_[i]; }
+
+ private:
+  constexpr bool already_listed(char d) const {
+    for (size_t i = 0; i < count_ && i < 4; ++i)
+      if (lanes_[i][0] == d) return true;
+    return false;
+  }
+  uint8_t kind_[256] = {};
+  alignas(16) char lanes_[4][16] = {};
+  size_t count_ = 0;
+};
+
+// The rule that takes out only the bytes below 0x20.
+inline constexpr CleanRule kCleanControls{""};
+
 // The text without the bytes of `drop` and without every byte below 0x20.
 std::string clean(std::string_view text, std::string_view drop = {});
+// The same appended to `out`.
+void append_clean(std::string& out, std::string_view text, std::string_view drop);
+void append_clean(std::string& out, std::string_view text, const CleanRule& rule);
 // Text element `n` of a transfer cleaned with `drop`, trimmed and its runs
 // of blanks reduced to one again (what every writer writes of a text element).
 std::string clean_element(const xb::Value& transfer, int n, std::string_view drop);
 // The same appended to `out` (a line built in place, without a copy).
 void append_clean_element(std::string& out, const xb::Value& transfer, int n, std::string_view drop);
+void append_clean_element(std::string& out, const xb::Value& transfer, int n, const CleanRule& rule);
 // The text in double quotes.
 std::string quoted(std::string_view text);
 // The text in upper case (Polish letters too).
@@ -169,17 +211,21 @@ std::string zero_padded(std::string_view s, size_t width);
 // the message already built (element 24) with their own transaction code,
 // never as an empty split payment rebuilt from elements 13-15.
 enum class MessageKind { kTitle, kSplit, kTax, kTyped };
+// Its texts are views into the transfer's own elements (no copy is made for
+// each transfer): a message lives no longer than the transfer it was read from.
 struct TransferMessage {
   MessageKind kind = MessageKind::kTitle;
-  int code = 51;         // the transaction code: 51 a plain transfer, 53 split or typed, 71 tax
-  std::string message;   // element 24 (tax and typed messages)
-  int64_t vat = 0;       // grosze of element 13 (split payment)
-  std::string nip;       // element 15 trimmed (split payment)
-  std::string invoice;   // element 14 trimmed (split payment)
+  int code = 51;              // the transaction code: 51 a plain transfer, 53 split or typed, 71 tax
+  std::string_view message;   // element 24 trimmed (tax and typed messages)
+  int64_t vat = 0;            // grosze of element 13 (split payment)
+  std::string_view nip;       // element 15 trimmed (split payment)
+  std::string_view invoice;   // element 14 trimmed (split payment)
 };
 TransferMessage transfer_message(const xb::Value& transfer);
 // "/VAT/" + VAT with `point` + "/IDC/" + NIP + "/INV/" + invoice + "/TXT/" + text.
 std::string split_text(const TransferMessage& m, char point, std::string_view text);
+// The same appended to `out`.
+void append_split_text(std::string& out, const TransferMessage& m, char point, std::string_view text);
 
 // --- control sum and dates -----------------------------------------------
 

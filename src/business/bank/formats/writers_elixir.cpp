@@ -18,6 +18,9 @@ namespace {
 using xb::Value;
 
 constexpr std::string_view kDrop = ",\"|";
+// An account loses its blanks too: cleaned and without blanks in one pass.
+constexpr std::string_view kDropAndBlanks = ",\"| ";
+constexpr CleanRule kClean{kDrop}, kCleanAccount{kDropAndBlanks};
 constexpr int kElixirDigits = 15;
 
 // Name lines of `width` each followed by "|" (in upper case with
@@ -27,7 +30,7 @@ constexpr int kElixirDigits = 15;
 void append_name_and_address(std::string& out, const Value& t, int name, int address, size_t width, bool upper_name,
                              std::string& scratch) {
   scratch.clear();
-  append_clean_element(scratch, t, name, kDrop);
+  append_clean_element(scratch, t, name, kClean);
   for_each_line(scratch, width, 2, [&out, upper_name](std::string_view l) {
     if (upper_name) {
       append_upper(out, l);
@@ -37,7 +40,7 @@ void append_name_and_address(std::string& out, const Value& t, int name, int add
     out += '|';
   });
   scratch.clear();
-  append_clean_element(scratch, t, address, kDrop);
+  append_clean_element(scratch, t, address, kClean);
   // A cleaned element is trimmed with single blanks between its words.
   const size_t last = scratch.rfind(' ');
   if (last == std::string::npos) {
@@ -52,12 +55,16 @@ void append_name_and_address(std::string& out, const Value& t, int name, int add
   out += a.substr(before == std::string::npos ? 0 : before + 1);
 }
 
-// A message already built (tax, typed) cut into 4 lines of 35 joined by "|",
-// as the title's 4 lines are.
-std::string message_lines(std::string_view message) {
-  std::vector<std::string> lines;
-  for (size_t i = 0; i < 4; ++i) lines.push_back(i * 35 < message.size() ? std::string(message.substr(i * 35, 35)) : "");
-  return joined(lines, "|");
+// A message already built (tax, typed) cleaned, cut into 4 lines of 35
+// joined by "|" and in upper case, as the title's 4 lines are; `s` is scratch.
+void append_message_lines(std::string& out, std::string_view message, std::string& s) {
+  s.clear();
+  append_clean(s, message, kClean);
+  const std::string_view m(s);
+  for (size_t i = 0; i < 4; ++i) {
+    if (i) out += '|';
+    if (i * 35 < m.size()) append_upper(out, m.substr(i * 35, 35));
+  }
 }
 
 struct MtcOptions {
@@ -77,11 +84,9 @@ void append_head(std::string& line, const Value& t, std::string_view kind) {
 }
 
 // The recipient's account without blanks, its first 34 characters.
-void append_recipient_account(std::string& line, const Value& t, std::string& s) {
-  s.clear();
-  append_clean_element(s, t, kRecipientAccount, kDrop);
+void append_recipient_account(std::string& line, const Value& t) {
   const size_t at = line.size();
-  append_no_blanks(line, s);
+  append_clean_element(line, t, kRecipientAccount, kCleanAccount);
   if (line.size() - at > 34) line.resize(at + 34);
 }
 
@@ -90,16 +95,14 @@ void mtc_line(std::string& line, const Value& t, const MtcOptions& o, std::strin
   const std::string_view prefix = o.pl_prefix ? "PL" : "";
   line.clear();
   append_head(line, t, "110,");
-  s.clear();
-  append_clean_element(s, t, kPayerAccount, kDrop);
   line += '"';
   line += prefix;
   const size_t payer = line.size();
-  append_no_blanks(line, s);
+  append_clean_element(line, t, kPayerAccount, kCleanAccount);
   if (o.no_check_digits) line.erase(payer, std::min<size_t>(2, line.size() - payer));
   line += "\",\"";
   line += prefix;
-  append_recipient_account(line, t, s);
+  append_recipient_account(line, t);
   line += "\",\"";
   append_name_and_address(line, t, kPayerName, kPayerAddress, 35, true, s);
   line += "\",\"";
@@ -110,15 +113,16 @@ void mtc_line(std::string& line, const Value& t, const MtcOptions& o, std::strin
   append_sort_code(line, text_view(t, kRecipientAccount));
   line += ",\"";
   s.clear();
-  append_clean_element(s, t, kTitle, kDrop);
+  append_clean_element(s, t, kTitle, kClean);
   const TransferMessage m = transfer_message(t);
   switch (m.kind) {
     case MessageKind::kSplit:
-      line += split_text(m, ',', first(upper(s), 33));
+      append_split_text(line, m, ',', {});
+      append_upper(line, std::string_view(s).substr(0, 33));
       break;
     case MessageKind::kTax:
     case MessageKind::kTyped:
-      line += message_lines(upper(clean(m.message, kDrop)));
+      append_message_lines(line, m.message, s);
       break;
     case MessageKind::kTitle: {
       const size_t title = line.size();
@@ -157,11 +161,11 @@ namespace {
 // last two (35), "|", the last two words or the only one (35).
 void append_bre_party(std::string& out, const Value& t, int name, int address, std::string& scratch) {
   scratch.clear();
-  append_clean_element(scratch, t, name, kDrop);
+  append_clean_element(scratch, t, name, kClean);
   out += std::string_view(scratch).substr(0, 35);
   out += '|';
   scratch.clear();
-  append_clean_element(scratch, t, address, kDrop);
+  append_clean_element(scratch, t, address, kClean);
   // A cleaned element is trimmed with single blanks between its words.
   const std::string_view a(scratch);
   const size_t last = a.rfind(' ');
@@ -171,16 +175,15 @@ void append_bre_party(std::string& out, const Value& t, int name, int address, s
   out += a.substr(before == std::string_view::npos ? 0 : before + 1).substr(0, 35);
 }
 
-void bre_line(std::string& line, const Value& t, std::string& s) {
+// `line` (cleared first) takes the transfer's line; `s` and `u` are scratch space.
+void bre_line(std::string& line, const Value& t, std::string& s, std::string& u) {
   const TransferMessage m = transfer_message(t);
   line.clear();
   append_head(line, t, m.kind == MessageKind::kSplit ? "210," : "110,");
   line += '"';
-  s.clear();
-  append_clean_element(s, t, kPayerAccount, kDrop);
-  append_no_blanks(line, s);
+  append_clean_element(line, t, kPayerAccount, kCleanAccount);
   line += "\",\"";
-  append_recipient_account(line, t, s);
+  append_recipient_account(line, t);
   line += "\",\"";
   append_bre_party(line, t, kPayerName, kPayerAddress, s);
   line += "\",\"";
@@ -189,11 +192,12 @@ void bre_line(std::string& line, const Value& t, std::string& s) {
   append_sort_code(line, text_view(t, kRecipientAccount));
   line += ",\"";
   s.clear();
-  append_clean_element(s, t, kTitle, kDrop);
+  append_clean_element(s, t, kTitle, kClean);
   std::erase(s, ':');
-  if (m.kind == MessageKind::kSplit) s = split_text(m, ',', s);
-  if (m.kind == MessageKind::kTax || m.kind == MessageKind::kTyped) s = clean(m.message, kDrop);
-  append_lines(line, s, 35, 4, "|");
+  u.clear();
+  if (m.kind == MessageKind::kSplit) append_split_text(u, m, ',', s);
+  if (m.kind == MessageKind::kTax || m.kind == MessageKind::kTyped) append_clean(u, m.message, kClean);
+  append_lines(line, m.kind == MessageKind::kTitle ? std::string_view(s) : std::string_view(u), 35, 4, "|");
   line += "\",\"\",\"\",\"";
   append_number(line, m.code);
   line += '"';
@@ -204,9 +208,9 @@ void bre_line(std::string& line, const Value& t, std::string& s) {
 WriteResult PRZELBREMC(const Value& run) {
   const FormatSpec spec{"PRZELBREMC", "BRE", kElixirDigits, true, ""};
   return write_format(run, spec, [](ExportFile& f, const Value& r, long& count) {
-    std::string line, scratch;
+    std::string line, scratch, second;
     for (const Value& t : r.items()) {
-      bre_line(line, t, scratch);
+      bre_line(line, t, scratch, second);
       if (!f.line(line)) return BodyAnswer::kFalse;
       ++count;
     }

@@ -87,7 +87,7 @@ WriteResult PRZELZORBA(const Value& run) {
       line.assign(head_text);
       for (const int n : {kTitle, kRecipientAccount, kRecipientName, kRecipientAddress}) {
         s.clear();
-        append_clean_element(s, t, n, {});
+        append_clean_element(s, t, n, kCleanControls);
         if (n == kRecipientAccount) {
           append_zorba_account(line, s);
           line += "0000000000";
@@ -121,6 +121,7 @@ std::string after_dash(std::string_view s) {
 
 WriteResult PRZELBGZ(const Value& run) {
   constexpr std::string_view kDrop = ",\"";
+  static constexpr CleanRule kClean{kDrop};
   const FormatSpec spec{"PRZELBGZ", "txt", 15, false, ""};
   return write_format(run, spec, [kDrop](ExportFile& f, const Value& r, long& count) {
     const std::string payer = clean_element(first_transfer(r), kPayerAccount, kDrop);
@@ -129,7 +130,7 @@ WriteResult PRZELBGZ(const Value& run) {
     std::string line, cleaned, account;
     for (const Value& t : r.items()) {
       cleaned.clear();
-      append_clean_element(cleaned, t, kRecipientAccount, kDrop);
+      append_clean_element(cleaned, t, kRecipientAccount, kClean);
       // The account's two 30-character lines joined after trimming.
       const std::string_view c(cleaned);
       account.assign(xb::alltrim(c.substr(0, 30)));
@@ -171,7 +172,7 @@ namespace {
 // The first `count` lines of 35 of element `n`, each padded to 35.
 void append_lines_of(std::string& out, const Value& t, int n, size_t count, std::string& scratch) {
   scratch.clear();
-  append_clean_element(scratch, t, n, {});
+  append_clean_element(scratch, t, n, kCleanControls);
   for_each_line(scratch, 35, count, [&out](std::string_view l) { append_padded(out, l, 35); });
 }
 
@@ -207,7 +208,7 @@ void novum_line(std::string& line, const Value& t, const NovumPayer& payer, std:
   if (line.size() - at < 19) line.insert(at, 19 - (line.size() - at), ' ');
   line += payer.account;
   s.clear();
-  append_clean_element(s, t, kRecipientAccount, {});
+  append_clean_element(s, t, kRecipientAccount, kCleanControls);
   append_padded(line, s, 34);
   const std::string_view bank = std::string_view(s).substr(0, s.find('-'));
   std::string bank8;
@@ -224,7 +225,7 @@ void novum_line(std::string& line, const Value& t, const NovumPayer& payer, std:
   line += "PLN";
   line.append(67, ' ');
   s.clear();
-  append_clean_element(s, t, kRecipientBank, {});
+  append_clean_element(s, t, kRecipientBank, kCleanControls);
   append_padded(line, s, 30);
   line.append(18, ' ');
   line += "FF9 0";

@@ -21,6 +21,7 @@ namespace {
 using xb::Value;
 
 constexpr std::string_view kSemicolonDrop = ";\"|";
+constexpr CleanRule kSemicolonClean{kSemicolonDrop};
 
 std::string bank_code(const Value& t) {
   const std::string a = clean_element(t, kPayerAccount, kSemicolonDrop);
@@ -38,7 +39,7 @@ std::string header_block(const std::vector<std::string>& lines) {
 // `s` (cleared first) takes element `n` cleaned of the separator and quotes.
 void clean_into(std::string& s, const Value& t, int n) {
   s.clear();
-  append_clean_element(s, t, n, kSemicolonDrop);
+  append_clean_element(s, t, n, kSemicolonClean);
 }
 
 // The recipient's account, ";" and the amount with `point`.
@@ -178,7 +179,7 @@ void mtms_text_lines(ExportFile& f, const std::string& text, size_t width, size_
 bool mtms_lines(ExportFile& f, const Value& t, std::string& s, std::string& u) {
   for (const char* l : {"0", "11", "1", "REF-1", "2"}) f.line(l);
   s.clear();
-  append_clean_element(s, t, kPayerAccount, {});
+  append_clean_element(s, t, kPayerAccount, kCleanControls);
   u.clear();
   append_no_blanks(u, s);
   f.line(std::string_view(u).substr(u.size() > 10 ? u.size() - 10 : 0));
@@ -188,15 +189,15 @@ bool mtms_lines(ExportFile& f, const Value& t, std::string& s, std::string& u) {
   f.line(u);
   f.line("4");
   s.clear();
-  append_clean_element(s, t, kRecipientAccount, {});
+  append_clean_element(s, t, kRecipientAccount, kCleanControls);
   u.clear();
   append_no_blanks(u, s);
   f.line(u);
   f.line("6");
   s.clear();
-  append_clean_element(s, t, kRecipientName, {});
+  append_clean_element(s, t, kRecipientName, kCleanControls);
   s += ' ';
-  append_clean_element(s, t, kRecipientAddress, {});
+  append_clean_element(s, t, kRecipientAddress, kCleanControls);
   upper_from(s, 0);
   mtms_text_lines(f, s, 35, 3, u);
   f.line("7");
@@ -209,7 +210,7 @@ bool mtms_lines(ExportFile& f, const Value& t, std::string& s, std::string& u) {
   f.line(u);
   f.line("9");
   s.clear();
-  append_clean_element(s, t, kTitle, {});
+  append_clean_element(s, t, kTitle, kCleanControls);
   std::replace(s.begin(), s.end(), ':', ' ');
   upper_from(s, 0);
   mtms_text_lines(f, s, 35, 4, u);
@@ -233,6 +234,7 @@ WriteResult PMTMSCITI(const Value& run) {
 namespace {
 
 constexpr std::string_view kBarDrop = "|";
+constexpr CleanRule kBarClean{kBarDrop};
 
 std::vector<std::string> wbk_parts(std::string_view account) {
   const std::vector<std::string> p = dash_parts(account);
@@ -261,7 +263,7 @@ struct MinibankScratch {
 // as views into `s.account` and `s.parts` (no string of its own each).
 std::array<std::string_view, 5> account_parts(const Value& t, bool iban, MinibankScratch& s) {
   s.account.clear();
-  append_clean_element(s.account, t, kRecipientAccount, kBarDrop);
+  append_clean_element(s.account, t, kRecipientAccount, kBarClean);
   if (!iban) {
     return {dash_part(s.account, 1).substr(0, 10), dash_part(s.account, 2).substr(0, 12),
             dash_part(s.account, 3).substr(0, 12), dash_part(s.account, 4).substr(0, 12),
@@ -286,16 +288,16 @@ void to_windows(std::string& s, std::string& scratch) {
 // The cleaned element `n`, its first 140 bytes.
 void first_140(std::string& out, const Value& t, int n) {
   out.clear();
-  append_clean_element(out, t, n, kBarDrop);
+  append_clean_element(out, t, n, kBarClean);
   if (out.size() > 140) out.resize(140);
 }
 
 // The recipient's name, a blank and the address, the first 140 bytes.
 void minibank_party(std::string& out, const Value& t) {
   out.clear();
-  append_clean_element(out, t, kRecipientName, kBarDrop);
+  append_clean_element(out, t, kRecipientName, kBarClean);
   out += ' ';
-  append_clean_element(out, t, kRecipientAddress, kBarDrop);
+  append_clean_element(out, t, kRecipientAddress, kBarClean);
   if (out.size() > 140) out.resize(140);
 }
 
@@ -352,11 +354,11 @@ void uni_line(std::string& line, const Value& t, const std::vector<std::string>&
   // doubled and its commas quoted (TYTNETB): neither adds or splits a word.
   static const std::string kWages = xb::pl("płace za m-c ");
   s.parts.clear();
-  append_clean_element(s.parts, t, kTitle, {});
+  append_clean_element(s.parts, t, kTitle, kCleanControls);
   const bool wages = s.parts.find(kWages) != std::string::npos;
   const int64_t g = amount_grosze(t);
   s.account.clear();
-  append_clean_element(s.account, t, kRecipientAccount, kBarDrop);
+  append_clean_element(s.account, t, kRecipientAccount, kBarClean);
   const std::string_view account(s.account);
   std::string& recipient_account = s.parts;
   recipient_account.assign("PL");

@@ -94,10 +94,10 @@ std::string_view prepared_into(std::string& s, std::string_view text, const Vide
 void video_line(std::string& line, const Value& t, const VideoOptions& o, VideoScratch& s) {
   const int64_t g = amount_grosze(t);
   s.a.clear();
-  append_clean_element(s.a, t, kRecipientName, {});
+  append_clean_element(s.a, t, kRecipientName, kCleanControls);
   if (s.a.size() < 34) s.a.append(34 - s.a.size(), ' ');
   s.a += ' ';
-  append_clean_element(s.a, t, kRecipientAddress, {});
+  append_clean_element(s.a, t, kRecipientAddress, kCleanControls);
   s.b.clear();
   append_prepared(s.b, s.a, o, true);
   size_t i = 0;
@@ -123,7 +123,11 @@ void video_line(std::string& line, const Value& t, const VideoOptions& o, VideoS
   line += "\" \"";
   const TransferMessage m = transfer_message(t);
   prepared_into(s.a, text_view(t, kTitle), o);
-  if (m.kind == MessageKind::kSplit) s.a = split_text(m, '.', s.a);
+  if (m.kind == MessageKind::kSplit) {
+    s.b.clear();
+    append_split_text(s.b, m, '.', s.a);
+    s.a.swap(s.b);
+  }
   if (m.kind == MessageKind::kTax || m.kind == MessageKind::kTyped) prepared_into(s.a, m.message, o);
   append_message_pieces(line, s.a, !o.plain);
   line += "\" \"PLN\"";
@@ -168,6 +172,7 @@ WriteResult PVIDEOTEL(const Value& run, const std::string& variant) {
 namespace {
 
 constexpr std::string_view kNetDrop = ",\"";
+constexpr CleanRule kNetClean{kNetDrop};
 
 // What a NetBank line reuses from one transfer to the next.
 struct NetScratch {
@@ -181,17 +186,17 @@ void netbank_line(std::string& line, const Value& t, std::string_view customer, 
   const int64_t g = amount_grosze(t);
   // Quotes and commas leave a value rather than being escaped into new fields.
   s.title.clear();
-  append_clean_element(s.title, t, kTitle, kNetDrop);
+  append_clean_element(s.title, t, kTitle, kNetClean);
   const bool payment = s.title.find(kPayment) != std::string::npos || s.title.empty();
   const bool wages = !payment && s.title.find(kWages) != std::string::npos;
   // Cleaned elements are trimmed with single blanks between their words.
   s.name.clear();
-  append_clean_element(s.name, t, kRecipientName, kNetDrop);
+  append_clean_element(s.name, t, kRecipientName, kNetClean);
   const std::string_view reference = payment ? customer
                                      : wages  ? std::string_view(s.name).substr(0, s.name.find(' '))
                                               : std::string_view();
   s.address.clear();
-  append_clean_element(s.address, t, kRecipientAddress, kNetDrop);
+  append_clean_element(s.address, t, kRecipientAddress, kNetClean);
   line.clear();
   size_t field = 0;
   const auto at = [&line, &field](size_t n) {
@@ -206,7 +211,7 @@ void netbank_line(std::string& line, const Value& t, std::string_view customer, 
   at(2);
   for (int account : {kPayerAccount, kRecipientAccount}) {
     s.account.clear();
-    append_clean_element(s.account, t, account, kNetDrop);
+    append_clean_element(s.account, t, account, kNetClean);
     line += '"';
     append_no_blanks(line, s.account);
     line += "\",";
@@ -243,7 +248,7 @@ void netbank_line(std::string& line, const Value& t, std::string_view customer, 
   quoted_at(49, reference);
   // Double quotes become apostrophes, commas go.
   s.account.clear();
-  append_clean_element(s.account, t, kRecipientName, {});
+  append_clean_element(s.account, t, kRecipientName, kCleanControls);
   std::replace(s.account.begin(), s.account.end(), '"', '\'');
   std::erase(s.account, ',');
   quoted_at(50, xb::alltrim(s.account).substr(0, 35));
