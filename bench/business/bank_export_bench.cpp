@@ -10,7 +10,11 @@
 // short, and the kernel's page work makes single runs of it vary most).
 // Goal: each writer within 3x the plain write in processor seconds.
 //
-//   bank_export_bench [--transfers=100000] [--reps=3] [--dir=folder] [--only=name] [--keep]
+//   bank_export_bench [--transfers=100000] [--reps=3] [--dir=folder] [--only=name] [--keep] [--floor]
+//
+// --floor also times the reading alone: every element of every transfer
+// looked at (each text's bytes summed, each number and date taken), nothing
+// written: what no writer can go below.
 //
 // --only runs the format of that very name, or when none has it every
 // format whose name holds it.
@@ -21,6 +25,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -117,6 +122,26 @@ bool plain_write(const std::string& path, const std::string& bytes) {
   return f->sync().is_ok();
 }
 
+// Every element of every transfer read (a text's bytes summed, a number, a
+// date or a logical taken), nothing written; the answer keeps the reading.
+uint64_t read_every_element(const Value& run) {
+  uint64_t sum = 0;
+  for (const Value& t : run.items()) {
+    for (const Value& v : t.items()) {
+      if (v.is_str()) {
+        for (const char c : v.str()) sum += static_cast<unsigned char>(c);
+      } else if (v.is_num()) {
+        sum += uint64_t(int64_t(v.num() * 100));
+      } else if (v.is_date()) {
+        sum += uint64_t(v.date().jd);
+      } else if (v.is_bool()) {
+        sum += v.boolean() ? 1 : 0;
+      }
+    }
+  }
+  return sum;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,12 +150,14 @@ int main(int argc, char** argv) {
   std::string dir = std::filesystem::temp_directory_path() / "bank_export_bench";
   std::string only;  // a part of the names of the formats to run; all when empty
   bool keep = false;
+  bool floor = false;  // also time the reading of every element alone
   for (int i = 1; i < argc; ++i) {
     if (!std::strncmp(argv[i], "--transfers=", 12)) transfers = std::atol(argv[i] + 12);
     if (!std::strncmp(argv[i], "--reps=", 7)) reps = std::atoi(argv[i] + 7);
     if (!std::strncmp(argv[i], "--dir=", 6)) dir = argv[i] + 6;
     if (!std::strncmp(argv[i], "--only=", 7)) only = argv[i] + 7;
     if (!std::strcmp(argv[i], "--keep")) keep = true;
+    if (!std::strcmp(argv[i], "--floor")) floor = true;
   }
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir + "/QZ/INSTAL");
@@ -219,6 +246,17 @@ int main(int argc, char** argv) {
                 best_writer.total(), best_writer.user, best_writer.system, best_plain, ratio, best_writer.wall,
                 best_plain_wall, best_writer.wall / best_plain_wall);
     if (n != transfers) std::printf("%-16s (%ld transfers: the most one file holds)\n", "", n);
+    if (floor) {
+      double best = 1e9;
+      uint64_t kept_sum = 0;
+      for (int r = 0; r < reps; ++r) {
+        const Cpu t0 = cpu_now();
+        kept_sum += read_every_element(run);
+        best = std::min(best, (cpu_now() - t0).total());
+      }
+      std::printf("%-16s reading every element alone %9.4f s (%.2f of the plain write) [%llu]\n", "", best,
+                  best / best_plain, static_cast<unsigned long long>(kept_sum % 10));
+    }
     if (keep) {
       std::string kept = f.name;
       std::replace(kept.begin(), kept.end(), ' ', '_');
