@@ -42,11 +42,11 @@ WriteResult solo_or_defcom(const Value& run, bool solo) {
       append_zloty(l, grosze_of(t));
       l += '|';
       for (const int account : {kPayerAccount, kRecipientAccount}) {
-        append_clean_element(l, t, account, "|");
+        append_clean_element(l, t, account, part2::kBar);
         l += '|';
       }
       size_t i = 0;
-      for_each_line(text_into(s, t, kTitle, "|"), 35, 2, [&l, &i, solo](std::string_view line) {
+      for_each_line(text_into(s, t, kTitle, part2::kBar), 35, 2, [&l, &i, solo](std::string_view line) {
         if (i++) l += '|';
         if (!solo) {
           append_padded(l, line, 35);
@@ -106,8 +106,8 @@ WriteResult PGONIEC(const Value& run) {
         at += 35;
       };
       constexpr std::pair<int, size_t> kLines[] = {{kRecipientName, 2}, {kRecipientAddress, 2}, {kRecipientBank, 4}};
-      for (const auto& [element_no, n] : kLines) for_each_line(text_into(s, t, element_no), 35, n, next_35);
-      place(l, kAccount, text_into(s, t, kRecipientAccount), 34);
+      for (const auto& [element_no, n] : kLines) for_each_line(text_into(s, t, element_no, kCleanControls), 35, n, next_35);
+      place(l, kAccount, text_into(s, t, kRecipientAccount, kCleanControls), 34);
       v.clear();
       append_in_wide_picture(v, grosze_of(t));  // checked to fit its 15 places
       place(l, kAmountAt, v, 15);
@@ -115,7 +115,7 @@ WriteResult PGONIEC(const Value& run) {
       date.append(v, t);
       place(l, kDateAt, v, 8);
       at = kTitleAt;
-      for_each_line(text_into(s, t, kTitle), 35, 4, next_35);
+      for_each_line(text_into(s, t, kTitle, kCleanControls), 35, 4, next_35);
       out.clear();
       append_in_code_page(out, l, kCpWindows1250);
       out += tail;
@@ -137,7 +137,7 @@ WriteResult PPKOBPLI(const Value& run) {
       // blanks: its first 60 bytes without their blanks.
       char bare[60];
       size_t n = 0;
-      for (const char c : text_into(s, t, kRecipientAccount).substr(0, 60))
+      for (const char c : text_into(s, t, kRecipientAccount, kCleanControls).substr(0, 60))
         if (c != ' ') bare[n++] = c;
       const std::string_view joined(bare, n);
       const int64_t g = grosze_of(t);
@@ -184,11 +184,11 @@ WriteResult TERMIT(const Value& run) {
     for (const Value& t : r.items()) {
       const int64_t g = grosze_of(t);
       l = layout;
-      place_sort_and_account(l, kRecipient, text_into(s, t, kRecipientAccount, " "));
-      place(l, kName, text_into(s, t, kRecipientName), 54);
-      place(l, kAddress, text_into(s, t, kRecipientAddress), 54);
+      place_sort_and_account(l, kRecipient, text_into(s, t, kRecipientAccount, part2::kBlanks));
+      place(l, kName, text_into(s, t, kRecipientName, kCleanControls), 54);
+      place(l, kAddress, text_into(s, t, kRecipientAddress, kCleanControls), 54);
       size_t at = kTitleAt;
-      for_each_line(text_into(s, t, kTitle), 54, 2, [&l, &at](std::string_view line) {
+      for_each_line(text_into(s, t, kTitle, kCleanControls), 54, 2, [&l, &at](std::string_view line) {
         place(l, at, line, 54);
         at += 54;
       });
@@ -215,9 +215,13 @@ void append_quoted(std::string& l, std::string_view text) {
   l += '"';
 }
 
+// What the older Elixir-O line takes out of its texts, and of its payer's
+// account with the blanks.
+constexpr CleanRule kElixirText{"\",|"}, kElixirAccount{"\",| "};
+
 // The older Elixir-O line of one transfer into `l`; `s` and `u` are scratch.
 void hc_line(std::string& l, const Value& t, std::string& s, std::string& u, part2::DateText& date) {
-  constexpr std::string_view drop = "\",|";
+  const CleanRule& drop = kElixirText;
   const TransferMessage m = transfer_message(t);
   l.assign("110,");
   date.append(l, t);
@@ -225,7 +229,7 @@ void hc_line(std::string& l, const Value& t, std::string& s, std::string& u, par
   append_number(l, grosze_of(t));
   l += ',';
   // The payer's account cleaned of its blanks too, in the same pass.
-  const std::string_view payer = text_into(u, t, kPayerAccount, "\",| ");
+  const std::string_view payer = text_into(u, t, kPayerAccount, kElixirAccount);
   l += payer.substr(0, 8);
   l += ",0,\"";
   l += payer.substr(0, 8);
@@ -265,7 +269,9 @@ void hc_line(std::string& l, const Value& t, std::string& s, std::string& u, par
   // so `s` keeps its room from transfer to transfer).
   std::string_view said;
   if (m.kind == MessageKind::kTax || m.kind == MessageKind::kTyped) {
-    said = u.assign(clean(m.message, drop));
+    u.clear();
+    append_clean(u, m.message, drop);
+    said = u;
   } else {
     said = text_into(s, t, kTitle, drop);
     if (m.kind == MessageKind::kSplit) said = u.assign(split_text(m, ',', said));

@@ -42,6 +42,10 @@ std::string now_text(const char* layout, bool time_of_day) {
   return out;
 }
 
+// What BGŻ zagraniczny takes out of a text: no text may begin a line with
+// a tag or end a message.
+constexpr CleanRule kMessageText{":${}"};
+
 }  // namespace
 
 std::string xml_text(std::string_view s) { return rpt::xml_escape(clean(s)); }
@@ -59,23 +63,23 @@ WriteResult INTEGRUM(const Value& run, bool without_polish) {
                                                                                  long& count) {
     std::string l, s, name;
     for (const Value& t : r.items()) {
-      text_into(name, t, kRecipientName, ";");
+      text_into(name, t, kRecipientName, part2::kSemicolon);
       part2::erase_byte(name, '&');
       const std::string_view n = xb::alltrim(std::string_view(name).substr(0, 35));
       l.assign(n);
       l += ';';
-      part2::append_clean_first(l, t, kRecipientAccount, ";", 35);
+      part2::append_clean_first(l, t, kRecipientAccount, part2::kSemicolon, 35);
       l += ';';
       l += n;
       // The address's three lines are three fields.
-      text_into(s, t, kRecipientAddress, ";");
+      text_into(s, t, kRecipientAddress, part2::kSemicolon);
       part2::erase_byte(s, '-');
       for_each_line(s, 35, 3, [&l](std::string_view line) {
         l += ';';
         l += line;
       });
       l += ';';
-      l += xb::alltrim(text_into(s, t, kTitle, ";").substr(0, 140));
+      l += xb::alltrim(text_into(s, t, kTitle, part2::kSemicolon).substr(0, 140));
       l += ';';
       append_zloty(l, grosze_of(t));
       if (without_polish) part2::erase_byte(l, '"');
@@ -91,13 +95,13 @@ WriteResult KREDYTBANK(const Value& run) {
     std::string l;
     for (const Value& t : r.items()) {
       l.clear();
-      append_clean_element(l, t, kTitle, ";");
+      append_clean_element(l, t, kTitle, part2::kSemicolon);
       l += ';';
       append_zloty(l, grosze_of(t));
       l += ";PLN;";
-      append_clean_element(l, t, kRecipientName, ";");
+      append_clean_element(l, t, kRecipientName, part2::kSemicolon);
       l += ';';
-      append_clean_element(l, t, kRecipientAccount, ";");
+      append_clean_element(l, t, kRecipientAccount, part2::kSemicolon);
       if (!f.line(l, kCpWindows1250)) return BodyAnswer::kFalse;
       ++count;
     }
@@ -136,9 +140,9 @@ WriteResult PKOBPPLACE(const Value& run) {
       return f.line(l);
     };
     const auto take = [&](const Value& t) {
-      text_into(who, t, kRecipientName, ":");
-      text_into(address, t, kRecipientAddress, ":");
-      text_into(title, t, kTitle, ":");
+      text_into(who, t, kRecipientName, part2::kColon);
+      text_into(address, t, kRecipientAddress, part2::kColon);
+      text_into(title, t, kTitle, part2::kColon);
     };
     take(head);
     text_into(who, head, kPayerName, ":");
@@ -147,7 +151,7 @@ WriteResult PKOBPPLACE(const Value& run) {
     std::string account;
     for (const Value& t : r.items()) {
       take(t);
-      if (!record(text_into(account, t, kRecipientAccount, ":"), ":SO60", grosze_of(t), "-")) return BodyAnswer::kFalse;
+      if (!record(text_into(account, t, kRecipientAccount, part2::kColon), ":SO60", grosze_of(t), "-")) return BodyAnswer::kFalse;
       ++count;
     }
     const std::string trailer = ":" + std::to_string(count + 1) + ":" + std::to_string(2 * total) + ":";
@@ -172,8 +176,8 @@ WriteResult DEUTSCHEB(const Value& run) {
     if (!put("<?xml version=\"1.0\" encoding=\"iso-8859-2\"?>") || !put("<PRZELEWY>")) return BodyAnswer::kFalse;
     for (const Value& t : r.items()) {
       l.assign("<PRZELEW>\r\n<REFERENCJE></REFERENCJE>");
-      element_line("\r\n<RACH_OBC>", text_into(v, t, kPayerAccount), "</RACH_OBC>");
-      const std::string_view account = text_into(v, t, kRecipientAccount);
+      element_line("\r\n<RACH_OBC>", text_into(v, t, kPayerAccount, kCleanControls), "</RACH_OBC>");
+      const std::string_view account = text_into(v, t, kRecipientAccount, kCleanControls);
       // DZIELKONTO's sort code: characters 3-10 of the account without blanks.
       code.clear();
       append_sort_code(code, account);
@@ -182,11 +186,11 @@ WriteResult DEUTSCHEB(const Value& run) {
       l += "\r\n<DATA>";
       date.append(l, t);  // digits and dashes: nothing to escape
       l += "</DATA>";
-      element_line("\r\n<NAZWA>", text_into(v, t, kRecipientName), "</NAZWA>");
+      element_line("\r\n<NAZWA>", text_into(v, t, kRecipientName, kCleanControls), "</NAZWA>");
       l += "\r\n<KWOTA>";
       append_zloty(l, grosze_of(t));  // digits and a point: nothing to escape
       l += "</KWOTA>";
-      element_line("\r\n<TRESC>", text_into(v, t, kTitle), "</TRESC>");
+      element_line("\r\n<TRESC>", text_into(v, t, kTitle, kCleanControls), "</TRESC>");
       l += "\r\n</PRZELEW>";
       if (!put(l)) return BodyAnswer::kFalse;
       ++count;
@@ -204,17 +208,17 @@ WriteResult PRZELWBK(const Value& run) {
     for (const Value& t : r.items()) {
       // The accounts cleaned of their blanks too, in the same pass.
       l.assign("1|");
-      append_clean_element(l, t, kPayerAccount, "| ");
+      append_clean_element(l, t, kPayerAccount, part2::kBarAndBlanks);
       l += '|';
-      append_clean_element(l, t, kRecipientAccount, "| ");
+      append_clean_element(l, t, kRecipientAccount, part2::kBarAndBlanks);
       l += '|';
-      part2::append_clean_first(l, t, kRecipientName, "|", 80);
+      part2::append_clean_first(l, t, kRecipientName, part2::kBar, 80);
       l += '|';
-      part2::append_clean_first(l, t, kRecipientAddress, "|", 60);
+      part2::append_clean_first(l, t, kRecipientAddress, part2::kBar, 60);
       l += '|';
       append_zloty(l, grosze_of(t), ',');
       l += "|1|";
-      part2::append_clean_first(l, t, kTitle, "|", 140);
+      part2::append_clean_first(l, t, kTitle, part2::kBar, 140);
       l += '|';
       date.append(l, t);
       l += '|';
@@ -286,9 +290,9 @@ WriteResult PRZELBGZZ(const Value& run) {
     for (const Value& t : r.items()) {
       char number[24];
       const std::to_chars_result n = std::to_chars(number, number + sizeof number, ++ordinal % 1000000);
-      text_into(bank, t, kRecipientBank, drop);
-      text_into(currency, t, kCurrency, drop);
-      text_into(code, t, kForeignCode, drop);
+      text_into(bank, t, kRecipientBank, kMessageText);
+      text_into(currency, t, kCurrency, kMessageText);
+      text_into(code, t, kForeignCode, kMessageText);
       bare.clear();
       append_no_blanks(bare, bank);
       l.assign(ordinal > 1 ? "${F01"sv : "{F01"sv);
@@ -311,9 +315,9 @@ WriteResult PRZELBGZZ(const Value& run) {
       l += "\r\n:57D:"sv;
       add(bare);
       l += "\r\n:59:/"sv;
-      add(text_into(s, t, kRecipientAccount, drop));
+      add(text_into(s, t, kRecipientAccount, kMessageText));
       l += "\r\n:70:/"sv;
-      add(text_into(s, t, kTitle, drop));
+      add(text_into(s, t, kTitle, kMessageText));
       l += "\r\n:71A:OUR\r\n:72: 00 00 00 00\r\n-}"sv;
       if (!f.line(l)) return BodyAnswer::kFalse;
       ++count;

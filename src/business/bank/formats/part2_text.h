@@ -34,6 +34,21 @@ inline void append_clean_first(std::string& out, const xb::Value& t, int n, std:
   if (out.size() - at > most) out.resize(at + most);
 }
 
+// The same two with a rule made once (the writers' own, at namespace scope).
+inline std::string_view text_into(std::string& s, const xb::Value& t, int n, const CleanRule& rule) {
+  s.clear();
+  append_clean_element(s, t, n, rule);
+  return s;
+}
+inline void append_clean_first(std::string& out, const xb::Value& t, int n, const CleanRule& rule, size_t most) {
+  const size_t at = out.size();
+  append_clean_element(out, t, n, rule);
+  if (out.size() - at > most) out.resize(at + most);
+}
+
+// The rules the writers of the group clean their values with.
+inline constexpr CleanRule kBar{"|"}, kBarAndBlanks{"| "}, kSemicolon{";"}, kColon{":"}, kBlanks{" "};
+
 // Each of `parts` appended in turn.
 template <class... Parts>
 void append_all(std::string& out, const Parts&... parts) {
