@@ -5,7 +5,8 @@
 //             codec; SQLite: INSERT in one transaction);
 //   scan/*    every record, summing WARTOSC by STR in exact fixed point,
 //             the table opened exclusively and shared (plain: a sequential
-//             read of the whole file);
+//             read of the whole file, the floor); the table in the
+//             system's cache, and read from the disk (`cold`);
 //   goto/*    100,000 GOTOs in small neighbourhoods of random records, each
 //             reading a field (SQLite: SELECT by rowid; plain: one pread of
 //             the record);
@@ -189,11 +190,32 @@ void BM_AppendSqlite(benchmark::State& state) {
 
 // ---- scan: sum WARTOSC by STR, exact ----
 
-void BM_ScanEngine(benchmark::State& state, bool shared) {
+// The table's pages out of the system's cache (written and synced when the
+// data were made), so that the next read comes from the disk.
+void evict(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0 || ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) != 0) std::fprintf(stderr, "evict %s failed\n", path.c_str());
+  if (fd >= 0) ::close(fd);
+}
+
+// Warm: both modes start from the table in the system's cache, read once
+// before the timing as `cat` would, so the entry run first is not the one
+// that pays for pages another program's work pushed out.  Cold: every pass
+// starts with the table out of the cache (the eviction is not timed).
+struct ScanMode {
+  bool shared, cold;
+};
+void BM_ScanEngine(benchmark::State& state, ScanMode mode) {
+  if (!mode.cold) plain_read(g_table);
   dbf::WorkAreas areas;
-  check(areas.use(1, g_table, "OBROTY", dbf::OpenMode{shared, false}), "use");
+  check(areas.use(1, g_table, "OBROTY", dbf::OpenMode{mode.shared, false}), "use");
   dbf::WorkArea& a = *areas.area(1);
   for (auto _ : state) {
+    if (mode.cold) {
+      state.PauseTiming();
+      evict(g_table);
+      state.ResumeTiming();
+    }
     int64_t sum_w = 0, sum_m = 0;
     bool bad = false;
     check(a.go_top(), "top");
@@ -249,8 +271,15 @@ void BM_ScanEngineBlocks(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * g_n);
 }
 
-void BM_ScanPlain(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(plain_read(g_table));
+void BM_ScanPlain(benchmark::State& state, bool cold) {
+  for (auto _ : state) {
+    if (cold) {
+      state.PauseTiming();
+      evict(g_table);
+      state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(plain_read(g_table));
+  }
   state.SetItemsProcessed(int64_t(state.iterations()) * g_n);
 }
 
@@ -399,10 +428,15 @@ int main(int argc, char** argv) {
   using benchmark::kMillisecond;
   benchmark::RegisterBenchmark("append/engine", BM_AppendEngine)->Unit(kMillisecond)->Iterations(1)->UseRealTime();
   benchmark::RegisterBenchmark("append/sqlite", BM_AppendSqlite)->Unit(kMillisecond)->Iterations(1)->UseRealTime();
-  benchmark::RegisterBenchmark("scan/engine", BM_ScanEngine, false)->Unit(kMillisecond)->UseRealTime();
-  benchmark::RegisterBenchmark("scan/engine shared", BM_ScanEngine, true)->Unit(kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("scan/engine", BM_ScanEngine, ScanMode{false, false})->Unit(kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("scan/engine shared", BM_ScanEngine, ScanMode{true, false})->Unit(kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("scan/engine cold", BM_ScanEngine, ScanMode{false, true})->Unit(kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("scan/engine cold shared", BM_ScanEngine, ScanMode{true, true})
+      ->Unit(kMillisecond)
+      ->UseRealTime();
   benchmark::RegisterBenchmark("scan/engine blocks", BM_ScanEngineBlocks)->Unit(kMillisecond)->UseRealTime();
-  benchmark::RegisterBenchmark("scan/plain", BM_ScanPlain)->Unit(kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("scan/plain", BM_ScanPlain, false)->Unit(kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("scan/plain cold", BM_ScanPlain, true)->Unit(kMillisecond)->UseRealTime();
   benchmark::RegisterBenchmark("scan/sqlite", BM_ScanSqlite)->Unit(kMillisecond)->UseRealTime();
   benchmark::RegisterBenchmark("goto/engine", BM_GotoEngine)->Unit(kMillisecond)->UseRealTime();
   benchmark::RegisterBenchmark("goto/plain", BM_GotoPlain)->Unit(kMillisecond)->UseRealTime();
@@ -416,6 +450,10 @@ int main(int argc, char** argv) {
                            {"scan exact sums, record loop / plain read", "scan/engine", "scan/plain", 0},
                            {"scan exact sums, block scan / plain read", "scan/engine blocks", "scan/plain", 2.0},
                            {"record loop, exclusive / shared", "scan/engine", "scan/engine shared", 1.0},
+                           {"record loop from the disk, exclusive / shared", "scan/engine cold", "scan/engine cold shared",
+                            1.0},
+                           {"record loop from the disk / plain read from the disk", "scan/engine cold", "scan/plain cold",
+                            0},
                            {"scan exact sums / sqlite", "scan/engine", "scan/sqlite", 0},
                            {"100,000 GOTO / plain pread", "goto/engine", "goto/plain", 0},
                            {"100,000 GOTO / sqlite", "goto/engine", "goto/sqlite", 0},

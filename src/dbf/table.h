@@ -144,15 +144,20 @@ class Table {
     // reading the same bytes into the window costs, and a pass over the
     // whole table would hold the whole table resident.  The mapping serves
     // the reads here and there (seeks, GOTO, a browse moving a line).
+    // A record already in the window is taken from there first, so that a
+    // walk costs an exclusive table no more than a shared one: the same
+    // window, the same one test a record (the window holds what the file
+    // and the mapping hold; writes through this table update both).
+    if (recno - window_first_ < window_count_ && recno <= count_) {
+      *rec = window_.get() + size_t(recno - window_first_) * header_.record_len;
+      walk_steps_ = kWalkSteps;
+      last_read_ = recno;
+      return Status::ok();
+    }
     if (recno != last_read_) walk_steps_ = recno == last_read_ + 1 || recno + 1 == last_read_ ? walk_steps_ + 1 : 0;
     if (recno - 1 < mapped_count_ && walk_steps_ < kWalkSteps) {
       if (ahead_order_.empty() || !(*rec = ahead_record(recno)))
         *rec = map_ + header_.header_len + size_t(recno - 1) * header_.record_len;
-      last_read_ = recno;
-      return Status::ok();
-    }
-    if (recno - window_first_ < window_count_ && recno <= count_) {
-      *rec = window_.get() + size_t(recno - window_first_) * header_.record_len;
       last_read_ = recno;
       return Status::ok();
     }
