@@ -143,7 +143,7 @@ run_form() {
 
 run_dbf() {
   local n=$1 d=$DATA/dbf_$1
-  gstart dbf "$n" dbf/dbf_bench 'scan/engine|pack/engine|pack/cp' "dbf_bench $n records: the record loop exclusive vs shared; PACK (1 % deleted) vs cp + sync"
+  gstart dbf "$n" dbf/dbf_bench 'scan/engine|scan/plain|pack/engine|pack/cp' "dbf_bench $n records: the record loop exclusive vs shared, the table in the system's cache (read once before) and read from the disk (evicted before each pass), the plain read its floor; PACK (1 % deleted) vs cp + sync"
   # The copy as users make it: cp, then sync of the copy (coreutils: fsync
   # of the file named).
   local cps=() i
@@ -155,6 +155,9 @@ run_dbf() {
   echo "cp + sync of the table: ${cps[*]} s"
   $R gb "$RAW/dbf_$n.json" \
     "d. record loop, exclusive / shared|scan/engine|scan/engine shared|1" \
+    "d. record loop from the disk, exclusive / shared|scan/engine cold|scan/engine cold shared|1" \
+    "d. floor: record loop, exclusive / plain read|scan/engine|scan/plain|0" \
+    "d. floor: record loop from the disk, exclusive / plain read from the disk|scan/engine cold|scan/plain cold|0" \
     "j. PACK / cp + sync (cp and sync as shipped)|pack/engine|=$(IFS=,; echo "${cps[*]}")|3" \
     "j. PACK / copy_file_range + fsync (in process)|pack/engine|pack/cp+fsync|3"
   echo "i. peak resident of a process packing the table (dbf_bench pack/engine, mapped pages included):" \
@@ -214,11 +217,13 @@ run_export() {
 
 run_filter() {
   local n=$1
-  section "filter_bench $n records (3 processes, each best of 3; the table opened exclusively): the typed condition of the report options vs the loop reading its fields, SQLite's WHERE beside"
+  section "filter_bench $n records (3 processes, each best of 3; the table opened exclusively, then shared): the typed condition of the report options vs the loop reading its fields, SQLite's WHERE beside"
   three_runs filter "$n" "$DATA/filter_$n" reports/filter_bench
-  grep -h -E '^loop|^SQLite|^records' "$RAW"/filter_"$n"_?.txt
+  grep -h -E '^loop|^shared loop|^SQLite|^records' "$RAW"/filter_"$n"_?.txt
   $R pairs "j. typed condition: loop + filter / loop reading the fields|$(fields filter "$n" 'loop \+ filter' 4)|$(fields filter "$n" 'loop, 3 fields' 4)|2" \
-    "j. typed condition: loop + filter / SQLite WHERE|$(fields filter "$n" 'loop \+ filter' 4)|$(fields filter "$n" 'SQLite WHERE' 3)|0"
+    "j. typed condition: loop + filter / SQLite WHERE|$(fields filter "$n" 'loop \+ filter' 4)|$(fields filter "$n" 'SQLite WHERE' 3)|0" \
+    "j. typed condition, shared table: loop + filter / loop reading the fields|$(fields filter "$n" 'shared loop \+ filter' 5)|$(fields filter "$n" 'shared loop, 3 fields' 5)|2" \
+    "j. typed condition, shared table: loop + filter / SQLite WHERE|$(fields filter "$n" 'shared loop \+ filter' 5)|$(fields filter "$n" 'SQLite WHERE' 3)|0"
   end_section
 }
 

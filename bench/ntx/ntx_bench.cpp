@@ -9,7 +9,8 @@
 //            SELECT * ... WHERE konto=? AND mm=?, as it ships);
 //   seek/floor shared  the system calls of a shared seek alone: the
 //            index lock pair, the index header, the record;
-//   walk/*   every record in KONTO+MM order (SQLite: ORDER BY konto, mm);
+//   walk/*   every record in KONTO+MM order, on the table opened
+//            exclusively and shared (SQLite: ORDER BY konto, mm);
 //   plain    a sequential read of the table file.
 // Usage: ntx_bench [--records=N] [--dir=folder [--reuse]] [benchmark flags]
 // (default 1,000,000 records in a new temporary folder; the 10^7 figure is
@@ -279,8 +280,10 @@ void BM_SeekFloor(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(probe_set().recnos.size()));
 }
 
-void BM_WalkEngine(benchmark::State& state) {
-  Area area(true);
+// The walk over the table opened exclusively, and the same walk over it
+// opened shared (as every station of a network works).
+void BM_WalkEngine(benchmark::State& state, bool shared) {
+  Area area(true, shared);
   for (auto _ : state) {
     uint64_t walked = 0, sum = 0;
     check(area.a->go_top(), "top");
@@ -337,7 +340,8 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("seek/engine shared", BM_SeekEngine, true)->Unit(kMillisecond)->UseRealTime();
   benchmark::RegisterBenchmark("seek/floor shared", BM_SeekFloor)->Unit(kMillisecond)->UseRealTime();
   benchmark::RegisterBenchmark("seek/sqlite", BM_SeekSqlite)->Unit(kMillisecond)->UseRealTime();
-  benchmark::RegisterBenchmark("walk/engine", BM_WalkEngine)->Unit(kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("walk/engine", BM_WalkEngine, false)->Unit(kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("walk/engine shared", BM_WalkEngine, true)->Unit(kMillisecond)->UseRealTime();
   benchmark::RegisterBenchmark("walk/sqlite", BM_WalkSqlite)->Unit(kMillisecond)->UseRealTime();
   benchmark::RegisterBenchmark("plain read", BM_Plain)->Unit(kMillisecond)->UseRealTime();
 
@@ -352,6 +356,7 @@ int main(int argc, char** argv) {
                            {"100,000 random seeks, shared / floor", "seek/engine shared", "seek/floor shared", 0},
                            {"shared seek floor / sqlite", "seek/floor shared", "seek/sqlite", 0},
                            {"full walk in KONTO+MM order / sqlite", "walk/engine", "walk/sqlite", 0.3},
+                           {"full walk, shared / sqlite", "walk/engine shared", "walk/sqlite", 0.3},
                            {"full walk / plain read", "walk/engine", "plain read", 0}});
   if (args.own_dir) std::filesystem::remove_all(g_dir);
   return 0;

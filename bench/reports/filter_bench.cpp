@@ -8,6 +8,8 @@
 //                 from the options' condition slots (compiled once, values
 //                 bound): name contains "AB" (any case) or (amount > 500
 //                 and the date's month is 5);
+//   shared loop, fields / shared loop+filter  the same two over the table
+//                 opened shared (as every station of a network has it);
 //   plain read    the table file read whole (the physical floor);
 //   SQLite        the same condition as a WHERE clause over the same rows.
 // The loop with the filter may take at most 2x the loop reading the fields.
@@ -51,6 +53,18 @@ long walk(dbf::WorkArea& a) {
   return n;
 }
 
+// The filter compiled from the options' slots and set on `area`: once per
+// run, as the options screen does before a report.
+void set_filter(dbf::WorkArea& area, const rpt::FilterSet& f, const std::vector<rpt::FilterColumn>& cols) {
+  std::string err;
+  xb::BlockPtr e = rpt::filter_block(f, cols, "", &err);
+  if (!e) {
+    std::fprintf(stderr, "filter: %s\n", err.c_str());
+    std::exit(1);
+  }
+  area.set_filter(e, rpt::SYNFILTR(f, cols));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,7 +77,7 @@ int main(int argc, char** argv) {
   bench::make_report_table(areas, dir, fields, records, [](long i, std::vector<Value>& v) {
     v.push_back(Value(std::string(kNames[i % 6]) + " " + std::to_string(i)));
     v.push_back(Value::num(double(i % 1000) + 0.25, 12, 2));
-    v.push_back(Value(xb::make_date(2026, int(i % 12) + 1, int(i % 28) + 1)));
+    v.emplace_back(xb::make_date(2026, int(i % 12) + 1, int(i % 28) + 1));
   });
   dbf::WorkArea& a = *areas.area(1);
 
@@ -82,17 +96,18 @@ int main(int argc, char** argv) {
   const double loop_fields = bench::best_of_3([&] { all = walk_fields(a); });
   const double filtered = bench::best_of_3(
       [&] { shown = walk(a); },
-      [&] {
-        // Compiled once per run, as the options screen does before a report.
-        std::string err;
-        xb::BlockPtr e = rpt::filter_block(f, cols, "", &err);
-        if (!e) {
-          std::fprintf(stderr, "filter: %s\n", err.c_str());
-          std::exit(1);
-        }
-        a.set_filter(e, rpt::SYNFILTR(f, cols));
-      });
+      [&] { set_filter(a, f, cols); });
   a.clear_filter();
+  // The same loops over the table opened shared, as every station of a
+  // network has it: the loop reading the fields, then with the filter.
+  bench::check(areas.use(1, dir + "/DANE.DBF", "", dbf::OpenMode{true, false}), "use shared");
+  dbf::WorkArea& s = *areas.area(1);
+  long all_shared = 0, shown_shared = 0;
+  const double loop_fields_shared = bench::best_of_3([&] { all_shared = walk_fields(s); });
+  const double filtered_shared = bench::best_of_3(
+      [&] { shown_shared = walk(s); },
+      [&] { set_filter(s, f, cols); });
+  s.clear_filter();
   const double plain = bench::best_of_3([&] { bench::plain_read(dir + "/DANE.DBF"); });
   long sql_rows = 0;
   const double sql = bench::best_of_3([&] {
@@ -107,8 +122,11 @@ int main(int argc, char** argv) {
   std::printf("loop, 3 fields  %7.3f s\n", loop_fields);
   std::printf("loop + filter   %7.3f s  (%.2fx the loop, %.2fx the loop reading the fields)\n", filtered,
               filtered / loop, filtered / loop_fields);
+  std::printf("shared loop, 3 fields  %7.3f s\n", loop_fields_shared);
+  std::printf("shared loop + filter   %7.3f s  (%.2fx the shared loop reading the fields; records %ld, shown %ld)\n",
+              filtered_shared, filtered_shared / loop_fields_shared, all_shared, shown_shared);
   std::printf("plain read      %7.3f s\n", plain);
   std::printf("SQLite WHERE    %7.3f s\n", sql);
   std::printf("peak memory     %ld MiB\n", bench::peak_rss_mb());
-  return filtered / loop_fields <= 2.0 && shown == sql_rows ? 0 : 2;
+  return filtered / loop_fields <= 2.0 && shown == sql_rows && shown_shared == sql_rows && all_shared == all ? 0 : 2;
 }
