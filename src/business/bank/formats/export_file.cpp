@@ -1,6 +1,8 @@
 #include "business/bank/formats/export_file.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 #if defined(__SSE2__)
@@ -162,16 +164,25 @@ void append_in_code_page(std::string& out, std::string_view line, int code_page)
   const char* const end = p + line.size();
 #if defined(__SSE2__)
   // Every table keeps the bytes below 0x80 (checked when it is made): 16
-  // of them together are copied as they are.
+  // of them together are copied as they are, and only the bytes from 0x80
+  // up go through the table.
   for (; end - p >= 16; p += 16, w += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    if (_mm_movemask_epi8(v) == 0) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
-      continue;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
+    for (unsigned high = unsigned(_mm_movemask_epi8(v)); high != 0; high &= high - 1) {
+      const int i = __builtin_ctz(high);
+      w[i] = char((*t)[static_cast<unsigned char>(p[i])]);
     }
-    for (int i = 0; i < 16; ++i) w[i] = char((*t)[static_cast<unsigned char>(p[i])]);
   }
 #endif
+  // 8 at a time the same way, then what is left one by one.
+  for (; end - p >= 8; p += 8, w += 8) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    std::memcpy(w, &v, 8);
+    if ((v & 0x8080808080808080ULL) == 0) continue;
+    for (int i = 0; i < 8; ++i) w[i] = char((*t)[static_cast<unsigned char>(p[i])]);
+  }
   for (; p != end; ++p) *w++ = char((*t)[static_cast<unsigned char>(*p)]);
 }
 

@@ -156,65 +156,65 @@ WriteResult PHEUTHPOB(const Value& run) {
 
 namespace {
 
-// LONG2SHORT's `n` lines of `width` of the text, each written as a line in
-// plain ASCII.  A text without a leading blank or line ends is cut in
-// place (its lines then have no blank at either end to keep).
-void mtms_text_lines(ExportFile& f, const std::string& text, size_t width, size_t n, std::string& scratch) {
+// LONG2SHORT's `n` lines of `width` of the text, each appended to `out` as
+// a line in plain ASCII.  A text without a leading blank or line ends is
+// cut in place (its lines then have no blank at either end to keep).
+void mtms_text_lines(std::string& out, const std::string& text, size_t width, size_t n) {
   const bool plain = (text.empty() || text[0] != ' ') &&
                      std::none_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\x8d'; });
+  const auto put = [&out](std::string_view l, size_t blanks) {
+    append_in_code_page(out, l, kCpPlainAscii);
+    out.append(blanks, ' ');
+    out += "\r\n";
+  };
   if (!plain) {
-    for (const std::string& l : LONG2SHORT(text, width, n)) f.line(l, kCpPlainAscii);
+    for (const std::string& l : LONG2SHORT(text, width, n)) put(l, 0);
     return;
   }
-  for_each_line(text, width, n, [&](std::string_view l) {
-    scratch.assign(l);
-    scratch.resize(width, ' ');
-    f.line(scratch, kCpPlainAscii);
+  // The cut lines are filled with blanks to the width.
+  for_each_line(text, width, n, [&put, width](std::string_view l) {
+    put(l.substr(0, width), width - std::min(width, l.size()));
   });
 }
 
-// MTMS-CITIBANK's lines of one transfer, each its own line.  A failed
-// write stays failed (the file's first failure is kept), so the lines are
-// written and the file asked once.
-bool mtms_lines(ExportFile& f, const Value& t, std::string& s, std::string& u) {
-  for (const char* l : {"0", "11", "1", "REF-1", "2"}) f.line(l);
+// MTMS-CITIBANK's lines of one transfer, each its own line, appended to `o`
+// and written to the file as one piece.
+bool mtms_lines(ExportFile& f, const Value& t, std::string& s, std::string& u, std::string& o) {
+  const auto put = [&o](std::string_view l) {
+    o += l;
+    o += "\r\n";
+  };
+  o.assign("0\r\n11\r\n1\r\nREF-1\r\n2\r\n");
   s.clear();
   append_clean_element(s, t, kPayerAccount, kCleanControls);
   u.clear();
   append_no_blanks(u, s);
-  f.line(std::string_view(u).substr(u.size() > 10 ? u.size() - 10 : 0));
-  f.line("3");
-  u.clear();
-  append_sort_code(u, text_view(t, kRecipientAccount));
-  f.line(u);
-  f.line("4");
+  put(std::string_view(u).substr(u.size() > 10 ? u.size() - 10 : 0));
+  o += "3\r\n";
+  append_sort_code(o, text_view(t, kRecipientAccount));
+  o += "\r\n4\r\n";
   s.clear();
   append_clean_element(s, t, kRecipientAccount, kCleanControls);
-  u.clear();
-  append_no_blanks(u, s);
-  f.line(u);
-  f.line("6");
+  append_no_blanks(o, s);
+  o += "\r\n6\r\n";
   s.clear();
   append_clean_element(s, t, kRecipientName, kCleanControls);
   s += ' ';
   append_clean_element(s, t, kRecipientAddress, kCleanControls);
   upper_from(s, 0);
-  mtms_text_lines(f, s, 35, 3, u);
-  f.line("7");
-  u.clear();
-  append_zloty(u, amount_grosze(t), '.');
-  f.line(u);
-  f.line("8");
-  u.clear();
-  append_date(u, element(t, kDate), "DD/MM/YY");
-  f.line(u);
-  f.line("9");
+  mtms_text_lines(o, s, 35, 3);
+  o += "7\r\n";
+  append_zloty(o, amount_grosze(t), '.');
+  o += "\r\n8\r\n";
+  append_date(o, element(t, kDate), "DD/MM/YY");
+  o += "\r\n9\r\n";
   s.clear();
   append_clean_element(s, t, kTitle, kCleanControls);
   std::replace(s.begin(), s.end(), ':', ' ');
   upper_from(s, 0);
-  mtms_text_lines(f, s, 35, 4, u);
-  return f.line("-1");
+  mtms_text_lines(o, s, 35, 4);
+  o += "-1\r\n";
+  return f.bytes(o);
 }
 
 }  // namespace
@@ -222,9 +222,9 @@ bool mtms_lines(ExportFile& f, const Value& t, std::string& s, std::string& u) {
 WriteResult PMTMSCITI(const Value& run) {
   const FormatSpec spec{"PMTMSCITI", "imp", 12, true, ""};
   return write_format(run, spec, [](ExportFile& f, const Value& r, long& count) {
-    std::string s, u;
+    std::string s, u, o;
     for (const Value& t : r.items()) {
-      if (!mtms_lines(f, t, s, u)) return BodyAnswer::kNil;  // the writer's failure has no answer
+      if (!mtms_lines(f, t, s, u, o)) return BodyAnswer::kNil;  // the writer's failure has no answer
       ++count;
     }
     return BodyAnswer::kTrue;

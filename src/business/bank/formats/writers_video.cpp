@@ -4,6 +4,10 @@
 // NetBank's comma, and every byte below 0x20.
 #include <algorithm>
 #include <array>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <string>
 
 #include "business/bank/formats/format_rules.h"
@@ -63,18 +67,38 @@ void append_prepared(std::string& out, std::string_view text, const VideoOptions
   out.resize(at + 2 * text.size());
   char* const begin = out.data() + at;
   char* w = begin;
-  for (const char c : text) {
-    if (static_cast<unsigned char>(c) < 0x20) continue;
+  const bool dashes = o.plain && recipient_name;
+  const auto one = [&w, &o, dashes](char c) {
+    if (static_cast<unsigned char>(c) < 0x20) return;
     if (c == '"') {
       if (!o.plain) {
         *w++ = '"';
         *w++ = '"';
       }
+      return;
+    }
+    if (c == '-' && dashes) return;
+    *w++ = c;
+  };
+  const char* p = text.data();
+  const char* const end = p + text.size();
+#if defined(__SSE2__)
+  // 16 bytes without a byte below 0x20, a double quote or (when they go) a
+  // dash are copied whole; a piece holding one goes byte by byte.
+  for (; end - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i m = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v),
+                             _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+    if (dashes) m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
+    if (_mm_movemask_epi8(m) == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
+      w += 16;
       continue;
     }
-    if (c == '-' && o.plain && recipient_name) continue;
-    *w++ = c;
+    for (int i = 0; i < 16; ++i) one(p[i]);
   }
+#endif
+  for (; p != end; ++p) one(*p);
   out.resize(at + size_t(w - begin));
 }
 
