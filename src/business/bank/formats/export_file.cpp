@@ -157,33 +157,27 @@ void append_in_code_page(std::string& out, std::string_view line, int code_page)
     out += line;
     return;
   }
+  // The line is appended as it is, then only its bytes from 0x80 up go
+  // through the table: every table keeps the bytes below 0x80 (checked
+  // when it is made), so 16 or 8 of them together need no look.
   const size_t at = out.size();
-  out.resize(at + line.size());
-  char* w = out.data() + at;
-  const char* p = line.data();
-  const char* const end = p + line.size();
+  out += line;
+  char* p = out.data() + at;
+  char* const end = p + line.size();
+  const auto turn = [t](char& c) { c = char((*t)[static_cast<unsigned char>(c)]); };
 #if defined(__SSE2__)
-  // Every table keeps the bytes below 0x80 (checked when it is made): 16
-  // of them together are copied as they are, and only the bytes from 0x80
-  // up go through the table.
-  for (; end - p >= 16; p += 16, w += 16) {
+  for (; end - p >= 16; p += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
-    for (unsigned high = unsigned(_mm_movemask_epi8(v)); high != 0; high &= high - 1) {
-      const int i = __builtin_ctz(high);
-      w[i] = char((*t)[static_cast<unsigned char>(p[i])]);
-    }
+    for (unsigned high = unsigned(_mm_movemask_epi8(v)); high != 0; high &= high - 1) turn(p[__builtin_ctz(high)]);
   }
 #endif
-  // 8 at a time the same way, then what is left one by one.
-  for (; end - p >= 8; p += 8, w += 8) {
+  for (; end - p >= 8; p += 8) {
     uint64_t v;
     std::memcpy(&v, p, 8);
-    std::memcpy(w, &v, 8);
     if ((v & 0x8080808080808080ULL) == 0) continue;
-    for (int i = 0; i < 8; ++i) w[i] = char((*t)[static_cast<unsigned char>(p[i])]);
+    for (int i = 0; i < 8; ++i) turn(p[i]);
   }
-  for (; p != end; ++p) *w++ = char((*t)[static_cast<unsigned char>(*p)]);
+  for (; p != end; ++p) turn(*p);
 }
 
 std::string in_code_page(std::string_view line, int code_page) {

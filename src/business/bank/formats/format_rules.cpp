@@ -419,6 +419,19 @@ void upper_from(std::string& out, size_t from) {
       }
     }
   }
+  // 8 bytes below 0x80 together: a-z are the bytes that reach 0x80 with
+  // 0x1f added but not with 0x05 added; 0x20 comes off those.
+  if (plain_ascii_upper()) {
+    for (; end - p >= 8; p += 8) {
+      uint64_t v;
+      std::memcpy(&v, p, 8);
+      constexpr uint64_t kHigh = 0x8080808080808080ULL;
+      if (v & kHigh) break;
+      const uint64_t lower = ((v + 0x1f1f1f1f1f1f1f1fULL) & ~(v + 0x0505050505050505ULL)) & kHigh;
+      v -= lower >> 2;
+      std::memcpy(p, &v, 8);
+    }
+  }
 #endif
   for (; p != end; ++p) *p = up[uint8_t(*p)];
 }
@@ -443,6 +456,21 @@ void append_no_blanks(std::string& out, std::string_view account) {
 void append_sort_code(std::string& out, std::string_view account) {
   char code[8];
   size_t digit = 0, n = 0;
+#if defined(__SSE2__)
+  // When the first 16 bytes hold the ten characters, their places are the
+  // bits of the piece's non-blanks: the first two skipped, eight taken.
+  if (account.size() >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(account.data()));
+    unsigned kept = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & 0xffffu;
+    if (__builtin_popcount(kept) >= 10) {
+      kept &= kept - 1;
+      kept &= kept - 1;
+      for (; n < 8; ++n, kept &= kept - 1) code[n] = account[size_t(__builtin_ctz(kept))];
+      out.append(code, n);
+      return;
+    }
+  }
+#endif
   for (const char c : account) {
     if (c == ' ') continue;
     if (++digit >= 3) code[n++] = c;
