@@ -261,8 +261,25 @@ TEST(BankFormatRules, AccountSplits) {
   EXPECT_EQ(dash_parts("10901014-123-45"), (std::vector<std::string>{"10901014", "123", "45"}));
   EXPECT_EQ(part(dash_parts("10901014-123"), 4), "");
   EXPECT_EQ(no_blanks(" 12 34 "), "1234");
-  EXPECT_EQ(sort_code("12 1090 1014 0000 0712"), "10901014");
-  EXPECT_EQ(sort_code("12 10"), "10");
+  // Characters 3-10 leaving the blanks out, wherever the blanks fall and
+  // however long the account is.
+  struct Case {
+    const char* account;
+    const char* code;
+  };
+  for (const Case& c : std::vector<Case>{{"12 1090 1014 0000 0712", "10901014"},
+                                         {"12 10", "10"},
+                                         {"", ""},
+                                         {"121090101400000712", "10901014"},
+                                         {"   12 1090 1014 0000 0712", "10901014"},
+                                         {"1 2 3 4 5 6 7 8 9 0 1 2 3", "34567890"},
+                                         {"1 2 3 4 5 6 7 8 9 0", "34567890"},
+                                         {"12      34       5678 9012", "34567890"},
+                                         {"10901014-00000712-1981287-4", "901014-0"},
+                                         {"1                      2", ""},
+                                         {"1                 234", "34"}}) {
+    EXPECT_EQ(sort_code(c.account), c.code) << c.account;
+  }
 }
 
 // The bank message: element 24/25 win over an empty split payment; a split
@@ -344,6 +361,14 @@ TEST(BankFormatRules, ControlSumReducesByRealDivision) {
   values.emplace_back(text_summing(9765626));
   values.emplace_back(text_summing(4394531));
   EXPECT_EQ(CKONTMI(values), 999999999);
+  // Any bytes at any place of a text of any length up to 40 are summed.
+  uint32_t seed = 4242;
+  const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fffu; };
+  for (int i = 0; i < 500; ++i) {
+    std::string text(size_t(next() % 41), 'x');
+    for (char& c : text) c = char(next() & 0xff);
+    ASSERT_EQ(CKONTMI({Value(text)}), 2 * sum(text)) << i;
+  }
 }
 
 TEST(BankFormatRules, TheProposedNameOfTheMoment) {

@@ -702,8 +702,23 @@ std::string control_text(const xb::Value& v) {
 
 void ControlSum::add(std::string_view text) {
   weight_ *= 2;
-  long s = 0;
-  for (const char c : text) s += static_cast<unsigned char>(c);
+  int64_t s = 0;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+#if defined(__SSE2__)
+  // The bytes' sum 16 and then 8 at a time (sums of absolute differences
+  // from 0 are the sums of the bytes).
+  const __m128i zero = _mm_setzero_si128();
+  __m128i acc = zero;
+  for (; end - p >= 16; p += 16)
+    acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), zero));
+  if (end - p >= 8) {
+    acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero));
+    p += 8;
+  }
+  s = _mm_cvtsi128_si64(acc) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(acc, acc));
+#endif
+  for (; p != end; ++p) s += static_cast<unsigned char>(*p);
   total_ += double(s) * weight_;
   while (total_ > 9999999999.0) total_ /= 10;
 }
