@@ -135,13 +135,11 @@ inline char* clean_piece(__m128i v, unsigned n, const DropSet& drop, bool squeez
 }
 #endif
 
-// Appends `text` cleaned of `drop`; with `squeeze`, a blank never follows a
-// blank or begins what is appended, and a last blank goes.  16 bytes at a
-// time where the drop set allows it (`clean_piece`).
-void append_cleaned(std::string& out, std::string_view text, const DropSet& drop, bool squeeze) {
-  const size_t at = out.size();
-  out.resize(at + text.size() + 16);
-  char* const begin = out.data() + at;
+// `text` cleaned of `drop` to `begin`, which has room for the text and 16
+// bytes more; with `squeeze`, a blank never follows a blank or begins what
+// is written, and a last blank goes.  16 bytes at a time where the drop set
+// allows it (`clean_piece`).  Answers where the cleaned text ends.
+char* clean_to(char* const begin, std::string_view text, const DropSet& drop, bool squeeze) {
   char* w = begin;
   bool blank = true;  // what was written last is a blank, or nothing was
   const char* p = text.data();
@@ -173,7 +171,23 @@ void append_cleaned(std::string& out, std::string_view text, const DropSet& drop
 #endif
   for (; p != end; ++p) clean_byte(*p, drop, squeeze, blank, w);
   if (squeeze && w != begin && w[-1] == ' ') --w;
-  out.resize(at + size_t(w - begin));
+  return w;
+}
+
+// Appends `text` cleaned (`clean_to`).  A text of up to 256 bytes is
+// cleaned on the stack and appended once, so `out` makes no zero-filled
+// room for it first.
+void append_cleaned(std::string& out, std::string_view text, const DropSet& drop, bool squeeze) {
+  constexpr size_t kOnStack = 256;
+  if (text.size() <= kOnStack) {
+    alignas(16) char room[kOnStack + 16];
+    out.append(room, size_t(clean_to(room, text, drop, squeeze) - room));
+    return;
+  }
+  const size_t at = out.size();
+  out.resize(at + text.size() + 16);
+  char* const begin = out.data() + at;
+  out.resize(at + size_t(clean_to(begin, text, drop, squeeze) - begin));
 }
 
 }  // namespace
