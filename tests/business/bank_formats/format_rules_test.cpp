@@ -98,8 +98,9 @@ TEST(BankFormatRules, CleaningAnyPlaceOfALongValue) {
   };
   uint32_t seed = 12345;
   const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fffu; };
-  for (int i = 0; i < 3000; ++i) {
-    std::string text(size_t(next() % 70), 'x');
+  // 3,000 values up to 69 bytes, then 60 of 250 to 600 bytes.
+  for (int i = 0; i < 3060; ++i) {
+    std::string text(size_t(i < 3000 ? next() % 70 : 250 + next() % 351), 'x');
     for (char& c : text) c = alphabet[next() % alphabet.size()];
     for (const std::string_view drop : {std::string_view(";\"|"), std::string_view(",\""), std::string_view(),
                                         std::string_view("abcdef")}) {
