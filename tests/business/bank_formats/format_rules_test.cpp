@@ -262,6 +262,17 @@ TEST(BankFormatRules, AccountSplits) {
   EXPECT_EQ(dash_parts("10901014-123-45"), (std::vector<std::string>{"10901014", "123", "45"}));
   EXPECT_EQ(part(dash_parts("10901014-123"), 4), "");
   EXPECT_EQ(no_blanks(" 12 34 "), "1234");
+  // Blanks at either end, in runs and at every place of 16-byte pieces, in
+  // short and long accounts (one past 128 bytes).
+  for (const std::string& account :
+       {std::string("12 1090 1014 0000 0712 1981 2874"), std::string("121090101400000712"),
+        std::string(17, ' ') + "1" + std::string(15, ' ') + "2 ", std::string(40, ' '),
+        std::string("1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8 9 0"), std::string(130, '7') + " 8 " + std::string(20, ' ')}) {
+    std::string want;
+    for (const char c : account)
+      if (c != ' ') want += c;
+    EXPECT_EQ(no_blanks(account), want) << account;
+  }
   // Characters 3-10 leaving the blanks out, wherever the blanks fall and
   // however long the account is.
   struct Case {

@@ -456,15 +456,46 @@ void append_upper(std::string& out, std::string_view text) {
   upper_from(out, from);
 }
 
-void append_no_blanks(std::string& out, std::string_view account) {
-  const size_t at = out.size();
-  out.resize(at + account.size());
-  char* w = out.data() + at;
-  for (const char c : account) {
-    *w = c;
-    w += c != ' ';
+namespace {
+
+// `text` without its blanks to `w`, which has room for the text and 16
+// bytes more; 16 bytes at a time, a piece with blanks by its other bytes'
+// places.  Answers where the text ends.
+char* without_blanks_to(char* w, std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+#if defined(__SSE2__)
+  for (; end - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
+    unsigned kept = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & 0xffffu;
+    if (kept == 0xffffu) {
+      w += 16;
+      continue;
+    }
+    for (; kept != 0; kept &= kept - 1) *w++ = p[__builtin_ctz(kept)];
   }
-  out.resize(size_t(w - out.data()));
+#endif
+  for (; p != end; ++p) {
+    *w = *p;
+    w += *p != ' ';
+  }
+  return w;
+}
+
+}  // namespace
+
+void append_no_blanks(std::string& out, std::string_view account) {
+  // An account is short: taken out on the stack and appended once.
+  constexpr size_t kOnStack = 128;
+  if (account.size() <= kOnStack) {
+    char room[kOnStack + 16];
+    out.append(room, size_t(without_blanks_to(room, account) - room));
+    return;
+  }
+  const size_t at = out.size();
+  out.resize(at + account.size() + 16);
+  out.resize(size_t(without_blanks_to(out.data() + at, account) - out.data()));
 }
 
 void append_sort_code(std::string& out, std::string_view account) {
