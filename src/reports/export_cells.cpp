@@ -4,6 +4,9 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "xbase/cp852.h"
 #include "xbase/dates.h"
@@ -289,41 +292,49 @@ std::string xml_escape(std::string_view text) {
   return out;
 }
 
-void append_xml_escaped(std::string& out, std::string_view text) {
-  // Two passes over a table of the five bytes to escape: the first counts
-  // what their entities add, so a text without one is copied whole and
-  // one with them is written once into its place.
-  static constexpr std::array<std::string_view, 256> kEntity = [] {
-    std::array<std::string_view, 256> t{};
-    t['&'] = "&amp;";
-    t['<'] = "&lt;";
-    t['>'] = "&gt;";
-    t['"'] = "&quot;";
-    t['\''] = "&apos;";
-    return t;
-  }();
-  static constexpr std::array<uint8_t, 256> kAdded = [] {
-    std::array<uint8_t, 256> t{};
-    for (size_t c = 0; c < t.size(); ++c) t[c] = uint8_t(kEntity[c].empty() ? 0 : kEntity[c].size() - 1);
-    return t;
-  }();
-  size_t added = 0;
-  for (const char c : text) added += kAdded[static_cast<unsigned char>(c)];
-  if (added == 0) {
-    out.append(text);
-    return;
+namespace {
+
+// The entity of each byte an XML text escapes ("" for every other byte).
+constexpr std::array<std::string_view, 256> kXmlEntity = [] {
+  std::array<std::string_view, 256> t{};
+  t['&'] = "&amp;";
+  t['<'] = "&lt;";
+  t['>'] = "&gt;";
+  t['"'] = "&quot;";
+  t['\''] = "&apos;";
+  return t;
+}();
+
+// The first byte from `p` on that XML escapes, or `end`; 16 bytes at a time.
+const char* next_xml_special(const char* p, const char* const end) {
+#if defined(__SSE2__)
+  for (; end - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i m = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')), _mm_cmpeq_epi8(v, _mm_set1_epi8('<'))),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('>')), _mm_cmpeq_epi8(v, _mm_set1_epi8('"')))),
+        _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
+    if (const int bits = _mm_movemask_epi8(m)) return p + __builtin_ctz(unsigned(bits));
   }
-  const size_t at = out.size();
-  out.resize(at + text.size() + added);
-  char* w = out.data() + at;
-  for (const char c : text) {
-    const std::string_view e = kEntity[static_cast<unsigned char>(c)];
-    if (e.empty()) {
-      *w++ = c;
-    } else {
-      std::memcpy(w, e.data(), e.size());
-      w += e.size();
-    }
+#endif
+  for (; p != end; ++p)
+    if (!kXmlEntity[static_cast<unsigned char>(*p)].empty()) return p;
+  return end;
+}
+
+}  // namespace
+
+void append_xml_escaped(std::string& out, std::string_view text) {
+  // The runs between the bytes to escape are appended whole, each such byte
+  // as its entity.
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  for (;;) {
+    const char* const q = next_xml_special(p, end);
+    out.append(p, size_t(q - p));
+    if (q == end) return;
+    out += kXmlEntity[static_cast<unsigned char>(*q)];
+    p = q + 1;
   }
 }
 

@@ -16,6 +16,7 @@
 
 #include "business/bank/bank_dictionary.h"
 #include "business/bank/export.h"
+#include "business/bank/formats/format_rules.h"
 #include "business/bank/formats/part2_writers.h"
 #include "business/bank/transfer.h"
 #include "business/bank_formats2_fixture.h"
@@ -287,6 +288,38 @@ TEST_F(Formats2, TheRowsAndTheRoutinesByName) {
   EXPECT_TRUE(xb::routines::call("PRZELHC", xb::Args(args.data(), args.size())).same(Value(true)));
   EXPECT_EQ(args[1].num(), 3);
   EXPECT_EQ(bytes_of(folder() + "C1014274.PLI"), golden("PRZELHC"));
+}
+
+// PKOBP-lista: an account's first 60 cleaned bytes without their blanks,
+// split at its dashes, for accounts with a control byte, a tab, two blanks,
+// a leading blank or a dash at every place of a long value: the line holds
+// the cleaned account's parts 2 to 4 zero-padded (12, 5 and 12 bytes).
+TEST_F(Formats2, PkobpListAccountsWithAnyByteAtAnyPlace) {
+  const std::string base = "12 1020 1026-0000 0402-0190 5789-12345 6789 0123 4567 8901 2345 6789 0123 4567 89";
+  std::vector<std::string> accounts;
+  for (const std::string special : {"\x01", "\t", "  ", " ", "-", "\r\n"})
+    for (size_t at = 0; at <= base.size(); ++at) accounts.push_back(base.substr(0, at) + special + base.substr(at));
+  accounts.push_back("");
+  accounts.push_back("   ");
+  accounts.push_back("-");
+  Value list = run();
+  const Value one = list.items()[0];
+  list.items().clear();
+  for (const std::string& a : accounts) {
+    Value t = one.deep_copy();
+    t.items()[kRecipientAccount - 1] = Value(a);
+    list.items().push_back(t);
+  }
+  ASSERT_EQ(PPKOBPLI(list).outcome, WriteOutcome::kWritten);
+  const std::vector<std::string> lines = zv_test::command_lines("cat '" + folder() + "C1014274.txt' | tr -d '\\r'");
+  ASSERT_EQ(lines.size(), accounts.size() + 1);
+  for (size_t i = 0; i < accounts.size(); ++i) {
+    const std::string joined = no_blanks(first(clean_element(list.items()[i], kRecipientAccount, ""), 60));
+    const std::string expected = zero_padded(dash_part(joined, 2), 12) + zero_padded(dash_part(joined, 3), 5) +
+                                 zero_padded(dash_part(joined, 4), 12);
+    ASSERT_GE(lines[i].size(), 8u + 29u);
+    EXPECT_EQ(lines[i].substr(8, 29), expected) << i << ": " << accounts[i];
+  }
 }
 
 TEST_F(Formats2, AddressSplit) {

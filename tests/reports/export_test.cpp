@@ -205,6 +205,37 @@ TEST(ExportCells, CsvQuotingAndFormulaGuard) {
   EXPECT_EQ(xml_escape("<a href='x'>&\"</a>"), "&lt;a href=&apos;x&apos;&gt;&amp;&quot;&lt;/a&gt;");
 }
 
+TEST(ExportCells, XmlEscapeOfEachSpecialByteAtAnyPlaceOfALongText) {
+  // Each of the five bytes, and all five side by side, at every place of
+  // texts of 1 to 40 bytes (Polish letters and digits between them):
+  // every byte as its entity, the others as they are.
+  const std::string filler = pl("ab1 ąę-Ż") + "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  const std::map<char, std::string> entity = {
+      {'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}, {'\'', "&apos;"}};
+  const auto expected = [&entity](const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+      const auto e = entity.find(c);
+      out += e == entity.end() ? std::string(1, c) : e->second;
+    }
+    return out;
+  };
+  for (const std::string special : {"&", "<", ">", "\"", "'", "&<>\"'"}) {
+    for (size_t size = 1; size <= 40; ++size) {
+      for (size_t at = 0; at < size; ++at) {
+        std::string text = filler.substr(0, size);
+        text.replace(at, 1, special);
+        std::string out = "head";
+        append_xml_escaped(out, text);
+        ASSERT_EQ(out, "head" + expected(text)) << text;
+        EXPECT_EQ(xml_escape(text + special + text), expected(text + special + text));
+      }
+    }
+  }
+  EXPECT_EQ(xml_escape(""), "");
+  EXPECT_EQ(xml_escape(filler), filler);
+}
+
 TEST(ExportCells, CsvCellIsTheFieldOfItsExportFormInWindows1250) {
   xb::SettingsScope settings;
   xb::settings().date_format = "yy.mm.dd";

@@ -157,7 +157,7 @@ TEST(BankFormatRules, AmountsInGroszeAndPictures) {
 // trimmed, for texts with and without line ends, blanks at either end,
 // words longer than the line and widths below 1.
 TEST(BankFormatRules, TextLinesAreTheRuntimesWordWrapTrimmed) {
-  const std::vector<std::string> texts = {
+  std::vector<std::string> texts = {
       "",
       "   ",
       "  lead and tail  ",
@@ -169,6 +169,11 @@ TEST(BankFormatRules, TextLinesAreTheRuntimesWordWrapTrimmed) {
       "soft\x8d\nbreak and \x8d lone",
       "trailing cr\r",
   };
+  // One, two or three blanks at every place of a long text (the cut in
+  // place meets them at the width, before it and at either end).
+  const std::string base = "ab cdefg hijklmnop qrstuvw xyz 0123456789abcdefghijklmnopqrstuvwx yz";
+  for (const char* blanks : {" ", "  ", "   "})
+    for (size_t at = 0; at <= base.size(); ++at) texts.push_back(base.substr(0, at) + blanks + base.substr(at));
   for (const std::string& text : texts) {
     for (size_t width : {0, 1, 5, 10, 11, 35}) {
       for (size_t n : {1, 2, 4}) {

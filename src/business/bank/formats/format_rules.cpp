@@ -307,23 +307,34 @@ void each_line(std::string_view text, size_t width, size_t n, F&& f) {
     const std::vector<std::string> lines = xb::wrap_lines(text, width);
     for (; i < n && i < lines.size(); ++i) f(xb::alltrim(lines[i]));
   } else {
-    std::string_view line = xb::rtrim(text);
-    while (!line.empty() && i < n) {
-      if (line.size() <= width) {
-        f(xb::alltrim(line));
+    // Cut in place: the blanks trimmed by pointers, the last blank at or
+    // before the width looked for from the width back.
+    const char* b = text.data();
+    const char* e = b + text.size();
+    while (e != b && e[-1] == ' ') --e;
+    const auto trimmed = [](const char* from, const char* to) {
+      while (from != to && *from == ' ') ++from;
+      while (to != from && to[-1] == ' ') --to;
+      return std::string_view(from, size_t(to - from));
+    };
+    while (b != e && i < n) {
+      if (size_t(e - b) <= width) {
+        f(trimmed(b, e));
         ++i;
         break;
       }
       // The last blank at or before the width: the line ends before it; a
-      // word longer than the line is cut at the width.
-      size_t cut = line.substr(0, width + 1).find_last_of(' ');
-      size_t next = cut;
-      if (cut == std::string_view::npos || line.substr(0, cut).find_first_not_of(' ') == std::string_view::npos) {
-        cut = next = width;
-      }
-      f(xb::alltrim(line.substr(0, cut)));
+      // word longer than the line (or a line of only blanks before that
+      // blank) is cut at the width.
+      const char* cut = b + width;
+      while (cut != b && *cut != ' ') --cut;
+      const char* first_word = b;
+      while (first_word != cut && *first_word == ' ') ++first_word;
+      if (*cut != ' ' || first_word == cut) cut = b + width;
+      f(trimmed(b, cut));
       ++i;
-      line = xb::ltrim(line.substr(next));
+      b = cut;
+      while (b != e && *b == ' ') ++b;
     }
   }
   for (; i < n; ++i) f(std::string_view());

@@ -6,6 +6,9 @@
 #include <string>
 #include <utility>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "business/bank/formats/export_file.h"
 #include "business/bank/formats/format_rules.h"
@@ -126,27 +129,92 @@ WriteResult PGONIEC(const Value& run) {
   });
 }
 
+namespace {
+
+// The first 60 bytes of an account as its cleaning (controls out, runs of
+// blanks one blank, trimmed) writes them, without their blanks, into
+// `bare`; read from the element in one pass.  Answers how many.
+size_t bare_account(const Value& t, char (&bare)[60]) {
+  const Value* v = part2::item(t, kRecipientAccount);
+  if (!v || !v->is_str()) return 0;
+  const std::string_view s = v->str();
+  size_t n = 0;
+#if defined(__SSE2__)
+  // Without a control byte, a leading blank or two blanks side by side in
+  // its first 60 bytes, the cleaning leaves them as they are: their
+  // non-blanks are taken by the mask of them, 16 bytes at a time.
+  {
+    const size_t size = std::min<size_t>(s.size(), 60);
+    alignas(16) char piece[64] = {};
+    std::memcpy(piece, s.data(), size);
+    uint64_t controls = 0, blanks = 0;
+    for (size_t i = 0; i < 64; i += 16) {
+      const __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(piece + i));
+      controls |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(b, _mm_set1_epi8(0x1f)), b)))) << i;
+      blanks |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, _mm_set1_epi8(' '))))) << i;
+    }
+    const uint64_t valid = size == 64 ? ~uint64_t(0) : (uint64_t(1) << size) - 1;
+    controls &= valid;
+    blanks &= valid;
+    if (controls == 0 && (blanks & ((blanks << 1) | 1u)) == 0) {
+      for (uint64_t kept = ~blanks & valid; kept; kept &= kept - 1) bare[n++] = piece[__builtin_ctzll(kept)];
+      return n;
+    }
+  }
+#endif
+  size_t written = 0;
+  bool blank = true;  // what the cleaning wrote last is a blank, or nothing was
+  for (const char c : s) {
+    if (uint8_t(c) < 0x20 || (c == ' ' && blank)) continue;
+    blank = c == ' ';
+    if (!blank) bare[n++] = c;
+    if (++written == 60) break;
+  }
+  return n;
+}
+
+// `s` zero-padded on the left to `width` (its last `width` bytes when
+// longer) at `w`; answers where the next byte goes.
+char* put_zero_padded(char* w, std::string_view s, size_t width) {
+  if (s.size() >= width) return static_cast<char*>(std::memcpy(w, s.data() + s.size() - width, width)) + width;
+  std::memset(w, '0', width - s.size());
+  if (!s.empty()) std::memcpy(w + width - s.size(), s.data(), s.size());
+  return w + width;
+}
+
+}  // namespace
+
 WriteResult PPKOBPLI(const Value& run) {
   return write_format(run, {"PPKOBPLI", "txt", 19, false, ""}, [](ExportFile& f, const Value& r, long& count) {
     const std::string payer_bank =
         zero_padded(part(dash_parts(no_blanks(text(first_transfer(r), kPayerAccount))), 1), 8);
     int64_t total = 0;
-    std::string l, s;
+    // The payer's bank, the account's second to fourth dash parts and the
+    // grosze: 8 + 12 + 5 + 12 + 19 bytes, written into one buffer.
+    char l[8 + 12 + 5 + 12 + 19];
+    std::memcpy(l, payer_bank.data(), 8);
     for (const Value& t : r.items()) {
       // The account's two 30-character lines, each trimmed, joined without
       // blanks: its first 60 bytes without their blanks.
       char bare[60];
-      size_t n = 0;
-      for (const char c : text_into(s, t, kRecipientAccount, kCleanControls).substr(0, 60))
-        if (c != ' ') bare[n++] = c;
-      const std::string_view joined(bare, n);
+      const std::string_view joined(bare, bare_account(t, bare));
+      // Its parts between the dashes: 2, 3 and 4 ("" when missing).
+      std::string_view parts[3];
+      size_t from = joined.find('-');
+      for (std::string_view& p : parts) {
+        if (from == std::string_view::npos) break;
+        const size_t to = joined.find('-', from + 1);
+        p = joined.substr(from + 1, to == std::string_view::npos ? std::string_view::npos : to - from - 1);
+        from = to;
+      }
       const int64_t g = grosze_of(t);
-      l.assign(payer_bank);
-      append_zero_padded(l, dash_part(joined, 2), 12);
-      append_zero_padded(l, dash_part(joined, 3), 5);
-      append_zero_padded(l, dash_part(joined, 4), 12);
-      append_digits(l, g, 19);
-      if (!f.line(l)) return BodyAnswer::kFalse;
+      char digits[24];
+      const std::to_chars_result d = std::to_chars(digits, digits + sizeof digits, g);
+      char* w = put_zero_padded(l + 8, parts[0], 12);
+      w = put_zero_padded(w, parts[1], 5);
+      w = put_zero_padded(w, parts[2], 12);
+      w = put_zero_padded(w, std::string_view(digits, size_t(d.ptr - digits)), 19);
+      if (!f.line(std::string_view(l, sizeof l))) return BodyAnswer::kFalse;
       total += g;
       ++count;
     }
@@ -242,15 +310,20 @@ void hc_line(std::string& l, const Value& t, std::string& s, std::string& u, par
   // The sort code: the first 8 bytes without blanks of the account's first part.
   char bank_digits[8];
   size_t bank_size = 0;
-  for (const char c : dash_part(s, 1))
-    if (c != ' ' && bank_size < sizeof bank_digits) bank_digits[bank_size++] = c;
+  for (const char c : dash_part(s, 1)) {
+    if (c != ' ') bank_digits[bank_size++] = c;
+    if (bank_size == sizeof bank_digits) break;
+  }
   const std::string_view bank(bank_digits, bank_size);
   l += ",\"";
-  // The payer's name and address: their first 35 bytes.
+  // The payer's name and address: their first 35 bytes (the address only
+  // when the name leaves room for some of it).
   const size_t payer_at = l.size();
   append_clean_element(l, t, kPayerName, drop);
-  l += ' ';
-  append_clean_element(l, t, kPayerAddress, drop);
+  if (l.size() < payer_at + 35) {
+    l += ' ';
+    append_clean_element(l, t, kPayerAddress, drop);
+  }
   if (l.size() > payer_at + 35) l.resize(payer_at + 35);
   l += "\",\"";
   s.clear();
@@ -274,7 +347,11 @@ void hc_line(std::string& l, const Value& t, std::string& s, std::string& u, par
     said = u;
   } else {
     said = text_into(s, t, kTitle, drop);
-    if (m.kind == MessageKind::kSplit) said = u.assign(split_text(m, ',', said));
+    if (m.kind == MessageKind::kSplit) {
+      u.clear();
+      append_split_text(u, m, ',', said);
+      said = u;
+    }
   }
   i = 0;
   for_each_line(said, 35, 3, [&l, &i](std::string_view line) {

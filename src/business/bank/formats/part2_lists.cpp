@@ -123,10 +123,14 @@ WriteResult PKOBPPLACE(const Value& run) {
       return BodyAnswer::kFalse;
     int64_t total = 0;
     for (const Value& t : r.items()) total += grosze_of(t);
-    std::string l, who, address, title;
-    const auto record = [&](std::string_view account, const char* kind, int64_t g, const char* end) {
+    std::string l, address, payer_name, payer_address;
+    // One record: the name and the title cleaned straight into the line,
+    // the address cleaned first (it is split before its second-to-last blank).
+    const auto record = [&](std::string_view account, const char* kind, int64_t g, const Value& t, bool of_payer,
+                            const char* end) {
+      const std::string_view ad =
+          of_payer ? std::string_view(payer_address) : text_into(address, t, kRecipientAddress, part2::kColon);
       // address_parts without copies: the split before the second-to-last blank.
-      const std::string_view ad(address);
       const size_t last = ad.rfind(' ');
       const size_t before =
           last == std::string_view::npos || last == 0 ? std::string_view::npos : ad.rfind(' ', last - 1);
@@ -136,22 +140,25 @@ WriteResult PKOBPPLACE(const Value& run) {
       append_no_blanks(l, account);
       part2::append_all(l, kind, ":KO");
       append_number(l, g);
-      part2::append_all(l, ":NA", who, ":UL", street, ":PT", postal, ":TO", title, end);
+      l += ":NA";
+      if (of_payer) {
+        l += payer_name;
+      } else {
+        append_clean_element(l, t, kRecipientName, part2::kColon);
+      }
+      part2::append_all(l, ":UL", street, ":PT", postal, ":TO");
+      append_clean_element(l, t, kTitle, part2::kColon);
+      l += end;
       return f.line(l);
     };
-    const auto take = [&](const Value& t) {
-      text_into(who, t, kRecipientName, part2::kColon);
-      text_into(address, t, kRecipientAddress, part2::kColon);
-      text_into(title, t, kTitle, part2::kColon);
-    };
-    take(head);
-    text_into(who, head, kPayerName, ":");
-    text_into(address, head, kPayerAddress, ":");
-    if (!record(payer, ":SO593", total, ":")) return BodyAnswer::kFalse;
+    // The payer's record: the payer's name and address, the first transfer's title.
+    text_into(payer_name, head, kPayerName, ":");
+    text_into(payer_address, head, kPayerAddress, ":");
+    if (!record(payer, ":SO593", total, head, true, ":")) return BodyAnswer::kFalse;
     std::string account;
     for (const Value& t : r.items()) {
-      take(t);
-      if (!record(text_into(account, t, kRecipientAccount, part2::kColon), ":SO60", grosze_of(t), "-")) return BodyAnswer::kFalse;
+      if (!record(text_into(account, t, kRecipientAccount, part2::kColon), ":SO60", grosze_of(t), t, false, "-"))
+        return BodyAnswer::kFalse;
       ++count;
     }
     const std::string trailer = ":" + std::to_string(count + 1) + ":" + std::to_string(2 * total) + ":";
@@ -276,16 +283,14 @@ WriteResult PRZELBGZZ(const Value& run) {
       if (!put(l)) return BodyAnswer::kFalse;
     const std::string today = now_text("%04d%02d%02d", false).substr(2);
     // A transfer's message is one piece of lines with CR LF between them
-    // (the line writer adds the last), written as it stands: what is the
-    // payer's is built once in the file's code page, each transfer's own
-    // texts are turned into it as they are appended.
+    // (the line writer adds the last), built in CP852 and turned into the
+    // file's code page byte by byte as the line writer appends it: what is
+    // the payer's is built once.
     std::string payer_part = "\r\n:50:" + payer_lines[0];
     for (size_t i = 1; i < payer_lines.size(); ++i) payer_part += "\r\n" + payer_lines[i];
     payer_part += "\r\n:52D:" + payer + "\r\n" + payer + "\r\n";
-    const std::string payer_in_page = in_code_page(payer_part, kCpPlainAscii);
-    const std::string sort_in_page = in_code_page(sort + "XXXX0001", kCpPlainAscii);
-    std::string l, s, bank, bare, currency, code;
-    const auto add = [&l](std::string_view text) { append_in_code_page(l, text, kCpPlainAscii); };
+    const std::string sort_part = sort + "XXXX0001";
+    std::string l, bank, bare, currency, code;
     long ordinal = 0;
     for (const Value& t : r.items()) {
       char number[24];
@@ -296,30 +301,30 @@ WriteResult PRZELBGZZ(const Value& run) {
       bare.clear();
       append_no_blanks(bare, bank);
       l.assign(ordinal > 1 ? "${F01"sv : "{F01"sv);
-      l += sort_in_page;
+      l += sort_part;
       append_zero_padded(l, std::string_view(number, size_t(n.ptr - number)), 6);
       l += "}{2:I100"sv;
-      add(std::string_view(bank).substr(0, 13));
+      l += std::string_view(bank).substr(0, 13);
       l += "N1}{4:\r\n:20:\r\n:32A:"sv;
       l += today;
-      add(currency);
+      l += currency;
       append_zloty(l, grosze_of(t, kForeignAmount), ',');
-      l += payer_in_page;
-      add(currency);
+      l += payer_part;
+      l += currency;
       l += "\r\n "sv;
-      add(code);
+      l += code;
       l += ' ';
-      add(code);
+      l += code;
       l += "\r\n:57A:"sv;
-      add(bare);
+      l += bare;
       l += "\r\n:57D:"sv;
-      add(bare);
+      l += bare;
       l += "\r\n:59:/"sv;
-      add(text_into(s, t, kRecipientAccount, kMessageText));
+      append_clean_element(l, t, kRecipientAccount, kMessageText);
       l += "\r\n:70:/"sv;
-      add(text_into(s, t, kTitle, kMessageText));
+      append_clean_element(l, t, kTitle, kMessageText);
       l += "\r\n:71A:OUR\r\n:72: 00 00 00 00\r\n-}"sv;
-      if (!f.line(l)) return BodyAnswer::kFalse;
+      if (!put(l)) return BodyAnswer::kFalse;
       ++count;
     }
     return BodyAnswer::kTrue;

@@ -98,9 +98,17 @@ inline void erase_byte(std::string& s, char c, size_t from = 0) {
   if (from >= s.size()) return;
   const void* found = std::memchr(s.data() + from, c, s.size() - from);
   if (!found) return;
+  // The runs between two of them moved down whole, each found by memchr.
   char* w = s.data() + (static_cast<const char*>(found) - s.data());
-  for (const char* p = w; p != s.data() + s.size(); ++p)
-    if (*p != c) *w++ = *p;
+  const char* const end = s.data() + s.size();
+  for (const char* p = w + 1;;) {
+    const void* next = std::memchr(p, c, size_t(end - p));
+    const char* const stop = next ? static_cast<const char*>(next) : end;
+    std::memmove(w, p, size_t(stop - p));
+    w += stop - p;
+    if (!next) break;
+    p = stop + 1;
+  }
   s.resize(size_t(w - s.data()));
 }
 
