@@ -8,12 +8,14 @@
 #include <cmath>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "business/bank/bank_dictionary.h"
 #include "business/bank/export.h"
+#include "business/bank/formats/format_rules.h"
 #include "business/bank/formats/writers.h"
 #include "business/bank/transfer.h"
 #include "business/bank_formats/transfer_fixture.h"
@@ -22,6 +24,7 @@
 #include "common/processes.h"
 #include "platform/clock.h"
 #include "platform/fault_fs.h"
+#include "xbase/cp852.h"
 #include "xbase/strfun.h"
 
 namespace biz::bank {
@@ -176,6 +179,104 @@ TEST_F(WriterGolden, MtmsKeepsALeadingBlankOfItsWrappedLines) {
   const auto padded = [](std::string s) { return s + std::string(35 - s.size(), ' '); };
   EXPECT_EQ(after("6", 3), (std::vector<std::string>{padded(" UL. OGRODOWA 3 M. 4, 00-950"), padded("WARSZAWA"), padded("")}));
   EXPECT_EQ(after("9", 4), (std::vector<std::string>{padded(" 20  TEST"), padded(""), padded(""), padded("")}));
+}
+
+// The title's lines of the Multicash family, InterBRESOK (which also drops
+// its colons) and NOVUM-Bank are the general word wrap of the cleaned
+// title, whatever its bytes: a colon, the soft line end 0x8d, a line end,
+// a dropped byte and a run of blanks at every place of a long title, and
+// words longer than a line.
+TEST_F(WriterGolden, TitleLinesAreTheWrapOfTheCleanedTitle) {
+  const std::string base = "Zaplata za fakture numer 12/2026 z dnia 15 grudnia oraz 3 inne " + xb::pl("należności") + " x";
+  std::vector<std::string> titles = {std::string(80, 'w'), "a " + std::string(40, 'b') + " c", "  ", ""};
+  for (size_t at = 0; at <= base.size(); at += 3) {
+    for (const std::string special : {":", "\x8d", "\r\n", "|", "   ", ": "}) {
+      std::string t = base;
+      titles.push_back(t.insert(at, special));
+    }
+  }
+  const Format& multicash = formats()[0];
+  const Format& bre = formats()[6];
+  const Format& novum = formats()[8];
+  const auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    std::getline(in, line);
+    return line;
+  };
+  // The text between the quotes of the title's field (the one before `"","","`).
+  const auto title_field = [](const std::string& line) {
+    const size_t end = line.rfind("\",\"\",\"\",\"");
+    const size_t begin = end == std::string::npos ? end : line.rfind(",\"", end - 1);
+    return begin == std::string::npos ? std::string("?") : line.substr(begin + 2, end - begin - 2);
+  };
+  for (const std::string& title : titles) {
+    for (const AccountForm form : {AccountForm::kNrb, AccountForm::kDash}) {
+      Value one = Value::array({run(form).items()[0]});
+      one.items()[0].items()[kTitle - 1] = Value(title);
+      const std::string cleaned = clean_element(one.items()[0], kTitle, ",\"|");
+      const std::string lines = joined(text_lines(cleaned, 35, 4), "|");
+      if (form == AccountForm::kNrb) {
+        std::filesystem::remove(file(multicash));
+        ASSERT_EQ(multicash.writer(one).outcome, WriteOutcome::kWritten);
+        EXPECT_EQ(title_field(read(file(multicash))), upper(lines)) << title;
+        std::filesystem::remove(file(bre));
+        ASSERT_EQ(bre.writer(one).outcome, WriteOutcome::kWritten);
+        std::string no_colon = cleaned;
+        std::erase(no_colon, ':');
+        EXPECT_EQ(title_field(read(file(bre))), joined(text_lines(no_colon, 35, 4), "|")) << title;
+        continue;
+      }
+      std::filesystem::remove(file(novum));
+      ASSERT_EQ(novum.writer(one).outcome, WriteOutcome::kWritten);
+      std::string want;
+      for (const std::string& l : text_lines(clean_element(one.items()[0], kTitle, ""), 35, 4)) want += xb::padr(l, 35);
+      EXPECT_EQ(read(file(novum)).substr(19 + 348, 140), want) << title;
+    }
+  }
+}
+
+// The recipient's field of Multicash (name lines of 30 in upper case, then
+// the address with a "|" before its last two words) and of InterBRESOK
+// (the name cut to 35, the address's words but the last two and the last
+// two, each cut to 35), for addresses of no word, one, two and more, and
+// words longer than a part.
+TEST_F(WriterGolden, TheRecipientsFieldOfTheElixirWriters) {
+  const std::string w40(40, 'w');
+  const std::string W35(35, 'W'), w35(35, 'w');
+  struct Case {
+    std::string address, multicash, interbresok;
+  };
+  const std::vector<Case> cases = {
+      {"", "JAN NOWAK|||", "Jan Nowak|||"},
+      {"Kielce", "JAN NOWAK||KIELCE|", "Jan Nowak||Kielce|"},
+      {"ul. Polna", "JAN NOWAK|||UL. POLNA", "Jan Nowak||ul. Polna|"},
+      {"ul. Polna 1", "JAN NOWAK||UL.|POLNA 1", "Jan Nowak|ul.|Polna 1|"},
+      {w40 + " a b", "JAN NOWAK||" + std::string(40, 'W') + "|A B", "Jan Nowak|" + w35 + "|a b|"},
+      {"a " + w40 + " b", "JAN NOWAK||A|" + std::string(40, 'W') + " B", "Jan Nowak|a|" + w35 + "|"},
+      {"x y " + w40 + " " + w40, "JAN NOWAK||X Y|" + std::string(40, 'W') + " " + std::string(40, 'W'),
+       "Jan Nowak|x y|" + w35 + "|"},
+  };
+  // The four quoted fields before ",0,": accounts, the payer's and the recipient's.
+  const auto recipient = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    std::getline(in, line);
+    const size_t begin = line.find('"'), end = line.find("\",0,");
+    const std::string fields = line.substr(begin + 1, end - begin - 1);
+    return fields.substr(fields.rfind("\",\"") + 3);
+  };
+  for (const Case& c : cases) {
+    Value one = Value::array({run(AccountForm::kNrb).items()[0]});
+    one.items()[0].items()[kRecipientName - 1] = Value("Jan Nowak");
+    one.items()[0].items()[kRecipientAddress - 1] = Value(c.address);
+    for (const size_t i : {0, 6}) {
+      const Format& f = formats()[i];
+      std::filesystem::remove(file(f));
+      ASSERT_EQ(f.writer(one).outcome, WriteOutcome::kWritten);
+      EXPECT_EQ(recipient(file(f)), i == 0 ? c.multicash : c.interbresok) << f.what << " \"" << c.address << "\"";
+    }
+  }
 }
 
 // Minibank-UNI writes each transfer's ordinal as PADL(ordinal, 3), so from

@@ -4,8 +4,10 @@
 // loses the comma, the double quote, the vertical bar and every byte below
 // 0x20, so it never adds a field, a line of a field or a line of the file.
 #include <algorithm>
+#include <cstring>
 #include <string>
 
+#include "business/bank/formats/cleaned_lines.h"
 #include "business/bank/formats/format_rules.h"
 #include "business/bank/formats/format_writer.h"
 #include "business/bank/formats/writers.h"
@@ -23,36 +25,36 @@ constexpr std::string_view kDropAndBlanks = ",\"| ";
 constexpr CleanRule kClean{kDrop}, kCleanAccount{kDropAndBlanks};
 constexpr int kElixirDigits = 15;
 
+// The place of the last blank of `s` before `end`, npos when none.
+size_t blank_before(std::string_view s, size_t end) {
+  const void* b = end == 0 ? nullptr : memrchr(s.data(), ' ', end);
+  return b == nullptr ? std::string_view::npos : size_t(static_cast<const char*>(b) - s.data());
+}
+
 // Name lines of `width` each followed by "|" (in upper case with
 // `upper_name`), then the address: all words but the last two, "|", the
 // last two (one word: the word and "|"; none: "|"), so the field always
-// has four parts.  `scratch` holds each cleaned element in turn.
-void append_name_and_address(std::string& out, const Value& t, int name, int address, size_t width, bool upper_name,
-                             std::string& scratch) {
-  scratch.clear();
-  append_clean_element(scratch, t, name, kClean);
-  for_each_line(scratch, width, 2, [&out, upper_name](std::string_view l) {
-    if (upper_name) {
-      append_upper(out, l);
-    } else {
-      out += l;
-    }
-    out += '|';
-  });
-  scratch.clear();
-  append_clean_element(scratch, t, address, kClean);
+// has four parts.  Each is cleaned straight into `out` and cut there.
+void append_name_and_address(std::string& out, const Value& t, int name, int address, size_t width, bool upper_name) {
+  const size_t at = out.size();
+  append_clean_element(out, t, name, kClean);
+  mark_lines_in_place(out, at, width, 2, '|');
+  if (upper_name) upper_from(out, at);
+  const size_t from = out.size();
+  append_clean_element(out, t, address, kClean);
   // A cleaned element is trimmed with single blanks between its words.
-  const size_t last = scratch.rfind(' ');
+  const std::string_view a(out.data() + from, out.size() - from);
+  const size_t last = blank_before(a, a.size());
   if (last == std::string::npos) {
-    out += scratch;
     out += '|';
     return;
   }
-  const size_t before = scratch.rfind(' ', last - 1);
-  const std::string_view a(scratch);
-  if (before != std::string::npos) out += a.substr(0, before);
-  out += '|';
-  out += a.substr(before == std::string::npos ? 0 : before + 1);
+  const size_t before = blank_before(a, last);
+  if (before == std::string::npos) {
+    out.insert(from, 1, '|');
+  } else {
+    out[from + before] = '|';
+  }
 }
 
 // A message already built (tax, typed) cleaned, cut into 4 lines of 35
@@ -104,32 +106,34 @@ void mtc_line(std::string& line, const Value& t, const MtcOptions& o, std::strin
   line += prefix;
   append_recipient_account(line, t);
   line += "\",\"";
-  append_name_and_address(line, t, kPayerName, kPayerAddress, 35, true, s);
+  append_name_and_address(line, t, kPayerName, kPayerAddress, 35, true);
   line += "\",\"";
   const size_t party = line.size();
-  append_name_and_address(line, t, kRecipientName, kRecipientAddress, 30, false, s);
+  append_name_and_address(line, t, kRecipientName, kRecipientAddress, 30, false);
   upper_from(line, party);
   line += "\",0,";
   append_sort_code(line, text_view(t, kRecipientAccount));
   line += ",\"";
-  s.clear();
-  append_clean_element(s, t, kTitle, kClean);
   const TransferMessage m = transfer_message(t);
+  const size_t title = line.size();
   switch (m.kind) {
     case MessageKind::kSplit:
       append_split_text(line, m, ',', {});
+      s.clear();
+      append_clean_element(s, t, kTitle, kClean);
       append_upper(line, std::string_view(s).substr(0, 33));
       break;
     case MessageKind::kTax:
     case MessageKind::kTyped:
       append_message_lines(line, m.message, s);
       break;
-    case MessageKind::kTitle: {
-      const size_t title = line.size();
-      append_lines(line, s, 35, 4, "|");
+    case MessageKind::kTitle:
+      // Four lines each followed by "|", the last one's taken off.
+      append_clean_element(line, t, kTitle, kClean);
+      mark_lines_in_place(line, title, 35, 4, '|');
+      line.pop_back();
       upper_from(line, title);
       break;
-    }
   }
   line += "\",\"\",\"\",\"";
   append_number(line, m.code);
@@ -159,20 +163,28 @@ namespace {
 
 // InterBRESOK's name field: the name (35), "|", the address words but the
 // last two (35), "|", the last two words or the only one (35).
-void append_bre_party(std::string& out, const Value& t, int name, int address, std::string& scratch) {
-  scratch.clear();
-  append_clean_element(scratch, t, name, kClean);
-  out += std::string_view(scratch).substr(0, 35);
+void append_bre_party(std::string& out, const Value& t, int name, int address) {
+  const size_t at = out.size();
+  append_clean_element(out, t, name, kClean);
+  if (out.size() - at > 35) out.resize(at + 35);
   out += '|';
-  scratch.clear();
-  append_clean_element(scratch, t, address, kClean);
-  // A cleaned element is trimmed with single blanks between its words.
-  const std::string_view a(scratch);
-  const size_t last = a.rfind(' ');
-  const size_t before = last == std::string_view::npos || last == 0 ? std::string_view::npos : a.rfind(' ', last - 1);
-  if (before != std::string_view::npos) out += a.substr(0, before).substr(0, 35);
-  out += '|';
-  out += a.substr(before == std::string_view::npos ? 0 : before + 1).substr(0, 35);
+  const size_t from = out.size();
+  append_clean_element(out, t, address, kClean);
+  // A cleaned element is trimmed with single blanks between its words:
+  // the blank before the last two words becomes the "|" (one is put in
+  // front of one or two words), each part cut to 35.
+  const std::string_view a(out.data() + from, out.size() - from);
+  const size_t last = blank_before(a, a.size());
+  size_t before = last == std::string_view::npos ? last : blank_before(a, last);
+  if (before == std::string_view::npos) {
+    out.insert(from, 1, '|');
+    before = 0;
+  } else if (before > 35) {
+    out.erase(from + 35, before - 35);
+    before = 35;
+  }
+  out[from + before] = '|';
+  if (out.size() > from + before + 1 + 35) out.resize(from + before + 1 + 35);
 }
 
 // `line` (cleared first) takes the transfer's line; `s` and `u` are scratch space.
@@ -185,19 +197,36 @@ void bre_line(std::string& line, const Value& t, std::string& s, std::string& u)
   line += "\",\"";
   append_recipient_account(line, t);
   line += "\",\"";
-  append_bre_party(line, t, kPayerName, kPayerAddress, s);
+  append_bre_party(line, t, kPayerName, kPayerAddress);
   line += "\",\"";
-  append_bre_party(line, t, kRecipientName, kRecipientAddress, s);
+  append_bre_party(line, t, kRecipientName, kRecipientAddress);
   line += "|\",0,";
   append_sort_code(line, text_view(t, kRecipientAccount));
   line += ",\"";
-  s.clear();
-  append_clean_element(s, t, kTitle, kClean);
-  std::erase(s, ':');
-  u.clear();
-  if (m.kind == MessageKind::kSplit) append_split_text(u, m, ',', s);
-  if (m.kind == MessageKind::kTax || m.kind == MessageKind::kTyped) append_clean(u, m.message, kClean);
-  append_lines(line, m.kind == MessageKind::kTitle ? std::string_view(s) : std::string_view(u), 35, 4, "|");
+  const size_t title = line.size();
+  if (m.kind == MessageKind::kTitle) {
+    append_clean_element(line, t, kTitle, kClean);
+    if (std::memchr(line.data() + title, ':', line.size() - title) == nullptr) {
+      // Four lines each followed by "|", the last one's taken off.
+      mark_lines_in_place(line, title, 35, 4, '|');
+      line.pop_back();
+    } else {
+      // A title that loses a colon may have two blanks together or one at
+      // an end: its lines are cut the general way.
+      s.assign(line, title);
+      line.resize(title);
+      std::erase(s, ':');
+      append_lines(line, s, 35, 4, "|");
+    }
+  } else {
+    s.clear();
+    append_clean_element(s, t, kTitle, kClean);
+    std::erase(s, ':');
+    u.clear();
+    if (m.kind == MessageKind::kSplit) append_split_text(u, m, ',', s);
+    if (m.kind == MessageKind::kTax || m.kind == MessageKind::kTyped) append_clean(u, m.message, kClean);
+    append_lines(line, u, 35, 4, "|");
+  }
   line += "\",\"\",\"\",\"";
   append_number(line, m.code);
   line += '"';

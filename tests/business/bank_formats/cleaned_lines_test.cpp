@@ -1,0 +1,107 @@
+// The lines of a cleaned text element and the test whether a text is its
+// own cleaning, each against the general rule on texts with the special
+// bytes at every place: a blank, a byte below 0x20, a dropped byte, the
+// soft line end 0x8d, words longer than the line.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "business/bank/formats/cleaned_lines.h"
+#include "business/bank/formats/format_rules.h"
+#include "business/bank/transfer.h"
+#include "xbase/cp852.h"
+
+namespace biz::bank {
+namespace {
+
+using xb::pl;
+using xb::Value;
+
+std::string cleaned_element(const std::string& text, const CleanRule& rule) {
+  Value t = Value::array_of_size(kTransferSize);
+  t.items()[kTitle - 1] = Value(text);
+  std::string out;
+  append_clean_element(out, t, kTitle, rule);
+  return out;
+}
+
+std::vector<std::string> cleaned_lines(std::string_view cleaned, size_t width, size_t n) {
+  std::vector<std::string> lines;
+  each_cleaned_line(cleaned, width, n, [&lines](std::string_view l) { lines.emplace_back(l); });
+  return lines;
+}
+
+constexpr CleanRule kDropSeparators{",\"|"};
+
+// Random texts of words and blanks (with the soft line end, dropped bytes
+// and CR LF among them), cleaned, then cut at every width the writers use
+// and a few more: the same lines as the general wrap of the cleaned text.
+TEST(CleanedLines, TheWrapOfTheCleanedText) {
+  // Letters, then blanks, then the bytes cleaning drops, the soft line end last.
+  const std::string alphabet = "abcdefgh" + pl("Łż") + "     ,\"|\r\n\x8d";
+  uint32_t seed = 4242;
+  const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fffu; };
+  for (int i = 0; i < 3000; ++i) {
+    std::string text(size_t(next() % (i < 2500 ? 90 : 300)), 'x');
+    const size_t kinds = i % 3 == 0 ? alphabet.size() : i % 3 == 1 ? alphabet.size() - 1 : 15;
+    for (char& c : text) c = alphabet[next() % kinds];
+    // Now and then one long word, cut at the width.
+    if (i % 7 == 0) text.insert(text.size() / 2, std::string(size_t(30 + next() % 50), 'w'));
+    const std::string c = cleaned_element(text, kDropSeparators);
+    for (const size_t width : {0, 1, 5, 27, 30, 33, 35, 70}) {
+      for (const size_t n : {1, 2, 4}) {
+        ASSERT_EQ(cleaned_lines(c, width, n), text_lines(c, width, n)) << i << " \"" << c << "\" " << width << "x" << n;
+        std::string in_place = "head:" + c;
+        mark_lines_in_place(in_place, 5, width, n, '|');
+        ASSERT_EQ(in_place, "head:" + joined(text_lines(c, width, n), "|") + "|") << i << " \"" << c << "\" " << width;
+      }
+    }
+  }
+}
+
+// The soft line end at every place of a long value: such a text goes the
+// general way.
+TEST(CleanedLines, ASoftLineEndAtEveryPlace) {
+  const std::string base = "Zaplata za fakture numer 12 z dnia wczorajszego i jeszcze kilka slow na koniec";
+  for (size_t at = 0; at <= base.size(); ++at) {
+    std::string text = base;
+    text.insert(at, "\x8d");
+    const std::string c = cleaned_element(text, kCleanControls);
+    for (const size_t width : {10, 35}) {
+      ASSERT_EQ(cleaned_lines(c, width, 4), text_lines(c, width, 4)) << at;
+      std::string in_place = c;
+      mark_lines_in_place(in_place, 0, width, 4, '|');
+      ASSERT_EQ(in_place, joined(text_lines(c, width, 4), "|") + "|") << at;
+    }
+  }
+}
+
+// A text is its own cleaning exactly when cleaning leaves it as it is and
+// it holds no blank: each special byte at every place of a long value,
+// for rules with and without listed bytes.
+TEST(CleanedLines, ATextIsItsOwnCleaning) {
+  const std::string base = "10201026-00000402-0190578-9/ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  constexpr CleanRule kAccount{",\"| "};
+  for (const CleanRule* rule : {&kDropSeparators, &kCleanControls, &kAccount}) {
+    for (size_t n = 0; n <= base.size(); ++n) {
+      const std::string plain = base.substr(0, n);
+      ASSERT_TRUE(clean_as_is(plain, *rule)) << n;
+      ASSERT_EQ(cleaned_element(plain, *rule), plain) << n;
+      for (size_t at = 0; at < n; ++at) {
+        for (const char special : {' ', ',', '"', '|', '\x01', '\x1f', '\r'}) {
+          std::string text = plain;
+          text[at] = special;
+          const bool kept = rule->kind(special) == CleanRule::kKeep;
+          ASSERT_EQ(clean_as_is(text, *rule), kept) << n << " " << at << " " << int(special);
+          if (kept) {
+            ASSERT_EQ(cleaned_element(text, *rule), text) << n << " " << at;
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace biz::bank
