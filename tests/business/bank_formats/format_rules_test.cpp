@@ -217,6 +217,29 @@ TEST(BankFormatRules, AControlSumNumberCountsAsItsRoundedText) {
     by_text.add(std::string_view(std::string(xb::alltrim(xb::str(v, 20, 0)))));
     EXPECT_EQ(by_number.value(), by_text.value()) << v;
   }
+  // An amount in grosze adds what its number grosze / 100 adds: halves and
+  // their neighbours, negative ones, every count of digits up to 18 (past
+  // 15 the number's own way), and 20,000 more of 1 to 15 random digits.
+  std::vector<int64_t> amounts = {0, 1, -1, 49, 50, 51, -49, -50, -51, 149, 150, 151, -150, 250, 350, 1250,
+                                  99999999999950, 999999999999949, 999999999999950, 999999999999999,
+                                  -999999999999950, 1000000000000000, 1000000000000050, -1000000000000050,
+                                  12345678901234550, 123456789012345650, INT64_MAX / 1000};
+  uint32_t seed = 99;
+  const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fffu; };
+  for (int i = 0; i < 20000; ++i) {
+    int64_t g = 0;
+    for (uint32_t d = 1 + next() % 15; d > 0; --d) g = g * 10 + next() % 10;
+    if (i % 3 == 0) g = g / 100 * 100 + 49 + next() % 3;
+    amounts.push_back(i % 7 == 0 ? -g : g);
+  }
+  for (const int64_t g : amounts) {
+    ControlSum by_grosze, by_number;
+    by_grosze.add(std::string_view("A"));
+    by_number.add(std::string_view("A"));
+    by_grosze.add_grosze(g);
+    by_number.add(double(g) / 100);
+    ASSERT_EQ(by_grosze.value(), by_number.value()) << g;
+  }
 }
 
 Value transfer(const char* name, double amount) {

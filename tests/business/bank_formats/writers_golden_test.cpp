@@ -10,11 +10,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "business/bank/bank_dictionary.h"
 #include "business/bank/export.h"
+#include "business/bank/formats/export_file.h"
 #include "business/bank/formats/format_rules.h"
 #include "business/bank/formats/writers.h"
 #include "business/bank/transfer.h"
@@ -291,6 +293,86 @@ TEST_F(WriterGolden, MinibankUniWritesItsOrdinalAsPadlOfThree) {
   ASSERT_EQ(lines.size(), 1001u);
   for (size_t n : {1, 9, 10, 999, 1000, 1001}) {
     EXPECT_EQ(lines[n - 1].substr(0, 8), "  1," + xb::padl(std::to_string(n), 3) + ",") << n;
+  }
+}
+
+// A Minibank line's values: a value in bars is a text, any other a number.
+struct MinibankValue {
+  std::string text;
+  bool barred;
+};
+std::vector<MinibankValue> minibank_values(const std::string& line) {
+  std::vector<MinibankValue> out;
+  for (size_t i = 0; i <= line.size();) {
+    if (i < line.size() && line[i] == '|') {
+      const size_t e = line.find('|', i + 1);
+      out.push_back({line.substr(i + 1, e - i - 1), true});
+      i = e + 2;
+    } else {
+      const size_t e = std::min(line.find(',', i), line.size());
+      out.push_back({line.substr(i, e - i), false});
+      i = e + 1;
+    }
+  }
+  return out;
+}
+
+// The Minibank writers cut each text to 140 bytes wherever the recipient's
+// name ends (before the cut, at it, past it, a Polish letter at it), turn
+// the texts into the code page, mark wages by the title with only its
+// control bytes taken out (a bar never makes the words), and sum the values
+// as they stand in the file: each line read back against the rule.
+TEST_F(WriterGolden, MinibankTextsAreCutAt140AndSummedAsWritten) {
+  const std::string wages = xb::pl("płace za m-c ");
+  const std::vector<std::string> titles = {
+      xb::pl("płace za| m-c maj"), xb::pl("płace za m-c |maj"), xb::pl("płace  za m-c\r\n maj"),
+      "x|" + xb::pl(std::string(75, 'a') + "żółć" + std::string(80, 'b')), xb::pl("płace za m-c"), ""};
+  for (const size_t format : {16, 17, 18}) {
+    const Format& f = formats()[format];
+    const bool uni = format == 18;
+    const int code_page = format == 16 ? kCpUnchanged : kCpWindows1250;
+    Value many = Value::array();
+    const Value sample = run(f.form).items()[0];
+    size_t k = 0;
+    for (const size_t length : {0, 1, 60, 137, 138, 139, 140, 141, 150, 300}) {
+      for (const size_t lead : {0, 1}) {
+        Value t = sample.deep_copy();
+        std::string name = std::string(lead, ' ') + xb::pl("Ż a||b  ");
+        while (name.size() < length + 20) name += name;
+        t.items()[kRecipientName - 1] = Value(name.substr(0, length));
+        t.items()[kRecipientAddress - 1] = Value(k % 2 ? xb::pl("ul. Łąkowa 5 ") + std::string(150, 'c') : "");
+        t.items()[kTitle - 1] = Value(titles[k % titles.size()]);
+        many.items().push_back(t);
+        ++k;
+      }
+    }
+    std::filesystem::remove(file(f));
+    ASSERT_EQ(f.writer(many).count, long(many.items().size())) << f.what;
+    std::ifstream in(file(f), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    const std::string all = bytes.str();
+    size_t at = 0;
+    for (const Value& t : many.items()) {
+      const size_t end = all.find("\r\n", at);
+      ASSERT_NE(end, std::string::npos) << f.what;
+      const std::vector<MinibankValue> v = minibank_values(all.substr(at, end - at));
+      at = end + 2;
+      ASSERT_EQ(v.size(), uni ? 18u : 17u) << f.what;
+      const std::string name = clean_element(t, kRecipientName, "|");
+      const std::string party = first(name + " " + clean_element(t, kRecipientAddress, "|"), 140);
+      const std::string title = first(clean_element(t, kTitle, "|"), 140);
+      EXPECT_EQ(v[uni ? 10 : 15].text, in_code_page(party, code_page)) << f.what << " " << name;
+      EXPECT_EQ(v[uni ? 7 : 12].text, in_code_page(title, code_page)) << f.what << " " << title;
+      if (uni) {
+        EXPECT_EQ(v[6].text, in_code_page(first(name, 140), code_page)) << name;
+        const bool is_wages = clean_element(t, kTitle, {}).find(wages) != std::string::npos;
+        EXPECT_EQ(v[14].text, is_wages ? "1" : "2") << title;
+      }
+      std::vector<Value> summed;
+      for (size_t i = 0; i < 16; ++i) summed.push_back(v[i].barred ? Value(v[i].text) : Value::num(std::stod(v[i].text), 20, 2));
+      EXPECT_EQ(v.back().text, std::to_string(CKONTMI(summed))) << f.what << " " << name;
+    }
   }
 }
 

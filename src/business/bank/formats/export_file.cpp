@@ -121,8 +121,11 @@ namespace {
 // byte of the CP852 row (first match wins) goes to the byte of the same
 // position in the row of the code page; every other byte stays.
 using ByteTable = std::array<unsigned char, 256>;
-const ByteTable* byte_table(int code_page) {
-  static const auto make = [](int to) {
+using ByteTables = std::array<ByteTable, 4>;
+
+// The four tables, made once (out of the look-up's way).
+[[gnu::noinline]] ByteTables made_tables() {
+  const auto make = [](int to) {
     ByteTable t{};
     std::array<bool, 256> set{};
     for (int b = 0; b < 256; ++b) t[size_t(b)] = static_cast<unsigned char>(b);
@@ -134,15 +137,39 @@ const ByteTable* byte_table(int code_page) {
     }
     return t;
   };
-  static const ByteTable win = make(kCpWindows1250), ascii = make(kCpPlainAscii), iso = make(kCpIso88592),
-                         mazovia = make(kCpMazoviaPage);
+  return {make(kCpWindows1250), make(kCpPlainAscii), make(kCpIso88592), make(kCpMazoviaPage)};
+}
+
+inline const ByteTable* byte_table(int code_page) {
+  static const ByteTables tables = made_tables();
   switch (code_page) {
-    case kCpWindows1250: return &win;
-    case kCpPlainAscii: return &ascii;
-    case kCpIso88592: return &iso;
-    case kCpMazoviaPage: return &mazovia;
+    case kCpWindows1250: return &tables[0];
+    case kCpPlainAscii: return &tables[1];
+    case kCpIso88592: return &tables[2];
+    case kCpMazoviaPage: return &tables[3];
     default: return nullptr;
   }
+}
+
+// The `n` bytes at `p` through the table: every table keeps the bytes
+// below 0x80 (checked when it is made), so 16 or 8 of them together need
+// no look; only the bytes from 0x80 up are turned.
+inline void turn_bytes(const ByteTable& t, char* p, size_t n) {
+  char* const end = p + n;
+  const auto turn = [&t](char& c) { c = char(t[static_cast<unsigned char>(c)]); };
+#if defined(__SSE2__)
+  for (; end - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    for (unsigned high = unsigned(_mm_movemask_epi8(v)); high != 0; high &= high - 1) turn(p[__builtin_ctz(high)]);
+  }
+#endif
+  for (; end - p >= 8; p += 8) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    if ((v & 0x8080808080808080ULL) == 0) continue;
+    for (int i = 0; i < 8; ++i) turn(p[i]);
+  }
+  for (; p != end; ++p) turn(*p);
 }
 
 }  // namespace
@@ -158,26 +185,15 @@ void append_in_code_page(std::string& out, std::string_view line, int code_page)
     return;
   }
   // The line is appended as it is, then only its bytes from 0x80 up go
-  // through the table: every table keeps the bytes below 0x80 (checked
-  // when it is made), so 16 or 8 of them together need no look.
+  // through the table (`turn_bytes`).
   const size_t at = out.size();
   out += line;
-  char* p = out.data() + at;
-  char* const end = p + line.size();
-  const auto turn = [t](char& c) { c = char((*t)[static_cast<unsigned char>(c)]); };
-#if defined(__SSE2__)
-  for (; end - p >= 16; p += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    for (unsigned high = unsigned(_mm_movemask_epi8(v)); high != 0; high &= high - 1) turn(p[__builtin_ctz(high)]);
-  }
-#endif
-  for (; end - p >= 8; p += 8) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    if ((v & 0x8080808080808080ULL) == 0) continue;
-    for (int i = 0; i < 8; ++i) turn(p[i]);
-  }
-  for (; p != end; ++p) turn(*p);
+  turn_bytes(*t, out.data() + at, line.size());
+}
+
+void code_page_in_place(char* p, size_t n, int code_page) {
+  const ByteTable* t = code_page == kCpUnchanged ? nullptr : byte_table(code_page);
+  if (t) turn_bytes(*t, p, n);
 }
 
 std::string in_code_page(std::string_view line, int code_page) {

@@ -29,6 +29,9 @@ enum ExportCodePage : int { kCpUnchanged = 0, kCpWindows1250 = 1, kCpPlainAscii 
 std::string in_code_page(std::string_view line, int code_page);
 // The same appended to `out`.
 void append_in_code_page(std::string& out, std::string_view line, int code_page);
+// The `n` bytes at `p` (CP852) turned into `code_page` in place; a code
+// page other than 1, 4, 5 or 6 leaves them as they are.
+void code_page_in_place(char* p, size_t n, int code_page);
 
 // The name OTWZBEL proposes at a moment: the month's letter (A January ...
 // L December), the day, the hour and the minutes (2 digits each) and the

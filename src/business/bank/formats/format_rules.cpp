@@ -240,6 +240,10 @@ void append_clean_element(std::string& out, const xb::Value& transfer, int n, co
   if (v.is_str()) append_cleaned(out, v.str(), rule, true);
 }
 
+char* clean_element_to(char* w, std::string_view element, const CleanRule& rule) {
+  return element.empty() ? w : clean_to(w, element, rule, true);
+}
+
 void append_clean(std::string& out, std::string_view text, const CleanRule& rule) {
   append_cleaned(out, text, rule, false);
 }
@@ -509,6 +513,8 @@ void append_no_blanks(std::string& out, std::string_view account) {
   out.resize(size_t(without_blanks_to(out.data() + at, account) - out.data()));
 }
 
+char* no_blanks_to(char* w, std::string_view account) { return without_blanks_to(w, account); }
+
 void append_sort_code(std::string& out, std::string_view account) {
   char code[8];
   size_t digit = 0, n = 0;
@@ -541,18 +547,21 @@ void append_number(std::string& out, int64_t v) {
   out.append(buf, size_t(r.ptr - buf));
 }
 
-void append_zloty(std::string& out, int64_t grosze, char point) {
+char* zloty_to(char* w, int64_t grosze, char point) {
   const bool negative = grosze < 0;
   const uint64_t g = negative ? uint64_t(0) - uint64_t(grosze) : uint64_t(grosze);
-  char buf[32];
-  char* w = buf;
   if (negative) *w++ = '-';
-  w = std::to_chars(w, buf + sizeof buf, g / 100).ptr;
+  w = std::to_chars(w, w + 21, g / 100).ptr;
   const unsigned cents = unsigned(g % 100);
   *w++ = point;
   *w++ = char('0' + cents / 10);
   *w++ = char('0' + cents % 10);
-  out.append(buf, size_t(w - buf));
+  return w;
+}
+
+void append_zloty(std::string& out, int64_t grosze, char point) {
+  char buf[32];
+  out.append(buf, size_t(zloty_to(buf, grosze, point) - buf));
 }
 
 std::string joined(const std::vector<std::string>& lines, std::string_view separator) {
@@ -756,8 +765,7 @@ std::string control_text(const xb::Value& v) {
 
 }  // namespace
 
-void ControlSum::add(std::string_view text) {
-  weight_ *= 2;
+int64_t ControlSum::byte_sum(std::string_view text) {
   int64_t s = 0;
   const char* p = text.data();
   const char* const end = p + text.size();
@@ -775,8 +783,7 @@ void ControlSum::add(std::string_view text) {
   s = _mm_cvtsi128_si64(acc) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(acc, acc));
 #endif
   for (; p != end; ++p) s += static_cast<unsigned char>(*p);
-  total_ += double(s) * weight_;
-  while (total_ > 9999999999.0) total_ /= 10;
+  return s;
 }
 
 void ControlSum::add(double number) {
@@ -788,6 +795,22 @@ void ControlSum::add(double number) {
     return;
   }
   add(control_text(xb::Value(number)));
+}
+
+void ControlSum::add_grosze(int64_t grosze) {
+  // grosze / 100 of at most 15 digits is its own 15 significant digits, so
+  // the runtime rounds the decimal value itself: half away from zero.
+  constexpr int64_t kLimit = 1'000'000'000'000'000;
+  if (grosze <= -kLimit || grosze >= kLimit) {
+    add(double(grosze) / 100);
+    return;
+  }
+  const int64_t zloty = (grosze < 0 ? -grosze + 50 : grosze + 50) / 100;
+  char buf[24];
+  char* w = buf;
+  if (grosze < 0 && zloty != 0) *w++ = '-';
+  w = std::to_chars(w, buf + sizeof buf, zloty).ptr;
+  add(std::string_view(buf, size_t(w - buf)));
 }
 
 int64_t ControlSum::value() const { return int64_t(std::floor(total_)); }

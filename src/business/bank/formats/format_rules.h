@@ -94,6 +94,10 @@ std::string clean_element(const xb::Value& transfer, int n, std::string_view dro
 // The same appended to `out` (a line built in place, without a copy).
 void append_clean_element(std::string& out, const xb::Value& transfer, int n, std::string_view drop);
 void append_clean_element(std::string& out, const xb::Value& transfer, int n, const CleanRule& rule);
+// A text element (its `text_view`) cleaned the same way and written at `w`,
+// which has room for its bytes and 16 more (a line built in a buffer of its
+// own); answers where it ends.
+char* clean_element_to(char* w, std::string_view element, const CleanRule& rule);
 // The text in double quotes.
 std::string quoted(std::string_view text);
 // The text in upper case (Polish letters too).
@@ -144,12 +148,17 @@ void append_upper(std::string& out, std::string_view text);
 void upper_from(std::string& out, size_t from);
 // The account without blanks appended.
 void append_no_blanks(std::string& out, std::string_view account);
+// The same written at `w`, which has room for the account and 16 bytes
+// more; answers where it ends.
+char* no_blanks_to(char* w, std::string_view account);
 // The bank sort code of an account (`sort_code`) appended.
 void append_sort_code(std::string& out, std::string_view account);
 // A whole number in decimal digits appended.
 void append_number(std::string& out, int64_t v);
 // `zloty_text(grosze, point)` appended.
 void append_zloty(std::string& out, int64_t grosze, char point = '.');
+// The same written at `w` (room for 24 bytes); answers where it ends.
+char* zloty_to(char* w, int64_t grosze, char point = '.');
 // `date_text(date, picture)` appended.
 void append_date(std::string& out, const xb::Value& date, std::string_view picture);
 
@@ -240,8 +249,21 @@ int64_t CKONTMI(const std::vector<xb::Value>& values);
 class ControlSum {
  public:
   // The next value: a text, or a number (as its text rounded to an integer).
-  void add(std::string_view text);
+  void add(std::string_view text) { add_byte_sum(byte_sum(text)); }
   void add(double number);
+  // The next value given by the sum of its bytes: what add(text) adds for
+  // a text whose bytes add up to `sum`.
+  void add_byte_sum(int64_t sum) {
+    weight_ *= 2;
+    total_ += double(sum) * weight_;
+    while (total_ > 9999999999.0) total_ /= 10;
+  }
+  // The sum of a text's bytes.
+  static int64_t byte_sum(std::string_view text);
+  // An amount of `grosze` as the number grosze / 100: what add(double)
+  // adds for it, up to 15 digits of grosze without the runtime's number
+  // text (the amount rounded half away from zero to whole zloty).
+  void add_grosze(int64_t grosze);
   int64_t value() const;
 
  private:

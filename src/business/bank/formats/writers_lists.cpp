@@ -4,7 +4,13 @@
 // character and every byte below 0x20.
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cstring>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "business/bank/formats/format_rules.h"
 #include "business/bank/formats/format_writer.h"
@@ -233,8 +239,16 @@ WriteResult PMTMSCITI(const Value& run) {
 
 namespace {
 
+enum class Minibank { kWbk, kIban, kUni };
+
+}  // namespace
+
+namespace {
+
 constexpr std::string_view kBarDrop = "|";
 constexpr CleanRule kBarClean{kBarDrop};
+// A Minibank text value keeps the first 140 bytes of its cleaned text.
+constexpr size_t kMinibankText = 140;
 
 std::vector<std::string> wbk_parts(std::string_view account) {
   const std::vector<std::string> p = dash_parts(account);
@@ -247,189 +261,256 @@ std::vector<std::string> iban_parts(std::string_view account) {
   return {d[0], "PL" + d[1], d[2], d[3], d[4]};
 }
 
-// "|" + value + "|," appended.
-void append_barred(std::string& out, std::string_view s) {
-  out += '|';
-  out += s;
-  out += "|,";
+// The sum of the bytes of `v`, a value in a line's room with at least 15
+// readable bytes after it: 16 bytes at a time, the last piece masked to
+// the value's own bytes.
+int64_t sum_in_room(std::string_view v) {
+#if defined(__SSE2__)
+  alignas(16) static constexpr char kOwn[32] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  const __m128i zero = _mm_setzero_si128();
+  __m128i acc = zero;
+  const char* p = v.data();
+  size_t n = v.size();
+  for (; n >= 16; p += 16, n -= 16)
+    acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), zero));
+  if (n != 0) {
+    const __m128i own = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kOwn + 16 - n));
+    acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), own), zero));
+  }
+  return _mm_cvtsi128_si64(acc) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(acc, acc));
+#else
+  return ControlSum::byte_sum(v);
+#endif
 }
 
-// What a Minibank line reuses from one transfer to the next.
-struct MinibankScratch {
-  std::string title, name, converted, account, parts;
+// A Minibank run: the payer's values, made once, and the room a line is
+// built in.  Each value is written where it goes in the line (cleaned and
+// cut there); the line's text values are then turned into the code page in
+// one pass and the control sum reads each value in the line.
+struct MinibankRun {
+  Minibank kind = Minibank::kWbk;
+  int code_page = kCpUnchanged;
+  std::vector<std::string> payer;
+  std::string payer_values;  // "|" + value + "|," of each of `payer`
+  std::vector<size_t> payer_at;  // where each of `payer` begins in `payer_values`
+  std::string room;          // the line's bytes; it only grows
+  std::string account;       // the recipient's account cleaned, then without blanks
+  std::string scratch;
+  char* w = nullptr;
+  // The transfer's text elements.
+  std::string_view account_text, name_text, title_text, address_text;
+  // The values the control sum adds, in order, each in the line's room or
+  // in `ordinal` (15 bytes readable after each); the amount goes before
+  // value `amount_at`.
+  std::array<std::string_view, 16> values;
+  size_t count = 0, amount_at = 0;
+  int64_t grosze = 0;
+  char ordinal[40] = {};
+
+  // Starts the line of transfer `t` (numbered `n`) with room for
+  // everything it can write.
+  void start(const Value& t, long n) {
+    account_text = text_view(t, kRecipientAccount);
+    name_text = text_view(t, kRecipientName);
+    title_text = text_view(t, kTitle);
+    address_text = text_view(t, kRecipientAddress);
+    const size_t size = 512 + payer_values.size() + account_text.size() + name_text.size() + title_text.size() +
+                        address_text.size() + kMinibankText;
+    if (room.size() < size) room.resize(size);
+    if (account.size() < 2 * account_text.size() + 48) account.resize(2 * account_text.size() + 48);
+    w = room.data();
+    count = 0;
+    grosze = amount_grosze(t);
+    values[count++] = std::string_view();  // the "1" the line begins with
+    values[count++] = std::string_view(ordinal, size_t(std::to_chars(ordinal, ordinal + 24, n).ptr - ordinal));
+  }
+  std::string_view line() const { return {room.data(), size_t(w - room.data())}; }
+  void put(std::string_view s) {
+    if (s.empty()) return;  // an empty view may have no bytes at all
+    std::memcpy(w, s.data(), s.size());
+    w += s.size();
+  }
+  // The payer's values of the run.
+  void put_payer() {
+    for (size_t i = 0; i < payer.size(); ++i) values[count++] = std::string_view(w + payer_at[i], payer[i].size());
+    put(payer_values);
+  }
+  // "|" written: answers where the value's text begins.
+  char* open() {
+    *w++ = '|';
+    return w;
+  }
+  // The value begun at `from` closed with "|,".
+  void close(const char* from) {
+    values[count++] = std::string_view(from, size_t(w - from));
+    put("|,");
+  }
+  // `s` as a whole value.
+  void value(std::string_view s) {
+    const char* const from = open();
+    put(s);
+    close(from);
+  }
+  // The amount and ",".
+  void amount() {
+    amount_at = count;
+    w = zloty_to(w, grosze, '.');
+    put(",");
+  }
+  // `text` (a text element) cleaned at `w`: answers its cleaned length (not cut yet).
+  size_t clean(std::string_view text) { return size_t(clean_element_to(w, text, kBarClean) - w); }
+  // Of the `len` bytes written at `from`, the first `most` kept.
+  void keep(char* from, size_t len, size_t most) { w = from + std::min(len, most); }
+  // After the recipient's name (cleaned length `name_len`, its first 140
+  // bytes at `from`) a blank and the address, the whole cut to 140 bytes.
+  void rest_of_party(char* from, size_t name_len) {
+    if (name_len >= kMinibankText) {
+      w = from + kMinibankText;
+      return;
+    }
+    w = from + name_len;
+    *w++ = ' ';
+    char* const address = w;
+    keep(address, clean(address_text), kMinibankText - name_len - 1);
+  }
+  // The recipient's account cleaned (`*cleaned`) and without blanks (the
+  // answer), views into `account`.
+  std::string_view account_digits(std::string_view* cleaned) {
+    char* const a = account.data();
+    char* const a_end = clean_element_to(a, account_text, kBarClean);
+    *cleaned = std::string_view(a, size_t(a_end - a));
+    char* const d = a_end + 16;
+    return std::string_view(d, size_t(no_blanks_to(d, *cleaned) - d));
+  }
+  // The bytes from `turn` to the line's end turned into the code page, the
+  // control sum of the values appended.
+  void finish(char* turn) {
+    code_page_in_place(turn, size_t(w - turn), code_page);
+    ControlSum sum;
+    for (size_t i = 0; i < count; ++i) {
+      if (i == amount_at) sum.add_grosze(grosze);
+      sum.add_byte_sum(sum_in_room(values[i]));
+    }
+    w = std::to_chars(w, w + 24, sum.value()).ptr;
+  }
 };
 
-// A transfer's account in the five parts of `wbk_parts` or `iban_parts`,
-// as views into `s.account` and `s.parts` (no string of its own each).
-std::array<std::string_view, 5> account_parts(const Value& t, bool iban, MinibankScratch& s) {
-  s.account.clear();
-  append_clean_element(s.account, t, kRecipientAccount, kBarClean);
-  if (!iban) {
-    return {dash_part(s.account, 1).substr(0, 10), dash_part(s.account, 2).substr(0, 12),
-            dash_part(s.account, 3).substr(0, 12), dash_part(s.account, 4).substr(0, 12),
-            dash_part(s.account, 5).substr(0, 12)};
+// Minibank-WBK and Minibank-IBAN: 16 values and their control sum.
+void minibank_line(MinibankRun& m) {
+  m.put("1,");
+  m.values[0] = std::string_view(m.w - 2, 1);
+  m.put(m.values[1]);
+  m.put(",");
+  m.put_payer();
+  std::string_view account;
+  const std::string_view a = m.account_digits(&account);
+  if (m.kind == Minibank::kWbk) {
+    m.value(dash_part(account, 1).substr(0, 10));
+    for (size_t i = 2; i <= 5; ++i) m.value(dash_part(account, i).substr(0, 12));
+  } else {
+    // DZIELKONTO's parts, the check digits after "PL".
+    const auto piece = [a](size_t from, size_t n) { return from < a.size() ? a.substr(from, n) : std::string_view(); };
+    m.value(piece(2, 8));
+    char* const check = m.open();
+    m.put("PL");
+    m.put(a.substr(0, 2));
+    m.close(check);
+    m.value(piece(10, 12));
+    m.value(piece(22, 4));
+    m.value(std::string_view());
   }
-  // DZIELKONTO's parts, the check digits after "PL".
-  s.parts.assign("PL");
-  append_no_blanks(s.parts, s.account);
-  const std::string_view a = std::string_view(s.parts).substr(2);
-  const auto piece = [a](size_t from, size_t n) { return from < a.size() ? a.substr(from, n) : std::string_view(); };
-  return {piece(2, 8), std::string_view(s.parts).substr(0, 2 + std::min<size_t>(2, a.size())), piece(10, 12),
-          piece(22, 4), std::string_view()};
+  char* const title = m.open();
+  m.keep(title, m.clean(m.title_text), kMinibankText);
+  m.close(title);
+  m.amount();
+  m.value("PLN");
+  char* const party = m.open();
+  const size_t name_len = m.clean(m.name_text);
+  m.keep(party, name_len, kMinibankText);
+  m.rest_of_party(party, name_len);
+  m.close(party);
+  m.finish(title);
 }
 
-// `s` in Windows-1250 (through `scratch`).
-void to_windows(std::string& s, std::string& scratch) {
-  scratch.clear();
-  append_in_code_page(scratch, s, kCpWindows1250);
-  s.swap(scratch);
-}
-
-// The cleaned element `n`, its first 140 bytes.
-void first_140(std::string& out, const Value& t, int n) {
-  out.clear();
-  append_clean_element(out, t, n, kBarClean);
-  if (out.size() > 140) out.resize(140);
-}
-
-// The recipient's name, a blank and the address, the first 140 bytes.
-void minibank_party(std::string& out, const Value& t) {
-  out.clear();
-  append_clean_element(out, t, kRecipientName, kBarClean);
-  out += ' ';
-  append_clean_element(out, t, kRecipientAddress, kBarClean);
-  if (out.size() > 140) out.resize(140);
-}
-
-// Minibank-WBK and Minibank-IBAN: 16 values and their control sum; `payer`
-// holds the payer's parts of the run.
-void minibank_line(std::string& line, const Value& t, const std::vector<std::string>& payer, long ordinal, bool iban,
-                   MinibankScratch& s) {
-  const std::array<std::string_view, 5> recipient = account_parts(t, iban, s);
-  first_140(s.title, t, kTitle);
-  minibank_party(s.name, t);
-  if (iban) {
-    to_windows(s.title, s.converted);
-    to_windows(s.name, s.converted);
-  }
-  const int64_t g = amount_grosze(t);
-  ControlSum sum;
-  sum.add(1.0);
-  sum.add(double(ordinal));
-  line.assign("1,");
-  append_number(line, ordinal);
-  line += ',';
-  for (const std::string& p : payer) {
-    sum.add(std::string_view(p));
-    append_barred(line, p);
-  }
-  for (const std::string_view p : recipient) {
-    sum.add(p);
-    append_barred(line, p);
-  }
-  sum.add(std::string_view(s.title));
-  sum.add(double(g) / 100);
-  sum.add(std::string_view("PLN"));
-  sum.add(std::string_view(s.name));
-  append_barred(line, s.title);
-  append_zloty(line, g, '.');
-  line += ',';
-  append_barred(line, "PLN");
-  append_barred(line, s.name);
-  append_number(line, sum.value());
-}
-
-// Minibank-UNI: 16 values, an empty one and the control sum of the 16;
-// `payer` holds the payer's sort code and "PL" account of the run.
-void uni_line(std::string& line, const Value& t, const std::vector<std::string>& payer, long ordinal,
-              MinibankScratch& s) {
+// Minibank-UNI: 16 values, an empty one and the control sum of the 16.
+void uni_line(MinibankRun& m, const Value& t) {
   // PADL(n, 3): blanks in front, or its first three digits from 1000 on.
-  const auto three = [&line](long v) {
-    const size_t at = line.size();
-    append_number(line, v);
-    if (line.size() - at < 3) line.insert(at, 3 - (line.size() - at), ' ');
-    line.resize(at + 3);
-  };
+  const std::string_view number = m.values[1];
+  m.put("  1,");
+  m.values[0] = std::string_view(m.w - 2, 1);
+  if (number.size() < 3) m.put(std::string_view("  ", 3 - number.size()));
+  m.put(number.substr(0, 3));
+  m.put(",");
+  m.put_payer();
+  std::string_view account;
+  const std::string_view a = m.account_digits(&account);
+  m.value(a.size() > 2 ? a.substr(2, 8) : std::string_view());
+  char* const recipient = m.open();
+  m.put("PL");
+  m.put(a);
+  m.close(recipient);
+  char* const name = m.open();
+  const size_t name_len = m.clean(m.name_text);
+  m.keep(name, name_len, kMinibankText);
+  const std::string_view name_kept(name, size_t(m.w - name));
+  m.close(name);
   // The title's words are searched in it before its double quotes are
   // doubled and its commas quoted (TYTNETB): neither adds or splits a word.
+  // Without a bar in it the title cleaned of the bar is the one searched.
   static const std::string kWages = xb::pl("płace za m-c ");
-  s.parts.clear();
-  append_clean_element(s.parts, t, kTitle, kCleanControls);
-  const bool wages = s.parts.find(kWages) != std::string::npos;
-  const int64_t g = amount_grosze(t);
-  s.account.clear();
-  append_clean_element(s.account, t, kRecipientAccount, kBarClean);
-  const std::string_view account(s.account);
-  std::string& recipient_account = s.parts;
-  recipient_account.assign("PL");
-  append_no_blanks(recipient_account, account);
-  first_140(s.name, t, kRecipientName);
-  to_windows(s.name, s.converted);
-  ControlSum sum;
-  sum.add(1.0);
-  sum.add(double(ordinal));
-  line.clear();
-  three(1);
-  line += ',';
-  three(ordinal);
-  line += ',';
-  const std::string code = sort_code(account);
-  for (std::string_view text : {std::string_view(payer[0]), std::string_view(payer[1]), std::string_view(code),
-                                std::string_view(recipient_account), std::string_view(s.name)}) {
-    sum.add(text);
-    append_barred(line, text);
+  char* const title = m.open();
+  const size_t title_len = m.clean(m.title_text);
+  bool wages;
+  if (m.title_text.find('|') == std::string_view::npos) {
+    wages = std::string_view(title, title_len).find(kWages) != std::string_view::npos;
+  } else {
+    m.scratch.clear();
+    append_clean_element(m.scratch, t, kTitle, kCleanControls);
+    wages = m.scratch.find(kWages) != std::string::npos;
   }
-  first_140(s.title, t, kTitle);
-  to_windows(s.title, s.converted);
-  minibank_party(s.name, t);
-  to_windows(s.name, s.converted);
-  std::string date;
-  append_date(date, element(t, kDate), "YYYY/MM/DD");
-  sum.add(std::string_view(s.title));
-  sum.add(double(g) / 100);
-  sum.add(std::string_view("PLN"));
-  sum.add(std::string_view(s.name));
-  for (int i = 0; i < 3; ++i) sum.add(std::string_view());
-  sum.add(wages ? 1.0 : 2.0);
-  sum.add(std::string_view(date));
-  append_barred(line, s.title);
-  append_zloty(line, g, '.');
-  line += ',';
-  append_barred(line, "PLN");
-  append_barred(line, s.name);
-  for (int i = 0; i < 3; ++i) append_barred(line, "");
-  line += wages ? "1," : "2,";
-  append_barred(line, date);
-  append_barred(line, "");
-  append_number(line, sum.value());
+  m.keep(title, title_len, kMinibankText);
+  m.close(title);
+  m.amount();
+  m.value("PLN");
+  char* const party = m.open();
+  m.put(name_kept);
+  m.rest_of_party(party, name_len);
+  m.close(party);
+  for (int i = 0; i < 3; ++i) m.value(std::string_view());
+  m.put(wages ? "1," : "2,");
+  m.values[m.count++] = std::string_view(m.w - 2, 1);
+  m.scratch.clear();
+  append_date(m.scratch, element(t, kDate), "YYYY/MM/DD");
+  m.value(m.scratch);
+  m.put("||,");
+  m.finish(name);
 }
-
-}  // namespace
-
-namespace {
-
-enum class Minibank { kWbk, kIban, kUni };
 
 WriteResult minibank(const Value& run, Minibank kind) {
   const bool uni = kind == Minibank::kUni;
   const FormatSpec spec{kind == Minibank::kWbk ? "PMINIBANK" : "PMINI_IBAN", uni ? "uni" : "unl", 18, true, ""};
   return write_format(run, spec, [kind, uni](ExportFile& f, const Value& r, long& count) {
     const std::string payer_account = clean_element(first_transfer(r), kPayerAccount, kBarDrop);
-    std::vector<std::string> payer;
+    MinibankRun m;
+    m.kind = kind;
+    m.code_page = kind == Minibank::kWbk ? kCpUnchanged : kCpWindows1250;
     if (uni) {
-      payer = {sort_code(payer_account), "PL" + no_blanks(payer_account)};
+      m.payer = {sort_code(payer_account), "PL" + no_blanks(payer_account)};
     } else {
-      payer = kind == Minibank::kWbk ? wbk_parts(payer_account) : iban_parts(payer_account);
+      m.payer = kind == Minibank::kWbk ? wbk_parts(payer_account) : iban_parts(payer_account);
     }
-    std::string line;
-    MinibankScratch scratch;
+    for (const std::string& p : m.payer) {
+      m.payer_at.push_back(m.payer_values.size() + 1);
+      m.payer_values += "|" + p + "|,";
+    }
     for (const Value& t : r.items()) {
+      m.start(t, count + 1);
       if (uni) {
-        uni_line(line, t, payer, count + 1, scratch);
+        uni_line(m, t);
       } else {
-        minibank_line(line, t, payer, count + 1, kind == Minibank::kIban, scratch);
+        minibank_line(m);
       }
-      if (!f.line(line)) return BodyAnswer::kFalse;
+      if (!f.line(m.line())) return BodyAnswer::kFalse;
       ++count;
     }
     return BodyAnswer::kTrue;
