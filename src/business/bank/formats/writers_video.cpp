@@ -4,18 +4,24 @@
 // NetBank's comma, and every byte below 0x20.
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 #include <string>
+#include <vector>
 
+#include "business/bank/formats/export_file.h"
 #include "business/bank/formats/format_rules.h"
 #include "business/bank/formats/format_writer.h"
 #include "business/bank/formats/part2_writers.h"
 #include "business/bank/formats/writers.h"
 #include "business/bank/transfer.h"
 #include "xbase/cp852.h"
+#include "xbase/dates.h"
 #include "xbase/strfun.h"
 
 namespace biz::bank {
@@ -23,6 +29,357 @@ namespace biz::bank {
 namespace {
 
 using xb::Value;
+
+// --- the pieces of a line written through a pointer ------------------------
+// A writer here makes room for a transfer's longest line once (the line's
+// string only grows) and writes each value straight into it.
+
+// Element `n` of a transfer (an empty value when it has none), without a copy.
+const Value& element_of(const Value& t, int n) {
+  static const Value none;
+  return t.is_array() && n >= 1 && size_t(n) <= t.items().size() ? t.items()[size_t(n) - 1] : none;
+}
+
+// Text element `n` as it is ("" for anything but a text): text_view for a
+// transfer whose elements are at hand.
+inline std::string_view text_at(const std::vector<Value>& items, int n) {
+  if (size_t(n) > items.size()) return {};
+  const Value& v = items[size_t(n) - 1];
+  return v.is_str() ? std::string_view(v.str()) : std::string_view();
+}
+
+inline char* put(char* w, std::string_view s) {
+  std::memcpy(w, s.data(), s.size());
+  return w + s.size();
+}
+
+inline char* put_quoted(char* w, std::string_view s) {
+  *w = '"';
+  w = put(w + 1, s);
+  *w = '"';
+  return w + 1;
+}
+
+// `s` copied 16 bytes at a time: its source can be read 16 bytes past its
+// end (a text in a room of its own), `w` has 16 bytes to spare.
+inline char* put_room(char* w, std::string_view s) {
+#if defined(__SSE2__)
+  for (size_t i = 0; i < s.size(); i += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i)));
+  return w + s.size();
+#else
+  return put(w, s);
+#endif
+}
+
+inline char* put_room_quoted(char* w, std::string_view s) {
+  *w = '"';
+  w = put_room(w + 1, s);
+  *w = '"';
+  return w + 1;
+}
+
+// `n` commas (`w` has 64 bytes to spare).
+inline char* commas(char* w, size_t n) {
+#if defined(__SSE2__)
+  const __m128i c = _mm_set1_epi8(',');
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(w), c);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 16), c);
+  for (size_t i = 32; i < n; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(w + i), c);
+#else
+  std::memset(w, ',', n);
+#endif
+  return w + n;
+}
+
+// The grosze as zloty with a point before the last two digits
+// (append_zloty's text).
+char* put_zloty(char* w, int64_t grosze) {
+  uint64_t g = uint64_t(grosze);
+  if (grosze < 0) {
+    *w++ = '-';
+    g = uint64_t(0) - g;
+  }
+  w = std::to_chars(w, w + 24, g / 100).ptr;
+  w[0] = '.';
+  w[1] = char('0' + g % 100 / 10);
+  w[2] = char('0' + g % 10);
+  return w + 3;
+}
+
+// The date as YYYYMMDD (date_text's picture): each part's last digits,
+// zero-padded; blanks for the empty date.
+char* put_date(char* w, const Value& date) {
+  int y = 0, m = 0, d = 0;
+  if (!date.is_date() || !xb::split_date(date.date(), y, m, d)) {
+    std::memset(w, ' ', 8);
+    return w + 8;
+  }
+  // A part below 0 is zeros, as date_text writes it.
+  const auto two = [](char* to, int v) {
+    v = v < 0 ? 0 : v % 100;
+    to[0] = char('0' + v / 10);
+    to[1] = char('0' + v % 10);
+  };
+  y = y < 0 ? 0 : y % 10000;
+  two(w, y / 100);
+  two(w + 2, y % 100);
+  two(w + 4, m);
+  two(w + 6, d);
+  return w + 8;
+}
+
+// A code page's bytes, made once from the shared conversion; `whole`:
+// every byte turns into one byte and those below 0x80 stay, so a line is
+// turned in place (else it goes through ExportFile::line).
+struct PageBytes {
+  std::array<char, 256> to{};
+  bool whole = true;
+  explicit PageBytes(int code_page) {
+    for (int b = 0; b < 256; ++b) {
+      const std::string c = in_code_page(std::string(1, char(b)), code_page);
+      whole = whole && c.size() == 1 && (b >= 0x80 || c[0] == char(b));
+      to[size_t(b)] = c.empty() ? char(b) : c[0];
+    }
+  }
+};
+
+// The bytes from `p` to `end` turned to the code page in place; only the
+// bytes from 0x80 up change.  Up to 15 bytes past `end` (room to spare,
+// never written out) are turned with them.
+void turn_in_place(char* p, char* const end, const PageBytes& page) {
+#if defined(__SSE2__)
+  for (; p < end; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    for (unsigned high = unsigned(_mm_movemask_epi8(v)); high != 0; high &= high - 1) {
+      char& c = p[__builtin_ctz(high)];
+      c = page.to[static_cast<unsigned char>(c)];
+    }
+  }
+#else
+  for (; p < end; ++p) *p = page.to[static_cast<unsigned char>(*p)];
+#endif
+}
+
+// How a text is cleaned on its way into a line: every byte below 0x20 and
+// the bytes `drop1` and `drop2` go (0 where there is none); `no_blanks`:
+// every blank goes too, else a blank never follows a blank, begins the text
+// or ends it.
+struct TextRule {
+  char drop1 = 0, drop2 = 0;
+  bool no_blanks = false;
+};
+
+#if defined(__SSE2__)
+// The first `n` of the 16 bytes at `copy` whose bit in `gone` is clear, to
+// `w`: each run of kept bytes moved into place with one 16-byte copy (`copy`
+// holds 32 bytes, `w` has 16 to spare).  Answers where the next byte goes.
+inline char* kept_bytes(char* w, const char* copy, unsigned gone, unsigned n) {
+  unsigned from = 0;
+  for (; gone != 0; gone &= gone - 1) {
+    const unsigned k = unsigned(__builtin_ctz(gone));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy + from)));
+    w += k - from;
+    from = k + 1;
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy + from)));
+  return w + (n - from);
+}
+#endif
+
+#if defined(__SSE2__)
+// The last `n` (< 16) bytes of a text from `p` on, zeros after them; `long_text`:
+// the 16 bytes before the text's end can be read.
+inline __m128i last_bytes(const char* p, unsigned n, bool long_text) {
+  alignas(16) char last[32] = {};
+  if (long_text) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(last), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16)));
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(last + 16 - n));
+  }
+  // Two overlapping copies of 8, 4, 2 or 1 bytes cover the `n`.
+  const auto two = [p, n, &last](auto word) {
+    std::memcpy(last, p, sizeof word);
+    std::memcpy(&word, p + n - sizeof word, sizeof word);
+    std::memcpy(last + n - sizeof word, &word, sizeof word);
+  };
+  if (n >= 8) {
+    two(uint64_t());
+  } else if (n >= 4) {
+    two(uint32_t());
+  } else if (n >= 2) {
+    two(uint16_t());
+  } else if (n == 1) {
+    last[0] = *p;
+  }
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(last));
+}
+#endif
+
+#if defined(__SSE2__)
+// One piece of a cleaning (`n` bytes of `v`, `valid` their bits) to `w`;
+// `blank`: what was written last is a blank, or nothing was.
+inline char* clean_piece(char* w, __m128i v, unsigned n, unsigned valid, const TextRule& rule, bool& blank,
+                         char* copy) {
+  const __m128i out = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(rule.no_blanks ? 0x20 : 0x1f)), v),
+                                   _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(rule.drop1)),
+                                                _mm_cmpeq_epi8(v, _mm_set1_epi8(rule.drop2))));
+  const unsigned gone = unsigned(_mm_movemask_epi8(out)) & valid;
+  if (rule.no_blanks) {
+    if (gone == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
+      return w + n;
+    }
+    _mm_store_si128(reinterpret_cast<__m128i*>(copy), v);
+    return kept_bytes(w, copy, gone, n);
+  }
+  // A blank that follows a blank (or begins the text) goes too.
+  const __m128i space = _mm_set1_epi8(' ');
+  if (gone == 0) {
+    const unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space))) & valid;
+    const unsigned twice = blanks & ((blanks << 1) | (blank ? 1u : 0u));
+    blank = (blanks >> (n - 1)) & 1u;
+    if (twice == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
+      return w + n;
+    }
+    _mm_store_si128(reinterpret_cast<__m128i*>(copy), v);
+    return kept_bytes(w, copy, twice, n);
+  }
+  _mm_store_si128(reinterpret_cast<__m128i*>(copy), v);
+  char* const at = w;
+  w = kept_bytes(w, copy, gone, n);
+  if (w == at) return w;
+  // What was kept, looked at again for blanks that now follow a blank.
+  const unsigned kept = unsigned(w - at);
+  const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(k, space))) & ((1u << kept) - 1);
+  const unsigned twice = blanks & ((blanks << 1) | (blank ? 1u : 0u));
+  blank = (blanks >> (kept - 1)) & 1u;
+  if (twice == 0) return w;
+  _mm_store_si128(reinterpret_cast<__m128i*>(copy), k);
+  return kept_bytes(at, copy, twice, kept);
+}
+#endif
+
+// Whether the text holds `a` or `b`.
+bool has_either(std::string_view text, char a, char b) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+#if defined(__SSE2__)
+  const auto either = [a, b](__m128i v) {
+    return unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(a)), _mm_cmpeq_epi8(v, _mm_set1_epi8(b)))));
+  };
+  for (; end - p >= 16; p += 16)
+    if (either(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)))) return true;
+  const unsigned n = unsigned(end - p);
+  return n != 0 && (either(last_bytes(p, n, text.size() >= 16)) & ((1u << n) - 1)) != 0;
+#else
+  for (; p != end; ++p)
+    if (*p == a || *p == b) return true;
+  return false;
+#endif
+}
+
+// The bank sort code of an account (append_sort_code's characters 3-10 of
+// its non-blanks) to `w`; `s` for an account whose first 16 bytes do not
+// hold ten non-blanks.
+char* put_sort_code(char* w, std::string_view account, std::string& s) {
+#if defined(__SSE2__)
+  if (account.size() >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(account.data()));
+    unsigned kept = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & 0xffffu;
+    kept &= kept - 1;
+    kept &= kept - 1;
+    int n = 0;
+    for (; n < 8 && kept != 0; ++n, kept &= kept - 1) w[n] = account[size_t(__builtin_ctz(kept))];
+    if (n == 8) return w + 8;
+  }
+#endif
+  s.clear();
+  append_sort_code(s, account);
+  return put(w, s);
+}
+
+// `text` cleaned by `rule` to `begin`, which has room for the text and 16
+// bytes more.  16 bytes at a time: a piece is stored whole when it keeps
+// every byte, else its bytes that go are taken out, then (squeezing) the
+// blanks that follow a blank.  Answers where the cleaned text ends.
+inline char* cleaned_to(char* const begin, std::string_view text, const TextRule& rule) {
+  char* w = begin;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+#if defined(__SSE2__)
+  alignas(16) char copy[32];
+  _mm_store_si128(reinterpret_cast<__m128i*>(copy + 16), _mm_setzero_si128());
+  bool blank = true;
+  for (; end - p >= 16; p += 16)
+    w = clean_piece(w, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 16, 0xffffu, rule, blank, copy);
+  if (p != end) {
+    const unsigned n = unsigned(end - p);
+    w = clean_piece(w, last_bytes(p, n, text.size() >= 16), n, (1u << n) - 1, rule, blank, copy);
+  }
+#else
+  for (; p != end; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c < 0x20 || *p == rule.drop1 || *p == rule.drop2) continue;
+    if (c == ' ' && (rule.no_blanks || w == begin || w[-1] == ' ')) continue;
+    *w++ = *p;
+  }
+#endif
+  if (w != begin && w[-1] == ' ') --w;
+  return w;
+}
+
+// Whether `text` (which can be read 16 bytes past its end) holds
+// `pattern` (two bytes or more): 16 places at a time are tried on the
+// pattern's first two bytes, only those that have them are compared whole.
+bool holds(std::string_view text, std::string_view pattern) {
+  if (text.size() < pattern.size()) return false;
+  const size_t places = text.size() - pattern.size() + 1;
+#if defined(__SSE2__)
+  const __m128i first = _mm_set1_epi8(pattern[0]), second = _mm_set1_epi8(pattern[1]);
+  for (size_t i = 0; i < places; i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 1));
+    unsigned m = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, second))));
+    if (places - i < 16) m &= (1u << (places - i)) - 1;
+    for (; m != 0; m &= m - 1)
+      if (std::memcmp(text.data() + i + size_t(__builtin_ctz(m)), pattern.data(), pattern.size()) == 0) return true;
+  }
+  return false;
+#else
+  return text.find(pattern) != std::string_view::npos;
+#endif
+}
+
+// Where the last blank of the `n` bytes from `p` is (npos when none).
+inline size_t last_blank(const char* p, size_t n) {
+  const void* b = memrchr(p, ' ', n);
+  return b ? size_t(static_cast<const char*>(b) - p) : std::string_view::npos;
+}
+
+// The first `n` lines of a cleaned text (trimmed, single blanks, no line
+// end) as for_each_line cuts them at `width`: the last blank at or before
+// the width ends a line, a word longer than the line is cut at the width.
+// `f` gets the number (from 0) and the text of each line that is not empty.
+template <class F>
+void squeezed_lines(std::string_view text, size_t width, size_t n, F&& f) {
+  for (size_t i = 0; i < n && !text.empty(); ++i) {
+    if (text.size() <= width) {
+      f(i, text);
+      return;
+    }
+    const void* blank = memrchr(text.data(), ' ', width + 1);
+    const size_t cut = blank ? size_t(static_cast<const char*>(blank) - text.data()) : 0;
+    if (cut == 0) {
+      f(i, text.substr(0, width));
+      text.remove_prefix(width);
+    } else {
+      f(i, text.substr(0, cut));
+      text.remove_prefix(cut + 1);
+    }
+  }
+}
 
 constexpr std::string_view kVideoSeparator = "???";
 
@@ -196,92 +553,108 @@ WriteResult PVIDEOTEL(const Value& run, const std::string& variant) {
 namespace {
 
 constexpr std::string_view kNetDrop = ",\"";
-constexpr CleanRule kNetClean{kNetDrop};
+
+// NetBank's cleanings: a text loses its commas, double quotes and bytes
+// below 0x20 (its blanks squeezed), an account its blanks too.
+constexpr TextRule kNetText{',', '"', false}, kNetAccount{',', '"', true};
 
 // What a NetBank line reuses from one transfer to the next.
 struct NetScratch {
-  std::string title, name, address, account;
+  std::string room;   // the cleaned title, name and address, side by side
+  std::string piece;  // an amount, a date, a sort code
+  std::string name;   // the name of field 50 when it holds a comma or a quote
 };
 
-// The line of 58 comma-separated fields; `customer` is the code of the
-// current customer (current_customer_code), taken once a run.
-void netbank_line(std::string& line, const Value& t, std::string_view customer, NetScratch& s) {
+// Field 50: the recipient's name cleaned of the bytes below 0x20 only, its
+// double quotes turned into apostrophes and its commas gone, trimmed, 35
+// bytes.  A name without commas and quotes is the name cleaned for the
+// other fields (`cleaned`).
+std::string_view name_field(const Value& t, std::string_view raw, std::string_view cleaned, std::string& s) {
+  if (!has_either(raw, ',', '"')) return cleaned.substr(0, 35);
+  s.clear();
+  append_clean_element(s, t, kRecipientName, kCleanControls);
+  std::replace(s.begin(), s.end(), '"', '\'');
+  std::erase(s, ',');
+  // Trimmed, then cut (an all-blank name is empty).
+  const size_t from = s.find_first_not_of(' ');
+  const size_t n = from == std::string::npos ? 0 : std::min<size_t>(35, s.find_last_not_of(' ') + 1 - from);
+  // Written 16 bytes at a time, as every cleaned text is: 16 to spare.
+  s.append(16, ' ');
+  return std::string_view(s).substr(n == 0 ? 0 : from, n);
+}
+
+// The line of 58 comma-separated fields written to `w` (room made for its
+// longest form); `customer` is the code of the current customer
+// (current_customer_code), taken once a run.  Answers where the line ends.
+char* netbank_line(char* w, const Value& t, const std::vector<Value>& items, std::string_view customer, NetScratch& s, char* room) {
   static const std::string kPayment = xb::pl("zapłaty za"), kWages = xb::pl("płace za m-c ");
-  const int64_t g = amount_grosze(t);
-  // Quotes and commas leave a value rather than being escaped into new fields.
-  s.title.clear();
-  append_clean_element(s.title, t, kTitle, kNetClean);
-  const bool payment = s.title.find(kPayment) != std::string::npos || s.title.empty();
-  const bool wages = !payment && s.title.find(kWages) != std::string::npos;
-  // Cleaned elements are trimmed with single blanks between their words.
-  s.name.clear();
-  append_clean_element(s.name, t, kRecipientName, kNetClean);
-  const std::string_view reference = payment ? customer
-                                     : wages  ? std::string_view(s.name).substr(0, s.name.find(' '))
-                                              : std::string_view();
-  s.address.clear();
-  append_clean_element(s.address, t, kRecipientAddress, kNetClean);
-  line.clear();
+  const std::string_view raw_title = text_at(items, kTitle), raw_name = text_at(items, kRecipientName),
+                         raw_address = text_at(items, kRecipientAddress), recipient_account = text_at(items, kRecipientAccount);
+  // Quotes and commas leave a value rather than being escaped into new
+  // fields; what is left is trimmed with single blanks between its words.
+  char* const title_at = room;
+  const std::string_view title(title_at, size_t(cleaned_to(title_at, raw_title, kNetText) - title_at));
+  char* const name_at = title_at + raw_title.size() + 16;
+  const std::string_view name(name_at, size_t(cleaned_to(name_at, raw_name, kNetText) - name_at));
+  char* const address_at = name_at + raw_name.size() + 16;
+  const std::string_view a(address_at, size_t(cleaned_to(address_at, raw_address, kNetText) - address_at));
+  const bool payment = title.empty() || holds(title, kPayment);
+  const bool wages = !payment && holds(title, kWages);
+  const std::string_view reference = payment ? customer : wages ? name.substr(0, name.find(' ')) : std::string_view();
   size_t field = 0;
-  const auto at = [&line, &field](size_t n) {
-    for (; field < n; ++field) line += ',';
+  const auto at = [&w, &field](size_t n) {
+    w = commas(w, n - field);
+    field = n;
   };
-  const auto quoted_at = [&](size_t n, std::string_view v) {
+  // Every quoted value is a cleaned text in its room or the customer's code.
+  const auto quoted_at = [&w, &at](size_t n, std::string_view v) {
     at(n);
-    line += '"';
-    line += v;
-    line += '"';
+    w = put_room_quoted(w, v);
   };
   at(2);
-  for (int account : {kPayerAccount, kRecipientAccount}) {
-    s.account.clear();
-    append_clean_element(s.account, t, account, kNetClean);
-    line += '"';
-    append_no_blanks(line, s.account);
-    line += "\",";
-    ++field;
+  *w++ = '"';
+  w = cleaned_to(w, text_at(items, kPayerAccount), kNetAccount);
+  w = put(w, "\",\"");
+  w = cleaned_to(w, recipient_account, kNetAccount);
+  w = put(w, "\",");
+  w = put_zloty(w, amount_grosze(t));
+  w = put(w, ",111,");
+  w = put_date(w, element_of(t, kDate));
+  // Field 8, then a payment's or wages' codes in fields 9 and 10.
+  w = payment ? put(w, ",1,1,593,43") : wages ? put(w, ",1,1,559,60") : put(w, ",1,1,,");
+  field = 10;
+  if (!has_either(title, '\x8d', '\x8d')) {
+    squeezed_lines(title, 30, 4, [&quoted_at](size_t i, std::string_view l) { quoted_at(11 + i, l); });
+  } else {
+    size_t n = 11;
+    for_each_line(title, 30, 4, [&](std::string_view l) {
+      if (!l.empty()) quoted_at(n, l);
+      ++n;
+    });
   }
-  append_zloty(line, g, '.');
-  line += ",111,";
-  append_date(line, element(t, kDate), "YYYYMMDD");
-  line += ",1,1";
-  field = 8;
-  if (payment) line += ",593,43";
-  if (wages) line += ",559,60";
-  if (payment || wages) field = 10;
-  size_t n = 11;
-  for_each_line(s.title, 30, 4, [&](std::string_view l) {
-    if (!l.empty()) quoted_at(n, l);
-    ++n;
-  });
-  const std::string_view a(s.address);
-  const size_t last = a.rfind(' ');
-  const size_t before = last == std::string_view::npos || last == 0 ? std::string_view::npos : a.rfind(' ', last - 1);
+  const size_t last = last_blank(a.data(), a.size());
+  const size_t before = last == std::string_view::npos || last == 0 ? std::string_view::npos : last_blank(a.data(), last);
   const size_t two = before == std::string_view::npos ? 0 : before + 1;  // where the last two words begin
   if (last != std::string_view::npos) {
     quoted_at(22, a.substr(two, last - two));
     quoted_at(23, a.substr(last + 1));
   }
   at(36);
-  line += reference;
+  w = put_room(w, reference);
   at(40);
-  append_sort_code(line, text_view(t, kRecipientAccount));
+  w = put_sort_code(w, recipient_account, s.piece);
   at(44);
-  line += "111,,0,1,0";
+  w = put(w, "111,,0,1,0");
   field = 48;
   quoted_at(49, reference);
-  // Double quotes become apostrophes, commas go.
-  s.account.clear();
-  append_clean_element(s.account, t, kRecipientName, kCleanControls);
-  std::replace(s.account.begin(), s.account.end(), '"', '\'');
-  std::erase(s.account, ',');
-  quoted_at(50, xb::alltrim(s.account).substr(0, 35));
+  quoted_at(50, name_field(t, raw_name, name, s.name));
   if (last != std::string_view::npos) {
     quoted_at(52, a.substr(two));
     quoted_at(53, a.substr(0, two == 0 ? 0 : two - 1));
   }
   at(57);
-  line += '1';
+  *w++ = '1';
+  return w;
 }
 
 }  // namespace
@@ -289,13 +662,36 @@ void netbank_line(std::string& line, const Value& t, std::string_view customer, 
 WriteResult PNETBANK(const Value& run) {
   const FormatSpec spec{"PNETBANK", "txt", 13, true, ""};
   return write_format(run, spec, [](ExportFile& f, const Value& r, long& count) {
-    // A customer only for a run of one recipient the caller positioned it for.
-    const std::string customer(xb::alltrim(clean(current_customer_code(r), kNetDrop)));
+    static const PageBytes kPage(kCpWindows1250);
+    static const std::vector<Value> kNone;
+    // A customer only for a run of one recipient the caller positioned it
+    // for; kept with 16 bytes to spare, as the cleaned texts are.
+    const std::string customer_room = std::string(xb::alltrim(clean(current_customer_code(r), kNetDrop))) + std::string(16, ' ');
+    const std::string_view customer(customer_room.data(), customer_room.size() - 16);
     std::string line;
     NetScratch scratch;
     for (const Value& t : r.items()) {
-      netbank_line(line, t, customer, scratch);
-      if (!f.line(line, kCpWindows1250)) return BodyAnswer::kFalse;
+      const std::vector<Value>& items = t.is_array() ? t.items() : kNone;
+      const size_t title = text_at(items, kTitle).size(), name = text_at(items, kRecipientName).size(),
+                   address = text_at(items, kRecipientAddress).size();
+      // The longest line: every text at most as long as it came, the
+      // reference and the address twice, the fixed fields and commas, and
+      // the bytes a 16- or 64-byte store may pass its end.
+      const size_t most = 512 + 2 * (customer.size() + name + address) + title +
+                          text_at(items, kPayerAccount).size() + text_at(items, kRecipientAccount).size();
+      if (line.size() < most) line.resize(most);
+      if (scratch.room.size() < title + name + address + 48) scratch.room.resize(title + name + address + 48);
+      char* end = netbank_line(line.data(), t, items, customer, scratch, scratch.room.data());
+      bool written = false;
+      if (kPage.whole) {
+        turn_in_place(line.data(), end, kPage);
+        *end++ = '\r';
+        *end++ = '\n';
+        written = f.bytes(std::string_view(line.data(), size_t(end - line.data())));
+      } else {
+        written = f.line(std::string_view(line.data(), size_t(end - line.data())), kCpWindows1250);
+      }
+      if (!written) return BodyAnswer::kFalse;
       ++count;
     }
     return BodyAnswer::kTrue;

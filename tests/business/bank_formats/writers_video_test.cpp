@@ -1,0 +1,197 @@
+// NetBank and VideoTEL on texts of any bytes: thousands of transfers whose
+// names, addresses, titles and accounts hold the bytes each cleaning takes
+// out or squeezes (bytes below 0x20, commas, double quotes, runs of
+// blanks), the soft line end 0x8d, Polish letters and the words a title is
+// looked at for, at every place of short and long values.  Each writer's
+// file, written to a real folder, is read back and compared line by line
+// with the line its rules give when built from the shared routines one
+// value at a time (clean_element, text_lines, no_blanks, sort_code,
+// zloty_text, date_text, in_code_page).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "business/bank/bank_dictionary.h"
+#include "business/bank/export.h"
+#include "business/bank/formats/export_file.h"
+#include "business/bank/formats/format_rules.h"
+#include "business/bank/formats/part2_writers.h"
+#include "business/bank/formats/writers.h"
+#include "business/bank/transfer.h"
+#include "business/bank_formats/transfer_fixture.h"
+#include "business/bank_install.h"
+#include "platform/clock.h"
+#include "xbase/cp852.h"
+#include "xbase/strfun.h"
+
+namespace biz::bank {
+namespace {
+
+using testing::AccountForm;
+using xb::Value;
+
+// The bytes the values are made of: what a cleaning takes out or squeezes,
+// the soft line end, Polish letters (CP852) and plain letters.
+const std::string& alphabet() {
+  static const std::string a = std::string("aZ0 ,\"\r\n\t\x01-|;.") + "\x8d" + xb::pl("łąŻó") + "  ";
+  return a;
+}
+
+// The values a NetBank title is looked at for, and pieces that almost are.
+const std::vector<std::string>& words() {
+  static const std::vector<std::string> w = {xb::pl("zapłaty za"), xb::pl("płace za m-c "), xb::pl("zapłaty"),
+                                             xb::pl("płace za m-c"), "za", " "};
+  return w;
+}
+
+std::string random_text(std::mt19937& rng, size_t most) {
+  std::string s;
+  const size_t n = rng() % (most + 1);
+  while (s.size() < n) {
+    if (rng() % 8 == 0) {
+      s += words()[rng() % words().size()];
+    } else {
+      s += alphabet()[rng() % alphabet().size()];
+    }
+  }
+  return s;
+}
+
+// `base` with `c` at place `i`.
+std::string with_byte(std::string base, size_t i, char c) {
+  base[i] = c;
+  return base;
+}
+
+class VideoWriters : public ::testing::Test {
+ protected:
+  VideoWriters() {
+    ABANKINIT();
+    std::filesystem::create_directories(out_);
+    ABANKPUT(testing::fixture_bank(AccountForm::kNrb), "Multicash", out_);
+    plat::set_test_clock(testing::fixture_moment());
+  }
+  ~VideoWriters() override { plat::set_test_clock(0); }
+
+  // Transfers of the shared run with texts of any bytes: random ones, and
+  // each special byte at every place of a short and of a long value.
+  static Value many() {
+    const Value five = prepared_run(testing::fixture_run(AccountForm::kNrb));
+    Value run = Value::array();
+    std::mt19937 rng(77);
+    const auto add = [&run, &five](size_t i, const std::string& title, const std::string& name,
+                                   const std::string& address, const std::string& account) {
+      // A transfer of its own (a copied array value shares its elements).
+      Value t = Value::array(five.items()[i % 5].items());
+      t.items()[kTitle - 1] = Value(title);
+      t.items()[kRecipientName - 1] = Value(name);
+      t.items()[kRecipientAddress - 1] = Value(address);
+      if (!account.empty()) t.items()[kRecipientAccount - 1] = Value(account);
+      run.items().push_back(std::move(t));
+    };
+    for (size_t i = 0; i < 1500; ++i) {
+      const size_t most = i % 3 == 0 ? 300 : 40;
+      add(i, random_text(rng, most), random_text(rng, most), random_text(rng, most),
+          i % 4 == 0 ? random_text(rng, 40) : std::string());
+    }
+    const std::string special = std::string(",\"\r\x01 \x8d") + xb::pl("ł");
+    for (const size_t length : {std::size_t(17), std::size_t(70)}) {
+      std::string base;
+      for (size_t k = 0; base.size() < length; ++k) base += k % 6 == 5 ? ' ' : char('a' + k % 26);
+      for (size_t i = 0; i < length; ++i) {
+        for (const char c : special) {
+          const std::string v = with_byte(base, i, c);
+          add(i, v, v, v, with_byte("12 1090 1014 0000 0712 1981 2874", i % 32, c));
+        }
+      }
+    }
+    return run;
+  }
+
+  static std::string file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  // The file holds, line after line, what `expected` gives for each
+  // transfer of `run`, each line ended by CR LF.
+  template <class F>
+  void expect_lines(const std::string& path, const Value& run, F&& expected) const {
+    const std::string bytes = file_bytes(path);
+    size_t at = 0;
+    for (size_t i = 0; i < run.items().size(); ++i) {
+      const std::string line = expected(run.items()[i]) + "\r\n";
+      ASSERT_EQ(bytes.substr(at, line.size()), line) << "transfer " << i;
+      at += line.size();
+    }
+    EXPECT_EQ(at, bytes.size());
+  }
+
+  ::biz::bank::testing::BankInstall install_{"zv_writer_video"};
+  std::string out_ = install_.path() + "/eksport";
+};
+
+// NetBank's line by its rules, one value at a time.
+std::string netbank_expected(const Value& t, const std::string& customer) {
+  const std::string title = clean_element(t, kTitle, ",\""), name = clean_element(t, kRecipientName, ",\""),
+                    a = clean_element(t, kRecipientAddress, ",\"");
+  const bool payment = title.empty() || title.find(xb::pl("zapłaty za")) != std::string::npos;
+  const bool wages = !payment && title.find(xb::pl("płace za m-c ")) != std::string::npos;
+  const std::string reference = payment ? customer : wages ? name.substr(0, name.find(' ')) : "";
+  std::vector<std::string> f(58);
+  f[2] = "\"" + no_blanks(clean_element(t, kPayerAccount, ",\"")) + "\"";
+  f[3] = "\"" + no_blanks(clean_element(t, kRecipientAccount, ",\"")) + "\"";
+  f[4] = zloty_text(amount_grosze(t));
+  f[5] = "111";
+  f[6] = date_text(element(t, kDate), "YYYYMMDD");
+  f[7] = f[8] = "1";
+  if (payment) f[9] = "593", f[10] = "43";
+  if (wages) f[9] = "559", f[10] = "60";
+  const std::vector<std::string> lines = text_lines(title, 30, 4);
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (!lines[i].empty()) f[11 + i] = "\"" + lines[i] + "\"";
+  // The address's last two words, and what is before them.
+  const size_t last = a.rfind(' ');
+  if (last != std::string::npos) {
+    const size_t before = last == 0 ? std::string::npos : a.rfind(' ', last - 1);
+    const size_t two = before == std::string::npos ? 0 : before + 1;
+    f[22] = "\"" + a.substr(two, last - two) + "\"";
+    f[23] = "\"" + a.substr(last + 1) + "\"";
+    f[52] = "\"" + a.substr(two) + "\"";
+    f[53] = "\"" + a.substr(0, two == 0 ? 0 : two - 1) + "\"";
+  }
+  f[36] = reference;
+  f[40] = sort_code(text_element(t, kRecipientAccount));
+  f[44] = "111", f[46] = "0", f[47] = "1", f[48] = "0";
+  f[49] = "\"" + reference + "\"";
+  std::string n2 = clean_element(t, kRecipientName, "");
+  std::replace(n2.begin(), n2.end(), '"', '\'');
+  std::erase(n2, ',');
+  f[50] = "\"" + std::string(xb::alltrim(n2).substr(0, 35)) + "\"";
+  f[57] = "1";
+  std::string line;
+  for (size_t i = 0; i < f.size(); ++i) line += (i ? "," : "") + f[i];
+  return in_code_page(line, kCpWindows1250);
+}
+
+TEST_F(VideoWriters, NetBankKeepsItsRulesForTextsOfAnyBytes) {
+  const Value run = many();
+  const std::string path = out_ + "/L1612300.txt";
+  std::filesystem::remove(path);
+  const WriteResult r = PNETBANK(run);
+  ASSERT_EQ(r.outcome, WriteOutcome::kWritten);
+  ASSERT_EQ(size_t(r.count), run.items().size());
+  const std::string customer(xb::alltrim(clean(current_customer_code(run), ",\"")));
+  expect_lines(path, run, [&customer](const Value& t) { return netbank_expected(t, customer); });
+}
+
+}  // namespace
+}  // namespace biz::bank
