@@ -1,4 +1,4 @@
-// NetBank and VideoTEL on texts of any bytes: thousands of transfers whose
+// NetBank and VideoTEL (all four forms) on texts of any bytes: thousands of transfers whose
 // names, addresses, titles and accounts hold the bytes each cleaning takes
 // out or squeezes (bytes below 0x20, commas, double quotes, runs of
 // blanks), the soft line end 0x8d, Polish letters and the words a title is
@@ -92,6 +92,8 @@ class VideoWriters : public ::testing::Test {
       t.items()[kTitle - 1] = Value(title);
       t.items()[kRecipientName - 1] = Value(name);
       t.items()[kRecipientAddress - 1] = Value(address);
+      t.items()[kRecipientBank - 1] = Value(title);
+      t.items()[kPayerName - 1] = Value(address);
       if (!account.empty()) t.items()[kRecipientAccount - 1] = Value(account);
       run.items().push_back(std::move(t));
     };
@@ -191,6 +193,79 @@ TEST_F(VideoWriters, NetBankKeepsItsRulesForTextsOfAnyBytes) {
   ASSERT_EQ(size_t(r.count), run.items().size());
   const std::string customer(xb::alltrim(clean(current_customer_code(run), ",\"")));
   expect_lines(path, run, [&customer](const Value& t) { return netbank_expected(t, customer); });
+}
+
+struct VideoVariant {
+  const char* variant;
+  bool plain, millenet, ipko;
+};
+
+// A VideoTEL text prepared: no bytes below 0x20, its double quotes doubled
+// (without Polish letters: gone, and from the recipient's lines the dashes).
+std::string video_prepared(std::string_view text, const VideoVariant& v, bool recipient) {
+  std::string s = clean(text, "");
+  s = v.plain ? BEZ(s, '"') : USZY2(s);
+  return v.plain && recipient ? BEZ(s, '-') : s;
+}
+
+// The non-empty ones joined by "???".
+std::string video_pieces(const std::vector<std::string>& pieces) {
+  std::string out;
+  for (const std::string& p : pieces) {
+    if (p.empty()) continue;
+    out += (out.empty() ? "" : "???") + p;
+  }
+  return out;
+}
+
+// VideoTEL's line by its rules, one value at a time.
+std::string videotel_expected(const Value& t, const VideoVariant& v) {
+  std::string a = clean_element(t, kRecipientName, "");
+  a = xb::padr(a, long(std::max<size_t>(34, a.size()))) + " " + clean_element(t, kRecipientAddress, "");
+  const std::vector<std::string> rl = text_lines(video_prepared(a, v, true), 34, 3);
+  const auto field = [&t, &v](int n) { return video_prepared(text_element(t, n), v, false).substr(0, 35); };
+  std::string line = "\"" + std::string(xb::rtrim(field(kRecipientBank))) + "\" \"" + video_pieces(rl) + "\" \"" +
+                     std::string(xb::rtrim(field(kRecipientAccount))) + (v.millenet ? "\" 1 " : "\" 75 ") +
+                     zloty_text(amount_grosze(t)) + " \"" + field(kPayerBank) + "\" \"" +
+                     video_pieces(text_lines(video_prepared(xb::alltrim(text_element(t, kPayerName)), v, false), 34, 3)) +
+                     "\" \"" + field(kPayerAccount) + "\" \"";
+  const TransferMessage m = transfer_message(t);
+  std::string message = video_prepared(text_element(t, kTitle), v, false);
+  if (m.kind == MessageKind::kSplit) message = split_text(m, '.', message);
+  if (m.kind == MessageKind::kTax || m.kind == MessageKind::kTyped) message = video_prepared(m.message, v, false);
+  // Four pieces of 35; one that would end between a doubled quote's two
+  // halves ends a character sooner.
+  std::vector<std::string> pieces;
+  for (size_t pos = 0; pieces.size() < 4 && pos < message.size();) {
+    size_t n = std::min<size_t>(35, message.size() - pos);
+    if (!v.plain && pos + n < message.size()) {
+      size_t quotes = 0;
+      while (quotes < n && message[pos + n - 1 - quotes] == '"') ++quotes;
+      n -= quotes % 2;
+    }
+    pieces.push_back(message.substr(pos, n));
+    pos += n;
+  }
+  line += video_pieces(pieces) + "\" \"PLN\"";
+  if (v.ipko) {
+    line += " \"" + rl[0] + "\"  \"" + rl[0] + "\"  \"\" " + (m.kind == MessageKind::kSplit ? "\" VAT53\"" : "\"ZurEREZ\" ");
+  } else {
+    line += " \"" + rl[0] + "\" \"" + video_pieces({rl[1], rl[2]}) + "\" \"N\" \"QZ-ZEVA\" ";
+  }
+  return in_code_page(line, v.plain ? kCpPlainAscii : kCpWindows1250);
+}
+
+TEST_F(VideoWriters, VideoTelKeepsItsRulesForTextsOfAnyBytes) {
+  const Value run = many();
+  const std::string path = out_ + "/L1612300.imp";
+  for (const VideoVariant& v : {VideoVariant{"", false, false, false}, VideoVariant{"MilleNet", false, true, false},
+                                VideoVariant{"bez PL", true, false, false}, VideoVariant{"iPKO", true, false, true}}) {
+    std::filesystem::remove(path);
+    const WriteResult r = PVIDEOTEL(run, v.variant);
+    ASSERT_EQ(r.outcome, WriteOutcome::kWritten) << v.variant;
+    ASSERT_EQ(size_t(r.count), run.items().size()) << v.variant;
+    expect_lines(path, run, [&v](const Value& t) { return videotel_expected(t, v); });
+  }
 }
 
 }  // namespace

@@ -49,7 +49,8 @@ inline std::string_view text_at(const std::vector<Value>& items, int n) {
 }
 
 inline char* put(char* w, std::string_view s) {
-  std::memcpy(w, s.data(), s.size());
+  // An empty view may have no bytes at all to copy from.
+  if (!s.empty()) std::memcpy(w, s.data(), s.size());
   return w + s.size();
 }
 
@@ -173,14 +174,21 @@ struct TextRule {
 #if defined(__SSE2__)
 // The first `n` of the 16 bytes at `copy` whose bit in `gone` is clear, to
 // `w`: each run of kept bytes moved into place with one 16-byte copy (`copy`
-// holds 32 bytes, `w` has 16 to spare).  Answers where the next byte goes.
-inline char* kept_bytes(char* w, const char* copy, unsigned gone, unsigned n) {
+// holds 32 bytes, `w` has 16 to spare); where `gone` and `doubled` both
+// have a byte, a doubled quote takes its place.  Answers where the next
+// byte goes.
+inline char* kept_bytes(char* w, const char* copy, unsigned gone, unsigned n, unsigned doubled = 0) {
   unsigned from = 0;
   for (; gone != 0; gone &= gone - 1) {
     const unsigned k = unsigned(__builtin_ctz(gone));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy + from)));
     w += k - from;
     from = k + 1;
+    if ((doubled >> k) & 1u) {
+      w[0] = '"';
+      w[1] = '"';
+      w += 2;
+    }
   }
   _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy + from)));
   return w + (n - from);
@@ -383,12 +391,17 @@ void squeezed_lines(std::string_view text, size_t width, size_t n, F&& f) {
 
 constexpr std::string_view kVideoSeparator = "???";
 
-// Appends `p` to `out` after "???" when something is already there (from
-// `from` on); an empty piece adds nothing.
-void append_piece(std::string& out, size_t from, std::string_view p) {
-  if (p.empty()) return;
-  if (out.size() > from) out += kVideoSeparator;
-  out += p;
+// A VideoTEL text cleaned for its recipient lines: the bytes below 0x20
+// go, blanks squeezed.
+constexpr TextRule kVideoText{};
+
+// `p` after "???" when a piece is already written (`any`); an empty piece
+// adds nothing.
+char* put_piece(char* w, bool& any, std::string_view p) {
+  if (p.empty()) return w;
+  if (any) w = put(w, kVideoSeparator);
+  any = true;
+  return put(w, p);
 }
 
 // Characters 1-35, 36-70, 71-105 and 106-140 of the message, the pieces
@@ -396,8 +409,8 @@ void append_piece(std::string& out, size_t from, std::string_view p) {
 // ends between the two quotes of a pair (it ends before the pair, one
 // character short), so the "???" between pieces never splits an escaped
 // quote and closes the value.
-void append_message_pieces(std::string& out, std::string_view m, bool doubled) {
-  const size_t from = out.size();
+char* put_message_pieces(char* w, std::string_view m, bool doubled) {
+  bool any = false;
   size_t pos = 0;
   for (int i = 0; i < 4 && pos < m.size(); ++i) {
     size_t n = std::min<size_t>(35, m.size() - pos);
@@ -406,9 +419,10 @@ void append_message_pieces(std::string& out, std::string_view m, bool doubled) {
       while (quotes < n && m[pos + n - 1 - quotes] == '"') ++quotes;
       if (quotes % 2) --n;
     }
-    append_piece(out, from, m.substr(pos, n));
+    w = put_piece(w, any, m.substr(pos, n));
     pos += n;
   }
+  return w;
 }
 
 struct VideoOptions {
@@ -419,115 +433,153 @@ struct VideoOptions {
 
 // The text without bytes below 0x20, its double quotes doubled; without
 // Polish letters the quotes go, and from the recipient's name the dashes.
-void append_prepared(std::string& out, std::string_view text, const VideoOptions& o, bool recipient_name) {
-  const size_t at = out.size();
-  out.resize(at + 2 * text.size());
-  char* const begin = out.data() + at;
-  char* w = begin;
-  const bool dashes = o.plain && recipient_name;
-  const auto one = [&w, &o, dashes](char c) {
-    if (static_cast<unsigned char>(c) < 0x20) return;
-    if (c == '"') {
-      if (!o.plain) {
-        *w++ = '"';
-        *w++ = '"';
-      }
-      return;
-    }
-    if (c == '-' && dashes) return;
-    *w++ = c;
-  };
+// `w` has room for twice the text and 16 bytes more.  16 bytes at a time:
+// a piece without such a byte is stored whole, else the runs between them
+// are moved into place and each quote is written twice or left out.
+char* prepared_to(char* w, std::string_view text, const VideoOptions& o, bool recipient_name) {
   const char* p = text.data();
   const char* const end = p + text.size();
+  const bool dashes = o.plain && recipient_name;
 #if defined(__SSE2__)
-  // 16 bytes without a byte below 0x20, a double quote or (when they go) a
-  // dash are copied whole; a piece holding one goes byte by byte.
-  for (; end - p >= 16; p += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i m = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v),
-                             _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+  alignas(16) char copy[32];
+  _mm_store_si128(reinterpret_cast<__m128i*>(copy + 16), _mm_setzero_si128());
+  while (p != end) {
+    const unsigned n = end - p >= 16 ? 16u : unsigned(end - p);
+    const __m128i v = n == 16 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)) : last_bytes(p, n, text.size() >= 16);
+    p += n;
+    const __m128i quote = _mm_cmpeq_epi8(v, _mm_set1_epi8('"'));
+    __m128i m = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v), quote);
     if (dashes) m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
-    if (_mm_movemask_epi8(m) == 0) {
+    const unsigned valid = n == 16 ? 0xffffu : (1u << n) - 1;
+    const unsigned special = unsigned(_mm_movemask_epi8(m)) & valid;
+    if (special == 0) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
-      w += 16;
+      w += n;
       continue;
     }
-    for (int i = 0; i < 16; ++i) one(p[i]);
+    const unsigned quotes = o.plain ? 0u : unsigned(_mm_movemask_epi8(quote));
+    _mm_store_si128(reinterpret_cast<__m128i*>(copy), v);
+    w = kept_bytes(w, copy, special, n, quotes);
+  }
+#else
+  for (; p != end; ++p) {
+    if (static_cast<unsigned char>(*p) < 0x20 || (*p == '-' && dashes)) continue;
+    if (*p == '"') {
+      if (!o.plain) w = put(w, "\"\"");
+      continue;
+    }
+    *w++ = *p;
   }
 #endif
-  for (; p != end; ++p) one(*p);
-  out.resize(at + size_t(w - begin));
+  return w;
 }
 
 // What a VideoTEL line reuses from one transfer to the next.
 struct VideoScratch {
-  std::string a, b;
-  std::array<std::string, 3> recipient;  // the recipient's three lines
+  std::string split;                     // a split payment's message
+  std::array<std::string, 3> recipient;  // the recipient's lines when its text has a line end
 };
 
-// `s` (cleared first) takes the prepared text.
-std::string_view prepared_into(std::string& s, std::string_view text, const VideoOptions& o) {
-  s.clear();
-  append_prepared(s, text, o, false);
-  return s;
+// The VideoTEL line of a transfer written to `w`; `room` takes the
+// prepared texts.  Answers where the line ends.
+char* video_line(char* w, const Value& t, const std::vector<Value>& items, const VideoOptions& o, VideoScratch& s,
+                 char* room) {
+  // The recipient's name padded to 34, a blank and the address, prepared,
+  // in three lines of 34.
+  char* const a = room;
+  char* e = cleaned_to(a, text_at(items, kRecipientName), kVideoText);
+  if (e - a < 34) {
+    std::memset(e, ' ', size_t(34 - (e - a)));
+    e = a + 34;
+  }
+  *e++ = ' ';
+  e = cleaned_to(e, text_at(items, kRecipientAddress), kVideoText);
+  char* const b = e + 16;
+  const std::string_view recipient(b, size_t(prepared_to(b, std::string_view(a, size_t(e - a)), o, true) - b));
+  char* r = b + recipient.size() + 16;
+  std::array<std::string_view, 3> rl{};
+  size_t i = 0;
+  if (!has_either(recipient, '\x8d', '\x8d')) {
+    // Lines cut in place: views into the prepared text.
+    for_each_line(recipient, 34, 3, [&rl, &i](std::string_view l) { rl[i++] = l; });
+  } else {
+    for_each_line(recipient, 34, 3, [&rl, &i, &s](std::string_view l) {
+      s.recipient[i].assign(l);
+      rl[i] = std::string_view(s.recipient[i]);
+      ++i;
+    });
+  }
+  const auto prepared = [&r, &o](std::string_view text) {
+    char* const at = r;
+    r = prepared_to(at, text, o, false);
+    const std::string_view v(at, size_t(r - at));
+    r += 16;
+    return v;
+  };
+  *w++ = '"';
+  w = put(w, xb::rtrim(prepared(text_at(items, kRecipientBank)).substr(0, 35)));
+  w = put(w, "\" \"");
+  bool any = false;
+  for (const std::string_view l : rl) w = put_piece(w, any, l);
+  w = put(w, "\" \"");
+  w = put(w, xb::rtrim(prepared(text_at(items, kRecipientAccount)).substr(0, 35)));
+  w = o.millenet ? put(w, "\" 1 ") : put(w, "\" 75 ");
+  w = put_zloty(w, amount_grosze(t));
+  w = put(w, " \"");
+  w = put(w, prepared(text_at(items, kPayerBank)).substr(0, 35));
+  w = put(w, "\" \"");
+  any = false;
+  for_each_line(prepared(xb::alltrim(text_at(items, kPayerName))), 34, 3,
+                [&w, &any](std::string_view l) { w = put_piece(w, any, l); });
+  w = put(w, "\" \"");
+  w = put(w, prepared(text_at(items, kPayerAccount)).substr(0, 35));
+  w = put(w, "\" \"");
+  const TransferMessage m = transfer_message(t);
+  std::string_view message = prepared(text_at(items, kTitle));
+  if (m.kind == MessageKind::kSplit) {
+    s.split.clear();
+    append_split_text(s.split, m, '.', message);
+    message = s.split;
+  }
+  if (m.kind == MessageKind::kTax || m.kind == MessageKind::kTyped) message = prepared(m.message);
+  w = put_message_pieces(w, message, !o.plain);
+  w = put(w, "\" \"PLN\"");
+  if (o.ipko) {
+    w = put(w, " \"");
+    w = put(w, rl[0]);
+    w = put(w, "\"  \"");
+    w = put(w, rl[0]);
+    w = put(w, "\"  \"\" ");
+    return m.kind == MessageKind::kSplit ? put(w, "\" VAT53\"") : put(w, "\"ZurEREZ\" ");
+  }
+  w = put(w, " \"");
+  w = put(w, rl[0]);
+  w = put(w, "\" \"");
+  any = false;
+  w = put_piece(w, any, rl[1]);
+  w = put_piece(w, any, rl[2]);
+  return put(w, "\" \"N\" \"QZ-ZEVA\" ");
 }
 
-void video_line(std::string& line, const Value& t, const VideoOptions& o, VideoScratch& s) {
-  const int64_t g = amount_grosze(t);
-  s.a.clear();
-  append_clean_element(s.a, t, kRecipientName, kCleanControls);
-  if (s.a.size() < 34) s.a.append(34 - s.a.size(), ' ');
-  s.a += ' ';
-  append_clean_element(s.a, t, kRecipientAddress, kCleanControls);
-  s.b.clear();
-  append_prepared(s.b, s.a, o, true);
-  size_t i = 0;
-  for_each_line(s.b, 34, 3, [&s, &i](std::string_view l) { s.recipient[i++].assign(l); });
-  const auto& rl = s.recipient;
-  line.assign("\"");
-  line += xb::rtrim(prepared_into(s.a, text_view(t, kRecipientBank), o).substr(0, 35));
-  line += "\" \"";
-  size_t from = line.size();
-  for (const std::string& l : rl) append_piece(line, from, l);
-  line += "\" \"";
-  line += xb::rtrim(prepared_into(s.a, text_view(t, kRecipientAccount), o).substr(0, 35));
-  line += o.millenet ? "\" 1 " : "\" 75 ";
-  append_zloty(line, g, '.');
-  line += " \"";
-  line += prepared_into(s.a, text_view(t, kPayerBank), o).substr(0, 35);
-  line += "\" \"";
-  from = line.size();
-  for_each_line(prepared_into(s.a, xb::alltrim(text_view(t, kPayerName)), o), 34, 3,
-                [&line, from](std::string_view l) { append_piece(line, from, l); });
-  line += "\" \"";
-  line += prepared_into(s.a, text_view(t, kPayerAccount), o).substr(0, 35);
-  line += "\" \"";
-  const TransferMessage m = transfer_message(t);
-  prepared_into(s.a, text_view(t, kTitle), o);
-  if (m.kind == MessageKind::kSplit) {
-    s.b.clear();
-    append_split_text(s.b, m, '.', s.a);
-    s.a.swap(s.b);
-  }
-  if (m.kind == MessageKind::kTax || m.kind == MessageKind::kTyped) prepared_into(s.a, m.message, o);
-  append_message_pieces(line, s.a, !o.plain);
-  line += "\" \"PLN\"";
-  if (o.ipko) {
-    line += " \"";
-    line += rl[0];
-    line += "\"  \"";
-    line += rl[0];
-    line += "\"  \"\" ";
-    line += m.kind == MessageKind::kSplit ? "\" VAT53\"" : "\"ZurEREZ\" ";
-  } else {
-    line += " \"";
-    line += rl[0];
-    line += "\" \"";
-    from = line.size();
-    append_piece(line, from, rl[1]);
-    append_piece(line, from, rl[2]);
-    line += "\" \"N\" \"QZ-ZEVA\" ";
-  }
+// The line turned to the code page and ended by CR LF, written; `end` is
+// where it ends in `line`, which has room to spare.
+bool write_line(ExportFile& f, std::string& line, char* end, int code_page) {
+  static const PageBytes kWindows(kCpWindows1250), kPlain(kCpPlainAscii);
+  const PageBytes* page = code_page == kCpWindows1250 ? &kWindows : code_page == kCpPlainAscii ? &kPlain : nullptr;
+  if (!page || !page->whole) return f.line(std::string_view(line.data(), size_t(end - line.data())), code_page);
+  turn_in_place(line.data(), end, *page);
+  *end++ = '\r';
+  *end++ = '\n';
+  return f.bytes(std::string_view(line.data(), size_t(end - line.data())));
+}
+
+// The sum of the lengths of a transfer's texts (each value of a line is at
+// most twice one of them, when its quotes are doubled).
+size_t text_bytes(const std::vector<Value>& items) {
+  size_t n = 0;
+  for (const Value& v : items)
+    if (v.is_str()) n += v.str().size();
+  return n;
 }
 
 }  // namespace
@@ -539,11 +591,19 @@ WriteResult PVIDEOTEL(const Value& run, const std::string& variant) {
   o.plain = variant == "bez PL" || o.ipko;
   const FormatSpec spec{"PVIDEOTEL", "imp", 15, true, ""};
   return write_format(run, spec, [&o](ExportFile& f, const Value& r, long& count) {
-    std::string line;
+    static const std::vector<Value> kNone;
+    std::string line, room;
     VideoScratch scratch;
     for (const Value& t : r.items()) {
-      video_line(line, t, o, scratch);
-      if (!f.line(line, o.plain ? kCpPlainAscii : kCpWindows1250)) return BodyAnswer::kFalse;
+      const std::vector<Value>& items = t.is_array() ? t.items() : kNone;
+      // Every value at most twice its text (the recipient's lines, made of
+      // the name padded to 34 and the address, three times), the fixed
+      // parts, and 16 bytes to spare after each piece.
+      const size_t most = 8 * (text_bytes(items) + 64) + 512;
+      if (line.size() < most) line.resize(most);
+      if (room.size() < most) room.resize(most);
+      char* const end = video_line(line.data(), t, items, o, scratch, room.data());
+      if (!write_line(f, line, end, o.plain ? kCpPlainAscii : kCpWindows1250)) return BodyAnswer::kFalse;
       ++count;
     }
     return BodyAnswer::kTrue;
@@ -626,9 +686,13 @@ char* netbank_line(char* w, const Value& t, const std::vector<Value>& items, std
   if (!has_either(title, '\x8d', '\x8d')) {
     squeezed_lines(title, 30, 4, [&quoted_at](size_t i, std::string_view l) { quoted_at(11 + i, l); });
   } else {
+    // The runtime's lines of a text with line ends, each a string of its own.
     size_t n = 11;
     for_each_line(title, 30, 4, [&](std::string_view l) {
-      if (!l.empty()) quoted_at(n, l);
+      if (!l.empty()) {
+        at(n);
+        w = put_quoted(w, l);
+      }
       ++n;
     });
   }
@@ -662,7 +726,6 @@ char* netbank_line(char* w, const Value& t, const std::vector<Value>& items, std
 WriteResult PNETBANK(const Value& run) {
   const FormatSpec spec{"PNETBANK", "txt", 13, true, ""};
   return write_format(run, spec, [](ExportFile& f, const Value& r, long& count) {
-    static const PageBytes kPage(kCpWindows1250);
     static const std::vector<Value> kNone;
     // A customer only for a run of one recipient the caller positioned it
     // for; kept with 16 bytes to spare, as the cleaned texts are.
@@ -681,17 +744,8 @@ WriteResult PNETBANK(const Value& run) {
                           text_at(items, kPayerAccount).size() + text_at(items, kRecipientAccount).size();
       if (line.size() < most) line.resize(most);
       if (scratch.room.size() < title + name + address + 48) scratch.room.resize(title + name + address + 48);
-      char* end = netbank_line(line.data(), t, items, customer, scratch, scratch.room.data());
-      bool written = false;
-      if (kPage.whole) {
-        turn_in_place(line.data(), end, kPage);
-        *end++ = '\r';
-        *end++ = '\n';
-        written = f.bytes(std::string_view(line.data(), size_t(end - line.data())));
-      } else {
-        written = f.line(std::string_view(line.data(), size_t(end - line.data())), kCpWindows1250);
-      }
-      if (!written) return BodyAnswer::kFalse;
+      char* const end = netbank_line(line.data(), t, items, customer, scratch, scratch.room.data());
+      if (!write_line(f, line, end, kCpWindows1250)) return BodyAnswer::kFalse;
       ++count;
     }
     return BodyAnswer::kTrue;
