@@ -366,26 +366,31 @@ inline size_t last_blank(const char* p, size_t n) {
   return b ? size_t(static_cast<const char*>(b) - p) : std::string_view::npos;
 }
 
-// The first `n` lines of a cleaned text (trimmed, single blanks, no line
-// end) as for_each_line cuts them at `width`: the last blank at or before
-// the width ends a line, a word longer than the line is cut at the width.
-// `f` gets the number (from 0) and the text of each line that is not empty.
+// The first `n` lines of a text without line ends, cut as for_each_line
+// cuts them at `width`: the last blank at or before the width ends a line
+// (found with one search a line), a word longer than the line, or a line of
+// only blanks before that blank, is cut at the width; each line trimmed.
+// `f` gets the number (from 0) and the text of each line there is.
 template <class F>
-void squeezed_lines(std::string_view text, size_t width, size_t n, F&& f) {
-  for (size_t i = 0; i < n && !text.empty(); ++i) {
-    if (text.size() <= width) {
-      f(i, text);
-      return;
+void cut_lines(std::string_view text, size_t width, size_t n, F&& f) {
+  const char* b = text.data();
+  const char* e = b + text.size();
+  while (e != b && e[-1] == ' ') --e;
+  for (size_t i = 0; i < n && b != e; ++i) {
+    const char* cut = e;
+    if (size_t(e - b) > width) {
+      const char* const blank = static_cast<const char*>(memrchr(b, ' ', width + 1));
+      const char* word = b;
+      while (blank && word != blank && *word == ' ') ++word;
+      cut = !blank || word == blank ? b + width : blank;
     }
-    const void* blank = memrchr(text.data(), ' ', width + 1);
-    const size_t cut = blank ? size_t(static_cast<const char*>(blank) - text.data()) : 0;
-    if (cut == 0) {
-      f(i, text.substr(0, width));
-      text.remove_prefix(width);
-    } else {
-      f(i, text.substr(0, cut));
-      text.remove_prefix(cut + 1);
-    }
+    const char* from = b;
+    const char* to = cut;
+    while (from != to && *from == ' ') ++from;
+    while (to != from && to[-1] == ' ') --to;
+    f(i, std::string_view(from, size_t(to - from)));
+    b = cut;
+    while (b != e && *b == ' ') ++b;
   }
 }
 
@@ -501,7 +506,7 @@ char* video_line(char* w, const Value& t, const std::vector<Value>& items, const
   size_t i = 0;
   if (!has_either(recipient, '\x8d', '\x8d')) {
     // Lines cut in place: views into the prepared text.
-    for_each_line(recipient, 34, 3, [&rl, &i](std::string_view l) { rl[i++] = l; });
+    cut_lines(recipient, 34, 3, [&rl](size_t k, std::string_view l) { rl[k] = l; });
   } else {
     for_each_line(recipient, 34, 3, [&rl, &i, &s](std::string_view l) {
       s.recipient[i].assign(l);
@@ -529,8 +534,12 @@ char* video_line(char* w, const Value& t, const std::vector<Value>& items, const
   w = put(w, prepared(text_at(items, kPayerBank)).substr(0, 35));
   w = put(w, "\" \"");
   any = false;
-  for_each_line(prepared(xb::alltrim(text_at(items, kPayerName))), 34, 3,
-                [&w, &any](std::string_view l) { w = put_piece(w, any, l); });
+  const std::string_view payer = prepared(xb::alltrim(text_at(items, kPayerName)));
+  if (!has_either(payer, '\x8d', '\x8d')) {
+    cut_lines(payer, 34, 3, [&w, &any](size_t, std::string_view l) { w = put_piece(w, any, l); });
+  } else {
+    for_each_line(payer, 34, 3, [&w, &any](std::string_view l) { w = put_piece(w, any, l); });
+  }
   w = put(w, "\" \"");
   w = put(w, prepared(text_at(items, kPayerAccount)).substr(0, 35));
   w = put(w, "\" \"");
@@ -684,7 +693,9 @@ char* netbank_line(char* w, const Value& t, const std::vector<Value>& items, std
   w = payment ? put(w, ",1,1,593,43") : wages ? put(w, ",1,1,559,60") : put(w, ",1,1,,");
   field = 10;
   if (!has_either(title, '\x8d', '\x8d')) {
-    squeezed_lines(title, 30, 4, [&quoted_at](size_t i, std::string_view l) { quoted_at(11 + i, l); });
+    cut_lines(title, 30, 4, [&quoted_at](size_t i, std::string_view l) {
+      if (!l.empty()) quoted_at(11 + i, l);
+    });
   } else {
     // The runtime's lines of a text with line ends, each a string of its own.
     size_t n = 11;
