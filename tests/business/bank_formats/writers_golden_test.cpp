@@ -238,6 +238,47 @@ TEST_F(WriterGolden, TitleLinesAreTheWrapOfTheCleanedTitle) {
   }
 }
 
+// Multicash writes a typed message cleaned in four pieces of 35 joined by
+// "|" and a split payment's title cut to 33, both in upper case, for
+// every length of the message (from one byte) up to past the four pieces.
+TEST_F(WriterGolden, MulticashCutsATypedMessageAndASplitPaymentsTitle) {
+  const Format& multicash = formats()[0];
+  const auto title_field = [this, &multicash](const Value& one) {
+    std::filesystem::remove(file(multicash));
+    EXPECT_EQ(multicash.writer(one).outcome, WriteOutcome::kWritten);
+    std::ifstream in(file(multicash), std::ios::binary);
+    std::string line;
+    std::getline(in, line);
+    const size_t end = line.rfind("\",\"\",\"\",\"");
+    const size_t begin = end == std::string::npos ? end : line.rfind(",\"", end - 1);
+    return begin == std::string::npos ? std::string("?") : line.substr(begin + 2, end - begin - 2);
+  };
+  const std::string letters = "abcdefghij,k" + xb::pl("ż");
+  for (size_t n = 0; n <= 160; ++n) {
+    std::string text;
+    for (size_t i = 0; i < n; ++i) text += letters[i % letters.size()];
+    std::string cleaned = text;
+    std::erase(cleaned, ',');
+    Value typed = Value::array({run(AccountForm::kNrb).items()[3]});
+    typed.items()[0].items()[kBankMessage - 1] = Value(text);
+    std::string want;
+    for (size_t i = 0; i < 4; ++i) {
+      if (i) want += '|';
+      if (i * 35 < cleaned.size()) want += upper(cleaned.substr(i * 35, 35));
+    }
+    // Without a message the transfer is a plain one, written with its title.
+    if (n > 0) {
+      EXPECT_EQ(title_field(typed), want) << n;
+    }
+    Value split = Value::array({run(AccountForm::kNrb).items()[1]});
+    split.items()[0].items()[kTitle - 1] = Value(text);
+    const std::string field = title_field(split);
+    const std::string title = upper(cleaned.substr(0, 33));
+    EXPECT_EQ(field.substr(field.size() - std::min(field.size(), title.size())), title) << n;
+    EXPECT_EQ(field.substr(0, field.size() - title.size()).rfind("/TXT/"), field.size() - title.size() - 5) << n;
+  }
+}
+
 // The recipient's field of Multicash (name lines of 30 in upper case, then
 // the address with a "|" before its last two words) and of InterBRESOK
 // (the name cut to 35, the address's words but the last two and the last

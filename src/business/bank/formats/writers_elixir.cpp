@@ -57,15 +57,20 @@ void append_name_and_address(std::string& out, const Value& t, int name, int add
   }
 }
 
-// A message already built (tax, typed) cleaned, cut into 4 lines of 35
-// joined by "|" and in upper case, as the title's 4 lines are; `s` is scratch.
-void append_message_lines(std::string& out, std::string_view message, std::string& s) {
-  s.clear();
-  append_clean(s, message, kClean);
-  const std::string_view m(s);
-  for (size_t i = 0; i < 4; ++i) {
-    if (i) out += '|';
-    if (i * 35 < m.size()) append_upper(out, m.substr(i * 35, 35));
+// A message already built (tax, typed) cleaned, cut into 4 pieces of 35
+// joined by "|" and in upper case, as the title's 4 lines are: cleaned
+// into `out`, its first 140 bytes kept and the marks put between them.
+void append_message_lines(std::string& out, std::string_view message) {
+  const size_t at = out.size();
+  append_clean(out, message, kClean);
+  if (out.size() - at > 140) out.resize(at + 140);
+  upper_from(out, at);
+  for (size_t i = 3; i > 0; --i) {
+    if (out.size() - at >= i * 35) {
+      out.insert(at + i * 35, 1, '|');
+    } else {
+      out += '|';
+    }
   }
 }
 
@@ -92,8 +97,8 @@ void append_recipient_account(std::string& line, const Value& t) {
   if (line.size() - at > 34) line.resize(at + 34);
 }
 
-// `line` (cleared first) takes the transfer's line; `s` is scratch space.
-void mtc_line(std::string& line, const Value& t, const MtcOptions& o, std::string& s) {
+// `line` (cleared first) takes the transfer's line.
+void mtc_line(std::string& line, const Value& t, const MtcOptions& o) {
   const std::string_view prefix = o.pl_prefix ? "PL" : "";
   line.clear();
   append_head(line, t, "110,");
@@ -119,13 +124,16 @@ void mtc_line(std::string& line, const Value& t, const MtcOptions& o, std::strin
   switch (m.kind) {
     case MessageKind::kSplit:
       append_split_text(line, m, ',', {});
-      s.clear();
-      append_clean_element(s, t, kTitle, kClean);
-      append_upper(line, std::string_view(s).substr(0, 33));
+      {
+        const size_t text = line.size();
+        append_clean_element(line, t, kTitle, kClean);
+        if (line.size() - text > 33) line.resize(text + 33);
+        upper_from(line, text);
+      }
       break;
     case MessageKind::kTax:
     case MessageKind::kTyped:
-      append_message_lines(line, m.message, s);
+      append_message_lines(line, m.message);
       break;
     case MessageKind::kTitle:
       // Four lines each followed by "|", the last one's taken off.
@@ -149,9 +157,9 @@ WriteResult PRZELMTC(const Value& run, const std::string& variant) {
   o.code_page = variant == "1250" ? kCpWindows1250 : variant == "bez PL" ? kCpPlainAscii : kCpUnchanged;
   const FormatSpec spec{"PRZELMTC", variant == "BRE" ? "BRE" : "PLI", kElixirDigits, true, ""};
   return write_format(run, spec, [&o](ExportFile& f, const Value& r, long& count) {
-    std::string line, scratch;
+    std::string line;
     for (const Value& t : r.items()) {
-      mtc_line(line, t, o, scratch);
+      mtc_line(line, t, o);
       if (!f.line(line, o.code_page)) return BodyAnswer::kFalse;
       ++count;
     }
