@@ -301,6 +301,26 @@ TEST(BankFormatRules, AccountSplits) {
       if (c != ' ') want += c;
     EXPECT_EQ(no_blanks(account), want) << account;
   }
+  // Blanks and bytes below 0x20 one by one and in runs at every place of
+  // accounts up to 70 bytes: without blanks, and without blanks and the
+  // bytes a cleaning of control bytes takes out, written in place.
+  const std::string alphabet = std::string("1 9 -\r\n\x01\x1f!|") + pl("Ł") + "\xff";
+  uint32_t seed = 2024;
+  const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fffu; };
+  for (int i = 0; i < 3000; ++i) {
+    std::string account(size_t(next() % 71), 'x');
+    for (char& c : account) c = alphabet[next() % alphabet.size()];
+    std::string want, chars;
+    for (const char c : account) {
+      if (c != ' ') want += c;
+      if (static_cast<unsigned char>(c) > 0x20) chars += c;
+    }
+    ASSERT_EQ(no_blanks(account), want) << i;
+    ASSERT_EQ(no_blanks(clean(account)), chars) << i;
+    std::string room(account.size() + 16, '?');
+    ASSERT_EQ(std::string(room.data(), no_blanks_to(room.data(), account)), want) << i;
+    ASSERT_EQ(std::string(room.data(), account_chars_to(room.data(), account)), chars) << i;
+  }
   // Characters 3-10 leaving the blanks out, wherever the blanks fall and
   // however long the account is.
   struct Case {

@@ -19,6 +19,7 @@
 #include "business/bank/formats/export_file.h"
 #include "business/bank/formats/format_rules.h"
 #include "business/bank/formats/writers.h"
+#include "business/bank/messages.h"
 #include "business/bank/transfer.h"
 #include "business/bank_formats/transfer_fixture.h"
 #include "business/bank_install.h"
@@ -181,6 +182,62 @@ TEST_F(WriterGolden, MtmsKeepsALeadingBlankOfItsWrappedLines) {
   const auto padded = [](std::string s) { return s + std::string(35 - s.size(), ' '); };
   EXPECT_EQ(after("6", 3), (std::vector<std::string>{padded(" UL. OGRODOWA 3 M. 4, 00-950"), padded("WARSZAWA"), padded("")}));
   EXPECT_EQ(after("9", 4), (std::vector<std::string>{padded(" 20  TEST"), padded(""), padded(""), padded("")}));
+}
+
+// MTMS-CITIBANK's party and title lines for names, addresses and titles of
+// every kind (empty, a word longer than a line, colons at the ends and
+// side by side, runs of blanks, a "ź" that its upper case makes the soft
+// line end): its cut lines as the word wrap cuts the text, blank-padded,
+// or LONG2SHORT's for a text with a leading blank or the soft line end.
+TEST_F(WriterGolden, MtmsCutsItsTextsAsTheWordWrapDoes) {
+  const std::vector<std::string> names = {"", "Jan", xb::pl("Źrebak żółw"), std::string(50, 'n'),
+                                          "Ala  ma\r\n kota ", xb::pl("Hurtownia Świętokrzyska Sp. z o.o. Oddział w Kielcach")};
+  const std::vector<std::string> addresses = {"", "ul. Polna 1 05-800 Pruszkow", xb::pl("źródło ") + std::string(40, 'a'),
+                                              " a  b "};
+  const std::vector<std::string> titles = {"", ":20:X", "a:b: :c:", "zwykly tytul " + std::string(30, 't') + " koniec",
+                                           xb::pl("za źrebię"), "a :: b", std::string(100, 'x') + ":",
+                                           std::string(34, 'w') + ": :" + std::string(10, 'v')};
+  Value many = Value::array();
+  const Value sample = run(AccountForm::kNrb).items()[0];
+  for (size_t i = 0; i < names.size() * addresses.size(); ++i) {
+    Value t = sample.deep_copy();
+    t.items()[kRecipientName - 1] = Value(names[i % names.size()]);
+    t.items()[kRecipientAddress - 1] = Value(addresses[i / names.size()]);
+    t.items()[kTitle - 1] = Value(titles[i % titles.size()]);
+    many.items().push_back(t);
+  }
+  const Format& mtms = formats()[15];
+  ASSERT_EQ(mtms.writer(many).count, long(many.items().size()));
+  std::ifstream in(file(mtms), std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  std::vector<std::string> lines;
+  const std::string all = bytes.str();
+  for (size_t at = 0, end; (end = all.find("\r\n", at)) != std::string::npos; at = end + 2)
+    lines.push_back(all.substr(at, end - at));
+  ASSERT_EQ(lines.size(), 24 * many.items().size());
+  const auto expected = [](const std::string& text, size_t n) {
+    std::vector<std::string> out;
+    if ((!text.empty() && text[0] == ' ') || text.find('\x8d') != std::string::npos) {
+      for (const std::string& l : LONG2SHORT(text, 35, n)) out.push_back(in_code_page(l, kCpPlainAscii));
+      return out;
+    }
+    for (const std::string& l : text_lines(text, 35, n)) out.push_back(in_code_page(l + std::string(35 - l.size(), ' '), kCpPlainAscii));
+    return out;
+  };
+  for (size_t i = 0; i < many.items().size(); ++i) {
+    const Value& t = many.items()[i];
+    const auto block = [&lines, i](size_t from, size_t n) {
+      return std::vector<std::string>(lines.begin() + long(24 * i + from), lines.begin() + long(24 * i + from + n));
+    };
+    ASSERT_EQ(lines[24 * i + 10], "6") << i;
+    ASSERT_EQ(lines[24 * i + 18], "9") << i;
+    const std::string party = upper(clean_element(t, kRecipientName, {}) + " " + clean_element(t, kRecipientAddress, {}));
+    std::string title = clean_element(t, kTitle, {});
+    std::replace(title.begin(), title.end(), ':', ' ');
+    EXPECT_EQ(block(11, 3), expected(party, 3)) << i << " " << party;
+    EXPECT_EQ(block(19, 4), expected(upper(title), 4)) << i << " " << title;
+  }
 }
 
 // The title's lines of the Multicash family, InterBRESOK (which also drops

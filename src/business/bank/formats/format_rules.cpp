@@ -473,27 +473,44 @@ void append_upper(std::string& out, std::string_view text) {
 
 namespace {
 
-// `text` without its blanks to `w`, which has room for the text and 16
-// bytes more; 16 bytes at a time, a piece with blanks by its other bytes'
-// places.  Answers where the text ends.
-char* without_blanks_to(char* w, std::string_view text) {
+// `text` without its blanks (with `controls`, without every byte up to
+// 0x20) to `w`, which has room for the text and 16 bytes more.  16 bytes at
+// a time: a piece is stored whole, and after each byte left out the kept
+// bytes that follow are moved into place with one 16-byte copy (an
+// account has a few blanks among many digits).  Answers where the text ends.
+char* without_blanks_to(char* w, std::string_view text, bool controls) {
   const char* p = text.data();
   const char* const end = p + text.size();
 #if defined(__SSE2__)
+  const __m128i blank = _mm_set1_epi8(' ');
   for (; end - p >= 16; p += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
-    unsigned kept = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & 0xffffu;
-    if (kept == 0xffffu) {
+    const __m128i out = controls ? _mm_cmpeq_epi8(_mm_min_epu8(v, blank), v) : _mm_cmpeq_epi8(v, blank);
+    unsigned gone = unsigned(_mm_movemask_epi8(out));
+    if (gone == 0) {
       w += 16;
       continue;
     }
-    for (; kept != 0; kept &= kept - 1) *w++ = p[__builtin_ctz(kept)];
+    alignas(16) char copy[32];
+    _mm_store_si128(reinterpret_cast<__m128i*>(copy), v);
+    _mm_store_si128(reinterpret_cast<__m128i*>(copy + 16), _mm_setzero_si128());
+    // The bytes before the first one left out are in place already.
+    unsigned from = unsigned(__builtin_ctz(gone)) + 1;
+    w += from - 1;
+    for (gone &= gone - 1; gone != 0; gone &= gone - 1) {
+      const unsigned k = unsigned(__builtin_ctz(gone));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy + from)));
+      w += k - from;
+      from = k + 1;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy + from)));
+    w += 16 - from;
   }
 #endif
   for (; p != end; ++p) {
     *w = *p;
-    w += *p != ' ';
+    w += controls ? static_cast<unsigned char>(*p) > 0x20 : *p != ' ';
   }
   return w;
 }
@@ -505,15 +522,17 @@ void append_no_blanks(std::string& out, std::string_view account) {
   constexpr size_t kOnStack = 128;
   if (account.size() <= kOnStack) {
     char room[kOnStack + 16];
-    out.append(room, size_t(without_blanks_to(room, account) - room));
+    out.append(room, size_t(without_blanks_to(room, account, false) - room));
     return;
   }
   const size_t at = out.size();
   out.resize(at + account.size() + 16);
-  out.resize(size_t(without_blanks_to(out.data() + at, account) - out.data()));
+  out.resize(size_t(without_blanks_to(out.data() + at, account, false) - out.data()));
 }
 
-char* no_blanks_to(char* w, std::string_view account) { return without_blanks_to(w, account); }
+char* no_blanks_to(char* w, std::string_view account) { return without_blanks_to(w, account, false); }
+
+char* account_chars_to(char* w, std::string_view account) { return without_blanks_to(w, account, true); }
 
 void append_sort_code(std::string& out, std::string_view account) {
   char code[8];

@@ -151,6 +151,10 @@ void append_no_blanks(std::string& out, std::string_view account);
 // The same written at `w`, which has room for the account and 16 bytes
 // more; answers where it ends.
 char* no_blanks_to(char* w, std::string_view account);
+// The account without blanks and without its bytes below 0x20 (what
+// `no_blanks_to` gives for the account cleaned of its control bytes), in
+// one pass, written the same way.
+char* account_chars_to(char* w, std::string_view account);
 // The bank sort code of an account (`sort_code`) appended.
 void append_sort_code(std::string& out, std::string_view account);
 // A whole number in decimal digits appended.

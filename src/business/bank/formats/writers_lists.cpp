@@ -12,6 +12,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "business/bank/formats/cleaned_lines.h"
 #include "business/bank/formats/format_rules.h"
 #include "business/bank/formats/format_writer.h"
 #include "business/bank/formats/writers.h"
@@ -163,24 +164,34 @@ WriteResult PHEUTHPOB(const Value& run) {
 namespace {
 
 // LONG2SHORT's `n` lines of `width` of the text, each appended to `out` as
-// a line in plain ASCII.  A text without a leading blank or line ends is
-// cut in place (its lines then have no blank at either end to keep).
-void mtms_text_lines(std::string& out, const std::string& text, size_t width, size_t n) {
-  const bool plain = (text.empty() || text[0] != ' ') &&
-                     std::none_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\x8d'; });
-  const auto put = [&out](std::string_view l, size_t blanks) {
-    append_in_code_page(out, l, kCpPlainAscii);
-    out.append(blanks, ' ');
-    out += "\r\n";
-  };
+// a line (not yet turned into plain ASCII: the caller turns all of them at
+// once).  The text was cleaned of every byte below 0x20, so it holds no CR
+// or LF; one without a leading blank or the soft line end 0x8d is cut in
+// place (its lines then have no blank at either end to keep), by one
+// search a line when it is `single_blanks` (trimmed, one blank between its
+// words, as a cleaning leaves it).
+void mtms_text_lines(std::string& out, const std::string& text, size_t width, size_t n, bool single_blanks) {
+  const bool plain =
+      (text.empty() || text[0] != ' ') && (text.empty() || std::memchr(text.data(), 0x8d, text.size()) == nullptr);
   if (!plain) {
-    for (const std::string& l : LONG2SHORT(text, width, n)) put(l, 0);
+    for (const std::string& l : LONG2SHORT(text, width, n)) {
+      out += l;
+      out += "\r\n";
+    }
     return;
   }
   // The cut lines are filled with blanks to the width.
-  for_each_line(text, width, n, [&put, width](std::string_view l) {
-    put(l.substr(0, width), width - std::min(width, l.size()));
-  });
+  const auto put = [&out, width](std::string_view l) {
+    l = l.substr(0, width);
+    out += l;
+    out.append(width - l.size(), ' ');
+    out += "\r\n";
+  };
+  if (single_blanks) {
+    each_cleaned_line(text, width, n, put);
+  } else {
+    for_each_line(text, width, n, put);
+  }
 }
 
 // MTMS-CITIBANK's lines of one transfer, each its own line, appended to `o`
@@ -191,24 +202,31 @@ bool mtms_lines(ExportFile& f, const Value& t, std::string& s, std::string& u, s
     o += "\r\n";
   };
   o.assign("0\r\n11\r\n1\r\nREF-1\r\n2\r\n");
-  s.clear();
-  append_clean_element(s, t, kPayerAccount, kCleanControls);
-  u.clear();
-  append_no_blanks(u, s);
-  put(std::string_view(u).substr(u.size() > 10 ? u.size() - 10 : 0));
+  // An account cleaned of its control bytes, then without blanks, is its
+  // bytes above 0x20 (`account_chars_to`).
+  const std::string_view payer = text_view(t, kPayerAccount);
+  u.resize(payer.size() + 16);
+  const std::string_view digits(u.data(), size_t(account_chars_to(u.data(), payer) - u.data()));
+  put(digits.substr(digits.size() > 10 ? digits.size() - 10 : 0));
   o += "3\r\n";
   append_sort_code(o, text_view(t, kRecipientAccount));
   o += "\r\n4\r\n";
-  s.clear();
-  append_clean_element(s, t, kRecipientAccount, kCleanControls);
-  append_no_blanks(o, s);
+  const std::string_view recipient = text_view(t, kRecipientAccount);
+  const size_t account = o.size();
+  o.resize(account + recipient.size() + 16);
+  o.resize(size_t(account_chars_to(o.data() + account, recipient) - o.data()));
   o += "\r\n6\r\n";
   s.clear();
   append_clean_element(s, t, kRecipientName, kCleanControls);
+  const bool named = !s.empty();
   s += ' ';
+  const size_t address = s.size();
   append_clean_element(s, t, kRecipientAddress, kCleanControls);
+  const bool single_blanks = named && s.size() > address;
   upper_from(s, 0);
-  mtms_text_lines(o, s, 35, 3);
+  const size_t lines = o.size();
+  mtms_text_lines(o, s, 35, 3, single_blanks);
+  code_page_in_place(o.data() + lines, o.size() - lines, kCpPlainAscii);
   o += "7\r\n";
   append_zloty(o, amount_grosze(t), '.');
   o += "\r\n8\r\n";
@@ -216,9 +234,13 @@ bool mtms_lines(ExportFile& f, const Value& t, std::string& s, std::string& u, s
   o += "\r\n9\r\n";
   s.clear();
   append_clean_element(s, t, kTitle, kCleanControls);
-  std::replace(s.begin(), s.end(), ':', ' ');
+  // A colon made a blank may leave two blanks side by side or one at an end.
+  const bool colon = !s.empty() && std::memchr(s.data(), ':', s.size()) != nullptr;
+  if (colon) std::replace(s.begin(), s.end(), ':', ' ');
   upper_from(s, 0);
-  mtms_text_lines(o, s, 35, 4);
+  const size_t title = o.size();
+  mtms_text_lines(o, s, 35, 4, !colon);
+  code_page_in_place(o.data() + title, o.size() - title, kCpPlainAscii);
   o += "-1\r\n";
   return f.bytes(o);
 }
@@ -373,14 +395,20 @@ struct MinibankRun {
     char* const address = w;
     keep(address, clean(address_text), kMinibankText - name_len - 1);
   }
-  // The recipient's account cleaned (`*cleaned`) and without blanks (the
-  // answer), views into `account`.
-  std::string_view account_digits(std::string_view* cleaned) {
+  // The recipient's account cleaned, a view into `account`.
+  std::string_view cleaned_account() {
     char* const a = account.data();
-    char* const a_end = clean_element_to(a, account_text, kBarClean);
-    *cleaned = std::string_view(a, size_t(a_end - a));
-    char* const d = a_end + 16;
-    return std::string_view(d, size_t(no_blanks_to(d, *cleaned) - d));
+    return std::string_view(a, size_t(clean_element_to(a, account_text, kBarClean) - a));
+  }
+  // The recipient's account cleaned and without blanks, a view into
+  // `account`: without a bar in it, its bytes above 0x20 (one pass).
+  std::string_view account_digits() {
+    if (account_text.empty() || std::memchr(account_text.data(), '|', account_text.size()) == nullptr) {
+      return std::string_view(account.data(), size_t(account_chars_to(account.data(), account_text) - account.data()));
+    }
+    const std::string_view cleaned = cleaned_account();
+    char* const d = account.data() + cleaned.size() + 16;
+    return std::string_view(d, size_t(no_blanks_to(d, cleaned) - d));
   }
   // The bytes from `turn` to the line's end turned into the code page, the
   // control sum of the values appended.
@@ -402,13 +430,13 @@ void minibank_line(MinibankRun& m) {
   m.put(m.values[1]);
   m.put(",");
   m.put_payer();
-  std::string_view account;
-  const std::string_view a = m.account_digits(&account);
   if (m.kind == Minibank::kWbk) {
+    const std::string_view account = m.cleaned_account();
     m.value(dash_part(account, 1).substr(0, 10));
     for (size_t i = 2; i <= 5; ++i) m.value(dash_part(account, i).substr(0, 12));
   } else {
     // DZIELKONTO's parts, the check digits after "PL".
+    const std::string_view a = m.account_digits();
     const auto piece = [a](size_t from, size_t n) { return from < a.size() ? a.substr(from, n) : std::string_view(); };
     m.value(piece(2, 8));
     char* const check = m.open();
@@ -442,8 +470,7 @@ void uni_line(MinibankRun& m, const Value& t) {
   m.put(number.substr(0, 3));
   m.put(",");
   m.put_payer();
-  std::string_view account;
-  const std::string_view a = m.account_digits(&account);
+  const std::string_view a = m.account_digits();
   m.value(a.size() > 2 ? a.substr(2, 8) : std::string_view());
   char* const recipient = m.open();
   m.put("PL");
