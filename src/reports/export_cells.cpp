@@ -324,18 +324,34 @@ const char* next_xml_special(const char* p, const char* const end) {
 
 }  // namespace
 
-void append_xml_escaped(std::string& out, std::string_view text) {
-  // The runs between the bytes to escape are appended whole, each such byte
+char* xml_escaped_to(char* w, std::string_view text) {
+  // The runs between the bytes to escape are copied whole, each such byte
   // as its entity.
   const char* p = text.data();
   const char* const end = p + text.size();
   for (;;) {
     const char* const q = next_xml_special(p, end);
-    out.append(p, size_t(q - p));
-    if (q == end) return;
-    out += kXmlEntity[static_cast<unsigned char>(*q)];
+    if (q != p) std::memcpy(w, p, size_t(q - p));
+    w += q - p;
+    if (q == end) return w;
+    const std::string_view e = kXmlEntity[static_cast<unsigned char>(*q)];
+    std::memcpy(w, e.data(), e.size());
+    w += e.size();
     p = q + 1;
   }
+}
+
+void append_xml_escaped(std::string& out, std::string_view text) {
+  // A short text is escaped on the stack and appended once.
+  constexpr size_t kOnStack = 128;
+  if (text.size() <= kOnStack) {
+    char room[6 * kOnStack];
+    out.append(room, size_t(xml_escaped_to(room, text) - room));
+    return;
+  }
+  const size_t at = out.size();
+  out.resize(at + 6 * text.size());
+  out.resize(size_t(xml_escaped_to(out.data() + at, text) - out.data()));
 }
 
 void append_csv_field(std::string& out, std::string_view text, char separator) {

@@ -59,6 +59,9 @@ std::string guard_formula(std::string text);
 std::string xml_escape(std::string_view text);
 // The same appended to `out` (a line built in place).
 void append_xml_escaped(std::string& out, std::string_view text);
+// The same written at `w`, which has room for 6 bytes a byte of the text;
+// answers where it ends.
+char* xml_escaped_to(char* w, std::string_view text);
 // A CSV field as RFC 4180 quotes it: a field holding the separator, a
 // double quote, CR or LF is enclosed in double quotes, its quotes doubled.
 std::string csv_field(std::string_view text, char separator);

@@ -30,6 +30,7 @@
 #include "xbase/cp852.h"
 #include "xbase/routines.h"
 #include "xbase/settings.h"
+#include "xbase/strfun.h"
 
 namespace biz::bank {
 namespace {
@@ -319,6 +320,71 @@ TEST_F(Formats2, PkobpListAccountsWithAnyByteAtAnyPlace) {
                                  zero_padded(dash_part(joined, 4), 12);
     ASSERT_GE(lines[i].size(), 8u + 29u);
     EXPECT_EQ(lines[i].substr(8, 29), expected) << i << ": " << accounts[i];
+  }
+}
+
+// Texts cut to a field's width with the cut at every place of a run of
+// blanks, separators and control bytes: INTEGRUM's title (its first 140
+// bytes trimmed), WBK place's name (80) and address (60), PKOBP-płace's
+// account (its blanks and colons out): each field as the shared cleaning
+// and cut make it.
+TEST_F(Formats2, FieldsCutAndCleanedWithAnyByteAtAnyPlace) {
+  const std::string base(170, 'x');
+  std::vector<std::string> texts;
+  for (const std::string special : {" ", "  ", " : ", "\t ", ";", "|"})
+    for (size_t at = 50; at <= 150; ++at) texts.push_back(base.substr(0, at) + special + base.substr(at));
+  const Value one = run().items()[0];
+  const auto list_of = [&](int element) {
+    Value list = Value::array();
+    for (const std::string& text : texts) {
+      Value t = one.deep_copy();
+      t.items()[element - 1] = Value(text);
+      list.items().push_back(t);
+    }
+    return list;
+  };
+  const auto fields_of = [](const std::string& line, char separator) {
+    std::vector<std::string> fields(1);
+    for (const char c : line) {
+      if (c == separator) {
+        fields.emplace_back();
+      } else {
+        fields.back() += c;
+      }
+    }
+    return fields;
+  };
+  // The lines a writer wrote of `list` into a new folder (none when it failed).
+  const auto lines_of = [&](const std::function<WriteResult(const Value&)>& write, const Value& list,
+                            const char* file) {
+    std::filesystem::remove_all(folder());
+    std::filesystem::create_directories(folder());
+    if (write(list).outcome != WriteOutcome::kWritten) return std::vector<std::string>();
+    return zv_test::command_lines("cat '" + folder() + file + "' | tr -d '\\r'");
+  };
+  Value list = list_of(kTitle);
+  std::vector<std::string> lines = lines_of([](const Value& r) { return INTEGRUM(r, false); }, list, "C1014274.CSV");
+  ASSERT_EQ(lines.size(), texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const std::string want(xb::alltrim(first(clean_element(list.items()[i], kTitle, ";"), 140)));
+    EXPECT_EQ(fields_of(lines[i], ';').at(6), want) << i;
+  }
+  for (const int element : {kRecipientName, kRecipientAddress}) {
+    list = list_of(element);
+    lines = lines_of(PRZELWBK, list, "C1014274.TXT");
+    ASSERT_EQ(lines.size(), texts.size() + 1);
+    for (size_t i = 0; i < texts.size(); ++i) {
+      const size_t most = element == kRecipientName ? 80 : 60;
+      const std::string want = first(clean_element(list.items()[i], element, "|"), most);
+      EXPECT_EQ(fields_of(lines[i + 1], '|').at(element == kRecipientName ? 3 : 4), want) << i;
+    }
+  }
+  list = list_of(kRecipientAccount);
+  lines = lines_of(PKOBPPLACE, list, "A0310INT.001");
+  ASSERT_EQ(lines.size(), texts.size() + 3);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const std::string want = "ID" + no_blanks(clean_element(list.items()[i], kRecipientAccount, ":")) + ":SO60:KO";
+    EXPECT_EQ(lines[i + 2].substr(0, want.size()), want) << i;
   }
 }
 

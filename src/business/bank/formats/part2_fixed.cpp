@@ -29,7 +29,7 @@ using part2::text_into;
 using xb::Value;
 
 // SoloCorporate and DefCOM2000 share their layout; `solo` picks the first.
-// Each line is built in one string kept from transfer to transfer.
+// Each line is built in one pass (`part2::LineInFile`).
 WriteResult solo_or_defcom(const Value& run, bool solo) {
   const FormatSpec spec{solo ? "SOLOCORP" : "DEFCOM2", "txt", 14, false, ""};
   return write_format(run, spec, [solo](ExportFile& f, const Value& r, long& count) {
@@ -37,28 +37,34 @@ WriteResult solo_or_defcom(const Value& run, bool solo) {
     // The date as month/day/year; the date format in force comes back with
     // the frame's guard, whatever this writer's row used to leave behind.
     part2::DateText date(xb::settings().century ? "MM/DD/YYYY" : "MM/DD/YY");
-    std::string l, s;
+    std::string s;
+    part2::LineInFile l(f);
     for (const Value& t : r.items()) {
-      l.clear();
-      date.append(l, t);
-      l += '|';
-      append_zloty(l, grosze_of(t));
-      l += '|';
+      const std::string& day = date.of(t);
+      text_into(s, t, kTitle, part2::kBar);
+      // The title's two lines: at most its bytes, or 35 each padded.
+      if (!l.open(part2::room_for(t, {kPayerAccount, kRecipientAccount}, day.size() + s.size() + 2 * 35 + 48)))
+        return BodyAnswer::kFalse;
+      l.put(day);
+      l.put('|');
+      l.zloty(grosze_of(t));
+      l.put('|');
       for (const int account : {kPayerAccount, kRecipientAccount}) {
-        append_clean_element(l, t, account, part2::kBar);
-        l += '|';
+        l.clean(t, account, part2::kBar);
+        l.put('|');
       }
       size_t i = 0;
-      for_each_line(text_into(s, t, kTitle, part2::kBar), 35, 2, [&l, &i, solo](std::string_view line) {
-        if (i++) l += '|';
+      for_each_line(s, 35, 2, [&l, &i, solo](std::string_view line) {
+        if (i++) l.put('|');
         if (!solo) {
-          append_padded(l, line, 35);
+          l.put(line.substr(0, 35));
+          l.fill(35 - std::min<size_t>(line.size(), 35), ' ');
         } else {
-          l += line.empty() ? std::string_view(" ") : line;
+          l.put(line.empty() ? std::string_view(" ") : line);
         }
       });
-      if (solo) l += "|KRA|PLN|E| | ";
-      if (!f.line(l)) return BodyAnswer::kFalse;
+      if (solo) l.put("|KRA|PLN|E| | ");
+      if (!l.close()) return BodyAnswer::kFalse;
       ++count;
     }
     return BodyAnswer::kTrue;
@@ -66,8 +72,8 @@ WriteResult solo_or_defcom(const Value& run, bool solo) {
 }
 
 // `s` (its first `width` bytes) put over the line from byte `at` on.
-void place(std::string& l, size_t at, std::string_view s, size_t width) {
-  if (const size_t n = std::min(width, s.size())) std::memcpy(l.data() + at, s.data(), n);
+void place(char* l, size_t at, std::string_view s, size_t width) {
+  if (const size_t n = std::min(width, s.size())) std::memcpy(l + at, s.data(), n);
 }
 
 // The grosze in a picture of 12 integer digits, "." and 2 decimals, right-aligned.
@@ -91,7 +97,7 @@ WriteResult PGONIEC(const Value& run) {
                      kTitleAt = kDateAt + 8, kPayerAt = kTitleAt + 4 * 35 + 3 + 195, kWidth = kPayerAt + 34 + 2 + 325;
     std::string layout(kWidth, ' ');
     layout.replace(kAmountAt + 15, 3, "PLN");
-    place(layout, kPayerAt, text(first_transfer(r), kPayerAccount), 34);
+    place(layout.data(), kPayerAt, text(first_transfer(r), kPayerAccount), 34);
     layout.replace(kPayerAt + 34, 2, "PZ");
     // What follows the title is the same for every transfer: it is turned
     // into the file's code page once; each line turns only its first part.
@@ -105,18 +111,18 @@ WriteResult PGONIEC(const Value& run) {
       l = layout;
       size_t at = kName;
       const auto next_35 = [&l, &at](std::string_view line) {
-        place(l, at, line, 35);
+        place(l.data(), at, line, 35);
         at += 35;
       };
       constexpr std::pair<int, size_t> kLines[] = {{kRecipientName, 2}, {kRecipientAddress, 2}, {kRecipientBank, 4}};
       for (const auto& [element_no, n] : kLines) for_each_line(text_into(s, t, element_no, kCleanControls), 35, n, next_35);
-      place(l, kAccount, text_into(s, t, kRecipientAccount, kCleanControls), 34);
+      place(l.data(), kAccount, text_into(s, t, kRecipientAccount, kCleanControls), 34);
       v.clear();
       append_in_wide_picture(v, grosze_of(t));  // checked to fit its 15 places
-      place(l, kAmountAt, v, 15);
+      place(l.data(), kAmountAt, v, 15);
       v.clear();
       date.append(v, t);
-      place(l, kDateAt, v, 8);
+      place(l.data(), kDateAt, v, 8);
       at = kTitleAt;
       for_each_line(text_into(s, t, kTitle, kCleanControls), 35, 4, next_35);
       out.clear();
@@ -229,7 +235,7 @@ namespace {
 // DZIELKONTO's sort code (characters 3-10 of the account without blanks)
 // fitted to 8, then the account (`bare`: already without blanks) fitted to
 // 34, put over the line from byte `at` on.
-void place_sort_and_account(std::string& l, size_t at, std::string_view bare) {
+void place_sort_and_account(char* l, size_t at, std::string_view bare) {
   place(l, at, bare.size() > 2 ? bare.substr(2, 8) : std::string_view(), 8);
   place(l, at + 8, bare, 34);
 }
@@ -244,30 +250,35 @@ WriteResult TERMIT(const Value& run) {
                      kComma = kTitleAt + 2 * 54 + 3 + 13, kWidth = kComma + 4 + 16;
     std::string layout(kWidth, ' ');
     // The accounts cleaned of their blanks too, in the same pass.
-    place_sort_and_account(layout, 0, text(first_transfer(r), kPayerAccount, " "));
+    place_sort_and_account(layout.data(), 0, text(first_transfer(r), kPayerAccount, " "));
     layout.replace(kTitleAt + 2 * 54, 3, "000");
     layout[kComma] = ',';
     layout[kComma + 3] = 'E';
-    std::string l, s;
+    // Each line is the layout copied into the line's buffer, the
+    // transfer's values put over it.
+    part2::LineInFile l(f);
+    std::string s;
     for (const Value& t : r.items()) {
       const int64_t g = grosze_of(t);
-      l = layout;
-      place_sort_and_account(l, kRecipient, text_into(s, t, kRecipientAccount, part2::kBlanks));
-      place(l, kName, text_into(s, t, kRecipientName, kCleanControls), 54);
-      place(l, kAddress, text_into(s, t, kRecipientAddress, kCleanControls), 54);
+      if (!l.open(kWidth)) return BodyAnswer::kFalse;
+      char* const line = l.at();
+      l.put(layout);
+      place_sort_and_account(line, kRecipient, text_into(s, t, kRecipientAccount, part2::kBlanks));
+      place(line, kName, text_into(s, t, kRecipientName, kCleanControls), 54);
+      place(line, kAddress, text_into(s, t, kRecipientAddress, kCleanControls), 54);
       size_t at = kTitleAt;
-      for_each_line(text_into(s, t, kTitle, kCleanControls), 54, 2, [&l, &at](std::string_view line) {
-        place(l, at, line, 54);
+      for_each_line(text_into(s, t, kTitle, kCleanControls), 54, 2, [line, &at](std::string_view text) {
+        place(line, at, text, 54);
         at += 54;
       });
       // The zloty right-aligned in 13 places (checked to fit), the grosze after the comma.
       char digits[24];
       const char* const end = std::to_chars(digits, digits + sizeof digits, g / 100).ptr;
       const size_t n = std::min<size_t>(size_t(end - digits), 13);
-      std::memcpy(l.data() + kComma - n, end - n, n);
-      l[kComma + 1] = char('0' + g % 100 / 10);
-      l[kComma + 2] = char('0' + g % 10);
-      if (!f.line(l, kCpWindows1250)) return BodyAnswer::kFalse;
+      std::memcpy(line + kComma - n, end - n, n);
+      line[kComma + 1] = char('0' + g % 100 / 10);
+      line[kComma + 2] = char('0' + g % 10);
+      if (!l.close(kCpWindows1250)) return BodyAnswer::kFalse;
       ++count;
     }
     return BodyAnswer::kTrue;
@@ -276,103 +287,107 @@ WriteResult TERMIT(const Value& run) {
 
 namespace {
 
-// `text` in double quotes appended.
-void append_quoted(std::string& l, std::string_view text) {
-  l += '"';
-  l += text;
-  l += '"';
-}
-
 // What the older Elixir-O line takes out of its texts, and of its payer's
 // account with the blanks.
 constexpr CleanRule kElixirText{"\",|"}, kElixirAccount{"\",| "};
 
-// The older Elixir-O line of one transfer into `l`; `s` and `u` are scratch.
-void hc_line(std::string& l, const Value& t, std::string& s, std::string& u, part2::DateText& date) {
+// The texts of a transfer the older Elixir-O line reads twice or wraps,
+// cleaned before the line is written; kept from transfer to transfer.
+struct HcTexts {
+  std::string payer, recipient, title, split;
+};
+
+// The older Elixir-O line of one transfer, written in one pass; false
+// once the file has failed.
+bool hc_line(part2::LineInFile& l, const Value& t, HcTexts& x, part2::DateText& date) {
   const CleanRule& drop = kElixirText;
   const TransferMessage m = transfer_message(t);
-  l.assign("110,");
-  date.append(l, t);
-  l += ',';
-  append_number(l, grosze_of(t));
-  l += ',';
   // The payer's account cleaned of its blanks too, in the same pass.
-  const std::string_view payer = text_into(u, t, kPayerAccount, kElixirAccount);
-  l += payer.substr(0, 8);
-  l += ",0,\"";
-  l += payer.substr(0, 8);
-  l += '-';
-  const size_t rest = l.size();
-  l += payer.substr(std::min<size_t>(8, payer.size()));
-  part2::erase_byte(l, '.', rest);
-  l += "\",";
-  append_quoted(l, text_into(s, t, kRecipientAccount, drop));
+  const std::string_view payer = text_into(x.payer, t, kPayerAccount, kElixirAccount);
+  x.recipient.clear();
+  append_clean_element(x.recipient, t, kRecipientName, drop);
+  x.recipient += ' ';
+  append_clean_element(x.recipient, t, kRecipientAddress, drop);
+  // The title, or what the bank message puts in its place.
+  std::string_view said;
+  if (m.kind == MessageKind::kTax || m.kind == MessageKind::kTyped) {
+    x.title.clear();
+    append_clean(x.title, m.message, drop);
+    said = x.title;
+  } else {
+    said = text_into(x.title, t, kTitle, drop);
+    if (m.kind == MessageKind::kSplit) {
+      x.split.clear();
+      append_split_text(x.split, m, ',', said);
+      said = x.split;
+    }
+  }
+  const std::string& day = date.of(t);
+  if (!l.open(part2::room_for(t, {kRecipientAccount, kPayerName, kPayerAddress},
+                              2 * payer.size() + x.recipient.size() + said.size() + day.size() + 120)))
+    return false;
+  l.put("110,");
+  l.put(day);
+  l.put(',');
+  l.number(grosze_of(t));
+  l.put(',');
+  l.put(payer.substr(0, 8));
+  l.put(",0,\"");
+  l.put(payer.substr(0, 8));
+  l.put('-');
+  char* const rest = l.at();
+  l.put(payer.substr(std::min<size_t>(8, payer.size())));
+  l.cut(part2::erase_byte_in(rest, l.at(), '.'));
+  l.put("\",\"");
+  char* const account = l.at();
+  l.clean(t, kRecipientAccount, drop);
   // The sort code: the first 8 bytes without blanks of the account's first part.
   char bank_digits[8];
   size_t bank_size = 0;
-  for (const char c : dash_part(s, 1)) {
+  for (const char c : dash_part(l.since(account), 1)) {
     if (c != ' ') bank_digits[bank_size++] = c;
     if (bank_size == sizeof bank_digits) break;
   }
-  const std::string_view bank(bank_digits, bank_size);
-  l += ",\"";
+  l.put("\",\"");
   // The payer's name and address: their first 35 bytes (the address only
   // when the name leaves room for some of it).
-  const size_t payer_at = l.size();
-  append_clean_element(l, t, kPayerName, drop);
-  if (l.size() < payer_at + 35) {
-    l += ' ';
-    append_clean_element(l, t, kPayerAddress, drop);
+  char* const payer_at = l.at();
+  l.clean(t, kPayerName, drop);
+  if (l.at() < payer_at + 35) {
+    l.put(' ');
+    l.clean(t, kPayerAddress, drop);
   }
-  if (l.size() > payer_at + 35) l.resize(payer_at + 35);
-  l += "\",\"";
-  s.clear();
-  append_clean_element(s, t, kRecipientName, drop);
-  s += ' ';
-  append_clean_element(s, t, kRecipientAddress, drop);
+  if (l.at() > payer_at + 35) l.cut(payer_at + 35);
+  l.put("\",\"");
   size_t i = 0;
-  for_each_line(s, 35, 2, [&l, &i](std::string_view line) {
-    if (i++) l += '|';
-    l += line;
+  for_each_line(x.recipient, 35, 2, [&l, &i](std::string_view line) {
+    if (i++) l.put('|');
+    l.put(line);
   });
-  l += "\",0,";
-  l += bank;
-  l += ",\"";
-  // The title, or what the bank message puts in its place (kept in `u`,
-  // so `s` keeps its room from transfer to transfer).
-  std::string_view said;
-  if (m.kind == MessageKind::kTax || m.kind == MessageKind::kTyped) {
-    u.clear();
-    append_clean(u, m.message, drop);
-    said = u;
-  } else {
-    said = text_into(s, t, kTitle, drop);
-    if (m.kind == MessageKind::kSplit) {
-      u.clear();
-      append_split_text(u, m, ',', said);
-      said = u;
-    }
-  }
+  l.put("\",0,");
+  l.put(std::string_view(bank_digits, bank_size));
+  l.put(",\"");
   i = 0;
   for_each_line(said, 35, 3, [&l, &i](std::string_view line) {
-    if (i == 1 || (i == 2 && !line.empty())) l += '|';
-    l += line;
+    if (i == 1 || (i == 2 && !line.empty())) l.put('|');
+    l.put(line);
     ++i;
   });
-  l += "\",\"\",\"\",\"";
-  append_number(l, m.code);
-  l += '"';
+  l.put("\",\"\",\"\",\"");
+  l.number(m.code);
+  l.put('"');
+  return l.close();
 }
 
 }  // namespace
 
 WriteResult PRZELHC(const Value& run) {
   return write_format(run, {"PRZELHC", "PLI", 15, false, ""}, [](ExportFile& f, const Value& r, long& count) {
-    std::string l, s, u;
+    part2::LineInFile l(f);
+    HcTexts x;
     part2::DateText date("YYYYMMDD");
     for (const Value& t : r.items()) {
-      hc_line(l, t, s, u, date);
-      if (!f.line(l)) return BodyAnswer::kFalse;
+      if (!hc_line(l, t, x, date)) return BodyAnswer::kFalse;
       ++count;
     }
     return BodyAnswer::kTrue;

@@ -61,29 +61,37 @@ AddressParts address_parts(std::string_view address) {
 WriteResult INTEGRUM(const Value& run, bool without_polish) {
   return write_format(run, {"INTEGRUM", "CSV", 16, false, ""}, [without_polish](ExportFile& f, const Value& r,
                                                                                  long& count) {
-    std::string l, s, name;
+    std::string s, name;
+    part2::LineInFile l(f);
     for (const Value& t : r.items()) {
       text_into(name, t, kRecipientName, part2::kSemicolon);
       part2::erase_byte(name, '&');
       const std::string_view n = xb::alltrim(std::string_view(name).substr(0, 35));
-      l.assign(n);
-      l += ';';
-      part2::append_clean_first(l, t, kRecipientAccount, part2::kSemicolon, 35);
-      l += ';';
-      l += n;
       // The address's three lines are three fields.
       text_into(s, t, kRecipientAddress, part2::kSemicolon);
       part2::erase_byte(s, '-');
+      if (!l.open(part2::room_for(t, {kRecipientAccount, kTitle}, 2 * n.size() + s.size() + 32)))
+        return BodyAnswer::kFalse;
+      char* const begin = l.at();
+      l.put(n);
+      l.put(';');
+      l.clean_first(t, kRecipientAccount, part2::kSemicolon, 35);
+      l.put(';');
+      l.put(n);
       for_each_line(s, 35, 3, [&l](std::string_view line) {
-        l += ';';
-        l += line;
+        l.put(';');
+        l.put(line);
       });
-      l += ';';
-      l += xb::alltrim(text_into(s, t, kTitle, part2::kSemicolon).substr(0, 140));
-      l += ';';
-      append_zloty(l, grosze_of(t));
-      if (without_polish) part2::erase_byte(l, '"');
-      if (!f.line(l, without_polish ? kCpPlainAscii : kCpUnchanged)) return BodyAnswer::kFalse;
+      l.put(';');
+      // The title's first 140 bytes trimmed: a cleaned text begins with no
+      // blank, so only a blank at its cut can end it.
+      char* const title = l.at();
+      l.clean_first(t, kTitle, part2::kSemicolon, 140);
+      if (l.at() != title && l.at()[-1] == ' ') l.cut(l.at() - 1);
+      l.put(';');
+      l.zloty(grosze_of(t));
+      if (without_polish) l.cut(part2::erase_byte_in(begin, l.at(), '"'));
+      if (!l.close(without_polish ? kCpPlainAscii : kCpUnchanged)) return BodyAnswer::kFalse;
       ++count;
     }
     return BodyAnswer::kTrue;
@@ -92,17 +100,17 @@ WriteResult INTEGRUM(const Value& run, bool without_polish) {
 
 WriteResult KREDYTBANK(const Value& run) {
   return write_format(run, {"KREDYTBANK", "CSV", 16, false, ""}, [](ExportFile& f, const Value& r, long& count) {
-    std::string l;
+    part2::LineInFile l(f);
     for (const Value& t : r.items()) {
-      l.clear();
-      append_clean_element(l, t, kTitle, part2::kSemicolon);
-      l += ';';
-      append_zloty(l, grosze_of(t));
-      l += ";PLN;";
-      append_clean_element(l, t, kRecipientName, part2::kSemicolon);
-      l += ';';
-      append_clean_element(l, t, kRecipientAccount, part2::kSemicolon);
-      if (!f.line(l, kCpWindows1250)) return BodyAnswer::kFalse;
+      if (!l.open(part2::room_for(t, {kTitle, kRecipientName, kRecipientAccount}, 40))) return BodyAnswer::kFalse;
+      l.clean(t, kTitle, part2::kSemicolon);
+      l.put(';');
+      l.zloty(grosze_of(t));
+      l.put(";PLN;");
+      l.clean(t, kRecipientName, part2::kSemicolon);
+      l.put(';');
+      l.clean(t, kRecipientAccount, part2::kSemicolon);
+      if (!l.close(kCpWindows1250)) return BodyAnswer::kFalse;
       ++count;
     }
     return BodyAnswer::kTrue;
@@ -121,13 +129,20 @@ WriteResult PKOBPPLACE(const Value& run) {
     if (!f.line(":ITZB:" + version + ":" + DZIELKONTO(payer)[0] + ":" + now_text("%04d%02d%02d", false) + ":" +
                 now_text("%02d%02d", true) + ":Zatrudnienie:" + version + ":"))
       return BodyAnswer::kFalse;
+    // Each transfer's grosze taken once: their sum goes first, in the payer's record.
+    std::vector<int64_t> grosze;
+    grosze.reserve(r.items().size());
     int64_t total = 0;
-    for (const Value& t : r.items()) total += grosze_of(t);
-    std::string l, address, payer_name, payer_address;
-    // One record: the name and the title cleaned straight into the line,
-    // the address cleaned first (it is split before its second-to-last blank).
-    const auto record = [&](std::string_view account, const char* kind, int64_t g, const Value& t, bool of_payer,
-                            const char* end) {
+    for (const Value& t : r.items()) total += grosze.emplace_back(grosze_of(t));
+    std::string address;
+    // The payer's account without its blanks, name and address: the same in the payer's record.
+    const std::string payer_bare = no_blanks(payer);
+    const std::string payer_name = text(head, kPayerName, ":"), payer_address = text(head, kPayerAddress, ":");
+    part2::LineInFile l(f);
+    // One record, written in one pass: the payer's (of
+    // the first transfer's title) or a transfer's.  A transfer's account is
+    // cleaned of its blanks in the same pass.
+    const auto record = [&](const Value& t, bool of_payer, int64_t g) {
       const std::string_view ad =
           of_payer ? std::string_view(payer_address) : text_into(address, t, kRecipientAddress, part2::kColon);
       // address_parts without copies: the split before the second-to-last blank.
@@ -136,29 +151,36 @@ WriteResult PKOBPPLACE(const Value& run) {
           last == std::string_view::npos || last == 0 ? std::string_view::npos : ad.rfind(' ', last - 1);
       const std::string_view street = before == std::string_view::npos ? std::string_view() : ad.substr(0, before);
       const std::string_view postal = before == std::string_view::npos ? ad : ad.substr(before);
-      l.assign("ID");
-      append_no_blanks(l, account);
-      part2::append_all(l, kind, ":KO");
-      append_number(l, g);
-      l += ":NA";
+      if (!l.open(part2::room_for(t, {kRecipientAccount, kRecipientName, kTitle},
+                                  payer_bare.size() + payer_name.size() + ad.size() + 64)))
+        return false;
+      l.put("ID");
       if (of_payer) {
-        l += payer_name;
+        l.put(payer_bare);
       } else {
-        append_clean_element(l, t, kRecipientName, part2::kColon);
+        l.clean(t, kRecipientAccount, part2::kColonAndBlanks);
       }
-      part2::append_all(l, ":UL", street, ":PT", postal, ":TO");
-      append_clean_element(l, t, kTitle, part2::kColon);
-      l += end;
-      return f.line(l);
+      l.put(of_payer ? ":SO593:KO" : ":SO60:KO");
+      l.number(g);
+      l.put(":NA");
+      if (of_payer) {
+        l.put(payer_name);
+      } else {
+        l.clean(t, kRecipientName, part2::kColon);
+      }
+      l.put(":UL");
+      l.put(street);
+      l.put(":PT");
+      l.put(postal);
+      l.put(":TO");
+      l.clean(t, kTitle, part2::kColon);
+      l.put(of_payer ? ':' : '-');
+      return l.close();
     };
-    // The payer's record: the payer's name and address, the first transfer's title.
-    text_into(payer_name, head, kPayerName, ":");
-    text_into(payer_address, head, kPayerAddress, ":");
-    if (!record(payer, ":SO593", total, head, true, ":")) return BodyAnswer::kFalse;
-    std::string account;
+    if (!record(head, true, total)) return BodyAnswer::kFalse;
+    size_t i = 0;
     for (const Value& t : r.items()) {
-      if (!record(text_into(account, t, kRecipientAccount, part2::kColon), ":SO60", grosze_of(t), t, false, "-"))
-        return BodyAnswer::kFalse;
+      if (!record(t, false, grosze[i++])) return BodyAnswer::kFalse;
       ++count;
     }
     const std::string trailer = ":" + std::to_string(count + 1) + ":" + std::to_string(2 * total) + ":";
@@ -170,36 +192,42 @@ WriteResult DEUTSCHEB(const Value& run) {
   // One root element: never appended to.
   return write_format(run, {"DEUTSCHEB", "xml", 15, false, ""}, [](ExportFile& f, const Value& r, long& count) {
     const auto put = [&f](std::string_view l) { return f.line(l, kCpIso88592); };
-    // A transfer's ten lines are built as one piece with CR LF between them
-    // (the line writer adds the last).
-    std::string l, v, code;
+    // A transfer's ten lines are one piece with CR LF between them (the
+    // last added when it is closed), written in one pass into the line's
+    // buffer: room for every value escaped (at most 6 bytes a byte).
+    part2::LineInFile l(f);
+    std::string v, account, code;
     // Each line: <tag>value</tag>, the value cleaned and escaped.
     const auto element_line = [&l](std::string_view open, std::string_view value, std::string_view close) {
-      l += open;
-      rpt::append_xml_escaped(l, value);
-      l += close;
+      l.put(open);
+      l.cut(rpt::xml_escaped_to(l.at(), value));
+      l.put(close);
     };
     part2::DateText date("YYYY-MM-DD");
     if (!put("<?xml version=\"1.0\" encoding=\"iso-8859-2\"?>") || !put("<PRZELEWY>")) return BodyAnswer::kFalse;
     for (const Value& t : r.items()) {
-      l.assign("<PRZELEW>\r\n<REFERENCJE></REFERENCJE>");
+      const std::string& day = date.of(t);
+      if (!l.open(6 * part2::room_for(t, {kPayerAccount, kRecipientAccount, kRecipientName, kTitle}, 8) +
+                  day.size() + 300))
+        return BodyAnswer::kFalse;
+      l.put("<PRZELEW>\r\n<REFERENCJE></REFERENCJE>");
       element_line("\r\n<RACH_OBC>", text_into(v, t, kPayerAccount, kCleanControls), "</RACH_OBC>");
-      const std::string_view account = text_into(v, t, kRecipientAccount, kCleanControls);
+      text_into(account, t, kRecipientAccount, kCleanControls);
       // DZIELKONTO's sort code: characters 3-10 of the account without blanks.
       code.clear();
       append_sort_code(code, account);
       element_line("\r\n<BANK>", code, "</BANK>");
       element_line("\r\n<RACHUNEK>", account, "</RACHUNEK>");
-      l += "\r\n<DATA>";
-      date.append(l, t);  // digits and dashes: nothing to escape
-      l += "</DATA>";
+      l.put("\r\n<DATA>");
+      l.put(day);  // digits and dashes: nothing to escape
+      l.put("</DATA>");
       element_line("\r\n<NAZWA>", text_into(v, t, kRecipientName, kCleanControls), "</NAZWA>");
-      l += "\r\n<KWOTA>";
-      append_zloty(l, grosze_of(t));  // digits and a point: nothing to escape
-      l += "</KWOTA>";
+      l.put("\r\n<KWOTA>");
+      l.zloty(grosze_of(t));  // digits and a point: nothing to escape
+      l.put("</KWOTA>");
       element_line("\r\n<TRESC>", text_into(v, t, kTitle, kCleanControls), "</TRESC>");
-      l += "\r\n</PRZELEW>";
-      if (!put(l)) return BodyAnswer::kFalse;
+      l.put("\r\n</PRZELEW>");
+      if (!l.close(kCpIso88592)) return BodyAnswer::kFalse;
       ++count;
     }
     return put("</PRZELEWY>") ? BodyAnswer::kTrue : BodyAnswer::kFalse;
@@ -210,26 +238,30 @@ WriteResult PRZELWBK(const Value& run) {
   // One header line: never appended to.
   return write_format(run, {"PRZELWBK", "TXT", 15, false, ""}, [](ExportFile& f, const Value& r, long& count) {
     if (!f.line("4120414|1", kCpMazoviaPage)) return BodyAnswer::kFalse;
-    std::string l;
+    part2::LineInFile l(f);
     part2::DateText date("DD-MM-YYYY");
     for (const Value& t : r.items()) {
+      const std::string& day = date.of(t);
+      if (!l.open(part2::room_for(t, {kPayerAccount, kRecipientAccount, kRecipientName, kRecipientAddress, kTitle},
+                                  40 + day.size())))
+        return BodyAnswer::kFalse;
       // The accounts cleaned of their blanks too, in the same pass.
-      l.assign("1|");
-      append_clean_element(l, t, kPayerAccount, part2::kBarAndBlanks);
-      l += '|';
-      append_clean_element(l, t, kRecipientAccount, part2::kBarAndBlanks);
-      l += '|';
-      part2::append_clean_first(l, t, kRecipientName, part2::kBar, 80);
-      l += '|';
-      part2::append_clean_first(l, t, kRecipientAddress, part2::kBar, 60);
-      l += '|';
-      append_zloty(l, grosze_of(t), ',');
-      l += "|1|";
-      part2::append_clean_first(l, t, kTitle, part2::kBar, 140);
-      l += '|';
-      date.append(l, t);
-      l += '|';
-      if (!f.line(l, kCpWindows1250)) return BodyAnswer::kFalse;
+      l.put("1|");
+      l.clean(t, kPayerAccount, part2::kBarAndBlanks);
+      l.put('|');
+      l.clean(t, kRecipientAccount, part2::kBarAndBlanks);
+      l.put('|');
+      l.clean_first(t, kRecipientName, part2::kBar, 80);
+      l.put('|');
+      l.clean_first(t, kRecipientAddress, part2::kBar, 60);
+      l.put('|');
+      l.zloty(grosze_of(t), ',');
+      l.put("|1|");
+      l.clean_first(t, kTitle, part2::kBar, 140);
+      l.put('|');
+      l.put(day);
+      l.put('|');
+      if (!l.close(kCpWindows1250)) return BodyAnswer::kFalse;
       ++count;
     }
     return BodyAnswer::kTrue;
@@ -241,11 +273,14 @@ WriteResult PRZELBGZZ(const Value& run) {
   // every format checks its amounts, before the file is opened.
   // The run is copied with them in place of the amounts only to tell the
   // refusal of one.
+  // Their sum, for the header, is taken in the same pass.
   bool refused = false;
+  int64_t total = 0;
   if (run.is_array())
     for (const Value& t : run.items()) {
       const int64_t g = grosze_of(t, kForeignAmount);
       refused = refused || g <= 0 || g >= 1000000000000000;
+      total += g;
     }
   if (refused) {
     Value foreign = run.deep_copy();
@@ -258,7 +293,7 @@ WriteResult PRZELBGZZ(const Value& run) {
     }
   }
   // One header: never appended to.
-  return write_format(run, {"PRZELBGZZ", "PLA", 15, false, ""}, [](ExportFile& f, const Value& r, long& count) {
+  return write_format(run, {"PRZELBGZZ", "PLA", 15, false, ""}, [total](ExportFile& f, const Value& r, long& count) {
     // No text may begin a line with a tag or end a message.
     constexpr std::string_view drop = ":${}";
     const auto put = [&f](const std::string& l) { return f.line(l, kCpPlainAscii); };
@@ -271,8 +306,6 @@ WriteResult PRZELBGZZ(const Value& run) {
     if (!slice(name, 35, 35).empty()) payer_lines.push_back(slice(name, 35, 35));
     payer_lines.push_back(first(address, 35));
     if (!slice(address, 35, 35).empty()) payer_lines.push_back(slice(address, 35, 35));
-    int64_t total = 0;
-    for (const Value& t : r.items()) total += grosze_of(t, kForeignAmount);
     std::vector<std::string> header = {":01:", ":02:" + zloty_text(total, ','),
                                        ":03:" + std::to_string(r.items().size()), ":04:" + sort};
     header.push_back(":05:" + payer_lines[0]);
@@ -283,14 +316,15 @@ WriteResult PRZELBGZZ(const Value& run) {
       if (!put(l)) return BodyAnswer::kFalse;
     const std::string today = now_text("%04d%02d%02d", false).substr(2);
     // A transfer's message is one piece of lines with CR LF between them
-    // (the line writer adds the last), built in CP852 and turned into the
-    // file's code page byte by byte as the line writer appends it: what is
-    // the payer's is built once.
+    // (the last added when it is closed), built in CP852 in one pass and
+    // turned into the file's code page in place: what is the
+    // payer's is built once.
     std::string payer_part = "\r\n:50:" + payer_lines[0];
     for (size_t i = 1; i < payer_lines.size(); ++i) payer_part += "\r\n" + payer_lines[i];
     payer_part += "\r\n:52D:" + payer + "\r\n" + payer + "\r\n";
     const std::string sort_part = sort + "XXXX0001";
-    std::string l, bank, bare, currency, code;
+    std::string bank, bare, currency, code;
+    part2::LineInFile l(f);
     long ordinal = 0;
     for (const Value& t : r.items()) {
       char number[24];
@@ -300,31 +334,37 @@ WriteResult PRZELBGZZ(const Value& run) {
       text_into(code, t, kForeignCode, kMessageText);
       bare.clear();
       append_no_blanks(bare, bank);
-      l.assign(ordinal > 1 ? "${F01"sv : "{F01"sv);
-      l += sort_part;
-      append_zero_padded(l, std::string_view(number, size_t(n.ptr - number)), 6);
-      l += "}{2:I100"sv;
-      l += std::string_view(bank).substr(0, 13);
-      l += "N1}{4:\r\n:20:\r\n:32A:"sv;
-      l += today;
-      l += currency;
-      append_zloty(l, grosze_of(t, kForeignAmount), ',');
-      l += payer_part;
-      l += currency;
-      l += "\r\n "sv;
-      l += code;
-      l += ' ';
-      l += code;
-      l += "\r\n:57A:"sv;
-      l += bare;
-      l += "\r\n:57D:"sv;
-      l += bare;
-      l += "\r\n:59:/"sv;
-      append_clean_element(l, t, kRecipientAccount, kMessageText);
-      l += "\r\n:70:/"sv;
-      append_clean_element(l, t, kTitle, kMessageText);
-      l += "\r\n:71A:OUR\r\n:72: 00 00 00 00\r\n-}"sv;
-      if (!put(l)) return BodyAnswer::kFalse;
+      if (!l.open(part2::room_for(t, {kRecipientAccount, kTitle},
+                                  payer_part.size() + sort_part.size() + today.size() + 2 * currency.size() +
+                                      2 * code.size() + 2 * bare.size() + 200)))
+        return BodyAnswer::kFalse;
+      l.put(ordinal > 1 ? "${F01"sv : "{F01"sv);
+      l.put(sort_part);
+      const std::string_view digits(number, size_t(n.ptr - number));
+      l.fill(digits.size() < 6 ? 6 - digits.size() : 0, '0');
+      l.put(digits);
+      l.put("}{2:I100"sv);
+      l.put(std::string_view(bank).substr(0, 13));
+      l.put("N1}{4:\r\n:20:\r\n:32A:"sv);
+      l.put(today);
+      l.put(currency);
+      l.zloty(grosze_of(t, kForeignAmount), ',');
+      l.put(payer_part);
+      l.put(currency);
+      l.put("\r\n "sv);
+      l.put(code);
+      l.put(' ');
+      l.put(code);
+      l.put("\r\n:57A:"sv);
+      l.put(bare);
+      l.put("\r\n:57D:"sv);
+      l.put(bare);
+      l.put("\r\n:59:/"sv);
+      l.clean(t, kRecipientAccount, kMessageText);
+      l.put("\r\n:70:/"sv);
+      l.clean(t, kTitle, kMessageText);
+      l.put("\r\n:71A:OUR\r\n:72: 00 00 00 00\r\n-}"sv);
+      if (!l.close(kCpPlainAscii)) return BodyAnswer::kFalse;
       ++count;
     }
     return BodyAnswer::kTrue;

@@ -2,12 +2,15 @@
 // text, its grosze, fixed-width fields and wrapped lines.
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "business/bank/formats/export_file.h"
 #include "business/bank/formats/format_rules.h"
 #include "business/bank/transfer.h"
 #include "xbase/strfun.h"
@@ -47,7 +50,8 @@ inline void append_clean_first(std::string& out, const xb::Value& t, int n, cons
 }
 
 // The rules the writers of the group clean their values with.
-inline constexpr CleanRule kBar{"|"}, kBarAndBlanks{"| "}, kSemicolon{";"}, kColon{":"}, kBlanks{" "};
+inline constexpr CleanRule kBar{"|"}, kBarAndBlanks{"| "}, kSemicolon{";"}, kColon{":"}, kColonAndBlanks{": "},
+    kBlanks{" "};
 
 // Each of `parts` appended in turn.
 template <class... Parts>
@@ -74,7 +78,8 @@ inline const xb::Value* item(const xb::Value& t, int n) {
 class DateText {
  public:
   explicit DateText(std::string_view picture) : picture_(picture) {}
-  void append(std::string& out, const xb::Value& t) {
+  void append(std::string& out, const xb::Value& t) { out += of(t); }
+  const std::string& of(const xb::Value& t) {
     const xb::Value* d = item(t, kDate);
     // Anything but a date is written as the empty date's blanks: one key for all.
     const int64_t key = d && d->is_date() ? int64_t(d->date().jd) : int64_t(1) << 40;
@@ -83,7 +88,7 @@ class DateText {
       append_date(text_, d ? *d : xb::Value(), picture_);
       key_ = key;
     }
-    out += text_;
+    return text_;
   }
 
  private:
@@ -92,15 +97,79 @@ class DateText {
   int64_t key_ = -(int64_t(1) << 40);  // no date made yet
 };
 
-// Every `c` taken out of `s` from byte `from` on; a text without one is
-// only looked through (memchr), not rewritten.
-inline void erase_byte(std::string& s, char c, size_t from = 0) {
-  if (from >= s.size()) return;
-  const void* found = std::memchr(s.data() + from, c, s.size() - from);
-  if (!found) return;
+// The room a line needs for text elements `elements` of a transfer as
+// they are cleaned (each at most its bytes, and 16 bytes of slack the
+// cleaning writes past its end) besides `fixed` bytes of its own.
+inline size_t room_for(const xb::Value& t, std::initializer_list<int> elements, size_t fixed) {
+  size_t n = fixed;
+  for (const int e : elements) {
+    const xb::Value* v = item(t, e);
+    n += (v && v->is_str() ? v->str().size() : 0) + 16;
+  }
+  return n;
+}
+
+// A line written in one pass into a buffer kept from line to line: `open`
+// makes room for it (CR LF and the slack of each value included), each
+// value is put at the line's end, `close` turns the line into the file's
+// code page in place, ends it with CR LF and hands it to the file whole.
+class LineInFile {
+ public:
+  explicit LineInFile(ExportFile& f) : f_(f) {}
+  // False once the file has failed (nothing more is written then).
+  bool open(size_t most) {
+    if (!f_.good()) return false;
+    if (buf_.size() < most + 2) buf_.resize(most + 2);
+    begin_ = w_ = buf_.data();
+    return true;
+  }
+  void put(char c) { *w_++ = c; }
+  void put(std::string_view s) {
+    if (!s.empty()) std::memcpy(w_, s.data(), s.size());
+    w_ += s.size();
+  }
+  void fill(size_t n, char c) {
+    std::memset(w_, c, n);
+    w_ += n;
+  }
+  // Text element `n` cleaned with `rule` (`append_clean_element`).
+  void clean(const xb::Value& t, int n, const CleanRule& rule) { w_ = clean_element_to(w_, text_view(t, n), rule); }
+  // The same, its first `most` bytes.
+  void clean_first(const xb::Value& t, int n, const CleanRule& rule, size_t most) {
+    char* const from = w_;
+    clean(t, n, rule);
+    if (size_t(w_ - from) > most) w_ = from + most;
+  }
+  void number(int64_t v) { w_ = std::to_chars(w_, w_ + 24, v).ptr; }
+  // The grosze as zloty (`zloty_text`).
+  void zloty(int64_t g, char point = '.') { w_ = zloty_to(w_, g, point); }
+  // The bytes written since `from` (a place this line's `at` gave).
+  std::string_view since(const char* from) const { return {from, size_t(w_ - from)}; }
+  char* at() const { return w_; }
+  void cut(char* to) { w_ = to; }
+  bool close(int code_page = kCpUnchanged) {
+    if (code_page != kCpUnchanged) code_page_in_place(begin_, size_t(w_ - begin_), code_page);
+    *w_++ = '\r';
+    *w_++ = '\n';
+    return f_.bytes(std::string_view(begin_, size_t(w_ - begin_)));
+  }
+
+ private:
+  ExportFile& f_;
+  std::string buf_;
+  char* begin_ = nullptr;
+  char* w_ = nullptr;
+};
+
+// Every `c` taken out of the bytes `b`..`e`; answers their new end.  A
+// text without one is only looked through (memchr), not rewritten.
+inline char* erase_byte_in(char* b, char* e, char c) {
+  if (b == e) return e;
+  const void* found = std::memchr(b, c, size_t(e - b));
+  if (!found) return e;
   // The runs between two of them moved down whole, each found by memchr.
-  char* w = s.data() + (static_cast<const char*>(found) - s.data());
-  const char* const end = s.data() + s.size();
+  char* w = b + (static_cast<const char*>(found) - b);
+  const char* const end = e;
   for (const char* p = w + 1;;) {
     const void* next = std::memchr(p, c, size_t(end - p));
     const char* const stop = next ? static_cast<const char*>(next) : end;
@@ -109,7 +178,12 @@ inline void erase_byte(std::string& s, char c, size_t from = 0) {
     if (!next) break;
     p = stop + 1;
   }
-  s.resize(size_t(w - s.data()));
+  return w;
+}
+// The same in `s` from byte `from` on.
+inline void erase_byte(std::string& s, char c, size_t from = 0) {
+  if (from >= s.size()) return;
+  s.resize(size_t(erase_byte_in(s.data() + from, s.data() + s.size(), c) - s.data()));
 }
 
 // The first `n` bytes, blank-padded to `n`.
