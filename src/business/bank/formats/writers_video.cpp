@@ -93,21 +93,6 @@ inline char* commas(char* w, size_t n) {
   return w + n;
 }
 
-// The grosze as zloty with a point before the last two digits
-// (append_zloty's text).
-char* put_zloty(char* w, int64_t grosze) {
-  uint64_t g = uint64_t(grosze);
-  if (grosze < 0) {
-    *w++ = '-';
-    g = uint64_t(0) - g;
-  }
-  w = std::to_chars(w, w + 24, g / 100).ptr;
-  w[0] = '.';
-  w[1] = char('0' + g % 100 / 10);
-  w[2] = char('0' + g % 10);
-  return w + 3;
-}
-
 // The date as YYYYMMDD (date_text's picture): each part's last digits,
 // zero-padded; blanks for the empty date.
 char* put_date(char* w, const Value& date) {
@@ -128,38 +113,6 @@ char* put_date(char* w, const Value& date) {
   two(w + 4, m);
   two(w + 6, d);
   return w + 8;
-}
-
-// A code page's bytes, made once from the shared conversion; `whole`:
-// every byte turns into one byte and those below 0x80 stay, so a line is
-// turned in place (else it goes through ExportFile::line).
-struct PageBytes {
-  std::array<char, 256> to{};
-  bool whole = true;
-  explicit PageBytes(int code_page) {
-    for (int b = 0; b < 256; ++b) {
-      const std::string c = in_code_page(std::string(1, char(b)), code_page);
-      whole = whole && c.size() == 1 && (b >= 0x80 || c[0] == char(b));
-      to[size_t(b)] = c.empty() ? char(b) : c[0];
-    }
-  }
-};
-
-// The bytes from `p` to `end` turned to the code page in place; only the
-// bytes from 0x80 up change.  Up to 15 bytes past `end` (room to spare,
-// never written out) are turned with them.
-void turn_in_place(char* p, char* const end, const PageBytes& page) {
-#if defined(__SSE2__)
-  for (; p < end; p += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    for (unsigned high = unsigned(_mm_movemask_epi8(v)); high != 0; high &= high - 1) {
-      char& c = p[__builtin_ctz(high)];
-      c = page.to[static_cast<unsigned char>(c)];
-    }
-  }
-#else
-  for (; p < end; ++p) *p = page.to[static_cast<unsigned char>(*p)];
-#endif
 }
 
 // How a text is cleaned on its way into a line: every byte below 0x20 and
@@ -387,6 +340,8 @@ void cut_lines(std::string_view text, size_t width, size_t n, F&& f) {
     const char* from = b;
     const char* to = cut;
     while (from != to && *from == ' ') ++from;
+    // A run of blanks before the cut (a padded name) goes 8 at a time.
+    for (uint64_t eight; to - from >= 8 && (std::memcpy(&eight, to - 8, 8), eight == 0x2020202020202020ULL);) to -= 8;
     while (to != from && to[-1] == ' ') --to;
     f(i, std::string_view(from, size_t(to - from)));
     b = cut;
@@ -401,12 +356,13 @@ constexpr std::string_view kVideoSeparator = "???";
 constexpr TextRule kVideoText{};
 
 // `p` after "???" when a piece is already written (`any`); an empty piece
-// adds nothing.
-char* put_piece(char* w, bool& any, std::string_view p) {
+// adds nothing.  A piece is a text in a room of its own (16 bytes to spare
+// after it), unless `copy` says how else to take it.
+char* put_piece(char* w, bool& any, std::string_view p, char* (*copy)(char*, std::string_view) = put_room) {
   if (p.empty()) return w;
   if (any) w = put(w, kVideoSeparator);
   any = true;
-  return put(w, p);
+  return copy(w, p);
 }
 
 // Characters 1-35, 36-70, 71-105 and 106-140 of the message, the pieces
@@ -438,36 +394,43 @@ struct VideoOptions {
 
 // The text without bytes below 0x20, its double quotes doubled; without
 // Polish letters the quotes go, and from the recipient's name the dashes.
-// `w` has room for twice the text and 16 bytes more.  16 bytes at a time:
+// `w` has room for twice the text and 16 bytes more; `line_end` tells
+// whether the text holds the soft line end 0x8d.  16 bytes at a time:
 // a piece without such a byte is stored whole, else the runs between them
 // are moved into place and each quote is written twice or left out.
-char* prepared_to(char* w, std::string_view text, const VideoOptions& o, bool recipient_name) {
+char* prepared_to(char* w, std::string_view text, const VideoOptions& o, bool recipient_name, bool* line_end) {
   const char* p = text.data();
   const char* const end = p + text.size();
   const bool dashes = o.plain && recipient_name;
 #if defined(__SSE2__)
   alignas(16) char copy[32];
   _mm_store_si128(reinterpret_cast<__m128i*>(copy + 16), _mm_setzero_si128());
-  while (p != end) {
-    const unsigned n = end - p >= 16 ? 16u : unsigned(end - p);
-    const __m128i v = n == 16 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)) : last_bytes(p, n, text.size() >= 16);
-    p += n;
+  __m128i ends = _mm_setzero_si128();
+  const auto piece = [&](__m128i v, unsigned n, unsigned valid) {
     const __m128i quote = _mm_cmpeq_epi8(v, _mm_set1_epi8('"'));
     __m128i m = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v), quote);
     if (dashes) m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
-    const unsigned valid = n == 16 ? 0xffffu : (1u << n) - 1;
+    ends = _mm_or_si128(ends, _mm_cmpeq_epi8(v, _mm_set1_epi8('\x8d')));
     const unsigned special = unsigned(_mm_movemask_epi8(m)) & valid;
     if (special == 0) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
       w += n;
-      continue;
+      return;
     }
     const unsigned quotes = o.plain ? 0u : unsigned(_mm_movemask_epi8(quote));
     _mm_store_si128(reinterpret_cast<__m128i*>(copy), v);
     w = kept_bytes(w, copy, special, n, quotes);
+  };
+  for (; end - p >= 16; p += 16) piece(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 16, 0xffffu);
+  if (p != end) {
+    const unsigned n = unsigned(end - p);
+    piece(last_bytes(p, n, text.size() >= 16), n, (1u << n) - 1);
   }
+  *line_end = _mm_movemask_epi8(ends) != 0;
 #else
+  *line_end = false;
   for (; p != end; ++p) {
+    if (*p == '\x8d') *line_end = true;
     if (static_cast<unsigned char>(*p) < 0x20 || (*p == '-' && dashes)) continue;
     if (*p == '"') {
       if (!o.plain) w = put(w, "\"\"");
@@ -500,69 +463,75 @@ char* video_line(char* w, const Value& t, const std::vector<Value>& items, const
   *e++ = ' ';
   e = cleaned_to(e, text_at(items, kRecipientAddress), kVideoText);
   char* const b = e + 16;
-  const std::string_view recipient(b, size_t(prepared_to(b, std::string_view(a, size_t(e - a)), o, true) - b));
+  bool line_end = false;
+  const std::string_view recipient(b, size_t(prepared_to(b, std::string_view(a, size_t(e - a)), o, true, &line_end) - b));
   char* r = b + recipient.size() + 16;
   std::array<std::string_view, 3> rl{};
   size_t i = 0;
-  if (!has_either(recipient, '\x8d', '\x8d')) {
+  if (!line_end) {
     // Lines cut in place: views into the prepared text.
     cut_lines(recipient, 34, 3, [&rl](size_t k, std::string_view l) { rl[k] = l; });
   } else {
     for_each_line(recipient, 34, 3, [&rl, &i, &s](std::string_view l) {
+      // Kept with 16 bytes to spare, as the prepared texts are.
       s.recipient[i].assign(l);
-      rl[i] = std::string_view(s.recipient[i]);
+      s.recipient[i].append(16, ' ');
+      rl[i] = std::string_view(s.recipient[i]).substr(0, l.size());
       ++i;
     });
   }
-  const auto prepared = [&r, &o](std::string_view text) {
+  const auto prepared = [&r, &o, &line_end](std::string_view text) {
     char* const at = r;
-    r = prepared_to(at, text, o, false);
+    r = prepared_to(at, text, o, false, &line_end);
     const std::string_view v(at, size_t(r - at));
     r += 16;
     return v;
   };
   *w++ = '"';
-  w = put(w, xb::rtrim(prepared(text_at(items, kRecipientBank)).substr(0, 35)));
+  w = put_room(w, xb::rtrim(prepared(text_at(items, kRecipientBank)).substr(0, 35)));
   w = put(w, "\" \"");
   bool any = false;
   for (const std::string_view l : rl) w = put_piece(w, any, l);
   w = put(w, "\" \"");
-  w = put(w, xb::rtrim(prepared(text_at(items, kRecipientAccount)).substr(0, 35)));
+  w = put_room(w, xb::rtrim(prepared(text_at(items, kRecipientAccount)).substr(0, 35)));
   w = o.millenet ? put(w, "\" 1 ") : put(w, "\" 75 ");
-  w = put_zloty(w, amount_grosze(t));
+  w = zloty_to(w, amount_grosze(t), '.');
   w = put(w, " \"");
-  w = put(w, prepared(text_at(items, kPayerBank)).substr(0, 35));
+  w = put_room(w, prepared(text_at(items, kPayerBank)).substr(0, 35));
   w = put(w, "\" \"");
   any = false;
   const std::string_view payer = prepared(xb::alltrim(text_at(items, kPayerName)));
-  if (!has_either(payer, '\x8d', '\x8d')) {
+  if (!line_end) {  // the flag of the text prepared last: the payer's
     cut_lines(payer, 34, 3, [&w, &any](size_t, std::string_view l) { w = put_piece(w, any, l); });
   } else {
-    for_each_line(payer, 34, 3, [&w, &any](std::string_view l) { w = put_piece(w, any, l); });
+    // The runtime's lines, each a string of its own.
+    for_each_line(payer, 34, 3, [&w, &any](std::string_view l) { w = put_piece(w, any, l, put); });
   }
   w = put(w, "\" \"");
-  w = put(w, prepared(text_at(items, kPayerAccount)).substr(0, 35));
+  w = put_room(w, prepared(text_at(items, kPayerAccount)).substr(0, 35));
   w = put(w, "\" \"");
   const TransferMessage m = transfer_message(t);
   std::string_view message = prepared(text_at(items, kTitle));
   if (m.kind == MessageKind::kSplit) {
     s.split.clear();
     append_split_text(s.split, m, '.', message);
-    message = s.split;
+    const size_t n = s.split.size();
+    s.split.append(16, ' ');  // 16 to spare, as a prepared text has
+    message = std::string_view(s.split).substr(0, n);
   }
   if (m.kind == MessageKind::kTax || m.kind == MessageKind::kTyped) message = prepared(m.message);
   w = put_message_pieces(w, message, !o.plain);
   w = put(w, "\" \"PLN\"");
   if (o.ipko) {
     w = put(w, " \"");
-    w = put(w, rl[0]);
+    w = put_room(w, rl[0]);
     w = put(w, "\"  \"");
-    w = put(w, rl[0]);
+    w = put_room(w, rl[0]);
     w = put(w, "\"  \"\" ");
     return m.kind == MessageKind::kSplit ? put(w, "\" VAT53\"") : put(w, "\"ZurEREZ\" ");
   }
   w = put(w, " \"");
-  w = put(w, rl[0]);
+  w = put_room(w, rl[0]);
   w = put(w, "\" \"");
   any = false;
   w = put_piece(w, any, rl[1]);
@@ -570,24 +539,23 @@ char* video_line(char* w, const Value& t, const std::vector<Value>& items, const
   return put(w, "\" \"N\" \"QZ-ZEVA\" ");
 }
 
-// The line turned to the code page and ended by CR LF, written; `end` is
-// where it ends in `line`, which has room to spare.
+// The line turned to the code page (Windows-1250 or plain ASCII: each
+// byte into one) in place and ended by CR LF, written; `end` is where it
+// ends in `line`, which has room to spare.
 bool write_line(ExportFile& f, std::string& line, char* end, int code_page) {
-  static const PageBytes kWindows(kCpWindows1250), kPlain(kCpPlainAscii);
-  const PageBytes* page = code_page == kCpWindows1250 ? &kWindows : code_page == kCpPlainAscii ? &kPlain : nullptr;
-  if (!page || !page->whole) return f.line(std::string_view(line.data(), size_t(end - line.data())), code_page);
-  turn_in_place(line.data(), end, *page);
+  code_page_in_place(line.data(), size_t(end - line.data()), code_page);
   *end++ = '\r';
   *end++ = '\n';
   return f.bytes(std::string_view(line.data(), size_t(end - line.data())));
 }
 
-// The sum of the lengths of a transfer's texts (each value of a line is at
-// most twice one of them, when its quotes are doubled).
-size_t text_bytes(const std::vector<Value>& items) {
+// The sum of the lengths of the texts a VideoTEL line is made of (each of
+// its values at most twice one of them, when its quotes are doubled).
+size_t video_text_bytes(const std::vector<Value>& items) {
   size_t n = 0;
-  for (const Value& v : items)
-    if (v.is_str()) n += v.str().size();
+  for (const int e : {kRecipientName, kRecipientAddress, kRecipientBank, kRecipientAccount, kPayerBank, kPayerName,
+                      kPayerAccount, kTitle, kBankMessage})
+    n += text_at(items, e).size();
   return n;
 }
 
@@ -606,9 +574,10 @@ WriteResult PVIDEOTEL(const Value& run, const std::string& variant) {
     for (const Value& t : r.items()) {
       const std::vector<Value>& items = t.is_array() ? t.items() : kNone;
       // Every value at most twice its text (the recipient's lines, made of
-      // the name padded to 34 and the address, three times), the fixed
-      // parts, and 16 bytes to spare after each piece.
-      const size_t most = 8 * (text_bytes(items) + 64) + 512;
+      // the name padded to 34 and the address, three times), a split
+      // payment's message cut to 140, the fixed parts, and 16 bytes to
+      // spare after each piece.
+      const size_t most = 8 * (video_text_bytes(items) + 64) + 512;
       if (line.size() < most) line.resize(most);
       if (room.size() < most) room.resize(most);
       char* const end = video_line(line.data(), t, items, o, scratch, room.data());
@@ -686,7 +655,7 @@ char* netbank_line(char* w, const Value& t, const std::vector<Value>& items, std
   w = put(w, "\",\"");
   w = cleaned_to(w, recipient_account, kNetAccount);
   w = put(w, "\",");
-  w = put_zloty(w, amount_grosze(t));
+  w = zloty_to(w, amount_grosze(t), '.');
   w = put(w, ",111,");
   w = put_date(w, element_of(t, kDate));
   // Field 8, then a payment's or wages' codes in fields 9 and 10.
