@@ -102,11 +102,11 @@ char* put_date(char* w, const Value& date) {
     return w + 8;
   }
   // A part below 0 is zeros, as date_text writes it.
-  const auto two = [](char* to, int v) {
-    v = v < 0 ? 0 : v % 100;
-    to[0] = char('0' + v / 10);
-    to[1] = char('0' + v % 10);
-  };
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  const auto two = [](char* to, int v) { std::memcpy(to, kPairs + 2 * (v < 0 ? 0 : v % 100), 2); };
   y = y < 0 ? 0 : y % 10000;
   two(w, y / 100);
   two(w + 2, y % 100);
@@ -291,11 +291,12 @@ inline char* cleaned_to(char* const begin, std::string_view text, const TextRule
   return w;
 }
 
-// Whether `text` (which can be read 16 bytes past its end) holds
-// `pattern` (two bytes or more): 16 places at a time are tried on the
-// pattern's first two bytes, only those that have them are compared whole.
-bool holds(std::string_view text, std::string_view pattern) {
-  if (text.size() < pattern.size()) return false;
+// Where `text` (which can be read 16 bytes past its end) first holds
+// `pattern` (two bytes or more), npos when nowhere: 16 places at a time are
+// tried on the pattern's first two bytes, only those that have them are
+// compared whole.
+size_t place_of(std::string_view text, std::string_view pattern) {
+  if (text.size() < pattern.size()) return std::string_view::npos;
   const size_t places = text.size() - pattern.size() + 1;
 #if defined(__SSE2__)
   const __m128i first = _mm_set1_epi8(pattern[0]), second = _mm_set1_epi8(pattern[1]);
@@ -304,12 +305,14 @@ bool holds(std::string_view text, std::string_view pattern) {
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 1));
     unsigned m = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, second))));
     if (places - i < 16) m &= (1u << (places - i)) - 1;
-    for (; m != 0; m &= m - 1)
-      if (std::memcmp(text.data() + i + size_t(__builtin_ctz(m)), pattern.data(), pattern.size()) == 0) return true;
+    for (; m != 0; m &= m - 1) {
+      const size_t at = i + size_t(__builtin_ctz(m));
+      if (std::memcmp(text.data() + at, pattern.data(), pattern.size()) == 0) return at;
+    }
   }
-  return false;
+  return std::string_view::npos;
 #else
-  return text.find(pattern) != std::string_view::npos;
+  return text.find(pattern);
 #endif
 }
 
@@ -541,9 +544,11 @@ char* video_line(char* w, const Value& t, const std::vector<Value>& items, const
 
 // The line turned to the code page (Windows-1250 or plain ASCII: each
 // byte into one) in place and ended by CR LF, written; `end` is where it
-// ends in `line`, which has room to spare.
+// ends in `line`, which has 16 bytes to spare.
 bool write_line(ExportFile& f, std::string& line, char* end, int code_page) {
-  code_page_in_place(line.data(), size_t(end - line.data()), code_page);
+  // Whole pieces of 16: the bytes past the end (room to spare, never
+  // written out) are turned with the line's last ones.
+  code_page_in_place(line.data(), (size_t(end - line.data()) + 15) & ~size_t(15), code_page);
   *end++ = '\r';
   *end++ = '\n';
   return f.bytes(std::string_view(line.data(), size_t(end - line.data())));
@@ -636,8 +641,8 @@ char* netbank_line(char* w, const Value& t, const std::vector<Value>& items, std
   const std::string_view name(name_at, size_t(cleaned_to(name_at, raw_name, kNetText) - name_at));
   char* const address_at = name_at + raw_name.size() + 16;
   const std::string_view a(address_at, size_t(cleaned_to(address_at, raw_address, kNetText) - address_at));
-  const bool payment = title.empty() || holds(title, kPayment);
-  const bool wages = !payment && holds(title, kWages);
+  const bool payment = title.empty() || place_of(title, kPayment) != std::string_view::npos;
+  const bool wages = !payment && place_of(title, kWages) != std::string_view::npos;
   const std::string_view reference = payment ? customer : wages ? name.substr(0, name.find(' ')) : std::string_view();
   size_t field = 0;
   const auto at = [&w, &field](size_t n) {
