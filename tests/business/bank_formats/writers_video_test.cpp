@@ -93,7 +93,13 @@ class VideoWriters : public ::testing::Test {
       t.items()[kRecipientName - 1] = Value(name);
       t.items()[kRecipientAddress - 1] = Value(address);
       t.items()[kRecipientBank - 1] = Value(title);
-      t.items()[kPayerName - 1] = Value(address);
+      // Every other transfer keeps the run's payer; of the others some
+      // have another bank and account too.
+      if (i % 2 == 1) t.items()[kPayerName - 1] = Value(address);
+      if (i % 6 == 3) {
+        t.items()[kPayerBank - 1] = Value(name);
+        t.items()[kPayerAccount - 1] = Value(with_byte("12 1090 1014 0000 0712 1981 2874", i % 32, ','));
+      }
       if (!account.empty()) t.items()[kRecipientAccount - 1] = Value(account);
       run.items().push_back(std::move(t));
     };

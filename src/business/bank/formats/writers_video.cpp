@@ -4,7 +4,6 @@
 // NetBank's comma, and every byte below 0x20.
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 
@@ -451,10 +450,73 @@ struct VideoScratch {
   std::array<std::string, 3> recipient;  // the recipient's lines when its text has a line end
 };
 
+// `text` prepared at `r` (room for twice it and 16 bytes more), `r` moved
+// past it and 16 bytes to spare; `line_end` as prepared_to tells it.
+std::string_view prepared_at(char*& r, std::string_view text, const VideoOptions& o, bool* line_end) {
+  char* const at = r;
+  r = prepared_to(at, text, o, false, line_end);
+  const std::string_view v(at, size_t(r - at));
+  r += 16;
+  return v;
+}
+
+// The payer's part of a line: its bank (35), its name in lines of 34 with
+// "???" between them, its account (35), each in its quotes after the first.
+char* payer_part(char* w, const std::vector<Value>& items, const VideoOptions& o, char* r) {
+  bool line_end = false;
+  w = put_room(w, prepared_at(r, text_at(items, kPayerBank), o, &line_end).substr(0, 35));
+  w = put(w, "\" \"");
+  bool any = false;
+  const std::string_view payer = prepared_at(r, xb::alltrim(text_at(items, kPayerName)), o, &line_end);
+  if (!line_end) {
+    cut_lines(payer, 34, 3, [&w, &any](size_t, std::string_view l) { w = put_piece(w, any, l); });
+  } else {
+    // The runtime's lines, each a string of its own.
+    for_each_line(payer, 34, 3, [&w, &any](std::string_view l) { w = put_piece(w, any, l, put); });
+  }
+  w = put(w, "\" \"");
+  return put_room(w, prepared_at(r, text_at(items, kPayerAccount), o, &line_end).substr(0, 35));
+}
+
+// The payer's part made once a run, from its first transfer (a run is one
+// payer's): a transfer with the same payer texts takes it as it is, one
+// with others gets its own.
+class RunPayer {
+ public:
+  RunPayer(const Value& run, const VideoOptions& o) {
+    if (!run.is_array() || run.items().empty() || !run.items().front().is_array()) return;
+    const std::vector<Value>& items = run.items().front().items();
+    for (size_t i = 0; i < kTexts.size(); ++i) texts_[i] = text_at(items, kTexts[i]);
+    const size_t most = 8 * (texts_[0].size() + texts_[1].size() + texts_[2].size() + 64) + 512;
+    std::string room(most, ' ');
+    part_.resize(most);
+    part_.resize(size_t(payer_part(part_.data(), items, o, room.data()) - part_.data()));
+    size_ = part_.size();
+    part_.append(16, ' ');  // 16 bytes to spare, as a prepared text has
+    made_ = true;
+  }
+  // The part for a transfer's payer texts, or null when they are others.
+  const std::string_view* of(const std::vector<Value>& items) {
+    if (!made_) return nullptr;
+    for (size_t i = 0; i < kTexts.size(); ++i)
+      if (text_at(items, kTexts[i]) != texts_[i]) return nullptr;
+    view_ = std::string_view(part_).substr(0, size_);
+    return &view_;
+  }
+
+ private:
+  static constexpr std::array<int, 3> kTexts = {kPayerBank, kPayerName, kPayerAccount};
+  std::array<std::string, 3> texts_;
+  std::string part_;
+  size_t size_ = 0;
+  std::string_view view_;
+  bool made_ = false;
+};
+
 // The VideoTEL line of a transfer written to `w`; `room` takes the
 // prepared texts.  Answers where the line ends.
 char* video_line(char* w, const Value& t, const std::vector<Value>& items, const VideoOptions& o, VideoScratch& s,
-                 char* room) {
+                 RunPayer& payer, char* room) {
   // The recipient's name padded to 34, a blank and the address, prepared,
   // in three lines of 34.
   char* const a = room;
@@ -483,13 +545,7 @@ char* video_line(char* w, const Value& t, const std::vector<Value>& items, const
       ++i;
     });
   }
-  const auto prepared = [&r, &o, &line_end](std::string_view text) {
-    char* const at = r;
-    r = prepared_to(at, text, o, false, &line_end);
-    const std::string_view v(at, size_t(r - at));
-    r += 16;
-    return v;
-  };
+  const auto prepared = [&r, &o, &line_end](std::string_view text) { return prepared_at(r, text, o, &line_end); };
   *w++ = '"';
   w = put_room(w, xb::rtrim(prepared(text_at(items, kRecipientBank)).substr(0, 35)));
   w = put(w, "\" \"");
@@ -500,18 +556,10 @@ char* video_line(char* w, const Value& t, const std::vector<Value>& items, const
   w = o.millenet ? put(w, "\" 1 ") : put(w, "\" 75 ");
   w = zloty_to(w, amount_grosze(t), '.');
   w = put(w, " \"");
-  w = put_room(w, prepared(text_at(items, kPayerBank)).substr(0, 35));
-  w = put(w, "\" \"");
-  any = false;
-  const std::string_view payer = prepared(xb::alltrim(text_at(items, kPayerName)));
-  if (!line_end) {  // the flag of the text prepared last: the payer's
-    cut_lines(payer, 34, 3, [&w, &any](size_t, std::string_view l) { w = put_piece(w, any, l); });
-  } else {
-    // The runtime's lines, each a string of its own.
-    for_each_line(payer, 34, 3, [&w, &any](std::string_view l) { w = put_piece(w, any, l, put); });
-  }
-  w = put(w, "\" \"");
-  w = put_room(w, prepared(text_at(items, kPayerAccount)).substr(0, 35));
+  const std::string_view* run_payer = payer.of(items);
+  // The payer's texts are prepared in the room the texts after them use
+  // again: they are in the line by then.
+  w = run_payer ? put_room(w, *run_payer) : payer_part(w, items, o, r);
   w = put(w, "\" \"");
   const TransferMessage m = transfer_message(t);
   std::string_view message = prepared(text_at(items, kTitle));
@@ -576,6 +624,7 @@ WriteResult PVIDEOTEL(const Value& run, const std::string& variant) {
     static const std::vector<Value> kNone;
     std::string line, room;
     VideoScratch scratch;
+    RunPayer payer(r, o);
     for (const Value& t : r.items()) {
       const std::vector<Value>& items = t.is_array() ? t.items() : kNone;
       // Every value at most twice its text (the recipient's lines, made of
@@ -585,7 +634,7 @@ WriteResult PVIDEOTEL(const Value& run, const std::string& variant) {
       const size_t most = 8 * (video_text_bytes(items) + 64) + 512;
       if (line.size() < most) line.resize(most);
       if (room.size() < most) room.resize(most);
-      char* const end = video_line(line.data(), t, items, o, scratch, room.data());
+      char* const end = video_line(line.data(), t, items, o, scratch, payer, room.data());
       if (!write_line(f, line, end, o.plain ? kCpPlainAscii : kCpWindows1250)) return BodyAnswer::kFalse;
       ++count;
     }
@@ -606,6 +655,10 @@ struct NetScratch {
   std::string room;   // the cleaned title, name and address, side by side
   std::string piece;  // an amount, a date, a sort code
   std::string name;   // the name of field 50 when it holds a comma or a quote
+  // The payer's account as the run's first transfer has it, and cleaned
+  // (16 bytes to spare after it): made once a run, a run being one payer's.
+  std::string payer, payer_cleaned;
+  size_t payer_size = 0;
 };
 
 // Field 50: the recipient's name cleaned of the bytes below 0x20 only, its
@@ -656,7 +709,9 @@ char* netbank_line(char* w, const Value& t, const std::vector<Value>& items, std
   };
   at(2);
   *w++ = '"';
-  w = cleaned_to(w, text_at(items, kPayerAccount), kNetAccount);
+  const std::string_view payer = text_at(items, kPayerAccount);
+  w = payer == s.payer ? put_room(w, std::string_view(s.payer_cleaned).substr(0, s.payer_size))
+                       : cleaned_to(w, payer, kNetAccount);
   w = put(w, "\",\"");
   w = cleaned_to(w, recipient_account, kNetAccount);
   w = put(w, "\",");
@@ -718,6 +773,12 @@ WriteResult PNETBANK(const Value& run) {
     const std::string_view customer(customer_room.data(), customer_room.size() - 16);
     std::string line;
     NetScratch scratch;
+    if (r.is_array() && !r.items().empty() && r.items().front().is_array()) {
+      scratch.payer = text_at(r.items().front().items(), kPayerAccount);
+      scratch.payer_cleaned.resize(scratch.payer.size() + 16);
+      scratch.payer_size = size_t(cleaned_to(scratch.payer_cleaned.data(), scratch.payer, kNetAccount) -
+                                  scratch.payer_cleaned.data());
+    }
     for (const Value& t : r.items()) {
       const std::vector<Value>& items = t.is_array() ? t.items() : kNone;
       const size_t title = text_at(items, kTitle).size(), name = text_at(items, kRecipientName).size(),
