@@ -562,7 +562,9 @@ char* video_line(char* w, const Value& t, const std::vector<Value>& items, const
   w = run_payer ? put_room(w, *run_payer) : payer_part(w, items, o, r);
   w = put(w, "\" \"");
   const TransferMessage m = transfer_message(t);
-  std::string_view message = prepared(text_at(items, kTitle));
+  // A tax or typed message is written in place of the title.
+  const bool own_message = m.kind == MessageKind::kTax || m.kind == MessageKind::kTyped;
+  std::string_view message = prepared(own_message ? m.message : text_at(items, kTitle));
   if (m.kind == MessageKind::kSplit) {
     s.split.clear();
     append_split_text(s.split, m, '.', message);
@@ -570,7 +572,6 @@ char* video_line(char* w, const Value& t, const std::vector<Value>& items, const
     s.split.append(16, ' ');  // 16 to spare, as a prepared text has
     message = std::string_view(s.split).substr(0, n);
   }
-  if (m.kind == MessageKind::kTax || m.kind == MessageKind::kTyped) message = prepared(m.message);
   w = put_message_pieces(w, message, !o.plain);
   w = put(w, "\" \"PLN\"");
   if (o.ipko) {
