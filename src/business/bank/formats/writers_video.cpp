@@ -115,12 +115,15 @@ char* put_date(char* w, const Value& date) {
 }
 
 // How a text is cleaned on its way into a line: every byte below 0x20 and
-// the bytes `drop1` and `drop2` go (0 where there is none); `no_blanks`:
-// every blank goes too, else a blank never follows a blank, begins the text
-// or ends it.
+// the bytes `drop1` and `drop2` go (0 where there is none); its blanks are
+// squeezed (a blank never follows a blank, begins the text or ends it), all
+// go, or all stay; `quote_to`, when set, takes each double quote's place
+// first.
+enum class Blanks : uint8_t { kSqueezed, kGone, kKept };
 struct TextRule {
   char drop1 = 0, drop2 = 0;
-  bool no_blanks = false;
+  Blanks blanks = Blanks::kSqueezed;
+  char quote_to = 0;
 };
 
 #if defined(__SSE2__)
@@ -180,11 +183,16 @@ inline __m128i last_bytes(const char* p, unsigned n, bool long_text) {
 // `blank`: what was written last is a blank, or nothing was.
 inline char* clean_piece(char* w, __m128i v, unsigned n, unsigned valid, const TextRule& rule, bool& blank,
                          char* copy) {
-  const __m128i out = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(rule.no_blanks ? 0x20 : 0x1f)), v),
+  if (rule.quote_to) {
+    const __m128i quote = _mm_cmpeq_epi8(v, _mm_set1_epi8('"'));
+    v = _mm_or_si128(_mm_andnot_si128(quote, v), _mm_and_si128(quote, _mm_set1_epi8(rule.quote_to)));
+  }
+  const char low = rule.blanks == Blanks::kGone ? 0x20 : 0x1f;
+  const __m128i out = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(low)), v),
                                    _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(rule.drop1)),
                                                 _mm_cmpeq_epi8(v, _mm_set1_epi8(rule.drop2))));
   const unsigned gone = unsigned(_mm_movemask_epi8(out)) & valid;
-  if (rule.no_blanks) {
+  if (rule.blanks != Blanks::kSqueezed) {
     if (gone == 0) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
       return w + n;
@@ -280,13 +288,14 @@ inline char* cleaned_to(char* const begin, std::string_view text, const TextRule
   }
 #else
   for (; p != end; ++p) {
-    const unsigned char c = static_cast<unsigned char>(*p);
-    if (c < 0x20 || *p == rule.drop1 || *p == rule.drop2) continue;
-    if (c == ' ' && (rule.no_blanks || w == begin || w[-1] == ' ')) continue;
-    *w++ = *p;
+    const char c = rule.quote_to && *p == '"' ? rule.quote_to : *p;
+    if (static_cast<unsigned char>(c) < 0x20 || c == rule.drop1 || c == rule.drop2) continue;
+    if (c == ' ' && (rule.blanks == Blanks::kGone || (rule.blanks == Blanks::kSqueezed && (w == begin || w[-1] == ' '))))
+      continue;
+    *w++ = c;
   }
 #endif
-  if (w != begin && w[-1] == ' ') --w;
+  if (rule.blanks == Blanks::kSqueezed && w != begin && w[-1] == ' ') --w;
   return w;
 }
 
@@ -649,7 +658,10 @@ constexpr std::string_view kNetDrop = ",\"";
 
 // NetBank's cleanings: a text loses its commas, double quotes and bytes
 // below 0x20 (its blanks squeezed), an account its blanks too.
-constexpr TextRule kNetText{',', '"', false}, kNetAccount{',', '"', true};
+constexpr TextRule kNetText{',', '"', Blanks::kSqueezed}, kNetAccount{',', '"', Blanks::kGone};
+// Field 50's name: the bytes below 0x20 go (blanks squeezed), then its
+// commas, its double quotes turned into apostrophes (blanks kept).
+constexpr TextRule kNetNameControls{}, kNetNameCommas{',', 0, Blanks::kKept, '\''};
 
 // What a NetBank line reuses from one transfer to the next.
 struct NetScratch {
@@ -666,18 +678,16 @@ struct NetScratch {
 // double quotes turned into apostrophes and its commas gone, trimmed, 35
 // bytes.  A name without commas and quotes is the name cleaned for the
 // other fields (`cleaned`).
-std::string_view name_field(const Value& t, std::string_view raw, std::string_view cleaned, std::string& s) {
+std::string_view name_field(std::string_view raw, std::string_view cleaned, std::string& s) {
   if (!has_either(raw, ',', '"')) return cleaned.substr(0, 35);
-  s.clear();
-  append_clean_element(s, t, kRecipientName, kCleanControls);
-  std::replace(s.begin(), s.end(), '"', '\'');
-  std::erase(s, ',');
-  // Trimmed, then cut (an all-blank name is empty).
-  const size_t from = s.find_first_not_of(' ');
-  const size_t n = from == std::string::npos ? 0 : std::min<size_t>(35, s.find_last_not_of(' ') + 1 - from);
-  // Written 16 bytes at a time, as every cleaned text is: 16 to spare.
-  s.append(16, ' ');
-  return std::string_view(s).substr(n == 0 ? 0 : from, n);
+  if (s.size() < 2 * raw.size() + 48) s.resize(2 * raw.size() + 48);
+  char* const first = s.data();
+  const std::string_view controls(first, size_t(cleaned_to(first, raw, kNetNameControls) - first));
+  char* const second = first + raw.size() + 16;
+  std::string_view name(second, size_t(cleaned_to(second, controls, kNetNameCommas) - second));
+  // Trimmed, then cut; 16 bytes to spare after it in `s`.
+  name = xb::alltrim(name);
+  return name.substr(0, 35);
 }
 
 // The line of 58 comma-separated fields written to `w` (room made for its
@@ -752,7 +762,7 @@ char* netbank_line(char* w, const Value& t, const std::vector<Value>& items, std
   w = put(w, "111,,0,1,0");
   field = 48;
   quoted_at(49, reference);
-  quoted_at(50, name_field(t, raw_name, name, s.name));
+  quoted_at(50, name_field(raw_name, name, s.name));
   if (last != std::string_view::npos) {
     quoted_at(52, a.substr(two));
     quoted_at(53, a.substr(0, two == 0 ? 0 : two - 1));
