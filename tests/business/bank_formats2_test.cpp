@@ -388,6 +388,44 @@ TEST_F(Formats2, FieldsCutAndCleanedWithAnyByteAtAnyPlace) {
   }
 }
 
+// The older Elixir-O form's recipient: name and address joined by a blank
+// and cut in two lines of 35, with either of them empty or only blanks,
+// and a blank at every place around the cuts.
+TEST_F(Formats2, ElixirRecipientLinesWithEitherPartEmpty) {
+  const std::string word(80, 'w');
+  std::vector<std::string> parts = {"", "   ", "Jan", "ul. Polna 1 05-800 Pruszkow"};
+  for (size_t at = 25; at <= 45; ++at) parts.push_back(word.substr(0, at) + " " + word.substr(at));
+  Value list = Value::array();
+  const Value one = run().items()[0];
+  for (const std::string& name : parts)
+    for (const std::string& address : parts) {
+      Value t = one.deep_copy();
+      t.items()[kRecipientName - 1] = Value(name);
+      t.items()[kRecipientAddress - 1] = Value(address);
+      list.items().push_back(t);
+    }
+  ASSERT_EQ(PRZELHC(list).outcome, WriteOutcome::kWritten);
+  const std::vector<std::string> lines =
+      zv_test::command_lines("cat '" + folder() + "C1014274.PLI' | tr -d '\\r'");
+  ASSERT_EQ(lines.size(), list.items().size());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const Value& t = list.items()[i];
+    const std::string joined_text =
+        clean_element(t, kRecipientName, "\",|") + " " + clean_element(t, kRecipientAddress, "\",|");
+    const std::vector<std::string> want = text_lines(joined_text, 35, 2);
+    // The recipient is the line's fourth text in quotes.
+    std::vector<std::string> quoted_texts;
+    for (size_t q = lines[i].find('"'); q != std::string::npos; q = lines[i].find('"', q + 1)) {
+      const size_t close = lines[i].find('"', q + 1);
+      ASSERT_NE(close, std::string::npos);
+      quoted_texts.push_back(lines[i].substr(q + 1, close - q - 1));
+      q = close;
+    }
+    ASSERT_GE(quoted_texts.size(), 4u) << i;
+    EXPECT_EQ(quoted_texts[3], want[0] + "|" + want[1]) << i;
+  }
+}
+
 TEST_F(Formats2, AddressSplit) {
   const struct {
     const char* address;

@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "business/bank/formats/cleaned_lines.h"
 #include "business/bank/formats/export_file.h"
 #include "business/bank/formats/format_rules.h"
 #include "business/bank/formats/format_writer.h"
@@ -54,7 +55,7 @@ WriteResult solo_or_defcom(const Value& run, bool solo) {
         l.put('|');
       }
       size_t i = 0;
-      for_each_line(s, 35, 2, [&l, &i, solo](std::string_view line) {
+      each_cleaned_line(s, 35, 2, [&l, &i, solo](std::string_view line) {
         if (i++) l.put('|');
         if (!solo) {
           l.put(line.substr(0, 35));
@@ -115,7 +116,8 @@ WriteResult PGONIEC(const Value& run) {
         at += 35;
       };
       constexpr std::pair<int, size_t> kLines[] = {{kRecipientName, 2}, {kRecipientAddress, 2}, {kRecipientBank, 4}};
-      for (const auto& [element_no, n] : kLines) for_each_line(text_into(s, t, element_no, kCleanControls), 35, n, next_35);
+      for (const auto& [element_no, n] : kLines)
+        each_cleaned_line(text_into(s, t, element_no, kCleanControls), 35, n, next_35);
       place(l.data(), kAccount, text_into(s, t, kRecipientAccount, kCleanControls), 34);
       v.clear();
       append_in_wide_picture(v, grosze_of(t));  // checked to fit its 15 places
@@ -124,7 +126,7 @@ WriteResult PGONIEC(const Value& run) {
       date.append(v, t);
       place(l.data(), kDateAt, v, 8);
       at = kTitleAt;
-      for_each_line(text_into(s, t, kTitle, kCleanControls), 35, 4, next_35);
+      each_cleaned_line(text_into(s, t, kTitle, kCleanControls), 35, 4, next_35);
       out.clear();
       append_in_code_page(out, l, kCpWindows1250);
       out += tail;
@@ -267,7 +269,7 @@ WriteResult TERMIT(const Value& run) {
       place(line, kName, text_into(s, t, kRecipientName, kCleanControls), 54);
       place(line, kAddress, text_into(s, t, kRecipientAddress, kCleanControls), 54);
       size_t at = kTitleAt;
-      for_each_line(text_into(s, t, kTitle, kCleanControls), 54, 2, [line, &at](std::string_view text) {
+      each_cleaned_line(text_into(s, t, kTitle, kCleanControls), 54, 2, [line, &at](std::string_view text) {
         place(line, at, text, 54);
         at += 54;
       });
@@ -306,8 +308,12 @@ bool hc_line(part2::LineInFile& l, const Value& t, HcTexts& x, part2::DateText& 
   const std::string_view payer = text_into(x.payer, t, kPayerAccount, kElixirAccount);
   x.recipient.clear();
   append_clean_element(x.recipient, t, kRecipientName, drop);
+  const size_t name_size = x.recipient.size();
   x.recipient += ' ';
   append_clean_element(x.recipient, t, kRecipientAddress, drop);
+  // Two cleaned texts joined by one blank are cut as one cleaned text;
+  // with either empty the blank begins or ends it.
+  const bool recipient_cleaned = name_size != 0 && x.recipient.size() > name_size + 1;
   // The title, or what the bank message puts in its place.
   std::string_view said;
   if (m.kind == MessageKind::kTax || m.kind == MessageKind::kTyped) {
@@ -360,19 +366,30 @@ bool hc_line(part2::LineInFile& l, const Value& t, HcTexts& x, part2::DateText& 
   if (l.at() > payer_at + 35) l.cut(payer_at + 35);
   l.put("\",\"");
   size_t i = 0;
-  for_each_line(x.recipient, 35, 2, [&l, &i](std::string_view line) {
+  const auto recipient_line = [&l, &i](std::string_view line) {
     if (i++) l.put('|');
     l.put(line);
-  });
+  };
+  if (recipient_cleaned) {
+    each_cleaned_line(x.recipient, 35, 2, recipient_line);
+  } else {
+    for_each_line(x.recipient, 35, 2, recipient_line);
+  }
   l.put("\",0,");
   l.put(std::string_view(bank_digits, bank_size));
   l.put(",\"");
   i = 0;
-  for_each_line(said, 35, 3, [&l, &i](std::string_view line) {
+  const auto said_line = [&l, &i](std::string_view line) {
     if (i == 1 || (i == 2 && !line.empty())) l.put('|');
     l.put(line);
     ++i;
-  });
+  };
+  // The title alone is a cleaned element; a message or a split payment's text is not.
+  if (m.kind == MessageKind::kTitle) {
+    each_cleaned_line(said, 35, 3, said_line);
+  } else {
+    for_each_line(said, 35, 3, said_line);
+  }
   l.put("\",\"\",\"\",\"");
   l.number(m.code);
   l.put('"');
