@@ -90,6 +90,18 @@ void append_head(std::string& line, const Value& t, std::string_view kind) {
   line += ",0,";
 }
 
+// The end of an Elixir line: two empty texts and the transaction code in quotes.
+void append_code(std::string& line, int code) {
+  if (code >= 10 && code <= 99) {
+    const char end[] = {'"', ',', '"', '"', ',', '"', '"', ',', '"', char('0' + code / 10), char('0' + code % 10), '"'};
+    line.append(end, sizeof end);
+    return;
+  }
+  line += "\",\"\",\"\",\"";
+  append_number(line, code);
+  line += '"';
+}
+
 // The recipient's account without blanks, its first 34 characters.
 void append_recipient_account(std::string& line, const Value& t) {
   const size_t at = line.size();
@@ -99,16 +111,15 @@ void append_recipient_account(std::string& line, const Value& t) {
 
 // `line` (cleared first) takes the transfer's line.
 void mtc_line(std::string& line, const Value& t, const MtcOptions& o) {
-  const std::string_view prefix = o.pl_prefix ? "PL" : "";
   line.clear();
   append_head(line, t, "110,");
   line += '"';
-  line += prefix;
+  if (o.pl_prefix) line += "PL";
   const size_t payer = line.size();
   append_clean_element(line, t, kPayerAccount, kCleanAccount);
   if (o.no_check_digits) line.erase(payer, std::min<size_t>(2, line.size() - payer));
   line += "\",\"";
-  line += prefix;
+  if (o.pl_prefix) line += "PL";
   append_recipient_account(line, t);
   line += "\",\"";
   append_name_and_address(line, t, kPayerName, kPayerAddress, 35, true);
@@ -143,9 +154,7 @@ void mtc_line(std::string& line, const Value& t, const MtcOptions& o) {
       upper_from(line, title);
       break;
   }
-  line += "\",\"\",\"\",\"";
-  append_number(line, m.code);
-  line += '"';
+  append_code(line, m.code);
 }
 
 }  // namespace
@@ -235,9 +244,7 @@ void bre_line(std::string& line, const Value& t, std::string& s, std::string& u)
     if (m.kind == MessageKind::kTax || m.kind == MessageKind::kTyped) append_clean(u, m.message, kClean);
     append_lines(line, u, 35, 4, "|");
   }
-  line += "\",\"\",\"\",\"";
-  append_number(line, m.code);
-  line += '"';
+  append_code(line, m.code);
 }
 
 }  // namespace
