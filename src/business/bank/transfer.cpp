@@ -12,12 +12,12 @@ xb::Value element(const xb::Value& rec, int n) {
 }
 
 std::string text_element(const xb::Value& rec, int n) {
-  const xb::Value v = element(rec, n);
+  const xb::Value& v = element_ref(rec, n);
   return v.is_str() ? v.str() : std::string();
 }
 
 double number_element(const xb::Value& rec, int n) {
-  const xb::Value v = element(rec, n);
+  const xb::Value& v = element_ref(rec, n);
   return v.is_num() ? v.num() : 0;
 }
 

@@ -45,6 +45,13 @@ inline constexpr int kTransferSize = 26;
 
 // Element `n` of a record (a copy); NIL past its end or when `rec` is not an array.
 xb::Value element(const xb::Value& rec, int n);
+// Element `n` of a record without a copy: a NIL value past its end or when
+// `rec` is not an array.
+inline const xb::Value& element_ref(const xb::Value& rec, int n) {
+  static const xb::Value nil;
+  if (!rec.is_array() || n < 1 || size_t(n) > rec.items().size()) return nil;
+  return rec.items()[size_t(n) - 1];
+}
 // Element `n` as text: "" for anything but a text.
 std::string text_element(const xb::Value& rec, int n);
 // Element `n` as a number: 0 for anything but a number.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -98,18 +99,44 @@ TEST(BankFormatRules, CleaningAnyPlaceOfALongValue) {
   };
   uint32_t seed = 12345;
   const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fffu; };
-  // 3,000 values up to 69 bytes, then 60 of 250 to 600 bytes.
-  for (int i = 0; i < 3060; ++i) {
-    std::string text(size_t(i < 3000 ? next() % 70 : 250 + next() % 351), 'x');
-    for (char& c : text) c = alphabet[next() % alphabet.size()];
-    for (const std::string_view drop : {std::string_view(";\"|"), std::string_view(",\""), std::string_view(),
-                                        std::string_view("abcdef")}) {
-      ASSERT_EQ(clean(text, drop), by_rule(text, drop, false)) << i;
-      Value t = Value::array_of_size(kTransferSize);
-      t.items()[kTitle - 1] = Value(text);
-      ASSERT_EQ(clean_element(t, kTitle, drop), by_rule(text, drop, true)) << i;
+  // 3,000 values up to 69 bytes, then 60 of 250 to 600 bytes; each both
+  // by shuffles (where the processor has them) and without.
+  for (const bool shuffles : {true, false}) {
+    clean_by_shuffles(shuffles);
+    for (int i = 0; i < 3060; ++i) {
+      std::string text(size_t(i < 3000 ? next() % 70 : 250 + next() % 351), 'x');
+      for (char& c : text) c = alphabet[next() % alphabet.size()];
+      for (const std::string_view drop : {std::string_view(";\"|"), std::string_view(",\""), std::string_view(),
+                                          std::string_view("abcdef"), std::string_view(",\"| "),
+                                          std::string_view(" ")}) {
+        ASSERT_EQ(clean(text, drop), by_rule(text, drop, false)) << i;
+        Value t = Value::array_of_size(kTransferSize);
+        t.items()[kTitle - 1] = Value(text);
+        ASSERT_EQ(clean_element(t, kTitle, drop), by_rule(text, drop, true)) << i;
+        std::vector<char> room(text.size() + 16);
+        char* const end = clean_element_to(room.data(), text_view(t, kTitle), CleanRule(drop));
+        ASSERT_EQ(std::string(room.data(), end), by_rule(text, drop, true)) << i;
+      }
     }
   }
+  clean_by_shuffles(true);
+  // Runs of blanks and bytes taken out across the 16-byte places: every
+  // place of a 40-byte value of blanks takes a quote, then a letter.
+  for (size_t at = 0; at < 40; ++at) {
+    for (const char c : {'"', 'a'}) {
+      std::string text(40, ' ');
+      text[at] = c;
+      text[(at * 7) % 40] = 'b';
+      for (const bool shuffles : {true, false}) {
+        clean_by_shuffles(shuffles);
+        Value t = Value::array_of_size(kTransferSize);
+        t.items()[kTitle - 1] = Value(text);
+        ASSERT_EQ(clean_element(t, kTitle, "\""), by_rule(text, "\"", true)) << at << c;
+        ASSERT_EQ(clean(text, "\""), by_rule(text, "\"", false)) << at << c;
+      }
+    }
+  }
+  clean_by_shuffles(true);
 }
 
 // A long line in each code page and in upper case: the Polish letters
@@ -125,6 +152,9 @@ TEST(BankFormatRules, CodePageAndUpperCaseAnyPlaceOfALongLine) {
     for (char& c : line) c = alphabet[next() % alphabet.size()];
     for (const int cp : {kCpWindows1250, kCpPlainAscii, kCpIso88592, kCpMazoviaPage}) {
       ASSERT_EQ(in_code_page(line, cp), frame::CPXCHANGE(line, frame::kCp852, cp)) << i << " " << cp;
+      std::string turned = line;
+      code_page_in_place(turned.data(), turned.size(), cp);
+      ASSERT_EQ(turned, frame::CPXCHANGE(line, frame::kCp852, cp)) << i << " " << cp;
     }
     std::string up = "x";
     append_upper(up, line);
@@ -188,6 +218,24 @@ TEST(BankFormatRules, TextLinesAreTheRuntimesWordWrapTrimmed) {
       }
     }
   }
+  // Blanks, runs of them and long words at every place of values up to
+  // 300 bytes (past 256 too), a few with line ends.
+  const std::string alphabet = std::string("ab  ") + pl("ł");
+  uint32_t seed = 4242;
+  const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fffu; };
+  for (int i = 0; i < 1500; ++i) {
+    std::string text(size_t(next() % 301), 'x');
+    for (char& c : text) c = next() % 7 == 0 ? 'w' : alphabet[next() % alphabet.size()];
+    if (i % 50 == 0 && !text.empty()) text[next() % text.size()] = "\r\n\x8d"[next() % 3];
+    for (size_t width : {1, 7, 16, 35, 63, 64, 65, 100}) {
+      for (size_t n : {1, 4, 12}) {
+        std::vector<std::string> want = xb::wrap_lines(text, width);
+        want.resize(n);
+        for (std::string& l : want) l = std::string(xb::alltrim(l));
+        ASSERT_EQ(text_lines(text, width, n), want) << i << " \"" << text << "\" at " << width << "x" << n;
+      }
+    }
+  }
 }
 
 // The grosze of an amount are the runtime's XROUND(amount * 100, 0) for
@@ -198,6 +246,16 @@ TEST(BankFormatRules, GroszeAreTheRuntimesRounding) {
                                  -4.35, -0.005, 123456789012.345, 8.75 * 1.22, 1.0 / 3};
   for (int i = 0; i <= 2000000; ++i) amounts.push_back(i / 100.0);
   for (int i = 0; i < 2000; ++i) amounts.push_back(i * 0.001 + 0.0005);
+  // Products a quarter, a half and three quarters past an integer, and
+  // just beside them, of either sign.
+  for (int i = 0; i <= 40000; ++i) {
+    const double a = i * 0.0025;
+    for (double v : {a, -a, std::nextafter(a, 0.0), std::nextafter(a, 1e9), -std::nextafter(a, 1e9)})
+      amounts.push_back(v);
+  }
+  for (int i = 0; i <= 200000; ++i) amounts.push_back(-i / 100.0);
+  for (double v : {9999999999.9975, 9999999999.9925, -9999999999.9975, 1e10, 1e10 + 0.0025})
+    amounts.push_back(v);
   for (double a : amounts) {
     int64_t got = -1, want = -2;
     ASSERT_EQ(in_grosze(a, &got), xb::decimal_scaled(a * 100, 0, &want)) << a;
@@ -259,6 +317,10 @@ TEST(BankFormatRules, AmountsThatDoNotFitOrAreNotAboveZeroRefuseTheRun) {
       {0.01, 12, false}, {9999999999.99, 12, false}, {10000000000.00, 12, true},
       {0, 12, true},     {-5, 12, true},             {123.45, 5, false},
       {1234.56, 5, true},
+      {99999.99, 7, false}, {100000.00, 7, true},       {9.99, 3, false},
+      {10.00, 3, true},     {-0.01, 3, true},           {12345678901234.56, 15, true},
+      {1234567890123.45, 15, false}, {999999999999999.0, 19, false}, {999999999999999.0, 30, false},
+      {999999999999999.0, 16, true},
   };
   for (const Case& c : cases) {
     const Value run = Value::array({transfer("Pierwszy", 1), transfer("Kowalski", c.amount)});
@@ -300,6 +362,8 @@ TEST(BankFormatRules, AccountSplits) {
     for (const char c : account)
       if (c != ' ') want += c;
     EXPECT_EQ(no_blanks(account), want) << account;
+    std::vector<char> room(account.size() + 16);
+    EXPECT_EQ(std::string(room.data(), no_blanks_to(room.data(), account)), want) << account;
   }
   // Blanks and bytes below 0x20 one by one and in runs at every place of
   // accounts up to 70 bytes: without blanks, and without blanks and the
@@ -587,6 +651,60 @@ TEST_F(FormatFrame, ANilOrFalseAnswerAndARefusedAmountLeaveNoFile) {
   });
   EXPECT_EQ(r.outcome, WriteOutcome::kFailed);
   EXPECT_FALSE(body_ran);
+  EXPECT_FALSE(std::filesystem::exists(file()));
+}
+
+// Lines built in the file's buffer (`room` and `commit`) go out between
+// whole lines and bytes in their order, a line longer than the buffer too;
+// once a write failed there is no room and nothing more is written.
+TEST_F(FormatFrame, LinesBuiltInTheBufferKeepTheirOrder) {
+  std::string want;
+  const auto body = [&want](ExportFile& f, const Value& rv, long& count) {
+    want.clear();
+    for (size_t i = 0; i < 3000; ++i) {
+      const std::string text = std::string(i % 97, char('a' + i % 26)) + pl("Łódź") + std::to_string(i);
+      const size_t n = i == 1500 ? 200000 : text.size();
+      bool ok = true;
+      if (i % 3 == 0) {
+        char* w = f.room(n + 10);
+        if (!w) return BodyAnswer::kFalse;
+        for (size_t k = 0; k < n; ++k) w[k] = text[k % text.size()];
+        w[n] = '\r';
+        w[n + 1] = '\n';
+        ok = f.commit(n + 2);
+        for (size_t k = 0; k < n; ++k) want += text[k % text.size()];
+        want += "\r\n";
+      } else if (i % 3 == 1) {
+        ok = f.line(text, kCpWindows1250);
+        want += in_code_page(text, kCpWindows1250) + "\r\n";
+      } else {
+        ok = f.bytes(text);
+        want += text;
+      }
+      if (!ok) return BodyAnswer::kFalse;
+      ++count;
+    }
+    return BodyAnswer::kTrue;
+  };
+  const WriteResult r = write_format(run(1), spec(), body);
+  EXPECT_EQ(r.outcome, WriteOutcome::kWritten);
+  EXPECT_EQ(r.count, 3000);
+  EXPECT_TRUE(bytes_of(file()) == want);
+  std::filesystem::remove(file());
+  plat::FaultyFs faults;
+  plat::ScopedFs use(faults);
+  faults.fail_nth(2, plat::FaultyFs::kWrite);
+  bool room_after_failure = false, commit_after_failure = false;
+  const WriteResult failed = write_format(run(1), spec(), [&](ExportFile& f, const Value& rv, long& count) {
+    const BodyAnswer a = body(f, rv, count);
+    room_after_failure = f.room(10) != nullptr;
+    commit_after_failure = f.commit(0);
+    return a;
+  });
+  EXPECT_TRUE(faults.fired());
+  EXPECT_EQ(failed.outcome, WriteOutcome::kFailed);
+  EXPECT_FALSE(room_after_failure);
+  EXPECT_FALSE(commit_after_failure);
   EXPECT_FALSE(std::filesystem::exists(file()));
 }
 

@@ -1,5 +1,6 @@
 #include "business/bank/formats/export_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -239,28 +240,59 @@ OpenOutcome ExportFile::open(const OpenRequest& req) {
   return OpenOutcome::kOpened;
 }
 
-bool ExportFile::bytes(std::string_view data) {
+char* ExportFile::room(size_t n) {
+  if (!good_ || !file_) return nullptr;
+  if (capacity_ - used_ < n) {
+    if (used_ != 0 && !flush()) return nullptr;
+    if (capacity_ < n) {
+      // Twice a write, so a line never makes a write smaller than one.
+      capacity_ = std::max(n, 2 * kBufferBytes);
+      buf_ = std::make_unique_for_overwrite<char[]>(capacity_);
+    }
+  }
+  return buf_.get() + used_;
+}
+
+bool ExportFile::commit(size_t used) {
   if (!good_ || !file_) return false;
-  buf_ += data;
-  return buf_.size() < kBufferBytes || flush();
+  used_ += used;
+  return used_ < kBufferBytes || flush();
+}
+
+bool ExportFile::bytes(std::string_view data) {
+  char* const w = room(data.size());
+  if (!w) return false;
+  if (!data.empty()) std::memcpy(w, data.data(), data.size());
+  return commit(data.size());
 }
 
 bool ExportFile::line(std::string_view cp852_line, int code_page) {
-  if (!good_ || !file_) return false;
-  append_in_code_page(buf_, cp852_line, code_page);
-  buf_ += "\r\n";
-  return buf_.size() < kBufferBytes || flush();
+  const ByteTable* t = code_page == kCpUnchanged ? nullptr : byte_table(code_page);
+  if (!t && code_page != kCpUnchanged) {
+    // A code page without a byte table goes through the runtime's conversion.
+    std::string converted = frame::CPXCHANGE(cp852_line, frame::kCp852, code_page);
+    converted += "\r\n";
+    return bytes(converted);
+  }
+  const size_t n = cp852_line.size();
+  char* const w = room(n + 2);
+  if (!w) return false;
+  if (n != 0) std::memcpy(w, cp852_line.data(), n);
+  if (t) turn_bytes(*t, w, n);
+  w[n] = '\r';
+  w[n + 1] = '\n';
+  return commit(n + 2);
 }
 
 bool ExportFile::flush() {
   if (!good_) return false;
-  if (buf_.empty()) return true;
-  if (!file_->write_at(pos_, buf_.data(), buf_.size()).is_ok()) {
+  if (used_ == 0) return true;
+  if (!file_->write_at(pos_, buf_.get(), used_).is_ok()) {
     good_ = false;
     return false;
   }
-  pos_ += int64_t(buf_.size());
-  buf_.clear();
+  pos_ += int64_t(used_);
+  used_ = 0;
   return true;
 }
 
@@ -276,7 +308,7 @@ bool ExportFile::finish() {
 }
 
 void ExportFile::undo() {
-  buf_.clear();
+  used_ = 0;
   if (created_) {
     file_.reset();
     // A file this export made and could not finish goes; if even that

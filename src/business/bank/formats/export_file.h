@@ -11,6 +11,7 @@
 // Every byte goes through plat::fs().
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -72,6 +73,14 @@ class ExportFile {
   bool bytes(std::string_view data);
   bool good() const { return good_; }
 
+  // A line built straight in the file's buffer: `room(n)` gives the place
+  // of `n` bytes after what is buffered (nullptr once any write has failed:
+  // then nothing may be written there), `commit(used)` adds the first
+  // `used` of them (at most `n`, CR LF included when the line wants one)
+  // to the file.  False once any write has failed.
+  char* room(size_t n);
+  bool commit(size_t used);
+
   // Writes out what is buffered and closes.  True when every byte went;
   // false when some write failed (the created file deleted, an appended one
   // cut back).
@@ -85,7 +94,9 @@ class ExportFile {
   std::string host_path_, path_;
   int64_t start_ = 0;   // the size the file had when opened
   int64_t pos_ = 0;     // where the buffer goes
-  std::string buf_;
+  std::unique_ptr<char[]> buf_;
+  size_t used_ = 0;     // bytes buffered
+  size_t capacity_ = 0;
   bool good_ = true;
   bool created_ = false;
   bool appending_ = false;

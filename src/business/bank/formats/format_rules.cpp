@@ -49,211 +49,6 @@ std::string TYTNETA(std::string_view text, std::string_view replacement) {
   return KASPRZEC(USZYKAS(text, replacement));
 }
 
-namespace {
-
-using DropSet = CleanRule;
-
-// One byte of a cleaning; `blank`: what was written last is a blank, or
-// nothing was.
-inline void clean_byte(char c, const DropSet& drop, bool squeeze, bool& blank, char*& w) {
-  const uint8_t k = drop.kind(c);
-  if (k == DropSet::kKeep) {
-    *w++ = c;
-    blank = false;
-    return;
-  }
-  if (k == DropSet::kDrop || (squeeze && blank)) return;
-  blank = true;
-  *w++ = c;
-}
-
-#if defined(__SSE2__)
-// The bytes of a 16-byte piece that the byte-by-byte rule must see: those
-// below 0x20, those of the drop list, and (squeezing) a blank after a
-// blank or at the start when `blank`; every other byte is copied as it is.
-// Bit i of the answer is byte i; `blanks` gets the piece's blanks.
-inline unsigned special_bytes(__m128i v, const DropSet& drop, bool squeeze, bool blank, unsigned* blanks) {
-  __m128i m = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v);
-  // The four listed bytes, each in all 16 lanes (a 0 where fewer are listed:
-  // a byte below 0x20 is taken out anyway).
-  for (size_t i = 0; i < 4; ++i) {
-    const __m128i lane = _mm_loadu_si128(reinterpret_cast<const __m128i*>(drop.lane(i)));
-    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, lane));
-  }
-  unsigned special = unsigned(_mm_movemask_epi8(m));
-  *blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
-  if (squeeze) special |= *blanks & ((*blanks << 1) | (blank ? 1u : 0u));
-  return special & 0xffffu;
-}
-#endif
-
-#if defined(__SSE2__)
-// One piece of `n` bytes (16, or fewer at the text's end) cleaned to `w`:
-// the piece is stored whole, then only its bytes the rule must see are
-// looked at one by one, and the bytes kept between two of them are moved
-// into place with one 16-byte copy of the piece (kept in `copy`).  `w` has
-// 16 bytes to spare past the piece's own.  Answers where the next byte goes.
-inline char* clean_piece(__m128i v, unsigned n, const DropSet& drop, bool squeeze, bool& blank, char* w) {
-  unsigned blanks = 0;
-  const unsigned valid = n == 16 ? 0xffffu : (1u << n) - 1;
-  unsigned special = special_bytes(v, drop, squeeze, blank, &blanks) & valid;
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
-  if (special == 0) {
-    blank = (blanks >> (n - 1)) & 1u;
-    return w + n;
-  }
-  alignas(16) char copy[32];
-  _mm_store_si128(reinterpret_cast<__m128i*>(copy), v);
-  _mm_store_si128(reinterpret_cast<__m128i*>(copy + 16), _mm_setzero_si128());
-  const auto move_kept = [&copy](char* to, unsigned from) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy + from)));
-  };
-  // Bytes `from`..k-1 are kept; they go to w + from - gone once `gone`
-  // bytes of this piece were left out.
-  unsigned from = 0;
-  size_t gone = 0;
-  while (special) {
-    const unsigned k = unsigned(__builtin_ctz(special));
-    special &= special - 1;
-    if (k > from) {
-      if (gone) move_kept(w + from - gone, from);
-      blank = (blanks >> (k - 1)) & 1u;
-    }
-    char* const to = w + k - gone;
-    char* moved = to;
-    clean_byte(copy[k], drop, squeeze, blank, moved);
-    gone += size_t(1 - (moved - to));
-    from = k + 1;
-    // A blank right after a byte left out follows what was written last.
-    if (squeeze && blank && from < n) special |= blanks & (1u << from);
-  }
-  if (from < n) {
-    if (gone) move_kept(w + from - gone, from);
-    blank = (blanks >> (n - 1)) & 1u;
-  }
-  return w + n - gone;
-}
-#endif
-
-// `text` cleaned of `drop` to `begin`, which has room for the text and 16
-// bytes more; with `squeeze`, a blank never follows a blank or begins what
-// is written, and a last blank goes.  16 bytes at a time where the drop set
-// allows it (`clean_piece`).  Answers where the cleaned text ends.
-char* clean_to(char* const begin, std::string_view text, const DropSet& drop, bool squeeze) {
-  char* w = begin;
-  bool blank = true;  // what was written last is a blank, or nothing was
-  const char* p = text.data();
-  const char* const end = p + text.size();
-#if defined(__SSE2__)
-  if (drop.listed()) {
-    // A text shorter than a piece is copied into one first.
-    if (end - p > 0 && end - p < 16) {
-      alignas(16) char piece[16] = {};
-      std::memcpy(piece, p, size_t(end - p));
-      w = clean_piece(_mm_load_si128(reinterpret_cast<const __m128i*>(piece)), unsigned(end - p), drop, squeeze,
-                      blank, w);
-      p = end;
-    }
-    for (; end - p >= 16; p += 16) {
-      w = clean_piece(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 16, drop, squeeze, blank, w);
-    }
-    // The last bytes of a longer text as one piece, when the 16 bytes before
-    // its end can be read.
-    if (p != end && end - text.data() >= 16) {
-      const unsigned n = unsigned(end - p);
-      alignas(16) char last[32];
-      _mm_store_si128(reinterpret_cast<__m128i*>(last), _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16)));
-      _mm_store_si128(reinterpret_cast<__m128i*>(last + 16), _mm_setzero_si128());
-      w = clean_piece(_mm_loadu_si128(reinterpret_cast<const __m128i*>(last + 16 - n)), n, drop, squeeze, blank, w);
-      p = end;
-    }
-  }
-#endif
-  for (; p != end; ++p) clean_byte(*p, drop, squeeze, blank, w);
-  if (squeeze && w != begin && w[-1] == ' ') --w;
-  return w;
-}
-
-// Appends `text` cleaned (`clean_to`).  A text of up to 256 bytes is
-// cleaned on the stack and appended once, so `out` makes no zero-filled
-// room for it first.
-void append_cleaned(std::string& out, std::string_view text, const DropSet& drop, bool squeeze) {
-  constexpr size_t kOnStack = 256;
-  if (text.size() <= kOnStack) {
-    alignas(16) char room[kOnStack + 16];
-    out.append(room, size_t(clean_to(room, text, drop, squeeze) - room));
-    return;
-  }
-  const size_t at = out.size();
-  out.resize(at + text.size() + 16);
-  char* const begin = out.data() + at;
-  out.resize(at + size_t(clean_to(begin, text, drop, squeeze) - begin));
-}
-
-}  // namespace
-
-namespace {
-
-// The drop set of `drop`, made once: a writer cleans every value of a line
-// with the same one or two sets, and making one is a pass over 256 bytes.
-const DropSet& drop_set(std::string_view drop) {
-  struct Made {
-    std::string drop;
-    DropSet set{""};
-  };
-  thread_local std::vector<Made> made;
-  // A drop set is a few bytes: compared in place, without a call.
-  const auto same = [drop](const std::string& d) {
-    if (d.size() != drop.size()) return false;
-    for (size_t i = 0; i < d.size(); ++i)
-      if (d[i] != drop[i]) return false;
-    return true;
-  };
-  for (const Made& m : made)
-    if (same(m.drop)) return m.set;
-  if (made.size() >= 16) made.clear();
-  made.push_back({std::string(drop), DropSet(drop)});
-  return made.back().set;
-}
-
-}  // namespace
-
-std::string clean(std::string_view text, std::string_view drop) {
-  std::string out;
-  append_clean(out, text, drop);
-  return out;
-}
-
-void append_clean(std::string& out, std::string_view text, std::string_view drop) {
-  append_cleaned(out, text, drop_set(drop), false);
-}
-
-void append_clean_element(std::string& out, const xb::Value& transfer, int n, std::string_view drop) {
-  append_clean_element(out, transfer, n, drop_set(drop));
-}
-
-void append_clean_element(std::string& out, const xb::Value& transfer, int n, const CleanRule& rule) {
-  if (!transfer.is_array() || n < 1 || size_t(n) > transfer.items().size()) return;
-  const xb::Value& v = transfer.items()[size_t(n) - 1];
-  // One pass: what the cleaning takes out may leave two blanks side by
-  // side, and a text element keeps its runs of blanks reduced to one.
-  if (v.is_str()) append_cleaned(out, v.str(), rule, true);
-}
-
-char* clean_element_to(char* w, std::string_view element, const CleanRule& rule) {
-  return element.empty() ? w : clean_to(w, element, rule, true);
-}
-
-void append_clean(std::string& out, std::string_view text, const CleanRule& rule) {
-  append_cleaned(out, text, rule, false);
-}
-
-std::string clean_element(const xb::Value& transfer, int n, std::string_view drop) {
-  std::string out;
-  append_clean_element(out, transfer, n, drop);
-  return out;
-}
-
 std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 std::string upper(std::string_view text) { return xb::pl_upper(text); }
@@ -392,19 +187,22 @@ void append_digits(std::string& out, int64_t v, size_t width) {
   append_zero_padded(out, std::string_view(buf, size_t(r.ptr - buf)), width);
 }
 
-std::string_view text_view(const xb::Value& transfer, int n) {
-  if (!transfer.is_array() || n < 1 || size_t(n) > transfer.items().size()) return {};
-  const xb::Value& v = transfer.items()[size_t(n) - 1];
-  return v.is_str() ? std::string_view(v.str()) : std::string_view();
-}
-
 namespace {
 
-// The upper case of each byte (the runtime's Polish upper case).
-const std::array<char, 256>& upper_table() {
-  static const std::array<char, 256> table = [] {
-    std::array<char, 256> t{};
-    for (int b = 0; b < 256; ++b) t[size_t(b)] = xb::pl_upper(char(b));
+// The upper case of each byte (the runtime's Polish upper case), and
+// whether it turns the bytes below 0x80 the plain way (a-z to A-Z, every
+// other kept), so 16 of them together are turned with one compare.
+struct UpperTable {
+  std::array<char, 256> up{};
+  bool plain = true;
+};
+
+const UpperTable& upper_table() {
+  static const UpperTable table = [] {
+    UpperTable t;
+    for (int b = 0; b < 256; ++b) t.up[size_t(b)] = xb::pl_upper(char(b));
+    for (int b = 0; b < 0x80; ++b)
+      if (t.up[size_t(b)] != char(b >= 'a' && b <= 'z' ? b - 0x20 : b)) t.plain = false;
     return t;
   }();
   return table;
@@ -412,28 +210,13 @@ const std::array<char, 256>& upper_table() {
 
 }  // namespace
 
-namespace {
-
-// Whether the table turns the bytes below 0x80 the plain way (a-z to A-Z,
-// every other kept), so 16 of them together are turned with one compare.
-bool plain_ascii_upper() {
-  static const bool plain = [] {
-    const std::array<char, 256>& up = upper_table();
-    for (int b = 0; b < 0x80; ++b)
-      if (up[size_t(b)] != char(b >= 'a' && b <= 'z' ? b - 0x20 : b)) return false;
-    return true;
-  }();
-  return plain;
-}
-
-}  // namespace
-
 void upper_from(std::string& out, size_t from) {
-  const std::array<char, 256>& up = upper_table();
+  const UpperTable& table = upper_table();
+  const std::array<char, 256>& up = table.up;
   char* p = out.data() + std::min(from, out.size());
   char* const end = out.data() + out.size();
 #if defined(__SSE2__)
-  if (plain_ascii_upper()) {
+  if (table.plain) {
     for (; end - p >= 16; p += 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
       // a-z: above 'a' - 1 and below 'z' + 1 (a byte from 0x80 up is below
@@ -450,7 +233,7 @@ void upper_from(std::string& out, size_t from) {
   }
   // 8 bytes below 0x80 together: a-z are the bytes that reach 0x80 with
   // 0x1f added but not with 0x05 added; 0x20 comes off those.
-  if (plain_ascii_upper()) {
+  if (table.plain) {
     for (; end - p >= 8; p += 8) {
       uint64_t v;
       std::memcpy(&v, p, 8);
@@ -597,13 +380,22 @@ bool in_grosze(double amount, int64_t* grosze) {
   // its 15 significant digits rounded half away from zero.  Below 10^12 a
   // product within a quarter of an integer keeps at least three decimals
   // of those digits, so it is that integer whatever the rule does with a
-  // half: the common amounts take that way without printing digits.
+  // half: the common amounts take that way without printing digits.  The
+  // product's fraction (what is left past its integer toward zero) is exact
+  // in a double, so the nearest integer needs no rounding call.
   if (!std::isfinite(amount)) return false;
   const double product = amount * 100;
-  const double nearest = std::round(product);
-  if (std::fabs(product) < 1e12 && std::fabs(product - nearest) <= 0.25) {
-    *grosze = int64_t(nearest);
-    return true;
+  if (std::fabs(product) < 1e12) {
+    const int64_t whole = int64_t(product);
+    const double fraction = product - double(whole);
+    if (std::fabs(fraction) <= 0.25) {
+      *grosze = whole;
+      return true;
+    }
+    if (std::fabs(fraction) >= 0.75) {
+      *grosze = fraction > 0 ? whole + 1 : whole - 1;
+      return true;
+    }
   }
   return xb::decimal_scaled(product, 0, grosze);
 }
@@ -624,34 +416,43 @@ std::string in_picture(int64_t grosze, std::string_view picture) {
 
 namespace {
 
-// Whether `g` (0 or more) has at most `digits` digits.
-bool fits_digits(int64_t g, int digits) {
-  int64_t limit = 1;
-  for (int i = 0; i < digits && i < 18; ++i) limit *= 10;
-  return digits >= 19 || g < limit;
+// The least number of grosze with more than `digits` digits (0 when the
+// field takes any: 19 digits and more).
+uint64_t digits_bound(int digits) {
+  if (digits >= 19) return 0;
+  uint64_t bound = 1;
+  for (int i = 0; i < digits; ++i) bound *= 10;
+  return bound;
+}
+
+// The message that refuses the run for transfer `t` (grosze `g`, `known`
+// whether its amount has grosze at all).
+std::string refusal_of(const xb::Value& t, bool known, int64_t g, std::string_view writer) {
+  const std::string who = text_element(t, kRecipientName);
+  const std::string shown = known ? zloty_text(g, ',') : std::string("?");
+  if (!known || g <= 0) {
+    return xb::pl("Przelew dla: ") + who + xb::pl(";ma kwotę ") + shown +
+           xb::pl(", a kwota przelewu musi być większa od zera.;Nie zapisano żadnego przelewu tej grupy (") +
+           std::string(writer) + ").";
+  }
+  return xb::pl("Przelew dla: ") + who + xb::pl(";ma kwotę ") + shown +
+         xb::pl(", której nie mieści pole kwoty tego formatu.;Nie zapisano żadnego przelewu tej grupy (") +
+         std::string(writer) + ").";
 }
 
 }  // namespace
 
 std::string amount_refusal(const xb::Value& run, int max_digits, std::string_view writer) {
   if (!run.is_array()) return {};
+  // Each amount's grosze against the field's bound, computed once.
+  const uint64_t bound = digits_bound(max_digits);
   for (const xb::Value& t : run.items()) {
     int64_t g = 0;
     const xb::Value* amount =
         t.is_array() && t.items().size() >= size_t(kAmount) ? &t.items()[size_t(kAmount) - 1] : nullptr;
     const bool known = in_grosze(amount && amount->is_num() ? amount->num() : 0, &g);
-    const bool positive = known && g > 0;
-    if (positive && fits_digits(g, max_digits)) continue;
-    const std::string who = text_element(t, kRecipientName);
-    const std::string shown = known ? zloty_text(g, ',') : std::string("?");
-    if (!positive) {
-      return xb::pl("Przelew dla: ") + who + xb::pl(";ma kwotę ") + shown +
-             xb::pl(", a kwota przelewu musi być większa od zera.;Nie zapisano żadnego przelewu tej grupy (") +
-             std::string(writer) + ").";
-    }
-    return xb::pl("Przelew dla: ") + who + xb::pl(";ma kwotę ") + shown +
-           xb::pl(", której nie mieści pole kwoty tego formatu.;Nie zapisano żadnego przelewu tej grupy (") +
-           std::string(writer) + ").";
+    if (known && g > 0 && (bound == 0 || uint64_t(g) < bound)) continue;
+    return refusal_of(t, known, g, writer);
   }
   return {};
 }

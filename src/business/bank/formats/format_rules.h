@@ -98,6 +98,9 @@ void append_clean_element(std::string& out, const xb::Value& transfer, int n, co
 // which has room for its bytes and 16 more (a line built in a buffer of its
 // own); answers where it ends.
 char* clean_element_to(char* w, std::string_view element, const CleanRule& rule);
+// Whether a cleaning moves a piece's kept bytes together by shuffles where
+// the processor has them (on; a test turns it off to check the other way).
+void clean_by_shuffles(bool on);
 // The text in double quotes.
 std::string quoted(std::string_view text);
 // The text in upper case (Polish letters too).
@@ -121,7 +124,11 @@ void append_lines(std::string& out, std::string_view text, size_t width, size_t 
 // so a transfer's values are not each made into a string of their own.
 
 // Text element `n` as it is (a view into the transfer: "" for anything but a text).
-std::string_view text_view(const xb::Value& transfer, int n);
+inline std::string_view text_view(const xb::Value& transfer, int n) {
+  if (!transfer.is_array() || n < 1 || size_t(n) > transfer.items().size()) return {};
+  const xb::Value& v = transfer.items()[size_t(n) - 1];
+  return v.is_str() ? std::string_view(v.str()) : std::string_view();
+}
 // `f` gets each of the first `n` lines of `text_lines(text, width, n)`.
 void for_each_line(std::string_view text, size_t width, size_t n, const std::function<void(std::string_view)>& f);
 // The same through a plain function and its context (no std::function to
