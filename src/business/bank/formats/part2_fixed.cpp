@@ -141,7 +141,9 @@ namespace {
 
 // The first 60 bytes of an account as its cleaning (controls out, runs of
 // blanks one blank, trimmed) writes them, without their blanks, into
-// `bare`; read from the element in one pass.  Answers how many.
+// `bare`; read from the element in one pass.  Answers how many.  Only the
+// parts between their dashes are written: when the pass sees no dash in
+// them it answers 0 (no part either way).
 size_t bare_account(const Value& t, char (&bare)[60]) {
   const Value* v = part2::item(t, kRecipientAccount);
   if (!v || !v->is_str()) return 0;
@@ -155,16 +157,18 @@ size_t bare_account(const Value& t, char (&bare)[60]) {
     const size_t size = std::min<size_t>(s.size(), 60);
     alignas(16) char piece[64] = {};
     std::memcpy(piece, s.data(), size);
-    uint64_t controls = 0, blanks = 0;
+    uint64_t controls = 0, blanks = 0, dashes = 0;
     for (size_t i = 0; i < 64; i += 16) {
       const __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(piece + i));
       controls |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(b, _mm_set1_epi8(0x1f)), b)))) << i;
       blanks |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, _mm_set1_epi8(' '))))) << i;
+      dashes |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, _mm_set1_epi8('-'))))) << i;
     }
     const uint64_t valid = size == 64 ? ~uint64_t(0) : (uint64_t(1) << size) - 1;
     controls &= valid;
     blanks &= valid;
     if (controls == 0 && (blanks & ((blanks << 1) | 1u)) == 0) {
+      if ((dashes & valid) == 0) return 0;
       for (uint64_t kept = ~blanks & valid; kept; kept &= kept - 1) bare[n++] = piece[__builtin_ctzll(kept)];
       return n;
     }

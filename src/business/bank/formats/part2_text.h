@@ -133,7 +133,10 @@ class LineInFile {
     w_ += n;
   }
   // Text element `n` cleaned with `rule` (`append_clean_element`).
-  void clean(const xb::Value& t, int n, const CleanRule& rule) { w_ = clean_element_to(w_, text_view(t, n), rule); }
+  void clean(const xb::Value& t, int n, const CleanRule& rule) {
+    const xb::Value* v = item(t, n);
+    w_ = clean_element_to(w_, v && v->is_str() ? std::string_view(v->str()) : std::string_view(), rule);
+  }
   // The same, its first `most` bytes.
   void clean_first(const xb::Value& t, int n, const CleanRule& rule, size_t most) {
     char* const from = w_;
