@@ -299,29 +299,43 @@ inline char* cleaned_to(char* const begin, std::string_view text, const TextRule
   return w;
 }
 
-// Where `text` (which can be read 16 bytes past its end) first holds
-// `pattern` (two bytes or more), npos when nowhere: 16 places at a time are
-// tried on the pattern's first two bytes, only those that have them are
-// compared whole.
-size_t place_of(std::string_view text, std::string_view pattern) {
-  if (text.size() < pattern.size()) return std::string_view::npos;
-  const size_t places = text.size() - pattern.size() + 1;
+// What a NetBank line reads in its cleaned title (which can be read 16
+// bytes past its end), in one pass: whether it holds `payment`, `wages`
+// (each two bytes or more: 16 places at a time are tried on their first
+// two bytes, only those that have them are compared whole) and the soft
+// line end 0x8d.
+struct TitleMarks {
+  bool payment = false, wages = false, line_end = false;
+};
+TitleMarks title_marks(std::string_view title, std::string_view payment, std::string_view wages) {
+  TitleMarks marks;
 #if defined(__SSE2__)
-  const __m128i first = _mm_set1_epi8(pattern[0]), second = _mm_set1_epi8(pattern[1]);
-  for (size_t i = 0; i < places; i += 16) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 1));
-    unsigned m = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, second))));
-    if (places - i < 16) m &= (1u << (places - i)) - 1;
+  const auto found = [title](size_t i, unsigned m, std::string_view pattern) {
     for (; m != 0; m &= m - 1) {
       const size_t at = i + size_t(__builtin_ctz(m));
-      if (std::memcmp(text.data() + at, pattern.data(), pattern.size()) == 0) return at;
+      if (at + pattern.size() <= title.size() && std::memcmp(title.data() + at, pattern.data(), pattern.size()) == 0)
+        return true;
     }
+    return false;
+  };
+  const auto starts = [](__m128i a, __m128i b, std::string_view pattern) {
+    return unsigned(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpeq_epi8(a, _mm_set1_epi8(pattern[0])), _mm_cmpeq_epi8(b, _mm_set1_epi8(pattern[1])))));
+  };
+  for (size_t i = 0; i < title.size(); i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(title.data() + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(title.data() + i + 1));
+    const unsigned valid = title.size() - i < 16 ? (1u << (title.size() - i)) - 1 : 0xffffu;
+    marks.line_end |= (unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_set1_epi8('\x8d')))) & valid) != 0;
+    marks.payment |= found(i, starts(a, b, payment) & valid, payment);
+    marks.wages |= found(i, starts(a, b, wages) & valid, wages);
   }
-  return std::string_view::npos;
 #else
-  return text.find(pattern);
+  marks.payment = title.find(payment) != std::string_view::npos;
+  marks.wages = title.find(wages) != std::string_view::npos;
+  marks.line_end = title.find('\x8d') != std::string_view::npos;
 #endif
+  return marks;
 }
 
 // Where the last blank of the `n` bytes from `p` is (npos when none).
@@ -457,6 +471,7 @@ char* prepared_to(char* w, std::string_view text, const VideoOptions& o, bool re
 struct VideoScratch {
   std::string split;                     // a split payment's message
   std::array<std::string, 3> recipient;  // the recipient's lines when its text has a line end
+  size_t payer_from = 0, payer_to = 0;   // where the run's payer part is in the line (in its code page)
 };
 
 // `text` prepared at `r` (room for twice it and 16 bytes more), `r` moved
@@ -487,6 +502,8 @@ char* payer_part(char* w, const std::vector<Value>& items, const VideoOptions& o
   return put_room(w, prepared_at(r, text_at(items, kPayerAccount), o, &line_end).substr(0, 35));
 }
 
+int video_code_page(const VideoOptions& o) { return o.plain ? kCpPlainAscii : kCpWindows1250; }
+
 // The payer's part made once a run, from its first transfer (a run is one
 // payer's): a transfer with the same payer texts takes it as it is, one
 // with others gets its own.
@@ -501,6 +518,8 @@ class RunPayer {
     part_.resize(most);
     part_.resize(size_t(payer_part(part_.data(), items, o, room.data()) - part_.data()));
     size_ = part_.size();
+    // Kept in the line's code page: a line leaves it as it is.
+    code_page_in_place(part_.data(), size_, video_code_page(o));
     part_.append(16, ' ');  // 16 bytes to spare, as a prepared text has
     made_ = true;
   }
@@ -526,6 +545,7 @@ class RunPayer {
 // prepared texts.  Answers where the line ends.
 char* video_line(char* w, const Value& t, const std::vector<Value>& items, const VideoOptions& o, VideoScratch& s,
                  RunPayer& payer, char* room) {
+  char* const line = w;
   // The recipient's name padded to 34, a blank and the address, prepared,
   // in three lines of 34.
   char* const a = room;
@@ -568,7 +588,14 @@ char* video_line(char* w, const Value& t, const std::vector<Value>& items, const
   const std::string_view* run_payer = payer.of(items);
   // The payer's texts are prepared in the room the texts after them use
   // again: they are in the line by then.
-  w = run_payer ? put_room(w, *run_payer) : payer_part(w, items, o, r);
+  s.payer_from = s.payer_to = 0;
+  if (run_payer) {
+    s.payer_from = size_t(w - line);
+    w = put_room(w, *run_payer);
+    s.payer_to = size_t(w - line);
+  } else {
+    w = payer_part(w, items, o, r);
+  }
   w = put(w, "\" \"");
   const TransferMessage m = transfer_message(t);
   // A tax or typed message is written in place of the title.
@@ -602,11 +629,13 @@ char* video_line(char* w, const Value& t, const std::vector<Value>& items, const
 
 // The line turned to the code page (Windows-1250 or plain ASCII: each
 // byte into one) in place and ended by CR LF, written; `end` is where it
-// ends in `line`, which has 16 bytes to spare.
-bool write_line(ExportFile& f, std::string& line, char* end, int code_page) {
+// ends in `line`, which has 16 bytes to spare.  The bytes from `done` to
+// `done_end` are in the code page already.
+bool write_line(ExportFile& f, std::string& line, char* end, int code_page, size_t done = 0, size_t done_end = 0) {
+  if (done != 0) code_page_in_place(line.data(), done, code_page);
   // Whole pieces of 16: the bytes past the end (room to spare, never
   // written out) are turned with the line's last ones.
-  code_page_in_place(line.data(), (size_t(end - line.data()) + 15) & ~size_t(15), code_page);
+  code_page_in_place(line.data() + done_end, (size_t(end - line.data()) - done_end + 15) & ~size_t(15), code_page);
   *end++ = '\r';
   *end++ = '\n';
   return f.bytes(std::string_view(line.data(), size_t(end - line.data())));
@@ -645,7 +674,7 @@ WriteResult PVIDEOTEL(const Value& run, const std::string& variant) {
       if (line.size() < most) line.resize(most);
       if (room.size() < most) room.resize(most);
       char* const end = video_line(line.data(), t, items, o, scratch, payer, room.data());
-      if (!write_line(f, line, end, o.plain ? kCpPlainAscii : kCpWindows1250)) return BodyAnswer::kFalse;
+      if (!write_line(f, line, end, video_code_page(o), scratch.payer_from, scratch.payer_to)) return BodyAnswer::kFalse;
       ++count;
     }
     return BodyAnswer::kTrue;
@@ -705,8 +734,9 @@ char* netbank_line(char* w, const Value& t, const std::vector<Value>& items, std
   const std::string_view name(name_at, size_t(cleaned_to(name_at, raw_name, kNetText) - name_at));
   char* const address_at = name_at + raw_name.size() + 16;
   const std::string_view a(address_at, size_t(cleaned_to(address_at, raw_address, kNetText) - address_at));
-  const bool payment = title.empty() || place_of(title, kPayment) != std::string_view::npos;
-  const bool wages = !payment && place_of(title, kWages) != std::string_view::npos;
+  const TitleMarks marks = title_marks(title, kPayment, kWages);
+  const bool payment = title.empty() || marks.payment;
+  const bool wages = !payment && marks.wages;
   const std::string_view reference = payment ? customer : wages ? name.substr(0, name.find(' ')) : std::string_view();
   size_t field = 0;
   const auto at = [&w, &field](size_t n) {
@@ -732,7 +762,7 @@ char* netbank_line(char* w, const Value& t, const std::vector<Value>& items, std
   // Field 8, then a payment's or wages' codes in fields 9 and 10.
   w = payment ? put(w, ",1,1,593,43") : wages ? put(w, ",1,1,559,60") : put(w, ",1,1,,");
   field = 10;
-  if (!has_either(title, '\x8d', '\x8d')) {
+  if (!marks.line_end) {
     cut_lines(title, 30, 4, [&quoted_at](size_t i, std::string_view l) {
       if (!l.empty()) quoted_at(11 + i, l);
     });
