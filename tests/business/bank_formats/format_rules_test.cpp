@@ -81,6 +81,19 @@ TEST(BankFormatRules, TextRoutines) {
   for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(cases[i].got, cases[i].want) << i;
 }
 
+// A number's digits zero-padded to a width, or its last `width` digits:
+// the same as its decimal text zero-padded, negative numbers too.
+TEST(BankFormatRules, DigitsInAWidth) {
+  for (const int64_t v : {int64_t(0), int64_t(1), int64_t(9), int64_t(10), int64_t(99), int64_t(12345),
+                          int64_t(1234567890123), INT64_MAX, int64_t(-5), int64_t(-1234), INT64_MIN}) {
+    for (const size_t width : {0, 1, 2, 5, 13, 19, 20, 21, 30}) {
+      std::string got = "x";
+      append_digits(got, v, width);
+      EXPECT_EQ(got, "x" + zero_padded(std::to_string(v), width)) << v << " " << width;
+    }
+  }
+}
+
 // Cleaning long values: the bytes taken out and the blanks squeezed wherever
 // they fall in the value (the first byte, the last, the 16th, the 17th, in
 // runs), against the rule stated plainly: drop the separator, the quote and
@@ -116,6 +129,13 @@ TEST(BankFormatRules, CleaningAnyPlaceOfALongValue) {
         std::vector<char> room(text.size() + 16);
         char* const end = clean_element_to(room.data(), text_view(t, kTitle), CleanRule(drop));
         ASSERT_EQ(std::string(room.data(), end), by_rule(text, drop, true)) << i;
+        // The first `most` bytes only, in room for min(bytes, most + 16) and 16 more.
+        for (const size_t most : {size_t(0), size_t(1), size_t(15), size_t(16), size_t(17), size_t(35),
+                                  size_t(60), size_t(140)}) {
+          std::vector<char> part(std::min(text.size(), most + 16) + 16);
+          char* const cut = clean_element_first_to(part.data(), text_view(t, kTitle), CleanRule(drop), most);
+          ASSERT_EQ(std::string(part.data(), cut), by_rule(text, drop, true).substr(0, most)) << i << " " << most;
+        }
       }
     }
   }
@@ -159,6 +179,9 @@ TEST(BankFormatRules, CodePageAndUpperCaseAnyPlaceOfALongLine) {
     std::string up = "x";
     append_upper(up, line);
     ASSERT_EQ(up, "x" + xb::pl_upper(line)) << i;
+    std::string in_place = line;
+    upper_in_place(in_place.data(), in_place.size());
+    ASSERT_EQ(in_place, xb::pl_upper(line)) << i;
   }
 }
 

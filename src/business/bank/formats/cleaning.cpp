@@ -128,6 +128,21 @@ inline __m128i last_piece(const char* end, unsigned n) {
 }
 #endif
 
+// A cleaning's whole text (no bound on what is kept).
+constexpr size_t kWhole = SIZE_MAX;
+// A text of up to this many bytes is cleaned on the stack and appended once,
+// so the string makes no zero-filled room for it first.
+constexpr size_t kOnStack = 256;
+
+// The end of a cleaning written from `begin` to `w`: its first `most` bytes
+// when it holds more (they are final: a later byte only adds, and only the
+// very last blank goes), else without its last blank when squeezing.
+inline char* finished(char* begin, char* w, bool squeeze, size_t most) {
+  if (size_t(w - begin) > most) return begin + most;
+  if (squeeze && w != begin && w[-1] == ' ') --w;
+  return w;
+}
+
 #if defined(ZV_CLEAN_SHUFFLE)
 // For each 8-bit mask, the places of its set bits in order, then 0x80 (a
 // shuffle writes 0 there); and for each count p, the shuffle that moves a
@@ -212,7 +227,8 @@ ZV_SHUFFLE_TARGET inline char* shuffle_piece(__m128i v, unsigned n, const DropSe
 
 // `clean_to` by shuffles: a text shorter than a piece is copied into one,
 // a longer one ends with its last bytes as one piece.
-ZV_SHUFFLE_TARGET char* shuffle_clean_to(char* const begin, std::string_view text, const DropSet& drop, bool squeeze) {
+ZV_SHUFFLE_TARGET char* shuffle_clean_to(char* const begin, std::string_view text, const DropSet& drop,
+                                                 bool squeeze, size_t most) {
   char* w = begin;
   bool blank = true;  // what was written last is a blank, or nothing was
   const char* p = text.data();
@@ -221,12 +237,12 @@ ZV_SHUFFLE_TARGET char* shuffle_clean_to(char* const begin, std::string_view tex
     if (size != 0) w = shuffle_piece(short_piece(p, size), unsigned(size), drop, squeeze, blank, w);
   } else {
     const char* const end = p + size;
-    for (; end - p >= 16; p += 16)
+    for (; end - p >= 16 && size_t(w - begin) <= most; p += 16)
       w = shuffle_piece(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 16, drop, squeeze, blank, w);
-    if (p != end) w = shuffle_piece(last_piece(end, unsigned(end - p)), unsigned(end - p), drop, squeeze, blank, w);
+    if (p != end && size_t(w - begin) <= most)
+      w = shuffle_piece(last_piece(end, unsigned(end - p)), unsigned(end - p), drop, squeeze, blank, w);
   }
-  if (squeeze && w != begin && w[-1] == ' ') --w;
-  return w;
+  return finished(begin, w, squeeze, most);
 }
 #endif
 
@@ -234,7 +250,7 @@ ZV_SHUFFLE_TARGET char* shuffle_clean_to(char* const begin, std::string_view tex
 // bytes more; with `squeeze`, a blank never follows a blank or begins what
 // is written, and a last blank goes.  16 bytes at a time where the drop set
 // allows it (`clean_piece`).  Answers where the cleaned text ends.
-char* clean_to(char* const begin, std::string_view text, const DropSet& drop, bool squeeze) {
+char* clean_to(char* const begin, std::string_view text, const DropSet& drop, bool squeeze, size_t most) {
   char* w = begin;
   bool blank = true;  // what was written last is a blank, or nothing was
   const char* p = text.data();
@@ -246,49 +262,63 @@ char* clean_to(char* const begin, std::string_view text, const DropSet& drop, bo
       w = clean_piece(short_piece(p, size_t(end - p)), unsigned(end - p), drop, squeeze, blank, w);
       p = end;
     }
-    for (; end - p >= 16; p += 16) {
+    for (; end - p >= 16 && size_t(w - begin) <= most; p += 16) {
       w = clean_piece(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 16, drop, squeeze, blank, w);
     }
     // The last bytes of a longer text as one piece, when the 16 bytes before
     // its end can be read.
-    if (p != end && end - text.data() >= 16) {
+    if (p != end && end - text.data() >= 16 && size_t(w - begin) <= most) {
       const unsigned n = unsigned(end - p);
       w = clean_piece(last_piece(end, n), n, drop, squeeze, blank, w);
       p = end;
     }
   }
 #endif
-  for (; p != end; ++p) clean_byte(*p, drop, squeeze, blank, w);
-  if (squeeze && w != begin && w[-1] == ' ') --w;
-  return w;
+  for (; p != end && size_t(w - begin) <= most; ++p) clean_byte(*p, drop, squeeze, blank, w);
+  return finished(begin, w, squeeze, most);
 }
 
 // Appends `text` cleaned (`clean_to`).  A text of up to 256 bytes is
 // cleaned on the stack and appended once, so `out` makes no zero-filled
 // room for it first.
-using Cleaner = char* (*)(char*, std::string_view, const DropSet&, bool);
-
-// The cleaning for a drop set: by shuffles where the processor has them and
-// the set is listed, else by `clean_to`.
-Cleaner cleaner(const DropSet& drop) {
+// Whether a drop set is cleaned by shuffles.
+inline bool by_shuffles(const DropSet& drop) {
 #if defined(ZV_CLEAN_SHUFFLE)
-  if (drop.listed() && shuffle_on()) return shuffle_clean_to;
+  return drop.listed() && shuffle_on();
+#else
+  return false;
 #endif
-  return clean_to;
+}
+
+// `text` cleaned to `w` (room for min(its bytes, `most` + 16) and 16 more), its
+// first `most` bytes kept; answers where it ends.
+char* cleaned_to(char* w, std::string_view text, const DropSet& drop, bool squeeze, size_t most) {
+#if defined(ZV_CLEAN_SHUFFLE)
+  if (by_shuffles(drop)) return shuffle_clean_to(w, text, drop, squeeze, most);
+#endif
+  return clean_to(w, text, drop, squeeze, most);
 }
 
 void append_cleaned(std::string& out, std::string_view text, const DropSet& drop, bool squeeze) {
-  const Cleaner to = cleaner(drop);
-  constexpr size_t kOnStack = 256;
-  if (text.size() <= kOnStack) {
-    alignas(16) char room[kOnStack + 16];
-    out.append(room, size_t(to(room, text, drop, squeeze) - room));
+  // A text on the stack is appended once; a longer one is cleaned in `out`.
+  const auto append = [&out, text](auto clean) {
+    if (text.size() <= kOnStack) {
+      alignas(16) char room[kOnStack + 16];
+      out.append(room, size_t(clean(room) - room));
+      return;
+    }
+    const size_t at = out.size();
+    out.resize(at + text.size() + 16);
+    char* const begin = out.data() + at;
+    out.resize(at + size_t(clean(begin) - begin));
+  };
+#if defined(ZV_CLEAN_SHUFFLE)
+  if (by_shuffles(drop)) {
+    append([&](char* w) { return shuffle_clean_to(w, text, drop, squeeze, kWhole); });
     return;
   }
-  const size_t at = out.size();
-  out.resize(at + text.size() + 16);
-  char* const begin = out.data() + at;
-  out.resize(at + size_t(to(begin, text, drop, squeeze) - begin));
+#endif
+  append([&](char* w) { return clean_to(w, text, drop, squeeze, kWhole); });
 }
 
 }  // namespace
@@ -342,7 +372,11 @@ void append_clean_element(std::string& out, const xb::Value& transfer, int n, co
 }
 
 char* clean_element_to(char* w, std::string_view element, const CleanRule& rule) {
-  return element.empty() ? w : cleaner(rule)(w, element, rule, true);
+  return element.empty() ? w : cleaned_to(w, element, rule, true, kWhole);
+}
+
+char* clean_element_first_to(char* w, std::string_view element, const CleanRule& rule, size_t most) {
+  return element.empty() ? w : cleaned_to(w, element, rule, true, most);
 }
 
 void append_clean(std::string& out, std::string_view text, const CleanRule& rule) {

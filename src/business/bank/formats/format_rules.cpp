@@ -182,6 +182,17 @@ void append_zero_padded(std::string& out, std::string_view s, size_t width) {
 }
 
 void append_digits(std::string& out, int64_t v, size_t width) {
+  // A number from 0 up in at most 20 places: its digits written from the
+  // right over zeros, the last `width` of them appended.
+  constexpr size_t kPlaces = 20;
+  if (v >= 0 && width <= kPlaces) {
+    char places[kPlaces];
+    std::memset(places, '0', kPlaces);
+    char* p = places + kPlaces;
+    for (uint64_t u = uint64_t(v); u != 0; u /= 10) *--p = char('0' + u % 10);
+    out.append(places + kPlaces - width, width);
+    return;
+  }
   char buf[24];
   const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
   append_zero_padded(out, std::string_view(buf, size_t(r.ptr - buf)), width);
@@ -211,10 +222,14 @@ const UpperTable& upper_table() {
 }  // namespace
 
 void upper_from(std::string& out, size_t from) {
+  from = std::min(from, out.size());
+  upper_in_place(out.data() + from, out.size() - from);
+}
+
+void upper_in_place(char* p, size_t n) {
   const UpperTable& table = upper_table();
   const std::array<char, 256>& up = table.up;
-  char* p = out.data() + std::min(from, out.size());
-  char* const end = out.data() + out.size();
+  char* const end = p + n;
 #if defined(__SSE2__)
   if (table.plain) {
     for (; end - p >= 16; p += 16) {

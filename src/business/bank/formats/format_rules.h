@@ -98,6 +98,9 @@ void append_clean_element(std::string& out, const xb::Value& transfer, int n, co
 // which has room for its bytes and 16 more (a line built in a buffer of its
 // own); answers where it ends.
 char* clean_element_to(char* w, std::string_view element, const CleanRule& rule);
+// Its first `most` bytes only (the cleaning stops soon after them): `w` has
+// room for min(the element's bytes, `most` + 16) and 16 more.
+char* clean_element_first_to(char* w, std::string_view element, const CleanRule& rule, size_t most);
 // Whether a cleaning moves a piece's kept bytes together by shuffles where
 // the processor has them (on; a test turns it off to check the other way).
 void clean_by_shuffles(bool on);
@@ -153,6 +156,8 @@ void append_digits(std::string& out, int64_t v, size_t width);
 void append_upper(std::string& out, std::string_view text);
 // `out` from byte `from` to its end in upper case.
 void upper_from(std::string& out, size_t from);
+// The `n` bytes at `p` in upper case, in place.
+void upper_in_place(char* p, size_t n);
 // The account without blanks appended.
 void append_no_blanks(std::string& out, std::string_view account);
 // The same written at `w`, which has room for the account and 16 bytes
