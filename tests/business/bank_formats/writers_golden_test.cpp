@@ -101,6 +101,27 @@ class WriterGolden : public ::testing::Test {
     return text;
   }
 
+  // `n` copies of the run's first transfer, each changed by `set(i, transfer)`.
+  static Value varied(AccountForm form, size_t n, const std::function<void(size_t, Value&)>& set) {
+    Value many = Value::array();
+    const Value sample = run(form).items()[0];
+    for (size_t i = 0; i < n; ++i) {
+      Value t = sample.deep_copy();
+      set(i, t);
+      many.items().push_back(t);
+    }
+    return many;
+  }
+  // The bytes `f` wrote for run `r`, "" when it did not write every transfer.
+  std::string written_bytes(const Format& f, const Value& r) const {
+    std::filesystem::remove(file(f));
+    if (f.writer(r).count != long(r.items().size())) return {};
+    std::ifstream in(file(f), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+
   ::biz::bank::testing::BankInstall install_{"zv_writer_golden"};
   std::string out_ = install_.path() + "/eksport";
 };
@@ -197,22 +218,13 @@ TEST_F(WriterGolden, MtmsCutsItsTextsAsTheWordWrapDoes) {
   const std::vector<std::string> titles = {"", ":20:X", "a:b: :c:", "zwykly tytul " + std::string(30, 't') + " koniec",
                                            xb::pl("za źrebię"), "a :: b", std::string(100, 'x') + ":",
                                            std::string(34, 'w') + ": :" + std::string(10, 'v')};
-  Value many = Value::array();
-  const Value sample = run(AccountForm::kNrb).items()[0];
-  for (size_t i = 0; i < names.size() * addresses.size(); ++i) {
-    Value t = sample.deep_copy();
+  const Value many = varied(AccountForm::kNrb, names.size() * addresses.size(), [&](size_t i, Value& t) {
     t.items()[kRecipientName - 1] = Value(names[i % names.size()]);
     t.items()[kRecipientAddress - 1] = Value(addresses[i / names.size()]);
     t.items()[kTitle - 1] = Value(titles[i % titles.size()]);
-    many.items().push_back(t);
-  }
-  const Format& mtms = formats()[15];
-  ASSERT_EQ(mtms.writer(many).count, long(many.items().size()));
-  std::ifstream in(file(mtms), std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
+  });
+  const std::string all = written_bytes(formats()[15], many);
   std::vector<std::string> lines;
-  const std::string all = bytes.str();
   for (size_t at = 0, end; (end = all.find("\r\n", at)) != std::string::npos; at = end + 2)
     lines.push_back(all.substr(at, end - at));
   ASSERT_EQ(lines.size(), 24 * many.items().size());
@@ -237,6 +249,34 @@ TEST_F(WriterGolden, MtmsCutsItsTextsAsTheWordWrapDoes) {
     std::replace(title.begin(), title.end(), ':', ' ');
     EXPECT_EQ(block(11, 3), expected(party, 3)) << i << " " << party;
     EXPECT_EQ(block(19, 4), expected(upper(title), 4)) << i << " " << title;
+  }
+}
+
+// HEUTHES-BASET's address in two lines of 32 and title in four of 35, each
+// cut as the word wrap cuts the cleaned text (long words, runs of blanks,
+// the soft line end), for addresses and titles of every length.
+TEST_F(WriterGolden, HeuthesCutsItsAddressAndTitleAsTheWordWrapDoes) {
+  const std::vector<std::string> texts = {"", "a", std::string(33, 'x'), "ul. Polna 1  05-800\r\nPruszkow  ",
+                                          xb::pl("Źródło ") + std::string(31, 'z') + " b;c\"d|e",
+                                          std::string(31, 'w') + " " + std::string(40, 'v') + " koniec tekstu tutaj",
+                                          "a b c d e f g h i j k l m n o p q r s t u v w x y z 0 1 2 3 4 5 6 7 8 9 " + std::string(60, 'q')};
+  const Value many = varied(AccountForm::kDash, texts.size() * texts.size(), [&](size_t i, Value& t) {
+    t.items()[kRecipientAddress - 1] = Value(texts[i % texts.size()]);
+    t.items()[kTitle - 1] = Value(texts[i / texts.size()]);
+  });
+  const std::string all = written_bytes(formats()[13], many);
+  ASSERT_FALSE(all.empty());
+  for (size_t i = 0; i < many.items().size(); ++i) {
+    const Value& t = many.items()[i];
+    const std::string start = "\r\n" + std::to_string(i + 1) + ";\"";
+    const size_t at = all.find(start);
+    ASSERT_NE(at, std::string::npos) << i;
+    const std::string line = all.substr(at + 2, all.find("\r\n", at + 2) - at - 2);
+    const std::string name = first(clean_element(t, kRecipientName, ";\"|"), 40);
+    const std::string party = name + "|" + joined(text_lines(clean_element(t, kRecipientAddress, ";\"|"), 32, 2), "|");
+    EXPECT_NE(line.find(";\"" + party + "\";"), std::string::npos) << i << " " << line;
+    const std::string title = joined(text_lines(clean_element(t, kTitle, ";\"|"), 35, 4), "|");
+    EXPECT_NE(line.find(";;\"" + title + "\";;ZLP;;"), std::string::npos) << i << " " << line;
   }
 }
 
@@ -429,27 +469,18 @@ TEST_F(WriterGolden, MinibankTextsAreCutAt140AndSummedAsWritten) {
     const Format& f = formats()[format];
     const bool uni = format == 18;
     const int code_page = format == 16 ? kCpUnchanged : kCpWindows1250;
-    Value many = Value::array();
-    const Value sample = run(f.form).items()[0];
-    size_t k = 0;
-    for (const size_t length : {0, 1, 60, 137, 138, 139, 140, 141, 150, 300}) {
-      for (const size_t lead : {0, 1}) {
-        Value t = sample.deep_copy();
-        std::string name = std::string(lead, ' ') + xb::pl("Ż a||b  ");
-        while (name.size() < length + 20) name += name;
-        t.items()[kRecipientName - 1] = Value(name.substr(0, length));
-        t.items()[kRecipientAddress - 1] = Value(k % 2 ? xb::pl("ul. Łąkowa 5 ") + std::string(150, 'c') : "");
-        t.items()[kTitle - 1] = Value(titles[k % titles.size()]);
-        many.items().push_back(t);
-        ++k;
-      }
-    }
-    std::filesystem::remove(file(f));
-    ASSERT_EQ(f.writer(many).count, long(many.items().size())) << f.what;
-    std::ifstream in(file(f), std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    const std::string all = bytes.str();
+    // Names of 0 to 300 bytes, with and without a leading blank, every
+    // other one with an address.
+    const std::vector<size_t> lengths = {0, 1, 60, 137, 138, 139, 140, 141, 150, 300};
+    const Value many = varied(f.form, 2 * lengths.size(), [&](size_t k, Value& t) {
+      std::string name = std::string(k % 2, ' ') + xb::pl("Ż a||b  ");
+      while (name.size() < lengths[k / 2] + 20) name += name;
+      t.items()[kRecipientName - 1] = Value(name.substr(0, lengths[k / 2]));
+      t.items()[kRecipientAddress - 1] = Value(k % 2 ? xb::pl("ul. Łąkowa 5 ") + std::string(150, 'c') : "");
+      t.items()[kTitle - 1] = Value(titles[k % titles.size()]);
+    });
+    const std::string all = written_bytes(f, many);
+    ASSERT_FALSE(all.empty()) << f.what;
     size_t at = 0;
     for (const Value& t : many.items()) {
       const size_t end = all.find("\r\n", at);

@@ -50,38 +50,48 @@ void clean_into(std::string& s, const Value& t, int n) {
 }
 
 // The recipient's account, ";" and the amount with `point`.
-void append_recipient_and_amount(std::string& line, const Value& t, char point, std::string& s) {
-  clean_into(s, t, kRecipientAccount);
-  line += s;
+void append_recipient_and_amount(std::string& line, const Value& t, char point) {
+  append_clean_element(line, t, kRecipientAccount, kSemicolonClean);
   line += ';';
   append_zloty(line, amount_grosze(t), point);
 }
 
-// A transfer line of HEUTHES-BASET; `s` is scratch space.
-void heuthes_line(std::string& line, const Value& t, long ordinal, std::string& s) {
+// Element `n` cleaned and appended, its first `most` bytes kept.
+void append_first(std::string& line, const Value& t, int n, size_t most) {
+  const size_t at = line.size();
+  append_clean_element(line, t, n, kSemicolonClean);
+  if (line.size() - at > most) line.resize(at + most);
+}
+
+// Element `n` cleaned and appended as its first `n_lines` lines wrapped at
+// `width`, each after `mark` when `mark_first`, else between them.
+void append_marked_lines(std::string& line, const Value& t, int n, size_t width, size_t n_lines, bool mark_first) {
+  if (mark_first) line += '|';
+  const size_t at = line.size();
+  append_clean_element(line, t, n, kSemicolonClean);
+  // Each line is followed by the mark: the last one goes.
+  mark_lines_in_place(line, at, width, n_lines, '|');
+  line.pop_back();
+}
+
+// A transfer line of HEUTHES-BASET.
+void heuthes_line(std::string& line, const Value& t, long ordinal) {
   line.clear();
   append_number(line, ordinal);
   line += ";\"";
-  clean_into(s, t, kRecipientName);
-  line += std::string_view(s).substr(0, 40);
-  clean_into(s, t, kRecipientAddress);
-  for_each_line(s, 32, 2, [&line](std::string_view l) {
-    line += '|';
-    line += l;
-  });
+  append_first(line, t, kRecipientName, 40);
+  append_marked_lines(line, t, kRecipientAddress, 32, 2, true);
   line += "\";";
-  clean_into(s, t, kPayerAccount);
-  line += s;
-  const std::string_view bank = std::string_view(s).substr(0, s.find('-'));
-  const std::string code = zero_padded(bank, 8);
+  const size_t payer = line.size();
+  append_clean_element(line, t, kPayerAccount, kSemicolonClean);
+  const std::string_view account = std::string_view(line).substr(payer);
+  const std::string code = zero_padded(account.substr(0, account.find('-')), 8);
   line += ';';
-  append_recipient_and_amount(line, t, '.', s);
+  append_recipient_and_amount(line, t, '.');
   line += ";;\"";
-  clean_into(s, t, kTitle);
-  append_lines(line, s, 35, 4, "|");
+  append_marked_lines(line, t, kTitle, 35, 4, false);
   line += "\";;ZLP;;\"";
-  clean_into(s, t, kRecipientBank);
-  line += std::string_view(s).substr(0, 40);
+  append_first(line, t, kRecipientBank, 40);
   line += "\";";
   line += code;
   line += ";\"\";";
@@ -102,7 +112,7 @@ void pobory_line(std::string& line, const Value& t, long ordinal, std::string& s
   line += ';';
   line += name.substr(0, blank);
   line += "; ;";
-  append_recipient_and_amount(line, t, ',', s);
+  append_recipient_and_amount(line, t, ',');
   line += ";POBORY;";
 }
 
@@ -124,9 +134,9 @@ WriteResult PHEUTHES(const Value& run) {
                               "ST=" + in_picture(total, "9999999999999.99")}))) {
       return BodyAnswer::kFalse;
     }
-    std::string line, scratch;
+    std::string line;
     for (const Value& t : r.items()) {
-      heuthes_line(line, t, count + 1, scratch);
+      heuthes_line(line, t, count + 1);
       if (!f.line(line)) return BodyAnswer::kFalse;
       ++count;
     }
