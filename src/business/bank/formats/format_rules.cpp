@@ -231,19 +231,26 @@ void upper_in_place(char* p, size_t n) {
   const std::array<char, 256>& up = table.up;
   char* const end = p + n;
 #if defined(__SSE2__)
+  // 16 bytes: a-z above 'a' - 1 and below 'z' + 1 (a byte from 0x80 up is
+  // below 0 to the signed compares, so it stays as it is here), the bytes
+  // from 0x80 up (the Polish letters) of `high` through the table.
+  const auto turn16 = [&up](char* at, unsigned high_from) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('a' - 1)),
+                                        _mm_cmplt_epi8(v, _mm_set1_epi8('z' + 1)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_sub_epi8(v, _mm_and_si128(lower, _mm_set1_epi8(0x20))));
+    for (unsigned high = unsigned(_mm_movemask_epi8(v)) >> high_from << high_from; high != 0; high &= high - 1) {
+      char& c = at[__builtin_ctz(high)];
+      c = up[uint8_t(c)];
+    }
+  };
   if (table.plain) {
-    for (; end - p >= 16; p += 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      // a-z: above 'a' - 1 and below 'z' + 1 (a byte from 0x80 up is below
-      // 0 to the signed compares, so it stays as it is here).
-      const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('a' - 1)),
-                                          _mm_cmplt_epi8(v, _mm_set1_epi8('z' + 1)));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_sub_epi8(v, _mm_and_si128(lower, _mm_set1_epi8(0x20))));
-      // The bytes from 0x80 up (the Polish letters) through the table.
-      for (unsigned high = unsigned(_mm_movemask_epi8(v)); high != 0; high &= high - 1) {
-        char& c = p[__builtin_ctz(high)];
-        c = up[uint8_t(c)];
-      }
+    for (; end - p >= 16; p += 16) turn16(p, 0);
+    // The last bytes of a longer text as the end of its last 16: A-Z stay
+    // as they are, and only the bytes from 0x80 up not turned yet are turned.
+    if (p != end && n >= 16) {
+      turn16(end - 16, unsigned(16 - (end - p)));
+      p = end;
     }
   }
   // 8 bytes below 0x80 together: a-z are the bytes that reach 0x80 with
