@@ -109,19 +109,17 @@ inline size_t room_for(const xb::Value& t, std::initializer_list<int> elements, 
   return n;
 }
 
-// A line written in one pass into a buffer kept from line to line: `open`
-// makes room for it (CR LF and the slack of each value included), each
-// value is put at the line's end, `close` turns the line into the file's
-// code page in place, ends it with CR LF and hands it to the file whole.
+// A line written in one pass straight into the export file's buffer:
+// `open` takes room for it (CR LF and the slack of each value included),
+// each value is put at the line's end, `close` turns the line into the
+// file's code page in place, ends it with CR LF and adds it to the file.
 class LineInFile {
  public:
   explicit LineInFile(ExportFile& f) : f_(f) {}
   // False once the file has failed (nothing more is written then).
   bool open(size_t most) {
-    if (!f_.good()) return false;
-    if (buf_.size() < most + 2) buf_.resize(most + 2);
-    begin_ = w_ = buf_.data();
-    return true;
+    begin_ = w_ = f_.room(most + 2);
+    return w_ != nullptr;
   }
   void put(char c) { *w_++ = c; }
   void put(std::string_view s) {
@@ -154,12 +152,11 @@ class LineInFile {
     if (code_page != kCpUnchanged) code_page_in_place(begin_, size_t(w_ - begin_), code_page);
     *w_++ = '\r';
     *w_++ = '\n';
-    return f_.bytes(std::string_view(begin_, size_t(w_ - begin_)));
+    return f_.commit(size_t(w_ - begin_));
   }
 
  private:
   ExportFile& f_;
-  std::string buf_;
   char* begin_ = nullptr;
   char* w_ = nullptr;
 };
