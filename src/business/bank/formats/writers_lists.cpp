@@ -25,6 +25,7 @@ namespace biz::bank {
 
 namespace {
 
+using std::string_view_literals::operator""sv;
 using xb::Value;
 
 constexpr std::string_view kSemicolonDrop = ";\"|";
@@ -78,23 +79,23 @@ void append_marked_lines(std::string& line, const Value& t, int n, size_t width,
 void heuthes_line(std::string& line, const Value& t, long ordinal) {
   line.clear();
   append_number(line, ordinal);
-  line += ";\"";
+  line += ";\""sv;
   append_first(line, t, kRecipientName, 40);
   append_marked_lines(line, t, kRecipientAddress, 32, 2, true);
-  line += "\";";
+  line += "\";"sv;
   const size_t payer = line.size();
   append_clean_element(line, t, kPayerAccount, kSemicolonClean);
   const std::string_view account = std::string_view(line).substr(payer);
   const std::string code = zero_padded(account.substr(0, account.find('-')), 8);
   line += ';';
   append_recipient_and_amount(line, t, '.');
-  line += ";;\"";
+  line += ";;\""sv;
   append_marked_lines(line, t, kTitle, 35, 4, false);
-  line += "\";;ZLP;;\"";
+  line += "\";;ZLP;;\""sv;
   append_first(line, t, kRecipientBank, 40);
-  line += "\";";
+  line += "\";"sv;
   line += code;
-  line += ";\"\";";
+  line += ";\"\";"sv;
   append_date(line, element(t, kDate), "DDMMYYYY");
 }
 
@@ -111,9 +112,9 @@ void pobory_line(std::string& line, const Value& t, long ordinal, std::string& s
   if (blank != std::string_view::npos) line += name.substr(blank + 1);
   line += ';';
   line += name.substr(0, blank);
-  line += "; ;";
+  line += "; ;"sv;
   append_recipient_and_amount(line, t, ',');
-  line += ";POBORY;";
+  line += ";POBORY;"sv;
 }
 
 }  // namespace
@@ -186,16 +187,23 @@ void mtms_text_lines(std::string& out, const std::string& text, size_t width, si
   if (!plain) {
     for (const std::string& l : LONG2SHORT(text, width, n)) {
       out += l;
-      out += "\r\n";
+      out += "\r\n"sv;
     }
     return;
   }
   // The cut lines are filled with blanks to the width.
   const auto put = [&out, width](std::string_view l) {
+    // The blanks to the width and the CR LF, taken from one run of them.
+    static constexpr std::string_view kPad = "                                                                \r\n";
     l = l.substr(0, width);
     out += l;
-    out.append(width - l.size(), ' ');
-    out += "\r\n";
+    const size_t blanks = width - l.size();
+    if (blanks + 2 <= kPad.size()) {
+      out += kPad.substr(kPad.size() - 2 - blanks);
+      return;
+    }
+    out.append(blanks, ' ');
+    out += "\r\n"sv;
   };
   if (single_blanks) {
     each_cleaned_line(text, width, n, put);
@@ -209,23 +217,23 @@ void mtms_text_lines(std::string& out, const std::string& text, size_t width, si
 bool mtms_lines(ExportFile& f, const Value& t, std::string& s, std::string& u, std::string& o) {
   const auto put = [&o](std::string_view l) {
     o += l;
-    o += "\r\n";
+    o += "\r\n"sv;
   };
-  o.assign("0\r\n11\r\n1\r\nREF-1\r\n2\r\n");
+  o.assign("0\r\n11\r\n1\r\nREF-1\r\n2\r\n"sv);
   // An account cleaned of its control bytes, then without blanks, is its
   // bytes above 0x20 (`account_chars_to`).
   const std::string_view payer = text_view(t, kPayerAccount);
   u.resize(payer.size() + 16);
   const std::string_view digits(u.data(), size_t(account_chars_to(u.data(), payer) - u.data()));
   put(digits.substr(digits.size() > 10 ? digits.size() - 10 : 0));
-  o += "3\r\n";
+  o += "3\r\n"sv;
   append_sort_code(o, text_view(t, kRecipientAccount));
-  o += "\r\n4\r\n";
+  o += "\r\n4\r\n"sv;
   const std::string_view recipient = text_view(t, kRecipientAccount);
   const size_t account = o.size();
   o.resize(account + recipient.size() + 16);
   o.resize(size_t(account_chars_to(o.data() + account, recipient) - o.data()));
-  o += "\r\n6\r\n";
+  o += "\r\n6\r\n"sv;
   s.clear();
   append_clean_element(s, t, kRecipientName, kCleanControls);
   const bool named = !s.empty();
@@ -237,11 +245,11 @@ bool mtms_lines(ExportFile& f, const Value& t, std::string& s, std::string& u, s
   const size_t lines = o.size();
   mtms_text_lines(o, s, 35, 3, single_blanks);
   code_page_in_place(o.data() + lines, o.size() - lines, kCpPlainAscii);
-  o += "7\r\n";
+  o += "7\r\n"sv;
   append_zloty(o, amount_grosze(t), '.');
-  o += "\r\n8\r\n";
+  o += "\r\n8\r\n"sv;
   append_date(o, element(t, kDate), "DD/MM/YY");
-  o += "\r\n9\r\n";
+  o += "\r\n9\r\n"sv;
   s.clear();
   append_clean_element(s, t, kTitle, kCleanControls);
   // A colon made a blank may leave two blanks side by side or one at an end.
@@ -251,7 +259,7 @@ bool mtms_lines(ExportFile& f, const Value& t, std::string& s, std::string& u, s
   const size_t title = o.size();
   mtms_text_lines(o, s, 35, 4, !colon);
   code_page_in_place(o.data() + title, o.size() - title, kCpPlainAscii);
-  o += "-1\r\n";
+  o += "-1\r\n"sv;
   return f.bytes(o);
 }
 
