@@ -323,17 +323,18 @@ int64_t sum_in_room(std::string_view v) {
 #endif
 }
 
-// A Minibank run: the payer's values, made once, and the room a line is
-// built in.  Each value is written where it goes in the line (cleaned and
-// cut there); the line's text values are then turned into the code page in
-// one pass and the control sum reads each value in the line.
+// A Minibank run: the payer's values, made once, and the line being built
+// straight in the file's buffer.  Each value is written where it goes in
+// the line (cleaned and cut there); the line's text values are then turned
+// into the code page in one pass and the control sum reads each value in
+// the line.
 struct MinibankRun {
   Minibank kind = Minibank::kWbk;
   int code_page = kCpUnchanged;
   std::vector<std::string> payer;
   std::string payer_values;  // "|" + value + "|," of each of `payer`
   std::vector<size_t> payer_at;  // where each of `payer` begins in `payer_values`
-  std::string room;          // the line's bytes; it only grows
+  char* begin = nullptr;     // the line's first byte in the file's buffer
   std::string account;       // the recipient's account cleaned, then without blanks
   std::string scratch;
   char* w = nullptr;
@@ -347,24 +348,29 @@ struct MinibankRun {
   int64_t grosze = 0;
   char ordinal[40] = {};
 
-  // Starts the line of transfer `t` (numbered `n`) with room for
-  // everything it can write.
-  void start(const Value& t, long n) {
+  // Starts the line of transfer `t` (numbered `n`) in the file's buffer,
+  // with room for everything it can write; false once a write failed.
+  bool start(ExportFile& f, const Value& t, long n) {
     account_text = text_view(t, kRecipientAccount);
     name_text = text_view(t, kRecipientName);
     title_text = text_view(t, kTitle);
     address_text = text_view(t, kRecipientAddress);
     const size_t size = 512 + payer_values.size() + account_text.size() + name_text.size() + title_text.size() +
                         address_text.size() + kMinibankText;
-    if (room.size() < size) room.resize(size);
+    begin = w = f.room(size);
+    if (w == nullptr) return false;
     if (account.size() < 2 * account_text.size() + 48) account.resize(2 * account_text.size() + 48);
-    w = room.data();
     count = 0;
     grosze = amount_grosze(t);
     values[count++] = std::string_view();  // the "1" the line begins with
     values[count++] = std::string_view(ordinal, size_t(std::to_chars(ordinal, ordinal + 24, n).ptr - ordinal));
+    return true;
   }
-  std::string_view line() const { return {room.data(), size_t(w - room.data())}; }
+  // The line ended with CR LF and added to the file.
+  bool commit(ExportFile& f) {
+    put("\r\n"sv);
+    return f.commit(size_t(w - begin));
+  }
   void put(std::string_view s) {
     if (s.empty()) return;  // an empty view may have no bytes at all
     std::memcpy(w, s.data(), s.size());
@@ -549,13 +555,13 @@ WriteResult minibank(const Value& run, Minibank kind) {
       m.payer_values += "|" + p + "|,";
     }
     for (const Value& t : r.items()) {
-      m.start(t, count + 1);
+      if (!m.start(f, t, count + 1)) return BodyAnswer::kFalse;
       if (uni) {
         uni_line(m, t);
       } else {
         minibank_line(m);
       }
-      if (!f.line(m.line())) return BodyAnswer::kFalse;
+      if (!m.commit(f)) return BodyAnswer::kFalse;
       ++count;
     }
     return BodyAnswer::kTrue;
