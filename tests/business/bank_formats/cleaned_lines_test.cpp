@@ -103,5 +103,30 @@ TEST(CleanedLines, ATextIsItsOwnCleaning) {
   }
 }
 
+// A text is single-blanked when it has no blank at either end, no two
+// blanks together and no byte below 0x20: a long text with a blank, two
+// blanks, a CR or a byte 0x01 at every place, whole and cut at every length.
+TEST(CleanedLines, ATextOfSingleBlanks) {
+  const std::string base = "ab cd ef gh ij kl mn op qr st uv wx yz 01 23 45 67 89";
+  for (size_t n = 0; n <= base.size(); ++n) {
+    const std::string cut = base.substr(0, n);
+    const bool ends_well = cut.empty() || (cut.front() != ' ' && cut.back() != ' ');
+    ASSERT_EQ(single_blanked(cut), ends_well) << n;
+    for (size_t at = 0; at < n; ++at) {
+      for (const char special : {' ', '\r', '\x01', '\x1f', '\x8d', 'x'}) {
+        std::string text = cut;
+        text[at] = special;
+        bool want = text.front() != ' ' && text.back() != ' ' && text.find("  ") == std::string::npos;
+        for (const char c : text) want = want && static_cast<unsigned char>(c) >= 0x20;
+        ASSERT_EQ(single_blanked(text), want) << n << " " << at << " " << int(special);
+        // Where it holds, the cleaned lines are the general ones.
+        if (want) {
+          ASSERT_EQ(cleaned_lines(text, 10, 8), text_lines(text, 10, 8)) << n << " " << at;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace biz::bank

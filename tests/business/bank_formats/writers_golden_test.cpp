@@ -324,6 +324,14 @@ TEST_F(WriterGolden, TitleLinesAreTheWrapOfTheCleanedTitle) {
         std::string no_colon = cleaned;
         std::erase(no_colon, ':');
         EXPECT_EQ(title_field(read(file(bre))), joined(text_lines(no_colon, 35, 4), "|")) << title;
+        // The same text as a typed message: cleaned without squeezing its blanks.
+        Value typed = Value::array({run(form).items()[3]});
+        typed.items()[0].items()[kBankMessage - 1] = Value(title);
+        const TransferMessage m = transfer_message(typed.items()[0]);
+        if (m.kind != MessageKind::kTyped) continue;
+        std::filesystem::remove(file(bre));
+        ASSERT_EQ(bre.writer(typed).outcome, WriteOutcome::kWritten);
+        EXPECT_EQ(title_field(read(file(bre))), joined(text_lines(clean(m.message, ",\"|"), 35, 4), "|")) << title;
         continue;
       }
       std::filesystem::remove(file(novum));

@@ -50,6 +50,33 @@ void each_cleaned_line(std::string_view cleaned, size_t width, size_t n, F&& f) 
   for (; i < n; ++i) f(std::string_view());
 }
 
+// Whether `each_cleaned_line` cuts `text` as `for_each_line` does: no
+// blank at either end, no two blanks together and no byte below 0x20 (the
+// soft line end it sees itself).  16 bytes at a time.
+inline bool single_blanked(std::string_view text) {
+  const char* const p = text.data();
+  const size_t n = text.size();
+  if (n == 0) return true;
+  if (p[0] == ' ' || p[n - 1] == ' ') return false;
+  unsigned before = 0;  // the byte before the piece is a blank
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+    const unsigned controls = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v)));
+    if (controls != 0 || (blanks & ((blanks << 1) | before)) != 0) return false;
+    before = blanks >> 15;
+  }
+#endif
+  for (; i < n; ++i) {
+    const unsigned blank = p[i] == ' ' ? 1u : 0u;
+    if (static_cast<unsigned char>(p[i]) < 0x20 || (blank & before) != 0) return false;
+    before = blank;
+  }
+  return true;
+}
+
 // The cleaned text element at `out[at..]` (as `append_clean_element`
 // appended it) turned in place into its first `n` lines wrapped at
 // `width`, each followed by `mark`: the blank that ends a line becomes the

@@ -204,8 +204,23 @@ void append_bre_party(std::string& out, const Value& t, int name, int address) {
   if (out.size() > from + before + 1 + 35) out.resize(from + before + 1 + 35);
 }
 
-// `line` (cleared first) takes the transfer's line; `s` and `u` are scratch space.
-void bre_line(std::string& line, const Value& t, std::string& s, std::string& u) {
+// The text at `line[at..]` cut there into its 4 lines of 35 joined by
+// "|": a text of single blanks (a title that lost no colon beside a blank)
+// with one search a line, any other the general way through `scratch`.
+void append_bre_lines(std::string& line, size_t at, std::string& scratch) {
+  if (single_blanked(std::string_view(line).substr(at))) {
+    // Four lines each followed by "|", the last one's taken off.
+    mark_lines_in_place(line, at, 35, 4, '|');
+    line.pop_back();
+    return;
+  }
+  scratch.assign(line, at);
+  line.resize(at);
+  append_lines(line, scratch, 35, 4, "|");
+}
+
+// `line` (cleared first) takes the transfer's line; `s` is scratch space.
+void bre_line(std::string& line, const Value& t, std::string& s) {
   const TransferMessage m = transfer_message(t);
   line.clear();
   append_head(line, t, m.kind == MessageKind::kSplit ? "210," : "110,");
@@ -223,27 +238,21 @@ void bre_line(std::string& line, const Value& t, std::string& s, std::string& u)
   const size_t title = line.size();
   if (m.kind == MessageKind::kTitle) {
     append_clean_element(line, t, kTitle, kClean);
-    if (std::memchr(line.data() + title, ':', line.size() - title) == nullptr) {
-      // Four lines each followed by "|", the last one's taken off.
-      mark_lines_in_place(line, title, 35, 4, '|');
-      line.pop_back();
-    } else {
-      // A title that loses a colon may have two blanks together or one at
-      // an end: its lines are cut the general way.
-      s.assign(line, title);
-      line.resize(title);
-      std::erase(s, ':');
-      append_lines(line, s, 35, 4, "|");
+    // The title's colons go (moved over in place).
+    char* w = line.data() + title;
+    for (const char* p = w; p != line.data() + line.size(); ++p) {
+      if (*p != ':') *w++ = *p;
     }
-  } else {
+    line.resize(size_t(w - line.data()));
+  } else if (m.kind == MessageKind::kSplit) {
     s.clear();
     append_clean_element(s, t, kTitle, kClean);
     std::erase(s, ':');
-    u.clear();
-    if (m.kind == MessageKind::kSplit) append_split_text(u, m, ',', s);
-    if (m.kind == MessageKind::kTax || m.kind == MessageKind::kTyped) append_clean(u, m.message, kClean);
-    append_lines(line, u, 35, 4, "|");
+    append_split_text(line, m, ',', s);
+  } else {
+    append_clean(line, m.message, kClean);
   }
+  append_bre_lines(line, title, s);
   append_code(line, m.code);
 }
 
@@ -252,9 +261,9 @@ void bre_line(std::string& line, const Value& t, std::string& s, std::string& u)
 WriteResult PRZELBREMC(const Value& run) {
   const FormatSpec spec{"PRZELBREMC", "BRE", kElixirDigits, true, ""};
   return write_format(run, spec, [](ExportFile& f, const Value& r, long& count) {
-    std::string line, scratch, second;
+    std::string line, scratch;
     for (const Value& t : r.items()) {
-      bre_line(line, t, scratch, second);
+      bre_line(line, t, scratch);
       if (!f.line(line)) return BodyAnswer::kFalse;
       ++count;
     }

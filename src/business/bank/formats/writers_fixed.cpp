@@ -187,7 +187,9 @@ WriteResult PRZELBGZ(const Value& run) {
       append_date(date, element(t, kDate), "YYYY/MM/DD");
       // bank,8 digits,"third","1",111,"date",grosze
       constexpr std::string_view kMiddle = "\",\"1\",111,\"";
-      line.resize(head.size() + 8 + 2 + third.size() + kMiddle.size() + date.size() + 2 + 20);
+      // The line is written over what the last one left (grown when short).
+      const size_t most = head.size() + 8 + 2 + third.size() + kMiddle.size() + date.size() + 2 + 20;
+      if (line.size() < most) line.resize(most);
       char* w = line.data();
       std::memcpy(w, head.data(), head.size());
       w += head.size();
@@ -203,8 +205,7 @@ WriteResult PRZELBGZ(const Value& run) {
       w += date.size();
       std::memcpy(w, "\",", 2);
       w = std::to_chars(w + 2, line.data() + line.size(), g).ptr;
-      line.resize(size_t(w - line.data()));
-      if (!f.line(line)) return BodyAnswer::kFalse;
+      if (!f.line(std::string_view(line.data(), size_t(w - line.data())))) return BodyAnswer::kFalse;
       ++count;
     }
     const Value& last = r.items().back();
