@@ -24,6 +24,7 @@
 #include "business/bank/formats/part2_writers.h"
 #include "business/bank/formats/writers.h"
 #include "business/bank/transfer.h"
+#include "business/bank_formats/file_structure.h"
 #include "business/bank_formats/transfer_fixture.h"
 #include "business/bank_install.h"
 #include "platform/clock.h"
@@ -34,6 +35,9 @@ namespace biz::bank {
 namespace {
 
 using testing::AccountForm;
+using testing::breaking_bytes;
+using testing::crlf_lines;
+using testing::line_values;
 using xb::Value;
 
 // The bytes the values are made of: what a cleaning takes out or squeezes,
@@ -177,7 +181,8 @@ std::string netbank_expected(const Value& t, const std::string& customer) {
     f[53] = "\"" + a.substr(0, two == 0 ? 0 : two - 1) + "\"";
   }
   f[36] = reference;
-  f[40] = sort_code(text_element(t, kRecipientAccount));
+  // The sort code from the account as cleaned for field 4.
+  f[40] = sort_code(no_blanks(clean_element(t, kRecipientAccount, ",\"")));
   f[44] = "111", f[46] = "0", f[47] = "1", f[48] = "0";
   f[49] = "\"" + reference + "\"";
   std::string n2 = clean_element(t, kRecipientName, "");
@@ -214,6 +219,24 @@ std::string video_prepared(std::string_view text, const VideoVariant& v, bool re
   return v.plain && recipient ? BEZ(s, '-') : s;
 }
 
+// A piece cut from a text with its quotes doubled, without the half of a
+// pair the cut left alone at either end.
+std::string whole_pairs(std::string p) {
+  size_t n = 0;
+  while (n < p.size() && p[p.size() - 1 - n] == '"') ++n;
+  if (n % 2) p.pop_back();
+  n = 0;
+  while (n < p.size() && p[n] == '"') ++n;
+  if (n % 2) p.erase(0, 1);
+  return p;
+}
+
+// Each line without the halves of pairs its cut left alone.
+std::vector<std::string> whole_lines(std::vector<std::string> lines) {
+  for (std::string& l : lines) l = whole_pairs(l);
+  return lines;
+}
+
 // The non-empty ones joined by "???".
 std::string video_pieces(const std::vector<std::string>& pieces) {
   std::string out;
@@ -228,12 +251,12 @@ std::string video_pieces(const std::vector<std::string>& pieces) {
 std::string videotel_expected(const Value& t, const VideoVariant& v) {
   std::string a = clean_element(t, kRecipientName, "");
   a = xb::padr(a, long(std::max<size_t>(34, a.size()))) + " " + clean_element(t, kRecipientAddress, "");
-  const std::vector<std::string> rl = text_lines(video_prepared(a, v, true), 34, 3);
-  const auto field = [&t, &v](int n) { return video_prepared(text_element(t, n), v, false).substr(0, 35); };
+  const std::vector<std::string> rl = whole_lines(text_lines(video_prepared(a, v, true), 34, 3));
+  const auto field = [&t, &v](int n) { return whole_pairs(video_prepared(text_element(t, n), v, false).substr(0, 35)); };
   std::string line = "\"" + std::string(xb::rtrim(field(kRecipientBank))) + "\" \"" + video_pieces(rl) + "\" \"" +
                      std::string(xb::rtrim(field(kRecipientAccount))) + (v.millenet ? "\" 1 " : "\" 75 ") +
                      zloty_text(amount_grosze(t)) + " \"" + field(kPayerBank) + "\" \"" +
-                     video_pieces(text_lines(video_prepared(xb::alltrim(text_element(t, kPayerName)), v, false), 34, 3)) +
+                     video_pieces(whole_lines(text_lines(video_prepared(xb::alltrim(text_element(t, kPayerName)), v, false), 34, 3))) +
                      "\" \"" + field(kPayerAccount) + "\" \"";
   const TransferMessage m = transfer_message(t);
   std::string message = video_prepared(text_element(t, kTitle), v, false);
@@ -271,6 +294,70 @@ TEST_F(VideoWriters, VideoTelKeepsItsRulesForTextsOfAnyBytes) {
     ASSERT_EQ(r.outcome, WriteOutcome::kWritten) << v.variant;
     ASSERT_EQ(size_t(r.count), run.items().size()) << v.variant;
     expect_lines(path, run, [&v](const Value& t) { return videotel_expected(t, v); });
+  }
+}
+
+TEST_F(VideoWriters, NetBankSortCodeIsTakenFromTheCleanedAccount) {
+  const Value five = prepared_run(testing::fixture_run(AccountForm::kNrb));
+  Value run = Value::array();
+  const std::string account = "12 1020 1026 0000 0402 0190 5789";
+  std::vector<std::string> accounts;
+  // Each byte at every place among the first ten non-blanks.
+  for (const std::string& b : breaking_bytes())
+    for (size_t i = 0; i <= 12; ++i) accounts.push_back(account.substr(0, i) + b + account.substr(i));
+  for (const std::string& a : accounts) {
+    Value t = Value::array(five.items()[0].items());
+    t.items()[kRecipientAccount - 1] = Value(a);
+    run.items().push_back(std::move(t));
+  }
+  const std::string path = out_ + "/L1612300.txt";
+  std::filesystem::remove(path);
+  const WriteResult r = PNETBANK(run);
+  ASSERT_EQ(r.outcome, WriteOutcome::kWritten);
+  const std::vector<std::string> lines = crlf_lines(file_bytes(path));
+  ASSERT_EQ(lines.size(), accounts.size());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::vector<std::string> values = line_values(lines[i], ',');
+    ASSERT_EQ(values.size(), 58u) << lines[i];
+    std::string kept = no_blanks(clean(accounts[i], ",\""));
+    EXPECT_EQ(values[3], kept) << lines[i];
+    EXPECT_EQ(values[40], kept.substr(2, 8)) << lines[i];
+  }
+}
+
+TEST_F(VideoWriters, VideoTelNeverLeavesHalfAQuotePairAtACut) {
+  const Value five = prepared_run(testing::fixture_run(AccountForm::kNrb));
+  // A quote (one, doubled, or before a soft line end) at every place
+  // around the cut of a 35-byte value and of a 34-byte line, in a word
+  // too long for the line.
+  std::vector<std::string> texts;
+  for (const std::string q : {"\"", "\"\"", "\"\x8d"})
+    for (size_t k = 26; k <= 40; ++k) texts.push_back(std::string(k, 'x') + q + "yyyy zz");
+  Value run = Value::array();
+  run.items().push_back(Value::array(five.items()[0].items()));
+  for (size_t i = 0; i < texts.size(); ++i) {
+    // The first special transfer gives the run's payer part, the others
+    // have payer texts of their own.
+    for (const int shift : {0, 1}) {
+      Value t = Value::array(five.items()[1].items());
+      const std::string& v = texts[i];
+      const std::string& w = texts[(i + shift) % texts.size()];
+      for (const int e : {kRecipientBank, kRecipientAccount, kRecipientName, kPayerBank, kPayerAccount, kPayerName})
+        t.items()[e - 1] = Value(e == kPayerBank || e == kPayerAccount || e == kPayerName ? w : v);
+      t.items()[kRecipientAddress - 1] = Value(v);
+      run.items().push_back(std::move(t));
+    }
+  }
+  const std::string path = out_ + "/L1612300.imp";
+  for (const char* variant : {"", "MilleNet"}) {
+    std::filesystem::remove(path);
+    const WriteResult r = PVIDEOTEL(run, variant);
+    ASSERT_EQ(r.outcome, WriteOutcome::kWritten) << variant;
+    const std::vector<std::string> lines = crlf_lines(file_bytes(path));
+    ASSERT_EQ(lines.size(), run.items().size()) << variant;
+    const size_t fields = line_values(lines[0], ' ').size();
+    EXPECT_EQ(fields, 14u) << lines[0];
+    for (const std::string& l : lines) EXPECT_EQ(line_values(l, ' ').size(), fields) << variant << ": " << l;
   }
 }
 

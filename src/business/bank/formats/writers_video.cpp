@@ -248,26 +248,6 @@ bool has_either(std::string_view text, char a, char b) {
 #endif
 }
 
-// The bank sort code of an account (append_sort_code's characters 3-10 of
-// its non-blanks) to `w`; `s` for an account whose first 16 bytes do not
-// hold ten non-blanks.
-char* put_sort_code(char* w, std::string_view account, std::string& s) {
-#if defined(__SSE2__)
-  if (account.size() >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(account.data()));
-    unsigned kept = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & 0xffffu;
-    kept &= kept - 1;
-    kept &= kept - 1;
-    int n = 0;
-    for (; n < 8 && kept != 0; ++n, kept &= kept - 1) w[n] = account[size_t(__builtin_ctz(kept))];
-    if (n == 8) return w + 8;
-  }
-#endif
-  s.clear();
-  append_sort_code(s, account);
-  return put(w, s);
-}
-
 // `text` cleaned by `rule` to `begin`, which has room for the text and 16
 // bytes more.  16 bytes at a time: a piece is stored whole when it keeps
 // every byte, else its bytes that go are taken out, then (squeezing) the
@@ -390,6 +370,27 @@ char* put_piece(char* w, bool& any, std::string_view p, char* (*copy)(char*, std
   return copy(w, p);
 }
 
+// A piece cut from a text whose double quotes are doubled: every run of
+// quotes in it is even unless a cut fell between the two quotes of a pair,
+// and the lone quote left would end the value early (at the piece's end)
+// or open a new one (at its start).  That half of the pair goes.
+inline std::string_view whole_pairs(std::string_view p) {
+  if (p.empty() || (p.back() != '"' && p.front() != '"')) return p;
+  size_t n = 0;
+  while (n < p.size() && p[p.size() - 1 - n] == '"') ++n;
+  if (n % 2) p.remove_suffix(1);
+  n = 0;
+  while (n < p.size() && p[n] == '"') ++n;
+  if (n % 2) p.remove_prefix(1);
+  return p;
+}
+
+// The first `n` bytes of a text whose double quotes are doubled, without
+// the half of a pair the cut leaves.
+inline std::string_view first_whole(std::string_view v, size_t n) {
+  return v.size() <= n ? v : whole_pairs(v.substr(0, n));
+}
+
 // Characters 1-35, 36-70, 71-105 and 106-140 of the message, the pieces
 // with "???" between them.  With its double quotes doubled, a piece never
 // ends between the two quotes of a pair (it ends before the pair, one
@@ -488,18 +489,18 @@ std::string_view prepared_at(char*& r, std::string_view text, const VideoOptions
 // "???" between them, its account (35), each in its quotes after the first.
 char* payer_part(char* w, const std::vector<Value>& items, const VideoOptions& o, char* r) {
   bool line_end = false;
-  w = put_room(w, prepared_at(r, text_at(items, kPayerBank), o, &line_end).substr(0, 35));
+  w = put_room(w, first_whole(prepared_at(r, text_at(items, kPayerBank), o, &line_end), 35));
   w = put(w, "\" \"");
   bool any = false;
   const std::string_view payer = prepared_at(r, xb::alltrim(text_at(items, kPayerName)), o, &line_end);
   if (!line_end) {
-    cut_lines(payer, 34, 3, [&w, &any](size_t, std::string_view l) { w = put_piece(w, any, l); });
+    cut_lines(payer, 34, 3, [&w, &any](size_t, std::string_view l) { w = put_piece(w, any, whole_pairs(l)); });
   } else {
     // The runtime's lines, each a string of its own.
-    for_each_line(payer, 34, 3, [&w, &any](std::string_view l) { w = put_piece(w, any, l, put); });
+    for_each_line(payer, 34, 3, [&w, &any](std::string_view l) { w = put_piece(w, any, whole_pairs(l), put); });
   }
   w = put(w, "\" \"");
-  return put_room(w, prepared_at(r, text_at(items, kPayerAccount), o, &line_end).substr(0, 35));
+  return put_room(w, first_whole(prepared_at(r, text_at(items, kPayerAccount), o, &line_end), 35));
 }
 
 int video_code_page(const VideoOptions& o) { return o.plain ? kCpPlainAscii : kCpWindows1250; }
@@ -564,24 +565,25 @@ char* video_line(char* w, const Value& t, const std::vector<Value>& items, const
   size_t i = 0;
   if (!line_end) {
     // Lines cut in place: views into the prepared text.
-    cut_lines(recipient, 34, 3, [&rl](size_t k, std::string_view l) { rl[k] = l; });
+    cut_lines(recipient, 34, 3, [&rl](size_t k, std::string_view l) { rl[k] = whole_pairs(l); });
   } else {
     for_each_line(recipient, 34, 3, [&rl, &i, &s](std::string_view l) {
       // Kept with 16 bytes to spare, as the prepared texts are.
-      s.recipient[i].assign(l);
+      const std::string_view whole = whole_pairs(l);
+      s.recipient[i].assign(whole);
       s.recipient[i].append(16, ' ');
-      rl[i] = std::string_view(s.recipient[i]).substr(0, l.size());
+      rl[i] = std::string_view(s.recipient[i]).substr(0, whole.size());
       ++i;
     });
   }
   const auto prepared = [&r, &o, &line_end](std::string_view text) { return prepared_at(r, text, o, &line_end); };
   *w++ = '"';
-  w = put_room(w, xb::rtrim(prepared(text_at(items, kRecipientBank)).substr(0, 35)));
+  w = put_room(w, xb::rtrim(first_whole(prepared(text_at(items, kRecipientBank)), 35)));
   w = put(w, "\" \"");
   bool any = false;
   for (const std::string_view l : rl) w = put_piece(w, any, l);
   w = put(w, "\" \"");
-  w = put_room(w, xb::rtrim(prepared(text_at(items, kRecipientAccount)).substr(0, 35)));
+  w = put_room(w, xb::rtrim(first_whole(prepared(text_at(items, kRecipientAccount)), 35)));
   w = o.millenet ? put(w, "\" 1 ") : put(w, "\" 75 ");
   w = zloty_to(w, amount_grosze(t), '.');
   w = put(w, " \"");
@@ -695,7 +697,6 @@ constexpr TextRule kNetNameControls{}, kNetNameCommas{',', 0, Blanks::kKept, '\'
 // What a NetBank line reuses from one transfer to the next.
 struct NetScratch {
   std::string room;   // the cleaned title, name and address, side by side
-  std::string piece;  // an amount, a date, a sort code
   std::string name;   // the name of field 50 when it holds a comma or a quote
   // The payer's account as the run's first transfer has it, and cleaned
   // (16 bytes to spare after it): made once a run, a run being one payer's.
@@ -754,7 +755,10 @@ char* netbank_line(char* w, const Value& t, const std::vector<Value>& items, std
   w = payer == s.payer ? put_room(w, std::string_view(s.payer_cleaned).substr(0, s.payer_size))
                        : cleaned_to(w, payer, kNetAccount);
   w = put(w, "\",\"");
+  // The sort code (field 41) is taken from the account as cleaned here.
+  char* const account_at = w;
   w = cleaned_to(w, recipient_account, kNetAccount);
+  const std::string_view account(account_at, size_t(w - account_at));
   w = put(w, "\",");
   w = zloty_to(w, amount_grosze(t), '.');
   w = put(w, ",111,");
@@ -787,7 +791,7 @@ char* netbank_line(char* w, const Value& t, const std::vector<Value>& items, std
   at(36);
   w = put_room(w, reference);
   at(40);
-  w = put_sort_code(w, recipient_account, s.piece);
+  w = put(w, account.substr(std::min<size_t>(2, account.size()), 8));
   at(44);
   w = put(w, "111,,0,1,0");
   field = 48;

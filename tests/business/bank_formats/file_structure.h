@@ -1,0 +1,76 @@
+// What the structure tests of the bank files read back: a file's lines, a
+// line's values as a reader takes them, and the bytes that could end a
+// line, a value or a field, or begin a tag, when a writer let them through.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace biz::bank::testing {
+
+// The file's lines, each ended by CR LF; a CR or LF anywhere else fails.
+inline std::vector<std::string> crlf_lines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  for (size_t end; (end = bytes.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    lines.push_back(bytes.substr(at, end - at));
+    EXPECT_EQ(lines.back().find_first_of("\r\n"), std::string::npos) << lines.back();
+  }
+  EXPECT_EQ(at, bytes.size());
+  return lines;
+}
+
+// A line's values as a reader takes them: separated by `separator` (runs
+// of blanks when it is a blank), a value in double quotes ending at a quote
+// not doubled.  An unended quoted value gives one value more, so that a
+// lone quote shows as a wrong count.
+inline std::vector<std::string> line_values(const std::string& line, char separator) {
+  std::vector<std::string> values;
+  size_t i = 0;
+  while (i <= line.size()) {
+    if (separator == ' ') {
+      while (i < line.size() && line[i] == ' ') ++i;
+      if (i == line.size()) break;
+    }
+    std::string v;
+    if (i < line.size() && line[i] == '"') {
+      bool ended = false;
+      for (++i; i < line.size(); ++i) {
+        if (line[i] != '"') {
+          v += line[i];
+        } else if (i + 1 < line.size() && line[i + 1] == '"') {
+          v += line[i++];
+        } else {
+          ended = true;
+          ++i;
+          break;
+        }
+      }
+      if (!ended) values.emplace_back("<unended>");
+    } else {
+      while (i < line.size() && line[i] != separator) v += line[i++];
+    }
+    values.push_back(v);
+    if (i < line.size() && line[i] != separator) values.emplace_back("<after a quoted value>");
+    if (separator != ' ' && i == line.size()) break;
+    ++i;
+  }
+  return values;
+}
+
+// The bytes that could end a line, a value or a field, or begin a tag.
+inline const std::vector<std::string>& breaking_bytes() {
+  static const std::vector<std::string> b = {",", "\"", "|", "\r\n", "\r", "\n", "\t", ":", "\x1a", ";"};
+  return b;
+}
+
+// `text` with `bytes` put before each of its places from `from` to `to`.
+inline std::vector<std::string> with_bytes_at(const std::string& text, const std::string& bytes, size_t from, size_t to) {
+  std::vector<std::string> out;
+  for (size_t i = from; i <= to && i <= text.size(); ++i) out.push_back(text.substr(0, i) + bytes + text.substr(i));
+  return out;
+}
+
+}  // namespace biz::bank::testing
