@@ -21,6 +21,7 @@
 #include "business/bank/formats/writers.h"
 #include "business/bank/messages.h"
 #include "business/bank/transfer.h"
+#include "business/bank_formats/file_structure.h"
 #include "business/bank_formats/transfer_fixture.h"
 #include "business/bank_install.h"
 #include "business/register_business.h"
@@ -34,6 +35,9 @@ namespace biz::bank {
 namespace {
 
 using testing::AccountForm;
+using testing::breaking_bytes;
+using testing::crlf_lines;
+using testing::with_bytes_at;
 using xb::Value;
 
 using Writer = std::function<WriteResult(const Value&)>;
@@ -424,6 +428,28 @@ TEST_F(WriterGolden, TheRecipientsFieldOfTheElixirWriters) {
       ASSERT_EQ(f.writer(one).outcome, WriteOutcome::kWritten);
       EXPECT_EQ(recipient(file(f)), i == 0 ? c.multicash : c.interbresok) << f.what << " \"" << c.address << "\"";
     }
+  }
+}
+
+// MTMS-CITIBANK's sort code (the value after line "3") is taken from the
+// recipient's account as the line after "4" has it: a CR LF or another byte
+// below 0x20 among its first ten characters makes no line of its own.
+TEST_F(WriterGolden, MtmsSortCodeComesFromTheCleanedAccount) {
+  std::vector<std::string> accounts;
+  for (const std::string& b : breaking_bytes())
+    for (const std::string& a : with_bytes_at("34 1020 1026 0000 0402 0190 5789", b, 0, 12)) accounts.push_back(a);
+  const Value many = varied(AccountForm::kNrb, accounts.size(), [&accounts](size_t i, Value& t) {
+    t.items()[kRecipientAccount - 1] = Value(accounts[i]);
+  });
+  const std::vector<std::string> lines = crlf_lines(written_bytes(formats()[15], many));
+  ASSERT_EQ(lines.size(), 24 * accounts.size());
+  for (size_t i = 0; i < accounts.size(); ++i) {
+    const std::string chars = clean(accounts[i], " ");
+    EXPECT_EQ(lines[24 * i + 6], "3") << i;
+    EXPECT_EQ(lines[24 * i + 7], chars.substr(2, 8)) << i;
+    EXPECT_EQ(lines[24 * i + 8], "4") << i;
+    EXPECT_EQ(lines[24 * i + 9], chars) << i;
+    EXPECT_EQ(lines[24 * i + 10], "6") << i;
   }
 }
 

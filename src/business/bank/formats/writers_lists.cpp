@@ -227,12 +227,13 @@ bool mtms_lines(ExportFile& f, const Value& t, std::string& s, std::string& u, s
   const std::string_view digits(u.data(), size_t(account_chars_to(u.data(), payer) - u.data()));
   put(digits.substr(digits.size() > 10 ? digits.size() - 10 : 0));
   o += "3\r\n"sv;
-  append_sort_code(o, text_view(t, kRecipientAccount));
-  o += "\r\n4\r\n"sv;
+  // The sort code is characters 3-10 of the account as its own value has it.
   const std::string_view recipient = text_view(t, kRecipientAccount);
-  const size_t account = o.size();
-  o.resize(account + recipient.size() + 16);
-  o.resize(size_t(account_chars_to(o.data() + account, recipient) - o.data()));
+  u.resize(recipient.size() + 16);
+  const std::string_view account(u.data(), size_t(account_chars_to(u.data(), recipient) - u.data()));
+  o += account.substr(std::min<size_t>(2, account.size()), 8);
+  o += "\r\n4\r\n"sv;
+  o += account;
   o += "\r\n6\r\n"sv;
   s.clear();
   append_clean_element(s, t, kRecipientName, kCleanControls);
