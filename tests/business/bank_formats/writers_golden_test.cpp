@@ -37,6 +37,7 @@ namespace {
 using testing::AccountForm;
 using testing::breaking_bytes;
 using testing::crlf_lines;
+using testing::line_values;
 using testing::with_bytes_at;
 using xb::Value;
 
@@ -427,6 +428,35 @@ TEST_F(WriterGolden, TheRecipientsFieldOfTheElixirWriters) {
       std::filesystem::remove(file(f));
       ASSERT_EQ(f.writer(one).outcome, WriteOutcome::kWritten);
       EXPECT_EQ(recipient(file(f)), i == 0 ? c.multicash : c.interbresok) << f.what << " \"" << c.address << "\"";
+    }
+  }
+}
+
+// The Elixir writers (Multicash in every form, InterBRESOK) take the sort
+// codes from the accounts as cleaned for the line: a byte that could end a
+// field, a value or the line, among an account's first ten characters,
+// leaves each line its fifteen values.
+TEST_F(WriterGolden, ElixirSortCodesComeFromTheCleanedAccounts) {
+  const std::string payer = "12 1090 1014 0000 0712 1981 2874", recipient = "34 1020 1026 0000 0402 0190 5789";
+  // The first transfer's payer account names the bank whose folder is written to.
+  std::vector<std::pair<std::string, std::string>> accounts = {{payer, recipient}};
+  for (const std::string& b : breaking_bytes()) {
+    for (const std::string& a : with_bytes_at(payer, b, 0, 12)) accounts.emplace_back(a, recipient);
+    for (const std::string& a : with_bytes_at(recipient, b, 0, 12)) accounts.emplace_back(payer, a);
+  }
+  const Value many = varied(AccountForm::kNrb, accounts.size(), [&accounts](size_t i, Value& t) {
+    t.items()[kPayerAccount - 1] = Value(accounts[i].first);
+    t.items()[kRecipientAccount - 1] = Value(accounts[i].second);
+  });
+  const auto code = [](const std::string& account) { return clean(account, ",\"| ").substr(2, 8); };
+  for (size_t f = 0; f <= 6; ++f) {
+    const std::vector<std::string> lines = crlf_lines(written_bytes(formats()[f], many));
+    ASSERT_EQ(lines.size(), accounts.size()) << formats()[f].what;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const std::vector<std::string> v = line_values(lines[i], ',');
+      ASSERT_EQ(v.size(), 15u) << formats()[f].what << ": " << lines[i];
+      EXPECT_EQ(v[3], code(accounts[i].first)) << formats()[f].what << ": " << lines[i];
+      EXPECT_EQ(v[10], code(accounts[i].second)) << formats()[f].what << ": " << lines[i];
     }
   }
 }

@@ -86,7 +86,12 @@ void append_head(std::string& line, const Value& t, std::string_view kind) {
   line += ',';
   append_number(line, amount_grosze(t));
   line += ',';
-  append_sort_code(line, text_view(t, kPayerAccount));
+  // The payer's sort code: characters 3-10 of its account as the line
+  // cleans it (only the account's first bytes are cleaned here).
+  char code[10 + 32];
+  const char* const end = clean_element_first_to(code, text_view(t, kPayerAccount), kCleanAccount, 10);
+  const size_t n = std::min<size_t>(10, size_t(end - code));
+  line.append(code + std::min<size_t>(2, n), n - std::min<size_t>(2, n));
   line += ",0,";
 }
 
@@ -102,11 +107,20 @@ void append_code(std::string& line, int code) {
   line += '"';
 }
 
-// The recipient's account without blanks, its first 34 characters.
-void append_recipient_account(std::string& line, const Value& t) {
+// The recipient's account without blanks, its first 34 characters;
+// answers where it begins in `line`.
+size_t append_recipient_account(std::string& line, const Value& t) {
   const size_t at = line.size();
   append_clean_element(line, t, kRecipientAccount, kCleanAccount);
   if (line.size() - at > 34) line.resize(at + 34);
+  return at;
+}
+
+// The sort code (characters 3-10) of the account in `line` from `at` to
+// `end`, as the line has it cleaned, appended.
+void append_sort_code_of(std::string& line, size_t at, size_t end) {
+  const size_t from = std::min(at + 2, end);
+  line.append(line, from, std::min<size_t>(8, end - from));
 }
 
 // `line` (cleared first) takes the transfer's line.
@@ -120,7 +134,8 @@ void mtc_line(std::string& line, const Value& t, const MtcOptions& o) {
   if (o.no_check_digits) line.erase(payer, std::min<size_t>(2, line.size() - payer));
   line += "\",\"";
   if (o.pl_prefix) line += "PL";
-  append_recipient_account(line, t);
+  const size_t recipient = append_recipient_account(line, t);
+  const size_t recipient_end = line.size();
   line += "\",\"";
   append_name_and_address(line, t, kPayerName, kPayerAddress, 35, true);
   line += "\",\"";
@@ -128,7 +143,7 @@ void mtc_line(std::string& line, const Value& t, const MtcOptions& o) {
   append_name_and_address(line, t, kRecipientName, kRecipientAddress, 30, false);
   upper_from(line, party);
   line += "\",0,";
-  append_sort_code(line, text_view(t, kRecipientAccount));
+  append_sort_code_of(line, recipient, recipient_end);
   line += ",\"";
   const TransferMessage m = transfer_message(t);
   const size_t title = line.size();
@@ -227,13 +242,14 @@ void bre_line(std::string& line, const Value& t, std::string& s) {
   line += '"';
   append_clean_element(line, t, kPayerAccount, kCleanAccount);
   line += "\",\"";
-  append_recipient_account(line, t);
+  const size_t recipient = append_recipient_account(line, t);
+  const size_t recipient_end = line.size();
   line += "\",\"";
   append_bre_party(line, t, kPayerName, kPayerAddress);
   line += "\",\"";
   append_bre_party(line, t, kRecipientName, kRecipientAddress);
   line += "|\",0,";
-  append_sort_code(line, text_view(t, kRecipientAccount));
+  append_sort_code_of(line, recipient, recipient_end);
   line += ",\"";
   const size_t title = line.size();
   if (m.kind == MessageKind::kTitle) {
