@@ -19,6 +19,7 @@
 #include "business/bank/formats/format_rules.h"
 #include "business/bank/formats/part2_writers.h"
 #include "business/bank/transfer.h"
+#include "business/bank_formats/file_structure.h"
 #include "business/bank_formats2_fixture.h"
 #include "business/bank_install.h"
 #include "business/register_business.h"
@@ -423,6 +424,39 @@ TEST_F(Formats2, ElixirRecipientLinesWithEitherPartEmpty) {
     }
     ASSERT_GE(quoted_texts.size(), 4u) << i;
     EXPECT_EQ(quoted_texts[3], want[0] + "|" + want[1]) << i;
+  }
+}
+
+// PRZELHC's split payment: its NIP and invoice number lose the bytes its
+// texts lose wherever they hold them, so each line keeps its fifteen values
+// and its title begins with the split payment's marks and the cleaned numbers.
+TEST_F(Formats2, ElixirSplitPaymentNumbersAreCleanedAsItsTexts) {
+  const std::string nip = "5260250274", invoice = "FV/1/2026";
+  std::vector<std::pair<std::string, std::string>> numbers = {{nip, invoice}};
+  for (const std::string& b : testing::breaking_bytes()) {
+    for (const std::string& n : testing::with_bytes_at(nip, b, 0, nip.size())) numbers.emplace_back(n, invoice);
+    for (const std::string& v : testing::with_bytes_at(invoice, b, 0, invoice.size())) numbers.emplace_back(nip, v);
+  }
+  Value list = Value::array();
+  const Value split = run().items()[1];
+  for (const auto& [n, v] : numbers) {
+    Value t = split.deep_copy();
+    t.items()[kSplitNip - 1] = Value(n);
+    t.items()[kSplitInvoice - 1] = Value(v);
+    list.items().push_back(t);
+  }
+  ASSERT_EQ(PRZELHC(list).outcome, WriteOutcome::kWritten);
+  const std::vector<std::string> lines = testing::crlf_lines(bytes_of(folder() + "C1014274.PLI"));
+  ASSERT_EQ(lines.size(), numbers.size());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::vector<std::string> v = testing::line_values(lines[i], ',');
+    ASSERT_EQ(v.size(), 15u) << lines[i];
+    std::string title = v[11];
+    std::erase(title, '|');
+    const std::string want =
+        "/VAT/0,21/IDC/" + clean(numbers[i].first, "\",|") + "/INV/" + clean(numbers[i].second, "\",|") + "/TXT/";
+    EXPECT_EQ(title.substr(0, want.size()), want) << lines[i];
+    EXPECT_EQ(lines[i].find_first_of("\t\x1a"), std::string::npos) << lines[i];
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -480,6 +481,54 @@ TEST_F(WriterGolden, MtmsSortCodeComesFromTheCleanedAccount) {
     EXPECT_EQ(lines[24 * i + 8], "4") << i;
     EXPECT_EQ(lines[24 * i + 9], chars) << i;
     EXPECT_EQ(lines[24 * i + 10], "6") << i;
+  }
+}
+
+// A split payment's NIP and invoice number lose what the writer's texts
+// lose (InterBRESOK's the colon too, as its title does; VideoTEL's their
+// quotes in every form) wherever they hold it: each Elixir and VideoTEL line keeps its values, and its message
+// begins with the split payment's marks and the cleaned numbers.
+TEST_F(WriterGolden, ASplitPaymentsNumbersAreCleanedAsItsTexts) {
+  const std::string nip = "5260001246", invoice = "FV/12/2026";
+  std::vector<std::pair<std::string, std::string>> numbers = {{nip, invoice}};
+  for (const std::string& b : breaking_bytes()) {
+    for (const std::string& n : with_bytes_at(nip, b, 0, nip.size())) numbers.emplace_back(n, invoice);
+    for (const std::string& v : with_bytes_at(invoice, b, 0, invoice.size())) numbers.emplace_back(nip, v);
+  }
+  const Value split = run(AccountForm::kNrb).items()[1];
+  Value many = Value::array();
+  for (const auto& [n, v] : numbers) {
+    Value t = split.deep_copy();
+    t.items()[kSplitNip - 1] = Value(n);
+    t.items()[kSplitInvoice - 1] = Value(v);
+    many.items().push_back(t);
+  }
+  struct Row {
+    size_t format;
+    char separator;
+    size_t message;  // which value is the message
+    const char* drop;
+    const char* pieces;  // what is put between the message's lines
+  };
+  for (const Row& row : {Row{0, ',', 11, ",\"|", "|"}, Row{2, ',', 11, ",\"|", "|"}, Row{6, ',', 11, ",\"|:", "|"},
+                         Row{9, ' ', 8, "\"", "???"}, Row{10, ' ', 8, "\"", "???"}, Row{11, ' ', 8, "\"", "???"},
+                         Row{12, ' ', 8, "\"", "???"}}) {
+    const Format& f = formats()[row.format];
+    const std::vector<std::string> lines = crlf_lines(written_bytes(f, many));
+    ASSERT_EQ(lines.size(), numbers.size()) << f.what;
+    const size_t values = line_values(lines[0], row.separator).size();
+    for (size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_TRUE(std::none_of(lines[i].begin(), lines[i].end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+          << f.what << ": " << lines[i];
+      const std::vector<std::string> v = line_values(lines[i], row.separator);
+      ASSERT_EQ(v.size(), values) << f.what << ": " << lines[i];
+      std::string message = v[row.message];
+      for (size_t at; (at = message.find(row.pieces)) != std::string::npos;) message.erase(at, std::strlen(row.pieces));
+      const std::string point = row.separator == ',' ? "0,21" : "0.21";
+      const std::string want = "/VAT/" + point + "/IDC/" + clean(numbers[i].first, row.drop) + "/INV/" +
+                               clean(numbers[i].second, row.drop) + "/TXT/";
+      EXPECT_EQ(message.substr(0, want.size()), want) << f.what << ": " << lines[i];
+    }
   }
 }
 

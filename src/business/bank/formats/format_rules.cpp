@@ -578,20 +578,37 @@ TransferMessage transfer_message(const xb::Value& t) {
   return m;
 }
 
-void append_split_text(std::string& out, const TransferMessage& m, char point, std::string_view text) {
+namespace {
+
+// A short text (a split payment's number) cleaned by `rule`: appended as it
+// is when it has no byte to drop.
+void append_short_clean(std::string& out, std::string_view text, const CleanRule& rule) {
+  for (const char c : text) {
+    if (rule.kind(c) == CleanRule::kDrop) {
+      append_clean(out, text, rule);
+      return;
+    }
+  }
+  out += text;
+}
+
+}  // namespace
+
+void append_split_text(std::string& out, const TransferMessage& m, char point, std::string_view text,
+                       const CleanRule& rule) {
   out += "/VAT/";
   append_zloty(out, m.vat, point);
   out += "/IDC/";
-  out += m.nip;
+  append_short_clean(out, m.nip, rule);
   out += "/INV/";
-  out += m.invoice;
+  append_short_clean(out, m.invoice, rule);
   out += "/TXT/";
   out += text;
 }
 
-std::string split_text(const TransferMessage& m, char point, std::string_view text) {
+std::string split_text(const TransferMessage& m, char point, std::string_view text, const CleanRule& rule) {
   std::string out;
-  append_split_text(out, m, point, text);
+  append_split_text(out, m, point, text, rule);
   return out;
 }
 

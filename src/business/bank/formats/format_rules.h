@@ -247,10 +247,14 @@ struct TransferMessage {
   std::string_view invoice;   // element 14 trimmed (split payment)
 };
 TransferMessage transfer_message(const xb::Value& transfer);
-// "/VAT/" + VAT with `point` + "/IDC/" + NIP + "/INV/" + invoice + "/TXT/" + text.
-std::string split_text(const TransferMessage& m, char point, std::string_view text);
+// "/VAT/" + VAT with `point` + "/IDC/" + NIP + "/INV/" + invoice + "/TXT/" + text,
+// the NIP and the invoice number cleaned by `rule` (the writer's rule for
+// its texts; `text` is the writer's already).
+std::string split_text(const TransferMessage& m, char point, std::string_view text,
+                       const CleanRule& rule = kCleanControls);
 // The same appended to `out`.
-void append_split_text(std::string& out, const TransferMessage& m, char point, std::string_view text);
+void append_split_text(std::string& out, const TransferMessage& m, char point, std::string_view text,
+                       const CleanRule& rule);
 
 // --- control sum and dates -----------------------------------------------
 

@@ -328,7 +328,7 @@ bool hc_line(part2::LineInFile& l, const Value& t, HcTexts& x, part2::DateText& 
     said = text_into(x.title, t, kTitle, drop);
     if (m.kind == MessageKind::kSplit) {
       x.split.clear();
-      append_split_text(x.split, m, ',', said);
+      append_split_text(x.split, m, ',', said, drop);
       said = x.split;
     }
   }

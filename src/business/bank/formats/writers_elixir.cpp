@@ -149,7 +149,7 @@ void mtc_line(std::string& line, const Value& t, const MtcOptions& o) {
   const size_t title = line.size();
   switch (m.kind) {
     case MessageKind::kSplit:
-      append_split_text(line, m, ',', {});
+      append_split_text(line, m, ',', {}, kClean);
       {
         const size_t text = line.size();
         append_clean_element(line, t, kTitle, kClean);
@@ -234,6 +234,9 @@ void append_bre_lines(std::string& line, size_t at, std::string& scratch) {
   append_lines(line, scratch, 35, 4, "|");
 }
 
+// InterBRESOK's split payment numbers lose the colon too, as its title does.
+constexpr CleanRule kCleanNumbers{",\"|:"};
+
 // `line` (cleared first) takes the transfer's line; `s` is scratch space.
 void bre_line(std::string& line, const Value& t, std::string& s) {
   const TransferMessage m = transfer_message(t);
@@ -264,7 +267,7 @@ void bre_line(std::string& line, const Value& t, std::string& s) {
     s.clear();
     append_clean_element(s, t, kTitle, kClean);
     std::erase(s, ':');
-    append_split_text(line, m, ',', s);
+    append_split_text(line, m, ',', s, kCleanNumbers);
   } else {
     append_clean(line, m.message, kClean);
   }

@@ -468,6 +468,10 @@ char* prepared_to(char* w, std::string_view text, const VideoOptions& o, bool re
   return w;
 }
 
+// A split payment's numbers lose their double quotes (and the bytes below
+// 0x20), in every form.
+constexpr CleanRule kVideoNumbers{"\""};
+
 // What a VideoTEL line reuses from one transfer to the next.
 struct VideoScratch {
   std::string split;                     // a split payment's message
@@ -605,7 +609,7 @@ char* video_line(char* w, const Value& t, const std::vector<Value>& items, const
   std::string_view message = prepared(own_message ? m.message : text_at(items, kTitle));
   if (m.kind == MessageKind::kSplit) {
     s.split.clear();
-    append_split_text(s.split, m, '.', message);
+    append_split_text(s.split, m, '.', message, kVideoNumbers);
     const size_t n = s.split.size();
     s.split.append(16, ' ');  // 16 to spare, as a prepared text has
     message = std::string_view(s.split).substr(0, n);
