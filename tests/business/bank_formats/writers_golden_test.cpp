@@ -23,6 +23,7 @@
 #include "business/bank/messages.h"
 #include "business/bank/transfer.h"
 #include "business/bank_formats/file_structure.h"
+#include "business/bank_formats/fixture_export.h"
 #include "business/bank_formats/transfer_fixture.h"
 #include "business/bank_install.h"
 #include "business/register_business.h"
@@ -84,15 +85,6 @@ const std::vector<Format>& formats() {
 
 class WriterGolden : public ::testing::Test {
  protected:
-  WriterGolden() {
-    ABANKINIT();
-    std::filesystem::create_directories(out_);
-    ABANKPUT(testing::fixture_bank(AccountForm::kNrb), "Multicash", out_);
-    ABANKPUT(testing::fixture_bank(AccountForm::kDash), "Zorba", out_);
-    plat::set_test_clock(testing::fixture_moment());
-  }
-  ~WriterGolden() override { plat::set_test_clock(0); }
-
   // The file of the moment: "L1612300" and the format's extension.
   std::string file(const Format& f) const { return out_ + "/L1612300." + f.extension; }
   // The run as the driver hands it to a writer.
@@ -128,8 +120,9 @@ class WriterGolden : public ::testing::Test {
     return bytes.str();
   }
 
-  ::biz::bank::testing::BankInstall install_{"zv_writer_golden"};
-  std::string out_ = install_.path() + "/eksport";
+  ::biz::bank::testing::FixtureExport export_{"zv_writer_golden",
+                                              {{AccountForm::kNrb, "Multicash"}, {AccountForm::kDash, "Zorba"}}};
+  std::string out_ = export_.out();
 };
 
 TEST_F(WriterGolden, EachFormatMatchesItsGoldenFile) {

@@ -25,6 +25,7 @@
 #include "business/bank/formats/writers.h"
 #include "business/bank/transfer.h"
 #include "business/bank_formats/file_structure.h"
+#include "business/bank_formats/fixture_export.h"
 #include "business/bank_formats/transfer_fixture.h"
 #include "business/bank_install.h"
 #include "platform/clock.h"
@@ -75,14 +76,6 @@ std::string with_byte(std::string base, size_t i, char c) {
 
 class VideoWriters : public ::testing::Test {
  protected:
-  VideoWriters() {
-    ABANKINIT();
-    std::filesystem::create_directories(out_);
-    ABANKPUT(testing::fixture_bank(AccountForm::kNrb), "Multicash", out_);
-    plat::set_test_clock(testing::fixture_moment());
-  }
-  ~VideoWriters() override { plat::set_test_clock(0); }
-
   // Transfers of the shared run with texts of any bytes: random ones, and
   // each special byte at every place of a short and of a long value.
   static Value many() {
@@ -147,8 +140,8 @@ class VideoWriters : public ::testing::Test {
     EXPECT_EQ(at, bytes.size());
   }
 
-  ::biz::bank::testing::BankInstall install_{"zv_writer_video"};
-  std::string out_ = install_.path() + "/eksport";
+  ::biz::bank::testing::FixtureExport export_{"zv_writer_video", {{AccountForm::kNrb, "Multicash"}}};
+  std::string out_ = export_.out();
 };
 
 // NetBank's line by its rules, one value at a time.

@@ -389,11 +389,10 @@ std::string clean_element(const xb::Value& transfer, int n, std::string_view dro
   return out;
 }
 
-void clean_by_shuffles(bool on) {
+// A build without the shuffles has nothing to turn on or off.
+void clean_by_shuffles([[maybe_unused]] bool on) {
 #if defined(ZV_CLEAN_SHUFFLE)
   shuffle_off.store(!on, std::memory_order_relaxed);
-#else
-  (void)on;  // no shuffles to turn on or off on this processor's build
 #endif
 }
 
