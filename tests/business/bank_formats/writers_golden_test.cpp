@@ -570,7 +570,9 @@ TEST_F(WriterGolden, MinibankTextsAreCutAt140AndSummedAsWritten) {
   const std::string wages = xb::pl("płace za m-c ");
   const std::vector<std::string> titles = {
       xb::pl("płace za| m-c maj"), xb::pl("płace za m-c |maj"), xb::pl("płace  za m-c\r\n maj"),
-      "x|" + xb::pl(std::string(75, 'a') + "żółć" + std::string(80, 'b')), xb::pl("płace za m-c"), ""};
+      "x|" + xb::pl(std::string(75, 'a') + "żółć" + std::string(80, 'b')), xb::pl("płace za m-c"), "",
+      xb::pl("płace za m-c |"), xb::pl("płace za m-c| "), xb::pl("|płace za m-c  x"), xb::pl("płace za m-c x|"),
+      xb::pl("płace za m-c x"), xb::pl("p|łace za m-c x")};
   for (const size_t format : {16, 17, 18}) {
     const Format& f = formats()[format];
     const bool uni = format == 18;
@@ -607,6 +609,67 @@ TEST_F(WriterGolden, MinibankTextsAreCutAt140AndSummedAsWritten) {
       std::vector<Value> summed;
       for (size_t i = 0; i < 16; ++i) summed.push_back(v[i].barred ? Value(v[i].text) : Value::num(std::stod(v[i].text), 20, 2));
       EXPECT_EQ(v.back().text, std::to_string(CKONTMI(summed))) << f.what << " " << name;
+    }
+  }
+}
+
+// The Minibank writers' control sums where the total passes ten digits (a
+// recipient's account of some 600,000 bytes, or the payer's, in
+// Minibank-UNI), where the amount has 15 digits of grosze or more, and the
+// date's value for dates of every width and for no date: each line read
+// back and summed by CKONTMI.
+TEST_F(WriterGolden, MinibankSumsEveryValueAsTheRuntimeDoes) {
+  struct Case {
+    size_t account;  // bytes 0xff in the recipient's account (0: the sample's)
+    double amount;
+    Value date;
+  };
+  const std::vector<Case> cases = {
+      {0, 1.15, Value(xb::make_date(2026, 12, 16))},
+      {0, 9999999999999.99, Value(xb::make_date(1, 1, 1))},
+      {0, 10000000000000.00, Value(xb::make_date(9999, 12, 31))},
+      {0, 12345678901234.56, Value(xb::make_date(987, 3, 9))},
+      {0, 99999999999999.49, Value()},
+      {0, 0.5, Value(xb::Date{})},
+      {0, 1234.5, Value("2026-12-16")},
+      {0, 99.5, Value(xb::make_date(2026, 12, 16))},
+      {0, 0.01, Value(xb::make_date(2026, 12, 17))},
+      {0, 1999.49, Value(xb::make_date(2026, 12, 16))},
+      {0, 1099.99, Value(xb::make_date(2026, 12, 16))},
+      {612'000, 4.35, Value(xb::make_date(2026, 1, 2))},
+      {612'745, 1.15, Value(xb::make_date(2026, 1, 2))},
+      {612'800, 0.29, Value(xb::make_date(2026, 1, 2))},
+      {700'000, 10000000000000.01, Value(xb::make_date(2026, 1, 2))},
+  };
+  for (const size_t format : {16, 17, 18}) {
+    const Format& f = formats()[format];
+    const bool uni = format == 18;
+    for (const bool long_payer : {false, true}) {
+      const Value many = varied(f.form, cases.size(), [&](size_t k, Value& t) {
+        if (cases[k].account != 0) t.items()[kRecipientAccount - 1] = Value(std::string(cases[k].account, '\xff'));
+        // The payer's bank (its first digits) chooses the file's folder.
+        if (long_payer && k == 0)
+          t.items()[kPayerAccount - 1] = Value(t.items()[kPayerAccount - 1].str() + std::string(2'500'000, '\xff'));
+        t.items()[kAmount - 1] = Value::num(cases[k].amount, 20, 2);
+        t.items()[kDate - 1] = cases[k].date;
+      });
+      const std::string all = written_bytes(f, many);
+      ASSERT_FALSE(all.empty()) << f.what;
+      size_t at = 0;
+      for (size_t k = 0; k < cases.size(); ++k) {
+        const size_t end = all.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos) << f.what;
+        const std::vector<MinibankValue> v = minibank_values(all.substr(at, end - at));
+        at = end + 2;
+        ASSERT_EQ(v.size(), uni ? 18u : 17u) << f.what << " " << k;
+        if (uni) {
+          EXPECT_EQ(v[15].text, date_text(cases[k].date, "YYYY/MM/DD")) << k;
+        }
+        std::vector<Value> summed;
+        for (size_t i = 0; i < 16; ++i)
+          summed.push_back(v[i].barred ? Value(v[i].text) : Value::num(std::stod(v[i].text), 20, 2));
+        EXPECT_EQ(v.back().text, std::to_string(CKONTMI(summed))) << f.what << " " << k << " " << long_payer;
+      }
     }
   }
 }

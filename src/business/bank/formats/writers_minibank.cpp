@@ -19,6 +19,7 @@
 #include "business/bank/messages.h"
 #include "business/bank/transfer.h"
 #include "xbase/cp852.h"
+#include "xbase/dates.h"
 #include "xbase/strfun.h"
 
 namespace biz::bank {
@@ -72,30 +73,80 @@ int64_t sum_in_room(std::string_view v) {
 #endif
 }
 
+// The sum of the bytes of a date's text in picture YYYY/MM/DD written at
+// `w` (blanks for the empty date's digits, as `append_date` writes them);
+// answers it.
+int64_t date_to(char* w, const Value& date) {
+  int y = 0, m = 0, d = 0;
+  if (!date.is_date() || !xb::split_date(date.date(), y, m, d)) {
+    std::memcpy(w, "    /  /  ", 10);
+    return 8 * ' ' + 2 * '/';
+  }
+  // The last digits of each part, zero-padded (0 for a year below 1).
+  const int year = y > 0 ? y % 10000 : 0;
+  const int digits[8] = {year / 1000, year / 100 % 10, year / 10 % 10, year % 10, m / 10 % 10, m % 10, d / 10 % 10, d % 10};
+  static constexpr int kAt[8] = {0, 1, 2, 3, 5, 6, 8, 9};
+  int64_t sum = 8 * '0' + 2 * '/';
+  w[4] = w[7] = '/';
+  for (size_t i = 0; i < 8; ++i) {
+    w[kAt[i]] = char('0' + digits[i]);
+    sum += digits[i];
+  }
+  return sum;
+}
+
+// The sum of the bytes of the text the control sum reads for an amount of
+// `grosze` (its zloty rounded half away from zero, as ControlSum::add_grosze
+// writes them); false past 15 digits, where the runtime's number text is
+// the one read.
+bool amount_sum(int64_t grosze, int64_t* sum) {
+  constexpr int64_t kLimit = 1'000'000'000'000'000;
+  if (grosze <= -kLimit || grosze >= kLimit) return false;
+  uint64_t zloty = uint64_t((grosze < 0 ? -grosze + 50 : grosze + 50) / 100);
+  *sum = grosze < 0 && zloty != 0 ? '-' : 0;
+  do {
+    *sum += int64_t('0' + zloty % 10);
+    zloty /= 10;
+  } while (zloty != 0);
+  return true;
+}
+
 // A Minibank run: the payer's values, made once, and the line being built
 // straight in the file's buffer.  Each value is written where it goes in
 // the line (cleaned and cut there); the line's text values are then turned
-// into the code page in one pass and the control sum reads each value in
-// the line.
+// into the code page in one pass.  The control sum takes each value's byte
+// sum: a number's, a date's and a fixed value's as it is written, the
+// texts' from the line once they are in the code page.
 struct MinibankRun {
   Minibank kind = Minibank::kWbk;
   int code_page = kCpUnchanged;
   std::vector<std::string> payer;
-  std::string payer_values;  // "|" + value + "|," of each of `payer`
-  std::vector<size_t> payer_at;  // where each of `payer` begins in `payer_values`
+  std::string payer_values;  // "|" + value + "|," of each of `payer`, then 16 zero bytes
+  size_t payer_size = 0;     // the bytes of `payer_values` written in a line
+  std::vector<int64_t> payer_sums;  // the byte sum of each of `payer`
   char* begin = nullptr;     // the line's first byte in the file's buffer
   std::string account;       // the recipient's account cleaned, then without blanks
   std::string scratch;
   char* w = nullptr;
   // The transfer's text elements.
   std::string_view account_text, name_text, title_text, address_text;
-  // The values the control sum adds, in order, each in the line's room or
-  // in `ordinal` (15 bytes readable after each); the amount goes before
-  // value `amount_at`.
-  std::array<std::string_view, 16> values;
+  // The byte sum of each value the control sum adds, in order; the texts
+  // turned into the code page are summed from the line (`late`).
+  std::array<int64_t, 16> sums = {};
   size_t count = 0, amount_at = 0;
+  struct Late {
+    size_t at;
+    std::string_view text;  // in the line's room (15 bytes readable after it)
+  };
+  std::array<Late, 3> late = {};
+  size_t late_count = 0;
   int64_t grosze = 0;
+  bool amount_summed = false;  // the amount's byte sum is `sums[amount_at]`
   char ordinal[40] = {};
+  std::string_view number;     // the transfer's number, in `ordinal`
+  xb::Date run_date;           // the run's first date, its text and byte sum
+  char run_date_text[16] = {};
+  int64_t run_date_sum = 0;
 
   // Starts the line of transfer `t` (numbered `n`) in the file's buffer,
   // with room for everything it can write; false once a write failed.
@@ -109,10 +160,11 @@ struct MinibankRun {
     begin = w = f.room(size);
     if (w == nullptr) return false;
     if (account.size() < 2 * account_text.size() + 48) account.resize(2 * account_text.size() + 48);
-    count = 0;
+    count = late_count = 0;
     grosze = amount_grosze(t);
-    values[count++] = std::string_view();  // the "1" the line begins with
-    values[count++] = std::string_view(ordinal, size_t(std::to_chars(ordinal, ordinal + 24, n).ptr - ordinal));
+    number = std::string_view(ordinal, size_t(std::to_chars(ordinal, ordinal + 24, n).ptr - ordinal));
+    sum('1');  // the "1" the line begins with
+    sum(sum_in_room(number));
     return true;
   }
   // The line ended with CR LF and added to the file.
@@ -125,32 +177,101 @@ struct MinibankRun {
     std::memcpy(w, s.data(), s.size());
     w += s.size();
   }
+  // `s`, with 15 bytes readable after it, copied 16 bytes at a time (the
+  // line's room has that many to spare).
+  void put_padded(std::string_view s) {
+#if defined(__SSE2__)
+    for (size_t i = 0; i < s.size(); i += 16)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(w + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i)));
+    w += s.size();
+#else
+    put(s);
+#endif
+  }
+  // The next value's byte sum.
+  void sum(int64_t s) { sums[count++] = s; }
   // The payer's values of the run.
   void put_payer() {
-    for (size_t i = 0; i < payer.size(); ++i) values[count++] = std::string_view(w + payer_at[i], payer[i].size());
-    put(payer_values);
+    for (const int64_t s : payer_sums) sum(s);
+    put_padded(std::string_view(payer_values.data(), payer_size));
   }
   // "|" written: answers where the value's text begins.
   char* open() {
     *w++ = '|';
     return w;
   }
-  // The value begun at `from` closed with "|,".
+  // The value begun at `from` closed with "|,", summed as it stands.
   void close(const char* from) {
-    values[count++] = std::string_view(from, size_t(w - from));
+    sum(sum_in_room(std::string_view(from, size_t(w - from))));
     put("|,");
   }
-  // `s` as a whole value.
+  // The text value begun at `from` closed with "|,", summed once it is in
+  // the code page.
+  void close_text(const char* from) {
+    late[late_count++] = {count, std::string_view(from, size_t(w - from))};
+    sum(0);
+    put("|,");
+  }
+  // `s` (15 bytes readable after it) as a whole value.
   void value(std::string_view s) {
     const char* const from = open();
-    put(s);
+    put_padded(s);
     close(from);
   }
+  // An empty value.
+  void empty() {
+    put("||,");
+    sum(0);
+  }
+  // A fixed value of byte sum `s`.
+  void fixed(std::string_view text, int64_t s) {
+    put(text);
+    sum(s);
+  }
   // The amount and ",".
+  // The control sum reads its zloty rounded half away from zero: the
+  // digits written before the point, or from 50 grosze on those digits
+  // with one added (each 9 at their end turned into 0, a 1 in front of
+  // them when they are all 9s).
   void amount() {
     amount_at = count;
+    char* const from = w;
     w = zloty_to(w, grosze, '.');
+    if (grosze >= 0 && grosze < 1'000'000'000'000'000) {
+      const char* digits = w - 3;
+      int64_t s = sum_in_room(std::string_view(from, size_t(digits - from)));
+      if (grosze % 100 >= 50) {
+        for (; digits != from && digits[-1] == '9'; --digits) s -= 9;
+        s += digits == from ? 1 + '0' : 1;
+      }
+      sums[count] = s;
+      amount_summed = true;
+    } else {
+      amount_summed = amount_sum(grosze, &sums[count]);
+    }
+    ++count;
     put(",");
+  }
+  // The transfer's date as a value: the text of the run's first date when
+  // it is that date.
+  void date(const Value& t) {
+    const Value& d = element_ref(t, kDate);
+    *w++ = '|';
+    if (d.is_date() && d.date() == run_date) {
+      std::memcpy(w, run_date_text, 10);
+      sum(run_date_sum);
+    } else {
+      sum(date_to(w, d));
+    }
+    w += 10;
+    put("|,");
+  }
+  // The run's first date (the empty date when it has none) and its text.
+  void date_of_run(const Value& t) {
+    const Value& d = element_ref(t, kDate);
+    if (!d.is_date()) return;
+    run_date = d.date();
+    run_date_sum = date_to(run_date_text, d);
   }
   // `text` (a text element) cleaned at `w`: answers its cleaned length (not cut yet).
   size_t clean(std::string_view text) { return size_t(clean_element_to(w, text, kBarClean) - w); }
@@ -184,23 +305,35 @@ struct MinibankRun {
     return std::string_view(d, size_t(no_blanks_to(d, cleaned) - d));
   }
   // The bytes from `turn` to the line's end turned into the code page, the
-  // control sum of the values appended.
+  // control sum of the values appended.  The sum adds each value's bytes
+  // times 2 to the power of its place: while the total stays within 10
+  // digits no division is made and every step is exact in whole numbers,
+  // so it is added up as one; past that (a long account, an amount past 15
+  // digits) it is made step by step as ControlSum makes it.
   void finish(char* turn) {
     code_page_in_place(turn, size_t(w - turn), code_page);
-    ControlSum sum;
-    for (size_t i = 0; i < count; ++i) {
-      if (i == amount_at) sum.add_grosze(grosze);
-      sum.add_byte_sum(sum_in_room(values[i]));
+    for (size_t i = 0; i < late_count; ++i) sums[late[i].at] = sum_in_room(late[i].text);
+    int64_t total = 0;
+    for (size_t i = 0; i < sums.size(); ++i) total += sums[i] << (i + 1);
+    if (!amount_summed || total > 9'999'999'999) {
+      ControlSum sum;
+      for (size_t i = 0; i < sums.size(); ++i) {
+        if (i == amount_at) {
+          sum.add_grosze(grosze);
+        } else {
+          sum.add_byte_sum(sums[i]);
+        }
+      }
+      total = sum.value();
     }
-    w = std::to_chars(w, w + 24, sum.value()).ptr;
+    w = std::to_chars(w, w + 24, total).ptr;
   }
 };
 
 // Minibank-WBK and Minibank-IBAN: 16 values and their control sum.
 void minibank_line(MinibankRun& m) {
   m.put("1,");
-  m.values[0] = std::string_view(m.w - 2, 1);
-  m.put(m.values[1]);
+  m.put_padded(m.number);
   m.put(",");
   m.put_payer();
   if (m.kind == Minibank::kWbk) {
@@ -218,70 +351,72 @@ void minibank_line(MinibankRun& m) {
     m.close(check);
     m.value(piece(10, 12));
     m.value(piece(22, 4));
-    m.value(std::string_view());
+    m.empty();
   }
   char* const title = m.open();
   m.keep(title, m.clean(m.title_text), kMinibankText);
-  m.close(title);
+  m.close_text(title);
   m.amount();
-  m.value("PLN");
+  m.fixed("|PLN|,", 'P' + 'L' + 'N');
   char* const party = m.open();
   const size_t name_len = m.clean(m.name_text);
   m.keep(party, name_len, kMinibankText);
   m.rest_of_party(party, name_len);
-  m.close(party);
+  m.close_text(party);
   m.finish(title);
+}
+
+// Whether the title marks wages: its words searched in it before its
+// double quotes are doubled and its commas quoted (TYTNETB), neither of
+// which adds or splits a word, with only its control bytes taken out.  The
+// title as written (`cleaned`, without the bar too) is that text when the
+// title has no bar; with a bar in it, the text holds the words only when
+// `cleaned` holds them up to their last blank (taking out the bars and
+// then their blanks keeps every other byte in order and every blank
+// between two of them), so only then is it made.
+bool marks_wages(MinibankRun& m, const Value& t, std::string_view cleaned) {
+  static const std::string kWages = xb::pl("płace za m-c ");
+  if (m.title_text.find('|') == std::string_view::npos) return cleaned.find(kWages) != std::string_view::npos;
+  if (cleaned.find(std::string_view(kWages).substr(0, kWages.size() - 1)) == std::string_view::npos) return false;
+  m.scratch.clear();
+  append_clean_element(m.scratch, t, kTitle, kCleanControls);
+  return m.scratch.find(kWages) != std::string::npos;
 }
 
 // Minibank-UNI: 16 values, an empty one and the control sum of the 16.
 void uni_line(MinibankRun& m, const Value& t) {
   // PADL(n, 3): blanks in front, or its first three digits from 1000 on.
-  const std::string_view number = m.values[1];
-  m.put("  1,");
-  m.values[0] = std::string_view(m.w - 2, 1);
-  if (number.size() < 3) m.put(std::string_view("  ", 3 - number.size()));
-  m.put(number.substr(0, 3));
+  const std::string_view number = m.number;
+  m.put("  1,  ");
+  m.w -= std::min<size_t>(number.size(), 3) - 1;
+  m.put_padded(number.substr(0, 3));
   m.put(",");
   m.put_payer();
   const std::string_view a = m.account_digits();
   m.value(a.size() > 2 ? a.substr(2, 8) : std::string_view());
   char* const recipient = m.open();
   m.put("PL");
-  m.put(a);
+  m.put_padded(a);
   m.close(recipient);
   char* const name = m.open();
   const size_t name_len = m.clean(m.name_text);
   m.keep(name, name_len, kMinibankText);
   const std::string_view name_kept(name, size_t(m.w - name));
-  m.close(name);
-  // The title's words are searched in it before its double quotes are
-  // doubled and its commas quoted (TYTNETB): neither adds or splits a word.
-  // Without a bar in it the title cleaned of the bar is the one searched.
-  static const std::string kWages = xb::pl("płace za m-c ");
+  m.close_text(name);
   char* const title = m.open();
   const size_t title_len = m.clean(m.title_text);
-  bool wages;
-  if (m.title_text.find('|') == std::string_view::npos) {
-    wages = std::string_view(title, title_len).find(kWages) != std::string_view::npos;
-  } else {
-    m.scratch.clear();
-    append_clean_element(m.scratch, t, kTitle, kCleanControls);
-    wages = m.scratch.find(kWages) != std::string::npos;
-  }
+  const bool wages = marks_wages(m, t, std::string_view(title, title_len));
   m.keep(title, title_len, kMinibankText);
-  m.close(title);
+  m.close_text(title);
   m.amount();
-  m.value("PLN");
+  m.fixed("|PLN|,", 'P' + 'L' + 'N');
   char* const party = m.open();
-  m.put(name_kept);
+  m.put_padded(name_kept);
   m.rest_of_party(party, name_len);
-  m.close(party);
-  for (int i = 0; i < 3; ++i) m.value(std::string_view());
-  m.put(wages ? "1," : "2,");
-  m.values[m.count++] = std::string_view(m.w - 2, 1);
-  m.scratch.clear();
-  append_date(m.scratch, element(t, kDate), "YYYY/MM/DD");
-  m.value(m.scratch);
+  m.close_text(party);
+  for (int i = 0; i < 3; ++i) m.empty();
+  m.fixed(wages ? "1," : "2,", wages ? '1' : '2');
+  m.date(t);
   m.put("||,");
   m.finish(name);
 }
@@ -300,9 +435,12 @@ WriteResult minibank(const Value& run, Minibank kind) {
       m.payer = kind == Minibank::kWbk ? wbk_parts(payer_account) : iban_parts(payer_account);
     }
     for (const std::string& p : m.payer) {
-      m.payer_at.push_back(m.payer_values.size() + 1);
+      m.payer_sums.push_back(ControlSum::byte_sum(p));
       m.payer_values += "|" + p + "|,";
     }
+    m.payer_size = m.payer_values.size();
+    m.date_of_run(first_transfer(r));
+    m.payer_values.append(16, '\0');
     for (const Value& t : r.items()) {
       if (!m.start(f, t, count + 1)) return BodyAnswer::kFalse;
       if (uni) {
