@@ -281,8 +281,11 @@ TEST(BankFormatRules, GroszeAreTheRuntimesRounding) {
     amounts.push_back(v);
   for (double a : amounts) {
     int64_t got = -1, want = -2;
-    ASSERT_EQ(in_grosze(a, &got), xb::decimal_scaled(a * 100, 0, &want)) << a;
+    const bool known = xb::decimal_scaled(a * 100, 0, &want);
+    ASSERT_EQ(in_grosze(a, &got), known) << a;
     ASSERT_EQ(got, want) << a;
+    // The inline form: the same grosze, 0 where there are none.
+    ASSERT_EQ(grosze_or_0(a), known ? want : 0) << a;
   }
 }
 
@@ -700,6 +703,11 @@ TEST_F(FormatFrame, LinesBuiltInTheBufferKeepTheirOrder) {
       } else if (i % 3 == 1) {
         ok = f.line(text, kCpWindows1250);
         want += in_code_page(text, kCpWindows1250) + "\r\n";
+        // Every other such line also as it is (the plain line's own way).
+        if (ok && i % 2 == 0) {
+          ok = f.line(text);
+          want += text + "\r\n";
+        }
       } else {
         ok = f.bytes(text);
         want += text;

@@ -20,6 +20,7 @@
 #define ZV_CLEAN_SHUFFLE 1
 #endif
 
+#include "business/bank/formats/export_file.h"
 #include "business/bank/formats/format_rules.h"
 
 namespace biz::bank {
@@ -142,6 +143,40 @@ inline char* finished(char* begin, char* w, bool squeeze, size_t most) {
   if (squeeze && w != begin && w[-1] == ' ') --w;
   return w;
 }
+// The same where `blank` says whether the last byte kept was a blank
+// (the bytes written may be turned already).
+inline char* finished(char* begin, char* w, bool squeeze, size_t most, bool blank) {
+  if (size_t(w - begin) > most) return begin + most;
+  if (squeeze && w != begin && blank) --w;
+  return w;
+}
+
+#if defined(__SSE2__)
+// What a cleaning does to the bytes it keeps as it stores them: nothing,
+// or a `TextTable`'s turn (a-z to A-Z by one compare when upper, the bytes
+// from 0x80 up through its table).  `high` gets the stored piece's bytes
+// from 0x80 up (bit i byte i).
+struct KeepBytes {
+  __m128i vec(__m128i v) const { return v; }
+  void high(char*, unsigned) const {}
+};
+struct TurnBytes {
+  const unsigned char* table;
+  bool upper;
+  __m128i vec(__m128i v) const {
+    if (!upper) return v;
+    const __m128i lower =
+        _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('z' + 1)));
+    return _mm_sub_epi8(v, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
+  }
+  void high(char* w, unsigned mask) const {
+    for (; mask != 0; mask &= mask - 1) {
+      char& c = w[__builtin_ctz(mask)];
+      c = char(table[uint8_t(c)]);
+    }
+  }
+};
+#endif
 
 #if defined(ZV_CLEAN_SHUFFLE)
 // For each 8-bit mask, the places of its set bits in order, then 0x80 (a
@@ -191,9 +226,11 @@ ZV_SHUFFLE_TARGET inline __m128i kept_together(__m128i v, unsigned keep, unsigne
 
 // One piece of `n` bytes (16, or fewer at the text's end) cleaned to `w`
 // (16 bytes to spare): the bytes taken out go by one move of the kept ones,
-// then the blanks that follow a blank (squeezing) by another.
+// then the blanks that follow a blank (squeezing) by another; `turn` is
+// done to the kept bytes as they are stored.
+template <class Turn>
 ZV_SHUFFLE_TARGET inline char* shuffle_piece(__m128i v, unsigned n, const DropSet& drop, bool squeeze, bool& blank,
-                                              char* w) {
+                                              char* w, const Turn& turn) {
   const unsigned valid = n == 16 ? 0xffffu : (1u << n) - 1;
   __m128i out = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v);
   for (size_t i = 0; i < 4; ++i)
@@ -202,7 +239,8 @@ ZV_SHUFFLE_TARGET inline char* shuffle_piece(__m128i v, unsigned n, const DropSe
   if (gone == 0) {
     const unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & valid;
     if (!squeeze || (blanks & ((blanks << 1) | unsigned(blank))) == 0) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(w), turn.vec(v));
+      turn.high(w, unsigned(_mm_movemask_epi8(v)) & valid);
       blank = (blanks >> (n - 1)) & 1u;
       return w + n;
     }
@@ -220,29 +258,31 @@ ZV_SHUFFLE_TARGET inline char* shuffle_piece(__m128i v, unsigned n, const DropSe
       blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(kept, _mm_set1_epi8(' ')))) & ((1u << m) - 1);
     }
   }
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(w), kept);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(w), turn.vec(kept));
+  turn.high(w, unsigned(_mm_movemask_epi8(kept)) & ((1u << m) - 1));
   blank = (blanks >> (m - 1)) & 1u;
   return w + m;
 }
 
 // `clean_to` by shuffles: a text shorter than a piece is copied into one,
 // a longer one ends with its last bytes as one piece.
+template <class Turn = KeepBytes>
 ZV_SHUFFLE_TARGET char* shuffle_clean_to(char* const begin, std::string_view text, const DropSet& drop,
-                                                 bool squeeze, size_t most) {
+                                                 bool squeeze, size_t most, const Turn& turn = {}) {
   char* w = begin;
   bool blank = true;  // what was written last is a blank, or nothing was
   const char* p = text.data();
   const size_t size = text.size();
   if (size < 16) {
-    if (size != 0) w = shuffle_piece(short_piece(p, size), unsigned(size), drop, squeeze, blank, w);
+    if (size != 0) w = shuffle_piece(short_piece(p, size), unsigned(size), drop, squeeze, blank, w, turn);
   } else {
     const char* const end = p + size;
     for (; end - p >= 16 && size_t(w - begin) <= most; p += 16)
-      w = shuffle_piece(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 16, drop, squeeze, blank, w);
+      w = shuffle_piece(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 16, drop, squeeze, blank, w, turn);
     if (p != end && size_t(w - begin) <= most)
-      w = shuffle_piece(last_piece(end, unsigned(end - p)), unsigned(end - p), drop, squeeze, blank, w);
+      w = shuffle_piece(last_piece(end, unsigned(end - p)), unsigned(end - p), drop, squeeze, blank, w, turn);
   }
-  return finished(begin, w, squeeze, most);
+  return finished(begin, w, squeeze, most, blank);
 }
 #endif
 
@@ -387,6 +427,45 @@ std::string clean_element(const xb::Value& transfer, int n, std::string_view dro
   std::string out;
   append_clean_element(out, transfer, n, drop);
   return out;
+}
+
+TextTable::TextTable(const CleanRule& rule, bool upper, int code_page)
+    : rule_(rule), upper_(upper), code_page_(code_page) {
+  // Every byte through the two turns, each of which turns a byte alone.
+  char bytes[256];
+  for (size_t b = 0; b < 256; ++b) bytes[b] = char(b);
+  turn_in_place(bytes, sizeof bytes);
+  for (size_t b = 0; b < 256; ++b) {
+    table_[b] = uint8_t(bytes[b]);
+    const bool lower = upper && b >= 'a' && b <= 'z';
+    if (b < 0x80 && table_[b] != (lower ? b - 0x20 : b)) plain_ = false;
+  }
+}
+
+void TextTable::turn_in_place(char* p, size_t n) const {
+  if (upper_) upper_in_place(p, n);
+  code_page_in_place(p, n, code_page_);
+}
+
+char* TextTable::cleaned_to(char* w, std::string_view text, bool squeeze, size_t most) const {
+#if defined(ZV_CLEAN_SHUFFLE)
+  if (plain_ && by_shuffles(rule_)) return shuffle_clean_to(w, text, rule_, squeeze, most, TurnBytes{table_, upper_});
+#endif
+  char* const end = biz::bank::cleaned_to(w, text, rule_, squeeze, most);
+  turn_in_place(w, size_t(end - w));
+  return end;
+}
+
+char* TextTable::element_to(char* w, std::string_view element) const {
+  return element.empty() ? w : cleaned_to(w, element, true, kWhole);
+}
+
+char* TextTable::element_first_to(char* w, std::string_view element, size_t most) const {
+  return element.empty() ? w : cleaned_to(w, element, true, most);
+}
+
+char* TextTable::text_to(char* w, std::string_view text) const {
+  return text.empty() ? w : cleaned_to(w, text, false, kWhole);
 }
 
 // A build without the shuffles has nothing to turn on or off.

@@ -32,7 +32,6 @@ using xb::Value;
 
 // The folder field is wide enough for a real path and keeps its case.
 constexpr long kFolderWidth = 128;
-constexpr size_t kBufferBytes = 1 << 16;
 
 void tell(const std::string& text) {
   if (con::has_active_console()) ui::alert(text);
@@ -234,14 +233,15 @@ OpenOutcome ExportFile::open(const OpenRequest& req) {
     return OpenOutcome::kFailed;
   }
   created_ = existing != Existing::kAppend;
+  open_ = good_;
   appending_ = !created_;
   pos_ = start_;
   path_ = plat::program_form(host_path_);
   return OpenOutcome::kOpened;
 }
 
-char* ExportFile::room(size_t n) {
-  if (!good_ || !file_) return nullptr;
+char* ExportFile::room_made(size_t n) {
+  if (!open_) return nullptr;
   if (capacity_ - used_ < n) {
     if (used_ != 0 && !flush()) return nullptr;
     if (capacity_ < n) {
@@ -253,22 +253,15 @@ char* ExportFile::room(size_t n) {
   return buf_.get() + used_;
 }
 
-bool ExportFile::commit(size_t used) {
-  if (!good_ || !file_) return false;
+bool ExportFile::commit_full(size_t used) {
+  if (!open_) return false;
   used_ += used;
   return used_ < kBufferBytes || flush();
 }
 
-bool ExportFile::bytes(std::string_view data) {
-  char* const w = room(data.size());
-  if (!w) return false;
-  if (!data.empty()) std::memcpy(w, data.data(), data.size());
-  return commit(data.size());
-}
-
-bool ExportFile::line(std::string_view cp852_line, int code_page) {
-  const ByteTable* t = code_page == kCpUnchanged ? nullptr : byte_table(code_page);
-  if (!t && code_page != kCpUnchanged) {
+bool ExportFile::line_in(std::string_view cp852_line, int code_page) {
+  const ByteTable* t = byte_table(code_page);
+  if (!t) {
     // A code page without a byte table goes through the runtime's conversion.
     std::string converted = frame::CPXCHANGE(cp852_line, frame::kCp852, code_page);
     converted += "\r\n";
@@ -278,7 +271,7 @@ bool ExportFile::line(std::string_view cp852_line, int code_page) {
   char* const w = room(n + 2);
   if (!w) return false;
   if (n != 0) std::memcpy(w, cp852_line.data(), n);
-  if (t) turn_bytes(*t, w, n);
+  turn_bytes(*t, w, n);
   w[n] = '\r';
   w[n + 1] = '\n';
   return commit(n + 2);
@@ -289,6 +282,7 @@ bool ExportFile::flush() {
   if (used_ == 0) return true;
   if (!file_->write_at(pos_, buf_.get(), used_).is_ok()) {
     good_ = false;
+    open_ = false;
     return false;
   }
   pos_ += int64_t(used_);
@@ -298,6 +292,7 @@ bool ExportFile::flush() {
 
 bool ExportFile::finish() {
   if (!file_) return false;
+  open_ = false;
   if (flush() && file_->sync().is_ok()) {
     file_.reset();
     return true;
@@ -308,6 +303,7 @@ bool ExportFile::finish() {
 }
 
 void ExportFile::undo() {
+  open_ = false;
   used_ = 0;
   if (created_) {
     file_.reset();

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -68,18 +69,42 @@ class ExportFile {
 
   // ZAPLIN: the line converted to `code_page`, CR LF appended.  False once
   // any write has failed.
-  bool line(std::string_view cp852_line, int code_page = kCpUnchanged);
+  bool line(std::string_view cp852_line, int code_page = kCpUnchanged) {
+    if (code_page != kCpUnchanged) return line_in(cp852_line, code_page);
+    const size_t n = cp852_line.size();
+    char* const w = room(n + 2);
+    if (w == nullptr) return false;
+    if (n != 0) std::memcpy(w, cp852_line.data(), n);
+    w[n] = '\r';
+    w[n + 1] = '\n';
+    return commit(n + 2);
+  }
   // Bytes as they are (no conversion, no CR LF).
-  bool bytes(std::string_view data);
+  bool bytes(std::string_view data) {
+    char* const w = room(data.size());
+    if (w == nullptr) return false;
+    if (!data.empty()) std::memcpy(w, data.data(), data.size());
+    return commit(data.size());
+  }
   bool good() const { return good_; }
 
   // A line built straight in the file's buffer: `room(n)` gives the place
   // of `n` bytes after what is buffered (nullptr once any write has failed:
   // then nothing may be written there), `commit(used)` adds the first
   // `used` of them (at most `n`, CR LF included when the line wants one)
-  // to the file.  False once any write has failed.
-  char* room(size_t n);
-  bool commit(size_t used);
+  // to the file.  False once any write has failed.  A line that fits the
+  // buffer takes a compare each.
+  char* room(size_t n) {
+    if (open_ && n <= capacity_ - used_) [[likely]] return buf_.get() + used_;
+    return room_made(n);
+  }
+  bool commit(size_t used) {
+    if (open_ && used_ + used < kBufferBytes) [[likely]] {
+      used_ += used;
+      return true;
+    }
+    return commit_full(used);
+  }
 
   // Writes out what is buffered and closes.  True when every byte went;
   // false when some write failed (the created file deleted, an appended one
@@ -87,6 +112,12 @@ class ExportFile {
   bool finish();
 
  private:
+  // What is buffered goes to the file once it holds this many bytes.
+  static constexpr size_t kBufferBytes = size_t(1) << 16;
+
+  bool line_in(std::string_view cp852_line, int code_page);
+  char* room_made(size_t n);
+  bool commit_full(size_t used);
   bool flush();
   void undo();
 
@@ -98,6 +129,7 @@ class ExportFile {
   size_t used_ = 0;     // bytes buffered
   size_t capacity_ = 0;
   bool good_ = true;
+  bool open_ = false;   // opened, not finished, and no write failed
   bool created_ = false;
   bool appending_ = false;
 };

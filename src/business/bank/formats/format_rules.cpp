@@ -182,20 +182,13 @@ void append_zero_padded(std::string& out, std::string_view s, size_t width) {
 }
 
 void append_digits(std::string& out, int64_t v, size_t width) {
-  // A number from 0 up in at most 20 places: its digits written from the
-  // right over zeros, the last `width` of them appended.
-  constexpr size_t kPlaces = 20;
-  if (v >= 0 && width <= kPlaces) {
-    char places[kPlaces];
-    std::memset(places, '0', kPlaces);
-    char* p = places + kPlaces;
-    for (uint64_t u = uint64_t(v); u != 0; u /= 10) *--p = char('0' + u % 10);
-    out.append(places + kPlaces - width, width);
+  if (width <= 20) {
+    char buf[24];
+    out.append(buf, size_t(digits_to(buf, v, width) - buf));
     return;
   }
   char buf[24];
-  const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
-  append_zero_padded(out, std::string_view(buf, size_t(r.ptr - buf)), width);
+  append_zero_padded(out, std::string_view(buf, size_t(number_to(buf, v) - buf)), width);
 }
 
 namespace {
@@ -367,20 +360,16 @@ void append_sort_code(std::string& out, std::string_view account) {
 
 void append_number(std::string& out, int64_t v) {
   char buf[24];
-  const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, size_t(r.ptr - buf));
+  out.append(buf, size_t(number_to(buf, v) - buf));
 }
 
 char* zloty_to(char* w, int64_t grosze, char point) {
   const bool negative = grosze < 0;
   const uint64_t g = negative ? uint64_t(0) - uint64_t(grosze) : uint64_t(grosze);
   if (negative) *w++ = '-';
-  w = std::to_chars(w, w + 21, g / 100).ptr;
-  const unsigned cents = unsigned(g % 100);
+  w = unsigned_to(w, g / 100);
   *w++ = point;
-  *w++ = char('0' + cents / 10);
-  *w++ = char('0' + cents % 10);
-  return w;
+  return two_digits_to(w, unsigned(g % 100));
 }
 
 void append_zloty(std::string& out, int64_t grosze, char point) {
@@ -466,9 +455,17 @@ std::string refusal_of(const xb::Value& t, bool known, int64_t g, std::string_vi
 
 std::string amount_refusal(const xb::Value& run, int max_digits, std::string_view writer) {
   if (!run.is_array()) return {};
-  // Each amount's grosze against the field's bound, computed once.
+  // Each amount's grosze against the field's bound, computed once.  An
+  // amount from 0.01 up whose product is at most the bound less one (and
+  // below 10^12, where the runtime's rule moves it by less than a
+  // thousandth) has grosze from 1 up that fit: a compare of the double.
   const uint64_t bound = digits_bound(max_digits);
+  const double fits = bound == 0 || bound > uint64_t(1e12) ? 1e12 - 1 : double(bound - 1);
   for (const xb::Value& t : run.items()) {
+    if (t.is_array() && t.items().size() >= size_t(kAmount)) {
+      const xb::Value& amount = t.items()[size_t(kAmount) - 1];
+      if (amount.is_num() && amount.num() >= 0.01 && amount.num() * 100 <= fits) continue;
+    }
     int64_t g = 0;
     const xb::Value* amount =
         t.is_array() && t.items().size() >= size_t(kAmount) ? &t.items()[size_t(kAmount) - 1] : nullptr;
@@ -477,13 +474,6 @@ std::string amount_refusal(const xb::Value& run, int max_digits, std::string_vie
     return refusal_of(t, known, g, writer);
   }
   return {};
-}
-
-int64_t amount_grosze(const xb::Value& t) {
-  int64_t g = 0;
-  if (!t.is_array() || t.items().size() < size_t(kAmount)) return 0;
-  const xb::Value& amount = t.items()[size_t(kAmount) - 1];
-  return amount.is_num() && in_grosze(amount.num(), &g) ? g : 0;
 }
 
 std::string total_refusal(const xb::Value& run, size_t count, int max_digits, std::string_view writer,

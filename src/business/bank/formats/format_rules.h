@@ -17,13 +17,17 @@
 // so no file is ever written with asterisks or cut digits.
 #pragma once
 
+#include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
 
+#include "business/bank/transfer.h"
 #include "xbase/settings.h"
 #include "xbase/value.h"
 
@@ -104,6 +108,43 @@ char* clean_element_first_to(char* w, std::string_view element, const CleanRule&
 // Whether a cleaning moves a piece's kept bytes together by shuffles where
 // the processor has them (on; a test turns it off to check the other way).
 void clean_by_shuffles(bool on);
+// What a writer does to each byte of a text value in one pass, made once a
+// run: the cleaning of `rule`, then the upper case (when `upper`) and the
+// code page (`code_page_in_place`'s: a code page without a byte table
+// leaves the bytes as they are).  The same bytes as cleaning, then
+// `upper_in_place`, then `code_page_in_place`.  Where the processor
+// shuffles bytes, 16 are cleaned and turned together (a-z by one compare,
+// only the bytes from 0x80 up through the table); elsewhere the cleaned
+// bytes are turned after.
+class TextTable {
+ public:
+  TextTable(const CleanRule& rule, bool upper, int code_page);
+  // `clean_element_to`'s cleaning turned, written at `w` (room for the
+  // element's bytes and 16 more); answers where it ends.
+  char* element_to(char* w, std::string_view element) const;
+  // `clean_element_first_to`'s: its first `most` bytes (room for
+  // min(its bytes, `most` + 16) and 16 more).
+  char* element_first_to(char* w, std::string_view element, size_t most) const;
+  // `append_clean`'s cleaning (no blank squeezed) turned, at `w` (room
+  // for the text's bytes and 16 more).
+  char* text_to(char* w, std::string_view text) const;
+  // The `n` bytes at `p` turned only (upper case, code page), in place.
+  void turn_in_place(char* p, size_t n) const;
+  // What byte `c` becomes.
+  char turned(char c) const { return char(table_[uint8_t(c)]); }
+
+ private:
+  char* cleaned_to(char* w, std::string_view text, bool squeeze, size_t most) const;
+
+  CleanRule rule_;
+  unsigned char table_[256];
+  bool upper_;
+  int code_page_;
+  // The bytes below 0x80 stay, or (upper) a-z become A-Z and the others
+  // stay: then 16 of them are turned by one compare.
+  bool plain_ = true;
+};
+
 // The text in double quotes.
 std::string quoted(std::string_view text);
 // The text in upper case (Polish letters too).
@@ -178,6 +219,102 @@ char* zloty_to(char* w, int64_t grosze, char point = '.');
 // `date_text(date, picture)` appended.
 void append_date(std::string& out, const xb::Value& date, std::string_view picture);
 
+// --- writing straight into a line ------------------------------------------
+// The pointer forms of the appends above: each writes at `w` (which has the
+// room it names) and answers where it ends, so a writer builds its line in
+// the export file's buffer without a string between.
+
+// "00", "01", ... "99" one after another: two digits a step.
+struct TwoDigitTable {
+  char at[200];
+};
+inline constexpr TwoDigitTable kTwoDigits = [] {
+  TwoDigitTable t{};
+  for (int v = 0; v < 100; ++v) {
+    t.at[2 * v] = char('0' + v / 10);
+    t.at[2 * v + 1] = char('0' + v % 10);
+  }
+  return t;
+}();
+// The two digits of `v` (0-99) at `w`.
+inline char* two_digits_to(char* w, unsigned v) {
+  std::memcpy(w, kTwoDigits.at + 2 * v, 2);
+  return w + 2;
+}
+// How many decimal digits `v` has (1 for 0).
+inline unsigned digit_count(uint64_t v) {
+  static constexpr auto kPowers = [] {
+    std::array<uint64_t, 20> p{};
+    uint64_t power = 1;
+    for (uint64_t& x : p) {
+      x = power;
+      power *= 10;  // past 10^19 it wraps, never read
+    }
+    return p;
+  }();
+  // The bits of `v` give its digits or one less (1233 / 4096 is just above log10 2).
+  const unsigned below = unsigned((64 - __builtin_clzll(v | 1)) * 1233) >> 12;
+  return below + (v >= kPowers[below] ? 1u : 0u) + (v == 0 ? 1u : 0u);
+}
+// The `n` digits of `v` (it has at most `n`: zeros in front) ending at `end`,
+// written backwards two a step.
+inline void digits_before(char* end, uint64_t v, unsigned n) {
+  for (; n >= 2; n -= 2, v /= 100) {
+    end -= 2;
+    std::memcpy(end, kTwoDigits.at + 2 * (v % 100), 2);
+  }
+  if (n != 0) end[-1] = char('0' + v % 10);
+}
+// The decimal digits of `v` (no sign), room for 20.
+inline char* unsigned_to(char* w, uint64_t v) {
+  const unsigned n = digit_count(v);
+  digits_before(w + n, v, n);
+  return w + n;
+}
+// `append_number`: a whole number in decimal digits ("-" in front of a
+// negative one), room for 20.
+inline char* number_to(char* w, int64_t v) {
+  if (v < 0) {
+    *w++ = '-';
+    return unsigned_to(w, uint64_t(0) - uint64_t(v));
+  }
+  return unsigned_to(w, uint64_t(v));
+}
+// `append_digits`: the number zero-padded to `width` (its last `width`
+// characters when longer), room for max(width, 20).
+char* digits_to(char* w, int64_t v, size_t width);
+
+// A date picture of `date_text` (the letters Y, M, D, YYYY or YY, any other
+// character kept), read once: a writer makes it at namespace scope or once
+// a run and writes every date of its lines with it.
+class DatePicture {
+ public:
+  static DatePicture of(std::string_view picture);
+  // The bytes a date takes (the picture's length).
+  size_t size() const { return size_; }
+
+ private:
+  friend char* date_to(char* w, const xb::Value& date, const DatePicture& picture);
+  friend char* date_slowly_to(char* w, const xb::Value& date, const DatePicture& picture);
+  static constexpr size_t kMost = 32;
+  // The picture with zeros for the digits (a date's start) and with blanks
+  // for them (the empty date), when it has at most kMost characters.
+  char digits_[kMost] = {};
+  char blanks_[kMost] = {};
+  size_t size_ = 0;
+  // Where the year (2 or 4 digits), the month and the day go, -1 for a part
+  // the picture has not; `simple_` when each part is at most one run of
+  // those widths, else the picture goes the general way.
+  int year_at_ = -1, month_at_ = -1, day_at_ = -1;
+  int year_width_ = 0;
+  bool simple_ = false;
+  std::string picture_;
+};
+// `date_text(date, picture)` written at `w` (room for `picture.size()`):
+// the year, month and day from the day number by arithmetic; the empty
+// date (or a value that is not a date) as the picture with blanks.
+char* date_to(char* w, const xb::Value& date, const DatePicture& picture);
+
 // --- amounts -------------------------------------------------------------
 
 // XROUND(amount * 100, 0) as an integer; false for what is not finite or
@@ -193,9 +330,29 @@ std::string zloty_text(int64_t grosze, char point = '.');
 // caller checked that the amount fits (`amount_refusal`).
 std::string in_picture(int64_t grosze, std::string_view picture);
 
+// `in_grosze`'s answer (0 where it has none), the common amounts without a
+// call: a product below 10^12 within a quarter of an integer is that
+// integer whatever the rule does with a half (`in_grosze` says why).
+inline int64_t grosze_or_0(double amount) {
+  const double product = amount * 100;
+  if (std::fabs(product) < 1e12) {
+    // Exact below 10^12: a double there has bits to spare for the half.
+    const int64_t nearest = int64_t(product >= 0 ? product + 0.5 : product - 0.5);
+    if (std::fabs(product - double(nearest)) <= 0.25) return nearest;
+  }
+  int64_t g = 0;
+  return in_grosze(amount, &g) ? g : 0;
+}
+
 // The grosze of a transfer's amount (element 9); 0 when it has none (a
 // writer checks its run with `amount_refusal` first).
-int64_t amount_grosze(const xb::Value& transfer);
+inline int64_t amount_grosze(const xb::Value& transfer) {
+  if (!transfer.is_array()) return 0;
+  const std::vector<xb::Value>& items = transfer.items();
+  if (items.size() < size_t(kAmount)) return 0;
+  const xb::Value& amount = items[size_t(kAmount) - 1];
+  return amount.is_num() ? grosze_or_0(amount.num()) : 0;
+}
 
 // "" when every amount of the run is above 0 and its grosze have at most
 // `max_digits` digits; else the Polish message of the first that is not

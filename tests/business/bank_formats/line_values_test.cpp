@@ -1,0 +1,238 @@
+// The values a writer writes straight into a line: numbers and digits at a
+// pointer, dates through a picture read once, amounts checked by a compare,
+// the one-table cleaning with upper case and code page, and the export
+// file's room outside an open file.  Each against the string forms it
+// stands for, with the room it names and not a byte more (the sanitizer
+// sees a write past it).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "business/bank/formats/export_file.h"
+#include "business/bank/formats/format_rules.h"
+#include "business/bank/transfer.h"
+#include "xbase/cp852.h"
+#include "xbase/dates.h"
+#include "xbase/numfmt.h"
+
+namespace biz::bank {
+namespace {
+
+using xb::pl;
+using xb::Value;
+
+// Numbers at every count of digits, each power of ten and its neighbours,
+// both signs and both ends of the range.
+std::vector<int64_t> numbers() {
+  std::vector<int64_t> v = {0, INT64_MAX, INT64_MIN, INT64_MIN + 1};
+  for (int64_t p = 1; p <= INT64_MAX / 10; p *= 10) {
+    for (const int64_t n : {p - 1, p, p + 1, 2 * p, 9 * p + (p - 1)}) {
+      v.push_back(n);
+      v.push_back(-n);
+    }
+  }
+  return v;
+}
+
+TEST(BankLineValues, NumbersAndDigitsByPointer) {
+  for (const int64_t v : numbers()) {
+    char room[20];
+    EXPECT_EQ(std::string(room, number_to(room, v)), std::to_string(v)) << v;
+    const uint64_t u = v < 0 ? uint64_t(0) - uint64_t(v) : uint64_t(v);
+    EXPECT_EQ(std::string(room, unsigned_to(room, u)), std::to_string(u)) << u;
+    EXPECT_EQ(digit_count(u), std::to_string(u).size()) << u;
+    for (const size_t width : {0, 1, 2, 3, 8, 12, 13, 19, 20}) {
+      std::vector<char> exact(std::max<size_t>(width, 20));
+      EXPECT_EQ(std::string(exact.data(), digits_to(exact.data(), v, width)), zero_padded(std::to_string(v), width))
+          << v << " " << width;
+    }
+    // The grosze as zloty: the point before the last two digits.
+    const std::string digits = std::to_string(u);
+    const std::string whole = u < 100 ? "0" : digits.substr(0, digits.size() - 2);
+    const std::string cents = u < 10 ? "0" + digits : digits.substr(digits.size() - 2);
+    char zloty[24];
+    EXPECT_EQ(std::string(zloty, zloty_to(zloty, v, ',')), (v < 0 ? "-" : "") + whole + "," + cents) << v;
+  }
+  for (const uint64_t u : {uint64_t(INT64_MAX) + 1, UINT64_MAX - 1, UINT64_MAX}) {
+    char room[20];
+    EXPECT_EQ(std::string(room, unsigned_to(room, u)), std::to_string(u));
+  }
+  for (unsigned v = 0; v < 100; ++v) {
+    char two[2];
+    two_digits_to(two, v);
+    EXPECT_EQ(std::string(two, 2), (v < 10 ? "0" : "") + std::to_string(v));
+  }
+}
+
+// A date by pointer is `date_text`'s, for every day of the years 1-9999 in
+// the common picture and every 389th day in the others, days outside those
+// years, the empty date and values that are not dates; each written in
+// room of exactly the picture's length.
+TEST(BankLineValues, DatesByPointerAreTheDateTexts) {
+  const std::vector<std::string> pictures = {
+      "YYYYMMDD", "YYYY/MM/DD", "DDMMYYYY", "DD/MM/YYYY", "DD/MM/YY", "YYMMDD", "YYYY", "MM", "DD.MM", "",
+      "DD.MM.YYYY (YYYY-MM-DD)", "Y-M-D", "YYYYYMMDD", "YYY/MM/DD", "MMDDYYYY and a long tail of 40 letters",
+      "D", "YYYYMMDDx"};
+  const xb::Date first = xb::make_date(1, 1, 1), last = xb::make_date(9999, 12, 31);
+  ASSERT_FALSE(first.empty());
+  ASSERT_FALSE(last.empty());
+  const auto same = [](const Value& date, const DatePicture& p, const std::string& picture) {
+    std::vector<char> exact(p.size());
+    char* const end = date_to(exact.data(), date, p);
+    return std::string(exact.data(), end) == date_text(date, picture);
+  };
+  const DatePicture common = DatePicture::of("YYYYMMDD");
+  for (int32_t jd = first.jd; jd <= last.jd; ++jd) {
+    char text[8];
+    date_to(text, Value(xb::Date{jd}), common);
+    int y = 0, m = 0, d = 0;
+    xb::split_date(xb::Date{jd}, y, m, d);
+    const int got_y = (text[0] - '0') * 1000 + (text[1] - '0') * 100 + (text[2] - '0') * 10 + (text[3] - '0');
+    ASSERT_EQ(got_y, y) << jd;
+    ASSERT_EQ((text[4] - '0') * 10 + (text[5] - '0'), m) << jd;
+    ASSERT_EQ((text[6] - '0') * 10 + (text[7] - '0'), d) << jd;
+  }
+  std::vector<Value> dates = {Value(), Value("20260309"), Value(20260309), Value(true), Value(xb::Date{0}),
+                              Value(xb::Date{1}), Value(xb::Date{-5}), Value(xb::Date{first.jd - 1}),
+                              Value(xb::Date{last.jd + 1}), Value(xb::Date{100000000}), Value(first), Value(last),
+                              Value(xb::make_date(2000, 2, 29)), Value(xb::make_date(2026, 12, 31))};
+  for (int32_t jd = first.jd; jd <= last.jd; jd += 389) dates.push_back(Value(xb::Date{jd}));
+  for (const std::string& picture : pictures) {
+    const DatePicture p = DatePicture::of(picture);
+    ASSERT_EQ(p.size(), picture.size());
+    for (const Value& date : dates) ASSERT_TRUE(same(date, p, picture)) << picture << " " << date_text(date, "YYYYMMDD");
+  }
+}
+
+// The run's check of its amounts by a compare refuses exactly what the
+// plain rule refuses: grosze not above 0, or more digits than the field,
+// at every field width, at and beside each bound, for amounts that are
+// not numbers or not there at all.
+TEST(BankLineValues, AmountsCheckedByACompare) {
+  std::vector<Value> amounts = {Value(), Value("12.50"), Value(true)};
+  std::vector<double> numbers = {0.0,
+                                 -0.0,
+                                 0.01,
+                                 0.005,
+                                 0.0049,
+                                 std::nextafter(0.01, 0.0),
+                                 std::nextafter(0.005, 0.0),
+                                 -0.005,
+                                 -1,
+                                 std::numeric_limits<double>::quiet_NaN(),
+                                 std::numeric_limits<double>::infinity(),
+                                 -std::numeric_limits<double>::infinity(),
+                                 1e18,
+                                 9.2e16};
+  double bound = 0.01;
+  for (int digits = 1; digits <= 20; ++digits, bound *= 10) {
+    // The largest amount of `digits` digits of grosze and what is beside it.
+    for (const double a : {bound - 0.01, bound - 0.005, bound - 0.0051, bound - 0.0049, bound, bound + 0.01,
+                           std::nextafter(bound - 0.005, 0.0), std::nextafter(bound - 0.005, 1e30)})
+      numbers.push_back(a);
+  }
+  for (const double a : numbers) amounts.push_back(Value::num(a, 20, 2));
+  for (const Value& amount : amounts) {
+    for (int digits = 1; digits <= 30; ++digits) {
+      Value t = Value::array_of_size(kTransferSize);
+      t.items()[kRecipientName - 1] = Value("Kowalski");
+      t.items()[kAmount - 1] = amount;
+      int64_t g = 0;
+      const bool known = in_grosze(amount.is_num() ? amount.num() : 0, &g);
+      const bool fits = known && g > 0 && (digits >= 19 || std::to_string(g).size() <= size_t(digits));
+      const Value run = Value::array({t});
+      EXPECT_EQ(amount_refusal(run, digits, "PRZELMTC").empty(), fits)
+          << (amount.is_num() ? amount.num() : -1) << " " << digits;
+      EXPECT_EQ(amount_grosze(t), known && amount.is_num() ? g : 0);
+    }
+  }
+  // A transfer too short to hold an amount, and one that is not an array.
+  for (const Value& t : {Value::array_of_size(kAmount - 1), Value("Kowalski")}) {
+    EXPECT_FALSE(amount_refusal(Value::array({t}), 13, "PRZELMTC").empty());
+    EXPECT_EQ(amount_grosze(t), 0);
+  }
+}
+
+// The one-table pass is the cleaning, then the upper case, then the code
+// page, for values with the special bytes anywhere (the separator, the
+// quote, bytes below 0x20, runs of blanks, the Polish letters, 0xff which a
+// code page may make a blank), every code page, with and without upper
+// case, by shuffles and without.
+TEST(BankLineValues, OneTableCleansTurnsAndConverts) {
+  const std::string alphabet =
+      std::string("azAZ`{@[ ;\"|,\r\n\x01\x1f\x7f  0") + pl("ąćęłńóśźżĄĆĘŁŃÓŚŹŻ") + "\x8d\xff\xa0";
+  uint32_t seed = 4242;
+  const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fffu; };
+  std::vector<std::string> texts;
+  for (int i = 0; i < 300; ++i) {
+    std::string text(size_t(i < 280 ? next() % 70 : 200 + next() % 200), 'x');
+    for (char& c : text) c = alphabet[next() % alphabet.size()];
+    texts.push_back(text);
+  }
+  // Each special byte at every place of a 40-byte value of letters.
+  for (const char c : std::string("; \"\r") + pl("ł") + "\xff") {
+    for (size_t at = 0; at < 40; ++at) {
+      std::string text(40, 'k');
+      text[at] = c;
+      text[(at * 7 + 3) % 40] = ' ';
+      texts.push_back(text);
+    }
+  }
+  const auto turned = [](std::string s, bool upper, int cp) {
+    if (upper) upper_in_place(s.data(), s.size());
+    code_page_in_place(s.data(), s.size(), cp);
+    return s;
+  };
+  for (const bool shuffles : {true, false}) {
+    clean_by_shuffles(shuffles);
+    for (const std::string_view drop : {std::string_view(";\"|"), std::string_view(",\""), std::string_view(),
+                                        std::string_view(",\"| "), std::string_view("abcdef")}) {
+      const CleanRule rule(drop);
+      for (const bool upper : {false, true}) {
+        for (const int cp : {int(kCpUnchanged), int(kCpWindows1250), int(kCpPlainAscii), int(kCpIso88592), int(kCpMazoviaPage), 7}) {
+          const TextTable table(rule, upper, cp);
+          for (const std::string& text : texts) {
+            std::vector<char> room(text.size() + 16), want_room(text.size() + 16);
+            const std::string want_element =
+                turned(std::string(want_room.data(), clean_element_to(want_room.data(), text, rule)), upper, cp);
+            ASSERT_EQ(std::string(room.data(), table.element_to(room.data(), text)), want_element)
+                << shuffles << drop << upper << cp << " " << text;
+            std::string plain;
+            append_clean(plain, text, rule);
+            ASSERT_EQ(std::string(room.data(), table.text_to(room.data(), text)), turned(plain, upper, cp))
+                << shuffles << drop << upper << cp << " " << text;
+            for (const size_t most : {size_t(0), size_t(1), size_t(16), size_t(17), size_t(35)}) {
+              std::vector<char> part(std::min(text.size(), most + 16) + 16);
+              char* const end = table.element_first_to(part.data(), text, most);
+              ASSERT_EQ(std::string(part.data(), end), want_element.substr(0, most)) << most << " " << text;
+            }
+            std::string in_place = text;
+            table.turn_in_place(in_place.data(), in_place.size());
+            ASSERT_EQ(in_place, turned(text, upper, cp));
+          }
+          for (int b = 0; b < 256; ++b) ASSERT_EQ(table.turned(char(b)), turned(std::string(1, char(b)), upper, cp)[0]);
+        }
+      }
+    }
+  }
+  clean_by_shuffles(true);
+}
+
+// Outside an open file there is no room and nothing is added.
+TEST(BankLineValues, NoRoomOutsideAnOpenFile) {
+  ExportFile f;
+  EXPECT_EQ(f.room(0), nullptr);
+  EXPECT_EQ(f.room(10), nullptr);
+  EXPECT_FALSE(f.commit(0));
+  EXPECT_FALSE(f.line("x"));
+  EXPECT_FALSE(f.line("x", kCpWindows1250));
+  EXPECT_FALSE(f.bytes("x"));
+  EXPECT_FALSE(f.finish());
+}
+
+}  // namespace
+}  // namespace biz::bank
