@@ -16,6 +16,7 @@
 
 #include "business/bank/bank_dictionary.h"
 #include "business/bank/export.h"
+#include "business/bank/formats/export_file.h"
 #include "business/bank/formats/format_rules.h"
 #include "business/bank/formats/part2_writers.h"
 #include "business/bank/transfer.h"
@@ -386,6 +387,101 @@ TEST_F(Formats2, FieldsCutAndCleanedWithAnyByteAtAnyPlace) {
   for (size_t i = 0; i < texts.size(); ++i) {
     const std::string want = "ID" + no_blanks(clean_element(list.items()[i], kRecipientAccount, ":")) + ":SO60:KO";
     EXPECT_EQ(lines[i + 2].substr(0, want.size()), want) << i;
+  }
+}
+
+// Values of every length around the 16-byte pieces the writers copy them
+// in, with a byte the cleaning takes out or a blank it squeezes at every
+// place (and as they are): KB24's title, name and account, WBK place's
+// accounts (their blanks out too), name and title, INTEGRUM's name (its
+// "&" out, cut to 35 and trimmed) and address (its "-" out, three lines of
+// 35, a word longer than a line among them).  Each field is what the shared
+// cleaning and cut make of the value, in the file's code page.
+TEST_F(Formats2, ValuesOfEveryLengthWithAnyByteAtAnyPlace) {
+  const std::string base = xb::pl("Zażółć gęślą jaźń, 0123456789 abcdefghijklmnopqrstuvwxyz");
+  const std::vector<std::string> specials = {"\x01", "\t", " ", "  ", ";", "|", "\r\n", " ;", "&", "-", "\x8d"};
+  std::vector<std::string> texts = {""};
+  for (const size_t length : {1, 2, 3, 15, 16, 17, 18, 31, 32, 33, 34, 35, 36, 37, 47, 48, 49}) {
+    texts.push_back(base.substr(0, length));
+    for (const std::string& special : specials)
+      for (const std::string& t : testing::with_bytes_at(base.substr(0, length), special, 0, length))
+        texts.push_back(t);
+  }
+  // Lines of an address: words, one of them longer than a line.
+  const std::string words =
+      xb::pl("ul. Wiśniowa 12 m. 3 Osiedle Ogrodowe klatka B 00950 Warszawa Śródmieście "
+             "Wszystkoobejmującawielkaniedźwiedzicakosmiczna 12 Polska");
+  for (const size_t length : {70, 71, 105, 106, words.size()})
+    for (const std::string& special : {std::string(" "), std::string("-"), std::string(";")})
+      for (const std::string& t : testing::with_bytes_at(words.substr(0, length), special, 0, length))
+        texts.push_back(t);
+  const auto cleaned = [](const char* drop) {
+    return [drop](const Value& t, int element) {
+      return in_code_page(clean_element(t, element, drop), kCpWindows1250);
+    };
+  };
+  const auto integrum_name = [](const Value& t, int element) {
+    std::string name = clean_element(t, element, ";");
+    std::erase(name, '&');
+    return std::string(xb::alltrim(first(name, 35)));
+  };
+  const auto integrum_address = [](const Value& t, int element) {
+    std::string address = clean_element(t, element, ";");
+    std::erase(address, '-');
+    return joined(text_lines(address, 35, 3), ";");
+  };
+  const struct {
+    const char* format;
+    std::function<WriteResult(const Value&)> write;
+    const char* file;
+    char separator;
+    size_t header;  // lines before the transfers'
+    size_t fields;  // a transfer's line
+    int element;
+    size_t field, count;  // the value's fields
+    std::function<std::string(const Value&, int)> want;
+  } cases[] = {
+      {"KB24", KREDYTBANK, "C1014274.CSV", ';', 0, 5, kTitle, 0, 1, cleaned(";")},
+      {"KB24", KREDYTBANK, "C1014274.CSV", ';', 0, 5, kRecipientName, 3, 1, cleaned(";")},
+      {"KB24", KREDYTBANK, "C1014274.CSV", ';', 0, 5, kRecipientAccount, 4, 1, cleaned(";")},
+      {"WBK place", PRZELWBK, "C1014274.TXT", '|', 1, 10, kPayerAccount, 1, 1, cleaned("| ")},
+      {"WBK place", PRZELWBK, "C1014274.TXT", '|', 1, 10, kRecipientAccount, 2, 1, cleaned("| ")},
+      {"WBK place", PRZELWBK, "C1014274.TXT", '|', 1, 10, kRecipientName, 3, 1, cleaned("|")},
+      {"WBK place", PRZELWBK, "C1014274.TXT", '|', 1, 10, kTitle, 7, 1, cleaned("|")},
+      {"INTEGRUM", [](const Value& r) { return INTEGRUM(r, false); }, "C1014274.CSV", ';', 0, 8, kRecipientName, 0,
+       1, integrum_name},
+      {"INTEGRUM", [](const Value& r) { return INTEGRUM(r, false); }, "C1014274.CSV", ';', 0, 8, kRecipientName, 2,
+       1, integrum_name},
+      {"INTEGRUM", [](const Value& r) { return INTEGRUM(r, false); }, "C1014274.CSV", ';', 0, 8, kRecipientAddress,
+       3, 3, integrum_address},
+  };
+  const Value one = run().items()[1];
+  for (const auto& c : cases) {
+    Value list = Value::array();
+    for (const std::string& text : texts) {
+      Value t = one.deep_copy();
+      t.items()[size_t(c.element) - 1] = Value(text);
+      list.items().push_back(t);
+    }
+    std::filesystem::remove_all(folder());
+    std::filesystem::create_directories(folder());
+    ASSERT_EQ(c.write(list).outcome, WriteOutcome::kWritten) << c.format;
+    const std::vector<std::string> lines = testing::crlf_lines(bytes_of(folder() + c.file));
+    ASSERT_EQ(lines.size(), c.header + texts.size()) << c.format;
+    for (size_t i = 0; i < texts.size(); ++i) {
+      std::vector<std::string> fields(1);
+      for (const char b : lines[c.header + i]) {
+        if (b == c.separator) {
+          fields.emplace_back();
+        } else {
+          fields.back() += b;
+        }
+      }
+      ASSERT_EQ(fields.size(), c.fields) << c.format << ": " << lines[c.header + i];
+      std::vector<std::string> got(fields.begin() + long(c.field), fields.begin() + long(c.field + c.count));
+      EXPECT_EQ(joined(got, std::string(1, c.separator)), c.want(list.items()[i], c.element))
+          << c.format << " " << c.element << ": " << texts[i];
+    }
   }
 }
 

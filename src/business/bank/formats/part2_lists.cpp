@@ -1,6 +1,7 @@
 // INTEGRUM, KB24, PKOBP-płace, DeutscheBank, WBK place and BGŻ zagraniczny.
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,48 @@ std::string now_text(const char* layout, bool time_of_day) {
 // a tag or end a message.
 constexpr CleanRule kMessageText{":${}"};
 
+// INTEGRUM's name: its cleaning without "&", cut to 35 and trimmed.
+void integrum_name(std::string& name, const Value& t) {
+  text_into(name, t, kRecipientName, part2::kSemicolon);
+  part2::erase_byte(name, '&');
+  name.assign(xb::alltrim(std::string_view(name).substr(0, 35)));
+}
+
+// The address's three lines: a line of the address cleaned (no "-", no
+// soft line end) at `text`..`end` of the line being written, each line
+// followed by ";": the blank that ends a line becomes the ";", a word
+// longer than a line gets one after its 35th byte, what follows the third
+// line goes.  Answers where the fields end.
+char* integrum_lines_in_place(char* text, char* end) {
+  constexpr size_t kWidth = 35;
+  char* p = text;
+  int i = 0;
+  for (; i < 3 && p != end; ++i) {
+    if (size_t(end - p) <= kWidth) {
+      *end = ';';
+      p = ++end;
+      continue;
+    }
+    // The last blank at or before the width ends the line (a cleaned line
+    // begins with no blank).
+    char* cut = p + kWidth;
+    while (cut != p && *cut != ' ') --cut;
+    if (cut == p) {
+      cut = p + kWidth;
+      std::memmove(cut + 1, cut, size_t(end - cut));
+      ++end;
+    }
+    *cut = ';';
+    p = cut + 1;
+  }
+  for (; i < 3; ++i) *p++ = ';';
+  return p;
+}
+
+// What INTEGRUM's quick copies look for besides the cleaning's own bytes:
+// the "&" of the name, the "-" and the soft line end of the address.
+constexpr CleanRule kIntegrumName{";&"}, kIntegrumAddress{";-\x8d"};
+
 }  // namespace
 
 std::string xml_text(std::string_view s) { return rpt::xml_escape(clean(s)); }
@@ -64,25 +107,38 @@ WriteResult INTEGRUM(const Value& run, bool without_polish) {
     std::string s, name;
     part2::LineInFile l(f);
     for (const Value& t : r.items()) {
-      text_into(name, t, kRecipientName, part2::kSemicolon);
-      part2::erase_byte(name, '&');
-      const std::string_view n = xb::alltrim(std::string_view(name).substr(0, 35));
-      // The address's three lines are three fields.
-      text_into(s, t, kRecipientAddress, part2::kSemicolon);
-      part2::erase_byte(s, '-');
-      if (!l.open(part2::room_for(t, {kRecipientAccount, kTitle}, 2 * n.size() + s.size() + 32)))
+      // The name (at most 35 bytes, and 16 a copy writes past it) twice.
+      if (!l.open(part2::room_for(t, {kRecipientAccount, kRecipientAddress, kTitle}, 2 * 51 + 64)))
         return BodyAnswer::kFalse;
       char* const begin = l.at();
-      l.put(n);
+      const Value* v = part2::item(t, kRecipientName);
+      char* n_end = v && v->is_str() ? part2::copy_if_clean(begin, v->str(), kIntegrumName, 35) : begin;
+      if (!n_end) {
+        integrum_name(name, t);
+        l.put(name);
+        n_end = l.at();
+      }
+      const std::string_view n(begin, size_t(n_end - begin));
+      l.cut(n_end);
       l.put(';');
       l.clean_first(t, kRecipientAccount, part2::kSemicolon, 35);
       l.put(';');
       l.put(n);
-      for_each_line(s, 35, 3, [&l](std::string_view line) {
-        l.put(';');
-        l.put(line);
-      });
       l.put(';');
+      // The address's three lines are three fields.
+      v = part2::item(t, kRecipientAddress);
+      char* const address = l.at();
+      char* const a_end = v && v->is_str() ? part2::copy_if_clean(address, v->str(), kIntegrumAddress) : address;
+      if (a_end) {
+        l.cut(integrum_lines_in_place(address, a_end));
+      } else {
+        text_into(s, t, kRecipientAddress, part2::kSemicolon);
+        part2::erase_byte(s, '-');
+        for_each_line(s, 35, 3, [&l](std::string_view line) {
+          l.put(line);
+          l.put(';');
+        });
+      }
       // The title's first 140 bytes trimmed: a cleaned text begins with no
       // blank, so only a blank at its cut can end it.
       char* const title = l.at();

@@ -2,6 +2,7 @@
 // text, its grosze, fixed-width fields and wrapped lines.
 #pragma once
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +10,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "business/bank/formats/export_file.h"
 #include "business/bank/formats/format_rules.h"
@@ -109,6 +114,106 @@ inline size_t room_for(const xb::Value& t, std::initializer_list<int> elements, 
   return n;
 }
 
+// --- values the cleaning keeps as they are --------------------------------
+// Most text values hold nothing a cleaning changes: no byte below 0x20,
+// none of the bytes the writer drops, no blank beside a blank or at either
+// end.  Such a value is copied as it is, 16 bytes at a time with one look
+// at each piece; any other goes through the cleaning itself.
+
+// A text's buffer holds at least 16 bytes (its capacity, never below 15,
+// and the ending zero), so a short text is read as one piece.
+static_assert(std::string().capacity() >= 15);
+
+// Always inlined where a writer cleans a value, so the lanes of its rule
+// (made at compile time) are known there.
+#define ZV_PART2_INLINE inline __attribute__((always_inline))
+
+#if defined(__SSE2__)
+// The bytes of the piece `v` a cleaning by `rule` changes or looks at
+// again: those below 0x20, those the rule lists, and each blank after a
+// blank (`before`: 1 when the byte before the piece is a blank).
+ZV_PART2_INLINE unsigned changed_bytes(__m128i v, const CleanRule& rule, unsigned before) {
+  __m128i m = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v);
+  // A rule lists at most four bytes; the lanes past them hold 0, which the
+  // look below 0x20 covers.
+  for (size_t i = 0; i < 4 && rule.lane(i)[0] != 0; ++i)
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(rule.lane(i)))));
+  const unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+  return unsigned(_mm_movemask_epi8(m)) | (blanks & ((blanks << 1) | before));
+}
+#endif
+
+// The first `most` bytes of `s` cleaned by `rule` (as `clean_element_first_to`
+// writes them), written at `w` (room for min(its bytes, `most`) and 16 more)
+// when the cleaning keeps them as they are: answers their end, or nullptr
+// when it does not (then what was written at `w` means nothing).
+ZV_PART2_INLINE char* copy_if_clean([[maybe_unused]] char* w, const std::string& s,
+                                    [[maybe_unused]] const CleanRule& rule, size_t most = SIZE_MAX) {
+  const size_t n = std::min(s.size(), most);
+  if (n == 0) return w;
+#if defined(__SSE2__)
+  const char* const p = s.data();
+  // The last byte kept may not be a blank (the cleaning would drop it, or
+  // its cut may end on it).
+  if (p[n - 1] == ' ' || !rule.listed()) return nullptr;
+  const auto piece = [p](size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)); };
+  const auto store = [w](size_t at, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(w + at), v); };
+  if (n < 16) {
+    const __m128i v = piece(0);
+    if ((changed_bytes(v, rule, 1) & ((1u << n) - 1)) != 0) return nullptr;
+    store(0, v);
+    return w + n;
+  }
+  // The look ends at the first piece the cleaning changes.
+  unsigned before = 1;  // a first blank is dropped
+  size_t at = 0;
+  for (; at + 16 <= n; at += 16) {
+    const __m128i v = piece(at);
+    if (changed_bytes(v, rule, before) != 0) return nullptr;
+    before = unsigned(static_cast<unsigned char>(p[at + 15]) == ' ');
+    store(at, v);
+  }
+  if (at != n) {
+    // The last 16 bytes: only those not looked at yet count (the blank
+    // before them is in the piece).
+    const __m128i v = piece(n - 16);
+    if ((changed_bytes(v, rule, 0) & ~((1u << (16 - (n - at))) - 1)) != 0) return nullptr;
+    store(n - 16, v);
+  }
+  return w + n;
+#else
+  return nullptr;  // no quick copy without 16-byte pieces: every value is cleaned
+#endif
+}
+
+// Whether `s` holds a byte below 0x20 or one `rule` lists besides the
+// blank: a text without one, cleaned by a rule that drops the blank, is
+// the text without its blanks.
+ZV_PART2_INLINE bool holds_dropped(const std::string& s, const CleanRule& rule) {
+  const size_t n = s.size();
+#if defined(__SSE2__)
+  if (rule.listed()) {
+    const char* const p = s.data();
+    const auto dropped = [&rule](__m128i v) {
+      __m128i m = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v);
+      for (size_t i = 0; i < 4 && rule.lane(i)[0] != 0; ++i)
+        if (rule.lane(i)[0] != ' ')
+          m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(rule.lane(i)))));
+      return unsigned(_mm_movemask_epi8(m));
+    };
+    if (n < 16) return n != 0 && (dropped(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))) & ((1u << n) - 1)) != 0;
+    unsigned found = 0;
+    // The last piece overlaps the one before it.
+    for (size_t at = 0; at < n; at += 16)
+      found |= dropped(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + std::min(at, n - 16))));
+    return found != 0;
+  }
+#endif
+  for (const char c : s)
+    if (rule.kind(c) == CleanRule::kDrop && c != ' ') return true;
+  return false;
+}
+
 // A line written in one pass straight into the export file's buffer:
 // `open` takes room for it (CR LF and the slack of each value included),
 // each value is put at the line's end, `close` turns the line into the
@@ -131,15 +236,21 @@ class LineInFile {
     w_ += n;
   }
   // Text element `n` cleaned with `rule` (`append_clean_element`).
-  void clean(const xb::Value& t, int n, const CleanRule& rule) {
-    const xb::Value* v = item(t, n);
-    w_ = clean_element_to(w_, v && v->is_str() ? std::string_view(v->str()) : std::string_view(), rule);
-  }
+  // A value the cleaning keeps as it is is copied (`copy_if_clean`).
+  ZV_PART2_INLINE void clean(const xb::Value& t, int n, const CleanRule& rule) { clean_first(t, n, rule, SIZE_MAX); }
   // The same, its first `most` bytes.
-  void clean_first(const xb::Value& t, int n, const CleanRule& rule, size_t most) {
-    char* const from = w_;
-    clean(t, n, rule);
-    if (size_t(w_ - from) > most) w_ = from + most;
+  // A rule that drops the blank gives a text without a byte it drops
+  // besides the blank as the text without its blanks.
+  ZV_PART2_INLINE void clean_first(const xb::Value& t, int n, const CleanRule& rule, size_t most) {
+    const xb::Value* v = item(t, n);
+    if (!v || !v->is_str()) return;
+    if (rule.kind(' ') == CleanRule::kDrop) {
+      w_ = most >= v->str().size() && !holds_dropped(v->str(), rule) ? no_blanks_to(w_, v->str())
+                                                                     : clean_element_first_to(w_, v->str(), rule, most);
+      return;
+    }
+    char* const end = copy_if_clean(w_, v->str(), rule, most);
+    w_ = end ? end : clean_element_first_to(w_, v->str(), rule, most);
   }
   void number(int64_t v) { w_ = std::to_chars(w_, w_ + 24, v).ptr; }
   // The grosze as zloty (`zloty_text`).
