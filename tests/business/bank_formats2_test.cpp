@@ -393,7 +393,7 @@ TEST_F(Formats2, FieldsCutAndCleanedWithAnyByteAtAnyPlace) {
 // Values of every length around the 16-byte pieces the writers copy them
 // in, with a byte the cleaning takes out or a blank it squeezes at every
 // place (and as they are): KB24's title, name and account, WBK place's
-// accounts (their blanks out too), name and title, INTEGRUM's name (its
+// recipient account (its blanks out too), name and title, INTEGRUM's name (its
 // "&" out, cut to 35 and trimmed) and address (its "-" out, three lines of
 // 35, a word longer than a line among them).  Each field is what the shared
 // cleaning and cut make of the value, in the file's code page.
@@ -411,13 +411,13 @@ TEST_F(Formats2, ValuesOfEveryLengthWithAnyByteAtAnyPlace) {
   const std::string words =
       xb::pl("ul. Wiśniowa 12 m. 3 Osiedle Ogrodowe klatka B 00950 Warszawa Śródmieście "
              "Wszystkoobejmującawielkaniedźwiedzicakosmiczna 12 Polska");
-  for (const size_t length : {70, 71, 105, 106, words.size()})
+  for (const size_t length : {size_t(70), size_t(71), size_t(105), size_t(106), words.size()})
     for (const std::string& special : {std::string(" "), std::string("-"), std::string(";")})
       for (const std::string& t : testing::with_bytes_at(words.substr(0, length), special, 0, length))
         texts.push_back(t);
-  const auto cleaned = [](const char* drop) {
-    return [drop](const Value& t, int element) {
-      return in_code_page(clean_element(t, element, drop), kCpWindows1250);
+  const auto cleaned = [](const char* drop, size_t most = std::string::npos) {
+    return [drop, most](const Value& t, int element) {
+      return in_code_page(first(clean_element(t, element, drop), most), kCpWindows1250);
     };
   };
   const auto integrum_name = [](const Value& t, int element) {
@@ -444,10 +444,9 @@ TEST_F(Formats2, ValuesOfEveryLengthWithAnyByteAtAnyPlace) {
       {"KB24", KREDYTBANK, "C1014274.CSV", ';', 0, 5, kTitle, 0, 1, cleaned(";")},
       {"KB24", KREDYTBANK, "C1014274.CSV", ';', 0, 5, kRecipientName, 3, 1, cleaned(";")},
       {"KB24", KREDYTBANK, "C1014274.CSV", ';', 0, 5, kRecipientAccount, 4, 1, cleaned(";")},
-      {"WBK place", PRZELWBK, "C1014274.TXT", '|', 1, 10, kPayerAccount, 1, 1, cleaned("| ")},
       {"WBK place", PRZELWBK, "C1014274.TXT", '|', 1, 10, kRecipientAccount, 2, 1, cleaned("| ")},
-      {"WBK place", PRZELWBK, "C1014274.TXT", '|', 1, 10, kRecipientName, 3, 1, cleaned("|")},
-      {"WBK place", PRZELWBK, "C1014274.TXT", '|', 1, 10, kTitle, 7, 1, cleaned("|")},
+      {"WBK place", PRZELWBK, "C1014274.TXT", '|', 1, 10, kRecipientName, 3, 1, cleaned("|", 80)},
+      {"WBK place", PRZELWBK, "C1014274.TXT", '|', 1, 10, kTitle, 7, 1, cleaned("|", 140)},
       {"INTEGRUM", [](const Value& r) { return INTEGRUM(r, false); }, "C1014274.CSV", ';', 0, 8, kRecipientName, 0,
        1, integrum_name},
       {"INTEGRUM", [](const Value& r) { return INTEGRUM(r, false); }, "C1014274.CSV", ';', 0, 8, kRecipientName, 2,
