@@ -30,6 +30,7 @@
 #include "business/bank_install.h"
 #include "platform/clock.h"
 #include "xbase/cp852.h"
+#include "xbase/dates.h"
 #include "xbase/strfun.h"
 
 namespace biz::bank {
@@ -98,6 +99,12 @@ class VideoWriters : public ::testing::Test {
         t.items()[kPayerAccount - 1] = Value(with_byte("12 1090 1014 0000 0712 1981 2874", i % 32, ','));
       }
       if (!account.empty()) t.items()[kRecipientAccount - 1] = Value(account);
+      // Amounts of every number of digits; some transfers of another date or none.
+      static const std::vector<double> kAmounts = {0.01, 0.09, 0.1, 0.99, 1, 9.99, 10.5, 99.99, 100, 999.99,
+                                                   1000, 12345.67, 999999.99, 1000000, 1234567.89, 99999999.99};
+      t.items()[kAmount - 1] = Value(kAmounts[i % kAmounts.size()]);
+      if (i % 9 == 4) t.items()[kDate - 1] = Value(xb::make_date(2027, 2, 1 + int(i % 28)));
+      if (i % 13 == 6) t.items()[kDate - 1] = Value();
       run.items().push_back(std::move(t));
     };
     for (size_t i = 0; i < 1500; ++i) {

@@ -4,12 +4,19 @@
 // value never moves the next; every byte below 0x20 goes.
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "business/bank/formats/cleaned_lines.h"
 #include "business/bank/formats/format_rules.h"
 #include "business/bank/formats/format_writer.h"
+#include "business/bank/formats/line_pieces.h"
 #include "business/bank/formats/part2_writers.h"
 #include "business/bank/formats/writers.h"
 #include "business/bank/transfer.h"
@@ -154,60 +161,203 @@ std::string after_dash(std::string_view s) {
   return d == std::string_view::npos ? std::string() : std::string(s.substr(d + 1));
 }
 
-}  // namespace
+// A BGŻ-lista line: the payer's bank, the recipient account's second part
+// in 8 digits, its third part, "1", 111, the date and the grosze.
+//   bank,8 digits,"third","1",111,"date",grosze
+// Each line is built straight in the file's buffer.  The common account
+// (16 to 30 bytes, two dashes, its own cleaning: no byte up to the blank,
+// no comma, no double quote) is taken in two 16-byte pieces; any other
+// goes the general way (cleaned, its two 30-byte lines joined).  The date
+// part is made once a run from the first transfer and taken by every
+// transfer of the same date.
+class BgzLines {
+ public:
+  static constexpr std::string_view kDrop = ",\"";
 
-WriteResult PRZELBGZ(const Value& run) {
-  constexpr std::string_view kDrop = ",\"";
-  static constexpr CleanRule kClean{kDrop};
-  const FormatSpec spec{"PRZELBGZ", "txt", 15, false, ""};
-  return write_format(run, spec, [kDrop](ExportFile& f, const Value& r, long& count) {
-    const std::string payer = clean_element(first_transfer(r), kPayerAccount, kDrop);
-    const std::string bank = zero_padded(before_dash(payer), 8);
-    int64_t total = 0;
-    std::string line, cleaned, account, date;
-    // The line's start, the same for the whole run.
-    const std::string head = bank + ",";
-    for (const Value& t : r.items()) {
-      std::string_view a = cleaned_account(t, kClean, cleaned);
-      // The account's two 30-character lines joined after trimming (a
-      // cleaned text has no blank at either end).
-      if (a.size() > 30) {
-        account.assign(xb::alltrim(a.substr(0, 30)));
-        account += xb::alltrim(a.substr(30));
-        a = account;
+  BgzLines(std::string_view bank, const Value& date)
+      : head_(std::string(bank) + ","), date_(date) {
+    head_size_ = head_.size();
+    head_.append(16, ' ');  // 16 bytes to spare: copied 16 at a time
+    tail_ = tail_of(date);
+    tail_size_ = tail_.size();
+    tail_.append(16, ' ');
+  }
+
+  // The line of transfer `t` (its elements `items`, its grosze `g`) put
+  // in the file's buffer for `f`.
+  bool write(ExportFile& f, const Value& t, const std::vector<Value>& items, int64_t g) {
+    std::string_view tail(tail_.data(), tail_size_);
+    const Value& date = element_at(items, kDate);
+    if (!date_.same(date)) {
+      other_tail_ = tail_of(date);
+      const size_t n = other_tail_.size();
+      other_tail_.append(16, ' ');
+      tail = std::string_view(other_tail_.data(), n);
+    }
+    const std::string_view raw = text_at(items, kRecipientAccount);
+    // Room for the head, 8 digits, the third part (at most the account),
+    // the tail, 20 digits and CR LF, with 32 bytes to spare.
+    if (!reserve(f, head_size_ + raw.size() + tail.size() + 96)) return false;
+    char* const line = w_;
+    alignas(16) char copy[96];  // a common account at 16, readable 16 bytes before and 48 after it
+    size_t d1 = 0, d2 = 0;
+    std::string_view a;
+    if (plain_account(raw, copy, &d1, &d2)) {
+      a = std::string_view(copy + 16, raw.size());
+    } else {
+      a = joined_account(t);
+      d1 = a.find('-');
+      d2 = d1 == std::string_view::npos ? d1 : a.find('-', d1 + 1);
+    }
+    char* w = put_room(line, std::string_view(head_.data(), head_size_));
+    if (a.data() == copy + 16) {
+      // The second part's last 8 bytes, zeros before a shorter one; the
+      // third part (at most 29 bytes) in two 16-byte pieces.
+      const size_t k = d2 - d1 - 1;
+      uint64_t eight = 0;
+      std::memcpy(&eight, a.data() + d2 - 8, 8);
+      if (k < 8) {
+        const uint64_t zeros = k == 0 ? ~uint64_t(0) : (uint64_t(1) << (8 * (8 - k))) - 1;
+        eight = (eight & ~zeros) | (0x3030303030303030ULL & zeros);
       }
-      const size_t d1 = a.find('-');
-      const size_t d2 = d1 == std::string_view::npos ? d1 : a.find('-', d1 + 1);
-      const std::string_view second =
-          d1 == std::string_view::npos ? std::string_view() : a.substr(d1 + 1, d2 == std::string_view::npos ? d2 : d2 - d1 - 1);
+      std::memcpy(w, &eight, 8);
+      std::memcpy(w + 8, ",\"", 2);
+      w += 10;
+      const std::string_view third = a.substr(d2 + 1);
+      put_room(w, std::string_view(third.data(), 32));
+      w += third.size();
+    } else {
+      const std::string_view second = d1 == std::string_view::npos
+                                          ? std::string_view()
+                                          : a.substr(d1 + 1, d2 == std::string_view::npos ? d2 : d2 - d1 - 1);
       const std::string_view third = d2 == std::string_view::npos ? std::string_view() : a.substr(d2 + 1);
-      const int64_t g = amount_grosze(t);
-      total += g;
-      date.clear();
-      append_date(date, element(t, kDate), "YYYY/MM/DD");
-      // bank,8 digits,"third","1",111,"date",grosze
-      constexpr std::string_view kMiddle = "\",\"1\",111,\"";
-      // The line is written over what the last one left (grown when short).
-      const size_t most = head.size() + 8 + 2 + third.size() + kMiddle.size() + date.size() + 2 + 20;
-      if (line.size() < most) line.resize(most);
-      char* w = line.data();
-      std::memcpy(w, head.data(), head.size());
-      w += head.size();
       std::memset(w, '0', 8);
       put_right(w, second, 8);
       std::memcpy(w + 8, ",\"", 2);
       w += 10;
       if (!third.empty()) std::memcpy(w, third.data(), third.size());
       w += third.size();
-      std::memcpy(w, kMiddle.data(), kMiddle.size());
-      w += kMiddle.size();
-      std::memcpy(w, date.data(), date.size());
-      w += date.size();
-      std::memcpy(w, "\",", 2);
-      w = std::to_chars(w + 2, line.data() + line.size(), g).ptr;
-      if (!f.line(std::string_view(line.data(), size_t(w - line.data())))) return BodyAnswer::kFalse;
+    }
+    w = put_room(w, tail);
+    w = decimal_to(w, g);
+    w[0] = '\r';
+    w[1] = '\n';
+    w_ = w + 2;
+    return true;
+  }
+
+  // The lines put in the buffer handed to the file (before any other
+  // write to it).
+  bool flush(ExportFile& f) {
+    const bool ok = w_ == begin_ || f.commit(size_t(w_ - begin_));
+    begin_ = w_ = end_ = nullptr;
+    return ok;
+  }
+
+ private:
+  // What follows the third part: "1", 111 and the date.
+  static std::string tail_of(const Value& date) {
+    std::string s = "\",\"1\",111,\"";
+    append_date(s, date, "YYYY/MM/DD");
+    s += "\",";
+    return s;
+  }
+
+  // `s` copied 16 bytes at a time (it has 16 bytes to spare after it; `w` too).
+  static char* put_room(char* w, std::string_view s) {
+#if defined(__SSE2__)
+    for (size_t i = 0; i < s.size(); i += 16)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(w + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i)));
+#else
+    std::memcpy(w, s.data(), s.size());
+#endif
+    return w + s.size();
+  }
+
+  // Whether `a` is a common account: then it is copied to `copy` + 16
+  // (`copy` holds 96 bytes) and `d1`, `d2` are its first two dashes.
+  static bool plain_account([[maybe_unused]] std::string_view a, [[maybe_unused]] char* copy,
+                            [[maybe_unused]] size_t* d1, [[maybe_unused]] size_t* d2) {
+#if defined(__SSE2__)
+    const size_t n = a.size();
+    if (n < 16 || n > 30) return false;
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a.data()));
+    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a.data() + n - 16));
+    const auto out = [](__m128i v) {
+      return _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x20)), v),
+                          _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(',')), _mm_cmpeq_epi8(v, _mm_set1_epi8('"'))));
+    };
+    if (_mm_movemask_epi8(_mm_or_si128(out(first), out(last))) != 0) return false;
+    const __m128i dash = _mm_set1_epi8('-');
+    const uint32_t dashes = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(first, dash))) |
+                            (uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(last, dash))) << (n - 16));
+    const uint32_t second = dashes & (dashes - 1);
+    if (second == 0) return false;
+    *d1 = size_t(__builtin_ctz(dashes));
+    *d2 = size_t(__builtin_ctz(second));
+    _mm_store_si128(reinterpret_cast<__m128i*>(copy), _mm_setzero_si128());
+    _mm_store_si128(reinterpret_cast<__m128i*>(copy + 16), first);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(copy + n), last);
+    return true;
+#else
+    return false;
+#endif
+  }
+
+  // The account cleaned, its two 30-character lines joined after trimming
+  // (a cleaned text has no blank at either end).
+  std::string_view joined_account(const Value& t) {
+    static constexpr CleanRule kClean{kDrop};
+    std::string_view a = cleaned_account(t, kClean, cleaned_);
+    if (a.size() > 30) {
+      joined_.assign(xb::alltrim(a.substr(0, 30)));
+      joined_ += xb::alltrim(a.substr(30));
+      a = joined_;
+    }
+    return a;
+  }
+
+  // Room for `n` bytes more in the file's buffer: lines are put there in
+  // batches, the room for many taken at once, handed to the file when the
+  // next line might not fit.
+  bool reserve(ExportFile& f, size_t n) {
+    if (size_t(end_ - w_) >= n) return true;
+    if (!flush(f)) return false;
+    const size_t most = std::max<size_t>(n, 8192);
+    begin_ = w_ = f.room(most);
+    if (!w_) return false;
+    end_ = w_ + most;
+    return true;
+  }
+
+  char* begin_ = nullptr;  // the batch's room: its start, where the next line goes, its end
+  char* w_ = nullptr;
+  char* end_ = nullptr;
+  std::string head_;
+  size_t head_size_ = 0;
+  RunDate date_;
+  std::string tail_, other_tail_, cleaned_, joined_;
+  size_t tail_size_ = 0;
+};
+
+}  // namespace
+
+WriteResult PRZELBGZ(const Value& run) {
+  const FormatSpec spec{"PRZELBGZ", "txt", 15, false, ""};
+  return write_format(run, spec, [](ExportFile& f, const Value& r, long& count) {
+    const std::string payer = clean_element(first_transfer(r), kPayerAccount, BgzLines::kDrop);
+    const std::string bank = zero_padded(before_dash(payer), 8);
+    BgzLines lines(bank, element(first_transfer(r), kDate));
+    int64_t total = 0;
+    static const std::vector<Value> kNone;
+    for (const Value& t : r.items()) {
+      const std::vector<Value>& items = t.is_array() ? t.items() : kNone;
+      const int64_t g = grosze_of(items);
+      total += g;
+      if (!lines.write(f, t, items, g)) return BodyAnswer::kFalse;
       ++count;
     }
+    if (!lines.flush(f)) return BodyAnswer::kFalse;
     const Value& last = r.items().back();
     const bool closed = f.line(bank + "," + std::to_string(r.items().size()) + ",\"" + after_dash(payer) +
                                "\",\"1\",111,\"" + date_text(element(last, kDate), "YYYY/MM/DD") + "\",-" +
@@ -228,13 +378,37 @@ constexpr size_t kNovumPayerAccount = 0, kNovumRecipientAccount = 34, kNovumText
 // account (34) and, after the transfer's texts, its account's parts 3, 4,
 // 2 and 5 (6, 15, 6 and 5 wide; parts 4 and 5 split at a "/" when the
 // account has fewer than five parts).  `line` is a whole line of blanks
-// holding them, the currency and the line's end: what every transfer's
-// line starts from.
+// holding them, the currency and the line's end, and the lines of the
+// payer's name and address of the run's first transfer (`name`,
+// `address`): what every transfer's line starts from.
 struct NovumPayer {
   std::string line;
+  std::string name, address;
 };
+
+// The first `count` (at most 4) lines of 35 of text element `raw` cleaned
+// (the bytes below 0x20 out, blanks squeezed), each in its 35 places from
+// `to`.  The lines need the cleaning's first 36 bytes a line at most, so a
+// longer text is cleaned only that far; one holding the soft line end (cut
+// as the runtime's word wrap does) is cleaned whole.
+void put_lines_of(char* to, std::string_view raw, size_t count, std::string& scratch) {
+  const size_t most = 36 * count + 8;
+  std::string_view cleaned;
+  alignas(16) char room[4 * 36 + 8 + 32];
+  if (raw.size() > most && std::memchr(raw.data(), 0x8d, raw.size()) != nullptr) {
+    if (scratch.size() < raw.size() + 16) scratch.resize(raw.size() + 16);
+    cleaned = std::string_view(scratch.data(), size_t(clean_element_to(scratch.data(), raw, kCleanControls) - scratch.data()));
+  } else {
+    cleaned = std::string_view(room, size_t(clean_element_first_to(room, raw, kCleanControls, most) - room));
+  }
+  each_cleaned_line(cleaned, 35, count, [&to](std::string_view l) {
+    put(to, l, 35);
+    to += 35;
+  });
+}
+
 NovumPayer novum_payer(const Value& head) {
-  std::string account_field, parts;
+  std::string account_field, parts, scratch;
   const std::string account = clean_element(head, kPayerAccount, {});
   append_padded(account_field, account, 34);
   const std::vector<std::string> p = dash_parts(account);
@@ -255,42 +429,48 @@ NovumPayer novum_payer(const Value& head) {
   std::memcpy(rest + kNovumParts, parts.data(), parts.size());
   std::memcpy(rest + kNovumCurrency, "PLN", 3);
   std::memcpy(rest + kNovumEnd, "FF9 0", 5);
+  out.name = text_view(head, kPayerName);
+  out.address = text_view(head, kPayerAddress);
+  put_lines_of(rest + kNovumTexts, out.name, 2, scratch);
+  put_lines_of(rest + kNovumTexts + 70, out.address, 2, scratch);
   return out;
 }
 
-// The first `count` lines of 35 of element `n`, each in its 35 places from `to`.
-void put_lines_of(char* to, const Value& t, int n, size_t count, std::string& scratch) {
-  scratch.clear();
-  append_clean_element(scratch, t, n, kCleanControls);
-  each_cleaned_line(scratch, 35, count, [&to](std::string_view l) {
-    put(to, l, 35);
-    to += 35;
-  });
-}
-
-void novum_line(std::string& line, const Value& t, const NovumPayer& payer, std::string& s) {
-  line.assign(payer.line);
-  s.clear();
-  append_zloty(s, amount_grosze(t), '.');
+// A transfer's NOVUM line put in the file's buffer: the payer's line with
+// the transfer's amount and values in place.
+bool novum_line(ExportFile& f, const Value& t, const std::vector<Value>& items, const NovumPayer& payer,
+                std::string& s) {
+  char amount[32];
+  const size_t an = size_t(zloty_to(amount, grosze_of(items), '.') - amount);
   // An amount wider than its field moves the rest of the line.
-  if (s.size() <= kNovumAmount) {
-    std::memcpy(line.data() + kNovumAmount - s.size(), s.data(), s.size());
-  } else {
-    line.replace(0, kNovumAmount, s);
-  }
-  char* const rest = line.data() + line.size() - kNovumWidth;
+  const size_t wider = an > kNovumAmount ? an - kNovumAmount : 0;
+  const size_t n = kNovumAmount + kNovumWidth + wider;
+  char* const line = f.room(n + 2);
+  if (!line) return false;
+  std::memcpy(line + wider, payer.line.data(), kNovumAmount + kNovumWidth);
+  std::memcpy(line + wider + kNovumAmount - an, amount, an);
+  char* const rest = line + wider + kNovumAmount;
   const std::string_view account = cleaned_account(t, kCleanControls, s);
   put(rest + kNovumRecipientAccount, account, 34);
   put(rest + kNovumBank8, account.substr(0, account.find('-')), 8);
   char* texts = rest + kNovumTexts;
-  for (const int n : {kPayerName, kPayerAddress, kRecipientName, kRecipientAddress}) {
-    put_lines_of(texts, t, n, 2, s);
-    texts += 70;
+  // The payer's lines are the run's unless this transfer's texts differ.
+  const std::string_view name = text_at(items, kPayerName), address = text_at(items, kPayerAddress);
+  if (name != payer.name || address != payer.address) {
+    std::memset(texts, ' ', 140);
+    put_lines_of(texts, name, 2, s);
+    put_lines_of(texts + 70, address, 2, s);
   }
-  put_lines_of(texts, t, kTitle, 4, s);
-  s.clear();
-  append_clean_element(s, t, kRecipientBank, kCleanControls);
-  put(rest + kNovumRecipientBank, s, 30);
+  put_lines_of(texts + 140, text_at(items, kRecipientName), 2, s);
+  put_lines_of(texts + 210, text_at(items, kRecipientAddress), 2, s);
+  put_lines_of(texts + 280, text_at(items, kTitle), 4, s);
+  alignas(16) char bank[30 + 32];
+  const std::string_view raw_bank = text_at(items, kRecipientBank);
+  put(rest + kNovumRecipientBank,
+      std::string_view(bank, size_t(clean_element_first_to(bank, raw_bank, kCleanControls, 30) - bank)), 30);
+  line[n] = '\r';
+  line[n + 1] = '\n';
+  return f.commit(n + 2);
 }
 
 }  // namespace
@@ -298,11 +478,11 @@ void novum_line(std::string& line, const Value& t, const NovumPayer& payer, std:
 WriteResult PRZELNOVUM(const Value& run) {
   const FormatSpec spec{"PRZELNOVUM", "imp", 16, false, ""};
   return write_format(run, spec, [](ExportFile& f, const Value& r, long& count) {
+    static const std::vector<Value> kNone;
     const NovumPayer payer = novum_payer(first_transfer(r));
-    std::string line, scratch;
+    std::string scratch;
     for (const Value& t : r.items()) {
-      novum_line(line, t, payer, scratch);
-      if (!f.line(line)) return BodyAnswer::kFalse;
+      if (!novum_line(f, t, t.is_array() ? t.items() : kNone, payer, scratch)) return BodyAnswer::kFalse;
       ++count;
     }
     return f.bytes("\x1a") ? BodyAnswer::kTrue : BodyAnswer::kFalse;

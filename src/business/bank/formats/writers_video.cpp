@@ -11,11 +11,13 @@
 #include <emmintrin.h>
 #endif
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "business/bank/formats/export_file.h"
 #include "business/bank/formats/format_rules.h"
 #include "business/bank/formats/format_writer.h"
+#include "business/bank/formats/line_pieces.h"
 #include "business/bank/formats/part2_writers.h"
 #include "business/bank/formats/writers.h"
 #include "business/bank/transfer.h"
@@ -32,20 +34,6 @@ using xb::Value;
 // --- the pieces of a line written through a pointer ------------------------
 // A writer here makes room for a transfer's longest line once (the line's
 // string only grows) and writes each value straight into it.
-
-// Element `n` of a transfer (an empty value when it has none), without a copy.
-const Value& element_of(const Value& t, int n) {
-  static const Value none;
-  return t.is_array() && n >= 1 && size_t(n) <= t.items().size() ? t.items()[size_t(n) - 1] : none;
-}
-
-// Text element `n` as it is ("" for anything but a text): text_view for a
-// transfer whose elements are at hand.
-inline std::string_view text_at(const std::vector<Value>& items, int n) {
-  if (size_t(n) > items.size()) return {};
-  const Value& v = items[size_t(n) - 1];
-  return v.is_str() ? std::string_view(v.str()) : std::string_view();
-}
 
 inline char* put(char* w, std::string_view s) {
   // An empty view may have no bytes at all to copy from.
@@ -279,10 +267,10 @@ inline char* cleaned_to(char* const begin, std::string_view text, const TextRule
   return w;
 }
 
-// What a NetBank line reads in its cleaned title (which can be read 16
+// What a NetBank line reads in its cleaned title (which can be read 19
 // bytes past its end), in one pass: whether it holds `payment`, `wages`
-// (each two bytes or more: 16 places at a time are tried on their first
-// two bytes, only those that have them are compared whole) and the soft
+// (each four bytes or more: 16 places at a time are tried on their bytes
+// 1, 2 and 4, only those that have them are compared whole) and the soft
 // line end 0x8d.
 struct TitleMarks {
   bool payment = false, wages = false, line_end = false;
@@ -298,17 +286,19 @@ TitleMarks title_marks(std::string_view title, std::string_view payment, std::st
     }
     return false;
   };
-  const auto starts = [](__m128i a, __m128i b, std::string_view pattern) {
+  const auto starts = [](__m128i a, __m128i b, __m128i d, std::string_view pattern) {
     return unsigned(_mm_movemask_epi8(
-        _mm_and_si128(_mm_cmpeq_epi8(a, _mm_set1_epi8(pattern[0])), _mm_cmpeq_epi8(b, _mm_set1_epi8(pattern[1])))));
+        _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(a, _mm_set1_epi8(pattern[0])), _mm_cmpeq_epi8(b, _mm_set1_epi8(pattern[1]))),
+                      _mm_cmpeq_epi8(d, _mm_set1_epi8(pattern[3])))));
   };
   for (size_t i = 0; i < title.size(); i += 16) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(title.data() + i));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(title.data() + i + 1));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(title.data() + i + 3));
     const unsigned valid = title.size() - i < 16 ? (1u << (title.size() - i)) - 1 : 0xffffu;
     marks.line_end |= (unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_set1_epi8('\x8d')))) & valid) != 0;
-    marks.payment |= found(i, starts(a, b, payment) & valid, payment);
-    marks.wages |= found(i, starts(a, b, wages) & valid, wages);
+    marks.payment |= found(i, starts(a, b, d, payment) & valid, payment);
+    marks.wages |= found(i, starts(a, b, d, wages) & valid, wages);
   }
 #else
   marks.payment = title.find(payment) != std::string_view::npos;
@@ -476,7 +466,6 @@ constexpr CleanRule kVideoNumbers{"\""};
 struct VideoScratch {
   std::string split;                     // a split payment's message
   std::array<std::string, 3> recipient;  // the recipient's lines when its text has a line end
-  size_t payer_from = 0, payer_to = 0;   // where the run's payer part is in the line (in its code page)
 };
 
 // `text` prepared at `r` (room for twice it and 16 bytes more), `r` moved
@@ -546,11 +535,17 @@ class RunPayer {
   bool made_ = false;
 };
 
+// A prepared text (in a room of the writer's own, 16 bytes to spare after
+// it) turned to the code page in place, in whole pieces of 16.
+std::string_view turned(std::string_view text, int code_page) {
+  code_page_in_place(const_cast<char*>(text.data()), (text.size() + 15) & ~size_t(15), code_page);
+  return text;
+}
+
 // The VideoTEL line of a transfer written to `w`; `room` takes the
 // prepared texts.  Answers where the line ends.
 char* video_line(char* w, const Value& t, const std::vector<Value>& items, const VideoOptions& o, VideoScratch& s,
                  RunPayer& payer, char* room) {
-  char* const line = w;
   // The recipient's name padded to 34, a blank and the address, prepared,
   // in three lines of 34.
   char* const a = room;
@@ -567,40 +562,47 @@ char* video_line(char* w, const Value& t, const std::vector<Value>& items, const
   char* r = b + recipient.size() + 16;
   std::array<std::string_view, 3> rl{};
   size_t i = 0;
+  // Every text goes into the line in the code page already (turned where
+  // it was prepared, after what looks at its soft line ends): the line's
+  // own bytes are plain ASCII.  A turned byte is never a blank, a quote or
+  // a byte below 0x20, so the cuts and quote pairs are the same.
+  const int code_page = video_code_page(o);
   if (!line_end) {
     // Lines cut in place: views into the prepared text.
+    turned(recipient, code_page);
     cut_lines(recipient, 34, 3, [&rl](size_t k, std::string_view l) { rl[k] = whole_pairs(l); });
   } else {
-    for_each_line(recipient, 34, 3, [&rl, &i, &s](std::string_view l) {
+    for_each_line(recipient, 34, 3, [&rl, &i, &s, code_page](std::string_view l) {
       // Kept with 16 bytes to spare, as the prepared texts are.
       const std::string_view whole = whole_pairs(l);
       s.recipient[i].assign(whole);
+      code_page_in_place(s.recipient[i].data(), whole.size(), code_page);
       s.recipient[i].append(16, ' ');
       rl[i] = std::string_view(s.recipient[i]).substr(0, whole.size());
       ++i;
     });
   }
   const auto prepared = [&r, &o, &line_end](std::string_view text) { return prepared_at(r, text, o, &line_end); };
+  const auto prepared_turned = [&prepared, code_page](std::string_view text) { return turned(prepared(text), code_page); };
   *w++ = '"';
-  w = put_room(w, xb::rtrim(first_whole(prepared(text_at(items, kRecipientBank)), 35)));
+  w = put_room(w, without_end_blanks(first_whole(prepared_turned(text_at(items, kRecipientBank)), 35)));
   w = put(w, "\" \"");
   bool any = false;
   for (const std::string_view l : rl) w = put_piece(w, any, l);
   w = put(w, "\" \"");
-  w = put_room(w, xb::rtrim(first_whole(prepared(text_at(items, kRecipientAccount)), 35)));
+  w = put_room(w, without_end_blanks(first_whole(prepared_turned(text_at(items, kRecipientAccount)), 35)));
   w = o.millenet ? put(w, "\" 1 ") : put(w, "\" 75 ");
-  w = zloty_to(w, amount_grosze(t), '.');
+  w = zloty_fast_to(w, grosze_of(items), '.');
   w = put(w, " \"");
   const std::string_view* run_payer = payer.of(items);
   // The payer's texts are prepared in the room the texts after them use
   // again: they are in the line by then.
-  s.payer_from = s.payer_to = 0;
   if (run_payer) {
-    s.payer_from = size_t(w - line);
     w = put_room(w, *run_payer);
-    s.payer_to = size_t(w - line);
   } else {
+    char* const from = w;
     w = payer_part(w, items, o, r);
+    code_page_in_place(from, size_t(w - from), code_page);
   }
   w = put(w, "\" \"");
   const TransferMessage m = transfer_message(t);
@@ -611,8 +613,11 @@ char* video_line(char* w, const Value& t, const std::vector<Value>& items, const
     s.split.clear();
     append_split_text(s.split, m, '.', message, kVideoNumbers);
     const size_t n = s.split.size();
+    code_page_in_place(s.split.data(), n, code_page);
     s.split.append(16, ' ');  // 16 to spare, as a prepared text has
     message = std::string_view(s.split).substr(0, n);
+  } else {
+    turned(message, code_page);
   }
   w = put_message_pieces(w, message, !o.plain);
   w = put(w, "\" \"PLN\"");
@@ -633,18 +638,12 @@ char* video_line(char* w, const Value& t, const std::vector<Value>& items, const
   return put(w, "\" \"N\" \"QZ-ZEVA\" ");
 }
 
-// The line turned to the code page (Windows-1250 or plain ASCII: each
-// byte into one) in place and ended by CR LF, written; `end` is where it
-// ends in `line`, which has 16 bytes to spare.  The bytes from `done` to
-// `done_end` are in the code page already.
-bool write_line(ExportFile& f, std::string& line, char* end, int code_page, size_t done = 0, size_t done_end = 0) {
-  if (done != 0) code_page_in_place(line.data(), done, code_page);
-  // Whole pieces of 16: the bytes past the end (room to spare, never
-  // written out) are turned with the line's last ones.
-  code_page_in_place(line.data() + done_end, (size_t(end - line.data()) - done_end + 15) & ~size_t(15), code_page);
+// The line at `line` (built in the file's buffer, room made for it by
+// `ExportFile::room`) ended by CR LF at `end` and handed to the file.
+bool commit_line(ExportFile& f, char* line, char* end) {
   *end++ = '\r';
   *end++ = '\n';
-  return f.bytes(std::string_view(line.data(), size_t(end - line.data())));
+  return f.commit(size_t(end - line));
 }
 
 // The sum of the lengths of the texts a VideoTEL line is made of (each of
@@ -667,7 +666,7 @@ WriteResult PVIDEOTEL(const Value& run, const std::string& variant) {
   const FormatSpec spec{"PVIDEOTEL", "imp", 15, true, ""};
   return write_format(run, spec, [&o](ExportFile& f, const Value& r, long& count) {
     static const std::vector<Value> kNone;
-    std::string line, room;
+    std::string room;
     VideoScratch scratch;
     RunPayer payer(r, o);
     for (const Value& t : r.items()) {
@@ -677,10 +676,11 @@ WriteResult PVIDEOTEL(const Value& run, const std::string& variant) {
       // payment's message cut to 140, the fixed parts, and 16 bytes to
       // spare after each piece.
       const size_t most = 8 * (video_text_bytes(items) + 64) + 512;
-      if (line.size() < most) line.resize(most);
       if (room.size() < most) room.resize(most);
-      char* const end = video_line(line.data(), t, items, o, scratch, payer, room.data());
-      if (!write_line(f, line, end, video_code_page(o), scratch.payer_from, scratch.payer_to)) return BodyAnswer::kFalse;
+      char* const line = f.room(most);
+      if (!line) return BodyAnswer::kFalse;
+      char* const end = video_line(line, t, items, o, scratch, payer, room.data());
+      if (!commit_line(f, line, end)) return BodyAnswer::kFalse;
       ++count;
     }
     return BodyAnswer::kTrue;
@@ -706,7 +706,39 @@ struct NetScratch {
   // (16 bytes to spare after it): made once a run, a run being one payer's.
   std::string payer, payer_cleaned;
   size_t payer_size = 0;
+  // The date of the run's first transfer and its text, taken by every
+  // transfer of that date.
+  RunDate date{Value()};
+  char date_text[8] = {};
 };
+
+// An account of the common form (2 digits, then 6 groups of 4, a blank
+// before each group) written at `w` as kNetAccount cleans it, without its
+// blanks: the blanks found in their 6 places and no other byte the
+// cleaning takes out (none up to 0x20, no comma, no double quote), the 8
+// pieces between them are moved.  Answers `w` itself for any other
+// account (the cleaning takes it).
+char* nrb_without_blanks(char* w, std::string_view a) {
+#if defined(__SSE2__)
+  if (a.size() != 32) return w;
+  constexpr uint32_t kBlanks = 1u << 2 | 1u << 7 | 1u << 12 | 1u << 17 | 1u << 22 | 1u << 27;
+  const auto marks = [](__m128i v) {
+    const unsigned out = unsigned(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x20)), v),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(',')), _mm_cmpeq_epi8(v, _mm_set1_epi8('"'))))));
+    const unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+    return std::pair<unsigned, unsigned>(out, blanks);
+  };
+  const auto [out0, blanks0] = marks(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a.data())));
+  const auto [out1, blanks1] = marks(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a.data() + 16)));
+  if ((out0 | out1 << 16) != kBlanks || (blanks0 | blanks1 << 16) != kBlanks) return w;
+  std::memcpy(w, a.data(), 2);
+  for (size_t g = 0; g < 6; ++g) std::memcpy(w + 2 + 4 * g, a.data() + 3 + 5 * g, 4);
+  return w + 26;
+#else
+  return w;
+#endif
+}
 
 // Field 50: the recipient's name cleaned of the bytes below 0x20 only, its
 // double quotes turned into apostrophes and its commas gone, trimmed, 35
@@ -727,12 +759,13 @@ std::string_view name_field(std::string_view raw, std::string_view cleaned, std:
 // The line of 58 comma-separated fields written to `w` (room made for its
 // longest form); `customer` is the code of the current customer
 // (current_customer_code), taken once a run.  Answers where the line ends.
-char* netbank_line(char* w, const Value& t, const std::vector<Value>& items, std::string_view customer, NetScratch& s, char* room) {
+char* netbank_line(char* w, const std::vector<Value>& items, std::string_view customer, NetScratch& s, char* room) {
   static const std::string kPayment = xb::pl("zapłaty za"), kWages = xb::pl("płace za m-c ");
   const std::string_view raw_title = text_at(items, kTitle), raw_name = text_at(items, kRecipientName),
                          raw_address = text_at(items, kRecipientAddress), recipient_account = text_at(items, kRecipientAccount);
   // Quotes and commas leave a value rather than being escaped into new
   // fields; what is left is trimmed with single blanks between its words.
+  // The title first: the name's room after its 16 bytes to spare can be read.
   char* const title_at = room;
   const std::string_view title(title_at, size_t(cleaned_to(title_at, raw_title, kNetText) - title_at));
   char* const name_at = title_at + raw_title.size() + 16;
@@ -761,12 +794,19 @@ char* netbank_line(char* w, const Value& t, const std::vector<Value>& items, std
   w = put(w, "\",\"");
   // The sort code (field 41) is taken from the account as cleaned here.
   char* const account_at = w;
-  w = cleaned_to(w, recipient_account, kNetAccount);
+  w = nrb_without_blanks(w, recipient_account);
+  if (w == account_at) w = cleaned_to(w, recipient_account, kNetAccount);
   const std::string_view account(account_at, size_t(w - account_at));
   w = put(w, "\",");
-  w = zloty_to(w, amount_grosze(t), '.');
+  w = zloty_fast_to(w, grosze_of(items), '.');
   w = put(w, ",111,");
-  w = put_date(w, element_of(t, kDate));
+  const Value& date = element_at(items, kDate);
+  if (s.date.same(date)) {
+    std::memcpy(w, s.date_text, 8);
+    w += 8;
+  } else {
+    w = put_date(w, date);
+  }
   // Field 8, then a payment's or wages' codes in fields 9 and 10.
   w = payment ? put(w, ",1,1,593,43") : wages ? put(w, ",1,1,559,60") : put(w, ",1,1,,");
   field = 10;
@@ -820,7 +860,6 @@ WriteResult PNETBANK(const Value& run) {
     // for; kept with 16 bytes to spare, as the cleaned texts are.
     const std::string customer_room = std::string(xb::alltrim(clean(current_customer_code(r), kNetDrop))) + std::string(16, ' ');
     const std::string_view customer(customer_room.data(), customer_room.size() - 16);
-    std::string line;
     NetScratch scratch;
     if (r.is_array() && !r.items().empty() && r.items().front().is_array()) {
       scratch.payer = text_at(r.items().front().items(), kPayerAccount);
@@ -828,6 +867,9 @@ WriteResult PNETBANK(const Value& run) {
       scratch.payer_size = size_t(cleaned_to(scratch.payer_cleaned.data(), scratch.payer, kNetAccount) -
                                   scratch.payer_cleaned.data());
     }
+    const Value& first_date = element_at(first_transfer(r).is_array() ? first_transfer(r).items() : kNone, kDate);
+    scratch.date = RunDate(first_date);
+    put_date(scratch.date_text, first_date);
     for (const Value& t : r.items()) {
       const std::vector<Value>& items = t.is_array() ? t.items() : kNone;
       const size_t title = text_at(items, kTitle).size(), name = text_at(items, kRecipientName).size(),
@@ -837,10 +879,14 @@ WriteResult PNETBANK(const Value& run) {
       // the bytes a 16- or 64-byte store may pass its end.
       const size_t most = 512 + 2 * (customer.size() + name + address) + title +
                           text_at(items, kPayerAccount).size() + text_at(items, kRecipientAccount).size();
-      if (line.size() < most) line.resize(most);
       if (scratch.room.size() < title + name + address + 48) scratch.room.resize(title + name + address + 48);
-      char* const end = netbank_line(line.data(), t, items, customer, scratch, scratch.room.data());
-      if (!write_line(f, line, end, kCpWindows1250)) return BodyAnswer::kFalse;
+      char* const line = f.room(most);
+      if (!line) return BodyAnswer::kFalse;
+      char* const end = netbank_line(line, items, customer, scratch, scratch.room.data());
+      // Whole pieces of 16: the bytes past the end (room to spare, never
+      // written out) are turned with the line's last ones.
+      code_page_in_place(line, (size_t(end - line) + 15) & ~size_t(15), kCpWindows1250);
+      if (!commit_line(f, line, end)) return BodyAnswer::kFalse;
       ++count;
     }
     return BodyAnswer::kTrue;

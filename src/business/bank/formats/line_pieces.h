@@ -1,0 +1,92 @@
+// Pieces of a line written straight into it: a transfer's elements
+// without a copy, its grosze without a call in the common case, whole
+// numbers and amounts in decimal by one 64-bit word, and the run's date
+// taken as made once for every transfer of that date.
+#pragma once
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "business/bank/formats/format_rules.h"
+#include "business/bank/transfer.h"
+#include "xbase/value.h"
+
+namespace biz::bank {
+
+// What a transfer without element `n` has there.
+inline const xb::Value kNoElement;
+
+// Element `n` of a transfer's elements (`kNoElement` when it has none),
+// without a copy.
+inline const xb::Value& element_at(const std::vector<xb::Value>& items, int n) {
+  return size_t(n) - 1 < items.size() ? items[size_t(n) - 1] : kNoElement;
+}
+
+// Text element `n` as it is ("" for anything but a text).
+inline std::string_view text_at(const std::vector<xb::Value>& items, int n) {
+  if (size_t(n) - 1 >= items.size()) return {};
+  const xb::Value& v = items[size_t(n) - 1];
+  return v.is_str() ? std::string_view(v.str()) : std::string_view();
+}
+
+// `s` without the blanks at its end (xb::rtrim without a call).
+inline std::string_view without_end_blanks(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+// The grosze of a transfer's amount (its elements `items`), as
+// amount_grosze gives them, without the transfer's own look.
+inline int64_t grosze_of(const std::vector<xb::Value>& items) {
+  if (items.size() < size_t(kAmount) || !items[size_t(kAmount) - 1].is_num()) return 0;
+  return grosze_or_0(items[size_t(kAmount) - 1].num());
+}
+
+// `v` in decimal digits at `w` (24 bytes of room), as std::to_chars writes
+// it; answers where the digits end.  A number of 1 to 8 digits is made in
+// one 64-bit word: its two halves of four digits, their pairs, then their
+// digits split by multiplying (each quotient exact below 10,000 and 100),
+// the leading zeros shifted out.
+inline char* decimal_to(char* w, int64_t v) {
+  if (v < 0 || v >= 100000000) return std::to_chars(w, w + 24, v).ptr;
+  const uint64_t halves = uint64_t(v) / 10000 | (uint64_t(v) % 10000) << 32;
+  const uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007f0000007fULL;
+  const uint64_t pairs = hundreds | (halves - hundreds * 100) << 16;
+  const uint64_t tens = ((pairs * 103) >> 10) & 0x000f000f000f000fULL;
+  const uint64_t digits = tens | (pairs - tens * 10) << 8;
+  const unsigned zeros = digits == 0 ? 7 : unsigned(__builtin_ctzll(digits)) / 8;
+  const uint64_t text = (digits + 0x3030303030303030ULL) >> (8 * zeros);
+  std::memcpy(w, &text, 8);
+  return w + 8 - zeros;
+}
+
+// `zloty_to(w, grosze, point)` (room for 24 bytes): the zloty by
+// `decimal_to`, the point and two digits of grosze.
+inline char* zloty_fast_to(char* w, int64_t grosze, char point) {
+  if (grosze < 0) return zloty_to(w, grosze, point);
+  w = decimal_to(w, grosze / 100);
+  const unsigned cents = unsigned(grosze % 100);
+  w[0] = point;
+  w[1] = char('0' + cents / 10);
+  w[2] = char('0' + cents % 10);
+  return w + 3;
+}
+
+// The date of the run's first transfer, to tell whether another date is
+// the same (neither is a date, or both are the same day): a writer makes
+// the first one's text once and takes it for every transfer of the same
+// date, and makes any other anew.
+class RunDate {
+ public:
+  explicit RunDate(const xb::Value& first) : dated_(first.is_date()), date_(dated_ ? first.date() : xb::Date{}) {}
+  bool same(const xb::Value& date) const { return date.is_date() ? dated_ && date.date() == date_ : !dated_; }
+
+ private:
+  bool dated_;
+  xb::Date date_;
+};
+
+}  // namespace biz::bank
