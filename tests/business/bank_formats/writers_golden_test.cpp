@@ -560,6 +560,35 @@ std::vector<MinibankValue> minibank_values(const std::string& line) {
   }
   return out;
 }
+// Each CR LF line of a Minibank file split into its values.
+std::vector<std::vector<MinibankValue>> minibank_lines(const std::string& all) {
+  std::vector<std::vector<MinibankValue>> out;
+  for (size_t at = 0, end; (end = all.find("\r\n", at)) != std::string::npos; at = end + 2)
+    out.push_back(minibank_values(all.substr(at, end - at)));
+  return out;
+}
+// CKONTMI of a Minibank line's first 16 values, the transfer's number `n`
+// taken whole (Minibank-UNI shows its first three digits).
+std::string minibank_sum(const std::vector<MinibankValue>& v, size_t n) {
+  std::vector<Value> summed;
+  for (size_t i = 0; i < 16; ++i) summed.push_back(v[i].barred ? Value(v[i].text) : Value::num(std::stod(v[i].text), 20, 2));
+  summed[1] = Value::num(double(n), 10, 0);
+  return std::to_string(CKONTMI(summed));
+}
+// A Minibank line's texts against the rule for transfer `t`: the party (the
+// name, a blank and the address, cut to 140 bytes), the title and, in
+// Minibank-UNI, the name, each cleaned of the bar and in the code page.
+void expect_minibank_texts(const Value& t, const std::vector<MinibankValue>& v, bool uni, int code_page,
+                           const std::string& what) {
+  const std::string name = clean_element(t, kRecipientName, "|");
+  const std::string party = first(name + " " + clean_element(t, kRecipientAddress, "|"), 140);
+  const std::string title = first(clean_element(t, kTitle, "|"), 140);
+  EXPECT_EQ(v[uni ? 10 : 15].text, in_code_page(party, code_page)) << what << " " << name;
+  EXPECT_EQ(v[uni ? 7 : 12].text, in_code_page(title, code_page)) << what << " " << title;
+  if (uni) {
+    EXPECT_EQ(v[6].text, in_code_page(first(name, 140), code_page)) << name;
+  }
+}
 
 // The Minibank writers cut each text to 140 bytes wherever the recipient's
 // name ends (before the cut, at it, past it, a Polish letter at it), turn
@@ -587,28 +616,18 @@ TEST_F(WriterGolden, MinibankTextsAreCutAt140AndSummedAsWritten) {
       t.items()[kRecipientAddress - 1] = Value(k % 2 ? xb::pl("ul. Łąkowa 5 ") + std::string(150, 'c') : "");
       t.items()[kTitle - 1] = Value(titles[k % titles.size()]);
     });
-    const std::string all = written_bytes(f, many);
-    ASSERT_FALSE(all.empty()) << f.what;
-    size_t at = 0;
-    for (const Value& t : many.items()) {
-      const size_t end = all.find("\r\n", at);
-      ASSERT_NE(end, std::string::npos) << f.what;
-      const std::vector<MinibankValue> v = minibank_values(all.substr(at, end - at));
-      at = end + 2;
+    const std::vector<std::vector<MinibankValue>> lines = minibank_lines(written_bytes(f, many));
+    ASSERT_EQ(lines.size(), many.items().size()) << f.what;
+    for (size_t k = 0; k < lines.size(); ++k) {
+      const Value& t = many.items()[k];
+      const std::vector<MinibankValue>& v = lines[k];
       ASSERT_EQ(v.size(), uni ? 18u : 17u) << f.what;
-      const std::string name = clean_element(t, kRecipientName, "|");
-      const std::string party = first(name + " " + clean_element(t, kRecipientAddress, "|"), 140);
-      const std::string title = first(clean_element(t, kTitle, "|"), 140);
-      EXPECT_EQ(v[uni ? 10 : 15].text, in_code_page(party, code_page)) << f.what << " " << name;
-      EXPECT_EQ(v[uni ? 7 : 12].text, in_code_page(title, code_page)) << f.what << " " << title;
+      expect_minibank_texts(t, v, uni, code_page, f.what);
       if (uni) {
-        EXPECT_EQ(v[6].text, in_code_page(first(name, 140), code_page)) << name;
         const bool is_wages = clean_element(t, kTitle, {}).find(wages) != std::string::npos;
-        EXPECT_EQ(v[14].text, is_wages ? "1" : "2") << title;
+        EXPECT_EQ(v[14].text, is_wages ? "1" : "2") << clean_element(t, kTitle, {});
       }
-      std::vector<Value> summed;
-      for (size_t i = 0; i < 16; ++i) summed.push_back(v[i].barred ? Value(v[i].text) : Value::num(std::stod(v[i].text), 20, 2));
-      EXPECT_EQ(v.back().text, std::to_string(CKONTMI(summed))) << f.what << " " << name;
+      EXPECT_EQ(v.back().text, minibank_sum(v, k + 1)) << f.what << " " << clean_element(t, kRecipientName, "|");
     }
   }
 }
@@ -653,23 +672,66 @@ TEST_F(WriterGolden, MinibankSumsEveryValueAsTheRuntimeDoes) {
         t.items()[kAmount - 1] = Value::num(cases[k].amount, 20, 2);
         t.items()[kDate - 1] = cases[k].date;
       });
-      const std::string all = written_bytes(f, many);
-      ASSERT_FALSE(all.empty()) << f.what;
-      size_t at = 0;
+      const std::vector<std::vector<MinibankValue>> lines = minibank_lines(written_bytes(f, many));
+      ASSERT_EQ(lines.size(), cases.size()) << f.what;
       for (size_t k = 0; k < cases.size(); ++k) {
-        const size_t end = all.find("\r\n", at);
-        ASSERT_NE(end, std::string::npos) << f.what;
-        const std::vector<MinibankValue> v = minibank_values(all.substr(at, end - at));
-        at = end + 2;
+        const std::vector<MinibankValue>& v = lines[k];
         ASSERT_EQ(v.size(), uni ? 18u : 17u) << f.what << " " << k;
         if (uni) {
           EXPECT_EQ(v[15].text, date_text(cases[k].date, "YYYY/MM/DD")) << k;
         }
-        std::vector<Value> summed;
-        for (size_t i = 0; i < 16; ++i)
-          summed.push_back(v[i].barred ? Value(v[i].text) : Value::num(std::stod(v[i].text), 20, 2));
-        EXPECT_EQ(v.back().text, std::to_string(CKONTMI(summed))) << f.what << " " << k << " " << long_payer;
+        EXPECT_EQ(v.back().text, minibank_sum(v, k + 1)) << f.what << " " << k << " " << long_payer;
       }
+    }
+  }
+}
+
+// A Minibank text with nothing to take out is written in one pass; every
+// other keeps the cleaning's rule.  Texts of 1 to 150 bytes, Polish letters
+// among them, get a byte below 0x20, a bar, a second blank, a blank, 0x7f
+// or a byte from 0x80 up at every place, in the recipient's name, address
+// and title at once: each value read back against the rule and the line's
+// control sum against CKONTMI.
+TEST_F(WriterGolden, MinibankTextsKeepTheCleaningRuleAtEveryPlace) {
+  const std::string base = xb::pl("Spółdzielnia Żak ul. Łąkowa 5 m 7 zapłata za fakturę ") + std::string(120, 'x');
+  const std::vector<std::string> bytes = {"\x01", "\x1f", "|", " ", "\x7f", "\x88", "\xff", "\r\n"};
+  struct Text {
+    std::string name, address, title;
+  };
+  std::vector<Text> texts;
+  for (const size_t len : {2, 16, 17, 33, 141}) {
+    const std::string plain = base.substr(0, len);
+    texts.push_back({plain, plain, plain});
+    for (const std::string& b : bytes) {
+      for (size_t at = 0; at <= len; ++at) {
+        // A blank goes in beside the one already there, any other byte in its place.
+        std::string t = plain;
+        if (b == " " || at == len) {
+          t.insert(at, b);
+        } else {
+          t.replace(at, 1, b);
+        }
+        texts.push_back({t, plain.substr(0, len / 2), t});
+        texts.push_back({plain.substr(0, len / 3), t, plain});
+      }
+    }
+  }
+  for (const size_t format : {16, 17, 18}) {
+    const Format& f = formats()[format];
+    const bool uni = format == 18;
+    const int code_page = format == 16 ? kCpUnchanged : kCpWindows1250;
+    const Value many = varied(f.form, texts.size(), [&](size_t k, Value& t) {
+      t.items()[kRecipientName - 1] = Value(texts[k].name);
+      t.items()[kRecipientAddress - 1] = Value(texts[k].address);
+      t.items()[kTitle - 1] = Value(texts[k].title);
+    });
+    const std::vector<std::vector<MinibankValue>> lines = minibank_lines(written_bytes(f, many));
+    ASSERT_EQ(lines.size(), texts.size()) << f.what;
+    for (size_t k = 0; k < texts.size(); ++k) {
+      const std::vector<MinibankValue>& v = lines[k];
+      ASSERT_EQ(v.size(), uni ? 18u : 17u) << f.what;
+      expect_minibank_texts(many.items()[k], v, uni, code_page, f.what);
+      EXPECT_EQ(v.back().text, minibank_sum(v, k + 1)) << f.what << " " << texts[k].name;
     }
   }
 }

@@ -19,7 +19,6 @@
 #include "business/bank/messages.h"
 #include "business/bank/transfer.h"
 #include "xbase/cp852.h"
-#include "xbase/dates.h"
 #include "xbase/strfun.h"
 
 namespace biz::bank {
@@ -39,6 +38,9 @@ constexpr std::string_view kBarDrop = "|";
 constexpr CleanRule kBarClean{kBarDrop};
 // A Minibank text value keeps the first 140 bytes of its cleaned text.
 constexpr size_t kMinibankText = 140;
+// Minibank-UNI's dates.
+const DatePicture kYmd = DatePicture::of("YYYY/MM/DD");
+constexpr size_t kDateSize = 10;
 
 std::vector<std::string> wbk_parts(std::string_view account) {
   const std::vector<std::string> p = dash_parts(account);
@@ -54,45 +56,114 @@ std::vector<std::string> iban_parts(std::string_view account) {
 // The sum of the bytes of `v`, a value in a line's room with at least 15
 // readable bytes after it: 16 bytes at a time, the last piece masked to
 // the value's own bytes.
+#if defined(__SSE2__)
+// 16 bytes from kOwn + 16 - n keep the first n bytes of a piece (n up to 16).
+alignas(16) constexpr char kOwn[32] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
+// A piece's first `n` bytes (n up to 16), 0 after them.
+inline __m128i own_bytes(__m128i v, size_t n) {
+  return _mm_and_si128(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kOwn + 16 - n)));
+}
+#endif
+
 int64_t sum_in_room(std::string_view v) {
 #if defined(__SSE2__)
-  alignas(16) static constexpr char kOwn[32] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   const __m128i zero = _mm_setzero_si128();
   __m128i acc = zero;
   const char* p = v.data();
   size_t n = v.size();
   for (; n >= 16; p += 16, n -= 16)
     acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), zero));
-  if (n != 0) {
-    const __m128i own = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kOwn + 16 - n));
-    acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), own), zero));
-  }
+  if (n != 0) acc = _mm_add_epi64(acc, _mm_sad_epu8(own_bytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), n), zero));
   return _mm_cvtsi128_si64(acc) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(acc, acc));
 #else
   return ControlSum::byte_sum(v);
 #endif
 }
 
-// The sum of the bytes of a date's text in picture YYYY/MM/DD written at
-// `w` (blanks for the empty date's digits, as `append_date` writes them);
-// answers it.
-int64_t date_to(char* w, const Value& date) {
-  int y = 0, m = 0, d = 0;
-  if (!date.is_date() || !xb::split_date(date.date(), y, m, d)) {
-    std::memcpy(w, "    /  /  ", 10);
-    return 8 * ' ' + 2 * '/';
+#if defined(__SSE2__)
+// The bytes of piece `v` that cleaning takes out: those below 0x20, the bar,
+// and a blank after a blank (`before`: the piece one byte earlier).
+inline unsigned taken_out(__m128i v, __m128i before) {
+  const __m128i blank = _mm_set1_epi8(' ');
+  const __m128i out = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v),
+                                   _mm_cmpeq_epi8(v, _mm_set1_epi8('|')));
+  return unsigned(_mm_movemask_epi8(
+      _mm_or_si128(out, _mm_and_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(before, blank)))));
+}
+
+// Piece `v` written at `w`; its bytes from 0x80 up turned through `table`
+// (none when it is null), its first `n` bytes (up to 16) added to `acc`.
+inline __m128i turned_and_summed(__m128i v, char* w, const unsigned char* table, size_t n, __m128i acc) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
+  const unsigned high = unsigned(_mm_movemask_epi8(v));
+  if (table != nullptr && high != 0) {
+    for (unsigned h = high; h != 0; h &= h - 1) {
+      char& c = w[unsigned(__builtin_ctz(h))];
+      c = char(table[static_cast<unsigned char>(c)]);
+    }
+    v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w));
   }
-  // The last digits of each part, zero-padded (0 for a year below 1).
-  const int year = y > 0 ? y % 10000 : 0;
-  const int digits[8] = {year / 1000, year / 100 % 10, year / 10 % 10, year % 10, m / 10 % 10, m % 10, d / 10 % 10, d % 10};
-  static constexpr int kAt[8] = {0, 1, 2, 3, 5, 6, 8, 9};
-  int64_t sum = 8 * '0' + 2 * '/';
-  w[4] = w[7] = '/';
-  for (size_t i = 0; i < 8; ++i) {
-    w[kAt[i]] = char('0' + digits[i]);
-    sum += digits[i];
+  if (n < 16) v = own_bytes(v, n);
+  return _mm_add_epi64(acc, _mm_sad_epu8(v, _mm_setzero_si128()));
+}
+#endif
+
+// `text` (a text element) written at `w` (room for its bytes and 16 more)
+// when cleaning it takes nothing out: no byte below 0x20, no bar, no blank
+// at its start or its end or after a blank; its bytes are then the cleaned
+// text.  Of its first `most` bytes those from 0x80 up are turned through
+// `table` (none when it is null) and `*sum` gets their byte sum, all in the
+// same pass.  False for any other text (then what was written is no value).
+bool plain_to(char* w, std::string_view text, const unsigned char* table, size_t most, int64_t* sum) {
+#if defined(__SSE2__)
+  const size_t size = text.size();
+  const char* const p = text.data();
+  if (size == 0) {
+    *sum = 0;
+    return true;
   }
-  return sum;
+  if (p[0] == ' ' || p[size - 1] == ' ') return false;  // a first or last blank goes
+  const size_t kept = std::min(size, most);
+  __m128i acc = _mm_setzero_si128();
+  size_t i = 0;
+  for (; i + 16 <= size; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    // The first piece's first byte looks back at a 0 (it is no blank).
+    const __m128i before =
+        i == 0 ? _mm_bslli_si128(v, 1) : _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1));
+    if (taken_out(v, before) != 0) return false;
+    if (i < kept) {
+      acc = turned_and_summed(v, w + i, table, std::min<size_t>(16, kept - i), acc);
+    } else {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(w + i), v);
+    }
+  }
+  if (i < size) {
+    // The last bytes, as the text's last 16 or copied, 0 after them; the
+    // byte before each of them beside it.
+    const size_t n = size - i;
+    alignas(16) char last[48] = {};
+    if (size >= 16) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(last + 1), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + size - 16)));
+    } else {
+      std::memcpy(last + 17 - n, p, n);
+    }
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last + 17 - n));
+    const __m128i before =
+        size < 16 ? _mm_bslli_si128(v, 1) : _mm_loadu_si128(reinterpret_cast<const __m128i*>(last + 16 - n));
+    if ((taken_out(v, before) & ((1u << n) - 1)) != 0) return false;
+    if (i < kept) {
+      acc = turned_and_summed(v, w + i, table, kept - i, acc);
+    } else {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(w + i), v);
+    }
+  }
+  *sum = _mm_cvtsi128_si64(acc) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(acc, acc));
+  return true;
+#else
+  return false;
+#endif
 }
 
 // The sum of the bytes of the text the control sum reads for an amount of
@@ -113,10 +184,8 @@ bool amount_sum(int64_t grosze, int64_t* sum) {
 
 // A Minibank run: the payer's values, made once, and the line being built
 // straight in the file's buffer.  Each value is written where it goes in
-// the line (cleaned and cut there); the line's text values are then turned
-// into the code page in one pass.  The control sum takes each value's byte
-// sum: a number's, a date's and a fixed value's as it is written, the
-// texts' from the line once they are in the code page.
+// the line (a text cleaned, cut and turned into the code page there) and
+// the control sum takes its byte sum as it is written.
 struct MinibankRun {
   Minibank kind = Minibank::kWbk;
   int code_page = kCpUnchanged;
@@ -130,22 +199,19 @@ struct MinibankRun {
   char* w = nullptr;
   // The transfer's text elements.
   std::string_view account_text, name_text, title_text, address_text;
-  // The byte sum of each value the control sum adds, in order; the texts
-  // turned into the code page are summed from the line (`late`).
+  // The byte sum of each value the control sum adds, in order.
   std::array<int64_t, 16> sums = {};
   size_t count = 0, amount_at = 0;
-  struct Late {
-    size_t at;
-    std::string_view text;  // in the line's room (15 bytes readable after it)
-  };
-  std::array<Late, 3> late = {};
-  size_t late_count = 0;
+  // Each byte turned into the code page (made once a run), null when the
+  // bytes stay as they are.
+  unsigned char turned[256] = {};
+  const unsigned char* table = nullptr;
   int64_t grosze = 0;
   bool amount_summed = false;  // the amount's byte sum is `sums[amount_at]`
   char ordinal[40] = {};
   std::string_view number;     // the transfer's number, in `ordinal`
   xb::Date run_date;           // the run's first date, its text and byte sum
-  char run_date_text[16] = {};
+  char run_date_text[32] = {};  // 15 bytes readable after the text
   int64_t run_date_sum = 0;
 
   // Starts the line of transfer `t` (numbered `n`) in the file's buffer,
@@ -160,7 +226,7 @@ struct MinibankRun {
     begin = w = f.room(size);
     if (w == nullptr) return false;
     if (account.size() < 2 * account_text.size() + 48) account.resize(2 * account_text.size() + 48);
-    count = late_count = 0;
+    count = 0;
     grosze = amount_grosze(t);
     number = std::string_view(ordinal, size_t(std::to_chars(ordinal, ordinal + 24, n).ptr - ordinal));
     sum('1');  // the "1" the line begins with
@@ -205,12 +271,18 @@ struct MinibankRun {
     sum(sum_in_room(std::string_view(from, size_t(w - from))));
     put("|,");
   }
-  // The text value begun at `from` closed with "|,", summed once it is in
-  // the code page.
-  void close_text(const char* from) {
-    late[late_count++] = {count, std::string_view(from, size_t(w - from))};
-    sum(0);
+  // A value of byte sum `s` closed with "|,".
+  void close_summed(int64_t s) {
+    sum(s);
     put("|,");
+  }
+  // The code page of the run: its table made once.
+  void turn_into(int page) {
+    code_page = page;
+    if (page == kCpUnchanged) return;
+    for (size_t b = 0; b < 256; ++b) turned[b] = static_cast<unsigned char>(b);
+    code_page_in_place(reinterpret_cast<char*>(turned), sizeof turned, page);
+    table = turned;
   }
   // `s` (15 bytes readable after it) as a whole value.
   void value(std::string_view s) {
@@ -252,18 +324,19 @@ struct MinibankRun {
     ++count;
     put(",");
   }
-  // The transfer's date as a value: the text of the run's first date when
-  // it is that date.
+  // The transfer's date as a value (YYYY/MM/DD): the text of the run's
+  // first date when it is that date.
   void date(const Value& t) {
     const Value& d = element_ref(t, kDate);
     *w++ = '|';
     if (d.is_date() && d.date() == run_date) {
-      std::memcpy(w, run_date_text, 10);
+      std::memcpy(w, run_date_text, kDateSize);
       sum(run_date_sum);
     } else {
-      sum(date_to(w, d));
+      date_to(w, d, kYmd);
+      sum(sum_in_room(std::string_view(w, kDateSize)));
     }
-    w += 10;
+    w += kDateSize;
     put("|,");
   }
   // The run's first date (the empty date when it has none) and its text.
@@ -271,23 +344,48 @@ struct MinibankRun {
     const Value& d = element_ref(t, kDate);
     if (!d.is_date()) return;
     run_date = d.date();
-    run_date_sum = date_to(run_date_text, d);
+    date_to(run_date_text, d, kYmd);
+    run_date_sum = sum_in_room(std::string_view(run_date_text, kDateSize));
   }
   // `text` (a text element) cleaned at `w`: answers its cleaned length (not cut yet).
   size_t clean(std::string_view text) { return size_t(clean_element_to(w, text, kBarClean) - w); }
+  // `text` (a text element) cleaned at `w`, its first `most` bytes turned
+  // into the code page: answers its cleaned length (not cut yet) and gives
+  // `*sum` the byte sum of those bytes; `seen` gets the whole cleaned text
+  // before it is turned.
+  template <class Seen>
+  size_t text(std::string_view text, size_t most, int64_t* sum, Seen&& seen) {
+    if (plain_to(w, text, table, most, sum)) {
+      seen(text);
+      return text.size();
+    }
+    const size_t len = clean(text);
+    seen(std::string_view(w, len));
+    const size_t kept = std::min(len, most);
+    code_page_in_place(w, kept, code_page);
+    *sum = sum_in_room(std::string_view(w, kept));
+    return len;
+  }
+  size_t text(std::string_view t, size_t most, int64_t* sum) {
+    return text(t, most, sum, [](std::string_view) {});
+  }
   // Of the `len` bytes written at `from`, the first `most` kept.
   void keep(char* from, size_t len, size_t most) { w = from + std::min(len, most); }
   // After the recipient's name (cleaned length `name_len`, its first 140
-  // bytes at `from`) a blank and the address, the whole cut to 140 bytes.
-  void rest_of_party(char* from, size_t name_len) {
+  // bytes at `from`, summing to `name_sum`) a blank and the address, the
+  // whole cut to 140 bytes: answers the byte sum of the whole.
+  int64_t rest_of_party(char* from, size_t name_len, int64_t name_sum) {
     if (name_len >= kMinibankText) {
       w = from + kMinibankText;
-      return;
+      return name_sum;
     }
     w = from + name_len;
     *w++ = ' ';
     char* const address = w;
-    keep(address, clean(address_text), kMinibankText - name_len - 1);
+    int64_t address_sum = 0;
+    const size_t most = kMinibankText - name_len - 1;
+    keep(address, text(address_text, most, &address_sum), most);
+    return name_sum + ' ' + address_sum;
   }
   // The recipient's account cleaned, a view into `account`.
   std::string_view cleaned_account() {
@@ -304,15 +402,12 @@ struct MinibankRun {
     char* const d = account.data() + cleaned.size() + 16;
     return std::string_view(d, size_t(no_blanks_to(d, cleaned) - d));
   }
-  // The bytes from `turn` to the line's end turned into the code page, the
-  // control sum of the values appended.  The sum adds each value's bytes
+  // The control sum of the values appended.  The sum adds each value's bytes
   // times 2 to the power of its place: while the total stays within 10
   // digits no division is made and every step is exact in whole numbers,
   // so it is added up as one; past that (a long account, an amount past 15
   // digits) it is made step by step as ControlSum makes it.
-  void finish(char* turn) {
-    code_page_in_place(turn, size_t(w - turn), code_page);
-    for (size_t i = 0; i < late_count; ++i) sums[late[i].at] = sum_in_room(late[i].text);
+  void finish() {
     int64_t total = 0;
     for (size_t i = 0; i < sums.size(); ++i) total += sums[i] << (i + 1);
     if (!amount_summed || total > 9'999'999'999) {
@@ -354,16 +449,17 @@ void minibank_line(MinibankRun& m) {
     m.empty();
   }
   char* const title = m.open();
-  m.keep(title, m.clean(m.title_text), kMinibankText);
-  m.close_text(title);
+  int64_t title_sum = 0;
+  m.keep(title, m.text(m.title_text, kMinibankText, &title_sum), kMinibankText);
+  m.close_summed(title_sum);
   m.amount();
   m.fixed("|PLN|,", 'P' + 'L' + 'N');
   char* const party = m.open();
-  const size_t name_len = m.clean(m.name_text);
+  int64_t name_sum = 0;
+  const size_t name_len = m.text(m.name_text, kMinibankText, &name_sum);
   m.keep(party, name_len, kMinibankText);
-  m.rest_of_party(party, name_len);
-  m.close_text(party);
-  m.finish(title);
+  m.close_summed(m.rest_of_party(party, name_len, name_sum));
+  m.finish();
 }
 
 // Whether the title marks wages: its words searched in it before its
@@ -399,26 +495,28 @@ void uni_line(MinibankRun& m, const Value& t) {
   m.put_padded(a);
   m.close(recipient);
   char* const name = m.open();
-  const size_t name_len = m.clean(m.name_text);
+  int64_t name_sum = 0;
+  const size_t name_len = m.text(m.name_text, kMinibankText, &name_sum);
   m.keep(name, name_len, kMinibankText);
   const std::string_view name_kept(name, size_t(m.w - name));
-  m.close_text(name);
+  m.close_summed(name_sum);
   char* const title = m.open();
-  const size_t title_len = m.clean(m.title_text);
-  const bool wages = marks_wages(m, t, std::string_view(title, title_len));
+  int64_t title_sum = 0;
+  bool wages = false;
+  const size_t title_len =
+      m.text(m.title_text, kMinibankText, &title_sum, [&](std::string_view cleaned) { wages = marks_wages(m, t, cleaned); });
   m.keep(title, title_len, kMinibankText);
-  m.close_text(title);
+  m.close_summed(title_sum);
   m.amount();
   m.fixed("|PLN|,", 'P' + 'L' + 'N');
   char* const party = m.open();
   m.put_padded(name_kept);
-  m.rest_of_party(party, name_len);
-  m.close_text(party);
+  m.close_summed(m.rest_of_party(party, name_len, name_sum));
   for (int i = 0; i < 3; ++i) m.empty();
   m.fixed(wages ? "1," : "2,", wages ? '1' : '2');
   m.date(t);
   m.put("||,");
-  m.finish(name);
+  m.finish();
 }
 
 WriteResult minibank(const Value& run, Minibank kind) {
@@ -428,7 +526,7 @@ WriteResult minibank(const Value& run, Minibank kind) {
     const std::string payer_account = clean_element(first_transfer(r), kPayerAccount, kBarDrop);
     MinibankRun m;
     m.kind = kind;
-    m.code_page = kind == Minibank::kWbk ? kCpUnchanged : kCpWindows1250;
+    m.turn_into(kind == Minibank::kWbk ? kCpUnchanged : kCpWindows1250);
     if (uni) {
       m.payer = {sort_code(payer_account), "PL" + no_blanks(payer_account)};
     } else {
