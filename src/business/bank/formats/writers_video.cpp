@@ -49,9 +49,11 @@ inline char* put_quoted(char* w, std::string_view s) {
 }
 
 // `s` copied 16 bytes at a time: its source can be read 16 bytes past its
-// end (a text in a room of its own), `w` has 16 bytes to spare.
+// end (a text in a room of its own), `w` has 16 bytes to spare.  A long
+// piece (the run's payer part) is one copy of its bytes.
 inline char* put_room(char* w, std::string_view s) {
 #if defined(__SSE2__)
+  if (s.size() > 64) return put(w, s);
   for (size_t i = 0; i < s.size(); i += 16)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(w + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i)));
   return w + s.size();
