@@ -15,6 +15,7 @@
 #include "business/bank/formats/export_file.h"
 #include "business/bank/formats/format_rules.h"
 #include "business/bank/transfer.h"
+#include "frame/cpxchange.h"
 #include "xbase/cp852.h"
 #include "xbase/dates.h"
 #include "xbase/numfmt.h"
@@ -150,6 +151,31 @@ TEST(BankLineValues, AmountsCheckedByACompare) {
       EXPECT_EQ(amount_grosze(t), known && amount.is_num() ? g : 0);
     }
   }
+  // The total of a run's first `count` transfers: the sum of their grosze,
+  // refused past the field's digits and when it passes what 64 bits hold.
+  Value run = Value::array();
+  std::vector<int64_t> grosze;
+  for (const double a : {12.34, 0.0, 99999.99, 1.005, 9.9e15, 9.9e15, 9.9e15, 9.9e15, 9.9e15, 9.9e15, 9.9e15,
+                         9.9e15, 9.9e15, 9.9e15}) {
+    Value t = Value::array_of_size(kTransferSize);
+    t.items()[kAmount - 1] = Value::num(a, 20, 2);
+    run.items().push_back(t);
+    grosze.push_back(amount_grosze(t));
+  }
+  for (size_t count = 0; count <= run.items().size() + 1; ++count) {
+    for (const int digits : {1, 4, 7, 8, 18, 19}) {
+      int64_t want = 0;
+      bool over = false;
+      for (size_t i = 0; i < count && i < grosze.size(); ++i) {
+        over = over || grosze[i] > INT64_MAX - want;
+        if (!over) want += grosze[i];
+      }
+      int64_t total = -1;
+      const std::string why = total_refusal(run, count, digits, "PRZELMTC", &total);
+      EXPECT_EQ(total, want) << count;
+      EXPECT_EQ(why.empty(), !over && std::to_string(want).size() <= size_t(digits)) << count << " " << digits;
+    }
+  }
   // A transfer too short to hold an amount, and one that is not an array.
   for (const Value& t : {Value::array_of_size(kAmount - 1), Value("Kowalski")}) {
     EXPECT_FALSE(amount_refusal(Value::array({t}), 13, "PRZELMTC").empty());
@@ -220,6 +246,33 @@ TEST(BankLineValues, OneTableCleansTurnsAndConverts) {
     }
   }
   clean_by_shuffles(true);
+}
+
+// A line in a code page is the runtime's CPXCHANGE of it for lines of 0 to
+// 300 bytes (64 together, 16 together and the last few) with a Polish
+// letter at every place of a line of plain letters, and lines of Polish
+// letters only.
+TEST(BankLineValues, CodePagesOfLongLines) {
+  const std::string polish = pl("ąćęłńóśźżĄĆĘŁŃÓŚŹŻ");
+  std::vector<std::string> lines;
+  for (size_t size = 0; size <= 300; size += size < 70 ? 1 : 23) {
+    std::string all(size, 'x');
+    for (size_t i = 0; i < size; ++i) all[i] = polish[i % polish.size()];
+    lines.push_back(all);
+    for (size_t at = 0; at < size; ++at) {
+      std::string line(size, 'k');
+      line[at] = polish[at % polish.size()];
+      line[(at * 13 + 5) % size] = polish[(at + 3) % polish.size()];
+      lines.push_back(line);
+    }
+  }
+  for (const int cp : {int(kCpWindows1250), int(kCpPlainAscii), int(kCpIso88592), int(kCpMazoviaPage)}) {
+    for (const std::string& line : lines) {
+      std::string turned = line;
+      code_page_in_place(turned.data(), turned.size(), cp);
+      ASSERT_EQ(turned, frame::CPXCHANGE(line, frame::kCp852, cp)) << cp << " " << line.size();
+    }
+  }
 }
 
 // Outside an open file there is no room and nothing is added.

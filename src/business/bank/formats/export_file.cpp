@@ -158,9 +158,24 @@ inline void turn_bytes(const ByteTable& t, char* p, size_t n) {
   char* const end = p + n;
   const auto turn = [&t](char& c) { c = char(t[static_cast<unsigned char>(c)]); };
 #if defined(__SSE2__)
+  const auto high_of = [](const char* at) {
+    return uint64_t(unsigned(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)))));
+  };
+  // 64 bytes: one mask of their bytes from 0x80 up, then only those turned.
+  for (; end - p >= 64; p += 64) {
+    uint64_t high = high_of(p) | high_of(p + 16) << 16 | high_of(p + 32) << 32 | high_of(p + 48) << 48;
+    for (; high != 0; high &= high - 1) turn(p[__builtin_ctzll(high)]);
+  }
   for (; end - p >= 16; p += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    for (unsigned high = unsigned(_mm_movemask_epi8(v)); high != 0; high &= high - 1) turn(p[__builtin_ctz(high)]);
+    for (uint64_t high = high_of(p); high != 0; high &= high - 1) turn(p[__builtin_ctzll(high)]);
+  }
+  // The last bytes of a longer text as the end of its last 16, without
+  // those before them (turned already).
+  if (p != end && n >= 16) {
+    const unsigned done = unsigned(16 - (end - p));
+    for (uint64_t high = high_of(end - 16) >> done << done; high != 0; high &= high - 1)
+      turn(end[int(__builtin_ctzll(high)) - 16]);
+    return;
   }
 #endif
   for (; end - p >= 8; p += 8) {

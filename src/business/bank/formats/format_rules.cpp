@@ -386,29 +386,21 @@ std::string joined(const std::vector<std::string>& lines, std::string_view separ
   return out;
 }
 
-bool in_grosze(double amount, int64_t* grosze) {
+bool in_grosze_by_rule(double amount, int64_t* grosze) {
   // XROUND(amount * 100, 0): the product rounded by the runtime's one rule,
   // its 15 significant digits rounded half away from zero.  Below 10^12 a
   // product within a quarter of an integer keeps at least three decimals
   // of those digits, so it is that integer whatever the rule does with a
-  // half: the common amounts take that way without printing digits.  The
-  // product's fraction (what is left past its integer toward zero) is exact
-  // in a double, so the nearest integer needs no rounding call.
+  // half: the common amounts take that way (`plainly_in_grosze`, inline)
+  // without printing digits.
   if (!std::isfinite(amount)) return false;
-  const double product = amount * 100;
-  if (std::fabs(product) < 1e12) {
-    const int64_t whole = int64_t(product);
-    const double fraction = product - double(whole);
-    if (std::fabs(fraction) <= 0.25) {
-      *grosze = whole;
-      return true;
-    }
-    if (std::fabs(fraction) >= 0.75) {
-      *grosze = fraction > 0 ? whole + 1 : whole - 1;
-      return true;
-    }
-  }
-  return xb::decimal_scaled(product, 0, grosze);
+  if (plainly_in_grosze(amount, grosze)) return true;
+  return xb::decimal_scaled(amount * 100, 0, grosze);
+}
+
+int64_t grosze_by_rule_or_0(double amount) {
+  int64_t g = 0;
+  return in_grosze_by_rule(amount, &g) ? g : 0;
 }
 
 int picture_digits(std::string_view picture) { return int(std::count(picture.begin(), picture.end(), '9')); }
@@ -462,9 +454,15 @@ std::string amount_refusal(const xb::Value& run, int max_digits, std::string_vie
   const uint64_t bound = digits_bound(max_digits);
   const double fits = bound == 0 || bound > uint64_t(1e12) ? 1e12 - 1 : double(bound - 1);
   for (const xb::Value& t : run.items()) {
-    if (t.is_array() && t.items().size() >= size_t(kAmount)) {
-      const xb::Value& amount = t.items()[size_t(kAmount) - 1];
-      if (amount.is_num() && amount.num() >= 0.01 && amount.num() * 100 <= fits) continue;
+    if (t.is_array()) {
+      const std::vector<xb::Value>& items = t.items();
+      if (items.size() >= size_t(kAmount)) {
+        const xb::Value& amount = items[size_t(kAmount) - 1];
+        if (amount.is_num()) {
+          const double a = amount.num();
+          if (a >= 0.01 && a * 100 <= fits) continue;
+        }
+      }
     }
     int64_t g = 0;
     const xb::Value* amount =
@@ -480,14 +478,18 @@ std::string total_refusal(const xb::Value& run, size_t count, int max_digits, st
                           int64_t* total) {
   *total = 0;
   if (!run.is_array()) return {};
+  const std::vector<xb::Value>& items = run.items();
+  const size_t n = std::min(count, items.size());
+  int64_t sum = 0;
   bool over = false;
-  for (size_t i = 0; i < run.items().size() && i < count; ++i) {
-    const int64_t g = amount_grosze(run.items()[i]);
-    over = over || g > INT64_MAX - *total;
-    if (!over) *total += g;
+  for (size_t i = 0; i < n; ++i) {
+    const int64_t g = amount_grosze(items[i]);
+    over = over || g > INT64_MAX - sum;
+    if (!over) sum += g;
   }
-  if (!over && int(std::to_string(*total).size()) <= max_digits) return {};
-  return xb::pl("Suma przelewów ") + zloty_text(*total, ',') +
+  *total = sum;
+  if (!over && int(std::to_string(sum).size()) <= max_digits) return {};
+  return xb::pl("Suma przelewów ") + zloty_text(sum, ',') +
          xb::pl(" nie mieści się w polu sumy tego formatu.;Nie zapisano żadnego przelewu tej grupy (") +
          std::string(writer) + ").";
 }

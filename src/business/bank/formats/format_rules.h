@@ -317,9 +317,31 @@ char* date_to(char* w, const xb::Value& date, const DatePicture& picture);
 
 // --- amounts -------------------------------------------------------------
 
+// The nearest integer to `amount` * 100 when the product is below 10^12
+// and within a quarter of that integer (then it is XROUND's answer
+// whatever the rule does with a half: see `in_grosze`); false otherwise.
+// Whether `product` is below 10^12 and within a quarter of an integer,
+// `*nearest` that integer: 1.5 * 2^52 added and taken away leaves the
+// nearest integer of any product below 2^51.
+inline bool plain_product(double product, double* nearest) {
+  constexpr double kWhole = 6755399441055744.0;
+  *nearest = (product + kWhole) - kWhole;
+  return std::fabs(product) < 1e12 && std::fabs(product - *nearest) <= 0.25;
+}
+inline bool plainly_in_grosze(double amount, int64_t* grosze) {
+  double nearest = 0;
+  if (!plain_product(amount * 100, &nearest)) return false;
+  *grosze = int64_t(nearest);
+  return true;
+}
+// XROUND(amount * 100, 0) by the runtime's rule (`in_grosze` calls it for
+// what `plainly_in_grosze` leaves).
+bool in_grosze_by_rule(double amount, int64_t* grosze);
 // XROUND(amount * 100, 0) as an integer; false for what is not finite or
 // does not fit 18 digits.
-bool in_grosze(double amount, int64_t* grosze);
+inline bool in_grosze(double amount, int64_t* grosze) {
+  return plainly_in_grosze(amount, grosze) || in_grosze_by_rule(amount, grosze);
+}
 // Digits of grosze a picture holds: its 9s ("9999999999.99" holds 12).
 int picture_digits(std::string_view picture);
 // The grosze as zloty with `point` before the last two digits, no blanks
@@ -330,18 +352,14 @@ std::string zloty_text(int64_t grosze, char point = '.');
 // caller checked that the amount fits (`amount_refusal`).
 std::string in_picture(int64_t grosze, std::string_view picture);
 
+// `in_grosze_by_rule`'s answer, 0 where it has none.
+int64_t grosze_by_rule_or_0(double amount);
 // `in_grosze`'s answer (0 where it has none), the common amounts without a
 // call: a product below 10^12 within a quarter of an integer is that
 // integer whatever the rule does with a half (`in_grosze` says why).
 inline int64_t grosze_or_0(double amount) {
-  const double product = amount * 100;
-  if (std::fabs(product) < 1e12) {
-    // Exact below 10^12: a double there has bits to spare for the half.
-    const int64_t nearest = int64_t(product >= 0 ? product + 0.5 : product - 0.5);
-    if (std::fabs(product - double(nearest)) <= 0.25) return nearest;
-  }
-  int64_t g = 0;
-  return in_grosze(amount, &g) ? g : 0;
+  double nearest = 0;
+  return plain_product(amount * 100, &nearest) ? int64_t(nearest) : grosze_by_rule_or_0(amount);
 }
 
 // The grosze of a transfer's amount (element 9); 0 when it has none (a
