@@ -736,6 +736,36 @@ TEST_F(WriterGolden, MinibankTextsKeepTheCleaningRuleAtEveryPlace) {
   }
 }
 
+// Minibank-WBK writes the recipient's account cleaned of the bar and its
+// control bytes, split at its dashes into five values (the first cut to 10
+// bytes, the others to 12).  Accounts of 0 to 40 bytes get a byte the
+// cleaning takes out, a blank, a second blank or a dash at every place,
+// and up to seven dashes: each part read back against dash_part.
+TEST_F(WriterGolden, MinibankWbkSplitsTheAccountAtItsDashes) {
+  const std::string base = "10501445-10000022-1234567-8-2345-67890123";
+  const std::vector<std::string> bytes = {"\x01", "|", " ", "  ", "-", "--", "\xff"};
+  std::vector<std::string> accounts = {"", "-", "----", "-------", "12345678901234567890-1-2-3-4-5-6",
+                                       "a-bbbbbbbbbbbbbbbbbbbb-c"};
+  for (const size_t len : {1, 16, 17, 27, 40}) {
+    for (const std::string& b : bytes)
+      for (size_t at = 0; at <= len; ++at) accounts.push_back(base.substr(0, len).insert(at, b));
+  }
+  const Format& f = formats()[16];
+  const Value many = varied(f.form, accounts.size(), [&](size_t k, Value& t) {
+    t.items()[kRecipientAccount - 1] = Value(accounts[k]);
+  });
+  const std::vector<std::vector<MinibankValue>> lines = minibank_lines(written_bytes(f, many));
+  ASSERT_EQ(lines.size(), accounts.size());
+  for (size_t k = 0; k < lines.size(); ++k) {
+    const std::vector<MinibankValue>& v = lines[k];
+    ASSERT_EQ(v.size(), 17u) << k;
+    const std::string cleaned = clean_element(many.items()[k], kRecipientAccount, "|");
+    for (size_t i = 1; i <= 5; ++i)
+      EXPECT_EQ(v[6 + i].text, dash_part(cleaned, i).substr(0, i == 1 ? 10 : 12)) << accounts[k] << " " << i;
+    EXPECT_EQ(v.back().text, minibank_sum(v, k + 1)) << accounts[k];
+  }
+}
+
 // Through the driver: the dictionary's standard picks the registered writer.
 TEST_F(WriterGolden, TheDriverCallsTheRegisteredWriters) {
   register_business();

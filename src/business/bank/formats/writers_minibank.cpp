@@ -4,7 +4,6 @@
 // ends with the control sum of its values.
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstring>
 #include <string>
 
@@ -166,6 +165,29 @@ bool plain_to(char* w, std::string_view text, const unsigned char* table, size_t
 #endif
 }
 
+// `dash_part(a, 1)` to `dash_part(a, 5)` of `a` (15 bytes readable after
+// it) in one pass: its dashes found 16 bytes at a time.
+void dash_parts_in_room(std::string_view a, std::array<std::string_view, 5>& parts) {
+  size_t k = 0, from = 0;
+#if defined(__SSE2__)
+  for (size_t i = 0; i < a.size() && k < parts.size(); i += 16) {
+    unsigned dashes = unsigned(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a.data() + i)), _mm_set1_epi8('-'))));
+    if (a.size() - i < 16) dashes &= (1u << (a.size() - i)) - 1;
+    for (; dashes != 0 && k < parts.size(); dashes &= dashes - 1) {
+      const size_t at = i + unsigned(__builtin_ctz(dashes));
+      parts[k++] = a.substr(from, at - from);
+      from = at + 1;
+    }
+  }
+#else
+  for (size_t at; k < parts.size() && (at = a.find('-', from)) != std::string_view::npos; from = at + 1)
+    parts[k++] = a.substr(from, at - from);
+#endif
+  if (k < parts.size()) parts[k++] = a.substr(from);
+  for (; k < parts.size(); ++k) parts[k] = std::string_view();
+}
+
 // The sum of the bytes of the text the control sum reads for an amount of
 // `grosze` (its zloty rounded half away from zero, as ControlSum::add_grosze
 // writes them); false past 15 digits, where the runtime's number text is
@@ -228,7 +250,7 @@ struct MinibankRun {
     if (account.size() < 2 * account_text.size() + 48) account.resize(2 * account_text.size() + 48);
     count = 0;
     grosze = amount_grosze(t);
-    number = std::string_view(ordinal, size_t(std::to_chars(ordinal, ordinal + 24, n).ptr - ordinal));
+    number = std::string_view(ordinal, size_t(number_to(ordinal, n) - ordinal));
     sum('1');  // the "1" the line begins with
     sum(sum_in_room(number));
     return true;
@@ -387,9 +409,12 @@ struct MinibankRun {
     keep(address, text(address_text, most, &address_sum), most);
     return name_sum + ' ' + address_sum;
   }
-  // The recipient's account cleaned, a view into `account`.
+  // The recipient's account cleaned, a view into `account` (15 bytes
+  // readable after it): copied when there is nothing to take out.
   std::string_view cleaned_account() {
     char* const a = account.data();
+    int64_t unused = 0;
+    if (plain_to(a, account_text, nullptr, 0, &unused)) return std::string_view(a, account_text.size());
     return std::string_view(a, size_t(clean_element_to(a, account_text, kBarClean) - a));
   }
   // The recipient's account cleaned and without blanks, a view into
@@ -421,7 +446,7 @@ struct MinibankRun {
       }
       total = sum.value();
     }
-    w = std::to_chars(w, w + 24, total).ptr;
+    w = number_to(w, total);
   }
 };
 
@@ -432,9 +457,10 @@ void minibank_line(MinibankRun& m) {
   m.put(",");
   m.put_payer();
   if (m.kind == Minibank::kWbk) {
-    const std::string_view account = m.cleaned_account();
-    m.value(dash_part(account, 1).substr(0, 10));
-    for (size_t i = 2; i <= 5; ++i) m.value(dash_part(account, i).substr(0, 12));
+    std::array<std::string_view, 5> parts;
+    dash_parts_in_room(m.cleaned_account(), parts);
+    m.value(parts[0].substr(0, 10));
+    for (size_t i = 1; i < parts.size(); ++i) m.value(parts[i].substr(0, 12));
   } else {
     // DZIELKONTO's parts, the check digits after "PL".
     const std::string_view a = m.account_digits();
