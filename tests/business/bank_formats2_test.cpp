@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -295,13 +296,15 @@ TEST_F(Formats2, TheRowsAndTheRoutinesByName) {
 
 // PKOBP-lista: an account's first 60 cleaned bytes without their blanks,
 // split at its dashes, for accounts with a control byte, a tab, two blanks,
-// a leading blank or a dash at every place of a long value: the line holds
+// a leading blank or a dash at every place of a long value, with blanks
+// between its digits or none: the line holds
 // the cleaned account's parts 2 to 4 zero-padded (12, 5 and 12 bytes).
 TEST_F(Formats2, PkobpListAccountsWithAnyByteAtAnyPlace) {
-  const std::string base = "12 1020 1026-0000 0402-0190 5789-12345 6789 0123 4567 8901 2345 6789 0123 4567 89";
   std::vector<std::string> accounts;
-  for (const std::string special : {"\x01", "\t", "  ", " ", "-", "\r\n"})
-    for (size_t at = 0; at <= base.size(); ++at) accounts.push_back(base.substr(0, at) + special + base.substr(at));
+  for (const std::string base : {"12 1020 1026-0000 0402-0190 5789-12345 6789 0123 4567 8901 2345 6789 0123 4567 89",
+                                 "10201026-00000402-0190578-9-123456789012345678901234567890123-45"})
+    for (const std::string special : {"\x01", "\t", "  ", " ", "-", "\r\n"})
+      for (size_t at = 0; at <= base.size(); ++at) accounts.push_back(base.substr(0, at) + special + base.substr(at));
   accounts.push_back("");
   accounts.push_back("   ");
   accounts.push_back("-");
@@ -552,6 +555,151 @@ TEST_F(Formats2, ElixirSplitPaymentNumbersAreCleanedAsItsTexts) {
         "/VAT/0,21/IDC/" + clean(numbers[i].first, "\",|") + "/INV/" + clean(numbers[i].second, "\",|") + "/TXT/";
     EXPECT_EQ(title.substr(0, want.size()), want) << lines[i];
     EXPECT_EQ(lines[i].find_first_of("\t\x1a"), std::string::npos) << lines[i];
+  }
+}
+
+// A long text with each of `specials` put at every place of it.
+std::vector<std::string> long_texts_with(std::initializer_list<const char*> specials) {
+  const std::string base =
+      "Spoldzielnia Mieszkaniowa Zgoda ul. Generala Bema 140 lok. 12 klatka B pietro 3 wejscie od podworza "
+      "00-001 Warszawa Srodmiescie";
+  std::vector<std::string> texts;
+  for (const char* special : specials)
+    for (const std::string& t : testing::with_bytes_at(base, special, 0, base.size())) texts.push_back(t);
+  return texts;
+}
+
+// `one`, then a copy of it for each of `texts` with element `element` set
+// to that text (the run's first transfer keeps its values: its payer's
+// account names the bank's folder).
+Value run_of_texts(const Value& one, int element, const std::vector<std::string>& texts) {
+  Value list = Value::array();
+  list.items().push_back(one);
+  for (const std::string& text : texts) {
+    Value t = one.deep_copy();
+    t.items()[element - 1] = Value(text);
+    list.items().push_back(t);
+  }
+  return list;
+}
+
+// The older Elixir-O form's texts with a pair of blanks, a separator, a
+// quote, a dot, a control byte, a line end or a soft line end (0x8d) at
+// every place of a long value, the payer changing from line to line: the
+// payer's account (blanks out, its dots out past the sort code), the
+// payer's name with the address in 35 bytes, the recipient (name and
+// address joined by a blank) in two lines of 35 and the title in three,
+// each as the shared cleaning and the runtime's wrap make them.
+TEST_F(Formats2, ElixirTextsWithAnyByteAtAnyPlace) {
+  const std::vector<std::string> texts = long_texts_with({"  ", "|", "\"", ",", ".", "\x01", "\r\n", "\x8d", " \x8d "});
+  Value one = run().items()[0];
+  one.items()[kSplitFlag - 1] = Value(false);
+  const auto quoted_texts = [](const std::string& line) {
+    std::vector<std::string> q;
+    for (size_t open = line.find('"'); open != std::string::npos; open = line.find('"', open + 1)) {
+      const size_t close = line.find('"', open + 1);
+      if (close == std::string::npos) break;
+      q.push_back(line.substr(open + 1, close - open - 1));
+      open = close;
+    }
+    return q;
+  };
+  const std::string drop = "\",|";
+  for (const int element : {kPayerAccount, kPayerName, kPayerAddress, kRecipientName, kRecipientAddress, kTitle}) {
+    const Value list = run_of_texts(one, element, texts);
+    std::filesystem::remove_all(folder());
+    std::filesystem::create_directories(folder());
+    ASSERT_EQ(PRZELHC(list).outcome, WriteOutcome::kWritten);
+    const std::vector<std::string> lines = testing::crlf_lines(bytes_of(folder() + "C1014274.PLI"));
+    ASSERT_EQ(lines.size(), list.items().size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const Value& t = list.items()[i];
+      const std::string& text = t.items()[element - 1].str();
+      const std::vector<std::string> q = quoted_texts(lines[i]);
+      ASSERT_EQ(q.size(), 8u) << element << ": " << lines[i];
+      const std::string account = clean_element(t, kPayerAccount, "\",| ");
+      std::string rest = account.size() > 8 ? account.substr(8) : "";
+      std::erase(rest, '.');
+      EXPECT_EQ(q[0], first(account, 8) + "-" + rest) << element << ": " << text;
+      std::string payer = clean_element(t, kPayerName, drop);
+      if (payer.size() < 35) payer += " " + clean_element(t, kPayerAddress, drop);
+      EXPECT_EQ(q[2], first(payer, 35)) << element << ": " << text;
+      const std::vector<std::string> recipient = text_lines(
+          clean_element(t, kRecipientName, drop) + " " + clean_element(t, kRecipientAddress, drop), 35, 2);
+      EXPECT_EQ(q[3], recipient[0] + "|" + recipient[1]) << element << ": " << text;
+      const std::vector<std::string> title = text_lines(clean_element(t, kTitle, drop), 35, 3);
+      EXPECT_EQ(q[4], title[0] + "|" + title[1] + (title[2].empty() ? "" : "|" + title[2]))
+          << element << ": " << text;
+    }
+  }
+}
+
+// The fixed-place writers' texts with a pair of blanks, a bar, a control
+// byte, a line end or a soft line end (0x8d) at every place of a long
+// value, the payer changing from line to line: TERMIT's recipient account
+// (its sort code and the account without blanks), name and address (their
+// first 54 bytes) and title (two lines of 54) in their places in the
+// file's code page; SoloCorporate's and DefCOM2000's accounts and title
+// (two lines of 35, DefCOM2000's padded), each as the shared cleaning and
+// the runtime's wrap make them.
+TEST_F(Formats2, FixedPlaceTextsWithAnyByteAtAnyPlace) {
+  const std::vector<std::string> texts = long_texts_with({"  ", "|", "\x01", "\r\n", "\x8d", " \x8d "});
+  Value one = run().items()[0];
+  one.items()[kSplitFlag - 1] = Value(false);
+  const auto lines_of = [&](const std::function<WriteResult(const Value&)>& write, const Value& list,
+                            const char* file) {
+    std::filesystem::remove_all(folder());
+    std::filesystem::create_directories(folder());
+    if (write(list).outcome != WriteOutcome::kWritten) return std::vector<std::string>();
+    return testing::crlf_lines(bytes_of(folder() + file));
+  };
+  const auto padded = [](const std::string& s, size_t n) { return s + std::string(n - s.size(), ' '); };
+  for (const int element : {kPayerAccount, kRecipientAccount, kRecipientName, kRecipientAddress, kTitle}) {
+    const Value list = run_of_texts(one, element, texts);
+    const size_t n = list.items().size();
+    std::vector<std::string> lines = lines_of(TERMIT, list, "ZLECIMP.TXT");
+    ASSERT_EQ(lines.size(), n) << element;
+    for (size_t i = 0; i < n; ++i) {
+      const Value& t = list.items()[i];
+      const std::string& text = t.items()[element - 1].str();
+      // The payer is the run's first transfer's.
+      const std::string payer = clean_element(list.items()[0], kPayerAccount, " ");
+      const std::string payer_part =
+          padded(payer.size() > 2 ? first(payer.substr(2), 8) : "", 8) + padded(first(payer, 34), 34);
+      EXPECT_EQ(lines[i].substr(0, 42), in_code_page(payer_part, kCpWindows1250)) << element << ": " << text;
+      const std::string account = clean_element(t, kRecipientAccount, " ");
+      const std::vector<std::string> title = text_lines(clean_element(t, kTitle, ""), 54, 2);
+      const std::string want =
+          padded(account.size() > 2 ? first(account.substr(2), 8) : "", 8) + padded(first(account, 34), 34) +
+          padded(first(clean_element(t, kRecipientName, ""), 54), 54) +
+          padded(first(clean_element(t, kRecipientAddress, ""), 54), 54) + padded(title[0], 54) + padded(title[1], 54);
+      ASSERT_GE(lines[i].size(), 42 + want.size());
+      EXPECT_EQ(lines[i].substr(42, want.size()), in_code_page(want, kCpWindows1250)) << element << ": " << text;
+    }
+    for (const bool solo : {true, false}) {
+      lines = lines_of(solo ? SOLOCORP : DEFCOM2, list, "C1014274.txt");
+      ASSERT_EQ(lines.size(), n + 1) << element;
+      for (size_t i = 0; i < n; ++i) {
+        const Value& t = list.items()[i];
+        const std::string& text = t.items()[element - 1].str();
+        std::vector<std::string> v(1);
+        for (const char c : lines[i + 1]) {
+          if (c == '|') {
+            v.emplace_back();
+          } else {
+            v.back() += c;
+          }
+        }
+        ASSERT_EQ(v.size(), solo ? 11u : 6u) << lines[i + 1];
+        EXPECT_EQ(v[2], clean_element(t, kPayerAccount, "|")) << element << ": " << text;
+        EXPECT_EQ(v[3], clean_element(t, kRecipientAccount, "|")) << element << ": " << text;
+        const std::vector<std::string> title = text_lines(clean_element(t, kTitle, "|"), 35, 2);
+        for (size_t k = 0; k < 2; ++k) {
+          const std::string want = solo ? (title[k].empty() ? " " : title[k]) : padded(title[k], 35);
+          EXPECT_EQ(v[4 + k], want) << element << ": " << text;
+        }
+      }
+    }
   }
 }
 

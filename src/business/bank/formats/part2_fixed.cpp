@@ -1,6 +1,7 @@
 // SoloCorporate, DefCOM2000, GONIEC, PKOBP-lista, TERMIT and the older
 // Elixir-O form.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <string>
@@ -29,6 +30,152 @@ using part2::text;
 using part2::text_into;
 using xb::Value;
 
+// Element `n` of the transfer as it is ("" when it holds no text).
+std::string_view raw_text(const Value& t, int n) {
+  const Value* v = part2::item(t, n);
+  return v && v->is_str() ? std::string_view(v->str()) : std::string_view();
+}
+
+// The bytes of a cleaned text that its first `n` lines of `width` can
+// take: each line ends at the blank after it or at the width.
+constexpr size_t lines_reach(size_t width, size_t n) { return n * (width + 1); }
+
+// Element `e` cleaned by `rule` as far as its first `reach` bytes (into
+// `room`, which has `reach` + 32 bytes): `each_cleaned_line` cuts them into
+// the same first lines as the whole cleaning (`lines_reach`).  A text that
+// a cut may have left a soft line end (0x8d) behind in is cleaned whole
+// into `whole`: the runtime's wrap cuts it then.
+std::string_view cleaned_reach(char* room, std::string& whole, const Value& t, int e, const CleanRule& rule,
+                               size_t reach) {
+  const std::string_view raw = raw_text(t, e);
+  const size_t n = size_t(clean_element_first_to(room, raw, rule, reach) - room);
+  if (n < reach || !std::memchr(raw.data(), 0x8d, raw.size())) return {room, n};
+  return text_into(whole, t, e, rule);
+}
+
+// The `n` bytes (at most 24) at `from` copied to `to` by a few fixed-size
+// moves, overlapping when `n` is not one of their sizes.
+inline void copy_short(char* to, const char* from, size_t n) {
+  if (n >= 8) {
+    std::memcpy(to, from, 8);
+    if (n > 16) std::memcpy(to + 8, from + 8, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else if (n >= 2) {
+    std::memcpy(to, from, 2);
+    std::memcpy(to + n - 2, from + n - 2, 2);
+  } else if (n == 1) {
+    to[0] = from[0];
+  }
+}
+
+// The `n` bytes (at most 64) at `from` copied to `to` the same way, by
+// moves of 16.
+inline void copy_up_to_64(char* to, const char* from, size_t n) {
+  if (n < 16) {
+    copy_short(to, from, n);
+    return;
+  }
+  for (size_t i = 0; i + 16 < n; i += 16) std::memcpy(to + i, from + i, 16);
+  std::memcpy(to + n - 16, from + n - 16, 16);
+}
+
+// The two digits of each number below 100.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> d{};
+  for (size_t i = 0; i < 100; ++i) {
+    d[2 * i] = char('0' + i / 10);
+    d[2 * i + 1] = char('0' + i % 10);
+  }
+  return d;
+}();
+
+// The digits of `v` at `w`, two at a time (`std::to_chars` below 0);
+// answers where the next byte goes.
+char* put_number(char* w, int64_t v) {
+  if (v < 0) return std::to_chars(w, w + 24, v).ptr;
+  uint64_t u = uint64_t(v);
+  size_t n = 1;
+  for (uint64_t power = 10; n < 20 && u >= power; power *= 10) ++n;
+  char* p = w + n;
+  for (; u >= 100; u /= 100) {
+    p -= 2;
+    std::memcpy(p, &kDigitPairs[2 * (u % 100)], 2);
+  }
+  if (u >= 10) {
+    std::memcpy(p - 2, &kDigitPairs[2 * u], 2);
+  } else {
+    p[-1] = char('0' + u);
+  }
+  return w + n;
+}
+
+// The grosze as zloty with a point and two decimals (`zloty_to`).
+char* put_zloty(char* w, int64_t g) {
+  if (g < 0) return zloty_to(w, g, '.');
+  w = put_number(w, g / 100);
+  *w++ = '.';
+  std::memcpy(w, &kDigitPairs[2 * size_t(g % 100)], 2);
+  return w + 2;
+}
+
+// Whether two texts are the same bytes: up to 64 of them by a few
+// overlapping 16-byte compares.
+inline bool same_bytes(std::string_view a, std::string_view b) {
+  const size_t n = a.size();
+  if (n != b.size()) return false;
+  const char* const p = a.data();
+  const char* const q = b.data();
+#if defined(__SSE2__)
+  if (n >= 16 && n <= 64) {
+    const auto equal = [p, q](size_t at) {
+      return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + at)));
+    };
+    __m128i all = _mm_and_si128(equal(0), equal(n - 16));
+    if (n > 32) all = _mm_and_si128(all, equal(16));
+    if (n > 48) all = _mm_and_si128(all, equal(32));
+    return _mm_movemask_epi8(all) == 0xffff;
+  }
+#endif
+  return n == 0 || std::memcmp(p, q, n) == 0;
+}
+
+// `s` put at the line's end, a short one by a few fixed-size moves.
+inline void put_text(part2::LineInFile& l, std::string_view s) {
+  char* const w = l.at();
+  if (s.size() <= 64) {
+    copy_up_to_64(w, s.data(), s.size());
+  } else {
+    std::memcpy(w, s.data(), s.size());
+  }
+  l.cut(w + s.size());
+}
+
+// A text element cleaned by one rule, kept with the element's bytes it was
+// made of: made again only for an element that is not the same bytes (a
+// run's payer is mostly the same from transfer to transfer).
+class CleanedOnce {
+ public:
+  explicit CleanedOnce(const CleanRule& rule) : rule_(rule) {}
+  std::string_view of(const Value& t, int e) {
+    const std::string_view raw = raw_text(t, e);
+    if (!made_ || !same_bytes(raw, raw_)) {
+      made_ = true;
+      raw_.assign(raw);
+      text_into(cleaned_, t, e, rule_);
+    }
+    return cleaned_;
+  }
+
+ private:
+  const CleanRule& rule_;
+  std::string raw_, cleaned_;
+  bool made_ = false;
+};
+
 // SoloCorporate and DefCOM2000 share their layout; `solo` picks the first.
 // Each line is built in one pass (`part2::LineInFile`).
 WriteResult solo_or_defcom(const Value& run, bool solo) {
@@ -39,29 +186,34 @@ WriteResult solo_or_defcom(const Value& run, bool solo) {
     // the frame's guard, whatever this writer's row used to leave behind.
     part2::DateText date(xb::settings().century ? "MM/DD/YYYY" : "MM/DD/YY");
     std::string s;
+    CleanedOnce payer(part2::kBar);
     part2::LineInFile l(f);
+    constexpr size_t kTitleReach = lines_reach(35, 2);
     for (const Value& t : r.items()) {
       const std::string& day = date.of(t);
-      text_into(s, t, kTitle, part2::kBar);
-      // The title's two lines: at most its bytes, or 35 each padded.
-      if (!l.open(part2::room_for(t, {kPayerAccount, kRecipientAccount}, day.size() + s.size() + 2 * 35 + 48)))
+      // The title cleaned only as far as its two lines reach.
+      char title[kTitleReach + 32];
+      const std::string_view said = cleaned_reach(title, s, t, kTitle, part2::kBar, kTitleReach);
+      const std::string_view payer_account = payer.of(t, kPayerAccount);
+      // The title's two lines: at most 35 each padded, and a bar.
+      if (!l.open(part2::room_for(t, {kRecipientAccount}, day.size() + payer_account.size() + 2 * 35 + 64)))
         return BodyAnswer::kFalse;
-      l.put(day);
+      put_text(l, day);
       l.put('|');
-      l.zloty(grosze_of(t));
+      l.cut(put_zloty(l.at(), grosze_of(t)));
       l.put('|');
-      for (const int account : {kPayerAccount, kRecipientAccount}) {
-        l.clean(t, account, part2::kBar);
-        l.put('|');
-      }
+      put_text(l, payer_account);
+      l.put('|');
+      l.clean(t, kRecipientAccount, part2::kBar);
+      l.put('|');
       size_t i = 0;
-      each_cleaned_line(s, 35, 2, [&l, &i, solo](std::string_view line) {
+      each_cleaned_line(said, 35, 2, [&l, &i, solo](std::string_view line) {
         if (i++) l.put('|');
         if (!solo) {
-          l.put(line.substr(0, 35));
+          put_text(l, line.substr(0, 35));
           l.fill(35 - std::min<size_t>(line.size(), 35), ' ');
         } else {
-          l.put(line.empty() ? std::string_view(" ") : line);
+          put_text(l, line.empty() ? std::string_view(" ") : line);
         }
       });
       if (solo) l.put("|KRA|PLN|E| | ");
@@ -139,24 +291,23 @@ WriteResult PGONIEC(const Value& run) {
 
 namespace {
 
-// The first 60 bytes of an account as its cleaning (controls out, runs of
-// blanks one blank, trimmed) writes them, without their blanks, into
-// `bare`; read from the element in one pass.  Answers how many.  Only the
-// parts between their dashes are written: when the pass sees no dash in
-// them it answers 0 (no part either way).
-size_t bare_account(const Value& t, char (&bare)[60]) {
-  const Value* v = part2::item(t, kRecipientAccount);
-  if (!v || !v->is_str()) return 0;
-  const std::string_view s = v->str();
+// Parts 2, 3 and 4 of an account's first 60 bytes as its cleaning
+// (controls out, runs of blanks one blank, trimmed) writes them, taken
+// without their blanks and split at their dashes ("" when missing): read
+// from the element in one pass, into `bare` when its blanks go.
+void account_parts(const Value& t, char (&bare)[60], std::string_view (&parts)[3]) {
+  const std::string_view s = raw_text(t, kRecipientAccount);
+  std::string_view joined;
   size_t n = 0;
 #if defined(__SSE2__)
   // Without a control byte, a leading blank or two blanks side by side in
-  // its first 60 bytes, the cleaning leaves them as they are: their
-  // non-blanks are taken by the mask of them, 16 bytes at a time.
+  // its first 60 bytes, the cleaning leaves them as they are: without a
+  // blank either the parts are cut from the element by the mask of its
+  // dashes, else its non-blanks are taken by the mask of them.
   {
     const size_t size = std::min<size_t>(s.size(), 60);
     alignas(16) char piece[64] = {};
-    std::memcpy(piece, s.data(), size);
+    copy_up_to_64(piece, s.data(), size);
     uint64_t controls = 0, blanks = 0, dashes = 0;
     for (size_t i = 0; i < 64; i += 16) {
       const __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(piece + i));
@@ -164,34 +315,81 @@ size_t bare_account(const Value& t, char (&bare)[60]) {
       blanks |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, _mm_set1_epi8(' '))))) << i;
       dashes |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, _mm_set1_epi8('-'))))) << i;
     }
-    const uint64_t valid = size == 64 ? ~uint64_t(0) : (uint64_t(1) << size) - 1;
+    const uint64_t valid = (uint64_t(1) << size) - 1;  // size is at most 60
     controls &= valid;
     blanks &= valid;
+    dashes &= valid;
     if (controls == 0 && (blanks & ((blanks << 1) | 1u)) == 0) {
-      if ((dashes & valid) == 0) return 0;
+      if (dashes == 0) return;
+      if (blanks == 0) {
+        // Each part runs from the byte after a dash to the next dash or the end.
+        size_t from = size_t(__builtin_ctzll(dashes)) + 1;
+        dashes &= dashes - 1;
+        for (std::string_view& p : parts) {
+          const size_t to = dashes ? size_t(__builtin_ctzll(dashes)) : size;
+          p = s.substr(from, to - from);
+          if (!dashes) return;
+          dashes &= dashes - 1;
+          from = to + 1;
+        }
+        return;
+      }
       for (uint64_t kept = ~blanks & valid; kept; kept &= kept - 1) bare[n++] = piece[__builtin_ctzll(kept)];
-      return n;
+      joined = std::string_view(bare, n);
     }
   }
 #endif
-  size_t written = 0;
-  bool blank = true;  // what the cleaning wrote last is a blank, or nothing was
-  for (const char c : s) {
-    if (uint8_t(c) < 0x20 || (c == ' ' && blank)) continue;
-    blank = c == ' ';
-    if (!blank) bare[n++] = c;
-    if (++written == 60) break;
+  if (joined.empty()) {
+    size_t written = 0;
+    bool blank = true;  // what the cleaning wrote last is a blank, or nothing was
+    for (const char c : s) {
+      if (uint8_t(c) < 0x20 || (c == ' ' && blank)) continue;
+      blank = c == ' ';
+      if (!blank) bare[n++] = c;
+      if (++written == 60) break;
+    }
+    joined = std::string_view(bare, n);
   }
-  return n;
+  size_t from = joined.find('-');
+  for (std::string_view& p : parts) {
+    if (from == std::string_view::npos) break;
+    const size_t to = joined.find('-', from + 1);
+    p = joined.substr(from + 1, to == std::string_view::npos ? std::string_view::npos : to - from - 1);
+    from = to;
+  }
 }
 
-// `s` zero-padded on the left to `width` (its last `width` bytes when
-// longer) at `w`; answers where the next byte goes.
+// `s` zero-padded on the left to `width` (at most 24; its last `width`
+// bytes when longer) at `w`, which has 24 bytes of room; answers where the
+// next byte goes.
 char* put_zero_padded(char* w, std::string_view s, size_t width) {
-  if (s.size() >= width) return static_cast<char*>(std::memcpy(w, s.data() + s.size() - width, width)) + width;
-  std::memset(w, '0', width - s.size());
-  if (!s.empty()) std::memcpy(w + width - s.size(), s.data(), s.size());
+  std::memset(w, '0', 24);
+  const size_t n = std::min(s.size(), width);
+  copy_short(w + width - n, s.data() + s.size() - n, n);
   return w + width;
+}
+
+// The grosze zero-padded on the left to 19 places at `w` (24 bytes of
+// room), two digits at a time.
+char* put_grosze_in_19(char* w, int64_t g) {
+  if (g < 0) {
+    char digits[24];
+    const std::to_chars_result d = std::to_chars(digits, digits + sizeof digits, g);
+    return put_zero_padded(w, std::string_view(digits, size_t(d.ptr - digits)), 19);
+  }
+  std::memset(w, '0', 24);
+  char* p = w + 19;
+  uint64_t u = uint64_t(g);
+  for (; u >= 100; u /= 100) {
+    p -= 2;
+    std::memcpy(p, &kDigitPairs[2 * (u % 100)], 2);
+  }
+  if (u >= 10) {
+    std::memcpy(p - 2, &kDigitPairs[2 * u], 2);
+  } else if (u != 0) {
+    p[-1] = char('0' + u);
+  }
+  return w + 19;
 }
 
 }  // namespace
@@ -202,34 +400,36 @@ WriteResult PPKOBPLI(const Value& run) {
         zero_padded(part(dash_parts(no_blanks(text(first_transfer(r), kPayerAccount))), 1), 8);
     int64_t total = 0;
     // The payer's bank, the account's second to fourth dash parts and the
-    // grosze: 8 + 12 + 5 + 12 + 19 bytes, written into one buffer.
-    char l[8 + 12 + 5 + 12 + 19];
-    std::memcpy(l, payer_bank.data(), 8);
+    // grosze: 8 + 12 + 5 + 12 + 19 bytes and CR LF, written straight into
+    // the file's buffer, whose room is taken for a batch of lines at once
+    // (the last field's room past the last line's end is spare).
+    constexpr size_t kLine = 8 + 12 + 5 + 12 + 19 + 2, kBatch = 64;
+    char* l = nullptr;
+    size_t in_batch = 0;
     for (const Value& t : r.items()) {
       // The account's two 30-character lines, each trimmed, joined without
       // blanks: its first 60 bytes without their blanks.
       char bare[60];
-      const std::string_view joined(bare, bare_account(t, bare));
-      // Its parts between the dashes: 2, 3 and 4 ("" when missing).
       std::string_view parts[3];
-      size_t from = joined.find('-');
-      for (std::string_view& p : parts) {
-        if (from == std::string_view::npos) break;
-        const size_t to = joined.find('-', from + 1);
-        p = joined.substr(from + 1, to == std::string_view::npos ? std::string_view::npos : to - from - 1);
-        from = to;
-      }
+      account_parts(t, bare, parts);
       const int64_t g = grosze_of(t);
-      char digits[24];
-      const std::to_chars_result d = std::to_chars(digits, digits + sizeof digits, g);
-      char* w = put_zero_padded(l + 8, parts[0], 12);
+      if (in_batch == 0 && !(l = f.room(kBatch * kLine + 24))) return BodyAnswer::kFalse;
+      char* const line = l + in_batch * kLine;
+      std::memcpy(line, payer_bank.data(), 8);
+      char* w = put_zero_padded(line + 8, parts[0], 12);
       w = put_zero_padded(w, parts[1], 5);
       w = put_zero_padded(w, parts[2], 12);
-      w = put_zero_padded(w, std::string_view(digits, size_t(d.ptr - digits)), 19);
-      if (!f.line(std::string_view(l, sizeof l))) return BodyAnswer::kFalse;
+      w = put_grosze_in_19(w, g);
+      w[0] = '\r';
+      w[1] = '\n';
+      if (++in_batch == kBatch) {
+        if (!f.commit(kBatch * kLine)) return BodyAnswer::kFalse;
+        in_batch = 0;
+      }
       total += g;
       ++count;
     }
+    if (in_batch != 0 && !f.commit(in_batch * kLine)) return BodyAnswer::kFalse;
     const std::string closing = payer_bank + std::string(17, '0') + zero_padded(std::to_string(count), 12) +
                                 zero_padded(std::to_string(total), 19);
     return f.line(closing) ? BodyAnswer::kTrue : BodyAnswer::kFalse;
@@ -260,23 +460,39 @@ WriteResult TERMIT(const Value& run) {
     layout.replace(kTitleAt + 2 * 54, 3, "000");
     layout[kComma] = ',';
     layout[kComma + 3] = 'E';
+    // The payer is turned into the file's code page once; each line turns
+    // the recipient's values and the title (the rest is ASCII).
+    code_page_in_place(layout.data(), kRecipient, kCpWindows1250);
     // Each line is the layout copied into the line's buffer, the
-    // transfer's values put over it.
+    // transfer's values written over it, each cleaned only as far as its
+    // field reaches, the name and the address straight into their places.
     part2::LineInFile l(f);
     std::string s;
+    constexpr size_t kTitleReach = lines_reach(54, 2);
     for (const Value& t : r.items()) {
       const int64_t g = grosze_of(t);
-      if (!l.open(kWidth)) return BodyAnswer::kFalse;
+      if (!l.open(kWidth + 32)) return BodyAnswer::kFalse;
       char* const line = l.at();
       l.put(layout);
-      place_sort_and_account(line, kRecipient, text_into(s, t, kRecipientAccount, part2::kBlanks));
-      place(line, kName, text_into(s, t, kRecipientName, kCleanControls), 54);
-      place(line, kAddress, text_into(s, t, kRecipientAddress, kCleanControls), 54);
+      char account[34 + 32];
+      place_sort_and_account(line, kRecipient,
+                             std::string_view(account, size_t(clean_element_first_to(account, raw_text(t, kRecipientAccount),
+                                                                                        part2::kBlanks, 34) -
+                                                                  account)));
+      // A field's cleaning may write past it: the field after it is
+      // written over that (its blanks included).
+      for (const auto& [element, at] : {std::pair{kRecipientName, kName}, std::pair{kRecipientAddress, kAddress}}) {
+        char* const e = clean_element_first_to(line + at, raw_text(t, element), kCleanControls, 54);
+        std::memset(e, ' ', size_t(line + at + 54 - e));
+      }
+      char title[kTitleReach + 32];
       size_t at = kTitleAt;
-      each_cleaned_line(text_into(s, t, kTitle, kCleanControls), 54, 2, [line, &at](std::string_view text) {
-        place(line, at, text, 54);
-        at += 54;
-      });
+      each_cleaned_line(cleaned_reach(title, s, t, kTitle, kCleanControls, kTitleReach), 54, 2,
+                        [line, &at](std::string_view text) {
+                          if (!text.empty()) std::memcpy(line + at, text.data(), text.size());
+                          std::memset(line + at + text.size(), ' ', 54 - text.size());
+                          at += 54;
+                        });
       // The zloty right-aligned in 13 places (checked to fit), the grosze after the comma.
       char digits[24];
       const char* const end = std::to_chars(digits, digits + sizeof digits, g / 100).ptr;
@@ -284,7 +500,8 @@ WriteResult TERMIT(const Value& run) {
       std::memcpy(line + kComma - n, end - n, n);
       line[kComma + 1] = char('0' + g % 100 / 10);
       line[kComma + 2] = char('0' + g % 10);
-      if (!l.close(kCpWindows1250)) return BodyAnswer::kFalse;
+      code_page_in_place(line + kRecipient, kTitleAt + 2 * 54 - kRecipient, kCpWindows1250);
+      if (!l.close()) return BodyAnswer::kFalse;
       ++count;
     }
     return BodyAnswer::kTrue;
@@ -297,105 +514,184 @@ namespace {
 // account with the blanks.
 constexpr CleanRule kElixirText{"\",|"}, kElixirAccount{"\",| "};
 
-// The texts of a transfer the older Elixir-O line reads twice or wraps,
-// cleaned before the line is written; kept from transfer to transfer.
+// The texts of a transfer the older Elixir-O line wraps when they are
+// cleaned whole first; kept from transfer to transfer.
 struct HcTexts {
-  std::string payer, recipient, title, split;
+  std::string recipient, title, split;
 };
+
+// The payer's part of the older Elixir-O line: the sort code, the account
+// and the name with the address, the same for every transfer of a run
+// that has the same payer.  Made again from a transfer whose payer's
+// elements are not the very bytes it was made of.
+class HcPayer {
+ public:
+  void make_for(const Value& t) {
+    const std::string_view account = raw_text(t, kPayerAccount), name = raw_text(t, kPayerName),
+                           address = raw_text(t, kPayerAddress);
+    if (made_ && same_bytes(account_, account) && same_bytes(name_, name) && same_bytes(address_, address)) return;
+    made_ = true;
+    account_.assign(account);
+    name_.assign(name);
+    address_.assign(address);
+    // The account cleaned of its blanks too, in the same pass; its dots
+    // go from what follows its first 8 bytes.
+    std::string payer;
+    text_into(payer, t, kPayerAccount, kElixirAccount);
+    const std::string_view first8 = std::string_view(payer).substr(0, 8);
+    accounts.clear();
+    part2::append_all(accounts, first8, ",0,\"", first8, "-");
+    const size_t rest = accounts.size();
+    accounts.append(std::string_view(payer).substr(first8.size()));
+    part2::erase_byte(accounts, '.', rest);
+    // The name and the address: their first 35 bytes (the address only
+    // when the name leaves room for some of it).
+    text_into(name_and_address, t, kPayerName, kElixirText);
+    if (name_and_address.size() < 35) {
+      name_and_address += ' ';
+      append_clean_element(name_and_address, t, kPayerAddress, kElixirText);
+    }
+    if (name_and_address.size() > 35) name_and_address.resize(35);
+  }
+  std::string accounts, name_and_address;
+
+ private:
+  std::string account_, name_, address_;  // the elements as they were
+  bool made_ = false;
+};
+
+// The recipient's name and address joined by a blank, in two lines of 35
+// joined by "|", put at the line's end.
+void hc_recipient(part2::LineInFile& l, const Value& t, std::string& joined) {
+  size_t i = 0;
+  const auto recipient_line = [&l, &i](std::string_view line) {
+    if (i++) l.put('|');
+    put_text(l, line);
+  };
+  // Two cleaned texts joined by one blank are cut as one cleaned text,
+  // cleaned only as far as the two lines reach.
+  constexpr size_t kReach = lines_reach(35, 2);
+  char room[kReach + 64];
+  const std::string_view name = raw_text(t, kRecipientName), address = raw_text(t, kRecipientAddress);
+  const size_t name_size = size_t(clean_element_first_to(room, name, kElixirText, kReach) - room);
+  size_t address_size = 0;
+  if (name_size != 0) {
+    char* const at = room + name_size + 1;
+    address_size = size_t(clean_element_first_to(at, address, kElixirText, std::max<size_t>(kReach - std::min(kReach, name_size + 1), 1)) - at);
+    room[name_size] = ' ';
+  }
+  const auto soft_end = [](std::string_view s) { return !s.empty() && std::memchr(s.data(), 0x8d, s.size()); };
+  if (name_size != 0) {
+    // With the address empty the name is cut alone: the wrap trims the
+    // blank that ends the text.  A soft line end (0x8d) in a text cut
+    // short, or in a name alone, leaves it to the runtime's wrap.
+    const std::string_view text(room, address_size != 0 ? name_size + 1 + address_size : name_size);
+    const bool soft =
+        text.size() >= kReach ? soft_end(name) || soft_end(address) : address_size == 0 && soft_end(text);
+    if (!soft) {
+      each_cleaned_line(text, 35, 2, recipient_line);
+      return;
+    }
+  }
+  // A name alone with a soft line end, or an empty name (the blank that
+  // begins the text counts in its first line): cleaned whole.
+  text_into(joined, t, kRecipientName, kElixirText);
+  joined += ' ';
+  append_clean_element(joined, t, kRecipientAddress, kElixirText);
+  if (name_size != 0 && address_size != 0) {
+    each_cleaned_line(joined, 35, 2, recipient_line);
+  } else {
+    for_each_line(joined, 35, 2, recipient_line);
+  }
+}
+
+// The sort code: the first 8 bytes without blanks of an account's first
+// part (what comes before its first dash), into `digits`' first 8; answers how
+// many.  Where its first 16 bytes hold them, they are found by the masks
+// of the blanks and the dashes.
+size_t sort_code(std::string_view account, char (&digits)[24]) {
+  size_t n = 0;
+#if defined(__SSE2__)
+  if (account.size() >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(account.data()));
+    const unsigned dashes = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('-'))));
+    const unsigned part = dashes ? (1u << __builtin_ctz(dashes)) - 1 : 0xffffu;
+    for (unsigned kept = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & part; kept && n < 8;
+         kept &= kept - 1)
+      digits[n++] = account[size_t(__builtin_ctz(kept))];
+    if (n == 8 || dashes) return n;
+    n = 0;
+  }
+#endif
+  for (const char c : account) {
+    if (c == '-') break;
+    if (c != ' ') digits[n++] = c;
+    if (n == 8) break;
+  }
+  return n;
+}
 
 // The older Elixir-O line of one transfer, written in one pass; false
 // once the file has failed.
-bool hc_line(part2::LineInFile& l, const Value& t, HcTexts& x, part2::DateText& date) {
+bool hc_line(part2::LineInFile& l, const Value& t, HcTexts& x, HcPayer& payer, part2::DateText& date) {
   const CleanRule& drop = kElixirText;
   const TransferMessage m = transfer_message(t);
-  // The payer's account cleaned of its blanks too, in the same pass.
-  const std::string_view payer = text_into(x.payer, t, kPayerAccount, kElixirAccount);
-  x.recipient.clear();
-  append_clean_element(x.recipient, t, kRecipientName, drop);
-  const size_t name_size = x.recipient.size();
-  x.recipient += ' ';
-  append_clean_element(x.recipient, t, kRecipientAddress, drop);
-  // Two cleaned texts joined by one blank are cut as one cleaned text;
-  // with either empty the blank begins or ends it.
-  const bool recipient_cleaned = name_size != 0 && x.recipient.size() > name_size + 1;
-  // The title, or what the bank message puts in its place.
+  payer.make_for(t);
+  // The title, or what the bank message puts in its place; a title alone
+  // is cleaned only as far as its three lines reach.
+  constexpr size_t kTitleReach = lines_reach(35, 3);
+  char title_room[kTitleReach + 32];
   std::string_view said;
   if (m.kind == MessageKind::kTax || m.kind == MessageKind::kTyped) {
     x.title.clear();
     append_clean(x.title, m.message, drop);
     said = x.title;
+  } else if (m.kind == MessageKind::kSplit) {
+    x.split.clear();
+    append_split_text(x.split, m, ',', text_into(x.title, t, kTitle, drop), drop);
+    said = x.split;
   } else {
-    said = text_into(x.title, t, kTitle, drop);
-    if (m.kind == MessageKind::kSplit) {
-      x.split.clear();
-      append_split_text(x.split, m, ',', said, drop);
-      said = x.split;
-    }
+    said = cleaned_reach(title_room, x.title, t, kTitle, drop, kTitleReach);
   }
   const std::string& day = date.of(t);
-  if (!l.open(part2::room_for(t, {kRecipientAccount, kPayerName, kPayerAddress},
-                              2 * payer.size() + x.recipient.size() + said.size() + day.size() + 120)))
+  if (!l.open(part2::room_for(t, {kRecipientAccount},
+                              payer.accounts.size() + payer.name_and_address.size() + said.size() + day.size() + 200)))
     return false;
   l.put("110,");
-  l.put(day);
+  put_text(l, day);
   l.put(',');
-  l.number(grosze_of(t));
+  l.cut(put_number(l.at(), grosze_of(t)));
   l.put(',');
-  l.put(payer.substr(0, 8));
-  l.put(",0,\"");
-  l.put(payer.substr(0, 8));
-  l.put('-');
-  char* const rest = l.at();
-  l.put(payer.substr(std::min<size_t>(8, payer.size())));
-  l.cut(part2::erase_byte_in(rest, l.at(), '.'));
+  put_text(l, payer.accounts);
   l.put("\",\"");
   char* const account = l.at();
   l.clean(t, kRecipientAccount, drop);
-  // The sort code: the first 8 bytes without blanks of the account's first part.
-  char bank_digits[8];
-  size_t bank_size = 0;
-  for (const char c : dash_part(l.since(account), 1)) {
-    if (c != ' ') bank_digits[bank_size++] = c;
-    if (bank_size == sizeof bank_digits) break;
-  }
+  char bank_digits[24];  // 8 used; the rest is room for a copy by 8 bytes
+  const size_t bank_size = sort_code(l.since(account), bank_digits);
   l.put("\",\"");
-  // The payer's name and address: their first 35 bytes (the address only
-  // when the name leaves room for some of it).
-  char* const payer_at = l.at();
-  l.clean(t, kPayerName, drop);
-  if (l.at() < payer_at + 35) {
-    l.put(' ');
-    l.clean(t, kPayerAddress, drop);
-  }
-  if (l.at() > payer_at + 35) l.cut(payer_at + 35);
+  put_text(l, payer.name_and_address);
   l.put("\",\"");
-  size_t i = 0;
-  const auto recipient_line = [&l, &i](std::string_view line) {
-    if (i++) l.put('|');
-    l.put(line);
-  };
-  if (recipient_cleaned) {
-    each_cleaned_line(x.recipient, 35, 2, recipient_line);
-  } else {
-    for_each_line(x.recipient, 35, 2, recipient_line);
-  }
+  hc_recipient(l, t, x.recipient);
   l.put("\",0,");
-  l.put(std::string_view(bank_digits, bank_size));
+  char* const code = l.at();
+  copy_short(code, bank_digits, bank_size);
+  l.cut(code + bank_size);
   l.put(",\"");
-  i = 0;
+  size_t i = 0;
   const auto said_line = [&l, &i](std::string_view line) {
     if (i == 1 || (i == 2 && !line.empty())) l.put('|');
-    l.put(line);
+    put_text(l, line);
     ++i;
   };
-  // The title alone is a cleaned element; a message or a split payment's text is not.
-  if (m.kind == MessageKind::kTitle) {
+  // A cleaned title, and a message or a split payment's text that has
+  // single blanks between its words only, are cut as cleaned texts.
+  if (m.kind == MessageKind::kTitle || single_blanked(said)) {
     each_cleaned_line(said, 35, 3, said_line);
   } else {
     for_each_line(said, 35, 3, said_line);
   }
   l.put("\",\"\",\"\",\"");
-  l.number(m.code);
+  l.cut(put_number(l.at(), m.code));
   l.put('"');
   return l.close();
 }
@@ -406,9 +702,10 @@ WriteResult PRZELHC(const Value& run) {
   return write_format(run, {"PRZELHC", "PLI", 15, false, ""}, [](ExportFile& f, const Value& r, long& count) {
     part2::LineInFile l(f);
     HcTexts x;
+    HcPayer payer;
     part2::DateText date("YYYYMMDD");
     for (const Value& t : r.items()) {
-      if (!hc_line(l, t, x, date)) return BodyAnswer::kFalse;
+      if (!hc_line(l, t, x, payer, date)) return BodyAnswer::kFalse;
       ++count;
     }
     return BodyAnswer::kTrue;
