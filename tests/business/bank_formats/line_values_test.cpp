@@ -46,7 +46,7 @@ TEST(BankLineValues, NumbersAndDigitsByPointer) {
     const uint64_t u = v < 0 ? uint64_t(0) - uint64_t(v) : uint64_t(v);
     EXPECT_EQ(std::string(room, unsigned_to(room, u)), std::to_string(u)) << u;
     EXPECT_EQ(digit_count(u), std::to_string(u).size()) << u;
-    for (const size_t width : {0, 1, 2, 3, 8, 12, 13, 19, 20}) {
+    for (const size_t width : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13, 19, 20}) {
       std::vector<char> exact(std::max<size_t>(width, 20));
       EXPECT_EQ(std::string(exact.data(), digits_to(exact.data(), v, width)), zero_padded(std::to_string(v), width))
           << v << " " << width;

@@ -265,8 +265,33 @@ inline void digits_before(char* end, uint64_t v, unsigned n) {
   }
   if (n != 0) end[-1] = char('0' + v % 10);
 }
-// The decimal digits of `v` (no sign), room for 20.
+// The 8 decimal digits of `v` (below 10^8, zeros in front) as the bytes of
+// one 64-bit word, the first digit in its lowest byte: the two halves of
+// four digits, their pairs, then their digits, each split by a multiply
+// and a shift (exact below 10,000 and below 100).
+inline uint64_t eight_digits(uint64_t v) {
+  const uint64_t halves = v / 10000 | (v % 10000) << 32;
+  const uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007f0000007fULL;
+  const uint64_t pairs = hundreds | (halves - hundreds * 100) << 16;
+  const uint64_t tens = ((pairs * 103) >> 10) & 0x000f000f000f000fULL;
+  return (tens | (pairs - tens * 10) << 8) + 0x3030303030303030ULL;
+}
+// The decimal digits of `v` (no sign), room for 20: up to 8 digits in one
+// word with its leading zeros shifted out, more two a step.
 inline char* unsigned_to(char* w, uint64_t v) {
+  if (v < 10) {
+    *w = char('0' + v);
+    return w + 1;
+  }
+  if (v < 100) return two_digits_to(w, unsigned(v));
+  if (v < 100000000) {
+    const uint64_t digits = eight_digits(v);
+    // The leading zeros are the low bytes that hold '0' exactly.
+    const unsigned zeros = v == 0 ? 7 : unsigned(__builtin_ctzll(digits - 0x3030303030303030ULL)) / 8;
+    const uint64_t text = digits >> (8 * zeros);
+    std::memcpy(w, &text, 8);
+    return w + 8 - zeros;
+  }
   const unsigned n = digit_count(v);
   digits_before(w + n, v, n);
   return w + n;

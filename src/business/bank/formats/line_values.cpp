@@ -42,6 +42,12 @@ inline YearMonthDay date_of(int32_t jd) {
 }  // namespace
 
 char* digits_to(char* w, int64_t v, size_t width) {
+  if (v >= 0 && v < 100000000 && width >= 5 && width <= 8) {
+    // The last `width` of the 8 digits (room for 20: the word is stored whole).
+    const uint64_t text = eight_digits(uint64_t(v)) >> (8 * (8 - width));
+    std::memcpy(w, &text, 8);
+    return w + width;
+  }
   if (v >= 0) {
     // The last `width` digits, zeros in front of a shorter number.
     digits_before(w + width, uint64_t(v), unsigned(width));
