@@ -558,12 +558,16 @@ TEST_F(Formats2, ElixirSplitPaymentNumbersAreCleanedAsItsTexts) {
   }
 }
 
-// A long text with each of `specials` put at every place of it.
+// A long text, and an account short enough for its field, with each of
+// `specials` put at every place of it.
 std::vector<std::string> long_texts_with(std::initializer_list<const char*> specials) {
+  std::vector<std::string> texts;
+  for (const char* special : specials)
+    for (const std::string& t : testing::with_bytes_at("34 1020 1026 0000 0402 0190 5", special, 0, 29))
+      texts.push_back(t);
   const std::string base =
       "Spoldzielnia Mieszkaniowa Zgoda ul. Generala Bema 140 lok. 12 klatka B pietro 3 wejscie od podworza "
       "00-001 Warszawa Srodmiescie";
-  std::vector<std::string> texts;
   for (const char* special : specials)
     for (const std::string& t : testing::with_bytes_at(base, special, 0, base.size())) texts.push_back(t);
   return texts;
@@ -585,7 +589,7 @@ Value run_of_texts(const Value& one, int element, const std::vector<std::string>
 
 // The older Elixir-O form's texts with a pair of blanks, a separator, a
 // quote, a dot, a control byte, a line end or a soft line end (0x8d) at
-// every place of a long value, the payer changing from line to line: the
+// every place of a long value or of a short account, the payer changing from line to line: the
 // payer's account (blanks out, its dots out past the sort code), the
 // payer's name with the address in 35 bytes, the recipient (name and
 // address joined by a blank) in two lines of 35 and the title in three,
@@ -636,7 +640,7 @@ TEST_F(Formats2, ElixirTextsWithAnyByteAtAnyPlace) {
 
 // The fixed-place writers' texts with a pair of blanks, a bar, a control
 // byte, a line end or a soft line end (0x8d) at every place of a long
-// value, the payer changing from line to line: TERMIT's recipient account
+// value or of an account that fits its field, the payer changing from line to line: TERMIT's recipient account
 // (its sort code and the account without blanks), name and address (their
 // first 54 bytes) and title (two lines of 54) in their places in the
 // file's code page; SoloCorporate's and DefCOM2000's accounts and title

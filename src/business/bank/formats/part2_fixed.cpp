@@ -1,7 +1,6 @@
 // SoloCorporate, DefCOM2000, GONIEC, PKOBP-lista, TERMIT and the older
 // Elixir-O form.
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cstring>
 #include <string>
@@ -40,6 +39,16 @@ std::string_view raw_text(const Value& t, int n) {
 // take: each line ends at the blank after it or at the width.
 constexpr size_t lines_reach(size_t width, size_t n) { return n * (width + 1); }
 
+// Element `e` cleaned by `rule`, its first `most` bytes, at `w` (room for
+// them and 32 bytes more); a value the cleaning keeps as it is is copied
+// (`part2::copy_if_clean`).  Answers where it ends.
+ZV_PART2_INLINE char* cleaned_first_at(char* w, const Value& t, int e, const CleanRule& rule, size_t most) {
+  const Value* v = part2::item(t, e);
+  if (!v || !v->is_str()) return w;
+  char* const end = part2::copy_if_clean(w, v->str(), rule, most);
+  return end ? end : clean_element_first_to(w, v->str(), rule, most);
+}
+
 // Element `e` cleaned by `rule` as far as its first `reach` bytes (into
 // `room`, which has `reach` + 32 bytes): `each_cleaned_line` cuts them into
 // the same first lines as the whole cleaning (`lines_reach`).  A text that
@@ -48,7 +57,7 @@ constexpr size_t lines_reach(size_t width, size_t n) { return n * (width + 1); }
 std::string_view cleaned_reach(char* room, std::string& whole, const Value& t, int e, const CleanRule& rule,
                                size_t reach) {
   const std::string_view raw = raw_text(t, e);
-  const size_t n = size_t(clean_element_first_to(room, raw, rule, reach) - room);
+  const size_t n = size_t(cleaned_first_at(room, t, e, rule, reach) - room);
   if (n < reach || !std::memchr(raw.data(), 0x8d, raw.size())) return {room, n};
   return text_into(whole, t, e, rule);
 }
@@ -82,42 +91,13 @@ inline void copy_up_to_64(char* to, const char* from, size_t n) {
   std::memcpy(to + n - 16, from + n - 16, 16);
 }
 
-// The two digits of each number below 100.
-constexpr std::array<char, 200> kDigitPairs = [] {
-  std::array<char, 200> d{};
-  for (size_t i = 0; i < 100; ++i) {
-    d[2 * i] = char('0' + i / 10);
-    d[2 * i + 1] = char('0' + i % 10);
-  }
-  return d;
-}();
-
-// The digits of `v` at `w`, two at a time (`std::to_chars` below 0);
-// answers where the next byte goes.
-char* put_number(char* w, int64_t v) {
-  if (v < 0) return std::to_chars(w, w + 24, v).ptr;
-  uint64_t u = uint64_t(v);
-  size_t n = 1;
-  for (uint64_t power = 10; n < 20 && u >= power; power *= 10) ++n;
-  char* p = w + n;
-  for (; u >= 100; u /= 100) {
-    p -= 2;
-    std::memcpy(p, &kDigitPairs[2 * (u % 100)], 2);
-  }
-  if (u >= 10) {
-    std::memcpy(p - 2, &kDigitPairs[2 * u], 2);
-  } else {
-    p[-1] = char('0' + u);
-  }
-  return w + n;
-}
-
-// The grosze as zloty with a point and two decimals (`zloty_to`).
+// The grosze as zloty with a point and two decimals (`zloty_to`), the
+// zloty's digits counted first and written two at a time.
 char* put_zloty(char* w, int64_t g) {
   if (g < 0) return zloty_to(w, g, '.');
-  w = put_number(w, g / 100);
+  w = unsigned_to(w, uint64_t(g) / 100);
   *w++ = '.';
-  std::memcpy(w, &kDigitPairs[2 * size_t(g % 100)], 2);
+  std::memcpy(w, kTwoDigits.at + 2 * (uint64_t(g) % 100), 2);
   return w + 2;
 }
 
@@ -370,22 +350,18 @@ char* put_zero_padded(char* w, std::string_view s, size_t width) {
 }
 
 // The grosze zero-padded on the left to 19 places at `w` (24 bytes of
-// room), two digits at a time.
+// room): the zeros laid first, then only the number's own digits.
 char* put_grosze_in_19(char* w, int64_t g) {
-  if (g < 0) {
-    char digits[24];
-    const std::to_chars_result d = std::to_chars(digits, digits + sizeof digits, g);
-    return put_zero_padded(w, std::string_view(digits, size_t(d.ptr - digits)), 19);
-  }
+  if (g < 0) return digits_to(w, g, 19);
   std::memset(w, '0', 24);
   char* p = w + 19;
   uint64_t u = uint64_t(g);
   for (; u >= 100; u /= 100) {
     p -= 2;
-    std::memcpy(p, &kDigitPairs[2 * (u % 100)], 2);
+    std::memcpy(p, kTwoDigits.at + 2 * (u % 100), 2);
   }
   if (u >= 10) {
-    std::memcpy(p - 2, &kDigitPairs[2 * u], 2);
+    std::memcpy(p - 2, kTwoDigits.at + 2 * u, 2);
   } else if (u != 0) {
     p[-1] = char('0' + u);
   }
@@ -474,15 +450,19 @@ WriteResult TERMIT(const Value& run) {
       if (!l.open(kWidth + 32)) return BodyAnswer::kFalse;
       char* const line = l.at();
       l.put(layout);
+      // The account without its blanks: one that holds nothing else the
+      // rule drops loses only them (`no_blanks_to`).
       char account[34 + 32];
-      place_sort_and_account(line, kRecipient,
-                             std::string_view(account, size_t(clean_element_first_to(account, raw_text(t, kRecipientAccount),
-                                                                                        part2::kBlanks, 34) -
-                                                                  account)));
+      const Value* a = part2::item(t, kRecipientAccount);
+      const std::string_view raw = raw_text(t, kRecipientAccount);
+      char* const account_end = a && a->is_str() && raw.size() <= 34 && !part2::holds_dropped(a->str(), part2::kBlanks)
+                                    ? no_blanks_to(account, raw)
+                                    : clean_element_first_to(account, raw, part2::kBlanks, 34);
+      place_sort_and_account(line, kRecipient, std::string_view(account, size_t(account_end - account)));
       // A field's cleaning may write past it: the field after it is
       // written over that (its blanks included).
       for (const auto& [element, at] : {std::pair{kRecipientName, kName}, std::pair{kRecipientAddress, kAddress}}) {
-        char* const e = clean_element_first_to(line + at, raw_text(t, element), kCleanControls, 54);
+        char* const e = cleaned_first_at(line + at, t, element, kCleanControls, 54);
         std::memset(e, ' ', size_t(line + at + 54 - e));
       }
       char title[kTitleReach + 32];
@@ -573,11 +553,11 @@ void hc_recipient(part2::LineInFile& l, const Value& t, std::string& joined) {
   constexpr size_t kReach = lines_reach(35, 2);
   char room[kReach + 64];
   const std::string_view name = raw_text(t, kRecipientName), address = raw_text(t, kRecipientAddress);
-  const size_t name_size = size_t(clean_element_first_to(room, name, kElixirText, kReach) - room);
+  const size_t name_size = size_t(cleaned_first_at(room, t, kRecipientName, kElixirText, kReach) - room);
   size_t address_size = 0;
   if (name_size != 0) {
     char* const at = room + name_size + 1;
-    address_size = size_t(clean_element_first_to(at, address, kElixirText, std::max<size_t>(kReach - std::min(kReach, name_size + 1), 1)) - at);
+    address_size = size_t(cleaned_first_at(at, t, kRecipientAddress, kElixirText, std::max<size_t>(kReach - std::min(kReach, name_size + 1), 1)) - at);
     room[name_size] = ' ';
   }
   const auto soft_end = [](std::string_view s) { return !s.empty() && std::memchr(s.data(), 0x8d, s.size()); };
@@ -660,7 +640,7 @@ bool hc_line(part2::LineInFile& l, const Value& t, HcTexts& x, HcPayer& payer, p
   l.put("110,");
   put_text(l, day);
   l.put(',');
-  l.cut(put_number(l.at(), grosze_of(t)));
+  l.cut(number_to(l.at(), grosze_of(t)));
   l.put(',');
   put_text(l, payer.accounts);
   l.put("\",\"");
@@ -691,7 +671,7 @@ bool hc_line(part2::LineInFile& l, const Value& t, HcTexts& x, HcPayer& payer, p
     for_each_line(said, 35, 3, said_line);
   }
   l.put("\",\"\",\"\",\"");
-  l.cut(put_number(l.at(), m.code));
+  l.cut(number_to(l.at(), m.code));
   l.put('"');
   return l.close();
 }
