@@ -398,11 +398,17 @@ TEST_F(Formats2, FieldsCutAndCleanedWithAnyByteAtAnyPlace) {
 // place (and as they are): KB24's title, name and account, WBK place's
 // recipient account (its blanks out too), name and title, INTEGRUM's name (its
 // "&" out, cut to 35 and trimmed) and address (its "-" out, three lines of
-// 35, a word longer than a line among them).  Each field is what the shared
-// cleaning and cut make of the value, in the file's code page.
+// 35, a word longer than a line among them), and the same without Polish
+// letters (no quote either).  Each field is what the shared cleaning and
+// cut make of the value, in the file's code page.
 TEST_F(Formats2, ValuesOfEveryLengthWithAnyByteAtAnyPlace) {
+  // Without Polish letters the values are turned before their quotes and
+  // the address's dashes go: no byte turns into either.
+  std::string high;
+  for (int b = 0x80; b < 0x100; ++b) high += char(b);
+  EXPECT_EQ(in_code_page(high, kCpPlainAscii).find_first_of("\"-"), std::string::npos);
   const std::string base = xb::pl("Zażółć gęślą jaźń, 0123456789 abcdefghijklmnopqrstuvwxyz");
-  const std::vector<std::string> specials = {"\x01", "\t", " ", "  ", ";", "|", "\r\n", " ;", "&", "-", "\x8d"};
+  const std::vector<std::string> specials = {"\x01", "\t", " ", "  ", ";", "|", "\r\n", " ;", "&", "-", "- ", " -", "\"", "\x8d"};
   std::vector<std::string> texts = {""};
   for (const size_t length : {1, 2, 3, 15, 16, 17, 18, 31, 32, 33, 34, 35, 36, 37, 47, 48, 49}) {
     texts.push_back(base.substr(0, length));
@@ -433,6 +439,15 @@ TEST_F(Formats2, ValuesOfEveryLengthWithAnyByteAtAnyPlace) {
     std::erase(address, '-');
     return joined(text_lines(address, 35, 3), ";");
   };
+  // Without Polish letters: no quote, and the plain letters.
+  const auto plain = [](const std::function<std::string(const Value&, int)>& want) {
+    return [want](const Value& t, int element) {
+      std::string s = want(t, element);
+      std::erase(s, '"');
+      return in_code_page(s, kCpPlainAscii);
+    };
+  };
+  const auto integrum_plain = [](const Value& r) { return INTEGRUM(r, true); };
   const struct {
     const char* format;
     std::function<WriteResult(const Value&)> write;
@@ -456,6 +471,13 @@ TEST_F(Formats2, ValuesOfEveryLengthWithAnyByteAtAnyPlace) {
        1, integrum_name},
       {"INTEGRUM", [](const Value& r) { return INTEGRUM(r, false); }, "C1014274.CSV", ';', 0, 8, kRecipientAddress,
        3, 3, integrum_address},
+      {"INTEGRUM-bez PL", integrum_plain, "C1014274.CSV", ';', 0, 8, kRecipientName, 2, 1, plain(integrum_name)},
+      {"INTEGRUM-bez PL", integrum_plain, "C1014274.CSV", ';', 0, 8, kRecipientAddress, 3, 3,
+       plain(integrum_address)},
+      {"INTEGRUM-bez PL", integrum_plain, "C1014274.CSV", ';', 0, 8, kTitle, 6, 1,
+       plain([](const Value& t, int element) {
+         return std::string(xb::alltrim(first(clean_element(t, element, ";"), 140)));
+       })},
   };
   const Value one = run().items()[1];
   for (const auto& c : cases) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "business/bank/formats/cleaned_lines.h"
 #include "business/bank/formats/export_file.h"
 #include "business/bank/formats/format_rules.h"
 #include "business/bank/formats/format_writer.h"
@@ -86,8 +87,8 @@ char* integrum_lines_in_place(char* text, char* end) {
 }
 
 // What INTEGRUM's quick copies look for besides the cleaning's own bytes:
-// the "&" of the name, the "-" and the soft line end of the address.
-constexpr CleanRule kIntegrumName{";&"}, kIntegrumAddress{";-\x8d"};
+// the "&" of the name, the soft line end of the address.
+constexpr CleanRule kIntegrumName{";&"}, kIntegrumAddress{";\x8d"};
 
 }  // namespace
 
@@ -105,17 +106,19 @@ WriteResult INTEGRUM(const Value& run, bool without_polish) {
   return write_format(run, {"INTEGRUM", "CSV", 16, false, ""}, [without_polish](ExportFile& f, const Value& r,
                                                                                  long& count) {
     std::string s, name;
-    part2::LineInFile l(f);
+    // Without Polish letters the values are turned as they are written.
+    part2::LineInFile l(f, without_polish ? kCpPlainAscii : kCpUnchanged);
     for (const Value& t : r.items()) {
       // The name (at most 35 bytes, and 16 a copy writes past it) twice.
       if (!l.open(part2::room_for(t, {kRecipientAccount, kRecipientAddress, kTitle}, 2 * 51 + 64)))
         return BodyAnswer::kFalse;
       char* const begin = l.at();
       const Value* v = part2::item(t, kRecipientName);
-      char* n_end = v && v->is_str() ? part2::copy_if_clean(begin, v->str(), kIntegrumName, 35) : begin;
+      char* n_end = v && v->is_str() ? part2::copy_if_clean(begin, v->str(), kIntegrumName, 35, l.turning()) : begin;
       if (!n_end) {
         integrum_name(name, t);
         l.put(name);
+        l.turn(begin);
         n_end = l.at();
       }
       const std::string_view n(begin, size_t(n_end - begin));
@@ -128,7 +131,14 @@ WriteResult INTEGRUM(const Value& run, bool without_polish) {
       // The address's three lines are three fields.
       v = part2::item(t, kRecipientAddress);
       char* const address = l.at();
-      char* const a_end = v && v->is_str() ? part2::copy_if_clean(address, v->str(), kIntegrumAddress) : address;
+      char* a_end =
+          v && v->is_str() ? part2::copy_if_clean(address, v->str(), kIntegrumAddress, SIZE_MAX, l.turning()) : address;
+      // Its dashes out: still a cleaned text unless that left a blank
+      // beside a blank or at an end (the plain letters hold no dash).
+      if (a_end) {
+        char* const e = part2::erase_byte_in(address, a_end, '-');
+        a_end = e == a_end || single_blanked(std::string_view(address, size_t(e - address))) ? e : nullptr;
+      }
       if (a_end) {
         l.cut(integrum_lines_in_place(address, a_end));
       } else {
@@ -138,6 +148,7 @@ WriteResult INTEGRUM(const Value& run, bool without_polish) {
           l.put(line);
           l.put(';');
         });
+        l.turn(address);
       }
       // The title's first 140 bytes trimmed: a cleaned text begins with no
       // blank, so only a blank at its cut can end it.
@@ -146,8 +157,9 @@ WriteResult INTEGRUM(const Value& run, bool without_polish) {
       if (l.at() != title && l.at()[-1] == ' ') l.cut(l.at() - 1);
       l.put(';');
       l.zloty(grosze_of(t));
+      // (The plain letters hold no quote: the values turned already lose the same.)
       if (without_polish) l.cut(part2::erase_byte_in(begin, l.at(), '"'));
-      if (!l.close(without_polish ? kCpPlainAscii : kCpUnchanged)) return BodyAnswer::kFalse;
+      if (!l.close()) return BodyAnswer::kFalse;
       ++count;
     }
     return BodyAnswer::kTrue;
@@ -156,7 +168,7 @@ WriteResult INTEGRUM(const Value& run, bool without_polish) {
 
 WriteResult KREDYTBANK(const Value& run) {
   return write_format(run, {"KREDYTBANK", "CSV", 16, false, ""}, [](ExportFile& f, const Value& r, long& count) {
-    part2::LineInFile l(f);
+    part2::LineInFile l(f, kCpWindows1250);
     for (const Value& t : r.items()) {
       if (!l.open(part2::room_for(t, {kTitle, kRecipientName, kRecipientAccount}, 40))) return BodyAnswer::kFalse;
       l.clean(t, kTitle, part2::kSemicolon);
@@ -166,7 +178,7 @@ WriteResult KREDYTBANK(const Value& run) {
       l.clean(t, kRecipientName, part2::kSemicolon);
       l.put(';');
       l.clean(t, kRecipientAccount, part2::kSemicolon);
-      if (!l.close(kCpWindows1250)) return BodyAnswer::kFalse;
+      if (!l.close()) return BodyAnswer::kFalse;
       ++count;
     }
     return BodyAnswer::kTrue;
@@ -294,7 +306,7 @@ WriteResult PRZELWBK(const Value& run) {
   // One header line: never appended to.
   return write_format(run, {"PRZELWBK", "TXT", 15, false, ""}, [](ExportFile& f, const Value& r, long& count) {
     if (!f.line("4120414|1", kCpMazoviaPage)) return BodyAnswer::kFalse;
-    part2::LineInFile l(f);
+    part2::LineInFile l(f, kCpWindows1250);
     part2::DateText date("DD-MM-YYYY");
     for (const Value& t : r.items()) {
       const std::string& day = date.of(t);
@@ -315,9 +327,9 @@ WriteResult PRZELWBK(const Value& run) {
       l.put("|1|");
       l.clean_first(t, kTitle, part2::kBar, 140);
       l.put('|');
-      l.put(day);
+      l.put(day);  // digits and dashes
       l.put('|');
-      if (!l.close(kCpWindows1250)) return BodyAnswer::kFalse;
+      if (!l.close()) return BodyAnswer::kFalse;
       ++count;
     }
     return BodyAnswer::kTrue;

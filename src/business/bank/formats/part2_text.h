@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,10 +67,9 @@ void append_all(std::string& out, const Parts&... parts) {
 
 // The transfer's amount in grosze (checked for the run before the file opened).
 inline int64_t grosze_of(const xb::Value& t, int n = kAmount) {
-  int64_t g = 0;
   if (!t.is_array() || n < 1 || t.items().size() < size_t(n)) return 0;
   const xb::Value& v = t.items()[size_t(n) - 1];
-  return v.is_num() && in_grosze(v.num(), &g) ? g : 0;
+  return v.is_num() ? grosze_or_0(v.num()) : 0;
 }
 
 // Element `n` of the transfer itself (no copy); nullptr past its end.
@@ -143,12 +143,38 @@ ZV_PART2_INLINE unsigned changed_bytes(__m128i v, const CleanRule& rule, unsigne
 }
 #endif
 
+#if defined(__SSE2__)
+// The bytes of a piece written at `w` from 0x80 up (bit i of `high` for
+// byte i) turned into the code page of `turn`.
+ZV_PART2_INLINE void turn_high(char* w, unsigned high, const TextTable& turn) {
+  for (; high != 0; high &= high - 1) {
+    char& c = w[__builtin_ctz(high)];
+    c = turn.turned(c);
+  }
+}
+#endif
+
+// The `n` bytes at `p` (16 readable from each place) turned into the code
+// page of `turn`: only the bytes from 0x80 up are looked up.
+ZV_PART2_INLINE void turn_in_place(char* p, size_t n, const TextTable& turn) {
+#if defined(__SSE2__)
+  for (size_t at = 0; at < n; at += 16) {
+    const unsigned high = unsigned(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at))));
+    turn_high(p + at, n - at >= 16 ? high : high & ((1u << (n - at)) - 1), turn);
+  }
+#else
+  turn.turn_in_place(p, n);
+#endif
+}
+
 // The first `most` bytes of `s` cleaned by `rule` (as `clean_element_first_to`
 // writes them), written at `w` (room for min(its bytes, `most`) and 16 more)
 // when the cleaning keeps them as they are: answers their end, or nullptr
-// when it does not (then what was written at `w` means nothing).
+// when it does not (then what was written at `w` means nothing).  With
+// `turn`, the bytes written are turned into its code page.
 ZV_PART2_INLINE char* copy_if_clean([[maybe_unused]] char* w, const std::string& s,
-                                    [[maybe_unused]] const CleanRule& rule, size_t most = SIZE_MAX) {
+                                    [[maybe_unused]] const CleanRule& rule, size_t most = SIZE_MAX,
+                                    [[maybe_unused]] const TextTable* turn = nullptr) {
   const size_t n = std::min(s.size(), most);
   if (n == 0) return w;
 #if defined(__SSE2__)
@@ -162,6 +188,7 @@ ZV_PART2_INLINE char* copy_if_clean([[maybe_unused]] char* w, const std::string&
     const __m128i v = piece(0);
     if ((changed_bytes(v, rule, 1) & ((1u << n) - 1)) != 0) return nullptr;
     store(0, v);
+    if (turn) turn_high(w, unsigned(_mm_movemask_epi8(v)) & ((1u << n) - 1), *turn);
     return w + n;
   }
   // The look ends at the first piece the cleaning changes.
@@ -172,13 +199,18 @@ ZV_PART2_INLINE char* copy_if_clean([[maybe_unused]] char* w, const std::string&
     if (changed_bytes(v, rule, before) != 0) return nullptr;
     before = unsigned(static_cast<unsigned char>(p[at + 15]) == ' ');
     store(at, v);
+    if (turn) turn_high(w + at, unsigned(_mm_movemask_epi8(v)), *turn);
   }
   if (at != n) {
     // The last 16 bytes: only those not looked at yet count (the blank
     // before them is in the piece).
     const __m128i v = piece(n - 16);
-    if ((changed_bytes(v, rule, 0) & ~((1u << (16 - (n - at))) - 1)) != 0) return nullptr;
+    const unsigned fresh = ~((1u << (16 - (n - at))) - 1);
+    if ((changed_bytes(v, rule, 0) & fresh) != 0) return nullptr;
+    // Its bytes written already are written again as they were, and
+    // turned again with the others.
     store(n - 16, v);
+    if (turn) turn_high(w + n - 16, unsigned(_mm_movemask_epi8(v)), *turn);
   }
   return w + n;
 #else
@@ -218,9 +250,16 @@ ZV_PART2_INLINE bool holds_dropped(const std::string& s, const CleanRule& rule) 
 // `open` takes room for it (CR LF and the slack of each value included),
 // each value is put at the line's end, `close` turns the line into the
 // file's code page in place, ends it with CR LF and adds it to the file.
+// Made with the file's code page (one of the byte tables: 1, 4, 5 or 6),
+// it turns each cleaned value into it as the value is written instead
+// (what else the line holds is plain ASCII, or turned by `turn`), and
+// `close` turns nothing more.
 class LineInFile {
  public:
   explicit LineInFile(ExportFile& f) : f_(f) {}
+  LineInFile(ExportFile& f, int code_page) : f_(f) {
+    if (code_page != kCpUnchanged) turn_.emplace(kCleanControls, false, code_page);
+  }
   // False once the file has failed (nothing more is written then).
   bool open(size_t most) {
     begin_ = w_ = f_.room(most + 2);
@@ -244,13 +283,27 @@ class LineInFile {
   ZV_PART2_INLINE void clean_first(const xb::Value& t, int n, const CleanRule& rule, size_t most) {
     const xb::Value* v = item(t, n);
     if (!v || !v->is_str()) return;
+    char* const from = w_;
     if (rule.kind(' ') == CleanRule::kDrop) {
       w_ = most >= v->str().size() && !holds_dropped(v->str(), rule) ? no_blanks_to(w_, v->str())
                                                                      : clean_element_first_to(w_, v->str(), rule, most);
+      turn(from);
       return;
     }
-    char* const end = copy_if_clean(w_, v->str(), rule, most);
-    w_ = end ? end : clean_element_first_to(w_, v->str(), rule, most);
+    char* const end = copy_if_clean(w_, v->str(), rule, most, turning());
+    if (end) {
+      w_ = end;
+      return;
+    }
+    w_ = clean_element_first_to(w_, v->str(), rule, most);
+    turn(from);
+  }
+  // The line's code page for the values (nullptr when it was made without one).
+  const TextTable* turning() const { return turn_ ? &*turn_ : nullptr; }
+  // The bytes written since `from` turned into the line's code page (when
+  // it was made with one).
+  ZV_PART2_INLINE void turn(char* from) {
+    if (turn_) turn_in_place(from, size_t(w_ - from), *turn_);
   }
   void number(int64_t v) { w_ = std::to_chars(w_, w_ + 24, v).ptr; }
   // The grosze as zloty (`zloty_text`).
@@ -270,6 +323,7 @@ class LineInFile {
   ExportFile& f_;
   char* begin_ = nullptr;
   char* w_ = nullptr;
+  std::optional<TextTable> turn_;  // the values' code page
 };
 
 // Every `c` taken out of the bytes `b`..`e`; answers their new end.  A
