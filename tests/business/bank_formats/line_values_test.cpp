@@ -275,6 +275,48 @@ TEST(BankLineValues, CodePagesOfLongLines) {
   }
 }
 
+// The bank message's kind around the tax code (rounded half away from
+// zero, as the runtime rounds it) and its texts trimmed of blanks only.
+TEST(BankLineValues, TheKindOfABankMessage) {
+  struct Case {
+    Value kind;
+    const char *message, *nip;
+    MessageKind want;
+    std::string_view text;  // the message, or the NIP of a split payment
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<Case> cases = {
+      {Value(71), "  /TI/1/  ", "", MessageKind::kTax, "/TI/1/"},
+      {Value::num(70.5, 10, 1), "/TI/1/", "", MessageKind::kTax, "/TI/1/"},
+      {Value::num(std::nextafter(70.5, 0.0), 10, 1), "/TI/1/", "", MessageKind::kTyped, "/TI/1/"},
+      {Value::num(std::nextafter(71.5, 0.0), 10, 1), "/TI/1/", "", MessageKind::kTax, "/TI/1/"},
+      {Value::num(71.5, 10, 1), "/TI/1/", "", MessageKind::kTyped, "/TI/1/"},
+      {Value::num(-71, 10, 0), "/TI/1/", "", MessageKind::kTyped, "/TI/1/"},
+      {Value::num(nan, 10, 0), "/TI/1/", "", MessageKind::kTyped, "/TI/1/"},
+      {Value("71"), "/TI/1/", "", MessageKind::kTyped, "/TI/1/"},
+      {Value(), "/TI/1/", "", MessageKind::kTyped, "/TI/1/"},
+      {Value(71), "    ", " 526 ", MessageKind::kSplit, "526"},
+      {Value(71), "", "\t526\t", MessageKind::kSplit, "\t526\t"},
+      {Value(53), " \tx ", "     ", MessageKind::kTyped, "\tx"},
+      {Value(53), "   ", "   ", MessageKind::kTitle, ""},
+  };
+  for (const Case& c : cases) {
+    Value t = Value::array_of_size(kTransferSize);
+    t.items()[kSplitFlag - 1] = Value(true);
+    t.items()[kSplitVat - 1] = Value::num(23, 10, 2);
+    t.items()[kSplitNip - 1] = Value(c.nip);
+    t.items()[kSplitInvoice - 1] = Value("  FV 1  ");
+    t.items()[kBankMessage - 1] = Value(c.message);
+    t.items()[kKind - 1] = c.kind;
+    const TransferMessage m = transfer_message(t);
+    EXPECT_EQ(m.kind, c.want) << c.message << "|" << c.nip;
+    EXPECT_EQ(m.kind == MessageKind::kSplit ? m.nip : m.message, c.text) << c.message << "|" << c.nip;
+    if (m.kind == MessageKind::kSplit) {
+      EXPECT_EQ(m.invoice, "FV 1");
+    }
+  }
+}
+
 // Outside an open file there is no room and nothing is added.
 TEST(BankLineValues, NoRoomOutsideAnOpenFile) {
   ExportFile f;
