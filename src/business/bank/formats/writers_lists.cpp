@@ -36,18 +36,200 @@ std::string bank_code(const Value& t) {
   return zero_padded(a.substr(0, a.find('-')), 8);
 }
 
+// --- a line built in the file's buffer ---------------------------------------
+
+// The bytes that keep a text from being written as it is (beside those
+// below 0x20 and a run of blanks): a writer's separator and quote, and the
+// bytes its lines must not meet unseen.  Up to four, each in all 16 places.
+struct OddBytes {
+  alignas(16) char lanes[4][16] = {};  // 0 past the last one (a byte below 0x20 is odd anyway)
+  OddBytes() = default;
+  constexpr explicit OddBytes(std::string_view odd) {
+    for (size_t i = 0; i < odd.size() && i < 4; ++i)
+      for (char& l : lanes[i]) l = odd[i];
+  }
+};
+
+#if defined(__SSE2__)
+// Bit i: byte i of the piece is below 0x20 or odd; `*blanks` gets its blanks.
+inline unsigned odd_in(__m128i v, const OddBytes& odd, unsigned* blanks) {
+  __m128i m = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v);
+  for (const auto& lane : odd.lanes)
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_load_si128(reinterpret_cast<const __m128i*>(lane))));
+  *blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+  return unsigned(_mm_movemask_epi8(m));
+}
+#endif
+
+// A text element written at `w` (room for its bytes and 16 more) when its
+// cleaning leaves it as it is but for the blanks at its ends: it holds no
+// byte below 0x20, no odd byte and no two blanks together.  Answers where
+// it ends, or nullptr when the text must be cleaned.
+inline char* copy_if_plain([[maybe_unused]] char* w, std::string_view text, [[maybe_unused]] const OddBytes& odd) {
+  const char* p = text.data();
+  size_t n = text.size();
+  while (n != 0 && p[n - 1] == ' ') --n;
+  while (n != 0 && *p == ' ') ++p, --n;
+  if (n == 0) return w;
+#if defined(__SSE2__)
+  unsigned blanks = 0;
+  if (n < 16) {
+    alignas(16) char piece[16] = {};
+    std::memcpy(piece, p, n);
+    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(piece));
+    if (((odd_in(v, odd, &blanks) & ((1u << n) - 1)) | (blanks & (blanks << 1))) != 0) return nullptr;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
+    return w + n;
+  }
+  unsigned before = 0;  // the byte before the piece is a blank
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    if ((odd_in(v, odd, &blanks) | (blanks & ((blanks << 1) | before))) != 0) return nullptr;
+    before = blanks >> 15;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w + i), v);
+  }
+  // The last bytes as the end of the last 16 (the pairs before them were seen).
+  if (i < n) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16));
+    if ((odd_in(v, odd, &blanks) | (blanks & (blanks << 1))) != 0) return nullptr;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w + n - 16), v);
+  }
+  return w + n;
+#else
+  return nullptr;
+#endif
+}
+
+// Text element `n` cleaned by `rule` at `w` (room for its bytes and 16
+// more): copied when it is plain (`copy_if_plain`), else cleaned.
+inline char* put_clean(char* w, const Value& t, int n, const OddBytes& odd, const CleanRule& rule) {
+  const std::string_view text = text_view(t, n);
+  char* const end = copy_if_plain(w, text, odd);
+  return end != nullptr ? end : clean_element_to(w, text, rule);
+}
+
+// A fixed text written at `w`; answers where it ends.
+template <size_t N>
+inline char* put(char* w, const char (&text)[N]) {
+  std::memcpy(w, text, N - 1);
+  return w + N - 1;
+}
+
+// The transfers' ordinals: the digits of the next one, counted up in place.
+class Ordinal {
+ public:
+  explicit Ordinal(long first) { n_ = size_t(std::to_chars(d_, d_ + sizeof d_, first).ptr - d_); }
+  char* put(char* w) const {
+    std::memcpy(w, d_, sizeof d_);
+    return w + n_;
+  }
+  void next() {
+    size_t i = n_;
+    while (i != 0 && d_[i - 1] == '9') d_[--i] = '0';
+    if (i != 0) {
+      ++d_[i - 1];
+      return;
+    }
+    std::memmove(d_ + 1, d_, n_++);
+    d_[0] = '1';
+  }
+
+ private:
+  char d_[24] = {};
+  size_t n_ = 0;
+};
+
+// A date in one picture: the text of the last date written is kept and
+// used again for the same date (each transfer's date is compared).
+class DateText {
+ public:
+  explicit DateText(std::string_view picture) : picture_(picture) {}
+  // Written at `w` (room for the picture and 16 bytes more).
+  char* put(char* w, const Value& date) {
+    if (date.is_date() && known_ && date.date() == date_) {
+      std::memcpy(w, text_, sizeof text_);
+      return w + n_;
+    }
+    std::string s;
+    append_date(s, date, picture_);
+    std::memcpy(w, s.data(), s.size());
+    known_ = date.is_date() && s.size() <= sizeof text_;
+    if (known_) {
+      date_ = date.date();
+      std::memcpy(text_, s.data(), s.size());
+      n_ = s.size();
+    }
+    return w + s.size();
+  }
+
+ private:
+  std::string_view picture_;
+  xb::Date date_{};
+  char text_[16] = {};
+  size_t n_ = 0;
+  bool known_ = false;
+};
+
+// The cleaned text at [at, end) (no soft line end in it) turned in place
+// into its first `n` lines wrapped at `width`, each followed by `mark`
+// (`mark_lines_in_place` in the file's buffer: room for `n` bytes more).
+inline char* mark_lines_at(char* at, char* end, size_t width, size_t n, char mark) {
+  char* p = at;
+  size_t i = 0;
+  while (i < n && p < end) {
+    ++i;
+    if (size_t(end - p) <= width) {
+      *end++ = mark;
+      p = end;
+      break;
+    }
+    // The last blank at or before the width ends the line; a word longer
+    // than the line is cut at the width.
+    void* const blank = memrchr(p + 1, ' ', width);
+    if (blank == nullptr) {
+      std::memmove(p + width + 1, p + width, size_t(end - p) - width);
+      p[width] = mark;
+      ++end;
+      p += width + 1;
+    } else {
+      char* const cut = static_cast<char*>(blank);
+      *cut = mark;
+      p = cut + 1;
+    }
+  }
+  for (; i < n; ++i) *p++ = mark;
+  return p;
+}
+
+// The grosze of each transfer of the run and their sum, "" when the sum
+// fits `max_digits`, else `total_refusal`'s message.
+std::string run_grosze(const Value& run, int max_digits, std::string_view writer, std::vector<int64_t>& grosze,
+                       int64_t* total) {
+  grosze.clear();
+  grosze.reserve(run.items().size());
+  int64_t sum = 0;
+  bool over = false;
+  for (const Value& t : run.items()) {
+    const int64_t g = amount_grosze(t);
+    grosze.push_back(g);
+    over = over || g > INT64_MAX - sum;
+    if (!over) sum += g;
+  }
+  char digits[24];
+  if (!over && std::to_chars(digits, digits + sizeof digits, sum).ptr - digits <= max_digits) {
+    *total = sum;
+    return {};
+  }
+  return total_refusal(run, run.items().size(), max_digits, writer, total);
+}
+
 // The header block of the GRYFBANK formats: every line ends with CR LF and
 // the line writer adds one more, so an empty line follows.
 std::string header_block(const std::vector<std::string>& lines) {
   std::string out;
   for (const std::string& l : lines) out += l + "\r\n";
   return out;
-}
-
-// `s` (cleared first) takes element `n` cleaned of the separator and quotes.
-void clean_into(std::string& s, const Value& t, int n) {
-  s.clear();
-  append_clean_element(s, t, n, kSemicolonClean);
 }
 
 // The recipient's account, ";" and the amount with `point`.
@@ -99,22 +281,102 @@ void heuthes_line(std::string& line, const Value& t, long ordinal) {
   append_date(line, element(t, kDate), "DDMMYYYY");
 }
 
-// A transfer line of BASET-POBORY: the name's first 40 bytes as its words
-// but the first, then the first word.
-void pobory_line(std::string& line, const Value& t, long ordinal, std::string& s) {
-  line.clear();
-  append_number(line, ordinal);
-  line += ';';
-  clean_into(s, t, kRecipientName);
+// What keeps a HEUTHES-BASET or BASET-POBORY text from being copied as it
+// is; an address or a title must not hold the soft line end either.
+constexpr OddBytes kSemicolonOdd{";\"|"};
+constexpr OddBytes kSemicolonLinesOdd{";\"|\x8d"};
+
+// Element `n` cleaned at `w` as its first `n_lines` lines wrapped at
+// `width`, a "|" between them (`append_marked_lines` without the first
+// mark); nullptr when it holds the soft line end (the line is then built
+// by `heuthes_line`).
+inline char* put_marked_lines(char* w, const Value& t, int n, size_t width, size_t n_lines) {
+  const std::string_view text = text_view(t, n);
+  char* end = copy_if_plain(w, text, kSemicolonLinesOdd);
+  if (end == nullptr) {
+    if (!text.empty() && std::memchr(text.data(), 0x8d, text.size()) != nullptr) return nullptr;
+    end = clean_element_to(w, text, kSemicolonClean);
+  }
+  // Each line is followed by the mark: the last one goes.
+  return mark_lines_at(w, end, width, n_lines, '|') - 1;
+}
+
+// Element `n` cleaned at `w`, its first `most` bytes kept.
+inline char* put_first(char* w, const Value& t, int n, size_t most) {
+  char* const end = put_clean(w, t, n, kSemicolonOdd, kSemicolonClean);
+  return size_t(end - w) > most ? w + most : end;
+}
+
+// The bytes a line may take: the texts of `elements`, 16 more for each,
+// and `rest` for the rest of the line.
+template <size_t N>
+size_t line_room(const Value& t, const int (&elements)[N], size_t rest) {
+  if (!t.is_array()) return rest;
+  const std::vector<Value>& items = t.items();
+  for (const int e : elements) {
+    const Value* const v = size_t(e) <= items.size() ? &items[size_t(e) - 1] : nullptr;
+    rest += (v != nullptr && v->is_str() ? v->str().size() : 0) + 16;
+  }
+  return rest;
+}
+constexpr int kHeuthesTexts[] = {kRecipientName, kRecipientAddress, kPayerAccount,
+                                 kRecipientAccount, kTitle, kRecipientBank};
+constexpr int kPoboryTexts[] = {kRecipientName, kRecipientAccount};
+
+// A transfer line of HEUTHES-BASET (`heuthes_line`) with CR LF written at
+// `w` (room: `line_room` of its texts and 256); nullptr when its address or title holds the soft
+// line end.
+char* heuthes_line_to(char* w, const Value& t, const Ordinal& ordinal, int64_t grosze, DateText& date) {
+  w = put(ordinal.put(w), ";\"");
+  w = put_first(w, t, kRecipientName, 40);
+  *w++ = '|';
+  w = put_marked_lines(w, t, kRecipientAddress, 32, 2);
+  if (w == nullptr) return nullptr;
+  w = put(w, "\";");
+  char* const payer = w;
+  w = put_clean(w, t, kPayerAccount, kSemicolonOdd, kSemicolonClean);
+  // The sort code: the account before its first dash, zero-padded to 8.
+  const void* const dash = std::memchr(payer, '-', size_t(w - payer));
+  const char* const code_end = dash != nullptr ? static_cast<const char*>(dash) : w;
+  char code[8];
+  const size_t digits = std::min<size_t>(8, size_t(code_end - payer));
+  std::memset(code, '0', 8 - digits);
+  std::memcpy(code + 8 - digits, code_end - digits, digits);
+  *w++ = ';';
+  w = put_clean(w, t, kRecipientAccount, kSemicolonOdd, kSemicolonClean);
+  *w++ = ';';
+  w = put(zloty_to(w, grosze, '.'), ";;\"");
+  w = put_marked_lines(w, t, kTitle, 35, 4);
+  if (w == nullptr) return nullptr;
+  w = put(w, "\";;ZLP;;\"");
+  w = put(put_first(w, t, kRecipientBank, 40), "\";");
+  std::memcpy(w, code, 8);
+  w = put(w + 8, ";\"\";");
+  return put(date.put(w, element_ref(t, kDate)), "\r\n");
+}
+
+// A transfer line of BASET-POBORY (`pobory_line`) with CR LF written at `w`
+// (room: `line_room` of its texts and 128).  The name is cleaned past where
+// its words go.
+char* pobory_line_to(char* w, const Value& t, const Ordinal& ordinal, int64_t grosze) {
+  w = ordinal.put(w);
+  *w++ = ';';
+  char* const cleaned = w + 64;
+  const char* end = put_first(cleaned, t, kRecipientName, 40);
   // A cleaned element is trimmed with single blanks between its words.
-  const std::string_view name = xb::rtrim(std::string_view(s).substr(0, 40));
-  const size_t blank = name.find(' ');
-  if (blank != std::string_view::npos) line += name.substr(blank + 1);
-  line += ';';
-  line += name.substr(0, blank);
-  line += "; ;"sv;
-  append_recipient_and_amount(line, t, ',');
-  line += ";POBORY;"sv;
+  if (end != cleaned && end[-1] == ' ') --end;
+  const void* const found = std::memchr(cleaned, ' ', size_t(end - cleaned));
+  const char* const blank = found != nullptr ? static_cast<const char*>(found) : end;
+  if (blank != end) {
+    std::memcpy(w, blank + 1, size_t(end - blank - 1));
+    w += end - blank - 1;
+  }
+  *w++ = ';';
+  std::memcpy(w, cleaned, size_t(blank - cleaned));
+  w = put(w + (blank - cleaned), "; ;");
+  w = put_clean(w, t, kRecipientAccount, kSemicolonOdd, kSemicolonClean);
+  *w++ = ';';
+  return put(zloty_to(w, grosze, ','), ";POBORY;\r\n");
 }
 
 }  // namespace
@@ -124,7 +386,8 @@ WriteResult PHEUTHES(const Value& run) {
   return write_format(run, spec, [](ExportFile& f, const Value& r, long& count) {
     const Value& head = first_transfer(r);
     int64_t total = 0;
-    const std::string refusal = total_refusal(r, r.items().size(), 15, "PHEUTHES", &total);
+    std::vector<int64_t> grosze;
+    const std::string refusal = run_grosze(r, 15, "PHEUTHES", grosze, &total);
     if (!refusal.empty()) return refused(refusal);
     const std::string payer = clean_element(head, kPayerAccount, {});
     // "ZLECEŃ" ends in the byte 0xD1, the letter in Windows-1250, written as it is.
@@ -136,9 +399,20 @@ WriteResult PHEUTHES(const Value& run) {
       return BodyAnswer::kFalse;
     }
     std::string line;
-    for (const Value& t : r.items()) {
-      heuthes_line(line, t, count + 1);
-      if (!f.line(line)) return BodyAnswer::kFalse;
+    Ordinal ordinal(count + 1);
+    DateText date("DDMMYYYY");
+    for (size_t i = 0; i < r.items().size(); ++i) {
+      const Value& t = r.items()[i];
+      char* const w = f.room(line_room(t, kHeuthesTexts, 256));
+      if (w == nullptr) return BodyAnswer::kFalse;
+      const char* const end = heuthes_line_to(w, t, ordinal, grosze[i], date);
+      if (end != nullptr) {
+        if (!f.commit(size_t(end - w))) return BodyAnswer::kFalse;
+      } else {
+        heuthes_line(line, t, count + 1);
+        if (!f.line(line)) return BodyAnswer::kFalse;
+      }
+      ordinal.next();
       ++count;
     }
     return BodyAnswer::kTrue;
@@ -150,7 +424,8 @@ WriteResult PHEUTHPOB(const Value& run) {
   return write_format(run, spec, [](ExportFile& f, const Value& r, long& count) {
     const Value& head = first_transfer(r);
     int64_t total = 0;
-    const std::string refusal = total_refusal(r, r.items().size(), 15, "PHEUTHPOB", &total);
+    std::vector<int64_t> grosze;
+    const std::string refusal = run_grosze(r, 15, "PHEUTHPOB", grosze, &total);
     if (!refusal.empty()) return refused(refusal);
     if (!f.line(header_block({"GRYFBANK PAKIET TRANSAKCJI", "NB=" + clean_element(head, kPayerBank, {}),
                               "NRB=" + bank_code(head), "NF=" + clean_element(head, kPayerName, {}),
@@ -162,10 +437,12 @@ WriteResult PHEUTHPOB(const Value& run) {
                               "TEKST=" + upper(clean_element(head, kTitle, {}))}))) {
       return BodyAnswer::kFalse;
     }
-    std::string line, scratch;
-    for (const Value& t : r.items()) {
-      pobory_line(line, t, count + 1, scratch);
-      if (!f.line(line)) return BodyAnswer::kFalse;
+    Ordinal ordinal(count + 1);
+    for (size_t i = 0; i < r.items().size(); ++i) {
+      const Value& t = r.items()[i];
+      char* const w = f.room(line_room(t, kPoboryTexts, 128));
+      if (w == nullptr || !f.commit(size_t(pobory_line_to(w, t, ordinal, grosze[i]) - w))) return BodyAnswer::kFalse;
+      ordinal.next();
       ++count;
     }
     return BodyAnswer::kTrue;
@@ -264,14 +541,230 @@ bool mtms_lines(ExportFile& f, const Value& t, std::string& s, std::string& u, s
   return f.bytes(o);
 }
 
+
+// The bytes of MTMS-CITIBANK's party and title: each byte's upper case in
+// plain ASCII, and what keeps a text from being copied as it is (the bytes
+// whose upper case is the soft line end; in a title also the colon, which
+// becomes a blank).  `usable` when the upper case turns no byte into a
+// blank or below 0x20 and leaves a blank a blank (so the lines are cut
+// where the text's own blanks are) and at most three bytes are soft.
+struct MtmsBytes {
+  char turn[256] = {};
+  OddBytes party, title;
+  bool usable = false;
+  bool low_plain = true;  // below 0x80: a-z to A-Z, every other byte kept
+};
+
+const MtmsBytes& mtms_bytes() {
+  static const MtmsBytes made = [] {
+    MtmsBytes b;
+    std::string soft;
+    bool sound = true;
+    for (int c = 0; c < 256; ++c) {
+      char u = char(c);
+      upper_in_place(&u, 1);
+      if (uint8_t(u) == 0x8d) soft += char(c);
+      if ((u == ' ') != (c == ' ') || (c >= 0x20 && uint8_t(u) < 0x20)) sound = false;
+      code_page_in_place(&u, 1, kCpPlainAscii);
+      b.turn[c] = u;
+      if (c < 0x80 && u != char(c >= 'a' && c <= 'z' ? c - 0x20 : c)) b.low_plain = false;
+    }
+    b.usable = sound && soft.size() <= 3;
+    if (b.usable) {
+      b.party = OddBytes(soft);
+      b.title = OddBytes(soft + ":");
+    }
+    return b;
+  }();
+  return made;
+}
+
+// The `n` bytes at `p` turned by `b.turn` in place; up to 15 bytes past
+// them may be read and written.
+inline void turn_at(char* p, size_t n, const MtmsBytes& b) {
+#if defined(__SSE2__)
+  if (b.low_plain) {
+    for (size_t i = 0; i < n; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('a' - 1)),
+                                          _mm_cmplt_epi8(v, _mm_set1_epi8('z' + 1)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_sub_epi8(v, _mm_and_si128(lower, _mm_set1_epi8(0x20))));
+      const unsigned valid = n - i >= 16 ? 0xffffu : (1u << (n - i)) - 1;
+      for (unsigned high = unsigned(_mm_movemask_epi8(v)) & valid; high != 0; high &= high - 1) {
+        char& c = p[i + unsigned(__builtin_ctz(high))];
+        c = b.turn[uint8_t(c)];
+      }
+    }
+    return;
+  }
+#endif
+  for (size_t i = 0; i < n; ++i) p[i] = b.turn[uint8_t(p[i])];
+}
+
+// A line of MTMS-CITIBANK's party or title: blanks to the width, CR LF.
+constexpr size_t kMtmsWidth = 35;
+constexpr size_t kMtmsLine = kMtmsWidth + 2;
+// 35 blanks and CR LF, then what a 48-byte copy from any of the blanks reads.
+constexpr char kMtmsPad[96] = "                                   \r\n";
+
+// The `len` bytes (at most 35) at `l` as a line at `w`: 16 at a time (up to
+// 15 bytes past them read), then the blanks and the CR LF in one copy (up
+// to 46 bytes past the line written).  Answers where the line ends.
+inline char* put_padded(char* w, const char* l, size_t len) {
+#if defined(__SSE2__)
+  for (size_t k = 0; k < len; k += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w + k), _mm_loadu_si128(reinterpret_cast<const __m128i*>(l + k)));
+#else
+  std::memcpy(w, l, len);
+#endif
+  std::memcpy(w + len, kMtmsPad + len, 48);
+  return w + kMtmsLine;
+}
+
+// The text at [p, e) (plain: single blanks, no soft line end) as its first
+// `n` lines wrapped at 35 (`each_cleaned_line`), each padded, at `w`.
+inline char* put_wrapped(char* w, const char* p, const char* e, size_t n) {
+  size_t i = 0;
+  for (; i < n && p != e; ++i) {
+    if (size_t(e - p) <= kMtmsWidth) {
+      w = put_padded(w, p, size_t(e - p));
+      p = e;
+      continue;
+    }
+    // The last blank at or before the width ends the line; a word longer
+    // than the line is cut at the width.
+    const void* const blank = memrchr(p, ' ', kMtmsWidth + 1);
+    const size_t at = blank == nullptr ? 0 : size_t(static_cast<const char*>(blank) - p);
+    w = put_padded(w, p, at == 0 ? kMtmsWidth : at);
+    p += at == 0 ? kMtmsWidth : at + 1;
+  }
+  for (; i < n; ++i) w = put_padded(w, p, 0);
+  return w;
+}
+
+// The payer's last ten account characters and CR LF, kept for the same
+// account text (each transfer's account is compared).
+class PayerDigits {
+ public:
+  char* put(char* w, std::string_view payer) {
+    if (!known_ || payer != raw_) {
+      std::string chars(payer.size() + 16, '\0');
+      const std::string_view digits(chars.data(), size_t(account_chars_to(chars.data(), payer) - chars.data()));
+      const std::string_view last = digits.substr(digits.size() > 10 ? digits.size() - 10 : 0);
+      std::memcpy(text_, last.data(), last.size());
+      std::memcpy(text_ + last.size(), "\r\n", 2);
+      n_ = last.size() + 2;
+      raw_.assign(payer);
+      known_ = true;
+    }
+    std::memcpy(w, text_, sizeof text_);
+    return w + n_;
+  }
+
+ private:
+  std::string raw_;
+  char text_[16] = {};
+  size_t n_ = 0;
+  bool known_ = false;
+};
+
+// The bytes MTMS-CITIBANK's lines of a transfer may take at `mtms_lines_to`.
+constexpr int kMtmsTexts[] = {kRecipientAccount, kRecipientName, kRecipientAddress, kTitle};
+size_t mtms_room(const Value& t) { return line_room(t, kMtmsTexts, 768); }
+
+// Whether the `n` bytes at `p` (a cleaned text: no byte below 0x20) hold
+// an odd byte; up to 15 bytes past them are read.
+inline bool odd_within(const char* p, size_t n, const OddBytes& odd) {
+#if defined(__SSE2__)
+  for (size_t i = 0; i < n; i += 16) {
+    unsigned blanks = 0;
+    const unsigned valid = n - i >= 16 ? 0xffffu : (1u << (n - i)) - 1;
+    if ((odd_in(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), odd, &blanks) & valid) != 0) return true;
+  }
+  return false;
+#else
+  for (size_t i = 0; i < n; ++i)
+    for (const auto& lane : odd.lanes)
+      if (p[i] == lane[0]) return true;
+  return false;
+#endif
+}
+
+// Text element `n` cleaned of its bytes below 0x20 at `w` (room for its
+// bytes and 16 more, and 16 past them read); nullptr when it holds an odd
+// byte.
+inline char* put_clean_even(char* w, const Value& t, int n, const OddBytes& odd) {
+  const std::string_view text = text_view(t, n);
+  char* const end = copy_if_plain(w, text, odd);
+  if (end != nullptr) return end;
+  char* const cleaned = clean_element_to(w, text, kCleanControls);
+  return odd_within(w, size_t(cleaned - w), odd) ? nullptr : cleaned;
+}
+
+// `mtms_lines` written at `w` (room: `mtms_room`) when the name is there
+// and no text holds a soft line end once in upper case, nor the title a
+// colon (the party and the title are each cut with one search a line in
+// place, then turned into upper case and plain ASCII in one pass); nullptr
+// else.  A text is put past where its lines go and cut from there.  A
+// party without an address is the name alone (the word wrap drops the
+// blank at its end).
+char* mtms_lines_to(char* w, const Value& t, const MtmsBytes& b, PayerDigits& payer, DateText& date) {
+  w = payer.put(put(w, "0\r\n11\r\n1\r\nREF-1\r\n2\r\n"), text_view(t, kPayerAccount));
+  w = put(w, "3\r\n");
+  // The account's characters go where they stay when the sort code has its 8.
+  char* const account = w + 13;
+  const size_t n = size_t(account_chars_to(account, text_view(t, kRecipientAccount)) - account);
+  const size_t from = std::min<size_t>(2, n), code = std::min<size_t>(8, n - from);
+  if (code == 8) {
+    std::memcpy(w, account + from, 8);
+    w = put(w + 8, "\r\n4\r\n") + n;
+  } else {
+    std::memmove(w + code + 5, account, n);
+    std::memmove(w, w + code + 5 + from, code);
+    std::memcpy(w + code, "\r\n4\r\n", 5);
+    w += code + 5 + n;
+  }
+  w = put(w, "\r\n6\r\n");
+  char* const party = w + 3 * kMtmsLine + 64;
+  char* const name_end = put_clean_even(party, t, kRecipientName, b.party);
+  if (name_end == nullptr || name_end == party) return nullptr;
+  *name_end = ' ';
+  char* party_end = put_clean_even(name_end + 1, t, kRecipientAddress, b.party);
+  if (party_end == nullptr) return nullptr;
+  if (party_end == name_end + 1) party_end = name_end;
+  turn_at(party, size_t(party_end - party), b);
+  w = put(put_wrapped(w, party, party_end, 3), "7\r\n");
+  w = put(zloty_to(w, amount_grosze(t), '.'), "\r\n8\r\n");
+  w = put(date.put(w, element_ref(t, kDate)), "\r\n9\r\n");
+  char* const title = w + 4 * kMtmsLine + 64;
+  char* const title_end = put_clean_even(title, t, kTitle, b.title);
+  if (title_end == nullptr) return nullptr;
+  turn_at(title, size_t(title_end - title), b);
+  return put(put_wrapped(w, title, title_end, 4), "-1\r\n");
+}
+
 }  // namespace
 
 WriteResult PMTMSCITI(const Value& run) {
   const FormatSpec spec{"PMTMSCITI", "imp", 12, true, ""};
   return write_format(run, spec, [](ExportFile& f, const Value& r, long& count) {
     std::string s, u, o;
+    const MtmsBytes& b = mtms_bytes();
+    PayerDigits payer;
+    DateText date("DD/MM/YY");
     for (const Value& t : r.items()) {
-      if (!mtms_lines(f, t, s, u, o)) return BodyAnswer::kNil;  // the writer's failure has no answer
+      // The writer's failure has no answer.
+      if (b.usable) {
+        char* const w = f.room(mtms_room(t));
+        if (w == nullptr) return BodyAnswer::kNil;
+        const char* const end = mtms_lines_to(w, t, b, payer, date);
+        if (end != nullptr) {
+          if (!f.commit(size_t(end - w))) return BodyAnswer::kNil;
+          ++count;
+          continue;
+        }
+      }
+      if (!mtms_lines(f, t, s, u, o)) return BodyAnswer::kNil;
       ++count;
     }
     return BodyAnswer::kTrue;

@@ -1,0 +1,215 @@
+// HEUTHES-BASET, BASET-POBORY and MTMS-CITIBANK written for texts that
+// hold each byte their cleaning or their cut must see (the separator, a
+// quote, a bar, bytes below 0x20, runs of blanks, blanks at the ends, the
+// soft line end, a letter whose upper case is the soft line end, a colon,
+// Polish letters) at every place of a long value, and for plain texts of
+// every length around 16 and the cuts: every line read back against the
+// rule it keeps, built from the shared text routines.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "business/bank/formats/export_file.h"
+#include "business/bank/formats/format_rules.h"
+#include "business/bank/formats/writers.h"
+#include "business/bank/transfer.h"
+#include "business/bank_formats/file_structure.h"
+#include "business/bank_formats/fixture_export.h"
+#include "business/bank_formats/transfer_fixture.h"
+#include "xbase/cp852.h"
+#include "xbase/dates.h"
+#include "xbase/strfun.h"
+
+namespace biz::bank {
+namespace {
+
+using testing::AccountForm;
+using testing::crlf_lines;
+using testing::with_bytes_at;
+using xb::Value;
+
+// The texts of one element: a long value with each special byte (or run)
+// at every place, plain values of the lengths around 16, 32, 35 and 40, and
+// short ones.
+std::vector<std::string> texts_for(const std::string& base, const std::vector<std::string>& specials) {
+  std::vector<std::string> out = {"", " ", "a", "  a  ", "ab cd", base, base + " ", " " + base, base + "   "};
+  for (const size_t n : {15, 16, 17, 31, 32, 33, 34, 35, 36, 39, 40, 41, 47, 48, 49, 70, 71, 72}) {
+    std::string t;
+    for (size_t i = 0; t.size() < n; ++i) t += i % 6 == 5 ? ' ' : char('a' + i % 26);
+    out.push_back(t);
+    out.push_back(std::string(n, 'w'));
+  }
+  for (const std::string& s : specials)
+    for (const std::string& t : with_bytes_at(base, s, 0, base.size())) out.push_back(t);
+  return out;
+}
+
+// The payer's account: its first characters choose the bank's export
+// folder, so they stay; the bytes go at every place after them.
+std::vector<std::string> payer_texts(const std::string& base, const std::vector<std::string>& specials) {
+  std::vector<std::string> out = {base, base + " ", base + "   ", base + "-" + std::string(40, '7')};
+  for (const std::string& s : specials)
+    for (const std::string& t : with_bytes_at(base, s, 8, base.size())) out.push_back(t);
+  return out;
+}
+
+std::vector<std::string> text_specials() {
+  return {";", "\"", "|", "\x01", "\r\n", "\x1f", "  ", " ", "\x8d", xb::pl("ź"), ":", xb::pl("ą"), " : ", "\x7f"};
+}
+
+const std::string& text_base() {
+  static const std::string b = xb::pl("Hurtownia Świętokrzyska Sp. z o.o. Oddział w Kielcach ul. Polna 12/3");
+  return b;
+}
+
+class ListWriters : public ::testing::Test {
+ protected:
+  // The run's transfers, each the first of the fixture's run with element
+  // `n` set to one of `texts` (and the date one of three, empty among them).
+  static Value run_of(AccountForm form, int n, const std::vector<std::string>& texts) {
+    const Value sample = prepared_run(testing::fixture_run(form)).items()[0];
+    const Value dates[] = {Value(xb::make_date(2026, 12, 16)), Value(xb::make_date(2027, 1, 2)), Value(xb::Date{})};
+    Value many = Value::array();
+    for (size_t i = 0; i < texts.size(); ++i) {
+      Value t = sample.deep_copy();
+      t.items()[size_t(n) - 1] = Value(texts[i]);
+      if (i % 7 == 3) t.items()[kDate - 1] = dates[(i / 7) % 3];
+      many.items().push_back(t);
+    }
+    return many;
+  }
+  // The lines `writer` wrote for `r` (none when it did not write them all).
+  std::vector<std::string> written(const std::function<WriteResult(const Value&)>& writer, const std::string& ext,
+                                   const Value& r) const {
+    const std::string path = export_.out() + "/L1612300." + ext;
+    std::filesystem::remove(path);
+    if (writer(r).count != long(r.items().size())) return {};
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return crlf_lines(bytes.str());
+  }
+
+  ::biz::bank::testing::FixtureExport export_{"zv_list_writers",
+                                              {{AccountForm::kNrb, "Multicash"}, {AccountForm::kDash, "Zorba"}}};
+};
+
+constexpr std::string_view kSemicolonDrop = ";\"|";
+
+// A HEUTHES-BASET transfer line by the rule.
+std::string heuthes_expected(const Value& t, size_t ordinal) {
+  const auto cleaned = [&t](int n) { return clean_element(t, n, kSemicolonDrop); };
+  const std::string payer = cleaned(kPayerAccount);
+  return std::to_string(ordinal) + ";\"" + first(cleaned(kRecipientName), 40) + "|" +
+         joined(text_lines(cleaned(kRecipientAddress), 32, 2), "|") + "\";" + payer + ";" + cleaned(kRecipientAccount) +
+         ";" + zloty_text(amount_grosze(t), '.') + ";;\"" + joined(text_lines(cleaned(kTitle), 35, 4), "|") +
+         "\";;ZLP;;\"" + first(cleaned(kRecipientBank), 40) + "\";" + zero_padded(payer.substr(0, payer.find('-')), 8) +
+         ";\"\";" + date_text(element(t, kDate), "DDMMYYYY");
+}
+
+// A BASET-POBORY transfer line by the rule: the name's first 40 bytes as
+// its words but the first, then the first word.
+std::string pobory_expected(const Value& t, size_t ordinal) {
+  std::string name = first(clean_element(t, kRecipientName, kSemicolonDrop), 40);
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  const size_t blank = name.find(' ');
+  return std::to_string(ordinal) + ";" + (blank == std::string::npos ? "" : name.substr(blank + 1)) + ";" +
+         name.substr(0, blank) + "; ;" + clean_element(t, kRecipientAccount, kSemicolonDrop) + ";" +
+         zloty_text(amount_grosze(t), ',') + ";POBORY;";
+}
+
+// An account's bytes above 0x20.
+std::string account_chars(std::string_view account) {
+  std::string out;
+  for (const char c : account)
+    if (static_cast<unsigned char>(c) > 0x20) out += c;
+  return out;
+}
+
+// MTMS-CITIBANK's 24 lines of a transfer by the rule: the party and the
+// title cut as the word wrap cuts them, blank-padded, or LONG2SHORT's lines
+// for a text with a leading blank or the soft line end; upper case in
+// plain ASCII.
+std::vector<std::string> mtms_expected(const Value& t) {
+  const auto lines = [](const std::string& text, size_t n) {
+    std::vector<std::string> out;
+    if ((!text.empty() && text[0] == ' ') || text.find('\x8d') != std::string::npos) {
+      for (const std::string& l : LONG2SHORT(text, 35, n)) out.push_back(in_code_page(l, kCpPlainAscii));
+      return out;
+    }
+    for (const std::string& l : text_lines(text, 35, n))
+      out.push_back(in_code_page(l + std::string(35 - l.size(), ' '), kCpPlainAscii));
+    return out;
+  };
+  const std::string payer = account_chars(text_element(t, kPayerAccount));
+  const std::string account = account_chars(text_element(t, kRecipientAccount));
+  std::vector<std::string> out = {"0", "11", "1", "REF-1", "2", payer.substr(payer.size() > 10 ? payer.size() - 10 : 0),
+                                  "3", account.substr(std::min<size_t>(2, account.size()), 8), "4", account, "6"};
+  for (const std::string& l :
+       lines(upper(clean_element(t, kRecipientName, {}) + " " + clean_element(t, kRecipientAddress, {})), 3))
+    out.push_back(l);
+  for (const std::string& l : {std::string("7"), zloty_text(amount_grosze(t), '.'), std::string("8"),
+                               date_text(element(t, kDate), "DD/MM/YY"), std::string("9")})
+    out.push_back(l);
+  std::string title = clean_element(t, kTitle, {});
+  std::replace(title.begin(), title.end(), ':', ' ');
+  for (const std::string& l : lines(upper(title), 4)) out.push_back(l);
+  out.push_back("-1");
+  return out;
+}
+
+TEST_F(ListWriters, HeuthesAndPoboryLinesFollowTheRuleForEveryByteAtEveryPlace) {
+  const std::vector<std::string> accounts =
+      texts_for("10201026-00000402-0190578-9", {";", "\"", "|", "\x01", "\r\n", "  ", " ", "-"});
+  const struct {
+    int element;
+    std::vector<std::string> texts;
+  } cases[] = {{kRecipientName, texts_for(text_base(), text_specials())},
+               {kRecipientAddress, texts_for(text_base(), text_specials())},
+               {kTitle, texts_for(text_base() + " " + text_base(), text_specials())},
+               {kRecipientBank, texts_for(text_base(), text_specials())},
+               {kPayerAccount, payer_texts("10901014-00000712-1981287-4", {";", "\"", "|", "\x01", "\r\n", "  ", " ", "-"})},
+               {kRecipientAccount, accounts}};
+  for (const auto& c : cases) {
+    const Value r = run_of(AccountForm::kDash, c.element, c.texts);
+    const std::vector<std::string> heuthes = written(PHEUTHES, "imp", r);
+    const std::vector<std::string> pobory = written(PHEUTHPOB, "txt", r);
+    // The header block and the empty line after it.
+    ASSERT_EQ(heuthes.size(), 9 + r.items().size()) << c.element;
+    ASSERT_EQ(pobory.size(), 12 + r.items().size()) << c.element;
+    for (size_t i = 0; i < r.items().size(); ++i) {
+      const Value& t = r.items()[i];
+      EXPECT_EQ(heuthes[9 + i], heuthes_expected(t, i + 1)) << c.element << " " << c.texts[i];
+      EXPECT_EQ(pobory[12 + i], pobory_expected(t, i + 1)) << c.element << " " << c.texts[i];
+    }
+  }
+}
+
+TEST_F(ListWriters, MtmsLinesFollowTheRuleForEveryByteAtEveryPlace) {
+  const struct {
+    int element;
+    std::vector<std::string> texts;
+  } cases[] = {{kRecipientName, texts_for(text_base(), text_specials())},
+               {kRecipientAddress, texts_for(text_base(), text_specials())},
+               {kTitle, texts_for(text_base() + " " + text_base(), text_specials())},
+               {kPayerAccount, payer_texts("12 1090 1014 0000 0712 1981 2874", {" ", "\x01", "\r\n", "  ", "x"})},
+               {kRecipientAccount, texts_for("34 1020 1026 0000 0402 0190 5789", {" ", "\x01", "\r\n", "  ", "x"})}};
+  for (const auto& c : cases) {
+    const Value r = run_of(AccountForm::kNrb, c.element, c.texts);
+    const std::vector<std::string> lines = written(PMTMSCITI, "imp", r);
+    ASSERT_EQ(lines.size(), 24 * r.items().size()) << c.element;
+    for (size_t i = 0; i < r.items().size(); ++i) {
+      const std::vector<std::string> got(lines.begin() + long(24 * i), lines.begin() + long(24 * i + 24));
+      EXPECT_EQ(got, mtms_expected(r.items()[i])) << c.element << " " << c.texts[i];
+    }
+  }
+}
+
+}  // namespace
+}  // namespace biz::bank
