@@ -40,19 +40,21 @@ std::string bank_code(const Value& t) {
 
 // The bytes that keep a text from being written as it is (beside those
 // below 0x20 and a run of blanks): a writer's separator and quote, and the
-// bytes its lines must not meet unseen.  Up to four, each in all 16 places.
+// bytes its lines must not meet unseen.  Up to `N`, each in all 16 places.
+template <size_t N>
 struct OddBytes {
-  alignas(16) char lanes[4][16] = {};  // 0 past the last one (a byte below 0x20 is odd anyway)
+  alignas(16) char lanes[N][16] = {};  // 0 past the last one (a byte below 0x20 is odd anyway)
   OddBytes() = default;
   constexpr explicit OddBytes(std::string_view odd) {
-    for (size_t i = 0; i < odd.size() && i < 4; ++i)
+    for (size_t i = 0; i < odd.size() && i < N; ++i)
       for (char& l : lanes[i]) l = odd[i];
   }
 };
 
 #if defined(__SSE2__)
 // Bit i: byte i of the piece is below 0x20 or odd; `*blanks` gets its blanks.
-inline unsigned odd_in(__m128i v, const OddBytes& odd, unsigned* blanks) {
+template <size_t N>
+inline unsigned odd_in(__m128i v, const OddBytes<N>& odd, unsigned* blanks) {
   __m128i m = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v);
   for (const auto& lane : odd.lanes)
     m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_load_si128(reinterpret_cast<const __m128i*>(lane))));
@@ -65,7 +67,8 @@ inline unsigned odd_in(__m128i v, const OddBytes& odd, unsigned* blanks) {
 // cleaning leaves it as it is but for the blanks at its ends: it holds no
 // byte below 0x20, no odd byte and no two blanks together.  Answers where
 // it ends, or nullptr when the text must be cleaned.
-inline char* copy_if_plain([[maybe_unused]] char* w, std::string_view text, [[maybe_unused]] const OddBytes& odd) {
+template <size_t N>
+inline char* copy_if_plain([[maybe_unused]] char* w, std::string_view text, [[maybe_unused]] const OddBytes<N>& odd) {
   const char* p = text.data();
   size_t n = text.size();
   while (n != 0 && p[n - 1] == ' ') --n;
@@ -103,7 +106,8 @@ inline char* copy_if_plain([[maybe_unused]] char* w, std::string_view text, [[ma
 
 // Text element `n` cleaned by `rule` at `w` (room for its bytes and 16
 // more): copied when it is plain (`copy_if_plain`), else cleaned.
-inline char* put_clean(char* w, const Value& t, int n, const OddBytes& odd, const CleanRule& rule) {
+template <size_t N>
+inline char* put_clean(char* w, const Value& t, int n, const OddBytes<N>& odd, const CleanRule& rule) {
   const std::string_view text = text_view(t, n);
   char* const end = copy_if_plain(w, text, odd);
   return end != nullptr ? end : clean_element_to(w, text, rule);
@@ -202,6 +206,60 @@ inline char* mark_lines_at(char* at, char* end, size_t width, size_t n, char mar
   return p;
 }
 
+// The grosze of a checked amount (from 0 up) as `zloty_to` writes them: the
+// digits put from the right into a piece of their own, then copied whole
+// (`w` has room for 24 bytes).
+inline char* zloty_at(char* w, int64_t grosze, char point) {
+  if (grosze < 0) return zloty_to(w, grosze, point);
+  char digits[48] = {};
+  char* p = digits + 24;
+  uint64_t g = uint64_t(grosze);
+  p[-1] = char('0' + g % 10);
+  p[-2] = char('0' + g / 10 % 10);
+  p[-3] = point;
+  p -= 3;
+  g /= 100;
+  do {
+    *--p = char('0' + g % 10);
+    g /= 10;
+  } while (g != 0);
+  std::memcpy(w, p, 24);
+  return w + (digits + 24 - p);
+}
+
+// Lines built in the file's buffer a batch at a time: `at(n)` gives the
+// place of a line of at most `n` bytes, `done(end)` takes it; the batch
+// goes to the file in one commit (`flush`, also before a line written
+// another way).
+class LineBatch {
+ public:
+  explicit LineBatch(ExportFile& f) : f_(f) {}
+  char* at(size_t n) {
+    if (have_ - used_ < n) {
+      if (!flush()) return nullptr;
+      have_ = std::max(n, kBatch);
+      base_ = f_.room(have_);
+      if (base_ == nullptr) {
+        have_ = 0;
+        return nullptr;
+      }
+    }
+    return base_ + used_;
+  }
+  void done(const char* end) { used_ = size_t(end - base_); }
+  bool flush() {
+    const size_t used = used_;
+    used_ = have_ = 0;
+    return used == 0 || f_.commit(used);
+  }
+
+ private:
+  static constexpr size_t kBatch = 16384;
+  ExportFile& f_;
+  char* base_ = nullptr;
+  size_t have_ = 0, used_ = 0;
+};
+
 // The grosze of each transfer of the run and their sum, "" when the sum
 // fits `max_digits`, else `total_refusal`'s message.
 std::string run_grosze(const Value& run, int max_digits, std::string_view writer, std::vector<int64_t>& grosze,
@@ -283,8 +341,8 @@ void heuthes_line(std::string& line, const Value& t, long ordinal) {
 
 // What keeps a HEUTHES-BASET or BASET-POBORY text from being copied as it
 // is; an address or a title must not hold the soft line end either.
-constexpr OddBytes kSemicolonOdd{";\"|"};
-constexpr OddBytes kSemicolonLinesOdd{";\"|\x8d"};
+constexpr OddBytes<3> kSemicolonOdd{";\"|"};
+constexpr OddBytes<4> kSemicolonLinesOdd{";\"|\x8d"};
 
 // Element `n` cleaned at `w` as its first `n_lines` lines wrapped at
 // `width`, a "|" between them (`append_marked_lines` without the first
@@ -323,29 +381,55 @@ constexpr int kHeuthesTexts[] = {kRecipientName, kRecipientAddress, kPayerAccoun
                                  kRecipientAccount, kTitle, kRecipientBank};
 constexpr int kPoboryTexts[] = {kRecipientName, kRecipientAccount};
 
+// The payer's account of HEUTHES-BASET cleaned, and its sort code (the
+// account before its first dash, zero-padded to 8), kept for the same
+// account text (each transfer's account is compared).
+class KeptPayer {
+ public:
+  // The cleaned account at `w` (room: its bytes and 16 more).
+  char* put(char* w, std::string_view raw, char (&code)[8]) {
+    if (!known_ || raw != raw_) {
+      cleaned_.resize(raw.size() + 16);
+      char* const begin = cleaned_.data();
+      char* end = copy_if_plain(begin, raw, kSemicolonOdd);
+      if (end == nullptr) end = clean_element_to(begin, raw, kSemicolonClean);
+      cleaned_.resize(size_t(end - begin));
+      const std::string_view account(cleaned_);
+      const std::string_view before = account.substr(0, account.find('-'));
+      const size_t digits = std::min<size_t>(8, before.size());
+      std::memset(code_, '0', 8 - digits);
+      std::memcpy(code_ + 8 - digits, before.data() + before.size() - digits, digits);
+      raw_.assign(raw);
+      known_ = true;
+    }
+    std::memcpy(code, code_, 8);
+    std::memcpy(w, cleaned_.data(), cleaned_.size());
+    return w + cleaned_.size();
+  }
+
+ private:
+  std::string raw_, cleaned_;
+  char code_[8] = {};
+  bool known_ = false;
+};
+
 // A transfer line of HEUTHES-BASET (`heuthes_line`) with CR LF written at
 // `w` (room: `line_room` of its texts and 256); nullptr when its address or title holds the soft
 // line end.
-char* heuthes_line_to(char* w, const Value& t, const Ordinal& ordinal, int64_t grosze, DateText& date) {
+char* heuthes_line_to(char* w, const Value& t, const Ordinal& ordinal, int64_t grosze, DateText& date,
+                      KeptPayer& payer) {
   w = put(ordinal.put(w), ";\"");
   w = put_first(w, t, kRecipientName, 40);
   *w++ = '|';
   w = put_marked_lines(w, t, kRecipientAddress, 32, 2);
   if (w == nullptr) return nullptr;
   w = put(w, "\";");
-  char* const payer = w;
-  w = put_clean(w, t, kPayerAccount, kSemicolonOdd, kSemicolonClean);
-  // The sort code: the account before its first dash, zero-padded to 8.
-  const void* const dash = std::memchr(payer, '-', size_t(w - payer));
-  const char* const code_end = dash != nullptr ? static_cast<const char*>(dash) : w;
   char code[8];
-  const size_t digits = std::min<size_t>(8, size_t(code_end - payer));
-  std::memset(code, '0', 8 - digits);
-  std::memcpy(code + 8 - digits, code_end - digits, digits);
+  w = payer.put(w, text_view(t, kPayerAccount), code);
   *w++ = ';';
   w = put_clean(w, t, kRecipientAccount, kSemicolonOdd, kSemicolonClean);
   *w++ = ';';
-  w = put(zloty_to(w, grosze, '.'), ";;\"");
+  w = put(zloty_at(w, grosze, '.'), ";;\"");
   w = put_marked_lines(w, t, kTitle, 35, 4);
   if (w == nullptr) return nullptr;
   w = put(w, "\";;ZLP;;\"");
@@ -353,6 +437,36 @@ char* heuthes_line_to(char* w, const Value& t, const Ordinal& ordinal, int64_t g
   std::memcpy(w, code, 8);
   w = put(w + 8, ";\"\";");
   return put(date.put(w, element_ref(t, kDate)), "\r\n");
+}
+
+// Where the first blank of the `n` bytes at `p` is (`p + n` when there is
+// none); up to 15 bytes past them are read.
+inline const char* first_blank(const char* p, size_t n) {
+#if defined(__SSE2__)
+  for (size_t i = 0; i < n; i += 16) {
+    const unsigned valid = n - i >= 16 ? 0xffffu : (1u << (n - i)) - 1;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & valid;
+    if (blanks != 0) return p + i + unsigned(__builtin_ctz(blanks));
+  }
+  return p + n;
+#else
+  const void* const blank = std::memchr(p, ' ', n);
+  return blank != nullptr ? static_cast<const char*>(blank) : p + n;
+#endif
+}
+
+// The `n` bytes at `p` copied to `w` 16 at a time, forward (up to 15 bytes
+// past them read and written: `w` is at least 16 bytes before `p` when they
+// overlap).  Answers where they end.
+inline char* copy16(char* w, const char* p, size_t n) {
+#if defined(__SSE2__)
+  for (size_t k = 0; k < n; k += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w + k), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k)));
+#else
+  std::memmove(w, p, n);
+#endif
+  return w + n;
 }
 
 // A transfer line of BASET-POBORY (`pobory_line`) with CR LF written at `w`
@@ -365,18 +479,13 @@ char* pobory_line_to(char* w, const Value& t, const Ordinal& ordinal, int64_t gr
   const char* end = put_first(cleaned, t, kRecipientName, 40);
   // A cleaned element is trimmed with single blanks between its words.
   if (end != cleaned && end[-1] == ' ') --end;
-  const void* const found = std::memchr(cleaned, ' ', size_t(end - cleaned));
-  const char* const blank = found != nullptr ? static_cast<const char*>(found) : end;
-  if (blank != end) {
-    std::memcpy(w, blank + 1, size_t(end - blank - 1));
-    w += end - blank - 1;
-  }
+  const char* const blank = first_blank(cleaned, size_t(end - cleaned));
+  if (blank != end) w = copy16(w, blank + 1, size_t(end - blank - 1));
   *w++ = ';';
-  std::memcpy(w, cleaned, size_t(blank - cleaned));
-  w = put(w + (blank - cleaned), "; ;");
+  w = put(copy16(w, cleaned, size_t(blank - cleaned)), "; ;");
   w = put_clean(w, t, kRecipientAccount, kSemicolonOdd, kSemicolonClean);
   *w++ = ';';
-  return put(zloty_to(w, grosze, ','), ";POBORY;\r\n");
+  return put(zloty_at(w, grosze, ','), ";POBORY;\r\n");
 }
 
 }  // namespace
@@ -401,20 +510,23 @@ WriteResult PHEUTHES(const Value& run) {
     std::string line;
     Ordinal ordinal(count + 1);
     DateText date("DDMMYYYY");
+    KeptPayer kept_payer;
+    LineBatch batch(f);
     for (size_t i = 0; i < r.items().size(); ++i) {
       const Value& t = r.items()[i];
-      char* const w = f.room(line_room(t, kHeuthesTexts, 256));
+      char* const w = batch.at(line_room(t, kHeuthesTexts, 256));
       if (w == nullptr) return BodyAnswer::kFalse;
-      const char* const end = heuthes_line_to(w, t, ordinal, grosze[i], date);
+      const char* const end = heuthes_line_to(w, t, ordinal, grosze[i], date, kept_payer);
       if (end != nullptr) {
-        if (!f.commit(size_t(end - w))) return BodyAnswer::kFalse;
+        batch.done(end);
       } else {
         heuthes_line(line, t, count + 1);
-        if (!f.line(line)) return BodyAnswer::kFalse;
+        if (!batch.flush() || !f.line(line)) return BodyAnswer::kFalse;
       }
       ordinal.next();
       ++count;
     }
+    if (!batch.flush()) return BodyAnswer::kFalse;
     return BodyAnswer::kTrue;
   });
 }
@@ -438,13 +550,16 @@ WriteResult PHEUTHPOB(const Value& run) {
       return BodyAnswer::kFalse;
     }
     Ordinal ordinal(count + 1);
+    LineBatch batch(f);
     for (size_t i = 0; i < r.items().size(); ++i) {
       const Value& t = r.items()[i];
-      char* const w = f.room(line_room(t, kPoboryTexts, 128));
-      if (w == nullptr || !f.commit(size_t(pobory_line_to(w, t, ordinal, grosze[i]) - w))) return BodyAnswer::kFalse;
+      char* const w = batch.at(line_room(t, kPoboryTexts, 128));
+      if (w == nullptr) return BodyAnswer::kFalse;
+      batch.done(pobory_line_to(w, t, ordinal, grosze[i]));
       ordinal.next();
       ++count;
     }
+    if (!batch.flush()) return BodyAnswer::kFalse;
     return BodyAnswer::kTrue;
   });
 }
@@ -550,7 +665,7 @@ bool mtms_lines(ExportFile& f, const Value& t, std::string& s, std::string& u, s
 // where the text's own blanks are) and at most three bytes are soft.
 struct MtmsBytes {
   char turn[256] = {};
-  OddBytes party, title;
+  OddBytes<4> party, title;
   bool usable = false;
   bool low_plain = true;  // below 0x80: a-z to A-Z, every other byte kept
 };
@@ -571,8 +686,8 @@ const MtmsBytes& mtms_bytes() {
     }
     b.usable = sound && soft.size() <= 3;
     if (b.usable) {
-      b.party = OddBytes(soft);
-      b.title = OddBytes(soft + ":");
+      b.party = OddBytes<4>(soft);
+      b.title = OddBytes<4>(soft + ":");
     }
     return b;
   }();
@@ -674,7 +789,8 @@ size_t mtms_room(const Value& t) { return line_room(t, kMtmsTexts, 768); }
 
 // Whether the `n` bytes at `p` (a cleaned text: no byte below 0x20) hold
 // an odd byte; up to 15 bytes past them are read.
-inline bool odd_within(const char* p, size_t n, const OddBytes& odd) {
+template <size_t N>
+inline bool odd_within(const char* p, size_t n, const OddBytes<N>& odd) {
 #if defined(__SSE2__)
   for (size_t i = 0; i < n; i += 16) {
     unsigned blanks = 0;
@@ -693,7 +809,8 @@ inline bool odd_within(const char* p, size_t n, const OddBytes& odd) {
 // Text element `n` cleaned of its bytes below 0x20 at `w` (room for its
 // bytes and 16 more, and 16 past them read); nullptr when it holds an odd
 // byte.
-inline char* put_clean_even(char* w, const Value& t, int n, const OddBytes& odd) {
+template <size_t N>
+inline char* put_clean_even(char* w, const Value& t, int n, const OddBytes<N>& odd) {
   const std::string_view text = text_view(t, n);
   char* const end = copy_if_plain(w, text, odd);
   if (end != nullptr) return end;
@@ -734,7 +851,7 @@ char* mtms_lines_to(char* w, const Value& t, const MtmsBytes& b, PayerDigits& pa
   if (party_end == name_end + 1) party_end = name_end;
   turn_at(party, size_t(party_end - party), b);
   w = put(put_wrapped(w, party, party_end, 3), "7\r\n");
-  w = put(zloty_to(w, amount_grosze(t), '.'), "\r\n8\r\n");
+  w = put(zloty_at(w, amount_grosze(t), '.'), "\r\n8\r\n");
   w = put(date.put(w, element_ref(t, kDate)), "\r\n9\r\n");
   char* const title = w + 4 * kMtmsLine + 64;
   char* const title_end = put_clean_even(title, t, kTitle, b.title);
@@ -752,21 +869,23 @@ WriteResult PMTMSCITI(const Value& run) {
     const MtmsBytes& b = mtms_bytes();
     PayerDigits payer;
     DateText date("DD/MM/YY");
+    LineBatch batch(f);
     for (const Value& t : r.items()) {
       // The writer's failure has no answer.
       if (b.usable) {
-        char* const w = f.room(mtms_room(t));
+        char* const w = batch.at(mtms_room(t));
         if (w == nullptr) return BodyAnswer::kNil;
         const char* const end = mtms_lines_to(w, t, b, payer, date);
         if (end != nullptr) {
-          if (!f.commit(size_t(end - w))) return BodyAnswer::kNil;
+          batch.done(end);
           ++count;
           continue;
         }
       }
-      if (!mtms_lines(f, t, s, u, o)) return BodyAnswer::kNil;
+      if (!batch.flush() || !mtms_lines(f, t, s, u, o)) return BodyAnswer::kNil;
       ++count;
     }
+    if (!batch.flush()) return BodyAnswer::kNil;
     return BodyAnswer::kTrue;
   });
 }
