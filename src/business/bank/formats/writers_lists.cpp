@@ -175,6 +175,27 @@ class DateText {
   bool known_ = false;
 };
 
+// The last blank of the `n` bytes at `p` (at least 16), or nullptr: 16
+// bytes at a time from the end.
+inline const char* last_blank(const char* p, size_t n) {
+#if defined(__SSE2__)
+  const auto blanks = [p](size_t at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+  };
+  size_t end = n;
+  for (; end >= 16; end -= 16) {
+    const unsigned m = blanks(end - 16);
+    if (m != 0) return p + end - 16 + (31 - unsigned(__builtin_clz(m)));
+  }
+  // The first bytes as the start of the first 16.
+  const unsigned m = end == 0 ? 0 : blanks(0) & ((1u << end) - 1);
+  return m != 0 ? p + (31 - unsigned(__builtin_clz(m))) : nullptr;
+#else
+  return static_cast<const char*>(memrchr(p, ' ', n));
+#endif
+}
+
 // The cleaned text at [at, end) (no soft line end in it) turned in place
 // into its first `n` lines wrapped at `width`, each followed by `mark`
 // (`mark_lines_in_place` in the file's buffer: room for `n` bytes more).
@@ -748,8 +769,8 @@ inline char* put_wrapped(char* w, const char* p, const char* e, size_t n) {
     }
     // The last blank at or before the width ends the line; a word longer
     // than the line is cut at the width.
-    const void* const blank = memrchr(p, ' ', kMtmsWidth + 1);
-    const size_t at = blank == nullptr ? 0 : size_t(static_cast<const char*>(blank) - p);
+    const char* const blank = last_blank(p, kMtmsWidth + 1);
+    const size_t at = blank == nullptr ? 0 : size_t(blank - p);
     w = put_padded(w, p, at == 0 ? kMtmsWidth : at);
     p += at == 0 ? kMtmsWidth : at + 1;
   }
