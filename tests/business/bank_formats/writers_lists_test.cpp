@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,10 +69,16 @@ const std::string& text_base() {
   return b;
 }
 
+// Amounts of every number of digits, at the ends of each.
+constexpr double kAmounts[] = {0.01,   0.09,      0.1,       0.29,       0.99,        1,          9.99,
+                               10,     10.01,     99.99,     100,        999.99,      1000,       12345.67,
+                               99999.99, 100000,  1234567.89, 99999999.99, 1000000000, 4.35};
+
 class ListWriters : public ::testing::Test {
  protected:
   // The run's transfers, each the first of the fixture's run with element
-  // `n` set to one of `texts` (and the date one of three, empty among them).
+  // `n` set to one of `texts`, its amount one of `kAmounts` (and the date
+  // one of three, empty among them).
   static Value run_of(AccountForm form, int n, const std::vector<std::string>& texts) {
     const Value sample = prepared_run(testing::fixture_run(form)).items()[0];
     const Value dates[] = {Value(xb::make_date(2026, 12, 16)), Value(xb::make_date(2027, 1, 2)), Value(xb::Date{})};
@@ -80,6 +87,7 @@ class ListWriters : public ::testing::Test {
       Value t = sample.deep_copy();
       t.items()[size_t(n) - 1] = Value(texts[i]);
       if (i % 7 == 3) t.items()[kDate - 1] = dates[(i / 7) % 3];
+      t.items()[kAmount - 1] = Value::num(kAmounts[i % std::size(kAmounts)], 12, 2);
       many.items().push_back(t);
     }
     return many;

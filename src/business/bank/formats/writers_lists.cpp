@@ -232,18 +232,32 @@ inline char* mark_lines_at(char* at, char* end, size_t width, size_t n, char mar
 // (`w` has room for 24 bytes).
 inline char* zloty_at(char* w, int64_t grosze, char point) {
   if (grosze < 0) return zloty_to(w, grosze, point);
+  // "00" to "99", two digits a step.
+  static constexpr auto kPairs = [] {
+    std::array<char, 200> p{};
+    for (size_t i = 0; i < 100; ++i) {
+      p[2 * i] = char('0' + i / 10);
+      p[2 * i + 1] = char('0' + i % 10);
+    }
+    return p;
+  }();
   char digits[48] = {};
   char* p = digits + 24;
   uint64_t g = uint64_t(grosze);
-  p[-1] = char('0' + g % 10);
-  p[-2] = char('0' + g / 10 % 10);
-  p[-3] = point;
   p -= 3;
+  p[0] = point;
+  std::memcpy(p + 1, &kPairs[2 * (g % 100)], 2);
   g /= 100;
-  do {
-    *--p = char('0' + g % 10);
-    g /= 10;
-  } while (g != 0);
+  for (; g >= 100; g /= 100) {
+    p -= 2;
+    std::memcpy(p, &kPairs[2 * (g % 100)], 2);
+  }
+  if (g >= 10) {
+    p -= 2;
+    std::memcpy(p, &kPairs[2 * g], 2);
+  } else {
+    *--p = char('0' + g);
+  }
   std::memcpy(w, p, 24);
   return w + (digits + 24 - p);
 }
