@@ -104,11 +104,10 @@ inline char* copy_if_plain([[maybe_unused]] char* w, std::string_view text, [[ma
 #endif
 }
 
-// Text element `n` cleaned by `rule` at `w` (room for its bytes and 16
+// A text element cleaned by `rule` at `w` (room for its bytes and 16
 // more): copied when it is plain (`copy_if_plain`), else cleaned.
 template <size_t N>
-inline char* put_clean(char* w, const Value& t, int n, const OddBytes<N>& odd, const CleanRule& rule) {
-  const std::string_view text = text_view(t, n);
+inline char* put_clean(char* w, std::string_view text, const OddBytes<N>& odd, const CleanRule& rule) {
   char* const end = copy_if_plain(w, text, odd);
   return end != nullptr ? end : clean_element_to(w, text, rule);
 }
@@ -383,8 +382,7 @@ constexpr OddBytes<4> kSemicolonLinesOdd{";\"|\x8d"};
 // `width`, a "|" between them (`append_marked_lines` without the first
 // mark); nullptr when it holds the soft line end (the line is then built
 // by `heuthes_line`).
-inline char* put_marked_lines(char* w, const Value& t, int n, size_t width, size_t n_lines) {
-  const std::string_view text = text_view(t, n);
+inline char* put_marked_lines(char* w, std::string_view text, size_t width, size_t n_lines) {
   char* end = copy_if_plain(w, text, kSemicolonLinesOdd);
   if (end == nullptr) {
     if (!text.empty() && std::memchr(text.data(), 0x8d, text.size()) != nullptr) return nullptr;
@@ -395,26 +393,39 @@ inline char* put_marked_lines(char* w, const Value& t, int n, size_t width, size
 }
 
 // Element `n` cleaned at `w`, its first `most` bytes kept.
-inline char* put_first(char* w, const Value& t, int n, size_t most) {
-  char* const end = put_clean(w, t, n, kSemicolonOdd, kSemicolonClean);
+inline char* put_first(char* w, std::string_view text, size_t most) {
+  char* const end = put_clean(w, text, kSemicolonOdd, kSemicolonClean);
   return size_t(end - w) > most ? w + most : end;
 }
 
-// The bytes a line may take: the texts of `elements`, 16 more for each,
-// and `rest` for the rest of the line.
+// The text elements a line writes (`text_view` of each, "" for what is
+// not a text) and the bytes the line may take: the texts, 16 more for
+// each, and the rest of the line.
 template <size_t N>
-size_t line_room(const Value& t, const int (&elements)[N], size_t rest) {
-  if (!t.is_array()) return rest;
+struct LineTexts {
+  std::string_view text[N];
+  size_t room = 0;
+};
+template <size_t N>
+LineTexts<N> line_texts(const Value& t, const int (&elements)[N], size_t rest) {
+  LineTexts<N> l;
+  l.room = rest;
+  if (!t.is_array()) return l;
   const std::vector<Value>& items = t.items();
-  for (const int e : elements) {
-    const Value* const v = size_t(e) <= items.size() ? &items[size_t(e) - 1] : nullptr;
-    rest += (v != nullptr && v->is_str() ? v->str().size() : 0) + 16;
+  for (size_t i = 0; i < N; ++i) {
+    const Value* const v = size_t(elements[i]) <= items.size() ? &items[size_t(elements[i]) - 1] : nullptr;
+    if (v != nullptr && v->is_str()) l.text[i] = v->str();
+    l.room += l.text[i].size() + 16;
   }
-  return rest;
+  return l;
 }
+// The texts of a HEUTHES-BASET line, in this order.
 constexpr int kHeuthesTexts[] = {kRecipientName, kRecipientAddress, kPayerAccount,
                                  kRecipientAccount, kTitle, kRecipientBank};
+enum : size_t { kHName, kHAddress, kHPayer, kHRecipient, kHTitle, kHBank };
+// The texts of a BASET-POBORY line.
 constexpr int kPoboryTexts[] = {kRecipientName, kRecipientAccount};
+enum : size_t { kPName, kPRecipient };
 
 // The payer's account of HEUTHES-BASET cleaned, and its sort code (the
 // account before its first dash, zero-padded to 8), kept for the same
@@ -451,24 +462,24 @@ class KeptPayer {
 // A transfer line of HEUTHES-BASET (`heuthes_line`) with CR LF written at
 // `w` (room: `line_room` of its texts and 256); nullptr when its address or title holds the soft
 // line end.
-char* heuthes_line_to(char* w, const Value& t, const Ordinal& ordinal, int64_t grosze, DateText& date,
-                      KeptPayer& payer) {
+char* heuthes_line_to(char* w, const Value& t, const LineTexts<6>& l, const Ordinal& ordinal, int64_t grosze,
+                      DateText& date, KeptPayer& payer) {
   w = put(ordinal.put(w), ";\"");
-  w = put_first(w, t, kRecipientName, 40);
+  w = put_first(w, l.text[kHName], 40);
   *w++ = '|';
-  w = put_marked_lines(w, t, kRecipientAddress, 32, 2);
+  w = put_marked_lines(w, l.text[kHAddress], 32, 2);
   if (w == nullptr) return nullptr;
   w = put(w, "\";");
   char code[8];
-  w = payer.put(w, text_view(t, kPayerAccount), code);
+  w = payer.put(w, l.text[kHPayer], code);
   *w++ = ';';
-  w = put_clean(w, t, kRecipientAccount, kSemicolonOdd, kSemicolonClean);
+  w = put_clean(w, l.text[kHRecipient], kSemicolonOdd, kSemicolonClean);
   *w++ = ';';
   w = put(zloty_at(w, grosze, '.'), ";;\"");
-  w = put_marked_lines(w, t, kTitle, 35, 4);
+  w = put_marked_lines(w, l.text[kHTitle], 35, 4);
   if (w == nullptr) return nullptr;
   w = put(w, "\";;ZLP;;\"");
-  w = put(put_first(w, t, kRecipientBank, 40), "\";");
+  w = put(put_first(w, l.text[kHBank], 40), "\";");
   std::memcpy(w, code, 8);
   w = put(w + 8, ";\"\";");
   return put(date.put(w, element_ref(t, kDate)), "\r\n");
@@ -507,18 +518,18 @@ inline char* copy16(char* w, const char* p, size_t n) {
 // A transfer line of BASET-POBORY (`pobory_line`) with CR LF written at `w`
 // (room: `line_room` of its texts and 128).  The name is cleaned past where
 // its words go.
-char* pobory_line_to(char* w, const Value& t, const Ordinal& ordinal, int64_t grosze) {
+char* pobory_line_to(char* w, const LineTexts<2>& l, const Ordinal& ordinal, int64_t grosze) {
   w = ordinal.put(w);
   *w++ = ';';
   char* const cleaned = w + 64;
-  const char* end = put_first(cleaned, t, kRecipientName, 40);
+  const char* end = put_first(cleaned, l.text[kPName], 40);
   // A cleaned element is trimmed with single blanks between its words.
   if (end != cleaned && end[-1] == ' ') --end;
   const char* const blank = first_blank(cleaned, size_t(end - cleaned));
   if (blank != end) w = copy16(w, blank + 1, size_t(end - blank - 1));
   *w++ = ';';
   w = put(copy16(w, cleaned, size_t(blank - cleaned)), "; ;");
-  w = put_clean(w, t, kRecipientAccount, kSemicolonOdd, kSemicolonClean);
+  w = put_clean(w, l.text[kPRecipient], kSemicolonOdd, kSemicolonClean);
   *w++ = ';';
   return put(zloty_at(w, grosze, ','), ";POBORY;\r\n");
 }
@@ -549,9 +560,10 @@ WriteResult PHEUTHES(const Value& run) {
     LineBatch batch(f);
     for (size_t i = 0; i < r.items().size(); ++i) {
       const Value& t = r.items()[i];
-      char* const w = batch.at(line_room(t, kHeuthesTexts, 256));
+      const LineTexts<6> texts = line_texts(t, kHeuthesTexts, 256);
+      char* const w = batch.at(texts.room);
       if (w == nullptr) return BodyAnswer::kFalse;
-      const char* const end = heuthes_line_to(w, t, ordinal, grosze[i], date, kept_payer);
+      const char* const end = heuthes_line_to(w, t, texts, ordinal, grosze[i], date, kept_payer);
       if (end != nullptr) {
         batch.done(end);
       } else {
@@ -588,9 +600,10 @@ WriteResult PHEUTHPOB(const Value& run) {
     LineBatch batch(f);
     for (size_t i = 0; i < r.items().size(); ++i) {
       const Value& t = r.items()[i];
-      char* const w = batch.at(line_room(t, kPoboryTexts, 128));
+      const LineTexts<2> texts = line_texts(t, kPoboryTexts, 128);
+      char* const w = batch.at(texts.room);
       if (w == nullptr) return BodyAnswer::kFalse;
-      batch.done(pobory_line_to(w, t, ordinal, grosze[i]));
+      batch.done(pobory_line_to(w, texts, ordinal, grosze[i]));
       ordinal.next();
       ++count;
     }
@@ -818,9 +831,9 @@ class PayerDigits {
   bool known_ = false;
 };
 
-// The bytes MTMS-CITIBANK's lines of a transfer may take at `mtms_lines_to`.
-constexpr int kMtmsTexts[] = {kRecipientAccount, kRecipientName, kRecipientAddress, kTitle};
-size_t mtms_room(const Value& t) { return line_room(t, kMtmsTexts, 768); }
+// The texts MTMS-CITIBANK's lines of a transfer write at `mtms_lines_to`.
+constexpr int kMtmsTexts[] = {kRecipientAccount, kRecipientName, kRecipientAddress, kTitle, kPayerAccount};
+enum : size_t { kMRecipient, kMName, kMAddress, kMTitle, kMPayer };
 
 // Whether the `n` bytes at `p` (a cleaned text: no byte below 0x20) hold
 // an odd byte; up to 15 bytes past them are read.
@@ -845,27 +858,27 @@ inline bool odd_within(const char* p, size_t n, const OddBytes<N>& odd) {
 // bytes and 16 more, and 16 past them read); nullptr when it holds an odd
 // byte.
 template <size_t N>
-inline char* put_clean_even(char* w, const Value& t, int n, const OddBytes<N>& odd) {
-  const std::string_view text = text_view(t, n);
+inline char* put_clean_even(char* w, std::string_view text, const OddBytes<N>& odd) {
   char* const end = copy_if_plain(w, text, odd);
   if (end != nullptr) return end;
   char* const cleaned = clean_element_to(w, text, kCleanControls);
   return odd_within(w, size_t(cleaned - w), odd) ? nullptr : cleaned;
 }
 
-// `mtms_lines` written at `w` (room: `mtms_room`) when the name is there
+// `mtms_lines` written at `w` (room: `line_texts` of its texts and 768) when the name is there
 // and no text holds a soft line end once in upper case, nor the title a
 // colon (the party and the title are each cut with one search a line in
 // place, then turned into upper case and plain ASCII in one pass); nullptr
 // else.  A text is put past where its lines go and cut from there.  A
 // party without an address is the name alone (the word wrap drops the
 // blank at its end).
-char* mtms_lines_to(char* w, const Value& t, const MtmsBytes& b, PayerDigits& payer, DateText& date) {
-  w = payer.put(put(w, "0\r\n11\r\n1\r\nREF-1\r\n2\r\n"), text_view(t, kPayerAccount));
+char* mtms_lines_to(char* w, const Value& t, const LineTexts<5>& l, const MtmsBytes& b, PayerDigits& payer,
+                    DateText& date) {
+  w = payer.put(put(w, "0\r\n11\r\n1\r\nREF-1\r\n2\r\n"), l.text[kMPayer]);
   w = put(w, "3\r\n");
   // The account's characters go where they stay when the sort code has its 8.
   char* const account = w + 13;
-  const size_t n = size_t(account_chars_to(account, text_view(t, kRecipientAccount)) - account);
+  const size_t n = size_t(account_chars_to(account, l.text[kMRecipient]) - account);
   const size_t from = std::min<size_t>(2, n), code = std::min<size_t>(8, n - from);
   if (code == 8) {
     std::memcpy(w, account + from, 8);
@@ -878,10 +891,10 @@ char* mtms_lines_to(char* w, const Value& t, const MtmsBytes& b, PayerDigits& pa
   }
   w = put(w, "\r\n6\r\n");
   char* const party = w + 3 * kMtmsLine + 64;
-  char* const name_end = put_clean_even(party, t, kRecipientName, b.party);
+  char* const name_end = put_clean_even(party, l.text[kMName], b.party);
   if (name_end == nullptr || name_end == party) return nullptr;
   *name_end = ' ';
-  char* party_end = put_clean_even(name_end + 1, t, kRecipientAddress, b.party);
+  char* party_end = put_clean_even(name_end + 1, l.text[kMAddress], b.party);
   if (party_end == nullptr) return nullptr;
   if (party_end == name_end + 1) party_end = name_end;
   turn_at(party, size_t(party_end - party), b);
@@ -889,7 +902,7 @@ char* mtms_lines_to(char* w, const Value& t, const MtmsBytes& b, PayerDigits& pa
   w = put(zloty_at(w, amount_grosze(t), '.'), "\r\n8\r\n");
   w = put(date.put(w, element_ref(t, kDate)), "\r\n9\r\n");
   char* const title = w + 4 * kMtmsLine + 64;
-  char* const title_end = put_clean_even(title, t, kTitle, b.title);
+  char* const title_end = put_clean_even(title, l.text[kMTitle], b.title);
   if (title_end == nullptr) return nullptr;
   turn_at(title, size_t(title_end - title), b);
   return put(put_wrapped(w, title, title_end, 4), "-1\r\n");
@@ -908,9 +921,10 @@ WriteResult PMTMSCITI(const Value& run) {
     for (const Value& t : r.items()) {
       // The writer's failure has no answer.
       if (b.usable) {
-        char* const w = batch.at(mtms_room(t));
+        const LineTexts<5> texts = line_texts(t, kMtmsTexts, 768);
+        char* const w = batch.at(texts.room);
         if (w == nullptr) return BodyAnswer::kNil;
-        const char* const end = mtms_lines_to(w, t, b, payer, date);
+        const char* const end = mtms_lines_to(w, t, texts, b, payer, date);
         if (end != nullptr) {
           batch.done(end);
           ++count;
