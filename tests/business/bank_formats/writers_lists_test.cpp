@@ -74,6 +74,9 @@ constexpr double kAmounts[] = {0.01,   0.09,      0.1,       0.29,       0.99,  
                                10,     10.01,     99.99,     100,        999.99,      1000,       12345.67,
                                99999.99, 100000,  1234567.89, 99999999.99, 1000000000, 4.35};
 
+// A text longer than four lines of 35 and their blanks reach.
+std::string long_base() { return text_base() + " " + text_base() + " " + text_base(); }
+
 class ListWriters : public ::testing::Test {
  protected:
   // The run's transfers, each the first of the fixture's run with element
@@ -180,7 +183,9 @@ TEST_F(ListWriters, HeuthesAndPoboryLinesFollowTheRuleForEveryByteAtEveryPlace) 
     std::vector<std::string> texts;
   } cases[] = {{kRecipientName, texts_for(text_base(), text_specials())},
                {kRecipientAddress, texts_for(text_base(), text_specials())},
+               {kRecipientAddress, texts_for(long_base(), text_specials())},
                {kTitle, texts_for(text_base() + " " + text_base(), text_specials())},
+               {kTitle, texts_for(long_base(), text_specials())},
                {kRecipientBank, texts_for(text_base(), text_specials())},
                {kPayerAccount, payer_texts("10901014-00000712-1981287-4", {";", "\"", "|", "\x01", "\r\n", "  ", " ", "-"})},
                {kRecipientAccount, accounts}};

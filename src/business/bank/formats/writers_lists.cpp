@@ -383,6 +383,16 @@ constexpr OddBytes<4> kSemicolonLinesOdd{";\"|\x8d"};
 // mark); nullptr when it holds the soft line end (the line is then built
 // by `heuthes_line`).
 inline char* put_marked_lines(char* w, std::string_view text, size_t width, size_t n_lines) {
+  // A text longer than its lines can reach (each line takes at most `width`
+  // bytes and its blank) is looked at only as far as that, when the byte
+  // after (not a blank: the bytes before it stay) and those hold nothing the
+  // cleaning changes and the rest holds no soft line end.
+  const size_t reach = n_lines * (width + 1) + 1;
+  if (text.size() > reach + 16 && text[0] != ' ' && text[reach] != ' ' &&
+      copy_if_plain(w, text.substr(0, reach + 1), kSemicolonLinesOdd) != nullptr &&
+      std::memchr(text.data() + reach, 0x8d, text.size() - reach) == nullptr) {
+    return mark_lines_at(w, w + reach, width, n_lines, '|') - 1;
+  }
   char* end = copy_if_plain(w, text, kSemicolonLinesOdd);
   if (end == nullptr) {
     if (!text.empty() && std::memchr(text.data(), 0x8d, text.size()) != nullptr) return nullptr;
