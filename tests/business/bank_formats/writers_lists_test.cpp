@@ -176,8 +176,8 @@ std::vector<std::string> mtms_expected(const Value& t) {
 }
 
 TEST_F(ListWriters, HeuthesAndPoboryLinesFollowTheRuleForEveryByteAtEveryPlace) {
-  const std::vector<std::string> accounts =
-      texts_for("10201026-00000402-0190578-9", {";", "\"", "|", "\x01", "\r\n", "  ", " ", "-"});
+  const std::vector<std::string> account_bytes = {";", "\"", "|", "\x01", "\r\n", "  ", " ", "-"};
+  const std::vector<std::string> accounts = texts_for("10201026-00000402-0190578-9", account_bytes);
   const struct {
     int element;
     std::vector<std::string> texts;
@@ -187,7 +187,7 @@ TEST_F(ListWriters, HeuthesAndPoboryLinesFollowTheRuleForEveryByteAtEveryPlace) 
                {kTitle, texts_for(text_base() + " " + text_base(), text_specials())},
                {kTitle, texts_for(long_base(), text_specials())},
                {kRecipientBank, texts_for(text_base(), text_specials())},
-               {kPayerAccount, payer_texts("10901014-00000712-1981287-4", {";", "\"", "|", "\x01", "\r\n", "  ", " ", "-"})},
+               {kPayerAccount, payer_texts("10901014-00000712-1981287-4", account_bytes)},
                {kRecipientAccount, accounts}};
   for (const auto& c : cases) {
     const Value r = run_of(AccountForm::kDash, c.element, c.texts);

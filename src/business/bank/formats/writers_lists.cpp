@@ -470,8 +470,8 @@ class KeptPayer {
 };
 
 // A transfer line of HEUTHES-BASET (`heuthes_line`) with CR LF written at
-// `w` (room: `line_room` of its texts and 256); nullptr when its address or title holds the soft
-// line end.
+// `w` (room: `line_texts` of its texts and 256); nullptr when its address
+// or title holds the soft line end.
 char* heuthes_line_to(char* w, const Value& t, const LineTexts<6>& l, const Ordinal& ordinal, int64_t grosze,
                       DateText& date, KeptPayer& payer) {
   w = put(ordinal.put(w), ";\"");
@@ -526,7 +526,7 @@ inline char* copy16(char* w, const char* p, size_t n) {
 }
 
 // A transfer line of BASET-POBORY (`pobory_line`) with CR LF written at `w`
-// (room: `line_room` of its texts and 128).  The name is cleaned past where
+// (room: `line_texts` of its texts and 128).  The name is cleaned past where
 // its words go.
 char* pobory_line_to(char* w, const LineTexts<2>& l, const Ordinal& ordinal, int64_t grosze) {
   w = ordinal.put(w);
@@ -784,12 +784,7 @@ constexpr char kMtmsPad[96] = "                                   \r\n";
 // 15 bytes past them read), then the blanks and the CR LF in one copy (up
 // to 46 bytes past the line written).  Answers where the line ends.
 inline char* put_padded(char* w, const char* l, size_t len) {
-#if defined(__SSE2__)
-  for (size_t k = 0; k < len; k += 16)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(w + k), _mm_loadu_si128(reinterpret_cast<const __m128i*>(l + k)));
-#else
-  std::memcpy(w, l, len);
-#endif
+  copy16(w, l, len);
   std::memcpy(w + len, kMtmsPad + len, 48);
   return w + kMtmsLine;
 }
