@@ -437,6 +437,30 @@ enum : size_t { kHName, kHAddress, kHPayer, kHRecipient, kHTitle, kHBank };
 constexpr int kPoboryTexts[] = {kRecipientName, kRecipientAccount};
 enum : size_t { kPName, kPRecipient };
 
+// Each transfer's lines written by `line_to(w, t, texts, i)` at the place
+// of its `line_texts` (of `elements` and `rest` bytes more), a batch of
+// them to one commit; when it answers nullptr, `other(t)` writes them
+// another way.  Counts each transfer in `count`; false once a write fails.
+template <size_t N, class LineTo, class Other>
+bool write_lines(ExportFile& f, const Value& r, long& count, const int (&elements)[N], size_t rest, LineTo&& line_to,
+                 Other&& other) {
+  LineBatch batch(f);
+  for (size_t i = 0; i < r.items().size(); ++i) {
+    const Value& t = r.items()[i];
+    const LineTexts<N> texts = line_texts(t, elements, rest);
+    char* const w = batch.at(texts.room);
+    if (w == nullptr) return false;
+    const char* const end = line_to(w, t, texts, i);
+    if (end != nullptr) {
+      batch.done(end);
+    } else if (!batch.flush() || !other(t)) {
+      return false;
+    }
+    ++count;
+  }
+  return batch.flush();
+}
+
 // The payer's account of HEUTHES-BASET cleaned, and its sort code (the
 // account before its first dash, zero-padded to 8), kept for the same
 // account text (each transfer's account is compared).
@@ -567,24 +591,17 @@ WriteResult PHEUTHES(const Value& run) {
     Ordinal ordinal(count + 1);
     DateText date("DDMMYYYY");
     KeptPayer kept_payer;
-    LineBatch batch(f);
-    for (size_t i = 0; i < r.items().size(); ++i) {
-      const Value& t = r.items()[i];
-      const LineTexts<6> texts = line_texts(t, kHeuthesTexts, 256);
-      char* const w = batch.at(texts.room);
-      if (w == nullptr) return BodyAnswer::kFalse;
-      const char* const end = heuthes_line_to(w, t, texts, ordinal, grosze[i], date, kept_payer);
-      if (end != nullptr) {
-        batch.done(end);
-      } else {
-        heuthes_line(line, t, count + 1);
-        if (!batch.flush() || !f.line(line)) return BodyAnswer::kFalse;
-      }
+    const auto line_to = [&](char* w, const Value& t, const LineTexts<6>& texts, size_t i) {
+      char* const end = heuthes_line_to(w, t, texts, ordinal, grosze[i], date, kept_payer);
+      if (end != nullptr) ordinal.next();
+      return end;
+    };
+    const auto other = [&](const Value& t) {
+      heuthes_line(line, t, count + 1);
       ordinal.next();
-      ++count;
-    }
-    if (!batch.flush()) return BodyAnswer::kFalse;
-    return BodyAnswer::kTrue;
+      return f.line(line);
+    };
+    return write_lines(f, r, count, kHeuthesTexts, 256, line_to, other) ? BodyAnswer::kTrue : BodyAnswer::kFalse;
   });
 }
 
@@ -607,18 +624,14 @@ WriteResult PHEUTHPOB(const Value& run) {
       return BodyAnswer::kFalse;
     }
     Ordinal ordinal(count + 1);
-    LineBatch batch(f);
-    for (size_t i = 0; i < r.items().size(); ++i) {
-      const Value& t = r.items()[i];
-      const LineTexts<2> texts = line_texts(t, kPoboryTexts, 128);
-      char* const w = batch.at(texts.room);
-      if (w == nullptr) return BodyAnswer::kFalse;
-      batch.done(pobory_line_to(w, texts, ordinal, grosze[i]));
+    const auto line_to = [&](char* w, const Value&, const LineTexts<2>& texts, size_t i) {
+      char* const end = pobory_line_to(w, texts, ordinal, grosze[i]);
       ordinal.next();
-      ++count;
-    }
-    if (!batch.flush()) return BodyAnswer::kFalse;
-    return BodyAnswer::kTrue;
+      return end;
+    };
+    // Every line is built in the buffer.
+    const auto other = [](const Value&) { return false; };
+    return write_lines(f, r, count, kPoboryTexts, 128, line_to, other) ? BodyAnswer::kTrue : BodyAnswer::kFalse;
   });
 }
 
@@ -922,25 +935,12 @@ WriteResult PMTMSCITI(const Value& run) {
     const MtmsBytes& b = mtms_bytes();
     PayerDigits payer;
     DateText date("DD/MM/YY");
-    LineBatch batch(f);
-    for (const Value& t : r.items()) {
-      // The writer's failure has no answer.
-      if (b.usable) {
-        const LineTexts<5> texts = line_texts(t, kMtmsTexts, 768);
-        char* const w = batch.at(texts.room);
-        if (w == nullptr) return BodyAnswer::kNil;
-        const char* const end = mtms_lines_to(w, t, texts, b, payer, date);
-        if (end != nullptr) {
-          batch.done(end);
-          ++count;
-          continue;
-        }
-      }
-      if (!batch.flush() || !mtms_lines(f, t, s, u, o)) return BodyAnswer::kNil;
-      ++count;
-    }
-    if (!batch.flush()) return BodyAnswer::kNil;
-    return BodyAnswer::kTrue;
+    const auto line_to = [&](char* w, const Value& t, const LineTexts<5>& texts, size_t) -> char* {
+      return b.usable ? mtms_lines_to(w, t, texts, b, payer, date) : nullptr;
+    };
+    const auto other = [&](const Value& t) { return mtms_lines(f, t, s, u, o); };
+    // The writer's failure has no answer.
+    return write_lines(f, r, count, kMtmsTexts, 768, line_to, other) ? BodyAnswer::kTrue : BodyAnswer::kNil;
   });
 }
 
