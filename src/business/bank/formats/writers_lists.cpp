@@ -28,6 +28,9 @@ namespace {
 using std::string_view_literals::operator""sv;
 using xb::Value;
 
+// This file's pieces, apart from those other writers' files name alike.
+namespace lists {
+
 constexpr std::string_view kSemicolonDrop = ";\"|";
 constexpr CleanRule kSemicolonClean{kSemicolonDrop};
 
@@ -568,6 +571,7 @@ char* pobory_line_to(char* w, const LineTexts<2>& l, const Ordinal& ordinal, int
   return put(zloty_at(w, grosze, ','), ";POBORY;\r\n");
 }
 
+}  // namespace lists
 }  // namespace
 
 WriteResult PHEUTHES(const Value& run) {
@@ -576,11 +580,11 @@ WriteResult PHEUTHES(const Value& run) {
     const Value& head = first_transfer(r);
     int64_t total = 0;
     std::vector<int64_t> grosze;
-    const std::string refusal = run_grosze(r, 15, "PHEUTHES", grosze, &total);
+    const std::string refusal = lists::run_grosze(r, 15, "PHEUTHES", grosze, &total);
     if (!refusal.empty()) return refused(refusal);
     const std::string payer = clean_element(head, kPayerAccount, {});
     // "ZLECEŃ" ends in the byte 0xD1, the letter in Windows-1250, written as it is.
-    if (!f.line(header_block({"GRYFBANK PAKIET ZLECE\xd1", "NB=" + clean_element(head, kPayerBank, {}),
+    if (!f.line(lists::header_block({"GRYFBANK PAKIET ZLECE\xd1", "NB=" + clean_element(head, kPayerBank, {}),
                               "NRB=" + payer, "NF=" + clean_element(head, kPayerName, {}),
                               "AF=" + clean_element(head, kPayerAddress, {}), "NKF=" + payer,
                               "LT=" + xb::padl(std::to_string(r.items().size()), 10),
@@ -588,20 +592,21 @@ WriteResult PHEUTHES(const Value& run) {
       return BodyAnswer::kFalse;
     }
     std::string line;
-    Ordinal ordinal(count + 1);
-    DateText date("DDMMYYYY");
-    KeptPayer kept_payer;
-    const auto line_to = [&](char* w, const Value& t, const LineTexts<6>& texts, size_t i) {
-      char* const end = heuthes_line_to(w, t, texts, ordinal, grosze[i], date, kept_payer);
+    lists::Ordinal ordinal(count + 1);
+    lists::DateText date("DDMMYYYY");
+    lists::KeptPayer kept_payer;
+    const auto line_to = [&](char* w, const Value& t, const lists::LineTexts<6>& texts, size_t i) {
+      char* const end = lists::heuthes_line_to(w, t, texts, ordinal, grosze[i], date, kept_payer);
       if (end != nullptr) ordinal.next();
       return end;
     };
     const auto other = [&](const Value& t) {
-      heuthes_line(line, t, count + 1);
+      lists::heuthes_line(line, t, count + 1);
       ordinal.next();
       return f.line(line);
     };
-    return write_lines(f, r, count, kHeuthesTexts, 256, line_to, other) ? BodyAnswer::kTrue : BodyAnswer::kFalse;
+    const bool written = lists::write_lines(f, r, count, lists::kHeuthesTexts, 256, line_to, other);
+    return written ? BodyAnswer::kTrue : BodyAnswer::kFalse;
   });
 }
 
@@ -611,10 +616,10 @@ WriteResult PHEUTHPOB(const Value& run) {
     const Value& head = first_transfer(r);
     int64_t total = 0;
     std::vector<int64_t> grosze;
-    const std::string refusal = run_grosze(r, 15, "PHEUTHPOB", grosze, &total);
+    const std::string refusal = lists::run_grosze(r, 15, "PHEUTHPOB", grosze, &total);
     if (!refusal.empty()) return refused(refusal);
-    if (!f.line(header_block({"GRYFBANK PAKIET TRANSAKCJI", "NB=" + clean_element(head, kPayerBank, {}),
-                              "NRB=" + bank_code(head), "NF=" + clean_element(head, kPayerName, {}),
+    if (!f.line(lists::header_block({"GRYFBANK PAKIET TRANSAKCJI", "NB=" + clean_element(head, kPayerBank, {}),
+                              "NRB=" + lists::bank_code(head), "NF=" + clean_element(head, kPayerName, {}),
                               "AF=" + clean_element(head, kPayerAddress, {}),
                               "NKF=" + clean_element(head, kPayerAccount, {}), "TP=POBORY",
                               "DATA=" + date_text(element(head, kDate), "DD/MM/YYYY"),
@@ -623,19 +628,21 @@ WriteResult PHEUTHPOB(const Value& run) {
                               "TEKST=" + upper(clean_element(head, kTitle, {}))}))) {
       return BodyAnswer::kFalse;
     }
-    Ordinal ordinal(count + 1);
-    const auto line_to = [&](char* w, const Value&, const LineTexts<2>& texts, size_t i) {
-      char* const end = pobory_line_to(w, texts, ordinal, grosze[i]);
+    lists::Ordinal ordinal(count + 1);
+    const auto line_to = [&](char* w, const Value&, const lists::LineTexts<2>& texts, size_t i) {
+      char* const end = lists::pobory_line_to(w, texts, ordinal, grosze[i]);
       ordinal.next();
       return end;
     };
     // Every line is built in the buffer.
     const auto other = [](const Value&) { return false; };
-    return write_lines(f, r, count, kPoboryTexts, 128, line_to, other) ? BodyAnswer::kTrue : BodyAnswer::kFalse;
+    const bool written = lists::write_lines(f, r, count, lists::kPoboryTexts, 128, line_to, other);
+    return written ? BodyAnswer::kTrue : BodyAnswer::kFalse;
   });
 }
 
 namespace {
+namespace lists {
 
 // LONG2SHORT's `n` lines of `width` of the text, each appended to `out` as
 // a line (not yet turned into plain ASCII: the caller turns all of them at
@@ -926,21 +933,23 @@ char* mtms_lines_to(char* w, const Value& t, const LineTexts<5>& l, const MtmsBy
   return put(put_wrapped(w, title, title_end, 4), "-1\r\n");
 }
 
+}  // namespace lists
 }  // namespace
 
 WriteResult PMTMSCITI(const Value& run) {
   const FormatSpec spec{"PMTMSCITI", "imp", 12, true, ""};
   return write_format(run, spec, [](ExportFile& f, const Value& r, long& count) {
     std::string s, u, o;
-    const MtmsBytes& b = mtms_bytes();
-    PayerDigits payer;
-    DateText date("DD/MM/YY");
-    const auto line_to = [&](char* w, const Value& t, const LineTexts<5>& texts, size_t) -> char* {
-      return b.usable ? mtms_lines_to(w, t, texts, b, payer, date) : nullptr;
+    const lists::MtmsBytes& b = lists::mtms_bytes();
+    lists::PayerDigits payer;
+    lists::DateText date("DD/MM/YY");
+    const auto line_to = [&](char* w, const Value& t, const lists::LineTexts<5>& texts, size_t) -> char* {
+      return b.usable ? lists::mtms_lines_to(w, t, texts, b, payer, date) : nullptr;
     };
-    const auto other = [&](const Value& t) { return mtms_lines(f, t, s, u, o); };
+    const auto other = [&](const Value& t) { return lists::mtms_lines(f, t, s, u, o); };
     // The writer's failure has no answer.
-    return write_lines(f, r, count, kMtmsTexts, 768, line_to, other) ? BodyAnswer::kTrue : BodyAnswer::kNil;
+    const bool written = lists::write_lines(f, r, count, lists::kMtmsTexts, 768, line_to, other);
+    return written ? BodyAnswer::kTrue : BodyAnswer::kNil;
   });
 }
 
