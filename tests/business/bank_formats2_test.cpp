@@ -509,6 +509,57 @@ TEST_F(Formats2, ValuesOfEveryLengthWithAnyByteAtAnyPlace) {
   }
 }
 
+// BGŻ zagraniczny turns each text of a message into plain ASCII where it
+// puts it: every byte from 0x80 up at every place of the recipient's bank,
+// the currency, the charges code, the account and the title gives the
+// message lines the shared cleaning and turning make of them.
+TEST_F(Formats2, ForeignMessageTextsTurnedWhereTheyArePut) {
+  std::string high;
+  for (int b = 0x80; b < 0x100; b += 7) high += char(b);
+  const std::string base = xb::pl("Bank Śląski ąćęłńóśźż 12");
+  std::vector<std::string> texts;
+  for (const std::string& t : testing::with_bytes_at(base, high, 0, base.size())) texts.push_back(t);
+  const Value one = run().items()[0];
+  const auto turned = [](const Value& t, int element) {
+    return in_code_page(clean_element(t, element, ":${}"), kCpPlainAscii);
+  };
+  for (const int element : {kRecipientBank, kCurrency, kForeignCode, kRecipientAccount, kTitle}) {
+    Value list = Value::array();
+    for (const std::string& text : texts) {
+      Value t = one.deep_copy();
+      t.items()[size_t(element) - 1] = Value(text);
+      list.items().push_back(t);
+    }
+    std::filesystem::remove_all(folder());
+    std::filesystem::create_directories(folder());
+    ASSERT_EQ(PRZELBGZZ(list).outcome, WriteOutcome::kWritten) << element;
+    const std::vector<std::string> lines = testing::crlf_lines(bytes_of(folder() + "C1014274.PLA"));
+    // Each message's lines by their marks, in order.
+    std::vector<std::string> bare, account, title, codes, currencies;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const std::string& l = lines[i];
+      if (l.rfind(":57A:", 0) == 0) bare.push_back(l.substr(5));
+      if (l.rfind(":59:/", 0) == 0) account.push_back(l.substr(5));
+      if (l.rfind(":70:/", 0) == 0) title.push_back(l.substr(5));
+      if (l.rfind(":57A:", 0) == 0 && i >= 2) {
+        codes.push_back(lines[i - 1]);
+        currencies.push_back(lines[i - 2]);
+      }
+    }
+    ASSERT_EQ(bare.size(), texts.size()) << element;
+    ASSERT_EQ(account.size(), texts.size()) << element;
+    ASSERT_EQ(title.size(), texts.size()) << element;
+    for (size_t i = 0; i < texts.size(); ++i) {
+      const Value& t = list.items()[i];
+      EXPECT_EQ(bare[i], no_blanks(turned(t, kRecipientBank))) << element << ": " << texts[i];
+      EXPECT_EQ(account[i], turned(t, kRecipientAccount)) << element << ": " << texts[i];
+      EXPECT_EQ(title[i], turned(t, kTitle)) << element << ": " << texts[i];
+      EXPECT_EQ(codes[i], " " + turned(t, kForeignCode) + " " + turned(t, kForeignCode)) << element << ": " << texts[i];
+      EXPECT_EQ(currencies[i], turned(t, kCurrency)) << element << ": " << texts[i];
+    }
+  }
+}
+
 // The older Elixir-O form's recipient: name and address joined by a blank
 // and cut in two lines of 35, with either of them empty or only blanks,
 // and a blank at every place around the cuts.

@@ -390,16 +390,22 @@ WriteResult PRZELBGZZ(const Value& run) {
     std::string payer_part = "\r\n:50:" + payer_lines[0];
     for (size_t i = 1; i < payer_lines.size(); ++i) payer_part += "\r\n" + payer_lines[i];
     payer_part += "\r\n:52D:" + payer + "\r\n" + payer + "\r\n";
-    const std::string sort_part = sort + "XXXX0001";
+    // What is the payer's is turned into the code page once; each
+    // transfer's values as they are written.
+    payer_part = in_code_page(payer_part, kCpPlainAscii);
+    const std::string sort_part = in_code_page(sort + "XXXX0001", kCpPlainAscii);
     std::string bank, bare, currency, code;
-    part2::LineInFile l(f);
+    part2::LineInFile l(f, kCpPlainAscii);
     long ordinal = 0;
     for (const Value& t : r.items()) {
-      char number[24];
-      const std::to_chars_result n = std::to_chars(number, number + sizeof number, ++ordinal % 1000000);
+      ++ordinal;
       text_into(bank, t, kRecipientBank, kMessageText);
       text_into(currency, t, kCurrency, kMessageText);
       text_into(code, t, kForeignCode, kMessageText);
+      // These short texts turned into the code page byte by byte.
+      for (std::string* v : {&bank, &currency, &code})
+        for (char& c : *v)
+          if (static_cast<unsigned char>(c) >= 0x80) c = l.turning()->turned(c);
       bare.clear();
       append_no_blanks(bare, bank);
       if (!l.open(part2::room_for(t, {kRecipientAccount, kTitle},
@@ -408,9 +414,7 @@ WriteResult PRZELBGZZ(const Value& run) {
         return BodyAnswer::kFalse;
       l.put(ordinal > 1 ? "${F01"sv : "{F01"sv);
       l.put(sort_part);
-      const std::string_view digits(number, size_t(n.ptr - number));
-      l.fill(digits.size() < 6 ? 6 - digits.size() : 0, '0');
-      l.put(digits);
+      l.cut(digits_to(l.at(), ordinal % 1000000, 6));
       l.put("}{2:I100"sv);
       l.put(std::string_view(bank).substr(0, 13));
       l.put("N1}{4:\r\n:20:\r\n:32A:"sv);
@@ -432,7 +436,7 @@ WriteResult PRZELBGZZ(const Value& run) {
       l.put("\r\n:70:/"sv);
       l.clean(t, kTitle, kMessageText);
       l.put("\r\n:71A:OUR\r\n:72: 00 00 00 00\r\n-}"sv);
-      if (!l.close(kCpPlainAscii)) return BodyAnswer::kFalse;
+      if (!l.close()) return BodyAnswer::kFalse;
       ++count;
     }
     return BodyAnswer::kTrue;
