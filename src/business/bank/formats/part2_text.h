@@ -18,6 +18,7 @@
 
 #include "business/bank/formats/export_file.h"
 #include "business/bank/formats/format_rules.h"
+#include "business/bank/formats/line_pieces.h"
 #include "business/bank/transfer.h"
 #include "xbase/strfun.h"
 #include "xbase/value.h"
@@ -307,7 +308,7 @@ class LineInFile {
   }
   void number(int64_t v) { w_ = std::to_chars(w_, w_ + 24, v).ptr; }
   // The grosze as zloty (`zloty_text`).
-  void zloty(int64_t g, char point = '.') { w_ = zloty_to(w_, g, point); }
+  void zloty(int64_t g, char point = '.') { w_ = zloty_fast_to(w_, g, point); }
   // The bytes written since `from` (a place this line's `at` gave).
   std::string_view since(const char* from) const { return {from, size_t(w_ - from)}; }
   char* at() const { return w_; }
