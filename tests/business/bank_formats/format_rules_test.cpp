@@ -20,6 +20,7 @@
 #include "business/bank/formats/format_writer.h"
 #include "business/bank/transfer.h"
 #include "business/bank_formats/transfer_fixture.h"
+#include "business/bank_formats/cleaned_plainly.h"
 #include "business/bank_install.h"
 #include "business/register_business.h"
 #include "frame/cpxchange.h"
@@ -100,16 +101,7 @@ TEST(BankFormatRules, DigitsInAWidth) {
 // every byte below 0x20, then reduce each run of blanks to one and trim.
 TEST(BankFormatRules, CleaningAnyPlaceOfALongValue) {
   const std::string alphabet = std::string("ab ;\"|,\r\n\x01\x1f ") + pl("Łż") + "\x8d\xff";
-  const auto by_rule = [](std::string_view text, std::string_view drop, bool squeeze) {
-    std::string kept, out;
-    for (const char c : text)
-      if (static_cast<unsigned char>(c) >= 0x20 && drop.find(c) == std::string_view::npos) kept += c;
-    if (!squeeze) return kept;
-    for (const char c : kept)
-      if (c != ' ' || (!out.empty() && out.back() != ' ')) out += c;
-    if (!out.empty() && out.back() == ' ') out.pop_back();
-    return out;
-  };
+  const auto by_rule = testing::cleaned_plainly;
   uint32_t seed = 12345;
   const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fffu; };
   // 3,000 values up to 69 bytes, then 60 of 250 to 600 bytes; each both

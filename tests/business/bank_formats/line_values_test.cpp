@@ -15,6 +15,7 @@
 #include "business/bank/formats/export_file.h"
 #include "business/bank/formats/format_rules.h"
 #include "business/bank/transfer.h"
+#include "business/bank_formats/cleaned_plainly.h"
 #include "frame/cpxchange.h"
 #include "xbase/cp852.h"
 #include "xbase/dates.h"
@@ -241,6 +242,36 @@ TEST(BankLineValues, OneTableCleansTurnsAndConverts) {
             ASSERT_EQ(in_place, turned(text, upper, cp));
           }
           for (int b = 0; b < 256; ++b) ASSERT_EQ(table.turned(char(b)), turned(std::string(1, char(b)), upper, cp)[0]);
+        }
+      }
+    }
+  }
+  clean_by_shuffles(true);
+}
+
+// Every byte at every place of a value is kept or taken out by the rule
+// stated plainly (below 0x20 and the rule's own bytes go, runs of blanks
+// become one), for rules of one to four bytes from 0x20 up and from 0x80
+// up, and one of five, by shuffles and without.
+TEST(BankLineValues, EveryByteAtEveryPlaceOfACleanedValue) {
+  const auto by_rule = testing::cleaned_plainly;
+  const std::vector<std::string> drops = {"", ",", ";\"|", ",\"| ", "\x8d\xff", "|\xa0\x7f\x01\x8d", "abcde",
+                                          std::string("\0\x30", 2)};
+  for (const bool shuffles : {true, false}) {
+    clean_by_shuffles(shuffles);
+    for (const std::string& drop : drops) {
+      const CleanRule rule(drop);
+      for (int b = 0; b < 256; ++b) {
+        for (size_t at = 0; at < 40; at += (at < 20 ? 1 : 7)) {
+          std::string text = "k l  mnopqrstuvwxyz0123456789ABCDEFGHIJKLMN";
+          text.resize(40);
+          text[at] = char(b);
+          std::vector<char> room(text.size() + 16);
+          ASSERT_EQ(std::string(room.data(), clean_element_to(room.data(), text, rule)), by_rule(text, drop, true))
+              << shuffles << " " << drop << " " << b << " " << at;
+          std::string plain;
+          append_clean(plain, text, rule);
+          ASSERT_EQ(plain, by_rule(text, drop, false)) << shuffles << " " << drop << " " << b << " " << at;
         }
       }
     }

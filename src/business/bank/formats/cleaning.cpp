@@ -232,10 +232,13 @@ template <class Turn>
 ZV_SHUFFLE_TARGET inline char* shuffle_piece(__m128i v, unsigned n, const DropSet& drop, bool squeeze, bool& blank,
                                               char* w, const Turn& turn) {
   const unsigned valid = n == 16 ? 0xffffu : (1u << n) - 1;
-  __m128i out = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v);
-  for (size_t i = 0; i < 4; ++i)
-    out = _mm_or_si128(out, _mm_cmpeq_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(drop.lane(i)))));
-  const unsigned gone = unsigned(_mm_movemask_epi8(out)) & valid;
+  // The bytes that go, by the rule's tables of halves (`by_halves`).
+  const __m128i halves = _mm_set1_epi8(0x0f);
+  const auto table = [](const char* t) { return _mm_load_si128(reinterpret_cast<const __m128i*>(t)); };
+  const __m128i meet =
+      _mm_and_si128(_mm_shuffle_epi8(table(drop.low_half()), _mm_and_si128(v, halves)),
+                    _mm_shuffle_epi8(table(drop.high_half()), _mm_and_si128(_mm_srli_epi16(v, 4), halves)));
+  const unsigned gone = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(meet, _mm_setzero_si128()))) & valid;
   if (gone == 0) {
     const unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & valid;
     if (!squeeze || (blanks & ((blanks << 1) | unsigned(blank))) == 0) {
@@ -324,7 +327,7 @@ char* clean_to(char* const begin, std::string_view text, const DropSet& drop, bo
 // Whether a drop set is cleaned by shuffles.
 inline bool by_shuffles(const DropSet& drop) {
 #if defined(ZV_CLEAN_SHUFFLE)
-  return drop.listed() && shuffle_on();
+  return drop.listed() && drop.by_halves() && shuffle_on();
 #else
   return false;
 #endif

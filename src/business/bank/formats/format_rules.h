@@ -65,6 +65,23 @@ class CleanRule {
         for (char& l : lanes_[count_]) l = d;
       ++count_;
     }
+    // The bytes that go by their two halves: a bit for each first half (0
+    // and 1, the bytes below 0x20, then those of the listed bytes: at most
+    // six), and for each second half the bits of the first halves it goes
+    // with.  A byte goes when the bits of its halves meet.
+    uint8_t bit_of[16] = {};
+    uint8_t bits = 0;
+    for (size_t b = 0; b < 256; ++b) {
+      if (kind_[b] != kDrop) continue;
+      const size_t h = b >> 4;
+      if (bit_of[h] == 0) bit_of[h] = uint8_t(1u << bits++);
+      if (bits > 8) {
+        halves_ = false;
+        break;
+      }
+      high_half_[h] = char(bit_of[h]);
+      low_half_[b & 15] = char(low_half_[b & 15] | bit_of[h]);
+    }
   }
   uint8_t kind(char c) const { return kind_[uint8_t(c)]; }
   // Whether the bytes of `drop` from 0x20 up are at most four (what the
@@ -72,6 +89,12 @@ class CleanRule {
   bool listed() const { return count_ <= 4; }
   // Listed byte `i` in all 16 places (0 past the last listed one).
   const char* lane(size_t i) const { return lanes_[i]; }
+  // Whether the bytes that go are told by their halves (`low_half`,
+  // `high_half`: a byte goes when the entries of its two halves share a
+  // bit); true unless they hold more than eight first halves.
+  bool by_halves() const { return halves_; }
+  const char* low_half() const { return low_half_; }
+  const char* high_half() const { return high_half_; }
 
  private:
   constexpr bool already_listed(char d) const {
@@ -81,7 +104,10 @@ class CleanRule {
   }
   uint8_t kind_[256] = {};
   alignas(16) char lanes_[4][16] = {};
+  alignas(16) char low_half_[16] = {};
+  alignas(16) char high_half_[16] = {};
   size_t count_ = 0;
+  bool halves_ = true;
 };
 
 // The rule that takes out only the bytes below 0x20.
