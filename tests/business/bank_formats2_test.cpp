@@ -780,6 +780,92 @@ TEST_F(Formats2, FixedPlaceTextsWithAnyByteAtAnyPlace) {
   }
 }
 
+// A byte below 0x20 (CR LF too) at any place of any text a writer writes,
+// the accounts included, is taken out: the file is the file of the same
+// texts without it, byte for byte, for values read 16 bytes at a time
+// (the byte in the first piece, at a piece's edge, in the last piece) and
+// for the run's constant parts (the payer's texts).
+TEST_F(Formats2, AByteBelowBlankAnywhereInATextLeavesTheFileAsWithoutIt) {
+  // Polish letters at both ends of the pieces, so a value cleaned the long way is turned as one copied.
+  const std::string text = xb::pl("Żółćdefghi Klmnopąęśt Uvwxyz0123 456789AbcŁ");
+  const Value one = run().items()[1];
+  for (const Writer& w : writers()) {
+    const auto written = [&](const Value& list) {
+      std::filesystem::remove_all(folder());
+      std::filesystem::create_directories(folder());
+      return w.write(list).count == long(list.items().size()) ? bytes_of(folder() + w.file) : std::string();
+    };
+    for (const int n : {kPayerBank, kPayerName, kPayerAddress, kPayerAccount, kRecipientBank, kRecipientName,
+                        kRecipientAddress, kRecipientAccount, kTitle}) {
+      const bool account = n == kPayerAccount || n == kRecipientAccount;
+      const std::string plain = account ? one.items()[size_t(n) - 1].str() : text;
+      // The payer account's first characters name the bank whose folder is written to.
+      const std::vector<std::string> values = testing::with_low_bytes_at(plain, n == kPayerAccount ? 8 : 0);
+      const auto with = [&](const std::vector<std::string>& texts) {
+        Value list = Value::array();
+        for (const std::string& t : texts) {
+          Value transfer = one.deep_copy();
+          transfer.items()[size_t(n) - 1] = Value(t);
+          list.items().push_back(transfer);
+        }
+        return list;
+      };
+      const std::string expected = written(with(std::vector<std::string>(values.size(), plain)));
+      ASSERT_FALSE(expected.empty()) << w.golden << " element " << n;
+      const std::string got = written(with(values));
+      size_t at = 0;
+      while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
+      EXPECT_TRUE(got == expected) << w.golden << " element " << n << " differs at byte " << at << ": "
+                               << got.substr(at < 40 ? 0 : at - 40, 100);
+    }
+  }
+}
+
+// A writer that makes the payer's texts once a run from its first transfer
+// checks them against each transfer: one whose payer differs gets its own.
+// What a second transfer adds to the file holds its own payer's values as
+// often as it does after a first transfer of the same payer (none, where
+// the format writes the run's payer for every transfer).
+TEST_F(Formats2, ATransfersOwnPayerIsWrittenForIt) {
+  const auto count = [](const std::string& bytes, const std::string& token) {
+    size_t n = 0;
+    for (size_t at = 0; (at = bytes.find(token, at)) != std::string::npos; at += token.size()) ++n;
+    return n;
+  };
+  const Value one = run().items()[1];
+  const std::string account = one.items()[kPayerAccount - 1].str();
+  const std::string other = account.substr(0, account.size() - 4) + "2847";
+  const struct {
+    int element;
+    std::string first, second, token;
+  } changes[] = {{kPayerName, "Platnik QXQX", "Platnik XQXQ", "XQXQ"},
+                 {kPayerBank, "Bank QXQX", "Bank XQXQ", "XQXQ"},
+                 {kPayerAddress, "ul. QXQX 1 80-001 Gdynia", "ul. XQXQ 1 80-001 Gdynia", "XQXQ"},
+                 {kPayerAccount, account, other, "2847"}};
+  for (const Writer& w : writers()) {
+    for (const auto& c : changes) {
+      const auto count_in = [&](std::initializer_list<bool> seconds) {
+        Value list = Value::array();
+        for (const bool second : seconds) {
+          Value t = one.deep_copy();
+          t.items()[size_t(c.element) - 1] = Value(second ? c.second : c.first);
+          list.items().push_back(t);
+        }
+        std::filesystem::remove_all(folder());
+        std::filesystem::create_directories(folder());
+        EXPECT_EQ(w.write(list).count, long(seconds.size())) << w.golden;
+        return count(bytes_of(folder() + w.file), c.token);
+      };
+      // These write the run's payer (its first transfer's) for every transfer.
+      const std::string_view g = w.golden;
+      const bool runs = (c.element == kPayerAccount && (g == "PGONIEC" || g == "PPKOBPLI" || g == "TERMIT")) ||
+                        (g == "PRZELBGZZ" && c.element != kPayerBank);
+      const size_t second_alone = runs ? 0 : count_in({true, true}) - count_in({true});
+      EXPECT_EQ(count_in({false, true}) - count_in({false}), second_alone) << w.golden << " element " << c.element;
+    }
+  }
+}
+
 TEST_F(Formats2, AddressSplit) {
   const struct {
     const char* address;

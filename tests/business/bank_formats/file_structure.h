@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace biz::bank::testing {
@@ -70,6 +71,16 @@ inline const std::vector<std::string>& breaking_bytes() {
 inline std::vector<std::string> with_bytes_at(const std::string& text, const std::string& bytes, size_t from, size_t to) {
   std::vector<std::string> out;
   for (size_t i = from; i <= to && i <= text.size(); ++i) out.push_back(text.substr(0, i) + bytes + text.substr(i));
+  return out;
+}
+
+// `text` with each byte below 0x20 (NUL, 0x01, TAB, LF, CR, CR LF, 0x1A,
+// 0x1F) put before each of its places from `from` on.
+inline std::vector<std::string> with_low_bytes_at(const std::string& text, size_t from) {
+  std::vector<std::string> out;
+  for (const std::string& b : {std::string(1, '\0'), std::string("\x01"), std::string("\t"), std::string("\n"),
+                               std::string("\r"), std::string("\r\n"), std::string("\x1a"), std::string("\x1f")})
+    for (std::string& v : with_bytes_at(text, b, from, text.size())) out.push_back(std::move(v));
   return out;
 }
 

@@ -766,6 +766,89 @@ TEST_F(WriterGolden, MinibankWbkSplitsTheAccountAtItsDashes) {
   }
 }
 
+// The first line at which two files differ, with both lines ("" when equal).
+std::string first_difference(const std::string& a, const std::string& b) {
+  if (a == b) return {};
+  size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+  const size_t from = a.rfind('\n', at) == std::string::npos ? 0 : a.rfind('\n', at) + 1;
+  return "at byte " + std::to_string(at) + ":\n  " + a.substr(from, 120) + "\n  " + b.substr(from, 120);
+}
+
+// A byte below 0x20 (CR LF too) at any place of any text a writer writes,
+// the accounts included, is taken out: the file is the file of the same
+// texts without it, byte for byte, for values read 16 bytes at a time
+// (the byte in the first piece, at a piece's edge, in the last piece) and
+// for the run's constant parts (the payer's texts).
+TEST_F(WriterGolden, ABytesBelowBlankAnywhereInATextLeavesTheFileAsWithoutIt) {
+  // Polish letters at both ends of the pieces, so a value cleaned the long way is turned as one copied.
+  const std::string text = xb::pl("Żółćdefghi Klmnopąęśt Uvwxyz0123 456789AbcŁ");
+  for (const Format& f : formats()) {
+    const Value sample = run(f.form).items()[0];
+    for (const int n : {kPayerBank, kPayerName, kPayerAddress, kPayerAccount, kRecipientBank, kRecipientName,
+                        kRecipientAddress, kRecipientAccount, kTitle}) {
+      const bool account = n == kPayerAccount || n == kRecipientAccount;
+      const std::string plain = account ? sample.items()[size_t(n) - 1].str() : text;
+      // The payer account's first characters name the bank whose folder is written to.
+      const std::vector<std::string> values = testing::with_low_bytes_at(plain, n == kPayerAccount ? 8 : 0);
+      // Runs of 100 transfers at most (Zorba's header holds 120).
+      for (size_t from = 0; from < values.size(); from += 100) {
+        const std::vector<std::string> part(values.begin() + long(from),
+                                            values.begin() + long(std::min(values.size(), from + 100)));
+        const auto with = [&](const std::vector<std::string>& texts) {
+          return varied(f.form, texts.size(), [&texts, n](size_t i, Value& t) { t.items()[size_t(n) - 1] = Value(texts[i]); });
+        };
+        const std::string expected = written_bytes(f, with(std::vector<std::string>(part.size(), plain)));
+        ASSERT_FALSE(expected.empty()) << f.what << " element " << n;
+        EXPECT_EQ(first_difference(written_bytes(f, with(part)), expected), "") << f.what << " element " << n;
+      }
+    }
+  }
+}
+
+// A writer that makes the payer's texts once a run from its first transfer
+// checks them against each transfer: one whose payer differs gets its own.
+// What a second transfer adds to the file holds its own payer's values as
+// often as it does after a first transfer of the same payer (none, where
+// the format writes the run's payer on every line).
+TEST_F(WriterGolden, ATransfersOwnPayerAndDateAreWrittenForIt) {
+  const auto count = [](const std::string& bytes, const std::string& token) {
+    size_t n = 0;
+    for (size_t at = 0; (at = bytes.find(token, at)) != std::string::npos; at += token.size()) ++n;
+    return n;
+  };
+  struct Change {
+    int element;
+    const char* first;
+    const char* second;
+    const char* token;  // what the second value's text holds and the first's does not
+  };
+  for (const Format& f : formats()) {
+    const std::string account = run(f.form).items()[0].items()[kPayerAccount - 1].str();
+    const std::string other = account.substr(0, account.size() - 2) + account.back() + account[account.size() - 2];
+    for (const Change& c : {Change{kPayerName, "Platnik QXQX", "Platnik XQXQ", "XQXQ"},
+                            Change{kPayerBank, "Bank QXQX", "Bank XQXQ", "XQXQ"},
+                            Change{kPayerAddress, "ul. QXQX 1", "ul. XQXQ 1", "XQXQ"},
+                            Change{kPayerAccount, account.c_str(), other.c_str(), ""}}) {
+      const auto value = [&c](bool second) { return Value(std::string(second ? c.second : c.first)); };
+      const std::string token = c.element == kPayerAccount ? other.substr(other.size() - 4) : std::string(c.token);
+      const auto file_of = [&](std::vector<bool> seconds) {
+        return written_bytes(f, varied(f.form, seconds.size(), [&](size_t i, Value& t) {
+                               t.items()[size_t(c.element) - 1] = value(seconds[i]);
+                             }));
+      };
+      const size_t second_alone = count(file_of({true, true}), token) - count(file_of({true}), token);
+      const size_t second_after_first = count(file_of({false, true}), token) - count(file_of({false}), token);
+      // These write the run's payer (its first transfer's) on every line.
+      const bool runs = (std::strcmp(f.what, "Zorba") == 0 && c.element != kPayerBank) ||
+                        (c.element == kPayerAccount && (std::strcmp(f.what, "NOVUM-Bank") == 0 ||
+                                                        std::strcmp(f.what, "Minibank-IBAN") == 0 ||
+                                                        std::strcmp(f.what, "Minibank-UNI") == 0));
+      EXPECT_EQ(second_after_first, runs ? 0 : second_alone) << f.what << " element " << c.element;
+    }
+  }
+}
+
 // Through the driver: the dictionary's standard picks the registered writer.
 TEST_F(WriterGolden, TheDriverCallsTheRegisteredWriters) {
   register_business();
