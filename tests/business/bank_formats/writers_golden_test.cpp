@@ -736,6 +736,34 @@ TEST_F(WriterGolden, MinibankTextsKeepTheCleaningRuleAtEveryPlace) {
   }
 }
 
+// Minibank-UNI marks wages by the words "płace za m-c " anywhere in the
+// title with only its control bytes taken out: the words (whole, without
+// their last blank, with a bar or CR LF inside) at every place of titles
+// of 13 to 80 bytes full of near misses ("zapłata", "płace za m-x ").
+TEST_F(WriterGolden, MinibankUniFindsTheWagesWordsAtEveryPlace) {
+  const std::string fill = xb::pl("zapłata płace za m-x p ");
+  const std::vector<std::string> words = {xb::pl("płace za m-c "), xb::pl("płace za m-c"), xb::pl("płace za| m-c "),
+                                          xb::pl("płace za m-c\r\n "), xb::pl("płace za m-c |")};
+  std::vector<std::string> titles;
+  for (const std::string& w : words)
+    for (const size_t len : {0, 16, 40, 67})
+      for (size_t at = 0; at <= len; ++at) {
+        std::string around = fill;
+        while (around.size() < len) around += fill;
+        titles.push_back(around.substr(0, at) + w + around.substr(at, len - at));
+      }
+  const Format& f = formats()[18];
+  const Value many = varied(f.form, titles.size(), [&](size_t k, Value& t) { t.items()[kTitle - 1] = Value(titles[k]); });
+  const std::vector<std::vector<MinibankValue>> lines = minibank_lines(written_bytes(f, many));
+  ASSERT_EQ(lines.size(), titles.size());
+  const std::string wages = xb::pl("płace za m-c ");
+  for (size_t k = 0; k < lines.size(); ++k) {
+    ASSERT_EQ(lines[k].size(), 18u) << k;
+    const bool is_wages = clean_element(many.items()[k], kTitle, {}).find(wages) != std::string::npos;
+    EXPECT_EQ(lines[k][14].text, is_wages ? "1" : "2") << titles[k];
+  }
+}
+
 // Minibank-WBK writes the recipient's account cleaned of the bar and its
 // control bytes, split at its dashes into five values (the first cut to 10
 // bytes, the others to 12).  Accounts of 0 to 40 bytes get a byte the

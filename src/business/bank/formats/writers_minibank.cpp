@@ -188,6 +188,52 @@ void dash_parts_in_room(std::string_view a, std::array<std::string_view, 5>& par
   for (; k < parts.size(); ++k) parts[k] = std::string_view();
 }
 
+// Whether `text` holds `words` (2 bytes or more): the places of their first
+// two bytes found 16 at a time, each compared whole (words of 8 to 16
+// bytes as their first and last 8).
+bool holds(std::string_view text, std::string_view words) {
+  if (text.size() < words.size()) return false;
+  const size_t last = text.size() - words.size();  // the last place they can begin
+  const char* const p = text.data();
+  const size_t n = words.size();
+  const auto eight = [](const char* b) {
+    uint64_t v;
+    std::memcpy(&v, b, 8);
+    return v;
+  };
+  const auto at = [p, words, n, eight](size_t i) {
+    if (n < 8 || n > 16) return std::memcmp(p + i, words.data(), n) == 0;
+    return eight(p + i) == eight(words.data()) && eight(p + i + n - 8) == eight(words.data() + n - 8);
+  };
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i first = _mm_set1_epi8(words[0]), second = _mm_set1_epi8(words[1]);
+  // Places i to i + 15 (their first two bytes read as two pieces) while
+  // the second piece ends within the text; then the text's last 16 places
+  // from those not yet looked at.
+  const auto places = [p, first, second](size_t from) {
+    return unsigned(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from)), first),
+                      _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from + 1)), second))));
+  };
+  if (text.size() >= 17) {
+    for (; i + 17 <= text.size() && i <= last; i += 16)
+      for (unsigned m = places(i); m != 0; m &= m - 1)
+        if (i + unsigned(__builtin_ctz(m)) <= last && at(i + unsigned(__builtin_ctz(m)))) return true;
+    if (i > last) return false;
+    const size_t from = text.size() - 17;
+    for (unsigned m = places(from); m != 0; m &= m - 1) {
+      const size_t j = from + unsigned(__builtin_ctz(m));
+      if (j >= i && j <= last && at(j)) return true;
+    }
+    return false;
+  }
+#endif
+  for (; i <= last; ++i)
+    if (p[i] == words[0] && at(i)) return true;
+  return false;
+}
+
 // The sum of the bytes of the text the control sum reads for an amount of
 // `grosze` (its zloty rounded half away from zero, as ControlSum::add_grosze
 // writes them); false past 15 digits, where the runtime's number text is
@@ -374,22 +420,22 @@ struct MinibankRun {
   // `text` (a text element) cleaned at `w`, its first `most` bytes turned
   // into the code page: answers its cleaned length (not cut yet) and gives
   // `*sum` the byte sum of those bytes; `seen` gets the whole cleaned text
-  // before it is turned.
+  // before it is turned, and whether it is `text` as it was.
   template <class Seen>
   size_t text(std::string_view text, size_t most, int64_t* sum, Seen&& seen) {
     if (plain_to(w, text, table, most, sum)) {
-      seen(text);
+      seen(text, true);
       return text.size();
     }
     const size_t len = clean(text);
-    seen(std::string_view(w, len));
+    seen(std::string_view(w, len), false);
     const size_t kept = std::min(len, most);
     code_page_in_place(w, kept, code_page);
     *sum = sum_in_room(std::string_view(w, kept));
     return len;
   }
   size_t text(std::string_view t, size_t most, int64_t* sum) {
-    return text(t, most, sum, [](std::string_view) {});
+    return text(t, most, sum, [](std::string_view, bool) {});
   }
   // Of the `len` bytes written at `from`, the first `most` kept.
   void keep(char* from, size_t len, size_t most) { w = from + std::min(len, most); }
@@ -496,10 +542,10 @@ void minibank_line(MinibankRun& m) {
 // `cleaned` holds them up to their last blank (taking out the bars and
 // then their blanks keeps every other byte in order and every blank
 // between two of them), so only then is it made.
-bool marks_wages(MinibankRun& m, const Value& t, std::string_view cleaned) {
+bool marks_wages(MinibankRun& m, const Value& t, std::string_view cleaned, bool plain) {
   static const std::string kWages = xb::pl("płace za m-c ");
-  if (m.title_text.find('|') == std::string_view::npos) return cleaned.find(kWages) != std::string_view::npos;
-  if (cleaned.find(std::string_view(kWages).substr(0, kWages.size() - 1)) == std::string_view::npos) return false;
+  if (plain || m.title_text.find('|') == std::string_view::npos) return holds(cleaned, kWages);
+  if (!holds(cleaned, std::string_view(kWages).substr(0, kWages.size() - 1))) return false;
   m.scratch.clear();
   append_clean_element(m.scratch, t, kTitle, kCleanControls);
   return m.scratch.find(kWages) != std::string::npos;
@@ -530,7 +576,8 @@ void uni_line(MinibankRun& m, const Value& t) {
   int64_t title_sum = 0;
   bool wages = false;
   const size_t title_len =
-      m.text(m.title_text, kMinibankText, &title_sum, [&](std::string_view cleaned) { wages = marks_wages(m, t, cleaned); });
+      m.text(m.title_text, kMinibankText, &title_sum,
+             [&](std::string_view cleaned, bool plain) { wages = marks_wages(m, t, cleaned, plain); });
   m.keep(title, title_len, kMinibankText);
   m.close_summed(title_sum);
   m.amount();
