@@ -4,14 +4,18 @@
 // loses the comma, the double quote, the vertical bar and every byte below
 // 0x20, so it never adds a field, a line of a field or a line of the file.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 
 #include "business/bank/formats/cleaned_lines.h"
 #include "business/bank/formats/format_rules.h"
 #include "business/bank/formats/format_writer.h"
+#include "business/bank/formats/turned_cleaning.h"
+#include "business/bank/formats/writers_elixir.h"
 #include "business/bank/formats/writers.h"
 #include "business/bank/transfer.h"
+#include "xbase/dates.h"
 
 namespace biz::bank {
 
@@ -172,27 +176,6 @@ void mtc_line(std::string& line, const Value& t, const MtcOptions& o) {
   append_code(line, m.code);
 }
 
-}  // namespace
-
-WriteResult PRZELMTC(const Value& run, const std::string& variant) {
-  MtcOptions o;
-  o.no_check_digits = variant == "BETA";
-  o.pl_prefix = variant == "PL";
-  o.code_page = variant == "1250" ? kCpWindows1250 : variant == "bez PL" ? kCpPlainAscii : kCpUnchanged;
-  const FormatSpec spec{"PRZELMTC", variant == "BRE" ? "BRE" : "PLI", kElixirDigits, true, ""};
-  return write_format(run, spec, [&o](ExportFile& f, const Value& r, long& count) {
-    std::string line;
-    for (const Value& t : r.items()) {
-      mtc_line(line, t, o);
-      if (!f.line(line, o.code_page)) return BodyAnswer::kFalse;
-      ++count;
-    }
-    return BodyAnswer::kTrue;
-  });
-}
-
-namespace {
-
 // InterBRESOK's name field: the name (35), "|", the address words but the
 // last two (35), "|", the last two words or the only one (35).
 void append_bre_party(std::string& out, const Value& t, int name, int address) {
@@ -277,9 +260,441 @@ void bre_line(std::string& line, const Value& t, std::string& s) {
 
 }  // namespace
 
+// --- Lines built straight in the file's buffer ------------------------------
+// Each value is cleaned, put in upper case and turned into the code page as
+// it is written (`TurnedPass`), its lines cut in place.  A line has room
+// for its texts' bytes and more (`line_bound`), so nothing is checked while
+// it is written.  Where the processor has no shuffles the lines go the
+// general way above.
+
+namespace {
+namespace elixir {
+
+std::atomic<bool> in_buffer_off{false};
+
+// The texts' turns of a code page: upper case and the page, the page alone.
+struct Turns {
+  ByteTurn upper, plain;
+  // Both turn byte by byte and keep the blanks, so a text can be turned
+  // as it is cleaned, before its lines are cut.
+  bool usable = false;
+};
+
+Turns made_turns(int code_page) {
+  Turns t{byte_turn(true, code_page), byte_turn(false, code_page)};
+  t.usable = t.upper.usable && t.plain.usable && t.upper.keeps_blanks && t.plain.keeps_blanks;
+  return t;
+}
+
+// Made once for each code page a Multicash line is written in.
+const Turns& turns_of(int code_page) {
+  static const Turns none{};
+  switch (code_page) {
+    case kCpUnchanged: {
+      static const Turns t = made_turns(kCpUnchanged);
+      return t;
+    }
+    case kCpWindows1250: {
+      static const Turns t = made_turns(kCpWindows1250);
+      return t;
+    }
+    case kCpPlainAscii: {
+      static const Turns t = made_turns(kCpPlainAscii);
+      return t;
+    }
+    default: return none;
+  }
+}
+
+// Whether the lines go into the file's buffer.
+bool in_buffer() { return turned_shuffles() && !in_buffer_off.load(std::memory_order_relaxed); }
+
+// The text elements a line is written from, each with 32 bytes to spare,
+// and the rest of the line.
+size_t line_bound(const Value& t) {
+  size_t n = 256;
+  for (const int e : {kPayerName, kPayerAddress, kPayerAccount, kRecipientName, kRecipientAddress, kRecipientAccount,
+                      kTitle, kBankMessage, kSplitNip, kSplitInvoice})
+    n += text_view(t, e).size() + 32;
+  return n;
+}
+
+// Each transfer's line built by `lines.line_to(w, t)` in the file's buffer.
+template <class Lines>
+BodyAnswer write_in_buffer(ExportFile& f, const Value& r, long& count, Lines& lines) {
+  for (const Value& t : r.items()) {
+    char* const w = f.room(line_bound(t));
+    if (w == nullptr) return BodyAnswer::kFalse;
+    char* end = lines.line_to(w, t);
+    *end++ = '\r';
+    *end++ = '\n';
+    if (!f.commit(size_t(end - w))) return BodyAnswer::kFalse;
+    ++count;
+  }
+  return BodyAnswer::kTrue;
+}
+
+inline char* put(char* w, std::string_view s) {
+  if (!s.empty()) std::memcpy(w, s.data(), s.size());
+  return w + s.size();
+}
+
+// The last `n` digits of `v` (zeros in front, and for what is not above 0).
+void put_digits(char* w, int v, size_t n) {
+  for (size_t i = n; i > 0; --i, v /= 10) w[i - 1] = char('0' + (v > 0 ? v % 10 : 0));
+}
+
+// The date YYYYMMDD of the last transfer written (a run's transfers mostly
+// share one), kept by the writer for its run.
+struct LastDate {
+  xb::Date date{};
+  bool known = false;
+  char text[8];
+};
+
+char* date_to(char* w, const Value& v, LastDate& last) {
+  int y = 0, m = 0, d = 0;
+  if (v.is_date() && last.known && last.date == v.date()) return put(w, std::string_view(last.text, 8));
+  if (!v.is_date() || !xb::split_date(v.date(), y, m, d)) return put(w, "        ");
+  put_digits(last.text, y, 4);
+  put_digits(last.text + 4, m, 2);
+  put_digits(last.text + 6, d, 2);
+  last.date = v.date();
+  last.known = true;
+  return put(w, std::string_view(last.text, 8));
+}
+
+// The cleaned text from `at` to `end` cut in place into its first `n`
+// lines of `width`, each followed by `mark` (as `mark_lines_in_place`
+// cuts a text without the soft line end); answers where they end.
+char* mark_lines_to(char* at, char* end, size_t width, size_t n, char mark) {
+  char* p = at;
+  size_t i = 0;
+  while (i < n && p < end) {
+    ++i;
+    if (size_t(end - p) <= width) {
+      *end++ = mark;
+      p = end;
+      break;
+    }
+    // The last blank at or before the width ends the line; a word longer
+    // than the line is cut at the width.
+    char* const blank = static_cast<char*>(memrchr(p + 1, ' ', width));
+    if (blank == nullptr) {
+      std::memmove(p + width + 1, p + width, size_t(end - (p + width)));
+      p[width] = mark;
+      ++end;
+      p += width + 1;
+    } else {
+      *blank = mark;
+      p = blank + 1;
+    }
+  }
+  for (; i < n; ++i) *p++ = mark;
+  return p;
+}
+
+// The first `n` lines of the general word wrap of `cleaned`, each followed
+// by `mark`, written at `w`; answers where they end.
+char* wrapped_to(char* w, std::string_view cleaned, size_t width, size_t n, char mark) {
+  for_each_line(cleaned, width, n, [&w, mark](std::string_view l) {
+    w = put(w, l);
+    *w++ = mark;
+  });
+  return w;
+}
+
+// The address after a name's lines: all words but the last two, "|", the
+// last two (one word: the word and "|"; none: "|"), from `from` to `end`
+// as cleaned; answers its end.
+char* address_parts(char* from, char* end) {
+  const std::string_view a(from, size_t(end - from));
+  const size_t last = blank_before(a, a.size());
+  if (last == std::string_view::npos) {
+    *end++ = '|';
+    return end;
+  }
+  const size_t before = blank_before(a, last);
+  if (before == std::string_view::npos) {
+    std::memmove(from + 1, from, a.size());
+    *from = '|';
+    return end + 1;
+  }
+  from[before] = '|';
+  return end;
+}
+
+// A tax or typed message's first 140 bytes from `at` to `end` in 4 pieces
+// of 35 joined by "|" (`append_message_lines`); answers their end.
+char* message_pieces(char* at, char* end) {
+  end = std::min(end, at + 140);
+  for (size_t i = 3; i > 0; --i) {
+    if (size_t(end - at) >= i * 35) {
+      std::memmove(at + i * 35 + 1, at + i * 35, size_t(end - (at + i * 35)));
+      at[i * 35] = '|';
+      ++end;
+    } else {
+      *end++ = '|';
+    }
+  }
+  return end;
+}
+
+// The end of an Elixir line: two empty texts and the transaction code in quotes.
+char* code_to(char* w, int code) {
+  if (code >= 10 && code <= 99) {
+    const char end[] = {'"', ',', '"', '"', ',', '"', '"', ',', '"', char('0' + code / 10), char('0' + code % 10), '"'};
+    std::memcpy(w, end, sizeof end);
+    return w + sizeof end;
+  }
+  w = number_to(put(w, "\",\"\",\"\",\""), code);
+  *w++ = '"';
+  return w;
+}
+
+// InterBRESOK's address after the name's "|": all words but the last two
+// (35), "|", the last two or the only one (35) (`append_bre_party`).
+char* bre_address_parts(char* from, char* end) {
+  const std::string_view a(from, size_t(end - from));
+  const size_t last = blank_before(a, a.size());
+  size_t before = last == std::string_view::npos ? last : blank_before(a, last);
+  if (before == std::string_view::npos) {
+    std::memmove(from + 1, from, a.size());
+    ++end;
+    before = 0;
+  } else if (before > 35) {
+    std::memmove(from + 35, from + before, a.size() - before);
+    end -= before - 35;
+    before = 35;
+  }
+  from[before] = '|';
+  return std::min(end, from + before + 1 + 35);
+}
+
+// The bytes from `at` to `end` without their colons; answers their end.
+char* without_colons(char* at, char* end) {
+  char* w = static_cast<char*>(std::memchr(at, ':', size_t(end - at)));
+  if (w == nullptr) return end;
+  for (const char* p = w; p != end; ++p)
+    if (*p != ':') *w++ = *p;
+  return w;
+}
+
+// The text from `at` to `end` cut there into its 4 lines of 35 joined by
+// "|" (`append_bre_lines`): a text of single blanks in place, any other by
+// the general word wrap.
+char* bre_lines_to(char* at, char* end) {
+  const std::string_view text(at, size_t(end - at));
+  if (single_blanked(text) && std::memchr(at, 0x8d, text.size()) == nullptr) return mark_lines_to(at, end, 35, 4, '|') - 1;
+  const std::string copy(text);
+  return wrapped_to(at, copy, 35, 4, '|') - 1;
+}
+
+#if defined(ZV_TURNED_SHUFFLE)
+// The start of an Elixir line up to its payer's account: the kind (4
+// bytes), the date, the amount, the payer's sort code (characters 3-10 of
+// the account as the line has it), "0" and, in quotes, `prefix` and the
+// account (without its first two characters when `no_check_digits`).
+template <class Pass>
+ZV_TURNED_TARGET inline char* head_to(char* w, const Value& t, std::string_view kind, std::string_view prefix,
+                                      bool no_check_digits, Pass& accounts, LastDate& date) {
+  w = date_to(put(w, kind), element_ref(t, kDate), date);
+  *w++ = ',';
+  w = number_to(w, amount_grosze(t));
+  *w++ = ',';
+  // The code's 8 places are kept; a shorter code moves what follows.
+  char* const code = w;
+  char* account = put(put(w + 8, ",0,\""), prefix);
+  w = accounts.to(account, text_view(t, kPayerAccount));
+  const size_t n = size_t(w - account);
+  const size_t length = n > 2 ? std::min<size_t>(n, 10) - 2 : 0;
+  std::memcpy(code, account + 2, length);
+  if (length < 8) {
+    std::memmove(code + length, code + 8, size_t(w - (code + 8)));
+    w -= 8 - length;
+    account -= 8 - length;
+  }
+  if (no_check_digits) {
+    const size_t k = std::min<size_t>(2, n);
+    std::memmove(account, account + k, n - k);
+    w -= k;
+  }
+  return w;
+}
+
+// The recipient's account (its first 34 characters) in quotes after
+// `prefix`, "," and the next quote; `*code` gets its sort code (characters
+// 3-10, fewer when it is shorter).
+template <class Pass>
+ZV_TURNED_TARGET inline char* recipient_to(char* w, const Value& t, std::string_view prefix, Pass& accounts,
+                                           std::string_view* code) {
+  char* const at = put(put(w, "\",\""), prefix);
+  w = std::min(accounts.to(at, text_view(t, kRecipientAccount)), at + 34);
+  const size_t n = size_t(w - at);
+  *code = n > 2 ? std::string_view(at + 2, std::min<size_t>(n, 10) - 2) : std::string_view();
+  return put(w, "\",\"");
+}
+
+// The Multicash family's line.
+class MtcLines {
+ public:
+  ZV_TURNED_TARGET MtcLines(const MtcOptions& o, const Turns& turns)
+      : o_(o),
+        turns_(turns),
+        accounts_(kCleanAccount, &turns.plain),
+        names_(kClean, &turns.upper),
+        payer_address_(kClean, &turns.plain),
+        upper_texts_(kClean, &turns.upper),
+        numbers_(kClean, &turns.plain),
+        messages_(kClean, &turns.upper) {}
+
+  // The transfer's line at `w` (room for `line_bound`); answers its end.
+  ZV_TURNED_TARGET char* line_to(char* w, const Value& t) {
+    const std::string_view prefix = o_.pl_prefix ? "PL" : "";
+    std::string_view code;
+    w = head_to(w, t, "110,", prefix, o_.no_check_digits, accounts_, date_);
+    w = recipient_to(w, t, prefix, accounts_, &code);
+    w = lines_to(w, text_view(t, kPayerName), 35, 2);
+    w = address_parts(w, payer_address_.to(w, text_view(t, kPayerAddress)));
+    w = put(w, "\",\"");
+    w = lines_to(w, text_view(t, kRecipientName), 30, 2);
+    w = address_parts(w, upper_texts_.to(w, text_view(t, kRecipientAddress)));
+    w = put(put(put(w, "\",0,"), code), ",\"");
+    const TransferMessage m = transfer_message(t);
+    switch (m.kind) {
+      case MessageKind::kSplit: {
+        char* const text = split_to(w, m);
+        w = std::min(upper_texts_.to(text, text_view(t, kTitle)), text + 33);
+        break;
+      }
+      case MessageKind::kTax:
+      case MessageKind::kTyped: w = message_pieces(w, messages_.to(w, m.message)); break;
+      case MessageKind::kTitle:
+        // Four lines each followed by "|", the last one's taken off.
+        w = lines_to(w, text_view(t, kTitle), 35, 4) - 1;
+        break;
+    }
+    return code_to(w, m.code);
+  }
+
+ private:
+  // A text in upper case cut at `w` into its first `n` lines of `width`,
+  // each followed by "|": in place, or (a text with the soft line end) by
+  // the general wrap of its cleaning, turned afterwards.
+  ZV_TURNED_TARGET char* lines_to(char* w, std::string_view text, size_t width, size_t n) {
+    char* const end = names_.to(w, text);
+    if (!names_.soft()) return mark_lines_to(w, end, width, n, '|');
+    TurnedPass<3, true, false, false> plain(kClean, nullptr);
+    std::string cleaned(text.size() + 16, '\0');
+    cleaned.resize(size_t(plain.to(cleaned.data(), text) - cleaned.data()));
+    char* const lines = wrapped_to(w, cleaned, width, n, '|');
+    turn_in_place(w, size_t(lines - w), &turns_.upper);
+    return lines;
+  }
+
+  // A split payment's "/VAT/.../IDC/.../INV/.../TXT/".
+  ZV_TURNED_TARGET char* split_to(char* w, const TransferMessage& m) {
+    w = numbers_.to(put(zloty_to(put(w, "/VAT/"), m.vat, ','), "/IDC/"), m.nip);
+    return put(numbers_.to(put(w, "/INV/"), m.invoice), "/TXT/");
+  }
+
+  const MtcOptions& o_;
+  const Turns& turns_;
+  LastDate date_;
+  TurnedPass<4, true, false, false> accounts_;
+  TurnedPass<3, true, true, true> names_;          // name lines and the title
+  TurnedPass<3, true, false, false> payer_address_;
+  TurnedPass<3, true, true, false> upper_texts_;   // the recipient's address, a split payment's title
+  TurnedPass<3, false, false, false> numbers_;     // a split payment's
+  TurnedPass<3, false, true, false> messages_;     // tax and typed
+};
+
+// InterBRESOK's line (nothing turned).
+class BreLines {
+ public:
+  ZV_TURNED_TARGET BreLines()
+      : accounts_(kCleanAccount, nullptr), texts_(kClean, nullptr), numbers_(kCleanNumbers, nullptr),
+        messages_(kClean, nullptr) {}
+
+  ZV_TURNED_TARGET char* line_to(char* w, const Value& t) {
+    const TransferMessage m = transfer_message(t);
+    std::string_view code;
+    w = head_to(w, t, m.kind == MessageKind::kSplit ? "210," : "110,", {}, false, accounts_, date_);
+    w = party_to(recipient_to(w, t, {}, accounts_, &code), t, kPayerName, kPayerAddress);
+    w = party_to(put(w, "\",\""), t, kRecipientName, kRecipientAddress);
+    char* const title = put(put(put(w, "|\",0,"), code), ",\"");
+    if (m.kind == MessageKind::kTitle) {
+      w = without_colons(title, texts_.to(title, text_view(t, kTitle)));
+    } else if (m.kind == MessageKind::kSplit) {
+      w = numbers_.to(put(zloty_to(put(title, "/VAT/"), m.vat, ','), "/IDC/"), m.nip);
+      char* const text = put(numbers_.to(put(w, "/INV/"), m.invoice), "/TXT/");
+      w = without_colons(text, texts_.to(text, text_view(t, kTitle)));
+    } else {
+      w = messages_.to(title, m.message);
+    }
+    return code_to(bre_lines_to(title, w), m.code);
+  }
+
+ private:
+  // The name (35), "|" and the address's parts.
+  ZV_TURNED_TARGET char* party_to(char* w, const Value& t, int name, int address) {
+    char* const at = w;
+    w = std::min(texts_.to(w, text_view(t, name)), at + 35);
+    *w++ = '|';
+    return bre_address_parts(w, texts_.to(w, text_view(t, address)));
+  }
+
+  LastDate date_;
+  TurnedPass<4, true, false, false> accounts_;
+  TurnedPass<3, true, false, false> texts_;
+  TurnedPass<4, false, false, false> numbers_;
+  TurnedPass<3, false, false, false> messages_;
+};
+
+// The bodies that write the lines in the buffer (made where the lines are
+// compiled for the shuffles).
+BodyAnswer mtc_in_buffer(ExportFile& f, const Value& r, long& count, const MtcOptions& o, const Turns& turns) {
+  MtcLines lines(o, turns);
+  return write_in_buffer(f, r, count, lines);
+}
+
+BodyAnswer bre_in_buffer(ExportFile& f, const Value& r, long& count) {
+  BreLines lines;
+  return write_in_buffer(f, r, count, lines);
+}
+#else
+BodyAnswer mtc_in_buffer(ExportFile&, const Value&, long&, const MtcOptions&, const Turns&) { return BodyAnswer::kFalse; }
+BodyAnswer bre_in_buffer(ExportFile&, const Value&, long&) { return BodyAnswer::kFalse; }
+#endif
+
+}  // namespace elixir
+}  // namespace
+
+void elixir_lines_in_buffer(bool on) { elixir::in_buffer_off.store(!on, std::memory_order_relaxed); }
+
+WriteResult PRZELMTC(const Value& run, const std::string& variant) {
+  MtcOptions o;
+  o.no_check_digits = variant == "BETA";
+  o.pl_prefix = variant == "PL";
+  o.code_page = variant == "1250" ? kCpWindows1250 : variant == "bez PL" ? kCpPlainAscii : kCpUnchanged;
+  const FormatSpec spec{"PRZELMTC", variant == "BRE" ? "BRE" : "PLI", kElixirDigits, true, ""};
+  return write_format(run, spec, [&o](ExportFile& f, const Value& r, long& count) {
+    const elixir::Turns& turns = elixir::turns_of(o.code_page);
+    if (turns.usable && elixir::in_buffer()) return elixir::mtc_in_buffer(f, r, count, o, turns);
+    std::string line;
+    for (const Value& t : r.items()) {
+      mtc_line(line, t, o);
+      if (!f.line(line, o.code_page)) return BodyAnswer::kFalse;
+      ++count;
+    }
+    return BodyAnswer::kTrue;
+  });
+}
+
 WriteResult PRZELBREMC(const Value& run) {
   const FormatSpec spec{"PRZELBREMC", "BRE", kElixirDigits, true, ""};
   return write_format(run, spec, [](ExportFile& f, const Value& r, long& count) {
+    if (elixir::in_buffer()) return elixir::bre_in_buffer(f, r, count);
     std::string line, scratch;
     for (const Value& t : r.items()) {
       bre_line(line, t, scratch);
@@ -289,5 +704,4 @@ WriteResult PRZELBREMC(const Value& run) {
     return BodyAnswer::kTrue;
   });
 }
-
 }  // namespace biz::bank

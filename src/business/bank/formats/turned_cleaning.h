@@ -1,0 +1,187 @@
+// A text value cleaned and turned in one pass, written by pointer: what a
+// writer that builds its line straight in the file's buffer does with each
+// text, instead of cleaning it into a string, putting it in upper case and
+// turning the whole line into its code page afterwards.
+//
+// The cleaning is the one of `append_clean_element` (squeezed: trimmed,
+// runs of blanks reduced to one) or of `append_clean` (not squeezed); each
+// byte it keeps is then turned by a `ByteTurn`: upper case, a code page, or
+// both, as `upper_in_place` and `code_page_in_place` turn it.  What is
+// dropped and where a blank goes is decided on the bytes as they came, so
+// the answer is the cleaning of the text turned afterwards.
+//
+// Where the processor shuffles bytes (SSSE3), `TurnedPass` goes 16 bytes
+// at a time and is inlined into a writer's own line function (compiled for
+// the same processor, `ZV_TURNED_TARGET`), so a line's values share its
+// constants.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "business/bank/formats/format_rules.h"
+
+#if defined(__SSE2__) && defined(__GNUC__)
+#include <emmintrin.h>
+#include <tmmintrin.h>
+#define ZV_TURNED_SHUFFLE 1
+#define ZV_TURNED_TARGET __attribute__((target("ssse3,popcnt")))
+#endif
+
+namespace biz::bank {
+
+// What each byte kept by a cleaning becomes.
+struct ByteTurn {
+  uint8_t to[256] = {};
+  bool upper = false;       // a-z to A-Z (and only that below 0x80)
+  bool turns_high = false;  // some byte from 0x80 up changes
+  // The turn keeps every blank a blank and makes no other byte one, so a
+  // text can be cut at its blanks after it was turned.
+  bool keeps_blanks = false;
+  // The turn is upper case and the code page byte by byte (a code page
+  // without a byte table has none).
+  bool usable = false;
+};
+
+// Upper case (when `upper`) and then code page `code_page` (ExportCodePage).
+ByteTurn byte_turn(bool upper, int code_page);
+
+// The `n` bytes at `p` turned by `turn` in place (nullptr: nothing to turn).
+void turn_in_place(char* p, size_t n, const ByteTurn* turn);
+
+// Whether the processor shuffles bytes and counts bits: what `TurnedPass`
+// is compiled for (a writer without them writes its lines the general way).
+bool turned_shuffles();
+
+#if defined(ZV_TURNED_SHUFFLE)
+namespace turned_detail {
+
+// For each 8-bit mask the places of its set bits, in order, then zeros;
+// and a window that, read from 16 - p, shifts a shuffle's places up by p.
+struct Gather {
+  alignas(16) uint8_t places[256][16];
+  alignas(16) uint8_t window[32];
+};
+
+constexpr Gather make_gather() {
+  Gather g{};
+  for (unsigned m = 0; m < 256; ++m) {
+    unsigned k = 0;
+    for (unsigned b = 0; b < 8; ++b)
+      if ((m >> b) & 1u) g.places[m][k++] = uint8_t(b);
+  }
+  for (unsigned i = 0; i < 32; ++i) g.window[i] = i < 16 ? uint8_t(0x80) : uint8_t(i - 16);
+  return g;
+}
+
+inline constexpr Gather kGather = make_gather();
+
+// The bytes of `v` at the set bits of `keep` (16 bits) at its start, in
+// order; `*count` gets how many (what follows them is of no use).  The
+// places of the high half's bytes are shifted up past the low half's.
+ZV_TURNED_TARGET inline __m128i gathered(__m128i v, unsigned keep, unsigned* count) {
+  const unsigned low = keep & 0xffu, high = keep >> 8;
+  const unsigned p = unsigned(__builtin_popcount(low));
+  *count = p + unsigned(__builtin_popcount(high));
+  const __m128i lows = _mm_load_si128(reinterpret_cast<const __m128i*>(kGather.places[low]));
+  const __m128i highs = _mm_add_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(kGather.places[high])),
+                                     _mm_set1_epi8(8));
+  const __m128i up = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kGather.window + 16 - p));
+  return _mm_shuffle_epi8(v, _mm_or_si128(lows, _mm_shuffle_epi8(highs, up)));
+}
+
+}  // namespace turned_detail
+
+// One cleaning of `kLanes` listed bytes (`CleanRule::listed`), squeezed or
+// not, with a-z put in upper case or not; `kSoft`: it looks for the soft
+// line end.  Made for one value, inlined where it is used.
+template <int kLanes, bool kSqueeze, bool kUpper, bool kSoft>
+class TurnedPass {
+ public:
+  ZV_TURNED_TARGET TurnedPass(const CleanRule& rule, const ByteTurn* turn)
+      : to_(turn != nullptr && turn->turns_high ? turn->to : nullptr) {
+    for (int i = 0; i < kLanes; ++i) lane_[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rule.lane(size_t(i))));
+  }
+
+  // `text` cleaned and turned at `w` (room for its bytes and 16 more);
+  // answers where it ends.  A text shorter than a piece is copied into one
+  // first; a longer one ends with the piece of its last 16 bytes, of which
+  // only those not yet cleaned count.
+  ZV_TURNED_TARGET char* to(char* const begin, std::string_view text) {
+    char* w = begin;
+    const char* p = text.data();
+    const size_t n = text.size();
+    blank_ = 1;
+    if (kSoft) softs_ = _mm_setzero_si128();
+    if (n < 16) {
+      if (n == 0) return w;
+      alignas(16) char piece[16] = {};
+      std::memcpy(piece, p, n);
+      w = cleaned(_mm_load_si128(reinterpret_cast<const __m128i*>(piece)), (1u << n) - 1, w);
+    } else {
+      const char* const end = p + n;
+      for (; end - p >= 16; p += 16) w = cleaned(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 0xffffu, w);
+      if (p != end) {
+        const unsigned done = 16 - unsigned(end - p);
+        w = cleaned(_mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16)), (0xffffu << done) & 0xffffu, w);
+      }
+    }
+    if (kSqueeze && w != begin && w[-1] == ' ') --w;
+    return w;
+  }
+
+  // Whether the last text cleaned held the soft line end.
+  ZV_TURNED_TARGET bool soft() const { return _mm_movemask_epi8(softs_) != 0; }
+
+ private:
+  // The bytes of `v` at the set bits of `valid` cleaned and turned to `w`
+  // (16 bytes written); answers where the next byte goes.
+  ZV_TURNED_TARGET char* cleaned(__m128i v, unsigned valid, char* w) {
+    using turned_detail::gathered;
+    const __m128i space = _mm_set1_epi8(' ');
+    __m128i drop = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v);
+    for (int i = 0; i < kLanes; ++i) drop = _mm_or_si128(drop, _mm_cmpeq_epi8(v, lane_[i]));
+    const unsigned keep = valid & ~unsigned(_mm_movemask_epi8(drop));
+    const unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space))) & valid;
+    if (kSoft) softs_ = _mm_or_si128(softs_, _mm_cmpeq_epi8(v, _mm_set1_epi8(char(0x8d))));
+    if (kUpper) {
+      const __m128i lower =
+          _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('z' + 1)));
+      v = _mm_sub_epi8(v, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
+    }
+    unsigned m = 16, kept_blanks = blanks;
+    if (keep != 0xffffu || (kSqueeze && (blanks & ((blanks << 1) | blank_)) != 0)) {
+      v = gathered(v, keep, &m);
+      if (m == 0) return w;
+      unsigned all = (1u << m) - 1;
+      kept_blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space))) & all;
+      // A blank goes when what is written before it is a blank (or nothing).
+      const unsigned squeezed = kSqueeze ? kept_blanks & ((kept_blanks << 1) | blank_) : 0;
+      if (squeezed != 0) {
+        v = gathered(v, all & ~squeezed, &m);
+        if (m == 0) return w;
+        all = (1u << m) - 1;
+        kept_blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space))) & all;
+      }
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
+    if (to_ != nullptr) {
+      for (unsigned high = unsigned(_mm_movemask_epi8(v)) & ((1u << m) - 1); high != 0; high &= high - 1) {
+        char& c = w[__builtin_ctz(high)];
+        c = char(to_[uint8_t(c)]);
+      }
+    }
+    if (kSqueeze) blank_ = (kept_blanks >> (m - 1)) & 1u;
+    return w + m;
+  }
+
+  __m128i lane_[kLanes > 0 ? kLanes : 1];
+  __m128i softs_ = _mm_setzero_si128();
+  const uint8_t* to_;     // the turn of the bytes from 0x80 up, or nullptr
+  unsigned blank_ = 1;    // what was written last is a blank, or nothing was
+};
+#endif
+
+}  // namespace biz::bank

@@ -1,0 +1,225 @@
+// The Elixir writers (Multicash in every form, InterBRESOK) build each line
+// straight in the file's buffer, cleaning, putting in upper case and
+// turning into the code page as each value is written; the general way
+// builds it in a string and turns the whole line.  Both must write the same
+// bytes for any text, so each test writes the same runs both ways; the
+// golden tests pin what the bytes are.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "business/bank/export.h"
+#include "business/bank/formats/export_file.h"
+#include "business/bank/formats/format_rules.h"
+#include "business/bank/formats/turned_cleaning.h"
+#include "business/bank/formats/writers.h"
+#include "business/bank/formats/writers_elixir.h"
+#include "business/bank/transfer.h"
+#include "business/bank_formats/fixture_export.h"
+#include "business/bank_formats/transfer_fixture.h"
+#include "xbase/cp852.h"
+
+namespace biz::bank {
+namespace {
+
+using testing::AccountForm;
+using xb::Value;
+
+// A text of every kind of byte a value may hold: letters, Polish letters
+// of both cases, digits, blanks.
+std::string base_text() {
+  return xb::pl("Zakład Mała Łódź ąćęłńóśźż ĄĆĘŁŃÓŚŹŻ ul. Wielicka 10 30-552 Kraków abc DEF xyz 0123456789 "
+                "fakturę numer 12 za grudzień, styczeń i luty oraz należności różne");
+}
+
+// What a value may hold that a line must not keep as it is: the writers'
+// separators and quote, the colon, line ends and other bytes below 0x20,
+// the soft line end 0x8d, runs of blanks, bytes a code page turns into a
+// bar or into a letter, and a word longer than a line.
+const std::vector<std::string>& special_bytes() {
+  static const std::vector<std::string> s = {",",   "\"",  "|",    ":",    "\r\n",   "\t",   "\x8d", "  ",
+                                             "   ", " : ", "\xb3", "\xff", "\x01 ", " ,\"", std::string(40, 'w')};
+  return s;
+}
+
+// Texts around the lengths the cleaning works in (pieces of 16): each
+// special byte put in each length of the base text from 0 to 80 at a place
+// that moves with the length, and at every third place of the whole text.
+std::vector<std::string> varied_texts() {
+  const std::string base = base_text();
+  std::vector<std::string> out;
+  for (const std::string& s : special_bytes()) {
+    for (size_t n = 0; n <= 80; ++n) {
+      const std::string b = base.substr(0, n);
+      const size_t at = (n * 7) % (n + 1);
+      out.push_back(b.substr(0, at) + s + b.substr(at));
+    }
+    for (size_t at = 0; at <= base.size(); at += 3) out.push_back(base.substr(0, at) + s + base.substr(at));
+  }
+  return out;
+}
+
+// Random texts of up to 200 bytes of any byte, and of letters, blanks and
+// the special bytes.
+std::vector<std::string> random_texts(size_t count, unsigned seed) {
+  std::mt19937 random(seed);
+  const std::string letters = base_text();
+  std::vector<std::string> out;
+  for (size_t i = 0; i < count; ++i) {
+    std::string t;
+    const size_t n = random() % 201;
+    const bool any = random() % 4 == 0;
+    while (t.size() < n) {
+      if (any) {
+        t += char(random() % 256);
+      } else if (random() % 6 == 0) {
+        t += special_bytes()[random() % special_bytes().size()];
+      } else {
+        t += letters[random() % letters.size()];
+      }
+    }
+    out.push_back(t);
+  }
+  return out;
+}
+
+class ElixirLines : public ::testing::Test {
+ protected:
+  ~ElixirLines() override { elixir_lines_in_buffer(true); }
+
+  // The run as the driver hands it to a writer: the fixture's first
+  // transfer (its payer's account names the bank's folder), then the
+  // fixture's transfers in turn, each with `texts[i]` as element `element`
+  // (a split payment, a tax transfer and a typed message among them),
+  // written by each writer both ways.
+  void expect_both_ways_alike(const std::vector<std::string>& texts, int element) {
+    const Value five = prepared_run(testing::fixture_run(AccountForm::kNrb));
+    Value many = Value::array({five.items()[0]});
+    for (size_t i = 0; i < texts.size(); ++i) {
+      Value t = five.items()[i % 5].deep_copy();
+      t.items()[size_t(element) - 1] = Value(texts[i]);
+      many.items().push_back(t);
+    }
+    struct Writer {
+      const char* what;
+      std::function<WriteResult(const Value&)> write;
+      const char* extension;
+    };
+    const std::vector<Writer> writers = {
+        {"Multicash", [](const Value& r) { return PRZELMTC(r, ""); }, "PLI"},
+        {"Multicash 1250", [](const Value& r) { return PRZELMTC(r, "1250"); }, "PLI"},
+        {"MultiCash+PL", [](const Value& r) { return PRZELMTC(r, "PL"); }, "PLI"},
+        {"BETA", [](const Value& r) { return PRZELMTC(r, "BETA"); }, "PLI"},
+        {"BREBANK", [](const Value& r) { return PRZELMTC(r, "BRE"); }, "BRE"},
+        {"MC-bez PL", [](const Value& r) { return PRZELMTC(r, "bez PL"); }, "PLI"},
+        {"InterBRESOK", PRZELBREMC, "BRE"},
+    };
+    for (const Writer& w : writers) {
+      const std::string path = export_.out() + "/L1612300." + w.extension;
+      std::string bytes[2];
+      for (const bool in_buffer : {true, false}) {
+        elixir_lines_in_buffer(in_buffer);
+        std::filesystem::remove(path);
+        ASSERT_EQ(w.write(many).count, long(many.items().size())) << w.what;
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        bytes[in_buffer ? 0 : 1] = s.str();
+      }
+      ASSERT_EQ(bytes[0].size(), bytes[1].size()) << w.what << " element " << element;
+      // The first line that differs, to be read.
+      for (size_t at = 0, end; (end = bytes[1].find("\r\n", at)) != std::string::npos; at = end + 2)
+        ASSERT_EQ(bytes[0].substr(at, end + 2 - at), bytes[1].substr(at, end + 2 - at))
+            << w.what << " element " << element;
+    }
+  }
+
+  testing::FixtureExport export_{"zv_elixir_lines", {{AccountForm::kNrb, "Multicash"}}};
+};
+
+// Every text element a line is written from, with the special bytes at
+// many places and of every length around the pieces.
+TEST_F(ElixirLines, EveryTextHoldingSpecialBytesIsWrittenAlikeBothWays) {
+  const std::vector<std::string> texts = varied_texts();
+  for (const int element : {kPayerName, kPayerAddress, kRecipientName, kRecipientAddress, kTitle, kBankMessage,
+                            kSplitNip, kSplitInvoice}) {
+    expect_both_ways_alike(texts, element);
+  }
+}
+
+// Accounts: blanks, dropped bytes and line ends among their first ten
+// characters (the sort code's), short ones, and ones longer than 34.
+TEST_F(ElixirLines, EveryAccountIsWrittenAlikeBothWays) {
+  std::vector<std::string> accounts = {"", "1", "12", "12 3", "12 1090 10", "12 1090 1014",
+                                       "12 1090 1014 0000 0712 1981 2874 5555 6666 7777 8888"};
+  for (const std::string& s : special_bytes())
+    for (const std::string& a : testing::with_bytes_at("12 1090 1014 0000 0712 1981 2874", s, 0, 32))
+      accounts.push_back(a);
+  expect_both_ways_alike(accounts, kPayerAccount);
+  expect_both_ways_alike(accounts, kRecipientAccount);
+}
+
+TEST_F(ElixirLines, RandomTextsAreWrittenAlikeBothWays) {
+  unsigned seed = 1;
+  for (const int element : {kPayerName, kPayerAddress, kPayerAccount, kRecipientName, kRecipientAddress,
+                            kRecipientAccount, kTitle, kBankMessage, kSplitNip, kSplitInvoice}) {
+    expect_both_ways_alike(random_texts(300, seed++), element);
+  }
+}
+
+#if defined(ZV_TURNED_SHUFFLE)
+// One cleaning of the text both ways: turned as it is cleaned, and
+// cleaned, then put in upper case and turned into the code page.
+template <bool kSqueeze, bool kUpper>
+void expect_turned_cleaning(const std::string& text, int code_page) {
+  const CleanRule rule{",\"|"};
+  const ByteTurn turn = byte_turn(kUpper, code_page);
+  TurnedPass<3, kSqueeze, kUpper, true> pass(rule, &turn);
+  std::string got(text.size() + 16, '\0');
+  got.resize(size_t(pass.to(got.data(), text) - got.data()));
+  std::string want = kSqueeze ? clean_element(Value::array({Value(text)}), 1, ",\"|") : clean(text, ",\"|");
+  if (kUpper) want = upper(want);
+  want = in_code_page(want, code_page);
+  EXPECT_EQ(got, want) << "squeezed " << kSqueeze << ", upper " << kUpper << ", code page " << code_page << ": \""
+                       << text << "\"";
+  EXPECT_EQ(pass.soft(), text.find('\x8d') != std::string::npos) << text;
+}
+
+TEST(TurnedCleaning, IsTheCleaningTurnedAfterwards) {
+  if (!turned_shuffles()) GTEST_SKIP() << "no shuffles on this processor";
+  std::vector<std::string> texts = varied_texts();
+  for (const std::string& t : random_texts(500, 7)) texts.push_back(t);
+  for (const std::string& t : texts) {
+    for (const int code_page : {kCpUnchanged, kCpWindows1250, kCpPlainAscii}) {
+      expect_turned_cleaning<true, true>(t, code_page);
+      expect_turned_cleaning<true, false>(t, code_page);
+      expect_turned_cleaning<false, true>(t, code_page);
+      expect_turned_cleaning<false, false>(t, code_page);
+    }
+  }
+}
+#endif
+
+// A turn keeps every blank a blank, and below 0x80 turns only a-z to A-Z
+// (upper case) in each code page the Multicash family writes.
+TEST(TurnedCleaning, TurnsKeepTheBlanks) {
+  for (const int code_page : {kCpUnchanged, kCpWindows1250, kCpPlainAscii}) {
+    for (const bool up : {false, true}) {
+      const ByteTurn t = byte_turn(up, code_page);
+      EXPECT_TRUE(t.usable) << code_page;
+      EXPECT_TRUE(t.keeps_blanks) << code_page;
+      for (unsigned b = 0; b < 256; ++b)
+        EXPECT_EQ(t.to[b], uint8_t(in_code_page(up ? upper(std::string(1, char(b))) : std::string(1, char(b)), code_page)[0]))
+            << code_page << " " << b;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace biz::bank
