@@ -11,6 +11,7 @@
 #include "business/bank/formats/cleaned_lines.h"
 #include "business/bank/formats/format_rules.h"
 #include "business/bank/formats/format_writer.h"
+#include "business/bank/formats/line_pieces.h"
 #include "business/bank/formats/turned_cleaning.h"
 #include "business/bank/formats/writers_elixir.h"
 #include "business/bank/formats/writers.h"
@@ -263,7 +264,7 @@ void bre_line(std::string& line, const Value& t, std::string& s) {
 // --- Lines built straight in the file's buffer ------------------------------
 // Each value is cleaned, put in upper case and turned into the code page as
 // it is written (`TurnedPass`), its lines cut in place.  A line has room
-// for its texts' bytes and more (`line_bound`), so nothing is checked while
+// for its texts' bytes and more (`LineTexts`), so nothing is checked while
 // it is written.  Where the processor has no shuffles the lines go the
 // general way above.
 
@@ -309,23 +310,39 @@ const Turns& turns_of(int code_page) {
 // Whether the lines go into the file's buffer.
 bool in_buffer() { return turned_shuffles() && !in_buffer_off.load(std::memory_order_relaxed); }
 
-// The text elements a line is written from, each with 32 bytes to spare,
-// and the rest of the line.
-size_t line_bound(const Value& t) {
-  size_t n = 256;
-  for (const int e : {kPayerName, kPayerAddress, kPayerAccount, kRecipientName, kRecipientAddress, kRecipientAccount,
-                      kTitle, kBankMessage, kSplitNip, kSplitInvoice})
-    n += text_view(t, e).size() + 32;
-  return n;
-}
+// A transfer's text elements a line is written from, looked up once, and
+// the room its line takes: their bytes, 32 more for each, and the rest.
+struct LineTexts {
+  explicit LineTexts(const Value& t) {
+    if (!t.is_array()) return;
+    const std::vector<Value>& items = t.items();
+    payer_name = text_at(items, kPayerName);
+    payer_address = text_at(items, kPayerAddress);
+    payer_account = text_at(items, kPayerAccount);
+    recipient_name = text_at(items, kRecipientName);
+    recipient_address = text_at(items, kRecipientAddress);
+    recipient_account = text_at(items, kRecipientAccount);
+    title = text_at(items, kTitle);
+    grosze = grosze_of(items);
+    bound += payer_name.size() + payer_address.size() + payer_account.size() + recipient_name.size() +
+             recipient_address.size() + recipient_account.size() + title.size() + text_at(items, kBankMessage).size() +
+             text_at(items, kSplitNip).size() + text_at(items, kSplitInvoice).size();
+  }
 
-// Each transfer's line built by `lines.line_to(w, t)` in the file's buffer.
+  std::string_view payer_name, payer_address, payer_account, recipient_name, recipient_address, recipient_account,
+      title;
+  int64_t grosze = 0;
+  size_t bound = 256 + 32 * 10;
+};
+
+// Each transfer's line built by `lines.line_to(w, t, texts)` in the file's buffer.
 template <class Lines>
 BodyAnswer write_in_buffer(ExportFile& f, const Value& r, long& count, Lines& lines) {
   for (const Value& t : r.items()) {
-    char* const w = f.room(line_bound(t));
+    const LineTexts x(t);
+    char* const w = f.room(x.bound);
     if (w == nullptr) return BodyAnswer::kFalse;
-    char* end = lines.line_to(w, t);
+    char* end = lines.line_to(w, t, x);
     *end++ = '\r';
     *end++ = '\n';
     if (!f.commit(size_t(end - w))) return BodyAnswer::kFalse;
@@ -496,16 +513,16 @@ char* bre_lines_to(char* at, char* end) {
 // the account as the line has it), "0" and, in quotes, `prefix` and the
 // account (without its first two characters when `no_check_digits`).
 template <class Pass>
-ZV_TURNED_TARGET inline char* head_to(char* w, const Value& t, std::string_view kind, std::string_view prefix,
-                                      bool no_check_digits, Pass& accounts, LastDate& date) {
+ZV_TURNED_TARGET inline char* head_to(char* w, const Value& t, const LineTexts& x, std::string_view kind,
+                                      std::string_view prefix, bool no_check_digits, Pass& accounts, LastDate& date) {
   w = date_to(put(w, kind), element_ref(t, kDate), date);
   *w++ = ',';
-  w = number_to(w, amount_grosze(t));
+  w = decimal_to(w, x.grosze);
   *w++ = ',';
   // The code's 8 places are kept; a shorter code moves what follows.
   char* const code = w;
   char* account = put(put(w + 8, ",0,\""), prefix);
-  w = accounts.to(account, text_view(t, kPayerAccount));
+  w = accounts.to(account, x.payer_account);
   const size_t n = size_t(w - account);
   const size_t length = n > 2 ? std::min<size_t>(n, 10) - 2 : 0;
   std::memcpy(code, account + 2, length);
@@ -526,10 +543,10 @@ ZV_TURNED_TARGET inline char* head_to(char* w, const Value& t, std::string_view 
 // `prefix`, "," and the next quote; `*code` gets its sort code (characters
 // 3-10, fewer when it is shorter).
 template <class Pass>
-ZV_TURNED_TARGET inline char* recipient_to(char* w, const Value& t, std::string_view prefix, Pass& accounts,
+ZV_TURNED_TARGET inline char* recipient_to(char* w, const LineTexts& x, std::string_view prefix, Pass& accounts,
                                            std::string_view* code) {
   char* const at = put(put(w, "\",\""), prefix);
-  w = std::min(accounts.to(at, text_view(t, kRecipientAccount)), at + 34);
+  w = std::min(accounts.to(at, x.recipient_account), at + 34);
   const size_t n = size_t(w - at);
   *code = n > 2 ? std::string_view(at + 2, std::min<size_t>(n, 10) - 2) : std::string_view();
   return put(w, "\",\"");
@@ -548,30 +565,30 @@ class MtcLines {
         numbers_(kClean, &turns.plain),
         messages_(kClean, &turns.upper) {}
 
-  // The transfer's line at `w` (room for `line_bound`); answers its end.
-  ZV_TURNED_TARGET char* line_to(char* w, const Value& t) {
+  // The transfer's line at `w` (room for `x.bound`); answers its end.
+  ZV_TURNED_TARGET char* line_to(char* w, const Value& t, const LineTexts& x) {
     const std::string_view prefix = o_.pl_prefix ? "PL" : "";
     std::string_view code;
-    w = head_to(w, t, "110,", prefix, o_.no_check_digits, accounts_, date_);
-    w = recipient_to(w, t, prefix, accounts_, &code);
-    w = lines_to(w, text_view(t, kPayerName), 35, 2);
-    w = address_parts(w, payer_address_.to(w, text_view(t, kPayerAddress)));
+    w = head_to(w, t, x, "110,", prefix, o_.no_check_digits, accounts_, date_);
+    w = recipient_to(w, x, prefix, accounts_, &code);
+    w = lines_to(w, x.payer_name, 35, 2);
+    w = address_parts(w, payer_address_.to(w, x.payer_address));
     w = put(w, "\",\"");
-    w = lines_to(w, text_view(t, kRecipientName), 30, 2);
-    w = address_parts(w, upper_texts_.to(w, text_view(t, kRecipientAddress)));
+    w = lines_to(w, x.recipient_name, 30, 2);
+    w = address_parts(w, upper_texts_.to(w, x.recipient_address));
     w = put(put(put(w, "\",0,"), code), ",\"");
     const TransferMessage m = transfer_message(t);
     switch (m.kind) {
       case MessageKind::kSplit: {
         char* const text = split_to(w, m);
-        w = std::min(upper_texts_.to(text, text_view(t, kTitle)), text + 33);
+        w = std::min(upper_texts_.to(text, x.title), text + 33);
         break;
       }
       case MessageKind::kTax:
       case MessageKind::kTyped: w = message_pieces(w, messages_.to(w, m.message)); break;
       case MessageKind::kTitle:
         // Four lines each followed by "|", the last one's taken off.
-        w = lines_to(w, text_view(t, kTitle), 35, 4) - 1;
+        w = lines_to(w, x.title, 35, 4) - 1;
         break;
     }
     return code_to(w, m.code);
@@ -616,19 +633,19 @@ class BreLines {
       : accounts_(kCleanAccount, nullptr), texts_(kClean, nullptr), numbers_(kCleanNumbers, nullptr),
         messages_(kClean, nullptr) {}
 
-  ZV_TURNED_TARGET char* line_to(char* w, const Value& t) {
+  ZV_TURNED_TARGET char* line_to(char* w, const Value& t, const LineTexts& x) {
     const TransferMessage m = transfer_message(t);
     std::string_view code;
-    w = head_to(w, t, m.kind == MessageKind::kSplit ? "210," : "110,", {}, false, accounts_, date_);
-    w = party_to(recipient_to(w, t, {}, accounts_, &code), t, kPayerName, kPayerAddress);
-    w = party_to(put(w, "\",\""), t, kRecipientName, kRecipientAddress);
+    w = head_to(w, t, x, m.kind == MessageKind::kSplit ? "210," : "110,", {}, false, accounts_, date_);
+    w = party_to(recipient_to(w, x, {}, accounts_, &code), x.payer_name, x.payer_address);
+    w = party_to(put(w, "\",\""), x.recipient_name, x.recipient_address);
     char* const title = put(put(put(w, "|\",0,"), code), ",\"");
     if (m.kind == MessageKind::kTitle) {
-      w = without_colons(title, texts_.to(title, text_view(t, kTitle)));
+      w = without_colons(title, texts_.to(title, x.title));
     } else if (m.kind == MessageKind::kSplit) {
       w = numbers_.to(put(zloty_to(put(title, "/VAT/"), m.vat, ','), "/IDC/"), m.nip);
       char* const text = put(numbers_.to(put(w, "/INV/"), m.invoice), "/TXT/");
-      w = without_colons(text, texts_.to(text, text_view(t, kTitle)));
+      w = without_colons(text, texts_.to(text, x.title));
     } else {
       w = messages_.to(title, m.message);
     }
@@ -637,11 +654,11 @@ class BreLines {
 
  private:
   // The name (35), "|" and the address's parts.
-  ZV_TURNED_TARGET char* party_to(char* w, const Value& t, int name, int address) {
+  ZV_TURNED_TARGET char* party_to(char* w, std::string_view name, std::string_view address) {
     char* const at = w;
-    w = std::min(texts_.to(w, text_view(t, name)), at + 35);
+    w = std::min(texts_.to(w, name), at + 35);
     *w++ = '|';
-    return bre_address_parts(w, texts_.to(w, text_view(t, address)));
+    return bre_address_parts(w, texts_.to(w, address));
   }
 
   LastDate date_;
