@@ -508,17 +508,23 @@ char* bre_lines_to(char* at, char* end) {
 }
 
 #if defined(ZV_TURNED_SHUFFLE)
-// The start of an Elixir line up to its payer's account: the kind (4
-// bytes), the date, the amount, the payer's sort code (characters 3-10 of
-// the account as the line has it), "0" and, in quotes, `prefix` and the
-// account (without its first two characters when `no_check_digits`).
-template <class Pass>
-ZV_TURNED_TARGET inline char* head_to(char* w, const Value& t, const LineTexts& x, std::string_view kind,
-                                      std::string_view prefix, bool no_check_digits, Pass& accounts, LastDate& date) {
+// The start of an Elixir line: the kind (4 bytes), the date and the
+// amount, each followed by ",".
+ZV_TURNED_TARGET inline char* date_amount_to(char* w, const Value& t, const LineTexts& x, std::string_view kind,
+                                             LastDate& date) {
   w = date_to(put(w, kind), element_ref(t, kDate), date);
   *w++ = ',';
   w = decimal_to(w, x.grosze);
   *w++ = ',';
+  return w;
+}
+
+// The payer's sort code (characters 3-10 of the account as the line has
+// it), "0" and, in quotes, `prefix` and the account (without its first two
+// characters when `no_check_digits`).
+template <class Pass>
+ZV_TURNED_TARGET inline char* payer_account_to(char* w, const LineTexts& x, std::string_view prefix,
+                                               bool no_check_digits, Pass& accounts) {
   // The code's 8 places are kept; a shorter code moves what follows.
   char* const code = w;
   char* account = put(put(w + 8, ",0,\""), prefix);
@@ -538,6 +544,32 @@ ZV_TURNED_TARGET inline char* head_to(char* w, const Value& t, const LineTexts& 
   }
   return w;
 }
+
+// The payer's parts of a run's lines (its sort code and account; its name
+// and address field), made once a run from its first transfer and taken
+// as they are by each transfer whose payer texts are the first one's.
+class RunPayer {
+ public:
+  bool made() const { return made_; }
+  // Whether `x`'s payer texts are those the parts were made from.
+  bool same(const LineTexts& x) const {
+    return made_ && x.payer_account == account_ && x.payer_name == name_ && x.payer_address == address_;
+  }
+  void make(const LineTexts& x, std::string_view head, std::string_view field) {
+    account_ = x.payer_account;
+    name_ = x.payer_name;
+    address_ = x.payer_address;
+    head_ = head;
+    field_ = field;
+    made_ = true;
+  }
+  std::string_view head() const { return head_; }
+  std::string_view field() const { return field_; }
+
+ private:
+  std::string account_, name_, address_, head_, field_;
+  bool made_ = false;
+};
 
 // The recipient's account (its first 34 characters) in quotes after
 // `prefix`, "," and the next quote; `*code` gets its sort code (characters
@@ -569,10 +601,18 @@ class MtcLines {
   ZV_TURNED_TARGET char* line_to(char* w, const Value& t, const LineTexts& x) {
     const std::string_view prefix = o_.pl_prefix ? "PL" : "";
     std::string_view code;
-    w = head_to(w, t, x, "110,", prefix, o_.no_check_digits, accounts_, date_);
-    w = recipient_to(w, x, prefix, accounts_, &code);
-    w = lines_to(w, x.payer_name, 35, 2);
-    w = address_parts(w, payer_address_.to(w, x.payer_address));
+    char* const head = date_amount_to(w, t, x, "110,", date_);
+    const bool same = payer_.same(x);
+    w = same ? put(head, payer_.head()) : payer_account_to(head, x, prefix, o_.no_check_digits, accounts_);
+    const std::string_view head_made(head, size_t(w - head));
+    char* const field = w = recipient_to(w, x, prefix, accounts_, &code);
+    if (same) {
+      w = put(w, payer_.field());
+    } else {
+      w = lines_to(w, x.payer_name, 35, 2);
+      w = address_parts(w, payer_address_.to(w, x.payer_address));
+    }
+    if (!payer_.made()) payer_.make(x, head_made, std::string_view(field, size_t(w - field)));
     w = put(w, "\",\"");
     w = lines_to(w, x.recipient_name, 30, 2);
     w = address_parts(w, upper_texts_.to(w, x.recipient_address));
@@ -618,6 +658,7 @@ class MtcLines {
   const MtcOptions& o_;
   const Turns& turns_;
   LastDate date_;
+  RunPayer payer_;
   TurnedPass<4, true, false, false> accounts_;
   TurnedPass<3, true, true, true> names_;          // name lines and the title
   TurnedPass<3, true, false, false> payer_address_;
@@ -636,8 +677,13 @@ class BreLines {
   ZV_TURNED_TARGET char* line_to(char* w, const Value& t, const LineTexts& x) {
     const TransferMessage m = transfer_message(t);
     std::string_view code;
-    w = head_to(w, t, x, m.kind == MessageKind::kSplit ? "210," : "110,", {}, false, accounts_, date_);
-    w = party_to(recipient_to(w, x, {}, accounts_, &code), x.payer_name, x.payer_address);
+    char* const head = date_amount_to(w, t, x, m.kind == MessageKind::kSplit ? "210," : "110,", date_);
+    const bool same = payer_.same(x);
+    w = same ? put(head, payer_.head()) : payer_account_to(head, x, {}, false, accounts_);
+    const std::string_view head_made(head, size_t(w - head));
+    char* const field = w = recipient_to(w, x, {}, accounts_, &code);
+    w = same ? put(w, payer_.field()) : party_to(w, x.payer_name, x.payer_address);
+    if (!payer_.made()) payer_.make(x, head_made, std::string_view(field, size_t(w - field)));
     w = party_to(put(w, "\",\""), x.recipient_name, x.recipient_address);
     char* const title = put(put(put(w, "|\",0,"), code), ",\"");
     if (m.kind == MessageKind::kTitle) {
@@ -662,6 +708,7 @@ class BreLines {
   }
 
   LastDate date_;
+  RunPayer payer_;
   TurnedPass<4, true, false, false> accounts_;
   TurnedPass<3, true, false, false> texts_;
   TurnedPass<4, false, false, false> numbers_;
