@@ -118,6 +118,38 @@ inline void mark_lines_in_place(std::string& out, size_t at, size_t width, size_
   for (; i < n; ++i) out += mark;
 }
 
+// `mark_lines_in_place` by pointer: the cleaned text at [at, end) (no soft
+// line end in it) turned in place into its first `n` lines wrapped at
+// `width`, each followed by `mark`, with room for `n` bytes more after it;
+// answers where the lines end.
+inline char* mark_lines_at(char* at, char* end, size_t width, size_t n, char mark) {
+  char* p = at;
+  size_t i = 0;
+  while (i < n && p < end) {
+    ++i;
+    if (size_t(end - p) <= width) {
+      *end++ = mark;
+      p = end;
+      break;
+    }
+    // The last blank at or before the width ends the line; a word longer
+    // than the line is cut at the width.
+    void* const blank = memrchr(p + 1, ' ', width);
+    if (blank == nullptr) {
+      std::memmove(p + width + 1, p + width, size_t(end - p) - width);
+      p[width] = mark;
+      ++end;
+      p += width + 1;
+    } else {
+      char* const cut = static_cast<char*>(blank);
+      *cut = mark;
+      p = cut + 1;
+    }
+  }
+  for (; i < n; ++i) *p++ = mark;
+  return p;
+}
+
 // Whether `text` is its own cleaning by `rule` (blanks squeezed, as
 // `append_clean_element` cleans): it holds no blank, no byte below 0x20
 // and no byte the rule drops, so it can be written as it is.

@@ -381,36 +381,6 @@ char* date_to(char* w, const Value& v, LastDate& last) {
   return put(w, std::string_view(last.text, 8));
 }
 
-// The cleaned text from `at` to `end` cut in place into its first `n`
-// lines of `width`, each followed by `mark` (as `mark_lines_in_place`
-// cuts a text without the soft line end); answers where they end.
-char* mark_lines_to(char* at, char* end, size_t width, size_t n, char mark) {
-  char* p = at;
-  size_t i = 0;
-  while (i < n && p < end) {
-    ++i;
-    if (size_t(end - p) <= width) {
-      *end++ = mark;
-      p = end;
-      break;
-    }
-    // The last blank at or before the width ends the line; a word longer
-    // than the line is cut at the width.
-    char* const blank = static_cast<char*>(memrchr(p + 1, ' ', width));
-    if (blank == nullptr) {
-      std::memmove(p + width + 1, p + width, size_t(end - (p + width)));
-      p[width] = mark;
-      ++end;
-      p += width + 1;
-    } else {
-      *blank = mark;
-      p = blank + 1;
-    }
-  }
-  for (; i < n; ++i) *p++ = mark;
-  return p;
-}
-
 // The first `n` lines of the general word wrap of `cleaned`, each followed
 // by `mark`, written at `w`; answers where they end.
 char* wrapped_to(char* w, std::string_view cleaned, size_t width, size_t n, char mark) {
@@ -502,7 +472,7 @@ char* without_colons(char* at, char* end) {
 // the general word wrap.
 char* bre_lines_to(char* at, char* end) {
   const std::string_view text(at, size_t(end - at));
-  if (single_blanked(text) && std::memchr(at, 0x8d, text.size()) == nullptr) return mark_lines_to(at, end, 35, 4, '|') - 1;
+  if (single_blanked(text) && std::memchr(at, 0x8d, text.size()) == nullptr) return mark_lines_at(at, end, 35, 4, '|') - 1;
   const std::string copy(text);
   return wrapped_to(at, copy, 35, 4, '|') - 1;
 }
@@ -640,7 +610,7 @@ class MtcLines {
   // the general wrap of its cleaning, turned afterwards.
   ZV_TURNED_TARGET char* lines_to(char* w, std::string_view text, size_t width, size_t n) {
     char* const end = names_.to(w, text);
-    if (!names_.soft()) return mark_lines_to(w, end, width, n, '|');
+    if (!names_.soft()) return mark_lines_at(w, end, width, n, '|');
     TurnedPass<3, true, false, false> plain(kClean, nullptr);
     std::string cleaned(text.size() + 16, '\0');
     cleaned.resize(size_t(plain.to(cleaned.data(), text) - cleaned.data()));

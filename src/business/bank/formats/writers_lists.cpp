@@ -198,37 +198,6 @@ inline const char* last_blank(const char* p, size_t n) {
 #endif
 }
 
-// The cleaned text at [at, end) (no soft line end in it) turned in place
-// into its first `n` lines wrapped at `width`, each followed by `mark`
-// (`mark_lines_in_place` in the file's buffer: room for `n` bytes more).
-inline char* mark_lines_at(char* at, char* end, size_t width, size_t n, char mark) {
-  char* p = at;
-  size_t i = 0;
-  while (i < n && p < end) {
-    ++i;
-    if (size_t(end - p) <= width) {
-      *end++ = mark;
-      p = end;
-      break;
-    }
-    // The last blank at or before the width ends the line; a word longer
-    // than the line is cut at the width.
-    void* const blank = memrchr(p + 1, ' ', width);
-    if (blank == nullptr) {
-      std::memmove(p + width + 1, p + width, size_t(end - p) - width);
-      p[width] = mark;
-      ++end;
-      p += width + 1;
-    } else {
-      char* const cut = static_cast<char*>(blank);
-      *cut = mark;
-      p = cut + 1;
-    }
-  }
-  for (; i < n; ++i) *p++ = mark;
-  return p;
-}
-
 // The grosze of a checked amount (from 0 up) as `zloty_to` writes them: the
 // digits put from the right into a piece of their own, then copied whole
 // (`w` has room for 24 bytes).
