@@ -839,7 +839,7 @@ TEST_F(WriterGolden, ABytesBelowBlankAnywhereInATextLeavesTheFileAsWithoutIt) {
 // What a second transfer adds to the file holds its own payer's values as
 // often as it does after a first transfer of the same payer (none, where
 // the format writes the run's payer on every line).
-TEST_F(WriterGolden, ATransfersOwnPayerAndDateAreWrittenForIt) {
+TEST_F(WriterGolden, ATransfersOwnPayerIsWrittenForIt) {
   const auto count = [](const std::string& bytes, const std::string& token) {
     size_t n = 0;
     for (size_t at = 0; (at = bytes.find(token, at)) != std::string::npos; at += token.size()) ++n;
