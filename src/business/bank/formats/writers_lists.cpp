@@ -18,7 +18,6 @@
 #include "business/bank/formats/writers.h"
 #include "business/bank/messages.h"
 #include "business/bank/transfer.h"
-#include "xbase/cp852.h"
 #include "xbase/strfun.h"
 
 namespace biz::bank {

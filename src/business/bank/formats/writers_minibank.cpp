@@ -11,14 +11,11 @@
 #include <emmintrin.h>
 #endif
 
-#include "business/bank/formats/cleaned_lines.h"
 #include "business/bank/formats/format_rules.h"
 #include "business/bank/formats/format_writer.h"
 #include "business/bank/formats/writers.h"
-#include "business/bank/messages.h"
 #include "business/bank/transfer.h"
 #include "xbase/cp852.h"
-#include "xbase/strfun.h"
 
 namespace biz::bank {
 
