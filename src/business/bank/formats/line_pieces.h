@@ -4,7 +4,6 @@
 // taken as made once for every transfer of that date.
 #pragma once
 
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -45,29 +44,11 @@ inline int64_t grosze_of(const std::vector<xb::Value>& items) {
   return grosze_or_0(items[size_t(kAmount) - 1].num());
 }
 
-// `v` in decimal digits at `w` (24 bytes of room), as std::to_chars writes
-// it; answers where the digits end.  A number of 1 to 8 digits is made in
-// one 64-bit word: its two halves of four digits, their pairs, then their
-// digits split by multiplying (each quotient exact below 10,000 and 100),
-// the leading zeros shifted out.
-inline char* decimal_to(char* w, int64_t v) {
-  if (v < 0 || v >= 100000000) return std::to_chars(w, w + 24, v).ptr;
-  const uint64_t halves = uint64_t(v) / 10000 | (uint64_t(v) % 10000) << 32;
-  const uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007f0000007fULL;
-  const uint64_t pairs = hundreds | (halves - hundreds * 100) << 16;
-  const uint64_t tens = ((pairs * 103) >> 10) & 0x000f000f000f000fULL;
-  const uint64_t digits = tens | (pairs - tens * 10) << 8;
-  const unsigned zeros = digits == 0 ? 7 : unsigned(__builtin_ctzll(digits)) / 8;
-  const uint64_t text = (digits + 0x3030303030303030ULL) >> (8 * zeros);
-  std::memcpy(w, &text, 8);
-  return w + 8 - zeros;
-}
-
 // `zloty_to(w, grosze, point)` (room for 24 bytes): the zloty by
-// `decimal_to`, the point and two digits of grosze.
+// `number_to`, the point and two digits of grosze.
 inline char* zloty_fast_to(char* w, int64_t grosze, char point) {
   if (grosze < 0) return zloty_to(w, grosze, point);
-  w = decimal_to(w, grosze / 100);
+  w = number_to(w, grosze / 100);
   const unsigned cents = unsigned(grosze % 100);
   w[0] = point;
   w[1] = char('0' + cents / 10);

@@ -484,7 +484,7 @@ ZV_TURNED_TARGET inline char* date_amount_to(char* w, const Value& t, const Line
                                              LastDate& date) {
   w = date_to(put(w, kind), element_ref(t, kDate), date);
   *w++ = ',';
-  w = decimal_to(w, x.grosze);
+  w = number_to(w, x.grosze);
   *w++ = ',';
   return w;
 }

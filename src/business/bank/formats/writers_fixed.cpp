@@ -239,7 +239,7 @@ class BgzLines {
       w += third.size();
     }
     w = put_room(w, tail);
-    w = decimal_to(w, g);
+    w = number_to(w, g);
     w[0] = '\r';
     w[1] = '\n';
     w_ = w + 2;
