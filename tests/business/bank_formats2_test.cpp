@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -817,6 +818,46 @@ TEST_F(Formats2, AByteBelowBlankAnywhereInATextLeavesTheFileAsWithoutIt) {
       while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
       EXPECT_TRUE(got == expected) << w.golden << " element " << n << " differs at byte " << at << ": "
                                << got.substr(at < 40 ? 0 : at - 40, 100);
+    }
+  }
+}
+
+// A box line (code page 852's 0xB3) at any place of any text: a file in
+// Windows-1250 holds it as "|", so a writer that keeps "|" out of a text
+// keeps it out as well (taken out like the "|" itself), in every path a
+// value goes.
+TEST_F(Formats2, ABoxLineNeverBecomesASeparator) {
+  const std::string text = xb::pl("Żółćdefghi Klmnopąęśt Uvwxyz0123 456789AbcŁ");
+  const Value one = run().items()[1];
+  // The writers not yet taking it out.
+  const std::vector<std::string> pending = {"PRZELWBK"};
+  for (const Writer& w : writers()) {
+    if (std::find(pending.begin(), pending.end(), w.golden) != pending.end()) continue;
+    const auto written = [&](const Value& list) {
+      std::filesystem::remove_all(folder());
+      std::filesystem::create_directories(folder());
+      return w.write(list).count == long(list.items().size()) ? bytes_of(folder() + w.file) : std::string();
+    };
+    for (const int n : {kPayerBank, kPayerName, kPayerAddress, kPayerAccount, kRecipientBank, kRecipientName,
+                        kRecipientAddress, kRecipientAccount, kTitle}) {
+      const bool account = n == kPayerAccount || n == kRecipientAccount;
+      const std::string plain = account ? one.items()[size_t(n) - 1].str() : text;
+      // The payer account's first characters name the bank whose folder is written to.
+      const size_t from = n == kPayerAccount ? 8 : 0;
+      const std::vector<std::string> bars = testing::with_bytes_at(plain, "|", from, plain.size());
+      const std::vector<std::string> boxes = testing::with_bytes_at(plain, std::string(1, testing::kBoxBar), from, plain.size());
+      const auto with = [&](const std::vector<std::string>& texts) {
+        Value list = Value::array();
+        for (const std::string& t : texts) {
+          Value transfer = one.deep_copy();
+          transfer.items()[size_t(n) - 1] = Value(t);
+          list.items().push_back(transfer);
+        }
+        return written(list);
+      };
+      const std::string expected = with(std::vector<std::string>(bars.size(), plain));
+      ASSERT_FALSE(expected.empty()) << w.golden << " element " << n;
+      EXPECT_EQ(testing::box_bar_kept_out(expected, with(bars), with(boxes)), "") << w.golden << " element " << n;
     }
   }
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -82,6 +83,27 @@ inline std::vector<std::string> with_low_bytes_at(const std::string& text, size_
                                std::string("\r"), std::string("\r\n"), std::string("\x1a"), std::string("\x1f")})
     for (std::string& v : with_bytes_at(text, b, from, text.size())) out.push_back(std::move(v));
   return out;
+}
+
+// The single vertical box line of code page 852, which Windows-1250 files
+// hold as "|".
+inline constexpr char kBoxBar = '\xB3';
+
+// What a writer did with a box line put into its texts, judged by what it
+// did with "|" put at the same places: `plain` is its file of the texts
+// without either, `with_bar` with "|", `with_box` with the box line.  A
+// writer that lets no "|" of those texts into its file must not let one in
+// through the code page either; one that drops "|" from them and whose
+// file keeps no box line drops it as well (its file is `plain`).  Answers
+// "" when it kept to that, else what it did.
+inline std::string box_bar_kept_out(const std::string& plain, const std::string& with_bar, const std::string& with_box) {
+  const auto bars = [](const std::string& s) { return std::count(s.begin(), s.end(), '|'); };
+  const auto boxes = [](const std::string& s) { return std::count(s.begin(), s.end(), kBoxBar); };
+  if (bars(with_bar) != bars(plain)) return {};  // "|" is no separator of these texts
+  if (bars(with_box) != bars(plain))
+    return std::to_string(bars(with_box) - bars(plain)) + " \"|\" more through the box line";
+  if (with_bar == plain && boxes(with_box) == boxes(plain) && with_box != plain) return "not the file without it";
+  return {};
 }
 
 }  // namespace biz::bank::testing

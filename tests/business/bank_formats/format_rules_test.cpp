@@ -151,6 +151,57 @@ TEST(BankFormatRules, CleaningAnyPlaceOfALongValue) {
   clean_by_shuffles(true);
 }
 
+// A rule made for a code page takes out, besides its own bytes, each byte
+// of code page 852 the code page turns into one of them (Windows-1250's "|"
+// is the box line 0xB3); a value cleaned by it, also through the 16-byte
+// passes with five listed bytes, is the value without those bytes.
+TEST(BankFormatRules, ARuleForACodePageTakesOutWhatTheCodePageTurnsIntoItsBytes) {
+  struct Case {
+    std::string_view drop;
+    int code_page;
+    std::string more;  // the bytes from 0x80 up it takes out besides `drop`
+  };
+  const std::vector<Case> cases = {
+      {"|", kCpWindows1250, "\xB3"},      {"|", kCpUnchanged, ""},       {"|", kCpPlainAscii, ""},
+      {"|", kCpIso88592, ""},              {"|", kCpMazoviaPage, ""},     {",\"| ", kCpWindows1250, "\xB3"},
+      {";\"", kCpWindows1250, ""},         {"a", kCpPlainAscii, pl("ą")}, {"Zz", kCpPlainAscii, pl("źżŹŻ")},
+  };
+  for (const Case& c : cases) {
+    const CleanRule rule(c.drop, c.code_page);
+    for (int b = 0; b < 256; ++b) {
+      const char byte = char(b);
+      char image = byte;
+      code_page_in_place(&image, 1, c.code_page);
+      const bool goes = b < 0x20 || c.drop.find(byte) != std::string_view::npos ||
+                        (b >= 0x80 && c.drop.find(image) != std::string_view::npos);
+      ASSERT_EQ(rule.kind(byte) == CleanRule::kDrop, goes) << c.drop << " " << c.code_page << " " << b;
+      if (b >= 0x80) {
+        ASSERT_EQ(goes, c.more.find(byte) != std::string::npos) << c.drop << " " << b;
+      }
+    }
+  }
+  // Five listed bytes (",\"| " and the box line) through every path of the cleaning.
+  const CleanRule five(",\"| ", kCpWindows1250);
+  ASSERT_TRUE(five.listed());
+  const std::string alphabet = std::string("ab ;\"|,\r\n\x01 \xB3") + pl("Łż") + "\xC4";
+  uint32_t seed = 4242;
+  const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fffu; };
+  for (const bool shuffles : {true, false}) {
+    clean_by_shuffles(shuffles);
+    for (int i = 0; i < 1500; ++i) {
+      std::string text(size_t(next() % 90), 'x');
+      for (char& c : text) c = alphabet[next() % alphabet.size()];
+      std::vector<char> room(text.size() + 16);
+      const std::string expected = testing::cleaned_plainly(text, ",\"| \xB3", true);
+      ASSERT_EQ(std::string(room.data(), clean_element_to(room.data(), text, five)), expected) << i;
+      std::string appended = "x";
+      append_clean(appended, text, five);
+      ASSERT_EQ(appended, "x" + testing::cleaned_plainly(text, ",\"| \xB3", false)) << i;
+    }
+  }
+  clean_by_shuffles(true);
+}
+
 // A long line in each code page and in upper case: the Polish letters
 // wherever they fall (first byte, 16th, 17th, last) converted as the
 // runtime's CPXCHANGE converts them and upper-cased as its upper case does,

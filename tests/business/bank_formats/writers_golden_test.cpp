@@ -834,6 +834,37 @@ TEST_F(WriterGolden, ABytesBelowBlankAnywhereInATextLeavesTheFileAsWithoutIt) {
   }
 }
 
+// A box line (code page 852's 0xB3) at any place of any text: a file in
+// Windows-1250 holds it as "|", so a writer that keeps "|" out of a text
+// keeps it out as well (taken out like the "|" itself), in every path a
+// value goes (the byte in the first piece, at a piece's edge, in the last
+// piece, in the run's constant parts).
+TEST_F(WriterGolden, ABoxLineNeverBecomesASeparator) {
+  const std::string text = xb::pl("Żółćdefghi Klmnopąęśt Uvwxyz0123 456789AbcŁ");
+  // The writers not yet taking it out.
+  const std::vector<std::string> pending = {"Multicash 1250", "Minibank-IBAN", "Minibank-UNI"};
+  for (const Format& f : formats()) {
+    if (std::find(pending.begin(), pending.end(), f.what) != pending.end()) continue;
+    const Value sample = run(f.form).items()[0];
+    for (const int n : {kPayerBank, kPayerName, kPayerAddress, kPayerAccount, kRecipientBank, kRecipientName,
+                        kRecipientAddress, kRecipientAccount, kTitle}) {
+      const bool account = n == kPayerAccount || n == kRecipientAccount;
+      const std::string plain = account ? sample.items()[size_t(n) - 1].str() : text;
+      // The payer account's first characters name the bank whose folder is written to.
+      const size_t from = n == kPayerAccount ? 8 : 0;
+      const std::vector<std::string> bars = testing::with_bytes_at(plain, "|", from, plain.size());
+      const std::vector<std::string> boxes = testing::with_bytes_at(plain, std::string(1, testing::kBoxBar), from, plain.size());
+      const auto with = [&](const std::vector<std::string>& texts) {
+        return written_bytes(
+            f, varied(f.form, texts.size(), [&texts, n](size_t i, Value& t) { t.items()[size_t(n) - 1] = Value(texts[i]); }));
+      };
+      const std::string expected = with(std::vector<std::string>(bars.size(), plain));
+      ASSERT_FALSE(expected.empty()) << f.what << " element " << n;
+      EXPECT_EQ(testing::box_bar_kept_out(expected, with(bars), with(boxes)), "") << f.what << " element " << n;
+    }
+  }
+}
+
 // A writer that makes the payer's texts once a run from its first transfer
 // checks them against each transfer: one whose payer differs gets its own.
 // What a second transfer adds to the file holds its own payer's values as

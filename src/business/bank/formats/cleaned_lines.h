@@ -165,7 +165,7 @@ inline bool clean_as_is(std::string_view text, const CleanRule& rule) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
       // The bytes up to 0x20 (the blank and those below it), then the listed ones.
       __m128i m = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x20)), v);
-      for (size_t i = 0; i < 4; ++i)
+      for (size_t i = 0; i < CleanRule::kMostListed && (i < 4 || rule.lane(i)[0] != 0); ++i)
         m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(rule.lane(i)))));
       if (_mm_movemask_epi8(m) != 0) return false;
       if (end - at == 16) return true;

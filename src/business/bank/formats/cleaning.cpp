@@ -50,9 +50,10 @@ inline void clean_byte(char c, const DropSet& drop, bool squeeze, bool& blank, c
 // Bit i of the answer is byte i; `blanks` gets the piece's blanks.
 inline unsigned special_bytes(__m128i v, const DropSet& drop, bool squeeze, bool blank, unsigned* blanks) {
   __m128i m = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v);
-  // The four listed bytes, each in all 16 lanes (a 0 where fewer are listed:
-  // a byte below 0x20 is taken out anyway).
-  for (size_t i = 0; i < 4; ++i) {
+  // The listed bytes, each in all 16 lanes (a 0 where fewer are listed:
+  // a byte below 0x20 is taken out anyway); the fifth only where a rule
+  // lists five.
+  for (size_t i = 0; i < CleanRule::kMostListed && (i < 4 || drop.lane(i)[0] != 0); ++i) {
     const __m128i lane = _mm_loadu_si128(reinterpret_cast<const __m128i*>(drop.lane(i)));
     m = _mm_or_si128(m, _mm_cmpeq_epi8(v, lane));
   }

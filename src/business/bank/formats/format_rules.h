@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "business/bank/transfer.h"
+#include "frame/cpxchange.h"
 #include "xbase/settings.h"
 #include "xbase/value.h"
 
@@ -53,17 +54,28 @@ std::string TYTNETA(std::string_view text, std::string_view replacement = {});
 // bytes of `drop` (a writer's separator and quote) go, a blank may be
 // squeezed, every other byte stays.  A writer makes its rule once
 // (constexpr at namespace scope) and cleans every value with it.
+//
+// A writer whose file is in another code page than 852 makes its rule for
+// that code page: a byte the exchange turns into one of `drop` goes too
+// (Windows-1250 holds the single vertical box line as "|", so a writer
+// separating its values by "|" takes out the box line as well).
 class CleanRule {
  public:
   enum : uint8_t { kKeep = 0, kDrop = 1, kBlank = 2 };
-  constexpr explicit CleanRule(std::string_view drop) {
+  // The most bytes from 0x20 up a rule lists for the 16-byte passes.
+  static constexpr size_t kMostListed = 5;
+  constexpr explicit CleanRule(std::string_view drop) : CleanRule(drop, frame::kCpNone) {}
+  // `code_page` as ExportCodePage: 0 (852 unchanged), 1, 4, 5 or 6.
+  constexpr CleanRule(std::string_view drop, int code_page) {
     for (size_t b = 0; b < 256; ++b) kind_[b] = b < 0x20 ? kDrop : b == ' ' ? kBlank : kKeep;
-    for (const char d : drop) {
-      kind_[uint8_t(d)] = kDrop;
-      if (uint8_t(d) < 0x20 || already_listed(d)) continue;
-      if (count_ < 4)
-        for (char& l : lanes_[count_]) l = d;
-      ++count_;
+    for (const char d : drop) add(d);
+    if (code_page >= frame::kCpWin1250 && code_page <= frame::kCpMazovia && code_page != frame::kCp852 &&
+        code_page != frame::kCpOverstrike) {
+      for (int pos = 0; pos < frame::kCpPositions; ++pos) {
+        const uint8_t image = frame::cp_table_byte(code_page, pos);
+        const uint8_t from = frame::cp_table_byte(frame::kCp852, pos);
+        if (kind_[image] == kDrop && from >= 0x80) add(char(from));
+      }
     }
     // The bytes that go by their two halves: a bit for each first half (0
     // and 1, the bytes below 0x20, then those of the listed bytes: at most
@@ -84,9 +96,9 @@ class CleanRule {
     }
   }
   uint8_t kind(char c) const { return kind_[uint8_t(c)]; }
-  // Whether the bytes of `drop` from 0x20 up are at most four (what the
-  // 16-byte pass compares each byte with).
-  bool listed() const { return count_ <= 4; }
+  // Whether the bytes of `drop` from 0x20 up are at most `kMostListed`
+  // (what the 16-byte passes compare each byte with).
+  bool listed() const { return count_ <= kMostListed; }
   // Listed byte `i` in all 16 places (0 past the last listed one).
   const char* lane(size_t i) const { return lanes_[i]; }
   // Whether the bytes that go are told by their halves (`low_half`,
@@ -97,13 +109,20 @@ class CleanRule {
   const char* high_half() const { return high_half_; }
 
  private:
+  constexpr void add(char d) {
+    kind_[uint8_t(d)] = kDrop;
+    if (uint8_t(d) < 0x20 || already_listed(d)) return;
+    if (count_ < kMostListed)
+      for (char& l : lanes_[count_]) l = d;
+    ++count_;
+  }
   constexpr bool already_listed(char d) const {
-    for (size_t i = 0; i < count_ && i < 4; ++i)
+    for (size_t i = 0; i < count_ && i < kMostListed; ++i)
       if (lanes_[i][0] == d) return true;
     return false;
   }
   uint8_t kind_[256] = {};
-  alignas(16) char lanes_[4][16] = {};
+  alignas(16) char lanes_[kMostListed][16] = {};
   alignas(16) char low_half_[16] = {};
   alignas(16) char high_half_[16] = {};
   size_t count_ = 0;

@@ -135,9 +135,9 @@ static_assert(std::string().capacity() >= 15);
 // blank (`before`: 1 when the byte before the piece is a blank).
 ZV_PART2_INLINE unsigned changed_bytes(__m128i v, const CleanRule& rule, unsigned before) {
   __m128i m = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v);
-  // A rule lists at most four bytes; the lanes past them hold 0, which the
-  // look below 0x20 covers.
-  for (size_t i = 0; i < 4 && rule.lane(i)[0] != 0; ++i)
+  // A rule lists at most `kMostListed` bytes; the lanes past them hold 0,
+  // which the look below 0x20 covers.
+  for (size_t i = 0; i < CleanRule::kMostListed && rule.lane(i)[0] != 0; ++i)
     m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(rule.lane(i)))));
   const unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
   return unsigned(_mm_movemask_epi8(m)) | (blanks & ((blanks << 1) | before));
@@ -229,7 +229,7 @@ ZV_PART2_INLINE bool holds_dropped(const std::string& s, const CleanRule& rule) 
     const char* const p = s.data();
     const auto dropped = [&rule](__m128i v) {
       __m128i m = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v);
-      for (size_t i = 0; i < 4 && rule.lane(i)[0] != 0; ++i)
+      for (size_t i = 0; i < CleanRule::kMostListed && rule.lane(i)[0] != 0; ++i)
         if (rule.lane(i)[0] != ' ')
           m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(rule.lane(i)))));
       return unsigned(_mm_movemask_epi8(m));
