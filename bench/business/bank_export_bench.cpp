@@ -11,6 +11,7 @@
 // Goal: each writer within 3x the plain write in processor seconds.
 //
 //   bank_export_bench [--transfers=100000] [--reps=3] [--dir=folder] [--only=name] [--keep] [--floor]
+//                     [--writer-only]
 //
 // --floor also times the reading alone: every element of every transfer
 // looked at (each text's bytes summed, each number and date taken), nothing
@@ -18,6 +19,9 @@
 //
 // --only runs the format of that very name, or when none has it every
 // format whose name holds it.
+//
+// --writer-only runs each writer `reps` times and nothing else (no plain
+// write, no reading back): for a profiler watching the whole process.
 //
 // --keep leaves each writer's file in the folder's "kept" (to compare two
 // builds' files byte for byte).
@@ -151,6 +155,7 @@ int main(int argc, char** argv) {
   std::string only;  // a part of the names of the formats to run; all when empty
   bool keep = false;
   bool floor = false;  // also time the reading of every element alone
+  bool writer_only = false;
   for (int i = 1; i < argc; ++i) {
     if (!std::strncmp(argv[i], "--transfers=", 12)) transfers = std::atol(argv[i] + 12);
     if (!std::strncmp(argv[i], "--reps=", 7)) reps = std::atoi(argv[i] + 7);
@@ -158,6 +163,7 @@ int main(int argc, char** argv) {
     if (!std::strncmp(argv[i], "--only=", 7)) only = argv[i] + 7;
     if (!std::strcmp(argv[i], "--keep")) keep = true;
     if (!std::strcmp(argv[i], "--floor")) floor = true;
+    if (!std::strcmp(argv[i], "--writer-only")) writer_only = true;
   }
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir + "/QZ/INSTAL");
@@ -212,6 +218,14 @@ int main(int argc, char** argv) {
     // A format whose file holds fewer transfers is measured on its fullest file.
     const long n = f.most > 0 && f.most < transfers ? f.most : transfers;
     const Value run = many(f.form, n);
+    if (writer_only) {
+      for (int r = 0; r < reps; ++r) {
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directories(out);
+        if (f.writer(run).outcome != WriteOutcome::kWritten) return 1;
+      }
+      continue;
+    }
     Cpu best_writer{1e9, 0, 0, 1e9};
     double best_plain = 1e9, best_plain_wall = 1e9;
     std::string bytes, path;
