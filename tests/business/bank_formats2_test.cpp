@@ -7,7 +7,6 @@
 #include <stdlib.h>
 #include <time.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -396,7 +395,7 @@ TEST_F(Formats2, FieldsCutAndCleanedWithAnyByteAtAnyPlace) {
 
 // Values of every length around the 16-byte pieces the writers copy them
 // in, with a byte the cleaning takes out or a blank it squeezes at every
-// place (and as they are): KB24's title, name and account, WBK place's
+// place (and as they are), and a box line: KB24's title, name and account, WBK place's
 // recipient account (its blanks out too), name and title, INTEGRUM's name (its
 // "&" out, cut to 35 and trimmed) and address (its "-" out, three lines of
 // 35, a word longer than a line among them), and the same without Polish
@@ -409,7 +408,7 @@ TEST_F(Formats2, ValuesOfEveryLengthWithAnyByteAtAnyPlace) {
   for (int b = 0x80; b < 0x100; ++b) high += char(b);
   EXPECT_EQ(in_code_page(high, kCpPlainAscii).find_first_of("\"-"), std::string::npos);
   const std::string base = xb::pl("Zażółć gęślą jaźń, 0123456789 abcdefghijklmnopqrstuvwxyz");
-  const std::vector<std::string> specials = {"\x01", "\t", " ", "  ", ";", "|", "\r\n", " ;", "&", "-", "- ", " -", "\"", "\x8d"};
+  const std::vector<std::string> specials = {"\x01", "\t", " ", "  ", ";", "|", "\r\n", " ;", "&", "-", "- ", " -", "\"", "\x8d", "\xb3"};
   std::vector<std::string> texts = {""};
   for (const size_t length : {1, 2, 3, 15, 16, 17, 18, 31, 32, 33, 34, 35, 36, 37, 47, 48, 49}) {
     texts.push_back(base.substr(0, length));
@@ -463,9 +462,10 @@ TEST_F(Formats2, ValuesOfEveryLengthWithAnyByteAtAnyPlace) {
       {"KB24", KREDYTBANK, "C1014274.CSV", ';', 0, 5, kTitle, 0, 1, cleaned(";")},
       {"KB24", KREDYTBANK, "C1014274.CSV", ';', 0, 5, kRecipientName, 3, 1, cleaned(";")},
       {"KB24", KREDYTBANK, "C1014274.CSV", ';', 0, 5, kRecipientAccount, 4, 1, cleaned(";")},
-      {"WBK place", PRZELWBK, "C1014274.TXT", '|', 1, 10, kRecipientAccount, 2, 1, cleaned("| ")},
-      {"WBK place", PRZELWBK, "C1014274.TXT", '|', 1, 10, kRecipientName, 3, 1, cleaned("|", 80)},
-      {"WBK place", PRZELWBK, "C1014274.TXT", '|', 1, 10, kTitle, 7, 1, cleaned("|", 140)},
+      // The box line is "|" in Windows-1250: taken out with it.
+      {"WBK place", PRZELWBK, "C1014274.TXT", '|', 1, 10, kRecipientAccount, 2, 1, cleaned("| \xb3")},
+      {"WBK place", PRZELWBK, "C1014274.TXT", '|', 1, 10, kRecipientName, 3, 1, cleaned("|\xb3", 80)},
+      {"WBK place", PRZELWBK, "C1014274.TXT", '|', 1, 10, kTitle, 7, 1, cleaned("|\xb3", 140)},
       {"INTEGRUM", [](const Value& r) { return INTEGRUM(r, false); }, "C1014274.CSV", ';', 0, 8, kRecipientName, 0,
        1, integrum_name},
       {"INTEGRUM", [](const Value& r) { return INTEGRUM(r, false); }, "C1014274.CSV", ';', 0, 8, kRecipientName, 2,
@@ -829,10 +829,7 @@ TEST_F(Formats2, AByteBelowBlankAnywhereInATextLeavesTheFileAsWithoutIt) {
 TEST_F(Formats2, ABoxLineNeverBecomesASeparator) {
   const std::string text = xb::pl("Żółćdefghi Klmnopąęśt Uvwxyz0123 456789AbcŁ");
   const Value one = run().items()[1];
-  // The writers not yet taking it out.
-  const std::vector<std::string> pending = {"PRZELWBK"};
   for (const Writer& w : writers()) {
-    if (std::find(pending.begin(), pending.end(), w.golden) != pending.end()) continue;
     const auto written = [&](const Value& list) {
       std::filesystem::remove_all(folder());
       std::filesystem::create_directories(folder());

@@ -90,6 +90,12 @@ char* integrum_lines_in_place(char* text, char* end) {
 // the "&" of the name, the soft line end of the address.
 constexpr CleanRule kIntegrumName{";&"}, kIntegrumAddress{";\x8d"};
 
+// The rules of the writers whose files are in Windows-1250: each also takes
+// out the bytes that code page turns into its separator (the box line
+// becomes "|" there).
+constexpr CleanRule kWbkBar{"|", kCpWindows1250}, kWbkBarAndBlanks{"| ", kCpWindows1250},
+    kKb24Semicolon{";", kCpWindows1250};
+
 }  // namespace
 
 std::string xml_text(std::string_view s) { return rpt::xml_escape(clean(s)); }
@@ -171,13 +177,13 @@ WriteResult KREDYTBANK(const Value& run) {
     part2::LineInFile l(f, kCpWindows1250);
     for (const Value& t : r.items()) {
       if (!l.open(part2::room_for(t, {kTitle, kRecipientName, kRecipientAccount}, 40))) return BodyAnswer::kFalse;
-      l.clean(t, kTitle, part2::kSemicolon);
+      l.clean(t, kTitle, kKb24Semicolon);
       l.put(';');
       l.zloty(grosze_of(t));
       l.put(";PLN;");
-      l.clean(t, kRecipientName, part2::kSemicolon);
+      l.clean(t, kRecipientName, kKb24Semicolon);
       l.put(';');
-      l.clean(t, kRecipientAccount, part2::kSemicolon);
+      l.clean(t, kRecipientAccount, kKb24Semicolon);
       if (!l.close()) return BodyAnswer::kFalse;
       ++count;
     }
@@ -315,17 +321,17 @@ WriteResult PRZELWBK(const Value& run) {
         return BodyAnswer::kFalse;
       // The accounts cleaned of their blanks too, in the same pass.
       l.put("1|");
-      l.clean(t, kPayerAccount, part2::kBarAndBlanks);
+      l.clean(t, kPayerAccount, kWbkBarAndBlanks);
       l.put('|');
-      l.clean(t, kRecipientAccount, part2::kBarAndBlanks);
+      l.clean(t, kRecipientAccount, kWbkBarAndBlanks);
       l.put('|');
-      l.clean_first(t, kRecipientName, part2::kBar, 80);
+      l.clean_first(t, kRecipientName, kWbkBar, 80);
       l.put('|');
-      l.clean_first(t, kRecipientAddress, part2::kBar, 60);
+      l.clean_first(t, kRecipientAddress, kWbkBar, 60);
       l.put('|');
       l.zloty(grosze_of(t), ',');
       l.put("|1|");
-      l.clean_first(t, kTitle, part2::kBar, 140);
+      l.clean_first(t, kTitle, kWbkBar, 140);
       l.put('|');
       l.put(day);  // digits and dashes
       l.put('|');
