@@ -825,7 +825,9 @@ TEST_F(Formats2, AByteBelowBlankAnywhereInATextLeavesTheFileAsWithoutIt) {
 // A box line (code page 852's 0xB3) at any place of any text: a file in
 // Windows-1250 holds it as "|", so a writer that keeps "|" out of a text
 // keeps it out as well (taken out like the "|" itself), in every path a
-// value goes.
+// value goes.  Nor does any other byte from 0x80 up become, through the
+// code page or the upper case, a byte below 0x20 or punctuation the writer
+// keeps out of the text (`high_bytes_kept_out`).
 TEST_F(Formats2, ABoxLineNeverBecomesASeparator) {
   const std::string text = xb::pl("Żółćdefghi Klmnopąęśt Uvwxyz0123 456789AbcŁ");
   const Value one = run().items()[1];
@@ -855,6 +857,7 @@ TEST_F(Formats2, ABoxLineNeverBecomesASeparator) {
       const std::string expected = with(std::vector<std::string>(bars.size(), plain));
       ASSERT_FALSE(expected.empty()) << w.golden << " element " << n;
       EXPECT_EQ(testing::box_bar_kept_out(expected, with(bars), with(boxes)), "") << w.golden << " element " << n;
+      EXPECT_EQ(testing::high_bytes_kept_out(plain, from, with), "") << w.golden << " element " << n;
     }
   }
 }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -104,6 +106,62 @@ inline std::string box_bar_kept_out(const std::string& plain, const std::string&
     return std::to_string(bars(with_box) - bars(plain)) + " \"|\" more through the box line";
   if (with_bar == plain && boxes(with_box) == boxes(plain) && with_box != plain) return "not the file without it";
   return {};
+}
+
+// What a code page or an upper case did with the bytes from 0x80 up put into
+// a text: `file_of` writes a run of the texts given (one transfer each, at
+// most 96) and answers its file.  Each byte below 0x20 and each punctuation
+// byte the writer keeps out of the text (its count in the file is the same
+// with the byte put into the text as with a letter there) must stay out
+// when bytes from 0x80 up stand there instead (four together at the
+// text's start, at the second 16-byte piece and at its end): the file
+// holds each of them as often as with letters there.  Answers "" when it
+// does, else the first byte that let one in.
+inline std::string high_bytes_kept_out(const std::string& text, size_t from,
+                                       const std::function<std::string(const std::vector<std::string>&)>& file_of) {
+  const auto put = [&](const std::string& bytes, std::vector<std::string>& out) {
+    for (const size_t p : {from, std::max(from, size_t(16)), text.size()})
+      out.push_back(text.substr(0, p) + bytes + text.substr(p));
+  };
+  const auto count = [](const std::string& s, char c) { return std::count(s.begin(), s.end(), c); };
+  // The punctuation, each byte in a transfer of its own.
+  const std::string punctuation = "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~";
+  std::vector<std::string> marked, unmarked;
+  for (const char c : punctuation) {
+    marked.push_back(text.substr(0, from) + c + text.substr(from));
+    unmarked.push_back(text.substr(0, from) + 'x' + text.substr(from));
+  }
+  const std::string with_marks = file_of(marked), without = file_of(unmarked);
+  if (without.empty()) return "no file of the texts";
+  std::string kept;
+  for (int c = 0; c < 0x20; ++c) kept += char(c);
+  for (const char c : punctuation)
+    if (count(with_marks, c) == count(without, c)) kept += c;
+  // What `bytes` let in, put where `put` puts them in a transfer each ("" for nothing).
+  const auto let_in = [&](const std::vector<std::string>& bytes) {
+    std::vector<std::string> texts, letters;
+    for (const std::string& b : bytes) {
+      put(b, texts);
+      put(std::string(b.size(), 'x'), letters);
+    }
+    const std::string file = file_of(texts), base = file_of(letters);
+    if (file.empty()) return std::string("no file");
+    for (const char k : kept)
+      if (count(file, k) != count(base, k)) return "byte " + std::to_string(int(uint8_t(k)));
+    return std::string();
+  };
+  std::vector<std::string> fours;
+  for (int b = 0x80; b < 0x100; b += 4) fours.push_back({char(b), char(b + 1), char(b + 2), char(b + 3)});
+  if (let_in(fours).empty()) return {};
+  for (int b = 0x80; b < 0x100; ++b) {
+    const std::string k = let_in({std::string(1, char(b))});
+    if (!k.empty()) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "0x%02X", unsigned(b));
+      return std::string(hex) + ": " + k;
+    }
+  }
+  return "bytes from 0x80 up let in a byte together";
 }
 
 }  // namespace biz::bank::testing

@@ -838,7 +838,9 @@ TEST_F(WriterGolden, ABytesBelowBlankAnywhereInATextLeavesTheFileAsWithoutIt) {
 // Windows-1250 holds it as "|", so a writer that keeps "|" out of a text
 // keeps it out as well (taken out like the "|" itself), in every path a
 // value goes (the byte in the first piece, at a piece's edge, in the last
-// piece, in the run's constant parts).
+// piece, in the run's constant parts).  Nor does any other byte from 0x80
+// up become, through the code page or the upper case, a byte below 0x20 or
+// punctuation the writer keeps out of the text (`high_bytes_kept_out`).
 TEST_F(WriterGolden, ABoxLineNeverBecomesASeparator) {
   const std::string text = xb::pl("Żółćdefghi Klmnopąęśt Uvwxyz0123 456789AbcŁ");
   // The writers not yet taking it out.
@@ -861,6 +863,7 @@ TEST_F(WriterGolden, ABoxLineNeverBecomesASeparator) {
       const std::string expected = with(std::vector<std::string>(bars.size(), plain));
       ASSERT_FALSE(expected.empty()) << f.what << " element " << n;
       EXPECT_EQ(testing::box_bar_kept_out(expected, with(bars), with(boxes)), "") << f.what << " element " << n;
+      EXPECT_EQ(testing::high_bytes_kept_out(plain, from, with), "") << f.what << " element " << n;
     }
   }
 }
