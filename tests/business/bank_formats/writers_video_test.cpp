@@ -98,6 +98,13 @@ class VideoWriters : public ::testing::Test {
         t.items()[kPayerBank - 1] = Value(name);
         t.items()[kPayerAccount - 1] = Value(with_byte("12 1090 1014 0000 0712 1981 2874", i % 32, ','));
       }
+      // Another payer's account with a byte the code page turns, a quote
+      // or a soft line end at every place.
+      if (i % 6 == 5) {
+        static const std::string kTurned = xb::pl("ł") + "\xb3\"\x8d" + xb::pl("Ż");
+        t.items()[kPayerAccount - 1] =
+            Value(with_byte("12 1090 1014 0000 0712 1981 2874", (i / 6) % 32, kTurned[(i / 6) % kTurned.size()]));
+      }
       if (!account.empty()) t.items()[kRecipientAccount - 1] = Value(account);
       // Amounts of every number of digits; some transfers of another date or none.
       static const std::vector<double> kAmounts = {0.01, 0.09, 0.1, 0.99, 1, 9.99, 10.5, 99.99, 100, 999.99,
@@ -112,7 +119,8 @@ class VideoWriters : public ::testing::Test {
       add(i, random_text(rng, most), random_text(rng, most), random_text(rng, most),
           i % 4 == 0 ? random_text(rng, 40) : std::string());
     }
-    const std::string special = std::string(",\"\r\x01 \x8d") + xb::pl("ł");
+    // The box line 0xb3 is "|" in Windows-1250.
+    const std::string special = std::string(",\"\r\x01 \x8d") + xb::pl("ł") + "\xb3";
     for (const size_t length : {std::size_t(17), std::size_t(70)}) {
       std::string base;
       for (size_t k = 0; base.size() < length; ++k) base += k % 6 == 5 ? ' ' : char('a' + k % 26);

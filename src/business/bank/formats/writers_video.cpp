@@ -19,6 +19,7 @@
 #include "business/bank/formats/format_writer.h"
 #include "business/bank/formats/line_pieces.h"
 #include "business/bank/formats/part2_writers.h"
+#include "business/bank/formats/turned_cleaning.h"
 #include "business/bank/formats/writers.h"
 #include "business/bank/transfer.h"
 #include "xbase/cp852.h"
@@ -169,11 +170,50 @@ inline __m128i last_bytes(const char* p, unsigned n, bool long_text) {
 #endif
 
 #if defined(__SSE2__)
+// The bytes of the 16 at `at` whose bits are set in `high` turned by `to`.
+inline void turn_bytes_of(char* at, unsigned high, const uint8_t* to) {
+  for (; high != 0; high &= high - 1) {
+    char& c = at[__builtin_ctz(high)];
+    c = char(to[uint8_t(c)]);
+  }
+}
+
+// `v` (its `valid` bytes) with the bytes from 0x80 up turned by `to` (a
+// code page's bytes: none below 0x80 changes), by way of `copy`.
+inline __m128i turned_piece(__m128i v, unsigned valid, char* copy, const uint8_t* to) {
+  const unsigned high = unsigned(_mm_movemask_epi8(v)) & valid;
+  if (high == 0) return v;
+  _mm_store_si128(reinterpret_cast<__m128i*>(copy), v);
+  turn_bytes_of(copy, high, to);
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(copy));
+}
+#endif
+
+// The `n` bytes at `p` turned by `to` (a code page's bytes: only those
+// from 0x80 up change) in place; 16 bytes past them can be read.
+inline void turn_room(char* p, size_t n, const uint8_t* to) {
+#if defined(__SSE2__)
+  const auto high = [](const char* at) {
+    return unsigned(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))));
+  };
+  char* const end = p + n;
+  for (; end - p >= 16; p += 16) turn_bytes_of(p, high(p), to);
+  if (p != end) turn_bytes_of(p, high(p) & ((1u << (end - p)) - 1), to);
+#else
+  for (size_t i = 0; i < n; ++i) p[i] = char(to[uint8_t(p[i])]);
+#endif
+}
+
+#if defined(__SSE2__)
 // One piece of a cleaning (`n` bytes of `v`, `valid` their bits) to `w`;
-// `blank`: what was written last is a blank, or nothing was.
-inline char* clean_piece(char* w, __m128i v, unsigned n, unsigned valid, const TextRule& rule, bool& blank,
-                         char* copy) {
-  if (rule.quote_to) {
+// `blank`: what was written last is a blank, or nothing was.  `to`, when
+// set, turns the bytes from 0x80 up first: a turned byte is never one the
+// cleaning looks at (below 0x20, a blank, a comma, a quote), so the piece
+// cleaned is the cleaning of the bytes as they came, turned.
+template <TextRule rule>
+inline char* clean_piece(char* w, __m128i v, unsigned n, unsigned valid, bool& blank, char* copy, const uint8_t* to) {
+  if (to) v = turned_piece(v, valid, copy, to);
+  if constexpr (rule.quote_to != 0) {
     const __m128i quote = _mm_cmpeq_epi8(v, _mm_set1_epi8('"'));
     v = _mm_or_si128(_mm_andnot_si128(quote, v), _mm_and_si128(quote, _mm_set1_epi8(rule.quote_to)));
   }
@@ -182,7 +222,7 @@ inline char* clean_piece(char* w, __m128i v, unsigned n, unsigned valid, const T
                                    _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(rule.drop1)),
                                                 _mm_cmpeq_epi8(v, _mm_set1_epi8(rule.drop2))));
   const unsigned gone = unsigned(_mm_movemask_epi8(out)) & valid;
-  if (rule.blanks != Blanks::kSqueezed) {
+  if constexpr (rule.blanks != Blanks::kSqueezed) {
     if (gone == 0) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
       return w + n;
@@ -241,8 +281,10 @@ bool has_either(std::string_view text, char a, char b) {
 // `text` cleaned by `rule` to `begin`, which has room for the text and 16
 // bytes more.  16 bytes at a time: a piece is stored whole when it keeps
 // every byte, else its bytes that go are taken out, then (squeezing) the
-// blanks that follow a blank.  Answers where the cleaned text ends.
-inline char* cleaned_to(char* const begin, std::string_view text, const TextRule& rule) {
+// blanks that follow a blank.  `to`, when set, turns each kept byte (see
+// clean_piece).  Answers where the cleaned text ends.
+template <TextRule rule>
+[[gnu::always_inline]] inline char* cleaned_to(char* const begin, std::string_view text, const uint8_t* to = nullptr) {
   char* w = begin;
   const char* p = text.data();
   const char* const end = p + text.size();
@@ -251,14 +293,14 @@ inline char* cleaned_to(char* const begin, std::string_view text, const TextRule
   _mm_store_si128(reinterpret_cast<__m128i*>(copy + 16), _mm_setzero_si128());
   bool blank = true;
   for (; end - p >= 16; p += 16)
-    w = clean_piece(w, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 16, 0xffffu, rule, blank, copy);
+    w = clean_piece<rule>(w, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 16, 0xffffu, blank, copy, to);
   if (p != end) {
     const unsigned n = unsigned(end - p);
-    w = clean_piece(w, last_bytes(p, n, text.size() >= 16), n, (1u << n) - 1, rule, blank, copy);
+    w = clean_piece<rule>(w, last_bytes(p, n, text.size() >= 16), n, (1u << n) - 1, blank, copy, to);
   }
 #else
   for (; p != end; ++p) {
-    const char c = rule.quote_to && *p == '"' ? rule.quote_to : *p;
+    const char c = rule.quote_to && *p == '"' ? rule.quote_to : to ? char(to[uint8_t(*p)]) : *p;
     if (static_cast<unsigned char>(c) < 0x20 || c == rule.drop1 || c == rule.drop2) continue;
     if (c == ' ' && (rule.blanks == Blanks::kGone || (rule.blanks == Blanks::kSqueezed && (w == begin || w[-1] == ' '))))
       continue;
@@ -280,10 +322,20 @@ struct TitleMarks {
 TitleMarks title_marks(std::string_view title, std::string_view payment, std::string_view wages) {
   TitleMarks marks;
 #if defined(__SSE2__)
-  const auto found = [title](size_t i, unsigned m, std::string_view pattern) {
+  // A pattern of 8 to 16 bytes is compared as its first 8 and its last 8.
+  const auto word = [](const char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+  };
+  const auto found = [title, &word](size_t i, unsigned m, std::string_view pattern) {
+    const size_t n = pattern.size();
     for (; m != 0; m &= m - 1) {
       const size_t at = i + size_t(__builtin_ctz(m));
-      if (at + pattern.size() <= title.size() && std::memcmp(title.data() + at, pattern.data(), pattern.size()) == 0)
+      if (at + n > title.size()) continue;
+      const char* const t = title.data() + at;
+      if (n >= 8 && n <= 16 ? word(t) == word(pattern.data()) && word(t + n - 8) == word(pattern.data() + n - 8)
+                            : std::memcmp(t, pattern.data(), n) == 0)
         return true;
     }
     return false;
@@ -349,8 +401,9 @@ void cut_lines(std::string_view text, size_t width, size_t n, F&& f) {
 constexpr std::string_view kVideoSeparator = "???";
 
 // A VideoTEL text cleaned for its recipient lines: the bytes below 0x20
-// go, blanks squeezed.
+// go, blanks squeezed (one routine for the name and the address).
 constexpr TextRule kVideoText{};
+[[gnu::noinline]] char* video_cleaned_to(char* w, std::string_view text) { return cleaned_to<kVideoText>(w, text); }
 
 // `p` after "???" when a piece is already written (`any`); an empty piece
 // adds nothing.  A piece is a text in a room of its own (16 bytes to spare
@@ -415,8 +468,12 @@ struct VideoOptions {
 // `w` has room for twice the text and 16 bytes more; `line_end` tells
 // whether the text holds the soft line end 0x8d.  16 bytes at a time:
 // a piece without such a byte is stored whole, else the runs between them
-// are moved into place and each quote is written twice or left out.
-char* prepared_to(char* w, std::string_view text, const VideoOptions& o, bool recipient_name, bool* line_end) {
+// are moved into place and each quote is written twice or left out.  `to`,
+// when set, turns the bytes from 0x80 up (after the soft line ends are
+// looked for); a turned byte is never one the preparing looks at.
+// Inlined where it is called: the form's options and `to` are then known.
+[[gnu::always_inline]] inline char* prepared_to(char* w, std::string_view text, const VideoOptions& o,
+                                                bool recipient_name, bool* line_end, const uint8_t* to = nullptr) {
   const char* p = text.data();
   const char* const end = p + text.size();
   const bool dashes = o.plain && recipient_name;
@@ -425,10 +482,11 @@ char* prepared_to(char* w, std::string_view text, const VideoOptions& o, bool re
   _mm_store_si128(reinterpret_cast<__m128i*>(copy + 16), _mm_setzero_si128());
   __m128i ends = _mm_setzero_si128();
   const auto piece = [&](__m128i v, unsigned n, unsigned valid) {
+    ends = _mm_or_si128(ends, _mm_cmpeq_epi8(v, _mm_set1_epi8('\x8d')));
+    if (to) v = turned_piece(v, valid, copy, to);
     const __m128i quote = _mm_cmpeq_epi8(v, _mm_set1_epi8('"'));
     __m128i m = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v), quote);
     if (dashes) m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
-    ends = _mm_or_si128(ends, _mm_cmpeq_epi8(v, _mm_set1_epi8('\x8d')));
     const unsigned special = unsigned(_mm_movemask_epi8(m)) & valid;
     if (special == 0) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
@@ -454,7 +512,7 @@ char* prepared_to(char* w, std::string_view text, const VideoOptions& o, bool re
       if (!o.plain) w = put(w, "\"\"");
       continue;
     }
-    *w++ = *p;
+    *w++ = to ? char(to[uint8_t(*p)]) : *p;
   }
 #endif
   return w;
@@ -472,9 +530,10 @@ struct VideoScratch {
 
 // `text` prepared at `r` (room for twice it and 16 bytes more), `r` moved
 // past it and 16 bytes to spare; `line_end` as prepared_to tells it.
-std::string_view prepared_at(char*& r, std::string_view text, const VideoOptions& o, bool* line_end) {
+std::string_view prepared_at(char*& r, std::string_view text, const VideoOptions& o, bool* line_end,
+                             const uint8_t* to = nullptr) {
   char* const at = r;
-  r = prepared_to(at, text, o, false, line_end);
+  r = prepared_to(at, text, o, false, line_end, to);
   const std::string_view v(at, size_t(r - at));
   r += 16;
   return v;
@@ -500,6 +559,27 @@ char* payer_part(char* w, const std::vector<Value>& items, const VideoOptions& o
 
 int video_code_page(const VideoOptions& o) { return o.plain ? kCpPlainAscii : kCpWindows1250; }
 
+// The texts a VideoTEL line is made of, each looked up once a transfer.
+struct VideoTexts {
+  explicit VideoTexts(const std::vector<Value>& items)
+      : name(text_at(items, kRecipientName)),
+        address(text_at(items, kRecipientAddress)),
+        bank(text_at(items, kRecipientBank)),
+        account(text_at(items, kRecipientAccount)),
+        payer_bank(text_at(items, kPayerBank)),
+        payer_name(text_at(items, kPayerName)),
+        payer_account(text_at(items, kPayerAccount)),
+        title(text_at(items, kTitle)),
+        message(text_at(items, kBankMessage)) {}
+  // The sum of their lengths (each of a line's values is at most twice
+  // one of them, when its quotes are doubled).
+  size_t bytes() const {
+    return name.size() + address.size() + bank.size() + account.size() + payer_bank.size() + payer_name.size() +
+           payer_account.size() + title.size() + message.size();
+  }
+  std::string_view name, address, bank, account, payer_bank, payer_name, payer_account, title, message;
+};
+
 // The payer's part made once a run, from its first transfer (a run is one
 // payer's): a transfer with the same payer texts takes it as it is, one
 // with others gets its own.
@@ -520,10 +600,9 @@ class RunPayer {
     made_ = true;
   }
   // The part for a transfer's payer texts, or null when they are others.
-  const std::string_view* of(const std::vector<Value>& items) {
-    if (!made_) return nullptr;
-    for (size_t i = 0; i < kTexts.size(); ++i)
-      if (text_at(items, kTexts[i]) != texts_[i]) return nullptr;
+  const std::string_view* of(const VideoTexts& x) {
+    if (!made_ || x.payer_bank != texts_[0] || x.payer_name != texts_[1] || x.payer_account != texts_[2])
+      return nullptr;
     view_ = std::string_view(part_).substr(0, size_);
     return &view_;
   }
@@ -537,27 +616,21 @@ class RunPayer {
   bool made_ = false;
 };
 
-// A prepared text (in a room of the writer's own, 16 bytes to spare after
-// it) turned to the code page in place, in whole pieces of 16.
-std::string_view turned(std::string_view text, int code_page) {
-  code_page_in_place(const_cast<char*>(text.data()), (text.size() + 15) & ~size_t(15), code_page);
-  return text;
-}
-
 // The VideoTEL line of a transfer written to `w`; `room` takes the
-// prepared texts.  Answers where the line ends.
-char* video_line(char* w, const Value& t, const std::vector<Value>& items, const VideoOptions& o, VideoScratch& s,
-                 RunPayer& payer, char* room) {
+// prepared texts; `to` turns a byte to the line's code page.  Answers
+// where the line ends.
+char* video_line(char* w, const Value& t, const std::vector<Value>& items, const VideoTexts& x, const VideoOptions& o,
+                 VideoScratch& s, RunPayer& payer, char* room, const uint8_t* to) {
   // The recipient's name padded to 34, a blank and the address, prepared,
   // in three lines of 34.
   char* const a = room;
-  char* e = cleaned_to(a, text_at(items, kRecipientName), kVideoText);
+  char* e = video_cleaned_to(a, x.name);
   if (e - a < 34) {
     std::memset(e, ' ', size_t(34 - (e - a)));
     e = a + 34;
   }
   *e++ = ' ';
-  e = cleaned_to(e, text_at(items, kRecipientAddress), kVideoText);
+  e = video_cleaned_to(e, x.address);
   char* const b = e + 16;
   bool line_end = false;
   const std::string_view recipient(b, size_t(prepared_to(b, std::string_view(a, size_t(e - a)), o, true, &line_end) - b));
@@ -565,13 +638,14 @@ char* video_line(char* w, const Value& t, const std::vector<Value>& items, const
   std::array<std::string_view, 3> rl{};
   size_t i = 0;
   // Every text goes into the line in the code page already (turned where
-  // it was prepared, after what looks at its soft line ends): the line's
-  // own bytes are plain ASCII.  A turned byte is never a blank, a quote or
+  // it is prepared, after what looks at its soft line ends; a split
+  // payment's message when it is made): the line's own bytes are plain
+  // ASCII.  A turned byte is never a blank, a quote or
   // a byte below 0x20, so the cuts and quote pairs are the same.
   const int code_page = video_code_page(o);
   if (!line_end) {
     // Lines cut in place: views into the prepared text.
-    turned(recipient, code_page);
+    turn_room(b, recipient.size(), to);
     cut_lines(recipient, 34, 3, [&rl](size_t k, std::string_view l) { rl[k] = whole_pairs(l); });
   } else {
     for_each_line(recipient, 34, 3, [&rl, &i, &s, code_page](std::string_view l) {
@@ -584,19 +658,20 @@ char* video_line(char* w, const Value& t, const std::vector<Value>& items, const
       ++i;
     });
   }
-  const auto prepared = [&r, &o, &line_end](std::string_view text) { return prepared_at(r, text, o, &line_end); };
-  const auto prepared_turned = [&prepared, code_page](std::string_view text) { return turned(prepared(text), code_page); };
+  const auto prepared_turned = [&r, &o, &line_end, to](std::string_view text) {
+    return prepared_at(r, text, o, &line_end, to);
+  };
   *w++ = '"';
-  w = put_room(w, without_end_blanks(first_whole(prepared_turned(text_at(items, kRecipientBank)), 35)));
+  w = put_room(w, without_end_blanks(first_whole(prepared_turned(x.bank), 35)));
   w = put(w, "\" \"");
   bool any = false;
   for (const std::string_view l : rl) w = put_piece(w, any, l);
   w = put(w, "\" \"");
-  w = put_room(w, without_end_blanks(first_whole(prepared_turned(text_at(items, kRecipientAccount)), 35)));
+  w = put_room(w, without_end_blanks(first_whole(prepared_turned(x.account), 35)));
   w = o.millenet ? put(w, "\" 1 ") : put(w, "\" 75 ");
   w = zloty_fast_to(w, grosze_of(items), '.');
   w = put(w, " \"");
-  const std::string_view* run_payer = payer.of(items);
+  const std::string_view* run_payer = payer.of(x);
   // The payer's texts are prepared in the room the texts after them use
   // again: they are in the line by then.
   if (run_payer) {
@@ -610,7 +685,9 @@ char* video_line(char* w, const Value& t, const std::vector<Value>& items, const
   const TransferMessage m = transfer_message(t);
   // A tax or typed message is written in place of the title.
   const bool own_message = m.kind == MessageKind::kTax || m.kind == MessageKind::kTyped;
-  std::string_view message = prepared(own_message ? m.message : text_at(items, kTitle));
+  // A split payment's message is turned whole when it is made.
+  std::string_view message = prepared_at(r, own_message ? m.message : x.title, o, &line_end,
+                                         m.kind == MessageKind::kSplit ? nullptr : to);
   if (m.kind == MessageKind::kSplit) {
     s.split.clear();
     append_split_text(s.split, m, '.', message, kVideoNumbers);
@@ -618,8 +695,6 @@ char* video_line(char* w, const Value& t, const std::vector<Value>& items, const
     code_page_in_place(s.split.data(), n, code_page);
     s.split.append(16, ' ');  // 16 to spare, as a prepared text has
     message = std::string_view(s.split).substr(0, n);
-  } else {
-    turned(message, code_page);
   }
   w = put_message_pieces(w, message, !o.plain);
   w = put(w, "\" \"PLN\"");
@@ -648,16 +723,6 @@ bool commit_line(ExportFile& f, char* line, char* end) {
   return f.commit(size_t(end - line));
 }
 
-// The sum of the lengths of the texts a VideoTEL line is made of (each of
-// its values at most twice one of them, when its quotes are doubled).
-size_t video_text_bytes(const std::vector<Value>& items) {
-  size_t n = 0;
-  for (const int e : {kRecipientName, kRecipientAddress, kRecipientBank, kRecipientAccount, kPayerBank, kPayerName,
-                      kPayerAccount, kTitle, kBankMessage})
-    n += text_at(items, e).size();
-  return n;
-}
-
 }  // namespace
 
 WriteResult PVIDEOTEL(const Value& run, const std::string& variant) {
@@ -671,17 +736,19 @@ WriteResult PVIDEOTEL(const Value& run, const std::string& variant) {
     std::string room;
     VideoScratch scratch;
     RunPayer payer(r, o);
+    const ByteTurn turn = byte_turn(false, video_code_page(o));
     for (const Value& t : r.items()) {
       const std::vector<Value>& items = t.is_array() ? t.items() : kNone;
       // Every value at most twice its text (the recipient's lines, made of
       // the name padded to 34 and the address, three times), a split
       // payment's message cut to 140, the fixed parts, and 16 bytes to
       // spare after each piece.
-      const size_t most = 8 * (video_text_bytes(items) + 64) + 512;
+      const VideoTexts x(items);
+      const size_t most = 8 * (x.bytes() + 64) + 512;
       if (room.size() < most) room.resize(most);
       char* const line = f.room(most);
       if (!line) return BodyAnswer::kFalse;
-      char* const end = video_line(line, t, items, o, scratch, payer, room.data());
+      char* const end = video_line(line, t, items, x, o, scratch, payer, room.data(), turn.to);
       if (!commit_line(f, line, end)) return BodyAnswer::kFalse;
       ++count;
     }
@@ -717,9 +784,9 @@ struct NetScratch {
 // An account of the common form (2 digits, then 6 groups of 4, a blank
 // before each group) written at `w` as kNetAccount cleans it, without its
 // blanks: the blanks found in their 6 places and no other byte the
-// cleaning takes out (none up to 0x20, no comma, no double quote), the 8
-// pieces between them are moved.  Answers `w` itself for any other
-// account (the cleaning takes it).
+// cleaning takes out (none up to 0x20, no comma, no double quote) nor one
+// the code page turns (none from 0x80 up), the 8 pieces between them are
+// moved.  Answers `w` itself for any other account (the cleaning takes it).
 char* nrb_without_blanks(char* w, std::string_view a) {
 #if defined(__SSE2__)
   if (a.size() != 32) return w;
@@ -729,7 +796,7 @@ char* nrb_without_blanks(char* w, std::string_view a) {
         _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x20)), v),
                      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(',')), _mm_cmpeq_epi8(v, _mm_set1_epi8('"'))))));
     const unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
-    return std::pair<unsigned, unsigned>(out, blanks);
+    return std::pair<unsigned, unsigned>(out | unsigned(_mm_movemask_epi8(v)), blanks);
   };
   const auto [out0, blanks0] = marks(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a.data())));
   const auto [out1, blanks1] = marks(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a.data() + 16)));
@@ -745,14 +812,14 @@ char* nrb_without_blanks(char* w, std::string_view a) {
 // Field 50: the recipient's name cleaned of the bytes below 0x20 only, its
 // double quotes turned into apostrophes and its commas gone, trimmed, 35
 // bytes.  A name without commas and quotes is the name cleaned for the
-// other fields (`cleaned`).
-std::string_view name_field(std::string_view raw, std::string_view cleaned, std::string& s) {
+// other fields (`cleaned`).  Its bytes turned by `to`, as `cleaned`'s are.
+std::string_view name_field(std::string_view raw, std::string_view cleaned, std::string& s, const uint8_t* to) {
   if (!has_either(raw, ',', '"')) return cleaned.substr(0, 35);
   if (s.size() < 2 * raw.size() + 48) s.resize(2 * raw.size() + 48);
   char* const first = s.data();
-  const std::string_view controls(first, size_t(cleaned_to(first, raw, kNetNameControls) - first));
+  const std::string_view controls(first, size_t(cleaned_to<kNetNameControls>(first, raw) - first));
   char* const second = first + raw.size() + 16;
-  std::string_view name(second, size_t(cleaned_to(second, controls, kNetNameCommas) - second));
+  std::string_view name(second, size_t(cleaned_to<kNetNameCommas>(second, controls, to) - second));
   // Trimmed, then cut; 16 bytes to spare after it in `s`.
   name = xb::alltrim(name);
   return name.substr(0, 35);
@@ -760,8 +827,13 @@ std::string_view name_field(std::string_view raw, std::string_view cleaned, std:
 
 // The line of 58 comma-separated fields written to `w` (room made for its
 // longest form); `customer` is the code of the current customer
-// (current_customer_code), taken once a run.  Answers where the line ends.
-char* netbank_line(char* w, const std::vector<Value>& items, std::string_view customer, NetScratch& s, char* room) {
+// (current_customer_code), taken once a run.  Every text goes into the
+// line turned by `to` (Windows-1250) already: the customer's code and the
+// run's payer account when they are made, the other texts where they are
+// cleaned (the title after what looks at its words and line ends).
+// Answers where the line ends.
+char* netbank_line(char* w, const std::vector<Value>& items, std::string_view customer, NetScratch& s, char* room,
+                   const uint8_t* to) {
   static const std::string kPayment = xb::pl("zapłaty za"), kWages = xb::pl("płace za m-c ");
   const std::string_view raw_title = text_at(items, kTitle), raw_name = text_at(items, kRecipientName),
                          raw_address = text_at(items, kRecipientAddress), recipient_account = text_at(items, kRecipientAccount);
@@ -769,12 +841,14 @@ char* netbank_line(char* w, const std::vector<Value>& items, std::string_view cu
   // fields; what is left is trimmed with single blanks between its words.
   // The title first: the name's room after its 16 bytes to spare can be read.
   char* const title_at = room;
-  const std::string_view title(title_at, size_t(cleaned_to(title_at, raw_title, kNetText) - title_at));
+  const std::string_view title(title_at, size_t(cleaned_to<kNetText>(title_at, raw_title) - title_at));
   char* const name_at = title_at + raw_title.size() + 16;
-  const std::string_view name(name_at, size_t(cleaned_to(name_at, raw_name, kNetText) - name_at));
+  const std::string_view name(name_at, size_t(cleaned_to<kNetText>(name_at, raw_name, to) - name_at));
   char* const address_at = name_at + raw_name.size() + 16;
-  const std::string_view a(address_at, size_t(cleaned_to(address_at, raw_address, kNetText) - address_at));
+  const std::string_view a(address_at, size_t(cleaned_to<kNetText>(address_at, raw_address, to) - address_at));
   const TitleMarks marks = title_marks(title, kPayment, kWages);
+  // A title with line ends is cut by the runtime's lines and turned in the line.
+  if (!marks.line_end) turn_room(title_at, title.size(), to);
   const bool payment = title.empty() || marks.payment;
   const bool wages = !payment && marks.wages;
   const std::string_view reference = payment ? customer : wages ? name.substr(0, name.find(' ')) : std::string_view();
@@ -792,12 +866,12 @@ char* netbank_line(char* w, const std::vector<Value>& items, std::string_view cu
   *w++ = '"';
   const std::string_view payer = text_at(items, kPayerAccount);
   w = payer == s.payer ? put_room(w, std::string_view(s.payer_cleaned).substr(0, s.payer_size))
-                       : cleaned_to(w, payer, kNetAccount);
+                       : cleaned_to<kNetAccount>(w, payer, to);
   w = put(w, "\",\"");
   // The sort code (field 41) is taken from the account as cleaned here.
   char* const account_at = w;
   w = nrb_without_blanks(w, recipient_account);
-  if (w == account_at) w = cleaned_to(w, recipient_account, kNetAccount);
+  if (w == account_at) w = cleaned_to<kNetAccount>(w, recipient_account, to);
   const std::string_view account(account_at, size_t(w - account_at));
   w = put(w, "\",");
   w = zloty_fast_to(w, grosze_of(items), '.');
@@ -819,6 +893,7 @@ char* netbank_line(char* w, const std::vector<Value>& items, std::string_view cu
   } else {
     // The runtime's lines of a text with line ends, each a string of its own.
     size_t n = 11;
+    char* const lines_at = w;
     for_each_line(title, 30, 4, [&](std::string_view l) {
       if (!l.empty()) {
         at(n);
@@ -826,6 +901,7 @@ char* netbank_line(char* w, const std::vector<Value>& items, std::string_view cu
       }
       ++n;
     });
+    turn_room(lines_at, size_t(w - lines_at), to);
   }
   const size_t last = last_blank(a.data(), a.size());
   const size_t before = last == std::string_view::npos || last == 0 ? std::string_view::npos : last_blank(a.data(), last);
@@ -842,7 +918,7 @@ char* netbank_line(char* w, const std::vector<Value>& items, std::string_view cu
   w = put(w, "111,,0,1,0");
   field = 48;
   quoted_at(49, reference);
-  quoted_at(50, name_field(raw_name, name, s.name));
+  quoted_at(50, name_field(raw_name, name, s.name, to));
   if (last != std::string_view::npos) {
     quoted_at(52, a.substr(two));
     quoted_at(53, a.substr(0, two == 0 ? 0 : two - 1));
@@ -860,13 +936,15 @@ WriteResult PNETBANK(const Value& run) {
     static const std::vector<Value> kNone;
     // A customer only for a run of one recipient the caller positioned it
     // for; kept with 16 bytes to spare, as the cleaned texts are.
-    const std::string customer_room = std::string(xb::alltrim(clean(current_customer_code(r), kNetDrop))) + std::string(16, ' ');
+    static const ByteTurn kTurn = byte_turn(false, kCpWindows1250);
+    std::string customer_room = std::string(xb::alltrim(clean(current_customer_code(r), kNetDrop))) + std::string(16, ' ');
     const std::string_view customer(customer_room.data(), customer_room.size() - 16);
+    turn_room(customer_room.data(), customer.size(), kTurn.to);
     NetScratch scratch;
     if (r.is_array() && !r.items().empty() && r.items().front().is_array()) {
       scratch.payer = text_at(r.items().front().items(), kPayerAccount);
       scratch.payer_cleaned.resize(scratch.payer.size() + 16);
-      scratch.payer_size = size_t(cleaned_to(scratch.payer_cleaned.data(), scratch.payer, kNetAccount) -
+      scratch.payer_size = size_t(cleaned_to<kNetAccount>(scratch.payer_cleaned.data(), scratch.payer, kTurn.to) -
                                   scratch.payer_cleaned.data());
     }
     const Value& first_date = element_at(first_transfer(r).is_array() ? first_transfer(r).items() : kNone, kDate);
@@ -884,10 +962,7 @@ WriteResult PNETBANK(const Value& run) {
       if (scratch.room.size() < title + name + address + 48) scratch.room.resize(title + name + address + 48);
       char* const line = f.room(most);
       if (!line) return BodyAnswer::kFalse;
-      char* const end = netbank_line(line, items, customer, scratch, scratch.room.data());
-      // Whole pieces of 16: the bytes past the end (room to spare, never
-      // written out) are turned with the line's last ones.
-      code_page_in_place(line, (size_t(end - line) + 15) & ~size_t(15), kCpWindows1250);
+      char* const end = netbank_line(line, items, customer, scratch, scratch.room.data(), kTurn.to);
       if (!commit_line(f, line, end)) return BodyAnswer::kFalse;
       ++count;
     }
