@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "business/bank/formats/cleaned_lines.h"
+#include "business/bank/formats/export_file.h"
 #include "business/bank/formats/format_rules.h"
 #include "business/bank/transfer.h"
 #include "xbase/cp852.h"
@@ -79,17 +80,20 @@ TEST(CleanedLines, ASoftLineEndAtEveryPlace) {
 
 // A text is its own cleaning exactly when cleaning leaves it as it is and
 // it holds no blank: each special byte at every place of a long value,
-// for rules with and without listed bytes.
+// for rules with and without listed bytes (five of them in a rule made for
+// Windows-1250, which takes out the box line 0xB3 as well).
 TEST(CleanedLines, ATextIsItsOwnCleaning) {
   const std::string base = "10201026-00000402-0190578-9/ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   constexpr CleanRule kAccount{",\"| "};
-  for (const CleanRule* rule : {&kDropSeparators, &kCleanControls, &kAccount}) {
+  constexpr CleanRule kAccount1250{",\"| ", kCpWindows1250};
+  static_assert(kAccount1250.lists_five() && !kAccount.lists_five());
+  for (const CleanRule* rule : {&kDropSeparators, &kCleanControls, &kAccount, &kAccount1250}) {
     for (size_t n = 0; n <= base.size(); ++n) {
       const std::string plain = base.substr(0, n);
       ASSERT_TRUE(clean_as_is(plain, *rule)) << n;
       ASSERT_EQ(cleaned_element(plain, *rule), plain) << n;
       for (size_t at = 0; at < n; ++at) {
-        for (const char special : {' ', ',', '"', '|', '\x01', '\x1f', '\r'}) {
+        for (const char special : {' ', ',', '"', '|', '\x01', '\x1f', '\r', '\xB3', '\xA5'}) {
           std::string text = plain;
           text[at] = special;
           const bool kept = rule->kind(special) == CleanRule::kKeep;

@@ -153,24 +153,37 @@ inline char* mark_lines_at(char* at, char* end, size_t width, size_t n, char mar
 // Whether `text` is its own cleaning by `rule` (blanks squeezed, as
 // `append_clean_element` cleans): it holds no blank, no byte below 0x20
 // and no byte the rule drops, so it can be written as it is.
+#if defined(__SSE2__)
+namespace cleaned_detail {
+// `clean_as_is` of a text of 16 bytes or more, `kLanes` listed bytes
+// compared (the rule's lanes loaded once, not a piece).
+template <size_t kLanes>
+inline bool as_is_pieces(const char* p, const char* end, const CleanRule& rule) {
+  __m128i lane[kLanes];
+  for (size_t i = 0; i < kLanes; ++i) lane[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rule.lane(i)));
+  // The last piece overlaps the one before it when the text is not a
+  // whole number of pieces.
+  for (const char* at = p;; at += 16) {
+    if (end - at < 16) at = end - 16;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    // The bytes up to 0x20 (the blank and those below it), then the listed ones.
+    __m128i m = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x20)), v);
+    for (size_t i = 0; i < kLanes; ++i) m = _mm_or_si128(m, _mm_cmpeq_epi8(v, lane[i]));
+    if (_mm_movemask_epi8(m) != 0) return false;
+    if (end - at == 16) return true;
+  }
+}
+}  // namespace cleaned_detail
+#endif
+
 inline bool clean_as_is(std::string_view text, const CleanRule& rule) {
   const char* p = text.data();
   const char* const end = p + text.size();
 #if defined(__SSE2__)
-  if (rule.listed() && text.size() >= 16) {
-    // The last piece overlaps the one before it when the text is not a
-    // whole number of pieces.
-    for (const char* at = p;; at += 16) {
-      if (end - at < 16) at = end - 16;
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-      // The bytes up to 0x20 (the blank and those below it), then the listed ones.
-      __m128i m = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x20)), v);
-      for (size_t i = 0; i < CleanRule::kMostListed && (i < 4 || rule.lane(i)[0] != 0); ++i)
-        m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(rule.lane(i)))));
-      if (_mm_movemask_epi8(m) != 0) return false;
-      if (end - at == 16) return true;
-    }
-  }
+  // The fifth listed byte is compared only where a rule lists five.
+  if (rule.listed() && text.size() >= 16)
+    return rule.lists_five() ? cleaned_detail::as_is_pieces<5>(p, end, rule)
+                                : cleaned_detail::as_is_pieces<4>(p, end, rule);
 #endif
   for (; p != end; ++p)
     if (rule.kind(*p) != CleanRule::kKeep) return false;

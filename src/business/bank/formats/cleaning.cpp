@@ -48,12 +48,14 @@ inline void clean_byte(char c, const DropSet& drop, bool squeeze, bool& blank, c
 // below 0x20, those of the drop list, and (squeezing) a blank after a
 // blank or at the start when `blank`; every other byte is copied as it is.
 // Bit i of the answer is byte i; `blanks` gets the piece's blanks.
+// `kLanes`: the listed bytes compared (4, or 5 where a rule lists five:
+// chosen once a text, not a piece).
+template <size_t kLanes>
 inline unsigned special_bytes(__m128i v, const DropSet& drop, bool squeeze, bool blank, unsigned* blanks) {
   __m128i m = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v);
   // The listed bytes, each in all 16 lanes (a 0 where fewer are listed:
-  // a byte below 0x20 is taken out anyway); the fifth only where a rule
-  // lists five.
-  for (size_t i = 0; i < CleanRule::kMostListed && (i < 4 || drop.lane(i)[0] != 0); ++i) {
+  // a byte below 0x20 is taken out anyway).
+  for (size_t i = 0; i < kLanes; ++i) {
     const __m128i lane = _mm_loadu_si128(reinterpret_cast<const __m128i*>(drop.lane(i)));
     m = _mm_or_si128(m, _mm_cmpeq_epi8(v, lane));
   }
@@ -70,10 +72,11 @@ inline unsigned special_bytes(__m128i v, const DropSet& drop, bool squeeze, bool
 // looked at one by one, and the bytes kept between two of them are moved
 // into place with one 16-byte copy of the piece (kept in `copy`).  `w` has
 // 16 bytes to spare past the piece's own.  Answers where the next byte goes.
+template <size_t kLanes>
 inline char* clean_piece(__m128i v, unsigned n, const DropSet& drop, bool squeeze, bool& blank, char* w) {
   unsigned blanks = 0;
   const unsigned valid = n == 16 ? 0xffffu : (1u << n) - 1;
-  unsigned special = special_bytes(v, drop, squeeze, blank, &blanks) & valid;
+  unsigned special = special_bytes<kLanes>(v, drop, squeeze, blank, &blanks) & valid;
   _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
   if (special == 0) {
     blank = (blanks >> (n - 1)) & 1u;
@@ -294,29 +297,45 @@ ZV_SHUFFLE_TARGET char* shuffle_clean_to(char* const begin, std::string_view tex
 // bytes more; with `squeeze`, a blank never follows a blank or begins what
 // is written, and a last blank goes.  16 bytes at a time where the drop set
 // allows it (`clean_piece`).  Answers where the cleaned text ends.
+#if defined(__SSE2__)
+// The pieces of `clean_to` (`kLanes` listed bytes compared): from `*at` on,
+// while fewer than `most` bytes are written; `*at` gets where they stop.
+template <size_t kLanes>
+char* clean_pieces(char* const begin, const char** at, std::string_view text, const DropSet& drop, bool squeeze,
+                   size_t most, bool& blank) {
+  char* w = begin;
+  const char* p = *at;
+  const char* const end = text.data() + text.size();
+  // A text shorter than a piece is copied into one first.
+  if (end - p > 0 && end - p < 16) {
+    w = clean_piece<kLanes>(short_piece(p, size_t(end - p)), unsigned(end - p), drop, squeeze, blank, w);
+    p = end;
+  }
+  for (; end - p >= 16 && size_t(w - begin) <= most; p += 16) {
+    w = clean_piece<kLanes>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 16, drop, squeeze, blank, w);
+  }
+  // The last bytes of a longer text as one piece, when the 16 bytes before
+  // its end can be read.
+  if (p != end && end - text.data() >= 16 && size_t(w - begin) <= most) {
+    const unsigned n = unsigned(end - p);
+    w = clean_piece<kLanes>(last_piece(end, n), n, drop, squeeze, blank, w);
+    p = end;
+  }
+  *at = p;
+  return w;
+}
+#endif
+
 char* clean_to(char* const begin, std::string_view text, const DropSet& drop, bool squeeze, size_t most) {
   char* w = begin;
   bool blank = true;  // what was written last is a blank, or nothing was
   const char* p = text.data();
   const char* const end = p + text.size();
 #if defined(__SSE2__)
-  if (drop.listed()) {
-    // A text shorter than a piece is copied into one first.
-    if (end - p > 0 && end - p < 16) {
-      w = clean_piece(short_piece(p, size_t(end - p)), unsigned(end - p), drop, squeeze, blank, w);
-      p = end;
-    }
-    for (; end - p >= 16 && size_t(w - begin) <= most; p += 16) {
-      w = clean_piece(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 16, drop, squeeze, blank, w);
-    }
-    // The last bytes of a longer text as one piece, when the 16 bytes before
-    // its end can be read.
-    if (p != end && end - text.data() >= 16 && size_t(w - begin) <= most) {
-      const unsigned n = unsigned(end - p);
-      w = clean_piece(last_piece(end, n), n, drop, squeeze, blank, w);
-      p = end;
-    }
-  }
+  // The fifth listed byte is compared only where a rule lists five.
+  if (drop.listed())
+    w = drop.lists_five() ? clean_pieces<5>(begin, &p, text, drop, squeeze, most, blank)
+                             : clean_pieces<4>(begin, &p, text, drop, squeeze, most, blank);
 #endif
   for (; p != end && size_t(w - begin) <= most; ++p) clean_byte(*p, drop, squeeze, blank, w);
   return finished(begin, w, squeeze, most);

@@ -99,6 +99,9 @@ class CleanRule {
   // Whether the bytes of `drop` from 0x20 up are at most `kMostListed`
   // (what the 16-byte passes compare each byte with).
   bool listed() const { return count_ <= kMostListed; }
+  // Whether it lists a fifth such byte: a pass compares four bytes unless
+  // it does (told once a text, so a rule of four costs no more than before).
+  constexpr bool lists_five() const { return count_ == kMostListed; }
   // Listed byte `i` in all 16 places (0 past the last listed one).
   const char* lane(size_t i) const { return lanes_[i]; }
   // Whether the bytes that go are told by their halves (`low_half`,
