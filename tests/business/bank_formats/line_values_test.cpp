@@ -274,6 +274,22 @@ TEST(BankLineValues, EveryByteAtEveryPlaceOfACleanedValue) {
           ASSERT_EQ(plain, by_rule(text, drop, false)) << shuffles << " " << drop << " " << b << " " << at;
         }
       }
+      // Values of every length up to past a piece (a short value read as
+      // one piece, a longer one's last bytes), a special byte at every place.
+      for (size_t size = 1; size <= 33; ++size) {
+        for (size_t at = 0; at < size; ++at) {
+          for (const char b : {'\0', '\x01', '\x1f', ' ', ',', '"', '|', ';', '\x7f', '\x8d', '\xa0', '\xb3', '\xff', 'a'}) {
+            std::string text = std::string("k l  mnopqrstuvwxyz0123456789ABCDEFGHIJKLMN").substr(0, size);
+            text[at] = b;
+            std::vector<char> room(text.size() + 16);
+            ASSERT_EQ(std::string(room.data(), clean_element_to(room.data(), text, rule)), by_rule(text, drop, true))
+                << shuffles << " " << drop << " " << size << " " << at << " " << int(b);
+            std::string plain;
+            append_clean(plain, text, rule);
+            ASSERT_EQ(plain, by_rule(text, drop, false)) << shuffles << " " << drop << " " << size << " " << at;
+          }
+        }
+      }
     }
   }
   clean_by_shuffles(true);

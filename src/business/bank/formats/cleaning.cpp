@@ -22,6 +22,7 @@
 
 #include "business/bank/formats/export_file.h"
 #include "business/bank/formats/format_rules.h"
+#include "business/bank/formats/turned_cleaning.h"
 
 namespace biz::bank {
 
@@ -116,13 +117,6 @@ inline char* clean_piece(__m128i v, unsigned n, const DropSet& drop, bool squeez
 #endif
 
 #if defined(__SSE2__)
-// The `n` bytes (fewer than 16) at `p` as a piece, 0 after them.
-inline __m128i short_piece(const char* p, size_t n) {
-  alignas(16) char piece[16] = {};
-  std::memcpy(piece, p, n);
-  return _mm_load_si128(reinterpret_cast<const __m128i*>(piece));
-}
-
 // The last `n` bytes before `end` (at least 16 readable before it) as a
 // piece, 0 after them.
 inline __m128i last_piece(const char* end, unsigned n) {
@@ -184,11 +178,13 @@ struct TurnBytes {
 
 #if defined(ZV_CLEAN_SHUFFLE)
 // For each 8-bit mask, the places of its set bits in order, then 0x80 (a
-// shuffle writes 0 there); and for each count p, the shuffle that moves a
-// piece p places up.
+// shuffle writes 0 there); for each count p, the shuffle that moves a
+// piece p places up; and a window that, read from d, moves a piece d
+// places down (0 after it).
 struct ShuffleTables {
   alignas(16) uint8_t kept[256][16];
   alignas(16) uint8_t up[9][16];
+  alignas(16) uint8_t down[32];
 };
 
 constexpr ShuffleTables make_shuffle_tables() {
@@ -201,6 +197,7 @@ constexpr ShuffleTables make_shuffle_tables() {
   }
   for (unsigned p = 0; p <= 8; ++p)
     for (unsigned j = 0; j < 16; ++j) t.up[p][j] = j >= p ? uint8_t(j - p) : uint8_t(0x80);
+  for (unsigned i = 0; i < 32; ++i) t.down[i] = i < 16 ? uint8_t(i) : uint8_t(0x80);
   return t;
 }
 
@@ -281,13 +278,18 @@ ZV_SHUFFLE_TARGET char* shuffle_clean_to(char* const begin, std::string_view tex
   const char* p = text.data();
   const size_t size = text.size();
   if (size < 16) {
-    if (size != 0) w = shuffle_piece(short_piece(p, size), unsigned(size), drop, squeeze, blank, w, turn);
+    if (size != 0) w = shuffle_piece(short_piece_of(p, size), unsigned(size), drop, squeeze, blank, w, turn);
   } else {
     const char* const end = p + size;
     for (; end - p >= 16 && size_t(w - begin) <= most; p += 16)
       w = shuffle_piece(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 16, drop, squeeze, blank, w, turn);
-    if (p != end && size_t(w - begin) <= most)
-      w = shuffle_piece(last_piece(end, unsigned(end - p)), unsigned(end - p), drop, squeeze, blank, w, turn);
+    if (p != end && size_t(w - begin) <= most) {
+      // The last 16 bytes moved down past those cleaned already.
+      const unsigned n = unsigned(end - p);
+      const __m128i last = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16)),
+                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(kShuffle.down + 16 - n)));
+      w = shuffle_piece(last, n, drop, squeeze, blank, w, turn);
+    }
   }
   return finished(begin, w, squeeze, most, blank);
 }
@@ -308,7 +310,7 @@ char* clean_pieces(char* const begin, const char** at, std::string_view text, co
   const char* const end = text.data() + text.size();
   // A text shorter than a piece is copied into one first.
   if (end - p > 0 && end - p < 16) {
-    w = clean_piece<kLanes>(short_piece(p, size_t(end - p)), unsigned(end - p), drop, squeeze, blank, w);
+    w = clean_piece<kLanes>(short_piece_of(p, size_t(end - p)), unsigned(end - p), drop, squeeze, blank, w);
     p = end;
   }
   for (; end - p >= 16 && size_t(w - begin) <= most; p += 16) {

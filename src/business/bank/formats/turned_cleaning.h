@@ -23,14 +23,41 @@
 
 #include "business/bank/formats/format_rules.h"
 
-#if defined(__SSE2__) && defined(__GNUC__)
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__SSE2__) && defined(__GNUC__)
 #include <tmmintrin.h>
 #define ZV_TURNED_SHUFFLE 1
 #define ZV_TURNED_TARGET __attribute__((target("ssse3,popcnt")))
 #endif
 
 namespace biz::bank {
+
+#if defined(__SSE2__)
+// The `n` bytes at `p` (fewer than 16) as a 16-byte piece, 0 after them:
+// read as words that overlap inside the text (never a byte past its end)
+// and put together in registers, not copied through memory first.
+inline __m128i short_piece_of(const char* p, size_t n) {
+  uint64_t low = 0, high = 0;
+  if (n >= 8) {
+    std::memcpy(&low, p, 8);
+    std::memcpy(&high, p + n - 8, 8);
+    // The last 8 bytes hold bytes 8..n-1 at their top.
+    high = n == 8 ? 0 : high >> (8 * (16 - n));
+  } else if (n >= 4) {
+    uint32_t first = 0, last = 0;
+    std::memcpy(&first, p, 4);
+    std::memcpy(&last, p + n - 4, 4);
+    low = uint64_t(first) | uint64_t(last) << (8 * (n - 4));
+  } else if (n != 0) {
+    // Bytes 0, n/2 and n-1 cover every byte of 1 to 3.
+    low = uint64_t(uint8_t(p[0])) | uint64_t(uint8_t(p[n / 2])) << (8 * (n / 2)) |
+          uint64_t(uint8_t(p[n - 1])) << (8 * (n - 1));
+  }
+  return _mm_set_epi64x(int64_t(high), int64_t(low));
+}
+#endif
 
 // What each byte kept by a cleaning becomes.
 struct ByteTurn {
@@ -117,9 +144,7 @@ class TurnedPass {
     if (kSoft) softs_ = _mm_setzero_si128();
     if (n < 16) {
       if (n == 0) return w;
-      alignas(16) char piece[16] = {};
-      std::memcpy(piece, p, n);
-      w = cleaned(_mm_load_si128(reinterpret_cast<const __m128i*>(piece)), (1u << n) - 1, w);
+      w = cleaned(short_piece_of(p, n), (1u << n) - 1, w);
     } else {
       const char* const end = p + n;
       for (; end - p >= 16; p += 16) w = cleaned(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 0xffffu, w);
