@@ -437,6 +437,7 @@ TEST(BankFormatRules, AccountSplits) {
   // Blanks and bytes below 0x20 one by one and in runs at every place of
   // accounts up to 70 bytes: without blanks, and without blanks and the
   // bytes a cleaning of control bytes takes out, written in place.
+  // The sort code is characters 3-10 of the account without blanks.
   const std::string alphabet = std::string("1 9 -\r\n\x01\x1f!|") + pl("Ł") + "\xff";
   uint32_t seed = 2024;
   const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fffu; };
@@ -453,6 +454,7 @@ TEST(BankFormatRules, AccountSplits) {
     std::string room(account.size() + 16, '?');
     ASSERT_EQ(std::string(room.data(), no_blanks_to(room.data(), account)), want) << i;
     ASSERT_EQ(std::string(room.data(), account_chars_to(room.data(), account)), chars) << i;
+    ASSERT_EQ(sort_code(account), want.size() > 2 ? want.substr(2, 8) : "") << i;
   }
   // Characters 3-10 leaving the blanks out, wherever the blanks fall and
   // however long the account is.
@@ -470,7 +472,9 @@ TEST(BankFormatRules, AccountSplits) {
                                          {"12      34       5678 9012", "34567890"},
                                          {"10901014-00000712-1981287-4", "901014-0"},
                                          {"1                      2", ""},
-                                         {"1                 234", "34"}}) {
+                                         {"1                 234", "34"},
+                                         {"123456789       0123", "34567890"},
+                                         {"1234567890      12", "34567890"}}) {
     EXPECT_EQ(sort_code(c.account), c.code) << c.account;
   }
 }
