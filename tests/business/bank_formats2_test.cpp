@@ -667,7 +667,10 @@ Value run_of_texts(const Value& one, int element, const std::vector<std::string>
 // payer's account (blanks out, its dots out past the sort code), the
 // payer's name with the address in 35 bytes, the recipient (name and
 // address joined by a blank) in two lines of 35 and the title in three,
-// each as the shared cleaning and the runtime's wrap make them.
+// each as the shared cleaning and the runtime's wrap make them; the
+// recipient's account as cleaned, its sort code the first 8 bytes without
+// blanks before its first dash (a dash or a blank at every place of it
+// too); a tax or typed message in the title's place likewise.
 TEST_F(Formats2, ElixirTextsWithAnyByteAtAnyPlace) {
   const std::vector<std::string> texts = long_texts_with({"  ", "|", "\"", ",", ".", "\x01", "\r\n", "\x8d", " \x8d "});
   Value one = run().items()[0];
@@ -683,12 +686,22 @@ TEST_F(Formats2, ElixirTextsWithAnyByteAtAnyPlace) {
     return q;
   };
   const std::string drop = "\",|";
-  for (const int element : {kPayerAccount, kPayerName, kPayerAddress, kRecipientName, kRecipientAddress, kTitle}) {
-    const Value list = run_of_texts(one, element, texts);
+  // The file's lines (none when it was not written).
+  const auto written = [this](const Value& list) {
     std::filesystem::remove_all(folder());
     std::filesystem::create_directories(folder());
-    ASSERT_EQ(PRZELHC(list).outcome, WriteOutcome::kWritten);
-    const std::vector<std::string> lines = testing::crlf_lines(bytes_of(folder() + "C1014274.PLI"));
+    if (PRZELHC(list).outcome != WriteOutcome::kWritten) return std::vector<std::string>();
+    return testing::crlf_lines(bytes_of(folder() + "C1014274.PLI"));
+  };
+  std::vector<std::string> accounts = texts;
+  for (const char* special : {"-", " ", "- "})
+    for (const std::string& a : testing::with_bytes_at("34 1020 1026 0000 0402 0190 5789", special, 0, 32))
+      accounts.push_back(a);
+  for (const std::string& a : testing::with_bytes_at("34102010260000040201905789", " ", 0, 26)) accounts.push_back(a);
+  for (const int element :
+       {kPayerAccount, kPayerName, kPayerAddress, kRecipientName, kRecipientAddress, kTitle, kRecipientAccount}) {
+    const Value list = run_of_texts(one, element, element == kRecipientAccount ? accounts : texts);
+    const std::vector<std::string> lines = written(list);
     ASSERT_EQ(lines.size(), list.items().size());
     for (size_t i = 0; i < lines.size(); ++i) {
       const Value& t = list.items()[i];
@@ -708,14 +721,65 @@ TEST_F(Formats2, ElixirTextsWithAnyByteAtAnyPlace) {
       const std::vector<std::string> title = text_lines(clean_element(t, kTitle, drop), 35, 3);
       EXPECT_EQ(q[4], title[0] + "|" + title[1] + (title[2].empty() ? "" : "|" + title[2]))
           << element << ": " << text;
+      EXPECT_EQ(q[1], clean_element(t, kRecipientAccount, drop)) << element << ": " << text;
+      std::string sort_code;
+      for (const char c : q[1]) {
+        if (c == '-' || sort_code.size() == 8) break;
+        if (c != ' ') sort_code += c;
+      }
+      const std::string before = "\"" + q[3] + "\",0,";
+      const size_t at = lines[i].find(before);
+      ASSERT_NE(at, std::string::npos) << element << ": " << lines[i];
+      const size_t from = at + before.size();
+      EXPECT_EQ(lines[i].substr(from, lines[i].find(',', from) - from), sort_code) << element << ": " << text;
     }
+  }
+  // A tax or typed bank message in the title's place: the message without
+  // its end blanks, cleaned of the bytes alone (its runs of blanks kept),
+  // in three lines of 35 as the runtime's wrap cuts it; short ones too.
+  std::vector<std::string> messages = texts;
+  for (const char* special : {"  ", "|", "\"", ",", "\x01", "\r\n", "\x8d"})
+    for (const std::string& m : testing::with_bytes_at("Numer 77", special, 0, 8)) messages.push_back(m);
+  for (const long kind : {71L, 53L}) {
+    Value typed = one.deep_copy();
+    typed.items()[kSplitFlag - 1] = Value(true);
+    typed.items()[kKind - 1] = Value(kind);
+    const Value list = run_of_texts(typed, kBankMessage, messages);
+    const std::vector<std::string> lines = written(list);
+    ASSERT_EQ(lines.size(), list.items().size());
+    // The run's first transfer keeps its title.
+    for (size_t i = 1; i < lines.size(); ++i) {
+      std::string_view message = list.items()[i].items()[kBankMessage - 1].str();
+      while (!message.empty() && message.front() == ' ') message.remove_prefix(1);
+      while (!message.empty() && message.back() == ' ') message.remove_suffix(1);
+      const std::vector<std::string> q = quoted_texts(lines[i]);
+      ASSERT_EQ(q.size(), 8u) << kind << ": " << lines[i];
+      const std::vector<std::string> said = text_lines(clean(message, drop), 35, 3);
+      EXPECT_EQ(q[4], said[0] + "|" + said[1] + (said[2].empty() ? "" : "|" + said[2])) << kind << ": " << message;
+      EXPECT_EQ(q[7], std::to_string(kind)) << kind << ": " << message;
+    }
+  }
+  // A split payment's title likewise: after its marks and numbers.
+  const CleanRule rule(drop);
+  const Value list = run_of_texts(run().items()[1], kTitle, texts);
+  const std::vector<std::string> lines = written(list);
+  ASSERT_EQ(lines.size(), list.items().size());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const Value& t = list.items()[i];
+    const std::vector<std::string> q = quoted_texts(lines[i]);
+    ASSERT_EQ(q.size(), 8u) << lines[i];
+    const std::vector<std::string> said =
+        text_lines(split_text(transfer_message(t), ',', clean_element(t, kTitle, drop), rule), 35, 3);
+    EXPECT_EQ(q[4], said[0] + "|" + said[1] + (said[2].empty() ? "" : "|" + said[2])) << t.items()[kTitle - 1].str();
+    EXPECT_EQ(q[7], "53") << lines[i];
   }
 }
 
 // The fixed-place writers' texts with a pair of blanks, a bar, a control
 // byte, a line end or a soft line end (0x8d) at every place of a long
 // value or of an account that fits its field, the payer changing from line to line: TERMIT's recipient account
-// (its sort code and the account without blanks), name and address (their
+// (its sort code and the account without blanks; one in the usual printed
+// form with any byte in place of each of its own too), name and address (their
 // first 54 bytes) and title (two lines of 54) in their places in the
 // file's code page; SoloCorporate's and DefCOM2000's accounts and title
 // (two lines of 35, DefCOM2000's padded), each as the shared cleaning and
@@ -732,8 +796,20 @@ TEST_F(Formats2, FixedPlaceTextsWithAnyByteAtAnyPlace) {
     return testing::crlf_lines(bytes_of(folder() + file));
   };
   const auto padded = [](const std::string& s, size_t n) { return s + std::string(n - s.size(), ' '); };
+  // An account in its usual printed form, and with a blank, a control
+  // byte, a letter or a soft line end in place of each of its bytes.
+  std::vector<std::string> accounts = texts;
+  const std::string grouped = "34 1020 1026 0000 0402 0190 5789";
+  accounts.push_back(grouped);
+  for (const char c : {' ', '\x01', '\t', 'x', '\x8d'}) {
+    for (size_t at = 0; at < grouped.size(); ++at) {
+      std::string a = grouped;
+      a[at] = c;
+      accounts.push_back(a);
+    }
+  }
   for (const int element : {kPayerAccount, kRecipientAccount, kRecipientName, kRecipientAddress, kTitle}) {
-    const Value list = run_of_texts(one, element, texts);
+    const Value list = run_of_texts(one, element, element == kRecipientAccount ? accounts : texts);
     const size_t n = list.items().size();
     std::vector<std::string> lines = lines_of(TERMIT, list, "ZLECIMP.TXT");
     ASSERT_EQ(lines.size(), n) << element;

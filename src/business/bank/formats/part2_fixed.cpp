@@ -204,9 +204,15 @@ WriteResult solo_or_defcom(const Value& run, bool solo) {
   });
 }
 
-// `s` (its first `width` bytes) put over the line from byte `at` on.
+// `s` (its first `width` bytes) put over the line from byte `at` on; up
+// to 64 bytes by a few fixed-size moves.
 void place(char* l, size_t at, std::string_view s, size_t width) {
-  if (const size_t n = std::min(width, s.size())) std::memcpy(l + at, s.data(), n);
+  const size_t n = std::min(width, s.size());
+  if (n <= 64) {
+    copy_up_to_64(l + at, s.data(), n);
+  } else {
+    std::memcpy(l + at, s.data(), n);
+  }
 }
 
 // The grosze in a picture of 12 integer digits, "." and 2 decimals, right-aligned.
@@ -414,6 +420,31 @@ WriteResult PPKOBPLI(const Value& run) {
 
 namespace {
 
+// `s` without its blanks at `w` when it is an account in the usual printed
+// form (32 bytes: two check digits and six groups of four, each after a
+// blank, no byte below 0x20): answers where it ends, or nullptr for any
+// other text.
+inline char* grouped_account_to(char* w, std::string_view s) {
+#if defined(__SSE2__)
+  if (s.size() != 32) return nullptr;
+  const auto blanks = [&s](size_t at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + at));
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(' ')), v);  // blanks and controls
+    return unsigned(_mm_movemask_epi8(low));
+  };
+  constexpr unsigned kGroups = 1u << 2 | 1u << 7 | 1u << 12 | 1u << 17 | 1u << 22 | 1u << 27;
+  // A control byte in place of a blank counts too: the text is not the form.
+  if ((blanks(0) | blanks(16) << 16) != kGroups || s[2] != ' ' || s[7] != ' ' || s[12] != ' ' || s[17] != ' ' ||
+      s[22] != ' ' || s[27] != ' ')
+    return nullptr;
+  std::memcpy(w, s.data(), 2);
+  for (size_t g = 0; g < 6; ++g) std::memcpy(w + 2 + 4 * g, s.data() + 3 + 5 * g, 4);
+  return w + 26;
+#else
+  return nullptr;
+#endif
+}
+
 // DZIELKONTO's sort code (characters 3-10 of the account without blanks)
 // fitted to 8, then the account (`bare`: already without blanks) fitted to
 // 34, put over the line from byte `at` on.
@@ -455,9 +486,12 @@ WriteResult TERMIT(const Value& run) {
       char account[34 + 32];
       const Value* a = part2::item(t, kRecipientAccount);
       const std::string_view raw = raw_text(t, kRecipientAccount);
-      char* const account_end = a && a->is_str() && raw.size() <= 34 && !part2::holds_dropped(a->str(), part2::kBlanks)
-                                    ? no_blanks_to(account, raw)
-                                    : clean_element_first_to(account, raw, part2::kBlanks, 34);
+      char* account_end = grouped_account_to(account, raw);
+      if (!account_end) {
+        account_end = a && a->is_str() && raw.size() <= 34 && !part2::holds_dropped(a->str(), part2::kBlanks)
+                          ? no_blanks_to(account, raw)
+                          : clean_element_first_to(account, raw, part2::kBlanks, 34);
+      }
       place_sort_and_account(line, kRecipient, std::string_view(account, size_t(account_end - account)));
       // A field's cleaning may write past it: the field after it is
       // written over that (its blanks included).
@@ -540,6 +574,34 @@ class HcPayer {
   bool made_ = false;
 };
 
+// Whether a text holds a soft line end (0x8d); one of 16 bytes or more is
+// looked through 16 bytes at a time inside it.
+inline bool holds_soft_end(std::string_view s) {
+  const char* const p = s.data();
+  const size_t n = s.size();
+#if defined(__SSE2__)
+  if (n >= 16) {
+    __m128i m = _mm_setzero_si128();
+    for (size_t at = 0; at < n; at += 16)
+      m = _mm_or_si128(m, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + std::min(at, n - 16))),
+                                         _mm_set1_epi8(char(0x8d))));
+    return _mm_movemask_epi8(m) != 0;
+  }
+#endif
+  return n != 0 && std::memchr(p, 0x8d, n) != nullptr;
+}
+
+// The cleaned text at [at, end) (no soft line end; room for `n` bytes
+// more after it) turned in place into its first `n` lines of 35 joined by
+// "|", as `each_cleaned_line` cuts them (`mark_lines_at`); a third line
+// that is empty is left out with its bar.  Answers where they end.
+char* joined_lines_at(char* at, char* end, size_t n) {
+  char* e = mark_lines_at(at, end, 35, n, '|') - 1;  // no bar after the last line
+  // A text holds no bar of its own: one before the end is an empty line's.
+  if (n == 3 && e[-1] == '|') --e;
+  return e;
+}
+
 // The recipient's name and address joined by a blank, in two lines of 35
 // joined by "|", put at the line's end.
 void hc_recipient(part2::LineInFile& l, const Value& t, std::string& joined) {
@@ -549,9 +611,10 @@ void hc_recipient(part2::LineInFile& l, const Value& t, std::string& joined) {
     put_text(l, line);
   };
   // Two cleaned texts joined by one blank are cut as one cleaned text,
-  // cleaned only as far as the two lines reach.
+  // cleaned only as far as the two lines reach, straight into the line
+  // (its room holds them and 64 bytes more).
   constexpr size_t kReach = lines_reach(35, 2);
-  char room[kReach + 64];
+  char* const room = l.at();
   const std::string_view name = raw_text(t, kRecipientName), address = raw_text(t, kRecipientAddress);
   const size_t name_size = size_t(cleaned_first_at(room, t, kRecipientName, kElixirText, kReach) - room);
   size_t address_size = 0;
@@ -569,7 +632,14 @@ void hc_recipient(part2::LineInFile& l, const Value& t, std::string& joined) {
     const bool soft =
         text.size() >= kReach ? soft_end(name) || soft_end(address) : address_size == 0 && soft_end(text);
     if (!soft) {
-      each_cleaned_line(text, 35, 2, recipient_line);
+      if (!holds_soft_end(text)) {
+        l.cut(joined_lines_at(room, room + text.size(), 2));
+        return;
+      }
+      // The runtime's wrap gives lines of its own: they are cut from a copy.
+      char copy[kReach + 64];
+      std::memcpy(copy, room, text.size());
+      each_cleaned_line(std::string_view(copy, text.size()), 35, 2, recipient_line);
       return;
     }
   }
@@ -596,9 +666,20 @@ size_t sort_code(std::string_view account, char (&digits)[24]) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(account.data()));
     const unsigned dashes = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('-'))));
     const unsigned part = dashes ? (1u << __builtin_ctz(dashes)) - 1 : 0xffffu;
-    for (unsigned kept = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & part; kept && n < 8;
-         kept &= kept - 1)
-      digits[n++] = account[size_t(__builtin_ctz(kept))];
+    unsigned kept = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & part;
+    // The two usual forms: no blank in the first 8 bytes, or the check
+    // digits and groups of four ("dd dddd dddd").
+    if ((kept & 0xffu) == 0xffu) {
+      std::memcpy(digits, account.data(), 8);
+      return 8;
+    }
+    if ((kept & 0x3ffu) == 0x37bu) {
+      std::memcpy(digits, account.data(), 2);
+      std::memcpy(digits + 2, account.data() + 3, 4);
+      std::memcpy(digits + 6, account.data() + 8, 2);
+      return 8;
+    }
+    for (; kept && n < 8; kept &= kept - 1) digits[n++] = account[size_t(__builtin_ctz(kept))];
     if (n == 8 || dashes) return n;
     n = 0;
   }
@@ -609,6 +690,55 @@ size_t sort_code(std::string_view account, char (&digits)[24]) {
     if (n == 8) break;
   }
   return n;
+}
+
+// Whether `append_clean` keeps `s` as it is: no byte below 0x20 and none
+// `rule` lists.  16 bytes at a time inside the text, the last piece
+// overlapping the one before it.
+inline bool drops_nothing(std::string_view s, const CleanRule& rule) {
+  const char* const p = s.data();
+  const size_t n = s.size();
+#if defined(__SSE2__)
+  if (n >= 16 && rule.listed()) {
+    __m128i m = _mm_setzero_si128();
+    for (size_t at = 0; at < n; at += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + std::min(at, n - 16)));
+      m = _mm_or_si128(m, _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v));
+      for (size_t i = 0; i < CleanRule::kMostListed && rule.lane(i)[0] != 0; ++i)
+        m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(rule.lane(i)))));
+    }
+    return _mm_movemask_epi8(m) == 0;
+  }
+#endif
+  for (size_t i = 0; i < n; ++i)
+    if (rule.kind(p[i]) == CleanRule::kDrop) return false;
+  return true;
+}
+
+// A split payment's text as `append_split_text` makes it with a comma and
+// the title cleaned whole, into `out` (kept from transfer to transfer):
+// written in one pass when the NIP and the invoice number hold nothing
+// the cleaning takes out (the shared routine cleans them otherwise).
+std::string_view hc_split_text(std::string& out, std::string& title, const TransferMessage& m, const Value& t,
+                               const CleanRule& drop) {
+  if (!drops_nothing(m.nip, drop) || !drops_nothing(m.invoice, drop)) {
+    out.clear();
+    append_split_text(out, m, ',', text_into(title, t, kTitle, drop), drop);
+    return out;
+  }
+  const auto put = [](char* w, std::string_view s) {
+    if (!s.empty()) std::memcpy(w, s.data(), s.size());
+    return w + s.size();
+  };
+  // The zloty take at most 24 bytes; the title's cleaning writes 32 past its end.
+  out.resize(4 * 5 + 24 + m.nip.size() + m.invoice.size() + raw_text(t, kTitle).size() + 32);
+  char* w = put(out.data(), "/VAT/");
+  w = put(zloty_to(w, m.vat, ','), "/IDC/");
+  w = put(put(w, m.nip), "/INV/");
+  w = put(put(w, m.invoice), "/TXT/");
+  w = cleaned_first_at(w, t, kTitle, drop, SIZE_MAX);
+  out.resize(size_t(w - out.data()));
+  return out;
 }
 
 // The older Elixir-O line of one transfer, written in one pass; false
@@ -623,19 +753,22 @@ bool hc_line(part2::LineInFile& l, const Value& t, HcTexts& x, HcPayer& payer, p
   char title_room[kTitleReach + 32];
   std::string_view said;
   if (m.kind == MessageKind::kTax || m.kind == MessageKind::kTyped) {
-    x.title.clear();
-    append_clean(x.title, m.message, drop);
-    said = x.title;
+    // A message the cleaning keeps as it is is taken as it is.
+    if (drops_nothing(m.message, drop)) {
+      said = m.message;
+    } else {
+      x.title.clear();
+      append_clean(x.title, m.message, drop);
+      said = x.title;
+    }
   } else if (m.kind == MessageKind::kSplit) {
-    x.split.clear();
-    append_split_text(x.split, m, ',', text_into(x.title, t, kTitle, drop), drop);
-    said = x.split;
+    said = hc_split_text(x.split, x.title, m, t, drop);
   } else {
     said = cleaned_reach(title_room, x.title, t, kTitle, drop, kTitleReach);
   }
   const std::string& day = date.of(t);
   if (!l.open(part2::room_for(t, {kRecipientAccount},
-                              payer.accounts.size() + payer.name_and_address.size() + said.size() + day.size() + 200)))
+                              payer.accounts.size() + payer.name_and_address.size() + said.size() + day.size() + 264)))
     return false;
   l.put("110,");
   put_text(l, day);
@@ -664,9 +797,16 @@ bool hc_line(part2::LineInFile& l, const Value& t, HcTexts& x, HcPayer& payer, p
     ++i;
   };
   // A cleaned title, and a message or a split payment's text that has
-  // single blanks between its words only, are cut as cleaned texts.
+  // single blanks between its words only, are cut as cleaned texts: in
+  // the line itself when it holds no soft line end.
   if (m.kind == MessageKind::kTitle || single_blanked(said)) {
-    each_cleaned_line(said, 35, 3, said_line);
+    if (!holds_soft_end(said)) {
+      char* const at = l.at();
+      put_text(l, said);
+      l.cut(joined_lines_at(at, l.at(), 3));
+    } else {
+      each_cleaned_line(said, 35, 3, said_line);
+    }
   } else {
     for_each_line(said, 35, 3, said_line);
   }
