@@ -22,6 +22,7 @@
 #include "business/bank/formats/part2_writers.h"
 #include "business/bank/transfer.h"
 #include "business/bank_formats/file_structure.h"
+#include "business/bank_formats2_case.h"
 #include "business/bank_formats2_fixture.h"
 #include "business/bank_install.h"
 #include "business/register_business.h"
@@ -39,76 +40,6 @@ namespace biz::bank {
 namespace {
 
 using xb::Value;
-
-constexpr std::time_t kMoment = 1773152865;  // 2026-03-10 14:27:45 UTC
-
-std::string bytes_of(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-struct Writer {
-  const char* golden;
-  std::function<WriteResult(const Value&)> write;
-  const char* file;  // the name the writer proposes, with its extension
-};
-
-const std::vector<Writer>& writers() {
-  static const std::vector<Writer> all = {
-      {"SOLOCORP", SOLOCORP, "C1014274.txt"},
-      {"DEFCOM2", DEFCOM2, "C1014274.txt"},
-      {"PGONIEC", PGONIEC, "C1014274.txt"},
-      {"PPKOBPLI", PPKOBPLI, "C1014274.txt"},
-      {"TERMIT", TERMIT, "ZLECIMP.TXT"},
-      {"INTEGRUM", [](const Value& r) { return INTEGRUM(r, false); }, "C1014274.CSV"},
-      {"INTEGRUM_bez_PL", [](const Value& r) { return INTEGRUM(r, true); }, "C1014274.CSV"},
-      {"KREDYTBANK", KREDYTBANK, "C1014274.CSV"},
-      {"PKOBPPLACE", PKOBPPLACE, "A0310INT.001"},
-      {"DEUTSCHEB", DEUTSCHEB, "C1014274.xml"},
-      {"PRZELWBK", PRZELWBK, "C1014274.TXT"},
-      {"PRZELBGZZ", PRZELBGZZ, "C1014274.PLA"},
-      {"PRZELHC", PRZELHC, "C1014274.PLI"},
-  };
-  return all;
-}
-
-class Formats2 : public ::testing::Test {
- protected:
-  Formats2() {
-    const char* tz = ::getenv("TZ");
-    old_tz_ = tz ? tz : "";
-    had_tz_ = tz != nullptr;
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
-    plat::set_test_clock(kMoment);
-    register_business();
-    ABANKINIT();
-    ABANKPUT("121020", "SoloCorporate", folder());
-    std::filesystem::create_directories(folder());
-    frame::identity(frame::Identity::kVersion, Value("2026.1"));
-  }
-  ~Formats2() override {
-    plat::set_test_clock(0);
-    frame::identity_reset();
-    if (had_tz_) {
-      ::setenv("TZ", old_tz_.c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
-  }
-  std::string folder() const { return install_.path() + "/eksport/"; }
-  static Value run() { return prepared_run(testing::fixture_transfers()); }
-  std::string golden(const std::string& name) const {
-    return bytes_of(ZV_SOURCE_DIR "/tests/business/golden/formats2/" + name + ".golden");
-  }
-
-  testing::BankInstall install_{"zv_formats2"};
-  std::string old_tz_;
-  bool had_tz_ = false;
-};
 
 TEST_F(Formats2, EveryWriterMatchesItsGoldenFile) {
   for (const Writer& w : writers()) {
@@ -347,17 +278,6 @@ TEST_F(Formats2, FieldsCutAndCleanedWithAnyByteAtAnyPlace) {
       list.items().push_back(t);
     }
     return list;
-  };
-  const auto fields_of = [](const std::string& line, char separator) {
-    std::vector<std::string> fields(1);
-    for (const char c : line) {
-      if (c == separator) {
-        fields.emplace_back();
-      } else {
-        fields.back() += c;
-      }
-    }
-    return fields;
   };
   // The lines a writer wrote of `list` into a new folder (none when it failed).
   const auto lines_of = [&](const std::function<WriteResult(const Value&)>& write, const Value& list,
@@ -651,13 +571,8 @@ std::vector<std::string> long_texts_with(std::initializer_list<const char*> spec
 // to that text (the run's first transfer keeps its values: its payer's
 // account names the bank's folder).
 Value run_of_texts(const Value& one, int element, const std::vector<std::string>& texts) {
-  Value list = Value::array();
-  list.items().push_back(one);
-  for (const std::string& text : texts) {
-    Value t = one.deep_copy();
-    t.items()[element - 1] = Value(text);
-    list.items().push_back(t);
-  }
+  Value list = texts_run(one, element, texts);
+  list.items().insert(list.items().begin(), one);
   return list;
 }
 
@@ -878,15 +793,7 @@ TEST_F(Formats2, AByteBelowBlankAnywhereInATextLeavesTheFileAsWithoutIt) {
       const std::string plain = account ? one.items()[size_t(n) - 1].str() : text;
       // The payer account's first characters name the bank whose folder is written to.
       const std::vector<std::string> values = testing::with_low_bytes_at(plain, n == kPayerAccount ? 8 : 0);
-      const auto with = [&](const std::vector<std::string>& texts) {
-        Value list = Value::array();
-        for (const std::string& t : texts) {
-          Value transfer = one.deep_copy();
-          transfer.items()[size_t(n) - 1] = Value(t);
-          list.items().push_back(transfer);
-        }
-        return list;
-      };
+      const auto with = [&](const std::vector<std::string>& texts) { return texts_run(one, n, texts); };
       const std::string expected = written(with(std::vector<std::string>(values.size(), plain)));
       ASSERT_FALSE(expected.empty()) << w.golden << " element " << n;
       const std::string got = written(with(values));
@@ -921,15 +828,7 @@ TEST_F(Formats2, ABoxLineNeverBecomesASeparator) {
       const size_t from = n == kPayerAccount ? 8 : 0;
       const std::vector<std::string> bars = testing::with_bytes_at(plain, "|", from, plain.size());
       const std::vector<std::string> boxes = testing::with_bytes_at(plain, std::string(1, testing::kBoxBar), from, plain.size());
-      const auto with = [&](const std::vector<std::string>& texts) {
-        Value list = Value::array();
-        for (const std::string& t : texts) {
-          Value transfer = one.deep_copy();
-          transfer.items()[size_t(n) - 1] = Value(t);
-          list.items().push_back(transfer);
-        }
-        return written(list);
-      };
+      const auto with = [&](const std::vector<std::string>& texts) { return written(texts_run(one, n, texts)); };
       const std::string expected = with(std::vector<std::string>(bars.size(), plain));
       ASSERT_FALSE(expected.empty()) << w.golden << " element " << n;
       EXPECT_EQ(testing::box_bar_kept_out(expected, with(bars), with(boxes)), "") << w.golden << " element " << n;

@@ -96,6 +96,65 @@ constexpr CleanRule kIntegrumName{";&"}, kIntegrumAddress{";\x8d"};
 constexpr CleanRule kWbkBar{"|", kCpWindows1250}, kWbkBarAndBlanks{"| ", kCpWindows1250},
     kKb24Semicolon{";", kCpWindows1250};
 
+// What DeutscheBank's quick copies look for besides the cleaning's own
+// bytes: those XML escapes.
+constexpr CleanRule kXmlPlain{"&<>\"'"};
+
+// DeutscheBank's sort code (DZIELKONTO's: characters 3-10 of the account
+// without blanks) written at `w` (room for 8 bytes and 16 more) when the
+// cleaning keeps `account` as it is and it holds nothing to escape, its
+// first 16 bytes holding the ten characters; answers the end, or nullptr
+// (then what was written at `w` means nothing).
+char* sort_code_if_clean(char* w, const std::string& account) {
+#if defined(__SSE2__)
+  if (account.size() < 16 || !part2::copy_if_clean(w, account, kXmlPlain)) return nullptr;
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(account.data()));
+  // The places of the piece's characters: the first two skipped, eight taken.
+  unsigned kept = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & 0xffffu;
+  kept &= kept - 1;
+  kept &= kept - 1;
+  char code[8];
+  for (size_t n = 0; n < 8; ++n, kept &= kept - 1) {
+    if (kept == 0) return nullptr;
+    code[n] = account[size_t(__builtin_ctz(kept))];
+  }
+  std::memcpy(w, code, 8);
+  return w + 8;
+#else
+  return nullptr;
+#endif
+}
+
+// `address_parts`' split: the place of the second-to-last blank of `s`
+// (16 bytes readable past its end), npos with fewer than two blanks or
+// the last one first.
+size_t second_last_blank(std::string_view s) {
+#if defined(__SSE2__)
+  const size_t n = s.size();
+  // The pieces from the last one back; a blank found is taken out of its
+  // piece's bits.
+  int found = 0;
+  for (size_t at = n == 0 ? 0 : (n - 1) / 16 * 16; n != 0; at -= 16) {
+    unsigned blanks = unsigned(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + at)), _mm_set1_epi8(' '))));
+    if (n - at < 16) blanks &= (1u << (n - at)) - 1;
+    for (; blanks != 0; blanks &= ~(1u << (31 - __builtin_clz(blanks)))) {
+      const size_t place = at + size_t(31 - __builtin_clz(blanks));
+      if (found++ == 0) {
+        if (place == 0) return std::string_view::npos;
+        continue;
+      }
+      return place;
+    }
+    if (at == 0) break;
+  }
+  return std::string_view::npos;
+#else
+  const size_t last = s.rfind(' ');
+  return last == std::string_view::npos || last == 0 ? std::string_view::npos : s.rfind(' ', last - 1);
+#endif
+}
+
 }  // namespace
 
 std::string xml_text(std::string_view s) { return rpt::xml_escape(clean(s)); }
@@ -211,18 +270,19 @@ WriteResult PKOBPPLACE(const Value& run) {
     std::string address;
     // The payer's account without its blanks, name and address: the same in the payer's record.
     const std::string payer_bare = no_blanks(payer);
-    const std::string payer_name = text(head, kPayerName, ":"), payer_address = text(head, kPayerAddress, ":");
+    const std::string payer_name = text(head, kPayerName, ":");
+    std::string payer_address = text(head, kPayerAddress, ":");
+    // Both addresses are read 16 bytes past their end.
+    payer_address.reserve(payer_address.size() + 16);
     part2::LineInFile l(f);
     // One record, written in one pass: the payer's (of
     // the first transfer's title) or a transfer's.  A transfer's account is
     // cleaned of its blanks in the same pass.
     const auto record = [&](const Value& t, bool of_payer, int64_t g) {
       const std::string_view ad =
-          of_payer ? std::string_view(payer_address) : text_into(address, t, kRecipientAddress, part2::kColon);
+          of_payer ? std::string_view(payer_address) : part2::cleaned(address, t, kRecipientAddress, part2::kColon);
       // address_parts without copies: the split before the second-to-last blank.
-      const size_t last = ad.rfind(' ');
-      const size_t before =
-          last == std::string_view::npos || last == 0 ? std::string_view::npos : ad.rfind(' ', last - 1);
+      const size_t before = second_last_blank(ad);
       const std::string_view street = before == std::string_view::npos ? std::string_view() : ad.substr(0, before);
       const std::string_view postal = before == std::string_view::npos ? ad : ad.substr(before);
       if (!l.open(part2::room_for(t, {kRecipientAccount, kRecipientName, kTitle},
@@ -243,9 +303,9 @@ WriteResult PKOBPPLACE(const Value& run) {
         l.clean(t, kRecipientName, part2::kColon);
       }
       l.put(":UL");
-      l.put(street);
+      l.put_wide(street);
       l.put(":PT");
-      l.put(postal);
+      l.put_wide(postal);
       l.put(":TO");
       l.clean(t, kTitle, part2::kColon);
       l.put(of_payer ? ':' : '-');
@@ -268,15 +328,32 @@ WriteResult DEUTSCHEB(const Value& run) {
     const auto put = [&f](std::string_view l) { return f.line(l, kCpIso88592); };
     // A transfer's ten lines are one piece with CR LF between them (the
     // last added when it is closed), written in one pass into the line's
-    // buffer: room for every value escaped (at most 6 bytes a byte).
-    part2::LineInFile l(f);
+    // buffer: room for every value escaped (at most 6 bytes a byte).  The
+    // values are turned into ISO-8859-2 as they are written; the rest is
+    // plain ASCII.
+    part2::LineInFile l(f, kCpIso88592);
     std::string v, account, code;
-    // Each line: <tag>value</tag>, the value cleaned and escaped.
-    const auto element_line = [&l](std::string_view open, std::string_view value, std::string_view close) {
+    // A cleaned value escaped and turned.
+    const auto escaped = [&l](std::string_view value) {
+      char* const from = l.at();
+      l.cut(rpt::xml_escaped_to(from, value));
+      l.turn(from);
+    };
+    // Each line: <tag>value</tag>, the value cleaned and escaped; a value
+    // the cleaning keeps as it is and holding nothing to escape is copied.
+    const auto element_line = [&](std::string_view open, const Value& t, int n, std::string_view close) {
       l.put(open);
-      l.cut(rpt::xml_escaped_to(l.at(), value));
+      const Value* e = part2::item(t, n);
+      char* const end =
+          e && e->is_str() ? part2::copy_if_clean(l.at(), e->str(), kXmlPlain, SIZE_MAX, l.turning()) : nullptr;
+      if (end) {
+        l.cut(end);
+      } else {
+        escaped(text_into(v, t, n, kCleanControls));
+      }
       l.put(close);
     };
+    part2::MadeOnce payer(first_transfer(r), kPayerAccount);
     part2::DateText date("YYYY-MM-DD");
     if (!put("<?xml version=\"1.0\" encoding=\"iso-8859-2\"?>") || !put("<PRZELEWY>")) return BodyAnswer::kFalse;
     for (const Value& t : r.items()) {
@@ -285,23 +362,45 @@ WriteResult DEUTSCHEB(const Value& run) {
                   day.size() + 300))
         return BodyAnswer::kFalse;
       l.put("<PRZELEW>\r\n<REFERENCJE></REFERENCJE>");
-      element_line("\r\n<RACH_OBC>", text_into(v, t, kPayerAccount, kCleanControls), "</RACH_OBC>");
-      text_into(account, t, kRecipientAccount, kCleanControls);
-      // DZIELKONTO's sort code: characters 3-10 of the account without blanks.
-      code.clear();
-      append_sort_code(code, account);
-      element_line("\r\n<BANK>", code, "</BANK>");
-      element_line("\r\n<RACHUNEK>", account, "</RACHUNEK>");
-      l.put("\r\n<DATA>");
-      l.put(day);  // digits and dashes: nothing to escape
+      // The payer's account line of a run is made once.
+      if (const std::string* made = payer.made_for(t)) {
+        l.put_text(*made);
+      } else {
+        char* const from = l.at();
+        element_line("\r\n<RACH_OBC>", t, kPayerAccount, "</RACH_OBC>");
+        payer.keep(t, l.since(from));
+      }
+      // The recipient's account cleaned: copied when the cleaning keeps it
+      // and it holds nothing to escape (then neither does its sort code).
+      const Value* a = part2::item(t, kRecipientAccount);
+      char* const bank = l.at() + 8;  // past "\r\n<BANK>"
+      char* const bank_end = a && a->is_str() ? sort_code_if_clean(bank, a->str()) : nullptr;
+      if (bank_end) {
+        l.put("\r\n<BANK>");
+        l.cut(bank_end);
+        l.turn(bank);
+        l.put("</BANK>\r\n<RACHUNEK>");
+        l.cut(part2::copy_if_clean(l.at(), a->str(), kXmlPlain, SIZE_MAX, l.turning()));
+      } else {
+        text_into(account, t, kRecipientAccount, kCleanControls);
+        // DZIELKONTO's sort code: characters 3-10 of the account without blanks.
+        code.clear();
+        append_sort_code(code, account);
+        l.put("\r\n<BANK>");
+        escaped(code);
+        l.put("</BANK>\r\n<RACHUNEK>");
+        escaped(account);
+      }
+      l.put("</RACHUNEK>\r\n<DATA>");
+      l.put_text(day);  // digits and dashes: nothing to escape
       l.put("</DATA>");
-      element_line("\r\n<NAZWA>", text_into(v, t, kRecipientName, kCleanControls), "</NAZWA>");
+      element_line("\r\n<NAZWA>", t, kRecipientName, "</NAZWA>");
       l.put("\r\n<KWOTA>");
       l.zloty(grosze_of(t));  // digits and a point: nothing to escape
       l.put("</KWOTA>");
-      element_line("\r\n<TRESC>", text_into(v, t, kTitle, kCleanControls), "</TRESC>");
+      element_line("\r\n<TRESC>", t, kTitle, "</TRESC>");
       l.put("\r\n</PRZELEW>");
-      if (!l.close(kCpIso88592)) return BodyAnswer::kFalse;
+      if (!l.close()) return BodyAnswer::kFalse;
       ++count;
     }
     return put("</PRZELEWY>") ? BodyAnswer::kTrue : BodyAnswer::kFalse;
@@ -313,15 +412,23 @@ WriteResult PRZELWBK(const Value& run) {
   return write_format(run, {"PRZELWBK", "TXT", 15, false, ""}, [](ExportFile& f, const Value& r, long& count) {
     if (!f.line("4120414|1", kCpMazoviaPage)) return BodyAnswer::kFalse;
     part2::LineInFile l(f, kCpWindows1250);
+    part2::MadeOnce payer(first_transfer(r), kPayerAccount);
     part2::DateText date("DD-MM-YYYY");
     for (const Value& t : r.items()) {
       const std::string& day = date.of(t);
       if (!l.open(part2::room_for(t, {kPayerAccount, kRecipientAccount, kRecipientName, kRecipientAddress, kTitle},
                                   40 + day.size())))
         return BodyAnswer::kFalse;
-      // The accounts cleaned of their blanks too, in the same pass.
+      // The accounts cleaned of their blanks too, in the same pass; the
+      // payer's made once a run.
       l.put("1|");
-      l.clean(t, kPayerAccount, kWbkBarAndBlanks);
+      if (const std::string* made = payer.made_for(t)) {
+        l.put_text(*made);
+      } else {
+        char* const from = l.at();
+        l.clean(t, kPayerAccount, kWbkBarAndBlanks);
+        payer.keep(t, l.since(from));
+      }
       l.put('|');
       l.clean(t, kRecipientAccount, kWbkBarAndBlanks);
       l.put('|');
@@ -333,7 +440,7 @@ WriteResult PRZELWBK(const Value& run) {
       l.put("|1|");
       l.clean_first(t, kTitle, kWbkBar, 140);
       l.put('|');
-      l.put(day);  // digits and dashes
+      l.put_text(day);  // digits and dashes
       l.put('|');
       if (!l.close()) return BodyAnswer::kFalse;
       ++count;

@@ -219,6 +219,23 @@ ZV_PART2_INLINE char* copy_if_clean([[maybe_unused]] char* w, const std::string&
 #endif
 }
 
+// Text element `n` cleaned with `rule` into `s` (`text_into`): a value the
+// cleaning keeps as it is is copied (`copy_if_clean`).  Its buffer holds 16
+// bytes past its end.
+ZV_PART2_INLINE std::string_view cleaned(std::string& s, const xb::Value& t, int n, const CleanRule& rule) {
+  const xb::Value* v = item(t, n);
+  if (v && v->is_str()) {
+    s.resize(v->str().size() + 16);
+    if (const char* const end = copy_if_clean(s.data(), v->str(), rule)) {
+      s.resize(size_t(end - s.data()));
+      return s;
+    }
+  }
+  text_into(s, t, n, rule);
+  s.reserve(s.size() + 16);  // read 16 bytes past its end
+  return s;
+}
+
 // Whether `s` holds a byte below 0x20 or one `rule` lists besides the
 // blank: a text without one, cleaned by a rule that drops the blank, is
 // the text without its blanks.
@@ -247,6 +264,27 @@ ZV_PART2_INLINE bool holds_dropped(const std::string& s, const CleanRule& rule) 
   return false;
 }
 
+// An account written as its 26 characters in groups (two, then six of
+// four, a blank between two groups) written at `w` without its blanks;
+// answers the end, or nullptr when the account is not so written.
+ZV_PART2_INLINE char* grouped_account_to([[maybe_unused]] char* w, [[maybe_unused]] const std::string& s) {
+#if defined(__SSE2__)
+  if (s.size() != 32) return nullptr;
+  const char* const p = s.data();
+  const auto blanks = [p](size_t at) {
+    return unsigned(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)), _mm_set1_epi8(' '))));
+  };
+  constexpr unsigned kGroups = 1u << 2 | 1u << 7 | 1u << 12 | 1u << 17 | 1u << 22 | 1u << 27;
+  if ((blanks(0) | blanks(16) << 16) != kGroups) return nullptr;
+  std::memcpy(w, p, 2);
+  for (size_t g = 0; g < 6; ++g) std::memcpy(w + 2 + 4 * g, p + 3 + 5 * g, 4);
+  return w + 26;
+#else
+  return nullptr;
+#endif
+}
+
 // A line written in one pass straight into the export file's buffer:
 // `open` takes room for it (CR LF and the slack of each value included),
 // each value is put at the line's end, `close` turns the line into the
@@ -271,6 +309,38 @@ class LineInFile {
     if (!s.empty()) std::memcpy(w_, s.data(), s.size());
     w_ += s.size();
   }
+  // A text copied by 16-byte pieces, no call made (its buffer holds 16
+  // bytes from its start; the last piece overlaps the one before it): the
+  // line has room for 16 bytes past its end.
+  ZV_PART2_INLINE void put_text(const std::string& s) {
+#if defined(__SSE2__)
+    const size_t n = s.size();
+    const char* const p = s.data();
+    const auto copy = [this, p](size_t at) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(w_ + at), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)));
+    };
+    if (n < 16) {
+      copy(0);
+    } else {
+      for (size_t at = 0; at + 16 <= n; at += 16) copy(at);
+      copy(n - 16);
+    }
+    w_ += n;
+#else
+    put(s);
+#endif
+  }
+  // The same of bytes readable 16 past their end.
+  ZV_PART2_INLINE void put_wide(std::string_view s) {
+#if defined(__SSE2__)
+    for (size_t at = 0; at < s.size(); at += 16)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(w_ + at),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + at)));
+    w_ += s.size();
+#else
+    put(s);
+#endif
+  }
   void fill(size_t n, char c) {
     std::memset(w_, c, n);
     w_ += n;
@@ -286,8 +356,12 @@ class LineInFile {
     if (!v || !v->is_str()) return;
     char* const from = w_;
     if (rule.kind(' ') == CleanRule::kDrop) {
-      w_ = most >= v->str().size() && !holds_dropped(v->str(), rule) ? no_blanks_to(w_, v->str())
-                                                                     : clean_element_first_to(w_, v->str(), rule, most);
+      if (most >= v->str().size() && !holds_dropped(v->str(), rule)) {
+        char* const grouped = grouped_account_to(w_, v->str());
+        w_ = grouped ? grouped : no_blanks_to(w_, v->str());
+      } else {
+        w_ = clean_element_first_to(w_, v->str(), rule, most);
+      }
       turn(from);
       return;
     }
@@ -325,6 +399,35 @@ class LineInFile {
   char* begin_ = nullptr;
   char* w_ = nullptr;
   std::optional<TextTable> turn_;  // the values' code page
+};
+
+// A part of a run's lines made once, from element `n` of its first
+// transfer, and taken for each transfer whose element `n` holds the same
+// bytes; any other transfer's is made as before.
+class MadeOnce {
+ public:
+  MadeOnce(const xb::Value& first, int n) : n_(n) {
+    const xb::Value* v = item(first, n);
+    if (v && v->is_str()) first_ = &v->str();
+  }
+  // The part made for `t`, or nullptr when it has to be made.
+  const std::string* made_for(const xb::Value& t) const { return made_ && same(t) ? &part_ : nullptr; }
+  // `part` made for `t`: kept when it is the first transfer's element.
+  void keep(const xb::Value& t, std::string_view part) {
+    if (made_ || !same(t)) return;
+    part_.assign(part);
+    made_ = true;
+  }
+
+ private:
+  bool same(const xb::Value& t) const {
+    const xb::Value* v = item(t, n_);
+    return first_ && v && v->is_str() && v->str() == *first_;
+  }
+  int n_;
+  const std::string* first_ = nullptr;
+  std::string part_;
+  bool made_ = false;
 };
 
 // Every `c` taken out of the bytes `b`..`e`; answers their new end.  A
