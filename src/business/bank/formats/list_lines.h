@@ -1,0 +1,256 @@
+// Lines of the list writers (HEUTHES-BASET, BASET-POBORY, MTMS-CITIBANK)
+// built straight in the file's buffer: a text copied 16 bytes at a time
+// when its cleaning leaves it as it is, fixed pieces, the date and the
+// amount, a batch of lines to one commit.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "business/bank/formats/export_file.h"
+#include "business/bank/formats/format_rules.h"
+#include "business/bank/transfer.h"
+
+namespace biz::bank::lists {
+
+// The bytes that keep a text from being written as it is (beside those
+// below 0x20 and a run of blanks): a writer's separator and quote, and the
+// bytes its lines must not meet unseen.  Up to `N`, each in all 16 places.
+template <size_t N>
+struct OddBytes {
+  alignas(16) char lanes[N][16] = {};  // 0 past the last one (a byte below 0x20 is odd anyway)
+  OddBytes() = default;
+  constexpr explicit OddBytes(std::string_view odd) {
+    for (size_t i = 0; i < odd.size() && i < N; ++i)
+      for (char& l : lanes[i]) l = odd[i];
+  }
+};
+
+#if defined(__SSE2__)
+// Bit i: byte i of the piece is below 0x20 or odd; `*blanks` gets its blanks.
+template <size_t N>
+inline unsigned odd_in(__m128i v, const OddBytes<N>& odd, unsigned* blanks) {
+  __m128i m = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v);
+  for (const auto& lane : odd.lanes)
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_load_si128(reinterpret_cast<const __m128i*>(lane))));
+  *blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+  return unsigned(_mm_movemask_epi8(m));
+}
+#endif
+
+// A text element written at `w` (room for its bytes and 16 more) when its
+// cleaning leaves it as it is but for the blanks at its ends: it holds no
+// byte below 0x20, no odd byte and no two blanks together.  Answers where
+// it ends, or nullptr when the text must be cleaned.
+template <size_t N>
+inline char* copy_if_plain([[maybe_unused]] char* w, std::string_view text, [[maybe_unused]] const OddBytes<N>& odd) {
+  const char* p = text.data();
+  size_t n = text.size();
+  while (n != 0 && p[n - 1] == ' ') --n;
+  while (n != 0 && *p == ' ') ++p, --n;
+  if (n == 0) return w;
+#if defined(__SSE2__)
+  unsigned blanks = 0;
+  if (n < 16) {
+    alignas(16) char piece[16] = {};
+    std::memcpy(piece, p, n);
+    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(piece));
+    if (((odd_in(v, odd, &blanks) & ((1u << n) - 1)) | (blanks & (blanks << 1))) != 0) return nullptr;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
+    return w + n;
+  }
+  unsigned before = 0;  // the byte before the piece is a blank
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    if ((odd_in(v, odd, &blanks) | (blanks & ((blanks << 1) | before))) != 0) return nullptr;
+    before = blanks >> 15;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w + i), v);
+  }
+  // The last bytes as the end of the last 16 (the pairs before them were seen).
+  if (i < n) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16));
+    if ((odd_in(v, odd, &blanks) | (blanks & (blanks << 1))) != 0) return nullptr;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w + n - 16), v);
+  }
+  return w + n;
+#else
+  return nullptr;
+#endif
+}
+
+// A fixed text written at `w`; answers where it ends.
+template <size_t N>
+inline char* put(char* w, const char (&text)[N]) {
+  std::memcpy(w, text, N - 1);
+  return w + N - 1;
+}
+
+// A date in one picture: the text of the last date written is kept and
+// used again for the same date (each transfer's date is compared).
+class DateText {
+ public:
+  explicit DateText(std::string_view picture) : picture_(picture) {}
+  // Written at `w` (room for the picture and 16 bytes more).
+  char* put(char* w, const xb::Value& date) {
+    if (date.is_date() && known_ && date.date() == date_) {
+      std::memcpy(w, text_, sizeof text_);
+      return w + n_;
+    }
+    std::string s;
+    append_date(s, date, picture_);
+    std::memcpy(w, s.data(), s.size());
+    known_ = date.is_date() && s.size() <= sizeof text_;
+    if (known_) {
+      date_ = date.date();
+      std::memcpy(text_, s.data(), s.size());
+      n_ = s.size();
+    }
+    return w + s.size();
+  }
+
+ private:
+  std::string_view picture_;
+  xb::Date date_{};
+  char text_[16] = {};
+  size_t n_ = 0;
+  bool known_ = false;
+};
+
+// The grosze of a checked amount (from 0 up) as `zloty_to` writes them: the
+// digits put from the right into a piece of their own, then copied whole
+// (`w` has room for 24 bytes).
+inline char* zloty_at(char* w, int64_t grosze, char point) {
+  if (grosze < 0) return zloty_to(w, grosze, point);
+  // "00" to "99", two digits a step.
+  static constexpr auto kPairs = [] {
+    std::array<char, 200> p{};
+    for (size_t i = 0; i < 100; ++i) {
+      p[2 * i] = char('0' + i / 10);
+      p[2 * i + 1] = char('0' + i % 10);
+    }
+    return p;
+  }();
+  char digits[48] = {};
+  char* p = digits + 24;
+  uint64_t g = uint64_t(grosze);
+  p -= 3;
+  p[0] = point;
+  std::memcpy(p + 1, &kPairs[2 * (g % 100)], 2);
+  g /= 100;
+  for (; g >= 100; g /= 100) {
+    p -= 2;
+    std::memcpy(p, &kPairs[2 * (g % 100)], 2);
+  }
+  if (g >= 10) {
+    p -= 2;
+    std::memcpy(p, &kPairs[2 * g], 2);
+  } else {
+    *--p = char('0' + g);
+  }
+  std::memcpy(w, p, 24);
+  return w + (digits + 24 - p);
+}
+
+// Lines built in the file's buffer a batch at a time: `at(n)` gives the
+// place of a line of at most `n` bytes, `done(end)` takes it; the batch
+// goes to the file in one commit (`flush`, also before a line written
+// another way).
+class LineBatch {
+ public:
+  explicit LineBatch(ExportFile& f) : f_(f) {}
+  char* at(size_t n) {
+    if (have_ - used_ < n) {
+      if (!flush()) return nullptr;
+      have_ = std::max(n, kBatch);
+      base_ = f_.room(have_);
+      if (base_ == nullptr) {
+        have_ = 0;
+        return nullptr;
+      }
+    }
+    return base_ + used_;
+  }
+  void done(const char* end) { used_ = size_t(end - base_); }
+  bool flush() {
+    const size_t used = used_;
+    used_ = have_ = 0;
+    return used == 0 || f_.commit(used);
+  }
+
+ private:
+  static constexpr size_t kBatch = 16384;
+  ExportFile& f_;
+  char* base_ = nullptr;
+  size_t have_ = 0, used_ = 0;
+};
+
+// The text elements a line writes (`text_view` of each, "" for what is
+// not a text) and the bytes the line may take: the texts, 16 more for
+// each, and the rest of the line.
+template <size_t N>
+struct LineTexts {
+  std::string_view text[N];
+  size_t room = 0;
+};
+template <size_t N>
+LineTexts<N> line_texts(const xb::Value& t, const int (&elements)[N], size_t rest) {
+  LineTexts<N> l;
+  l.room = rest;
+  if (!t.is_array()) return l;
+  const std::vector<xb::Value>& items = t.items();
+  for (size_t i = 0; i < N; ++i) {
+    const xb::Value* const v = size_t(elements[i]) <= items.size() ? &items[size_t(elements[i]) - 1] : nullptr;
+    if (v != nullptr && v->is_str()) l.text[i] = v->str();
+    l.room += l.text[i].size() + 16;
+  }
+  return l;
+}
+
+// Each transfer's lines written by `line_to(w, t, texts, i)` at the place
+// of its `line_texts` (of `elements` and `rest` bytes more), a batch of
+// them to one commit; when it answers nullptr, `other(t)` writes them
+// another way.  Counts each transfer in `count`; false once a write fails.
+template <size_t N, class LineTo, class Other>
+bool write_lines(ExportFile& f, const xb::Value& r, long& count, const int (&elements)[N], size_t rest, LineTo&& line_to,
+                 Other&& other) {
+  LineBatch batch(f);
+  for (size_t i = 0; i < r.items().size(); ++i) {
+    const xb::Value& t = r.items()[i];
+    const LineTexts<N> texts = line_texts(t, elements, rest);
+    char* const w = batch.at(texts.room);
+    if (w == nullptr) return false;
+    const char* const end = line_to(w, t, texts, i);
+    if (end != nullptr) {
+      batch.done(end);
+    } else if (!batch.flush() || !other(t)) {
+      return false;
+    }
+    ++count;
+  }
+  return batch.flush();
+}
+
+// The `n` bytes at `p` copied to `w` 16 at a time, forward (up to 15 bytes
+// past them read and written: `w` is at least 16 bytes before `p` when they
+// overlap).  Answers where they end.
+inline char* copy16(char* w, const char* p, size_t n) {
+#if defined(__SSE2__)
+  for (size_t k = 0; k < n; k += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w + k), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k)));
+#else
+  std::memmove(w, p, n);
+#endif
+  return w + n;
+}
+
+}  // namespace biz::bank::lists
