@@ -61,7 +61,8 @@ std::vector<std::string> payer_texts(const std::string& base, const std::vector<
 }
 
 std::vector<std::string> text_specials() {
-  return {";", "\"", "|", "\x01", "\r\n", "\x1f", "  ", " ", "\x8d", xb::pl("ź"), ":", xb::pl("ą"), " : ", "\x7f"};
+  return {";", "\"", "|", "\x01", "\r\n", "\x1f", "  ", " ", "\x8d", "\xb3", xb::pl("ź"), ":", xb::pl("ą"), " : ",
+          "\x7f"};
 }
 
 const std::string& text_base() {
@@ -182,6 +183,8 @@ TEST_F(ListWriters, HeuthesAndPoboryLinesFollowTheRuleForEveryByteAtEveryPlace) 
     int element;
     std::vector<std::string> texts;
   } cases[] = {{kRecipientName, texts_for(text_base(), text_specials())},
+               // A first word past the first 16 bytes, after leading blanks.
+               {kRecipientName, texts_for(xb::pl("  Przedsiębiorstwowielobranżowe Usługi Jan Kowalski"), text_specials())},
                {kRecipientAddress, texts_for(text_base(), text_specials())},
                {kRecipientAddress, texts_for(long_base(), text_specials())},
                {kTitle, texts_for(text_base() + " " + text_base(), text_specials())},

@@ -224,8 +224,11 @@ template <size_t N, class LineTo, class Other>
 bool write_lines(ExportFile& f, const xb::Value& r, long& count, const int (&elements)[N], size_t rest, LineTo&& line_to,
                  Other&& other) {
   LineBatch batch(f);
-  for (size_t i = 0; i < r.items().size(); ++i) {
-    const xb::Value& t = r.items()[i];
+  // Taken once: the lines' bytes written in between may alias anything.
+  const xb::Value* const transfers = r.items().data();
+  const size_t n = r.items().size();
+  for (size_t i = 0; i < n; ++i) {
+    const xb::Value& t = transfers[i];
     const LineTexts<N> texts = line_texts(t, elements, rest);
     char* const w = batch.at(texts.room);
     if (w == nullptr) return false;

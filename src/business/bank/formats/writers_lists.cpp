@@ -253,37 +253,94 @@ char* heuthes_line_to(char* w, const Value& t, const LineTexts<6>& l, const Ordi
   return put(date.put(w, element_ref(t, kDate)), "\r\n");
 }
 
-// Where the first blank of the `n` bytes at `p` is (`p + n` when there is
-// none); up to 15 bytes past them are read.
-inline const char* first_blank(const char* p, size_t n) {
+// 48 bytes at `p` copied to `w`, 16 at a time forward (`w` is at least 16
+// bytes before `p` when they overlap).
+inline void copy48(char* w, const char* p) {
 #if defined(__SSE2__)
-  for (size_t i = 0; i < n; i += 16) {
-    const unsigned valid = n - i >= 16 ? 0xffffu : (1u << (n - i)) - 1;
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & valid;
-    if (blanks != 0) return p + i + unsigned(__builtin_ctz(blanks));
-  }
-  return p + n;
+  for (size_t k = 0; k < 48; k += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w + k), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k)));
 #else
-  const void* const blank = std::memchr(p, ' ', n);
-  return blank != nullptr ? static_cast<const char*>(blank) : p + n;
+  std::memmove(w, p, 48);
 #endif
 }
 
-// A transfer line of BASET-POBORY (`pobory_line`) with CR LF written at `w`
-// (room: `line_texts` of its texts and 128).  The name is cleaned past where
-// its words go.
+// BASET-POBORY's name at `w`: its first 40 bytes cleaned (a blank at the
+// cut goes), the words after the first, ";" and the first word.  Its bytes
+// are put 64 on (within the line's room) and looked at there 16 at a time:
+// a name whose first 40 bytes from its first one that is not a blank hold
+// no byte the cleaning takes out and no two blanks together is its own
+// cleaning that far (the bytes after them change nothing before them); any
+// other is cleaned there first.  Answers where the first word ends.
+inline char* swapped_name_to(char* w, std::string_view text) {
+  constexpr size_t kMost = 40;
+  char* const s = w + 64;
+#if defined(__SSE2__)
+  const auto piece = [](const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+  const auto store = [](char* at, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v); };
+  const char* p = text.data();
+  size_t n = text.size();
+  while (n != 0 && p[n - 1] == ' ') --n;
+  while (n != 0 && *p == ' ') ++p, --n;
+  size_t m = std::min(n, kMost);
+  if (m >= 16) {
+    store(s, piece(p));
+    if (m > 32) store(s + 16, piece(p + 16));
+    store(s + m - 16, piece(p + m - 16));
+  } else if (m != 0) {
+    std::memcpy(s, p, m);
+  }
+  // Bit i: byte i of the first `count` at `s` is odd (below 0x20 too), or
+  // a blank (`blanks`); the bits past them are left as they come.
+  uint64_t blanks = 0;
+  const auto odd_of = [&s, &blanks, &piece](size_t count) {
+    unsigned b = 0;
+    uint64_t odd = odd_in(piece(s), kSemicolonOdd, &b);
+    blanks = b;
+    if (count > 16) {
+      odd |= uint64_t(odd_in(piece(s + 16), kSemicolonOdd, &b)) << 16;
+      blanks |= uint64_t(b) << 16;
+      if (count > 32) {
+        odd |= uint64_t(odd_in(piece(s + 32), kSemicolonOdd, &b)) << 32;
+        blanks |= uint64_t(b) << 32;
+      }
+    }
+    return odd;
+  };
+  uint64_t valid = (uint64_t(1) << m) - 1;
+  const uint64_t odd = odd_of(m) & valid;
+  blanks &= valid;
+  if ((odd | (blanks & (blanks << 1))) != 0) {
+    m = std::min(size_t(clean_element_first_to(s, text, kSemicolonClean, kMost) - s), kMost);
+    valid = (uint64_t(1) << m) - 1;
+    // Only the blanks are wanted: a cleaned text holds no odd byte.
+    [[maybe_unused]] const uint64_t none = odd_of(m);
+    blanks &= valid;
+  }
+  // A cleaned element is trimmed with single blanks between its words: a
+  // blank can be only where it was cut.
+  if (m != 0 && ((blanks >> (m - 1)) & 1) != 0) blanks &= ~(uint64_t(1) << --m);
+  const size_t first = blanks != 0 ? size_t(__builtin_ctzll(blanks)) : m;
+#else
+  size_t m = std::min(size_t(clean_element_first_to(s, text, kSemicolonClean, kMost) - s), kMost);
+  if (m != 0 && s[m - 1] == ' ') --m;
+  const void* const blank = m == 0 ? nullptr : std::memchr(s, ' ', m);
+  const size_t first = blank != nullptr ? size_t(static_cast<const char*>(blank) - s) : m;
+#endif
+  // The words after the first and the first word: each at most 40 bytes,
+  // copied as 48 (room counted for them).
+  copy48(w, s + first + 1);
+  w += first < m ? m - first - 1 : 0;
+  *w++ = ';';
+  copy48(w, s);
+  return w + first;
+}
+
+// A transfer line of BASET-POBORY with CR LF written at `w`
+// (room: `line_texts` of its texts and 192).
 char* pobory_line_to(char* w, const LineTexts<2>& l, const Ordinal& ordinal, int64_t grosze) {
   w = ordinal.put(w);
   *w++ = ';';
-  char* const cleaned = w + 64;
-  const char* end = put_first(cleaned, l.text[kPName], 40);
-  // A cleaned element is trimmed with single blanks between its words.
-  if (end != cleaned && end[-1] == ' ') --end;
-  const char* const blank = first_blank(cleaned, size_t(end - cleaned));
-  if (blank != end) w = copy16(w, blank + 1, size_t(end - blank - 1));
-  *w++ = ';';
-  w = put(copy16(w, cleaned, size_t(blank - cleaned)), "; ;");
+  w = put(swapped_name_to(w, l.text[kPName]), "; ;");
   w = put_clean(w, l.text[kPRecipient], kSemicolonOdd, kSemicolonClean);
   *w++ = ';';
   return put(zloty_at(w, grosze, ','), ";POBORY;\r\n");
@@ -313,8 +370,9 @@ WriteResult PHEUTHES(const Value& run) {
     lists::Ordinal ordinal(count + 1);
     lists::DateText date("DDMMYYYY");
     lists::KeptPayer kept_payer;
-    const auto line_to = [&](char* w, const Value& t, const lists::LineTexts<6>& texts, size_t i) {
-      char* const end = lists::heuthes_line_to(w, t, texts, ordinal, grosze[i], date, kept_payer);
+    const int64_t* const amounts = grosze.data();
+    const auto line_to = [&, amounts](char* w, const Value& t, const lists::LineTexts<6>& texts, size_t i) {
+      char* const end = lists::heuthes_line_to(w, t, texts, ordinal, amounts[i], date, kept_payer);
       if (end != nullptr) ordinal.next();
       return end;
     };
@@ -347,14 +405,15 @@ WriteResult PHEUTHPOB(const Value& run) {
       return BodyAnswer::kFalse;
     }
     lists::Ordinal ordinal(count + 1);
-    const auto line_to = [&](char* w, const Value&, const lists::LineTexts<2>& texts, size_t i) {
-      char* const end = lists::pobory_line_to(w, texts, ordinal, grosze[i]);
+    const int64_t* const amounts = grosze.data();
+    const auto line_to = [&ordinal, amounts](char* w, const Value&, const lists::LineTexts<2>& texts, size_t i) {
+      char* const end = lists::pobory_line_to(w, texts, ordinal, amounts[i]);
       ordinal.next();
       return end;
     };
     // Every line is built in the buffer.
     const auto other = [](const Value&) { return false; };
-    const bool written = lists::write_lines(f, r, count, lists::kPoboryTexts, 128, line_to, other);
+    const bool written = lists::write_lines(f, r, count, lists::kPoboryTexts, 192, line_to, other);
     return written ? BodyAnswer::kTrue : BodyAnswer::kFalse;
   });
 }
