@@ -203,12 +203,13 @@ class KeptPayer {
   // The cleaned account at `w` (room: its bytes and 16 more).
   char* put(char* w, std::string_view raw, char (&code)[8]) {
     if (!known_ || raw != raw_) {
-      cleaned_.resize(raw.size() + 16);
+      // 16 bytes past the cleaned ones stay, for the copy 16 at a time.
+      cleaned_.assign(raw.size() + 16, ' ');
       char* const begin = cleaned_.data();
       char* end = copy_if_plain(begin, raw, kSemicolonOdd);
       if (end == nullptr) end = clean_element_to(begin, raw, kSemicolonClean);
-      cleaned_.resize(size_t(end - begin));
-      const std::string_view account(cleaned_);
+      n_ = size_t(end - begin);
+      const std::string_view account(begin, n_);
       const std::string_view before = account.substr(0, account.find('-'));
       const size_t digits = std::min<size_t>(8, before.size());
       std::memset(code_, '0', 8 - digits);
@@ -217,12 +218,12 @@ class KeptPayer {
       known_ = true;
     }
     std::memcpy(code, code_, 8);
-    std::memcpy(w, cleaned_.data(), cleaned_.size());
-    return w + cleaned_.size();
+    return copy16(w, cleaned_.data(), n_);
   }
 
  private:
   std::string raw_, cleaned_;
+  size_t n_ = 0;
   char code_[8] = {};
   bool known_ = false;
 };
