@@ -577,12 +577,19 @@ std::string minibank_sum(const std::vector<MinibankValue>& v, size_t n) {
 }
 // A Minibank line's texts against the rule for transfer `t`: the party (the
 // name, a blank and the address, cut to 140 bytes), the title and, in
-// Minibank-UNI, the name, each cleaned of the bar and in the code page.
+// Minibank-UNI, the name, each cleaned of the bar (and of what the code
+// page turns into one) and in the code page.
 void expect_minibank_texts(const Value& t, const std::vector<MinibankValue>& v, bool uni, int code_page,
                            const std::string& what) {
-  const std::string name = clean_element(t, kRecipientName, "|");
-  const std::string party = first(name + " " + clean_element(t, kRecipientAddress, "|"), 140);
-  const std::string title = first(clean_element(t, kTitle, "|"), 140);
+  const CleanRule rule("|", code_page);
+  const auto cleaned = [&t, &rule](int n) {
+    std::string s;
+    append_clean_element(s, t, n, rule);
+    return s;
+  };
+  const std::string name = cleaned(kRecipientName);
+  const std::string party = first(name + " " + cleaned(kRecipientAddress), 140);
+  const std::string title = first(cleaned(kTitle), 140);
   EXPECT_EQ(v[uni ? 10 : 15].text, in_code_page(party, code_page)) << what << " " << name;
   EXPECT_EQ(v[uni ? 7 : 12].text, in_code_page(title, code_page)) << what << " " << title;
   if (uni) {
@@ -688,13 +695,13 @@ TEST_F(WriterGolden, MinibankSumsEveryValueAsTheRuntimeDoes) {
 
 // A Minibank text with nothing to take out is written in one pass; every
 // other keeps the cleaning's rule.  Texts of 1 to 150 bytes, Polish letters
-// among them, get a byte below 0x20, a bar, a second blank, a blank, 0x7f
-// or a byte from 0x80 up at every place, in the recipient's name, address
+// among them, get a byte below 0x20, a bar, a box line, a second blank, a
+// blank, 0x7f or a byte from 0x80 up at every place, in the recipient's name, address
 // and title at once: each value read back against the rule and the line's
 // control sum against CKONTMI.
 TEST_F(WriterGolden, MinibankTextsKeepTheCleaningRuleAtEveryPlace) {
   const std::string base = xb::pl("Spółdzielnia Żak ul. Łąkowa 5 m 7 zapłata za fakturę ") + std::string(120, 'x');
-  const std::vector<std::string> bytes = {"\x01", "\x1f", "|", " ", "\x7f", "\x88", "\xff", "\r\n"};
+  const std::vector<std::string> bytes = {"\x01", "\x1f", "|", "\xB3", " ", "\x7f", "\x88", "\xff", "\r\n"};
   struct Text {
     std::string name, address, title;
   };
@@ -738,12 +745,13 @@ TEST_F(WriterGolden, MinibankTextsKeepTheCleaningRuleAtEveryPlace) {
 
 // Minibank-UNI marks wages by the words "płace za m-c " anywhere in the
 // title with only its control bytes taken out: the words (whole, without
-// their last blank, with a bar or CR LF inside) at every place of titles
-// of 13 to 80 bytes full of near misses ("zapłata", "płace za m-x ").
+// their last blank, with a bar, a box line or CR LF inside) at every place
+// of titles of 13 to 80 bytes full of near misses ("zapłata", "płace za m-x ").
 TEST_F(WriterGolden, MinibankUniFindsTheWagesWordsAtEveryPlace) {
   const std::string fill = xb::pl("zapłata płace za m-x p ");
   const std::vector<std::string> words = {xb::pl("płace za m-c "), xb::pl("płace za m-c"), xb::pl("płace za| m-c "),
-                                          xb::pl("płace za m-c\r\n "), xb::pl("płace za m-c |")};
+                                          xb::pl("płace za m-c\r\n "), xb::pl("płace za m-c |"),
+                                          xb::pl("płace za\xB3 m-c "), xb::pl("płace za m-c \xB3")};
   std::vector<std::string> titles;
   for (const std::string& w : words)
     for (const size_t len : {0, 16, 40, 67})
@@ -767,11 +775,12 @@ TEST_F(WriterGolden, MinibankUniFindsTheWagesWordsAtEveryPlace) {
 // Minibank-WBK writes the recipient's account cleaned of the bar and its
 // control bytes, split at its dashes into five values (the first cut to 10
 // bytes, the others to 12).  Accounts of 0 to 40 bytes get a byte the
-// cleaning takes out, a blank, a second blank or a dash at every place,
-// and up to seven dashes: each part read back against dash_part.
+// cleaning takes out, a box line (kept in code page 852), a blank, a
+// second blank or a dash at every place, and up to seven dashes: each part
+// read back against dash_part.
 TEST_F(WriterGolden, MinibankWbkSplitsTheAccountAtItsDashes) {
   const std::string base = "10501445-10000022-1234567-8-2345-67890123";
-  const std::vector<std::string> bytes = {"\x01", "|", " ", "  ", "-", "--", "\xff"};
+  const std::vector<std::string> bytes = {"\x01", "|", "\xB3", " ", "  ", "-", "--", "\xff"};
   std::vector<std::string> accounts = {"", "-", "----", "-------", "12345678901234567890-1-2-3-4-5-6",
                                        "a-bbbbbbbbbbbbbbbbbbbb-c"};
   for (const size_t len : {1, 16, 17, 27, 40}) {
@@ -844,7 +853,7 @@ TEST_F(WriterGolden, ABytesBelowBlankAnywhereInATextLeavesTheFileAsWithoutIt) {
 TEST_F(WriterGolden, ABoxLineNeverBecomesASeparator) {
   const std::string text = xb::pl("Żółćdefghi Klmnopąęśt Uvwxyz0123 456789AbcŁ");
   // The writers not yet taking it out.
-  const std::vector<std::string> pending = {"Multicash 1250", "Minibank-IBAN", "Minibank-UNI"};
+  const std::vector<std::string> pending = {"Multicash 1250"};
   for (const Format& f : formats()) {
     if (std::find(pending.begin(), pending.end(), f.what) != pending.end()) continue;
     const Value sample = run(f.form).items()[0];

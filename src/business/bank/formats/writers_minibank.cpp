@@ -1,7 +1,8 @@
 // The Minibank formats: Minibank-WBK (PMINIBANK), Minibank-IBAN and
-// Minibank-UNI (PMINI_IBAN).  A text value loses the vertical bar, the
-// quote and every byte below 0x20 and keeps its first 140 bytes; each line
-// ends with the control sum of its values.
+// Minibank-UNI (PMINI_IBAN).  A value loses the vertical bar (and, in the
+// Windows-1250 files, the box line that file holds as the bar) and every
+// byte below 0x20; a text keeps its first 140 bytes; each line ends with
+// the control sum of its values.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -32,6 +33,10 @@ namespace {
 
 constexpr std::string_view kBarDrop = "|";
 constexpr CleanRule kBarClean{kBarDrop};
+// A file in Windows-1250 holds code page 852's box line as the bar: its
+// rule takes that out as well (the bar and the box line, its first two
+// listed bytes).
+constexpr CleanRule kBar1250Clean{kBarDrop, kCpWindows1250};
 // A Minibank text value keeps the first 140 bytes of its cleaned text.
 constexpr size_t kMinibankText = 140;
 // Minibank-UNI's dates.
@@ -78,12 +83,14 @@ int64_t sum_in_room(std::string_view v) {
 }
 
 #if defined(__SSE2__)
-// The bytes of piece `v` that cleaning takes out: those below 0x20, the bar,
-// and a blank after a blank (`before`: the piece one byte earlier).
-inline unsigned taken_out(__m128i v, __m128i before) {
+// The bytes of piece `v` that cleaning takes out: those below 0x20, the
+// rule's listed bytes `one` and `two` (the bar, and the box line in
+// Windows-1250; 0 when it lists one byte), and a blank after a blank
+// (`before`: the piece one byte earlier).
+inline unsigned taken_out(__m128i v, __m128i before, __m128i one, __m128i two) {
   const __m128i blank = _mm_set1_epi8(' ');
   const __m128i out = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v),
-                                   _mm_cmpeq_epi8(v, _mm_set1_epi8('|')));
+                                   _mm_or_si128(_mm_cmpeq_epi8(v, one), _mm_cmpeq_epi8(v, two)));
   return unsigned(_mm_movemask_epi8(
       _mm_or_si128(out, _mm_and_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(before, blank)))));
 }
@@ -105,13 +112,39 @@ inline __m128i turned_and_summed(__m128i v, char* w, const unsigned char* table,
 }
 #endif
 
+// Whether `text` holds one of the rule's first two listed bytes (the bar,
+// and the box line in Windows-1250), 16 bytes at a time.
+bool holds_listed(std::string_view text, const CleanRule& rule) {
+#if defined(__SSE2__)
+  const __m128i one = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rule.lane(0)));
+  const __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rule.lane(1)));
+  const auto listed = [one, two](__m128i v) {
+    return unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, one), _mm_cmpeq_epi8(v, two))));
+  };
+  const char* const p = text.data();
+  const size_t size = text.size();
+  size_t i = 0;
+  for (; i + 16 <= size; i += 16)
+    if (listed(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i))) != 0) return true;
+  if (i == size) return false;
+  alignas(16) char last[16] = {};
+  std::memcpy(last, p + i, size - i);
+  return (listed(_mm_load_si128(reinterpret_cast<const __m128i*>(last))) & ((1u << (size - i)) - 1)) != 0;
+#else
+  for (const char c : text)
+    if (c == rule.lane(0)[0] || (c == rule.lane(1)[0] && c != 0)) return true;
+  return false;
+#endif
+}
+
 // `text` (a text element) written at `w` (room for its bytes and 16 more)
-// when cleaning it takes nothing out: no byte below 0x20, no bar, no blank
-// at its start or its end or after a blank; its bytes are then the cleaned
-// text.  Of its first `most` bytes those from 0x80 up are turned through
-// `table` (none when it is null) and `*sum` gets their byte sum, all in the
-// same pass.  False for any other text (then what was written is no value).
-bool plain_to(char* w, std::string_view text, const unsigned char* table, size_t most, int64_t* sum) {
+// when cleaning by `rule` (listing at most two bytes from 0x20 up) takes
+// nothing out: no byte below 0x20, none it lists, no blank at its start or
+// its end or after a blank; its bytes are then the cleaned text.  Of its
+// first `most` bytes those from 0x80 up are turned through `table` (none
+// when it is null) and `*sum` gets their byte sum, all in the same pass.  False for any other text (then what was written is no value).
+bool plain_to(char* w, std::string_view text, const CleanRule& rule, const unsigned char* table, size_t most,
+              int64_t* sum) {
 #if defined(__SSE2__)
   const size_t size = text.size();
   const char* const p = text.data();
@@ -121,6 +154,8 @@ bool plain_to(char* w, std::string_view text, const unsigned char* table, size_t
   }
   if (p[0] == ' ' || p[size - 1] == ' ') return false;  // a first or last blank goes
   const size_t kept = std::min(size, most);
+  const __m128i one = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rule.lane(0)));
+  const __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rule.lane(1)));
   __m128i acc = _mm_setzero_si128();
   size_t i = 0;
   for (; i + 16 <= size; i += 16) {
@@ -128,7 +163,7 @@ bool plain_to(char* w, std::string_view text, const unsigned char* table, size_t
     // The first piece's first byte looks back at a 0 (it is no blank).
     const __m128i before =
         i == 0 ? _mm_bslli_si128(v, 1) : _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1));
-    if (taken_out(v, before) != 0) return false;
+    if (taken_out(v, before, one, two) != 0) return false;
     if (i < kept) {
       acc = turned_and_summed(v, w + i, table, std::min<size_t>(16, kept - i), acc);
     } else {
@@ -148,7 +183,7 @@ bool plain_to(char* w, std::string_view text, const unsigned char* table, size_t
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last + 17 - n));
     const __m128i before =
         size < 16 ? _mm_bslli_si128(v, 1) : _mm_loadu_si128(reinterpret_cast<const __m128i*>(last + 16 - n));
-    if ((taken_out(v, before) & ((1u << n) - 1)) != 0) return false;
+    if ((taken_out(v, before, one, two) & ((1u << n) - 1)) != 0) return false;
     if (i < kept) {
       acc = turned_and_summed(v, w + i, table, kept - i, acc);
     } else {
@@ -254,6 +289,8 @@ bool amount_sum(int64_t grosze, int64_t* sum) {
 struct MinibankRun {
   Minibank kind = Minibank::kWbk;
   int code_page = kCpUnchanged;
+  // What cleaning takes out of a value.
+  const CleanRule* rule = &kBarClean;
   std::vector<std::string> payer;
   std::string payer_values;  // "|" + value + "|," of each of `payer`, then 16 zero bytes
   size_t payer_size = 0;     // the bytes of `payer_values` written in a line
@@ -345,6 +382,7 @@ struct MinibankRun {
   void turn_into(int page) {
     code_page = page;
     if (page == kCpUnchanged) return;
+    rule = &kBar1250Clean;
     for (size_t b = 0; b < 256; ++b) turned[b] = static_cast<unsigned char>(b);
     code_page_in_place(reinterpret_cast<char*>(turned), sizeof turned, page);
     table = turned;
@@ -413,14 +451,14 @@ struct MinibankRun {
     run_date_sum = sum_in_room(std::string_view(run_date_text, kDateSize));
   }
   // `text` (a text element) cleaned at `w`: answers its cleaned length (not cut yet).
-  size_t clean(std::string_view text) { return size_t(clean_element_to(w, text, kBarClean) - w); }
+  size_t clean(std::string_view text) { return size_t(clean_element_to(w, text, *rule) - w); }
   // `text` (a text element) cleaned at `w`, its first `most` bytes turned
   // into the code page: answers its cleaned length (not cut yet) and gives
   // `*sum` the byte sum of those bytes; `seen` gets the whole cleaned text
   // before it is turned, and whether it is `text` as it was.
   template <class Seen>
   size_t text(std::string_view text, size_t most, int64_t* sum, Seen&& seen) {
-    if (plain_to(w, text, table, most, sum)) {
+    if (plain_to(w, text, *rule, table, most, sum)) {
       seen(text, true);
       return text.size();
     }
@@ -457,13 +495,14 @@ struct MinibankRun {
   std::string_view cleaned_account() {
     char* const a = account.data();
     int64_t unused = 0;
-    if (plain_to(a, account_text, nullptr, 0, &unused)) return std::string_view(a, account_text.size());
-    return std::string_view(a, size_t(clean_element_to(a, account_text, kBarClean) - a));
+    if (plain_to(a, account_text, *rule, nullptr, 0, &unused)) return std::string_view(a, account_text.size());
+    return std::string_view(a, size_t(clean_element_to(a, account_text, *rule) - a));
   }
   // The recipient's account cleaned and without blanks, a view into
-  // `account`: without a bar in it, its bytes above 0x20 (one pass).
+  // `account`: without a byte the rule lists in it, its bytes above 0x20
+  // (one pass).
   std::string_view account_digits() {
-    if (account_text.empty() || std::memchr(account_text.data(), '|', account_text.size()) == nullptr) {
+    if (!holds_listed(account_text, *rule)) {
       return std::string_view(account.data(), size_t(account_chars_to(account.data(), account_text) - account.data()));
     }
     const std::string_view cleaned = cleaned_account();
@@ -534,14 +573,14 @@ void minibank_line(MinibankRun& m) {
 // Whether the title marks wages: its words searched in it before its
 // double quotes are doubled and its commas quoted (TYTNETB), neither of
 // which adds or splits a word, with only its control bytes taken out.  The
-// title as written (`cleaned`, without the bar too) is that text when the
-// title has no bar; with a bar in it, the text holds the words only when
-// `cleaned` holds them up to their last blank (taking out the bars and
-// then their blanks keeps every other byte in order and every blank
-// between two of them), so only then is it made.
+// title as written (`cleaned`, without the bar and the box line too) is
+// that text when the title has neither; with one in it, the text holds the
+// words only when `cleaned` holds them up to their last blank (taking out
+// those bytes and then their blanks keeps every other byte in order and
+// every blank between two of them), so only then is it made.
 bool marks_wages(MinibankRun& m, const Value& t, std::string_view cleaned, bool plain) {
   static const std::string kWages = xb::pl("płace za m-c ");
-  if (plain || m.title_text.find('|') == std::string_view::npos) return holds(cleaned, kWages);
+  if (plain || !holds_listed(m.title_text, *m.rule)) return holds(cleaned, kWages);
   if (!holds(cleaned, std::string_view(kWages).substr(0, kWages.size() - 1))) return false;
   m.scratch.clear();
   append_clean_element(m.scratch, t, kTitle, kCleanControls);
@@ -593,10 +632,11 @@ WriteResult minibank(const Value& run, Minibank kind) {
   const bool uni = kind == Minibank::kUni;
   const FormatSpec spec{kind == Minibank::kWbk ? "PMINIBANK" : "PMINI_IBAN", uni ? "uni" : "unl", 18, true, ""};
   return write_format(run, spec, [kind, uni](ExportFile& f, const Value& r, long& count) {
-    const std::string payer_account = clean_element(first_transfer(r), kPayerAccount, kBarDrop);
     MinibankRun m;
     m.kind = kind;
     m.turn_into(kind == Minibank::kWbk ? kCpUnchanged : kCpWindows1250);
+    std::string payer_account;
+    append_clean_element(payer_account, first_transfer(r), kPayerAccount, *m.rule);
     if (uni) {
       m.payer = {sort_code(payer_account), "PL" + no_blanks(payer_account)};
     } else {
