@@ -706,7 +706,7 @@ TEST_F(WriterGolden, MinibankTextsKeepTheCleaningRuleAtEveryPlace) {
     std::string name, address, title;
   };
   std::vector<Text> texts;
-  for (const size_t len : {2, 16, 17, 33, 141}) {
+  for (const size_t len : {1, 2, 3, 5, 8, 9, 15, 16, 17, 31, 33, 141}) {
     const std::string plain = base.substr(0, len);
     texts.push_back({plain, plain, plain});
     for (const std::string& b : bytes) {
@@ -800,6 +800,44 @@ TEST_F(WriterGolden, MinibankWbkSplitsTheAccountAtItsDashes) {
     for (size_t i = 1; i <= 5; ++i)
       EXPECT_EQ(v[6 + i].text, dash_part(cleaned, i).substr(0, i == 1 ? 10 : 12)) << accounts[k] << " " << i;
     EXPECT_EQ(v.back().text, minibank_sum(v, k + 1)) << accounts[k];
+  }
+}
+
+// Minibank-IBAN and Minibank-UNI write the recipient's account cleaned and
+// without blanks, in DZIELKONTO's parts (UNI: its sort code and the whole).
+// An account in its groups gets a control byte, a blank, the bar, the box
+// line, a letter or 0xff in place of each byte and put in at every place:
+// each value read back against the rule, each line summed by CKONTMI.
+TEST_F(WriterGolden, MinibankIbanWritesTheAccountsCharactersAtEveryPlace) {
+  const std::string grouped = "34 1020 1026 0000 0402 0190 5789";
+  std::vector<std::string> accounts = {grouped, "34102010260000040201905789", "", "3"};
+  for (const std::string b : {"\x01", " ", "|", "\xB3", "x", "\xff"})
+    for (size_t at = 0; at <= grouped.size(); ++at) {
+      accounts.push_back(std::string(grouped).insert(at, b));
+      if (at < grouped.size()) accounts.push_back(std::string(grouped).replace(at, 1, b));
+    }
+  const CleanRule rule("|", kCpWindows1250);
+  for (const size_t format : {17, 18}) {
+    const Format& f = formats()[format];
+    const bool uni = format == 18;
+    const Value many = varied(f.form, accounts.size(),
+                              [&](size_t k, Value& t) { t.items()[kRecipientAccount - 1] = Value(accounts[k]); });
+    const std::vector<std::vector<MinibankValue>> lines = minibank_lines(written_bytes(f, many));
+    ASSERT_EQ(lines.size(), accounts.size()) << f.what;
+    for (size_t k = 0; k < lines.size(); ++k) {
+      std::string cleaned;
+      append_clean_element(cleaned, many.items()[k], kRecipientAccount, rule);
+      const std::string a = no_blanks(cleaned);
+      const auto piece = [&a](size_t from, size_t n) { return from < a.size() ? a.substr(from, n) : std::string(); };
+      const std::vector<MinibankValue>& v = lines[k];
+      ASSERT_EQ(v.size(), uni ? 18u : 17u) << accounts[k];
+      const std::string written = uni ? v[4].text + "|" + v[5].text
+                                      : v[7].text + "|" + v[8].text + "|" + v[9].text + "|" + v[10].text;
+      EXPECT_EQ(written, uni ? piece(2, 8) + "|PL" + a
+                             : piece(2, 8) + "|PL" + a.substr(0, 2) + "|" + piece(10, 12) + "|" + piece(22, 4))
+          << f.what << " " << accounts[k];
+      EXPECT_EQ(v.back().text, minibank_sum(v, k + 1)) << f.what << " " << accounts[k];
+    }
   }
 }
 

@@ -14,6 +14,7 @@
 
 #include "business/bank/formats/format_rules.h"
 #include "business/bank/formats/format_writer.h"
+#include "business/bank/formats/line_pieces.h"
 #include "business/bank/formats/writers.h"
 #include "business/bank/transfer.h"
 #include "xbase/cp852.h"
@@ -96,8 +97,10 @@ inline unsigned taken_out(__m128i v, __m128i before, __m128i one, __m128i two) {
 }
 
 // Piece `v` written at `w`; its bytes from 0x80 up turned through `table`
-// (none when it is null), its first `n` bytes (up to 16) added to `acc`.
-inline __m128i turned_and_summed(__m128i v, char* w, const unsigned char* table, size_t n, __m128i acc) {
+// (none when it is null), its bytes from `from` to `to` (up to 16) added
+// to `acc`.
+inline __m128i turned_and_summed(__m128i v, char* w, const unsigned char* table, size_t from, size_t to,
+                                 __m128i acc) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
   const unsigned high = unsigned(_mm_movemask_epi8(v));
   if (table != nullptr && high != 0) {
@@ -107,8 +110,24 @@ inline __m128i turned_and_summed(__m128i v, char* w, const unsigned char* table,
     }
     v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w));
   }
-  if (n < 16) v = own_bytes(v, n);
+  if (to < 16) v = own_bytes(v, to);
+  if (from != 0) v = _mm_andnot_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kOwn + 16 - from)), v);
   return _mm_add_epi64(acc, _mm_sad_epu8(v, _mm_setzero_si128()));
+}
+
+// The `n` bytes at `p` (1 to 15) as a piece, 0 after them: read as two
+// words that overlap, without a byte past them.
+inline __m128i short_piece(const char* p, size_t n) {
+  const auto word = [](const char* b, size_t size) {
+    uint64_t v = 0;
+    std::memcpy(&v, b, size);
+    return v;
+  };
+  if (n > 8) return _mm_set_epi64x(int64_t(word(p + n - 8, 8) >> (8 * (16 - n))), int64_t(word(p, 8)));
+  if (n >= 4) return _mm_cvtsi64_si128(int64_t(word(p, 4) | word(p + n - 4, 4) << (8 * (n - 4))));
+  const uint64_t v = uint64_t(uint8_t(p[0])) | uint64_t(uint8_t(p[n / 2])) << (8 * (n / 2)) |
+                     uint64_t(uint8_t(p[n - 1])) << (8 * (n - 1));
+  return _mm_cvtsi64_si128(int64_t(v));
 }
 #endif
 
@@ -142,7 +161,8 @@ bool holds_listed(std::string_view text, const CleanRule& rule) {
 // nothing out: no byte below 0x20, none it lists, no blank at its start or
 // its end or after a blank; its bytes are then the cleaned text.  Of its
 // first `most` bytes those from 0x80 up are turned through `table` (none
-// when it is null) and `*sum` gets their byte sum, all in the same pass.  False for any other text (then what was written is no value).
+// when it is null) and `*sum` gets their byte sum, all in the same pass.
+// False for any other text (then what was written is no value).
 bool plain_to(char* w, std::string_view text, const CleanRule& rule, const unsigned char* table, size_t most,
               int64_t* sum) {
 #if defined(__SSE2__)
@@ -157,6 +177,14 @@ bool plain_to(char* w, std::string_view text, const CleanRule& rule, const unsig
   const __m128i one = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rule.lane(0)));
   const __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rule.lane(1)));
   __m128i acc = _mm_setzero_si128();
+  if (size < 16) {
+    // The whole text in one piece; its first byte looks back at a 0.
+    const __m128i v = short_piece(p, size);
+    if ((taken_out(v, _mm_bslli_si128(v, 1), one, two) & ((1u << size) - 1)) != 0) return false;
+    acc = turned_and_summed(v, w, table, 0, kept, acc);
+    *sum = _mm_cvtsi128_si64(acc) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(acc, acc));
+    return true;
+  }
   size_t i = 0;
   for (; i + 16 <= size; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
@@ -165,29 +193,22 @@ bool plain_to(char* w, std::string_view text, const CleanRule& rule, const unsig
         i == 0 ? _mm_bslli_si128(v, 1) : _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1));
     if (taken_out(v, before, one, two) != 0) return false;
     if (i < kept) {
-      acc = turned_and_summed(v, w + i, table, std::min<size_t>(16, kept - i), acc);
+      acc = turned_and_summed(v, w + i, table, 0, std::min<size_t>(16, kept - i), acc);
     } else {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(w + i), v);
     }
   }
   if (i < size) {
-    // The last bytes, as the text's last 16 or copied, 0 after them; the
-    // byte before each of them beside it.
-    const size_t n = size - i;
-    alignas(16) char last[48] = {};
-    if (size >= 16) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(last + 1), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + size - 16)));
+    // The text's last 16 bytes (the first 16 - n of them looked at and
+    // summed already), the byte before each beside it: written over the
+    // last piece as they stand, and turned again when that was turned.
+    const size_t n = size - i, at = size - 16;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    if (taken_out(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at - 1)), one, two) != 0) return false;
+    if (kept > at) {
+      acc = turned_and_summed(v, w + at, table, 16 - n, 16 - n + (std::max(kept, i) - i), acc);
     } else {
-      std::memcpy(last + 17 - n, p, n);
-    }
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last + 17 - n));
-    const __m128i before =
-        size < 16 ? _mm_bslli_si128(v, 1) : _mm_loadu_si128(reinterpret_cast<const __m128i*>(last + 16 - n));
-    if ((taken_out(v, before, one, two) & ((1u << n) - 1)) != 0) return false;
-    if (i < kept) {
-      acc = turned_and_summed(v, w + i, table, kept - i, acc);
-    } else {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(w + i), v);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(w + at), v);
     }
   }
   *sum = _mm_cvtsi128_si64(acc) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(acc, acc));
@@ -282,10 +303,38 @@ bool amount_sum(int64_t grosze, int64_t* sum) {
   return true;
 }
 
-// A Minibank run: the payer's values, made once, and the line being built
-// straight in the file's buffer.  Each value is written where it goes in
-// the line (a text cleaned, cut and turned into the code page there) and
-// the control sum takes its byte sum as it is written.
+// The 26 characters of a recipient's account written in its groups, "CC
+// AAAA AAAA BBBB BBBB BBBB BBBB" (32 bytes, a blank after the first two and
+// after each four, every other byte above 0x20 and none `rule` lists),
+// written at `d` without the blanks (what `account_chars_to` writes of it);
+// false for an account written in any other way.
+bool grouped_account_to(char* d, std::string_view a, const CleanRule& rule) {
+#if defined(__SSE2__)
+  if (a.size() != 32) return false;
+  const __m128i one = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rule.lane(0)));
+  const __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rule.lane(1)));
+  const __m128i blank = _mm_set1_epi8(' ');
+  // Per half: the places of its bytes up to 0x20, of its blanks, of the
+  // bytes the rule lists.
+  const auto places = [&](const char* p, unsigned expected) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned low = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, blank), v)));
+    const unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blank)));
+    const unsigned listed = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, one), _mm_cmpeq_epi8(v, two))));
+    return low == expected && blanks == expected && listed == 0;
+  };
+  // Blanks at places 2, 7 and 12, then 17, 22 and 27.
+  if (!places(a.data(), 0x1084u) || !places(a.data() + 16, 0x0842u)) return false;
+  std::memcpy(d, a.data(), 2);
+  for (size_t g = 0; g < 6; ++g) std::memcpy(d + 2 + 4 * g, a.data() + 3 + 5 * g, 4);
+  return true;
+#else
+  return false;
+#endif
+}
+
+// A Minibank run: the payer's values and the run's constant parts, made
+// once, and what each transfer's line reads of the transfer.
 struct MinibankRun {
   Minibank kind = Minibank::kWbk;
   int code_page = kCpUnchanged;
@@ -295,50 +344,105 @@ struct MinibankRun {
   std::string payer_values;  // "|" + value + "|," of each of `payer`, then 16 zero bytes
   size_t payer_size = 0;     // the bytes of `payer_values` written in a line
   std::vector<int64_t> payer_sums;  // the byte sum of each of `payer`
-  char* begin = nullptr;     // the line's first byte in the file's buffer
+  int64_t payer_weighted = 0;       // their part of the control sum (see `Line::finish`)
   std::string account;       // the recipient's account cleaned, then without blanks
   std::string scratch;
-  char* w = nullptr;
   // The transfer's text elements.
   std::string_view account_text, name_text, title_text, address_text;
-  // The byte sum of each value the control sum adds, in order.
-  std::array<int64_t, 16> sums = {};
-  size_t count = 0, amount_at = 0;
   // Each byte turned into the code page (made once a run), null when the
   // bytes stay as they are.
   unsigned char turned[256] = {};
   const unsigned char* table = nullptr;
   int64_t grosze = 0;
-  bool amount_summed = false;  // the amount's byte sum is `sums[amount_at]`
   char ordinal[40] = {};
   std::string_view number;     // the transfer's number, in `ordinal`
   xb::Date run_date;           // the run's first date, its text and byte sum
   char run_date_text[32] = {};  // 15 bytes readable after the text
   int64_t run_date_sum = 0;
+  // The byte sum of each value of a line the control sum adds, in order
+  // (the payer's places are left as they were: theirs are `payer_sums`).
+  std::array<int64_t, 16> sums = {};
 
-  // Starts the line of transfer `t` (numbered `n`) in the file's buffer,
-  // with room for everything it can write; false once a write failed.
-  bool start(ExportFile& f, const Value& t, long n) {
+  // The payer's values of the run (`payer` made) with their byte sums and
+  // their part of the control sum: values 3 to 2 + their count.
+  void payer_made() {
+    for (size_t j = 0; j < payer.size(); ++j) {
+      payer_sums.push_back(ControlSum::byte_sum(payer[j]));
+      payer_weighted += payer_sums[j] << (j + 3);
+      payer_values += "|" + payer[j] + "|,";
+    }
+    payer_size = payer_values.size();
+    payer_values.append(16, '\0');
+  }
+  // Reads transfer `t` (numbered `n`) and answers where its line begins in
+  // the file's buffer, with room for everything it can write; null once a
+  // write failed.
+  char* start(ExportFile& f, const Value& t, long n) {
     account_text = text_view(t, kRecipientAccount);
     name_text = text_view(t, kRecipientName);
     title_text = text_view(t, kTitle);
     address_text = text_view(t, kRecipientAddress);
     const size_t size = 512 + payer_values.size() + account_text.size() + name_text.size() + title_text.size() +
                         address_text.size() + kMinibankText;
-    begin = w = f.room(size);
-    if (w == nullptr) return false;
+    char* const begin = f.room(size);
+    if (begin == nullptr) return nullptr;
     if (account.size() < 2 * account_text.size() + 48) account.resize(2 * account_text.size() + 48);
-    count = 0;
     grosze = amount_grosze(t);
     number = std::string_view(ordinal, size_t(number_to(ordinal, n) - ordinal));
-    sum('1');  // the "1" the line begins with
-    sum(sum_in_room(number));
-    return true;
+    return begin;
   }
-  // The line ended with CR LF and added to the file.
-  bool commit(ExportFile& f) {
-    put("\r\n"sv);
-    return f.commit(size_t(w - begin));
+  // The code page of the run: its table made once.
+  void turn_into(int page) {
+    code_page = page;
+    if (page == kCpUnchanged) return;
+    rule = &kBar1250Clean;
+    for (size_t b = 0; b < 256; ++b) turned[b] = static_cast<unsigned char>(b);
+    code_page_in_place(reinterpret_cast<char*>(turned), sizeof turned, page);
+    table = turned;
+  }
+  // The run's first date (the empty date when it has none) and its text.
+  void date_of_run(const Value& t) {
+    const Value& d = element_ref(t, kDate);
+    if (!d.is_date()) return;
+    run_date = d.date();
+    date_to(run_date_text, d, kYmd);
+    run_date_sum = sum_in_room(std::string_view(run_date_text, kDateSize));
+  }
+};
+
+// The control sum of a line's 16 values as ControlSum makes it step by
+// step: each value's byte sum (`m.sums`, the payer's from the run's, from
+// place `payer_at` on), the amount's (at place `amount_at`) read from its
+// zloty.
+[[gnu::noinline]] int64_t summed_slowly(const MinibankRun& m, size_t amount_at, size_t payer_at, size_t payer_count) {
+  ControlSum sum;
+  for (size_t i = 0; i < m.sums.size(); ++i) {
+    if (i == amount_at) {
+      sum.add_grosze(m.grosze);
+    } else {
+      sum.add_byte_sum(i >= payer_at && i < payer_at + payer_count ? m.payer_sums[i - payer_at] : m.sums[i]);
+    }
+  }
+  return sum.value();
+}
+
+// One transfer's line, written at `w` in the file's buffer: each value
+// where it goes in the line (a text cleaned, cut and turned into the code
+// page there), the control sum taking its byte sum as it is written.  Made
+// on the stack for each line, so that what it writes and where it writes
+// are held apart.
+struct Line {
+  MinibankRun& m;
+  char* w;
+  size_t count = 2, amount_at = 0, payer_at = 2, payer_count = 0;
+  int64_t total = 0;  // each value's byte sum times 2 to the power of its place
+  bool amount_summed = false;  // the amount's byte sum is `m.sums[amount_at]`
+
+  // The line begins with the "1" and the transfer's number.
+  Line(MinibankRun& run, char* at) : m(run), w(at) {
+    m.sums[0] = '1';
+    m.sums[1] = sum_in_room(m.number);
+    total = (m.sums[0] << 1) + (m.sums[1] << 2);
   }
   void put(std::string_view s) {
     if (s.empty()) return;  // an empty view may have no bytes at all
@@ -357,11 +461,18 @@ struct MinibankRun {
 #endif
   }
   // The next value's byte sum.
-  void sum(int64_t s) { sums[count++] = s; }
-  // The payer's values of the run.
-  void put_payer() {
-    for (const int64_t s : payer_sums) sum(s);
-    put_padded(std::string_view(payer_values.data(), payer_size));
+  void sum(int64_t s) {
+    m.sums[count] = s;
+    total += s << (count + 1);
+    ++count;
+  }
+  // The run's `n` payer values.
+  void put_payer(size_t n) {
+    payer_at = count;
+    payer_count = n;
+    count += n;
+    total += m.payer_weighted;
+    put_padded(std::string_view(m.payer_values.data(), m.payer_size));
   }
   // "|" written: answers where the value's text begins.
   char* open() {
@@ -377,15 +488,6 @@ struct MinibankRun {
   void close_summed(int64_t s) {
     sum(s);
     put("|,");
-  }
-  // The code page of the run: its table made once.
-  void turn_into(int page) {
-    code_page = page;
-    if (page == kCpUnchanged) return;
-    rule = &kBar1250Clean;
-    for (size_t b = 0; b < 256; ++b) turned[b] = static_cast<unsigned char>(b);
-    code_page_in_place(reinterpret_cast<char*>(turned), sizeof turned, page);
-    table = turned;
   }
   // `s` (15 bytes readable after it) as a whole value.
   void value(std::string_view s) {
@@ -409,9 +511,10 @@ struct MinibankRun {
   // with one added (each 9 at their end turned into 0, a 1 in front of
   // them when they are all 9s).
   void amount() {
+    const int64_t grosze = m.grosze;
     amount_at = count;
     char* const from = w;
-    w = zloty_to(w, grosze, '.');
+    w = zloty_fast_to(w, grosze, '.');
     if (grosze >= 0 && grosze < 1'000'000'000'000'000) {
       const char* digits = w - 3;
       int64_t s = sum_in_room(std::string_view(from, size_t(digits - from)));
@@ -419,12 +522,13 @@ struct MinibankRun {
         for (; digits != from && digits[-1] == '9'; --digits) s -= 9;
         s += digits == from ? 1 + '0' : 1;
       }
-      sums[count] = s;
       amount_summed = true;
+      sum(s);
     } else {
-      amount_summed = amount_sum(grosze, &sums[count]);
+      int64_t s = 0;
+      amount_summed = amount_sum(grosze, &s);
+      sum(s);
     }
-    ++count;
     put(",");
   }
   // The transfer's date as a value (YYYY/MM/DD): the text of the run's
@@ -432,9 +536,9 @@ struct MinibankRun {
   void date(const Value& t) {
     const Value& d = element_ref(t, kDate);
     *w++ = '|';
-    if (d.is_date() && d.date() == run_date) {
-      std::memcpy(w, run_date_text, kDateSize);
-      sum(run_date_sum);
+    if (d.is_date() && d.date() == m.run_date) {
+      std::memcpy(w, m.run_date_text, kDateSize);
+      sum(m.run_date_sum);
     } else {
       date_to(w, d, kYmd);
       sum(sum_in_room(std::string_view(w, kDateSize)));
@@ -442,30 +546,20 @@ struct MinibankRun {
     w += kDateSize;
     put("|,");
   }
-  // The run's first date (the empty date when it has none) and its text.
-  void date_of_run(const Value& t) {
-    const Value& d = element_ref(t, kDate);
-    if (!d.is_date()) return;
-    run_date = d.date();
-    date_to(run_date_text, d, kYmd);
-    run_date_sum = sum_in_room(std::string_view(run_date_text, kDateSize));
-  }
-  // `text` (a text element) cleaned at `w`: answers its cleaned length (not cut yet).
-  size_t clean(std::string_view text) { return size_t(clean_element_to(w, text, *rule) - w); }
   // `text` (a text element) cleaned at `w`, its first `most` bytes turned
   // into the code page: answers its cleaned length (not cut yet) and gives
   // `*sum` the byte sum of those bytes; `seen` gets the whole cleaned text
   // before it is turned, and whether it is `text` as it was.
   template <class Seen>
   size_t text(std::string_view text, size_t most, int64_t* sum, Seen&& seen) {
-    if (plain_to(w, text, *rule, table, most, sum)) {
+    if (plain_to(w, text, *m.rule, m.table, most, sum)) {
       seen(text, true);
       return text.size();
     }
-    const size_t len = clean(text);
+    const size_t len = size_t(clean_element_to(w, text, *m.rule) - w);
     seen(std::string_view(w, len), false);
     const size_t kept = std::min(len, most);
-    code_page_in_place(w, kept, code_page);
+    code_page_in_place(w, kept, m.code_page);
     *sum = sum_in_room(std::string_view(w, kept));
     return len;
   }
@@ -487,27 +581,8 @@ struct MinibankRun {
     char* const address = w;
     int64_t address_sum = 0;
     const size_t most = kMinibankText - name_len - 1;
-    keep(address, text(address_text, most, &address_sum), most);
+    keep(address, text(m.address_text, most, &address_sum), most);
     return name_sum + ' ' + address_sum;
-  }
-  // The recipient's account cleaned, a view into `account` (15 bytes
-  // readable after it): copied when there is nothing to take out.
-  std::string_view cleaned_account() {
-    char* const a = account.data();
-    int64_t unused = 0;
-    if (plain_to(a, account_text, *rule, nullptr, 0, &unused)) return std::string_view(a, account_text.size());
-    return std::string_view(a, size_t(clean_element_to(a, account_text, *rule) - a));
-  }
-  // The recipient's account cleaned and without blanks, a view into
-  // `account`: without a byte the rule lists in it, its bytes above 0x20
-  // (one pass).
-  std::string_view account_digits() {
-    if (!holds_listed(account_text, *rule)) {
-      return std::string_view(account.data(), size_t(account_chars_to(account.data(), account_text) - account.data()));
-    }
-    const std::string_view cleaned = cleaned_account();
-    char* const d = account.data() + cleaned.size() + 16;
-    return std::string_view(d, size_t(no_blanks_to(d, cleaned) - d));
   }
   // The control sum of the values appended.  The sum adds each value's bytes
   // times 2 to the power of its place: while the total stays within 10
@@ -515,59 +590,80 @@ struct MinibankRun {
   // so it is added up as one; past that (a long account, an amount past 15
   // digits) it is made step by step as ControlSum makes it.
   void finish() {
-    int64_t total = 0;
-    for (size_t i = 0; i < sums.size(); ++i) total += sums[i] << (i + 1);
-    if (!amount_summed || total > 9'999'999'999) {
-      ControlSum sum;
-      for (size_t i = 0; i < sums.size(); ++i) {
-        if (i == amount_at) {
-          sum.add_grosze(grosze);
-        } else {
-          sum.add_byte_sum(sums[i]);
-        }
-      }
-      total = sum.value();
+    if (!amount_summed || total > 9'999'999'999) total = summed_slowly(m, amount_at, payer_at, payer_count);
+    // A total of 9 or 10 digits: its first one or two, then its last 8 in one word.
+    if (total >= 100'000'000 && total <= 9'999'999'999) {
+      w = unsigned_to(w, uint64_t(total / 100'000'000));
+      const uint64_t low = eight_digits(uint64_t(total % 100'000'000));
+      std::memcpy(w, &low, 8);
+      w += 8;
+    } else {
+      w = number_to(w, total);
     }
-    w = number_to(w, total);
+    put("\r\n"sv);
   }
 };
 
+// The recipient's account cleaned, a view into `m.account` (15 bytes
+// readable after it): copied when there is nothing to take out.
+std::string_view cleaned_account(MinibankRun& m) {
+  char* const a = m.account.data();
+  int64_t unused = 0;
+  if (plain_to(a, m.account_text, *m.rule, nullptr, 0, &unused)) return std::string_view(a, m.account_text.size());
+  return std::string_view(a, size_t(clean_element_to(a, m.account_text, *m.rule) - a));
+}
+// The recipient's account cleaned and without blanks, a view into
+// `m.account` (15 bytes readable after it): written in its groups, its
+// characters; without a byte the rule lists in it, its bytes above 0x20
+// (one pass).
+std::string_view account_digits(MinibankRun& m) {
+  char* const d = m.account.data();
+  if (grouped_account_to(d, m.account_text, *m.rule)) return std::string_view(d, 26);
+  if (!holds_listed(m.account_text, *m.rule))
+    return std::string_view(d, size_t(account_chars_to(d, m.account_text) - d));
+  const std::string_view cleaned = cleaned_account(m);
+  char* const e = d + cleaned.size() + 16;
+  return std::string_view(e, size_t(no_blanks_to(e, cleaned) - e));
+}
+
 // Minibank-WBK and Minibank-IBAN: 16 values and their control sum.
-void minibank_line(MinibankRun& m) {
-  m.put("1,");
-  m.put_padded(m.number);
-  m.put(",");
-  m.put_payer();
+char* minibank_line(MinibankRun& m, char* begin) {
+  Line l(m, begin);
+  l.put("1,");
+  l.put_padded(m.number);
+  l.put(",");
+  l.put_payer(5);
   if (m.kind == Minibank::kWbk) {
     std::array<std::string_view, 5> parts;
-    dash_parts_in_room(m.cleaned_account(), parts);
-    m.value(parts[0].substr(0, 10));
-    for (size_t i = 1; i < parts.size(); ++i) m.value(parts[i].substr(0, 12));
+    dash_parts_in_room(cleaned_account(m), parts);
+    l.value(parts[0].substr(0, 10));
+    for (size_t i = 1; i < parts.size(); ++i) l.value(parts[i].substr(0, 12));
   } else {
     // DZIELKONTO's parts, the check digits after "PL".
-    const std::string_view a = m.account_digits();
+    const std::string_view a = account_digits(m);
     const auto piece = [a](size_t from, size_t n) { return from < a.size() ? a.substr(from, n) : std::string_view(); };
-    m.value(piece(2, 8));
-    char* const check = m.open();
-    m.put("PL");
-    m.put(a.substr(0, 2));
-    m.close(check);
-    m.value(piece(10, 12));
-    m.value(piece(22, 4));
-    m.empty();
+    l.value(piece(2, 8));
+    char* const check = l.open();
+    l.put("PL");
+    l.put(a.substr(0, 2));
+    l.close(check);
+    l.value(piece(10, 12));
+    l.value(piece(22, 4));
+    l.empty();
   }
-  char* const title = m.open();
+  char* const title = l.open();
   int64_t title_sum = 0;
-  m.keep(title, m.text(m.title_text, kMinibankText, &title_sum), kMinibankText);
-  m.close_summed(title_sum);
-  m.amount();
-  m.fixed("|PLN|,", 'P' + 'L' + 'N');
-  char* const party = m.open();
+  l.keep(title, l.text(m.title_text, kMinibankText, &title_sum), kMinibankText);
+  l.close_summed(title_sum);
+  l.amount();
+  l.fixed("|PLN|,", 'P' + 'L' + 'N');
+  char* const party = l.open();
   int64_t name_sum = 0;
-  const size_t name_len = m.text(m.name_text, kMinibankText, &name_sum);
-  m.keep(party, name_len, kMinibankText);
-  m.close_summed(m.rest_of_party(party, name_len, name_sum));
-  m.finish();
+  const size_t name_len = l.text(m.name_text, kMinibankText, &name_sum);
+  l.keep(party, name_len, kMinibankText);
+  l.close_summed(l.rest_of_party(party, name_len, name_sum));
+  l.finish();
+  return l.w;
 }
 
 // Whether the title marks wages: its words searched in it before its
@@ -588,44 +684,46 @@ bool marks_wages(MinibankRun& m, const Value& t, std::string_view cleaned, bool 
 }
 
 // Minibank-UNI: 16 values, an empty one and the control sum of the 16.
-void uni_line(MinibankRun& m, const Value& t) {
+char* uni_line(MinibankRun& m, const Value& t, char* begin) {
+  Line l(m, begin);
   // PADL(n, 3): blanks in front, or its first three digits from 1000 on.
   const std::string_view number = m.number;
-  m.put("  1,  ");
-  m.w -= std::min<size_t>(number.size(), 3) - 1;
-  m.put_padded(number.substr(0, 3));
-  m.put(",");
-  m.put_payer();
-  const std::string_view a = m.account_digits();
-  m.value(a.size() > 2 ? a.substr(2, 8) : std::string_view());
-  char* const recipient = m.open();
-  m.put("PL");
-  m.put_padded(a);
-  m.close(recipient);
-  char* const name = m.open();
+  l.put("  1,  ");
+  l.w -= std::min<size_t>(number.size(), 3) - 1;
+  l.put_padded(number.substr(0, 3));
+  l.put(",");
+  l.put_payer(2);
+  const std::string_view a = account_digits(m);
+  l.value(a.size() > 2 ? a.substr(2, 8) : std::string_view());
+  char* const recipient = l.open();
+  l.put("PL");
+  l.put_padded(a);
+  l.close(recipient);
+  char* const name = l.open();
   int64_t name_sum = 0;
-  const size_t name_len = m.text(m.name_text, kMinibankText, &name_sum);
-  m.keep(name, name_len, kMinibankText);
-  const std::string_view name_kept(name, size_t(m.w - name));
-  m.close_summed(name_sum);
-  char* const title = m.open();
+  const size_t name_len = l.text(m.name_text, kMinibankText, &name_sum);
+  l.keep(name, name_len, kMinibankText);
+  const std::string_view name_kept(name, size_t(l.w - name));
+  l.close_summed(name_sum);
+  char* const title = l.open();
   int64_t title_sum = 0;
   bool wages = false;
   const size_t title_len =
-      m.text(m.title_text, kMinibankText, &title_sum,
+      l.text(m.title_text, kMinibankText, &title_sum,
              [&](std::string_view cleaned, bool plain) { wages = marks_wages(m, t, cleaned, plain); });
-  m.keep(title, title_len, kMinibankText);
-  m.close_summed(title_sum);
-  m.amount();
-  m.fixed("|PLN|,", 'P' + 'L' + 'N');
-  char* const party = m.open();
-  m.put_padded(name_kept);
-  m.close_summed(m.rest_of_party(party, name_len, name_sum));
-  for (int i = 0; i < 3; ++i) m.empty();
-  m.fixed(wages ? "1," : "2,", wages ? '1' : '2');
-  m.date(t);
-  m.put("||,");
-  m.finish();
+  l.keep(title, title_len, kMinibankText);
+  l.close_summed(title_sum);
+  l.amount();
+  l.fixed("|PLN|,", 'P' + 'L' + 'N');
+  char* const party = l.open();
+  l.put_padded(name_kept);
+  l.close_summed(l.rest_of_party(party, name_len, name_sum));
+  for (int i = 0; i < 3; ++i) l.empty();
+  l.fixed(wages ? "1," : "2,", wages ? '1' : '2');
+  l.date(t);
+  l.put("||,");
+  l.finish();
+  return l.w;
 }
 
 WriteResult minibank(const Value& run, Minibank kind) {
@@ -642,21 +740,13 @@ WriteResult minibank(const Value& run, Minibank kind) {
     } else {
       m.payer = kind == Minibank::kWbk ? wbk_parts(payer_account) : iban_parts(payer_account);
     }
-    for (const std::string& p : m.payer) {
-      m.payer_sums.push_back(ControlSum::byte_sum(p));
-      m.payer_values += "|" + p + "|,";
-    }
-    m.payer_size = m.payer_values.size();
+    m.payer_made();
     m.date_of_run(first_transfer(r));
-    m.payer_values.append(16, '\0');
     for (const Value& t : r.items()) {
-      if (!m.start(f, t, count + 1)) return BodyAnswer::kFalse;
-      if (uni) {
-        uni_line(m, t);
-      } else {
-        minibank_line(m);
-      }
-      if (!m.commit(f)) return BodyAnswer::kFalse;
+      char* const begin = m.start(f, t, count + 1);
+      if (begin == nullptr) return BodyAnswer::kFalse;
+      char* const end = uni ? uni_line(m, t, begin) : minibank_line(m, begin);
+      if (!f.commit(size_t(end - begin))) return BodyAnswer::kFalse;
       ++count;
     }
     return BodyAnswer::kTrue;
