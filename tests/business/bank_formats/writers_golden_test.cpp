@@ -891,7 +891,7 @@ TEST_F(WriterGolden, ABytesBelowBlankAnywhereInATextLeavesTheFileAsWithoutIt) {
 TEST_F(WriterGolden, ABoxLineNeverBecomesASeparator) {
   const std::string text = xb::pl("Żółćdefghi Klmnopąęśt Uvwxyz0123 456789AbcŁ");
   // The writers not yet taking it out.
-  const std::vector<std::string> pending = {"Multicash 1250"};
+  const std::vector<std::string> pending = {};
   for (const Format& f : formats()) {
     if (std::find(pending.begin(), pending.end(), f.what) != pending.end()) continue;
     const Value sample = run(f.form).items()[0];

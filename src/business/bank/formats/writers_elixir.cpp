@@ -28,6 +28,9 @@ constexpr std::string_view kDrop = ",\"|";
 // An account loses its blanks too: cleaned and without blanks in one pass.
 constexpr std::string_view kDropAndBlanks = ",\"| ";
 constexpr CleanRule kClean{kDrop}, kCleanAccount{kDropAndBlanks};
+// The rules of a line written in Windows-1250, which holds the box line as
+// "|": they take it out as well.
+constexpr CleanRule kClean1250{kDrop, kCpWindows1250}, kCleanAccount1250{kDropAndBlanks, kCpWindows1250};
 constexpr int kElixirDigits = 15;
 
 // The place of the last blank of `s` before `end`, npos when none.
@@ -40,13 +43,14 @@ size_t blank_before(std::string_view s, size_t end) {
 // `upper_name`), then the address: all words but the last two, "|", the
 // last two (one word: the word and "|"; none: "|"), so the field always
 // has four parts.  Each is cleaned straight into `out` and cut there.
-void append_name_and_address(std::string& out, const Value& t, int name, int address, size_t width, bool upper_name) {
+void append_name_and_address(std::string& out, const Value& t, int name, int address, size_t width, bool upper_name,
+                             const CleanRule& rule) {
   const size_t at = out.size();
-  append_clean_element(out, t, name, kClean);
+  append_clean_element(out, t, name, rule);
   mark_lines_in_place(out, at, width, 2, '|');
   if (upper_name) upper_from(out, at);
   const size_t from = out.size();
-  append_clean_element(out, t, address, kClean);
+  append_clean_element(out, t, address, rule);
   // A cleaned element is trimmed with single blanks between its words.
   const std::string_view a(out.data() + from, out.size() - from);
   const size_t last = blank_before(a, a.size());
@@ -65,9 +69,9 @@ void append_name_and_address(std::string& out, const Value& t, int name, int add
 // A message already built (tax, typed) cleaned, cut into 4 pieces of 35
 // joined by "|" and in upper case, as the title's 4 lines are: cleaned
 // into `out`, its first 140 bytes kept and the marks put between them.
-void append_message_lines(std::string& out, std::string_view message) {
+void append_message_lines(std::string& out, std::string_view message, const CleanRule& rule) {
   const size_t at = out.size();
-  append_clean(out, message, kClean);
+  append_clean(out, message, rule);
   if (out.size() - at > 140) out.resize(at + 140);
   upper_from(out, at);
   for (size_t i = 3; i > 0; --i) {
@@ -82,10 +86,13 @@ void append_message_lines(std::string& out, std::string_view message) {
 struct MtcOptions {
   bool no_check_digits = false, pl_prefix = false;
   int code_page = kCpUnchanged;
+  // The rules of the texts and of the accounts, made for the code page.
+  const CleanRule* text = &kClean;
+  const CleanRule* account = &kCleanAccount;
 };
 
 // The start of an Elixir line: its kind, date, amount, the payer's sort code and ",0,".
-void append_head(std::string& line, const Value& t, std::string_view kind) {
+void append_head(std::string& line, const Value& t, std::string_view kind, const CleanRule& account) {
   line += kind;
   append_date(line, element(t, kDate), "YYYYMMDD");
   line += ',';
@@ -94,7 +101,7 @@ void append_head(std::string& line, const Value& t, std::string_view kind) {
   // The payer's sort code: characters 3-10 of its account as the line
   // cleans it (only the account's first bytes are cleaned here).
   char code[10 + 32];
-  const char* const end = clean_element_first_to(code, text_view(t, kPayerAccount), kCleanAccount, 10);
+  const char* const end = clean_element_first_to(code, text_view(t, kPayerAccount), account, 10);
   const size_t n = std::min<size_t>(10, size_t(end - code));
   line.append(code + std::min<size_t>(2, n), n - std::min<size_t>(2, n));
   line += ",0,";
@@ -114,9 +121,9 @@ void append_code(std::string& line, int code) {
 
 // The recipient's account without blanks, its first 34 characters;
 // answers where it begins in `line`.
-size_t append_recipient_account(std::string& line, const Value& t) {
+size_t append_recipient_account(std::string& line, const Value& t, const CleanRule& account) {
   const size_t at = line.size();
-  append_clean_element(line, t, kRecipientAccount, kCleanAccount);
+  append_clean_element(line, t, kRecipientAccount, account);
   if (line.size() - at > 34) line.resize(at + 34);
   return at;
 }
@@ -131,21 +138,21 @@ void append_sort_code_of(std::string& line, size_t at, size_t end) {
 // `line` (cleared first) takes the transfer's line.
 void mtc_line(std::string& line, const Value& t, const MtcOptions& o) {
   line.clear();
-  append_head(line, t, "110,");
+  append_head(line, t, "110,", *o.account);
   line += '"';
   if (o.pl_prefix) line += "PL";
   const size_t payer = line.size();
-  append_clean_element(line, t, kPayerAccount, kCleanAccount);
+  append_clean_element(line, t, kPayerAccount, *o.account);
   if (o.no_check_digits) line.erase(payer, std::min<size_t>(2, line.size() - payer));
   line += "\",\"";
   if (o.pl_prefix) line += "PL";
-  const size_t recipient = append_recipient_account(line, t);
+  const size_t recipient = append_recipient_account(line, t, *o.account);
   const size_t recipient_end = line.size();
   line += "\",\"";
-  append_name_and_address(line, t, kPayerName, kPayerAddress, 35, true);
+  append_name_and_address(line, t, kPayerName, kPayerAddress, 35, true, *o.text);
   line += "\",\"";
   const size_t party = line.size();
-  append_name_and_address(line, t, kRecipientName, kRecipientAddress, 30, false);
+  append_name_and_address(line, t, kRecipientName, kRecipientAddress, 30, false, *o.text);
   upper_from(line, party);
   line += "\",0,";
   append_sort_code_of(line, recipient, recipient_end);
@@ -154,21 +161,21 @@ void mtc_line(std::string& line, const Value& t, const MtcOptions& o) {
   const size_t title = line.size();
   switch (m.kind) {
     case MessageKind::kSplit:
-      append_split_text(line, m, ',', {}, kClean);
+      append_split_text(line, m, ',', {}, *o.text);
       {
         const size_t text = line.size();
-        append_clean_element(line, t, kTitle, kClean);
+        append_clean_element(line, t, kTitle, *o.text);
         if (line.size() - text > 33) line.resize(text + 33);
         upper_from(line, text);
       }
       break;
     case MessageKind::kTax:
     case MessageKind::kTyped:
-      append_message_lines(line, m.message);
+      append_message_lines(line, m.message, *o.text);
       break;
     case MessageKind::kTitle:
       // Four lines each followed by "|", the last one's taken off.
-      append_clean_element(line, t, kTitle, kClean);
+      append_clean_element(line, t, kTitle, *o.text);
       mark_lines_in_place(line, title, 35, 4, '|');
       line.pop_back();
       upper_from(line, title);
@@ -225,11 +232,11 @@ constexpr CleanRule kCleanNumbers{",\"|:"};
 void bre_line(std::string& line, const Value& t, std::string& s) {
   const TransferMessage m = transfer_message(t);
   line.clear();
-  append_head(line, t, m.kind == MessageKind::kSplit ? "210," : "110,");
+  append_head(line, t, m.kind == MessageKind::kSplit ? "210," : "110,", kCleanAccount);
   line += '"';
   append_clean_element(line, t, kPayerAccount, kCleanAccount);
   line += "\",\"";
-  const size_t recipient = append_recipient_account(line, t);
+  const size_t recipient = append_recipient_account(line, t, kCleanAccount);
   const size_t recipient_end = line.size();
   line += "\",\"";
   append_bre_party(line, t, kPayerName, kPayerAddress);
@@ -309,6 +316,20 @@ const Turns& turns_of(int code_page) {
 
 // Whether the lines go into the file's buffer.
 bool in_buffer() { return turned_shuffles() && !in_buffer_off.load(std::memory_order_relaxed); }
+
+// How many bytes from 0x20 up `rule` lists for the 16-byte passes.
+size_t listed_bytes(const CleanRule& rule) {
+  size_t n = 0;
+  while (n < CleanRule::kMostListed && rule.lane(n)[0] != 0) ++n;
+  return n;
+}
+
+// Whether a Multicash line's rules are few enough for the passes it is
+// built with in the buffer (at most 4 listed bytes for its texts and 5 for
+// its accounts).
+bool mtc_rules_fit(const MtcOptions& o) {
+  return o.text->listed() && o.account->listed() && listed_bytes(*o.text) <= 4 && listed_bytes(*o.account) <= 5;
+}
 
 // A transfer's text elements a line is written from, looked up once, and
 // the room its line takes: their bytes, 32 more for each, and the rest.
@@ -478,6 +499,11 @@ char* bre_lines_to(char* at, char* end) {
 }
 
 #if defined(ZV_TURNED_SHUFFLE)
+// A line function takes the passes and pieces it calls in this file inlined,
+// whatever else the file holds (two forms of the Multicash line), so its
+// values share the passes' constants.
+#define ZV_LINE_FLAT __attribute__((flatten))
+
 // The start of an Elixir line: the kind (4 bytes), the date and the
 // amount, each followed by ",".
 ZV_TURNED_TARGET inline char* date_amount_to(char* w, const Value& t, const LineTexts& x, std::string_view kind,
@@ -554,21 +580,25 @@ ZV_TURNED_TARGET inline char* recipient_to(char* w, const LineTexts& x, std::str
   return put(w, "\",\"");
 }
 
-// The Multicash family's line.
+// The Multicash family's line; its texts' rule lists `kText` bytes from
+// 0x20 up, its accounts' rule `kAccount` (`MtcOptions`: more in a code
+// page that holds some other byte as one of them).
+template <int kText, int kAccount>
 class MtcLines {
  public:
   ZV_TURNED_TARGET MtcLines(const MtcOptions& o, const Turns& turns)
       : o_(o),
         turns_(turns),
-        accounts_(kCleanAccount, &turns.plain),
-        names_(kClean, &turns.upper),
-        payer_address_(kClean, &turns.plain),
-        upper_texts_(kClean, &turns.upper),
-        numbers_(kClean, &turns.plain),
-        messages_(kClean, &turns.upper) {}
+        accounts_(*o.account, &turns.plain),
+        names_(*o.text, &turns.upper),
+        payer_address_(*o.text, &turns.plain),
+        upper_texts_(*o.text, &turns.upper),
+        numbers_(*o.text, &turns.plain),
+        messages_(*o.text, &turns.upper) {}
 
-  // The transfer's line at `w` (room for `x.bound`); answers its end.
-  ZV_TURNED_TARGET char* line_to(char* w, const Value& t, const LineTexts& x) {
+  // The transfer's line at `w` (room for `x.bound`); answers its end.  All
+  // it calls in this file is inlined (`ZV_LINE_FLAT`).
+  ZV_TURNED_TARGET ZV_LINE_FLAT char* line_to(char* w, const Value& t, const LineTexts& x) {
     const std::string_view prefix = o_.pl_prefix ? "PL" : "";
     std::string_view code;
     char* const head = date_amount_to(w, t, x, "110,", date_);
@@ -611,7 +641,7 @@ class MtcLines {
   ZV_TURNED_TARGET char* lines_to(char* w, std::string_view text, size_t width, size_t n) {
     char* const end = names_.to(w, text);
     if (!names_.soft()) return mark_lines_at(w, end, width, n, '|');
-    TurnedPass<3, true, false, false> plain(kClean, nullptr);
+    TurnedPass<kText, true, false, false> plain(*o_.text, nullptr);
     std::string cleaned(text.size() + 16, '\0');
     cleaned.resize(size_t(plain.to(cleaned.data(), text) - cleaned.data()));
     char* const lines = wrapped_to(w, cleaned, width, n, '|');
@@ -629,12 +659,12 @@ class MtcLines {
   const Turns& turns_;
   LastDate date_;
   RunPayer payer_;
-  TurnedPass<4, true, false, false> accounts_;
-  TurnedPass<3, true, true, true> names_;          // name lines and the title
-  TurnedPass<3, true, false, false> payer_address_;
-  TurnedPass<3, true, true, false> upper_texts_;   // the recipient's address, a split payment's title
-  TurnedPass<3, false, false, false> numbers_;     // a split payment's
-  TurnedPass<3, false, true, false> messages_;     // tax and typed
+  TurnedPass<kAccount, true, false, false> accounts_;
+  TurnedPass<kText, true, true, true> names_;          // name lines and the title
+  TurnedPass<kText, true, false, false> payer_address_;
+  TurnedPass<kText, true, true, false> upper_texts_;   // the recipient's address, a split payment's title
+  TurnedPass<kText, false, false, false> numbers_;     // a split payment's
+  TurnedPass<kText, false, true, false> messages_;     // tax and typed
 };
 
 // InterBRESOK's line (nothing turned).
@@ -644,7 +674,7 @@ class BreLines {
       : accounts_(kCleanAccount, nullptr), texts_(kClean, nullptr), numbers_(kCleanNumbers, nullptr),
         messages_(kClean, nullptr) {}
 
-  ZV_TURNED_TARGET char* line_to(char* w, const Value& t, const LineTexts& x) {
+  ZV_TURNED_TARGET ZV_LINE_FLAT char* line_to(char* w, const Value& t, const LineTexts& x) {
     const TransferMessage m = transfer_message(t);
     std::string_view code;
     char* const head = date_amount_to(w, t, x, m.kind == MessageKind::kSplit ? "210," : "110,", date_);
@@ -688,7 +718,11 @@ class BreLines {
 // The bodies that write the lines in the buffer (made where the lines are
 // compiled for the shuffles).
 BodyAnswer mtc_in_buffer(ExportFile& f, const Value& r, long& count, const MtcOptions& o, const Turns& turns) {
-  MtcLines lines(o, turns);
+  if (listed_bytes(*o.text) <= 3 && listed_bytes(*o.account) <= 4) {
+    MtcLines<3, 4> lines(o, turns);
+    return write_in_buffer(f, r, count, lines);
+  }
+  MtcLines<4, 5> lines(o, turns);
   return write_in_buffer(f, r, count, lines);
 }
 
@@ -711,10 +745,14 @@ WriteResult PRZELMTC(const Value& run, const std::string& variant) {
   o.no_check_digits = variant == "BETA";
   o.pl_prefix = variant == "PL";
   o.code_page = variant == "1250" ? kCpWindows1250 : variant == "bez PL" ? kCpPlainAscii : kCpUnchanged;
+  if (o.code_page == kCpWindows1250) {
+    o.text = &kClean1250;
+    o.account = &kCleanAccount1250;
+  }
   const FormatSpec spec{"PRZELMTC", variant == "BRE" ? "BRE" : "PLI", kElixirDigits, true, ""};
   return write_format(run, spec, [&o](ExportFile& f, const Value& r, long& count) {
     const elixir::Turns& turns = elixir::turns_of(o.code_page);
-    if (turns.usable && elixir::in_buffer()) return elixir::mtc_in_buffer(f, r, count, o, turns);
+    if (turns.usable && elixir::in_buffer() && elixir::mtc_rules_fit(o)) return elixir::mtc_in_buffer(f, r, count, o, turns);
     std::string line;
     for (const Value& t : r.items()) {
       mtc_line(line, t, o);
