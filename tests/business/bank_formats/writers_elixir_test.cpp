@@ -41,10 +41,12 @@ std::string base_text() {
 // What a value may hold that a line must not keep as it is: the writers'
 // separators and quote, the colon, line ends and other bytes below 0x20,
 // the soft line end 0x8d, runs of blanks, bytes a code page turns into a
-// bar or into a letter, and a word longer than a line.
+// bar or into a letter, a word longer than a line, and words of one letter
+// (a blank at every other place, the last two in one piece or in two).
 const std::vector<std::string>& special_bytes() {
-  static const std::vector<std::string> s = {",",   "\"",  "|",    ":",    "\r\n",   "\t",   "\x8d", "  ",
-                                             "   ", " : ", "\xb3", "\xff", "\x01 ", " ,\"", std::string(40, 'w')};
+  static const std::vector<std::string> s = {",",    "\"",  "|",    ":",    "\r\n",   "\t",   "\x8d", "  ",
+                                             "   ",  " : ", "\xb3", "\xff", "\x01 ", " ,\"", std::string(40, 'w'),
+                                             " a b c d e f g h i j k l m n o p q r s "};
   return s;
 }
 

@@ -8,6 +8,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "business/bank/formats/cleaned_lines.h"
 #include "business/bank/formats/format_rules.h"
 #include "business/bank/formats/format_writer.h"
@@ -412,17 +416,68 @@ char* wrapped_to(char* w, std::string_view cleaned, size_t width, size_t n, char
   return w;
 }
 
+// --- Looking through a piece of the line written -----------------------------
+// A text of a line lies after the line's head (kind, date and amount: 16
+// bytes at least), so a look at the 16 bytes before a place of a text
+// stays in the line; the bytes before the text are left out.
+
+#if defined(__SSE2__)
+// The bytes equal to `c` among the 16 before `e`, a bit each (bit 15: the
+// byte before `e`), those before `from` left out.
+inline unsigned piece_bits(const char* from, const char* e, char c) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e - 16));
+  const unsigned m = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
+  return e - from >= 16 ? m : m & (0xffffu << (16 - (e - from)));
+}
+#endif
+
+// Whether `c` is among the bytes from `from` to `end` (in the line).
+inline bool has_byte(const char* from, const char* end, char c) {
+#if defined(__SSE2__)
+  for (const char* e = end; e > from; e -= 16)
+    if (piece_bits(from, e, c) != 0) return true;
+  return false;
+#else
+  return from != end && std::memchr(from, c, size_t(end - from)) != nullptr;
+#endif
+}
+
+// The places of the last blank (`*last`) and of the last before it
+// (`*before`) of the text from `from` to `end` (in the line): npos where
+// there is none (what `blank_before` answers).
+inline void last_two_blanks(const char* from, const char* end, size_t* last, size_t* before) {
+#if defined(__SSE2__)
+  *last = *before = std::string_view::npos;
+  for (const char* e = end; e > from; e -= 16) {
+    for (unsigned m = piece_bits(from, e, ' '); m != 0;) {
+      const unsigned bit = 31u - unsigned(__builtin_clz(m));
+      const size_t place = size_t((e - from) - 16 + ptrdiff_t(bit));
+      if (*last != std::string_view::npos) {
+        *before = place;
+        return;
+      }
+      *last = place;
+      m &= ~(1u << bit);
+    }
+  }
+#else
+  const std::string_view a(from, size_t(end - from));
+  *last = blank_before(a, a.size());
+  *before = *last == std::string_view::npos ? *last : blank_before(a, *last);
+#endif
+}
+
 // The address after a name's lines: all words but the last two, "|", the
 // last two (one word: the word and "|"; none: "|"), from `from` to `end`
 // as cleaned; answers its end.
 char* address_parts(char* from, char* end) {
   const std::string_view a(from, size_t(end - from));
-  const size_t last = blank_before(a, a.size());
+  size_t last = 0, before = 0;
+  last_two_blanks(from, end, &last, &before);
   if (last == std::string_view::npos) {
     *end++ = '|';
     return end;
   }
-  const size_t before = blank_before(a, last);
   if (before == std::string_view::npos) {
     std::memmove(from + 1, from, a.size());
     *from = '|';
@@ -461,11 +516,12 @@ char* code_to(char* w, int code) {
 }
 
 // InterBRESOK's address after the name's "|": all words but the last two
-// (35), "|", the last two or the only one (35) (`append_bre_party`).
+// (35), "|", the last two or the only one (35) (`append_bre_party`); the
+// address from `from` to `end` in the line.
 char* bre_address_parts(char* from, char* end) {
   const std::string_view a(from, size_t(end - from));
-  const size_t last = blank_before(a, a.size());
-  size_t before = last == std::string_view::npos ? last : blank_before(a, last);
+  size_t last = 0, before = 0;
+  last_two_blanks(from, end, &last, &before);
   if (before == std::string_view::npos) {
     std::memmove(from + 1, from, a.size());
     ++end;
@@ -479,21 +535,23 @@ char* bre_address_parts(char* from, char* end) {
   return std::min(end, from + before + 1 + 35);
 }
 
-// The bytes from `at` to `end` without their colons; answers their end.
+// The bytes from `at` to `end` (in the line) without their colons;
+// answers their end.
 char* without_colons(char* at, char* end) {
+  if (!has_byte(at, end, ':')) return end;
   char* w = static_cast<char*>(std::memchr(at, ':', size_t(end - at)));
-  if (w == nullptr) return end;
   for (const char* p = w; p != end; ++p)
     if (*p != ':') *w++ = *p;
   return w;
 }
 
-// The text from `at` to `end` cut there into its 4 lines of 35 joined by
-// "|" (`append_bre_lines`): a text of single blanks in place, any other by
-// the general word wrap.
-char* bre_lines_to(char* at, char* end) {
+// The text from `at` to `end` (in the line) cut there into its 4 lines of
+// 35 joined by "|" (`append_bre_lines`): a text of single blanks in place,
+// any other by the general word wrap.  `as_is`: the text is known to be
+// of single blanks without the soft line end 0x8d.
+char* bre_lines_to(char* at, char* end, bool as_is) {
   const std::string_view text(at, size_t(end - at));
-  if (single_blanked(text) && std::memchr(at, 0x8d, text.size()) == nullptr) return mark_lines_at(at, end, 35, 4, '|') - 1;
+  if (as_is || (single_blanked(text) && !has_byte(at, end, char(0x8d)))) return mark_lines_at(at, end, 35, 4, '|') - 1;
   const std::string copy(text);
   return wrapped_to(at, copy, 35, 4, '|') - 1;
 }
@@ -671,7 +729,7 @@ class MtcLines {
 class BreLines {
  public:
   ZV_TURNED_TARGET BreLines()
-      : accounts_(kCleanAccount, nullptr), texts_(kClean, nullptr), numbers_(kCleanNumbers, nullptr),
+      : accounts_(kCleanAccount, nullptr), texts_(kClean, nullptr), titles_(kClean, nullptr), numbers_(kCleanNumbers, nullptr),
         messages_(kClean, nullptr) {}
 
   ZV_TURNED_TARGET ZV_LINE_FLAT char* line_to(char* w, const Value& t, const LineTexts& x) {
@@ -686,8 +744,12 @@ class BreLines {
     if (!payer_.made()) payer_.make(x, head_made, std::string_view(field, size_t(w - field)));
     w = party_to(put(w, "\",\""), x.recipient_name, x.recipient_address);
     char* const title = put(put(put(w, "|\",0,"), code), ",\"");
+    // A title cleaned (squeezed) is of single blanks while no colon went.
+    bool as_is = false;
     if (m.kind == MessageKind::kTitle) {
-      w = without_colons(title, texts_.to(title, x.title));
+      char* const cleaned = titles_.to(title, x.title);
+      w = without_colons(title, cleaned);
+      as_is = w == cleaned && !titles_.soft();
     } else if (m.kind == MessageKind::kSplit) {
       w = numbers_.to(put(zloty_to(put(title, "/VAT/"), m.vat, ','), "/IDC/"), m.nip);
       char* const text = put(numbers_.to(put(w, "/INV/"), m.invoice), "/TXT/");
@@ -695,7 +757,7 @@ class BreLines {
     } else {
       w = messages_.to(title, m.message);
     }
-    return code_to(bre_lines_to(title, w), m.code);
+    return code_to(bre_lines_to(title, w, as_is), m.code);
   }
 
  private:
@@ -711,6 +773,7 @@ class BreLines {
   RunPayer payer_;
   TurnedPass<4, true, false, false> accounts_;
   TurnedPass<3, true, false, false> texts_;
+  TurnedPass<3, true, false, true> titles_;  // a title, looked through for the soft line end
   TurnedPass<4, false, false, false> numbers_;
   TurnedPass<3, false, false, false> messages_;
 };
