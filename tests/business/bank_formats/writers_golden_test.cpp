@@ -890,10 +890,7 @@ TEST_F(WriterGolden, ABytesBelowBlankAnywhereInATextLeavesTheFileAsWithoutIt) {
 // punctuation the writer keeps out of the text (`high_bytes_kept_out`).
 TEST_F(WriterGolden, ABoxLineNeverBecomesASeparator) {
   const std::string text = xb::pl("Żółćdefghi Klmnopąęśt Uvwxyz0123 456789AbcŁ");
-  // The writers not yet taking it out.
-  const std::vector<std::string> pending = {};
   for (const Format& f : formats()) {
-    if (std::find(pending.begin(), pending.end(), f.what) != pending.end()) continue;
     const Value sample = run(f.form).items()[0];
     for (const int n : {kPayerBank, kPayerName, kPayerAddress, kPayerAccount, kRecipientBank, kRecipientName,
                         kRecipientAddress, kRecipientAccount, kTitle}) {
