@@ -43,8 +43,8 @@
 
 #include "business/bank/bank_dictionary.h"
 #include "business/bank/export.h"
-#include "business/bank/formats/part2_writers.h"
-#include "business/bank/formats/writers.h"
+#include "business/bank/formats/second_group/part2_writers.h"
+#include "business/bank/formats/first_group/writers.h"
 #include "business/bank/transfer.h"
 #include "business/bank_formats/transfer_fixture.h"
 #include "frame/module_identity.h"

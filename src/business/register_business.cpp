@@ -1,6 +1,6 @@
 #include "business/register_business.h"
 
-#include "business/bank/formats/part2_writers.h"
+#include "business/bank/formats/second_group/part2_writers.h"
 #include "business/bank/forms_export/forms_export.h"
 #include "business/bank/register_bank.h"
 #include "business/cash/cash.h"

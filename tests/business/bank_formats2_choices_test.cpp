@@ -10,9 +10,9 @@
 
 #include "business/bank/bank_dictionary.h"
 #include "business/bank/export.h"
-#include "business/bank/formats/export_file.h"
-#include "business/bank/formats/part2_writers.h"
-#include "business/bank/formats/writers.h"
+#include "business/bank/formats/shared/export_file.h"
+#include "business/bank/formats/second_group/part2_writers.h"
+#include "business/bank/formats/first_group/writers.h"
 #include "business/bank/transfer.h"
 #include "business/bank_formats2_fixture.h"
 #include "business/bank_install.h"

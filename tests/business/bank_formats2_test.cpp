@@ -17,9 +17,9 @@
 
 #include "business/bank/bank_dictionary.h"
 #include "business/bank/export.h"
-#include "business/bank/formats/export_file.h"
-#include "business/bank/formats/format_rules.h"
-#include "business/bank/formats/part2_writers.h"
+#include "business/bank/formats/shared/export_file.h"
+#include "business/bank/formats/shared/format_rules.h"
+#include "business/bank/formats/second_group/part2_writers.h"
 #include "business/bank/transfer.h"
 #include "business/bank_formats/file_structure.h"
 #include "business/bank_formats2_case.h"

@@ -10,7 +10,7 @@
 
 #include "business/bank/bank_dictionary.h"
 #include "business/bank/export.h"
-#include "business/bank/formats/writers.h"
+#include "business/bank/formats/first_group/writers.h"
 #include "business/bank/transfer.h"
 #include "business/bank_formats/transfer_fixture.h"
 #include "common/processes.h"

@@ -5,7 +5,7 @@
 #include "business/bank/bank_dictionary.h"
 #include "business/bank/bank_editor.h"
 #include "business/bank/export.h"
-#include "business/bank/formats/register_formats.h"
+#include "business/bank/formats/shared/register_formats.h"
 #include "business/bank/messages.h"
 #include "business/bank/print.h"
 #include "business/bank/transfer.h"

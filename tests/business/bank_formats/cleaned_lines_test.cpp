@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "business/bank/formats/cleaned_lines.h"
-#include "business/bank/formats/export_file.h"
-#include "business/bank/formats/format_rules.h"
+#include "business/bank/formats/shared/cleaned_lines.h"
+#include "business/bank/formats/shared/export_file.h"
+#include "business/bank/formats/shared/format_rules.h"
 #include "business/bank/transfer.h"
 #include "xbase/cp852.h"
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "business/bank/bank_dictionary.h"
-#include "business/bank/formats/export_file.h"
-#include "business/bank/formats/format_rules.h"
-#include "business/bank/formats/format_writer.h"
+#include "business/bank/formats/shared/export_file.h"
+#include "business/bank/formats/shared/format_rules.h"
+#include "business/bank/formats/shared/format_writer.h"
 #include "business/bank/transfer.h"
 #include "business/bank_formats/transfer_fixture.h"
 #include "business/bank_formats/cleaned_plainly.h"

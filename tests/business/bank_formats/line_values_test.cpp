@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "business/bank/formats/export_file.h"
-#include "business/bank/formats/format_rules.h"
+#include "business/bank/formats/shared/export_file.h"
+#include "business/bank/formats/shared/format_rules.h"
 #include "business/bank/transfer.h"
 #include "business/bank_formats/cleaned_plainly.h"
 #include "frame/cpxchange.h"

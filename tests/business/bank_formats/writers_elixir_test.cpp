@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "business/bank/export.h"
-#include "business/bank/formats/export_file.h"
-#include "business/bank/formats/format_rules.h"
-#include "business/bank/formats/turned_cleaning.h"
-#include "business/bank/formats/writers.h"
-#include "business/bank/formats/writers_elixir.h"
+#include "business/bank/formats/shared/export_file.h"
+#include "business/bank/formats/shared/format_rules.h"
+#include "business/bank/formats/shared/turned_cleaning.h"
+#include "business/bank/formats/first_group/writers.h"
+#include "business/bank/formats/first_group/writers_elixir.h"
 #include "business/bank/transfer.h"
 #include "business/bank_formats/fixture_export.h"
 #include "business/bank_formats/transfer_fixture.h"

@@ -17,9 +17,9 @@
 
 #include "business/bank/bank_dictionary.h"
 #include "business/bank/export.h"
-#include "business/bank/formats/export_file.h"
-#include "business/bank/formats/format_rules.h"
-#include "business/bank/formats/writers.h"
+#include "business/bank/formats/shared/export_file.h"
+#include "business/bank/formats/shared/format_rules.h"
+#include "business/bank/formats/first_group/writers.h"
 #include "business/bank/messages.h"
 #include "business/bank/transfer.h"
 #include "business/bank_formats/file_structure.h"

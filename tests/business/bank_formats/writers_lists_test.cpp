@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "business/bank/formats/export_file.h"
-#include "business/bank/formats/format_rules.h"
-#include "business/bank/formats/writers.h"
+#include "business/bank/formats/shared/export_file.h"
+#include "business/bank/formats/shared/format_rules.h"
+#include "business/bank/formats/first_group/writers.h"
 #include "business/bank/transfer.h"
 #include "business/bank_formats/file_structure.h"
 #include "business/bank_formats/fixture_export.h"

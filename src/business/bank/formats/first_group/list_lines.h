@@ -16,8 +16,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "business/bank/formats/export_file.h"
-#include "business/bank/formats/format_rules.h"
+#include "business/bank/formats/shared/export_file.h"
+#include "business/bank/formats/shared/format_rules.h"
 #include "business/bank/transfer.h"
 
 namespace biz::bank::lists {

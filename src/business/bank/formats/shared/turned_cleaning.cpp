@@ -1,7 +1,7 @@
 // The turns of a cleaning's kept bytes (turned_cleaning.h).
-#include "business/bank/formats/turned_cleaning.h"
+#include "business/bank/formats/shared/turned_cleaning.h"
 
-#include "business/bank/formats/export_file.h"
+#include "business/bank/formats/shared/export_file.h"
 
 namespace biz::bank {
 

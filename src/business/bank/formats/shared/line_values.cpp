@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "business/bank/formats/format_rules.h"
+#include "business/bank/formats/shared/format_rules.h"
 
 namespace biz::bank {
 

@@ -14,13 +14,13 @@
 #include <utility>
 #include <vector>
 
-#include "business/bank/formats/export_file.h"
-#include "business/bank/formats/format_rules.h"
-#include "business/bank/formats/format_writer.h"
-#include "business/bank/formats/line_pieces.h"
-#include "business/bank/formats/part2_writers.h"
-#include "business/bank/formats/turned_cleaning.h"
-#include "business/bank/formats/writers.h"
+#include "business/bank/formats/shared/export_file.h"
+#include "business/bank/formats/shared/format_rules.h"
+#include "business/bank/formats/shared/format_writer.h"
+#include "business/bank/formats/shared/line_pieces.h"
+#include "business/bank/formats/second_group/part2_writers.h"
+#include "business/bank/formats/shared/turned_cleaning.h"
+#include "business/bank/formats/first_group/writers.h"
 #include "business/bank/transfer.h"
 #include "xbase/cp852.h"
 #include "xbase/dates.h"

@@ -15,7 +15,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "business/bank/formats/format_rules.h"
+#include "business/bank/formats/shared/format_rules.h"
 
 namespace biz::bank {
 

@@ -21,7 +21,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "business/bank/formats/format_rules.h"
+#include "business/bank/formats/shared/format_rules.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

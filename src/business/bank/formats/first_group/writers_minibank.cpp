@@ -12,10 +12,10 @@
 #include <emmintrin.h>
 #endif
 
-#include "business/bank/formats/format_rules.h"
-#include "business/bank/formats/format_writer.h"
-#include "business/bank/formats/line_pieces.h"
-#include "business/bank/formats/writers.h"
+#include "business/bank/formats/shared/format_rules.h"
+#include "business/bank/formats/shared/format_writer.h"
+#include "business/bank/formats/shared/line_pieces.h"
+#include "business/bank/formats/first_group/writers.h"
 #include "business/bank/transfer.h"
 #include "xbase/cp852.h"
 

@@ -1,8 +1,8 @@
-#include "business/bank/formats/register_formats.h"
+#include "business/bank/formats/shared/register_formats.h"
 
-#include "business/bank/formats/export_file.h"
-#include "business/bank/formats/format_rules.h"
-#include "business/bank/formats/writers.h"
+#include "business/bank/formats/shared/export_file.h"
+#include "business/bank/formats/shared/format_rules.h"
+#include "business/bank/formats/first_group/writers.h"
 #include "platform/handles.h"
 #include "xbase/args.h"
 #include "xbase/routines.h"

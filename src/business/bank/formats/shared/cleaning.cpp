@@ -20,9 +20,9 @@
 #define ZV_CLEAN_SHUFFLE 1
 #endif
 
-#include "business/bank/formats/export_file.h"
-#include "business/bank/formats/format_rules.h"
-#include "business/bank/formats/turned_cleaning.h"
+#include "business/bank/formats/shared/export_file.h"
+#include "business/bank/formats/shared/format_rules.h"
+#include "business/bank/formats/shared/turned_cleaning.h"
 
 namespace biz::bank {
 

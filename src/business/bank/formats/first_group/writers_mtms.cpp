@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "business/bank/formats/cleaned_lines.h"
-#include "business/bank/formats/format_rules.h"
-#include "business/bank/formats/format_writer.h"
-#include "business/bank/formats/list_lines.h"
-#include "business/bank/formats/writers.h"
+#include "business/bank/formats/shared/cleaned_lines.h"
+#include "business/bank/formats/shared/format_rules.h"
+#include "business/bank/formats/shared/format_writer.h"
+#include "business/bank/formats/first_group/list_lines.h"
+#include "business/bank/formats/first_group/writers.h"
 #include "business/bank/messages.h"
 #include "business/bank/transfer.h"
 #include "xbase/strfun.h"

@@ -1,7 +1,7 @@
-#include "business/bank/formats/format_writer.h"
+#include "business/bank/formats/shared/format_writer.h"
 
 #include "business/bank/bank_dictionary.h"
-#include "business/bank/formats/format_rules.h"
+#include "business/bank/formats/shared/format_rules.h"
 #include "business/bank/transfer.h"
 #include "console/console.h"
 #include "ui/alert.h"

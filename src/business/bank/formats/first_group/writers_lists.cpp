@@ -11,11 +11,11 @@
 #include <emmintrin.h>
 #endif
 
-#include "business/bank/formats/cleaned_lines.h"
-#include "business/bank/formats/format_rules.h"
-#include "business/bank/formats/format_writer.h"
-#include "business/bank/formats/list_lines.h"
-#include "business/bank/formats/writers.h"
+#include "business/bank/formats/shared/cleaned_lines.h"
+#include "business/bank/formats/shared/format_rules.h"
+#include "business/bank/formats/shared/format_writer.h"
+#include "business/bank/formats/first_group/list_lines.h"
+#include "business/bank/formats/first_group/writers.h"
 #include "business/bank/transfer.h"
 #include "xbase/strfun.h"
 

@@ -1,4 +1,4 @@
-#include "business/bank/formats/format_rules.h"
+#include "business/bank/formats/shared/format_rules.h"
 
 #include <algorithm>
 #include <array>

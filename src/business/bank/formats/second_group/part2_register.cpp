@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "business/bank/export.h"
-#include "business/bank/formats/part2_writers.h"
+#include "business/bank/formats/second_group/part2_writers.h"
 #include "business/bank/standards.h"
 #include "xbase/args.h"
 #include "xbase/routines.h"

@@ -1,4 +1,4 @@
-#include "business/bank/formats/export_file.h"
+#include "business/bank/formats/shared/export_file.h"
 
 #include <algorithm>
 #include <array>

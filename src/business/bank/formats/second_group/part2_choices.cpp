@@ -2,7 +2,7 @@
 // "code of the current customer" and Zorba's limit of transfers per file.
 #include <string>
 
-#include "business/bank/formats/part2_writers.h"
+#include "business/bank/formats/second_group/part2_writers.h"
 #include "business/bank/transfer.h"
 #include "dbf/work_area.h"
 #include "dbf/work_areas.h"

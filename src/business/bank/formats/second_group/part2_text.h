@@ -16,9 +16,9 @@
 #include <emmintrin.h>
 #endif
 
-#include "business/bank/formats/export_file.h"
-#include "business/bank/formats/format_rules.h"
-#include "business/bank/formats/line_pieces.h"
+#include "business/bank/formats/shared/export_file.h"
+#include "business/bank/formats/shared/format_rules.h"
+#include "business/bank/formats/shared/line_pieces.h"
 #include "business/bank/transfer.h"
 #include "xbase/strfun.h"
 #include "xbase/value.h"

@@ -19,7 +19,7 @@
 #include <functional>
 #include <string>
 
-#include "business/bank/formats/export_file.h"
+#include "business/bank/formats/shared/export_file.h"
 #include "business/bank/standards.h"
 #include "xbase/value.h"
 

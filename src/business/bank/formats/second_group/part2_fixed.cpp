@@ -10,12 +10,12 @@
 #include <emmintrin.h>
 #endif
 
-#include "business/bank/formats/cleaned_lines.h"
-#include "business/bank/formats/export_file.h"
-#include "business/bank/formats/format_rules.h"
-#include "business/bank/formats/format_writer.h"
-#include "business/bank/formats/part2_text.h"
-#include "business/bank/formats/part2_writers.h"
+#include "business/bank/formats/shared/cleaned_lines.h"
+#include "business/bank/formats/shared/export_file.h"
+#include "business/bank/formats/shared/format_rules.h"
+#include "business/bank/formats/shared/format_writer.h"
+#include "business/bank/formats/second_group/part2_text.h"
+#include "business/bank/formats/second_group/part2_writers.h"
 #include "business/bank/transfer.h"
 #include "xbase/settings.h"
 #include "xbase/strfun.h"

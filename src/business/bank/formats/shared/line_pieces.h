@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "business/bank/formats/format_rules.h"
+#include "business/bank/formats/shared/format_rules.h"
 #include "business/bank/transfer.h"
 #include "xbase/value.h"
 
