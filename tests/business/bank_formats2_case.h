@@ -25,6 +25,7 @@
 #include "business/register_business.h"
 #include "frame/module_identity.h"
 #include "platform/clock.h"
+#include "xbase/cp852.h"
 #include "xbase/value.h"
 
 namespace biz::bank {
@@ -119,6 +120,31 @@ class Formats2 : public ::testing::Test {
   static Value run() { return prepared_run(testing::fixture_transfers()); }
   std::string golden(const std::string& name) const {
     return bytes_of(ZV_SOURCE_DIR "/tests/business/golden/formats2/" + name + ".golden");
+  }
+
+  // `check(n, plain, from, with)` for each text element `n` the writer `w`
+  // writes, the accounts included: `plain` is a value of it (Polish letters
+  // at both ends of the 16-byte pieces, so a value cleaned the long way is
+  // turned as one copied), `from` its first place a byte may be put at (the
+  // payer account's first characters name the bank whose folder is written
+  // to), `with(texts)` the bytes `w` writes for transfers holding `texts`
+  // ("" when it did not write every one).
+  template <class Check>
+  void for_each_text(const Writer& w, Check&& check) const {
+    const std::string text = xb::pl("Żółćdefghi Klmnopąęśt Uvwxyz0123 456789AbcŁ");
+    const Value one = run().items()[1];
+    for (const int n : {kPayerBank, kPayerName, kPayerAddress, kPayerAccount, kRecipientBank, kRecipientName,
+                        kRecipientAddress, kRecipientAccount, kTitle}) {
+      const bool account = n == kPayerAccount || n == kRecipientAccount;
+      const std::string plain = account ? one.items()[size_t(n) - 1].str() : text;
+      const auto with = [&](const std::vector<std::string>& texts) {
+        const Value list = texts_run(one, n, texts);
+        std::filesystem::remove_all(folder());
+        std::filesystem::create_directories(folder());
+        return w.write(list).count == long(list.items().size()) ? bytes_of(folder() + w.file) : std::string();
+      };
+      check(n, plain, size_t(n == kPayerAccount ? 8 : 0), with);
+    }
   }
 
   testing::BankInstall install_{"zv_formats2"};

@@ -778,30 +778,17 @@ TEST_F(Formats2, FixedPlaceTextsWithAnyByteAtAnyPlace) {
 // (the byte in the first piece, at a piece's edge, in the last piece) and
 // for the run's constant parts (the payer's texts).
 TEST_F(Formats2, AByteBelowBlankAnywhereInATextLeavesTheFileAsWithoutIt) {
-  // Polish letters at both ends of the pieces, so a value cleaned the long way is turned as one copied.
-  const std::string text = xb::pl("Żółćdefghi Klmnopąęśt Uvwxyz0123 456789AbcŁ");
-  const Value one = run().items()[1];
   for (const Writer& w : writers()) {
-    const auto written = [&](const Value& list) {
-      std::filesystem::remove_all(folder());
-      std::filesystem::create_directories(folder());
-      return w.write(list).count == long(list.items().size()) ? bytes_of(folder() + w.file) : std::string();
-    };
-    for (const int n : {kPayerBank, kPayerName, kPayerAddress, kPayerAccount, kRecipientBank, kRecipientName,
-                        kRecipientAddress, kRecipientAccount, kTitle}) {
-      const bool account = n == kPayerAccount || n == kRecipientAccount;
-      const std::string plain = account ? one.items()[size_t(n) - 1].str() : text;
-      // The payer account's first characters name the bank whose folder is written to.
-      const std::vector<std::string> values = testing::with_low_bytes_at(plain, n == kPayerAccount ? 8 : 0);
-      const auto with = [&](const std::vector<std::string>& texts) { return texts_run(one, n, texts); };
-      const std::string expected = written(with(std::vector<std::string>(values.size(), plain)));
+    for_each_text(w, [&](int n, const std::string& plain, size_t from, const auto& with) {
+      const std::vector<std::string> values = testing::with_low_bytes_at(plain, from);
+      const std::string expected = with(std::vector<std::string>(values.size(), plain));
       ASSERT_FALSE(expected.empty()) << w.golden << " element " << n;
-      const std::string got = written(with(values));
+      const std::string got = with(values);
       size_t at = 0;
       while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
       EXPECT_TRUE(got == expected) << w.golden << " element " << n << " differs at byte " << at << ": "
-                               << got.substr(at < 40 ? 0 : at - 40, 100);
-    }
+                                   << got.substr(at < 40 ? 0 : at - 40, 100);
+    });
   }
 }
 
@@ -812,28 +799,15 @@ TEST_F(Formats2, AByteBelowBlankAnywhereInATextLeavesTheFileAsWithoutIt) {
 // code page or the upper case, a byte below 0x20 or punctuation the writer
 // keeps out of the text (`high_bytes_kept_out`).
 TEST_F(Formats2, ABoxLineNeverBecomesASeparator) {
-  const std::string text = xb::pl("Żółćdefghi Klmnopąęśt Uvwxyz0123 456789AbcŁ");
-  const Value one = run().items()[1];
   for (const Writer& w : writers()) {
-    const auto written = [&](const Value& list) {
-      std::filesystem::remove_all(folder());
-      std::filesystem::create_directories(folder());
-      return w.write(list).count == long(list.items().size()) ? bytes_of(folder() + w.file) : std::string();
-    };
-    for (const int n : {kPayerBank, kPayerName, kPayerAddress, kPayerAccount, kRecipientBank, kRecipientName,
-                        kRecipientAddress, kRecipientAccount, kTitle}) {
-      const bool account = n == kPayerAccount || n == kRecipientAccount;
-      const std::string plain = account ? one.items()[size_t(n) - 1].str() : text;
-      // The payer account's first characters name the bank whose folder is written to.
-      const size_t from = n == kPayerAccount ? 8 : 0;
+    for_each_text(w, [&](int n, const std::string& plain, size_t from, const auto& with) {
       const std::vector<std::string> bars = testing::with_bytes_at(plain, "|", from, plain.size());
       const std::vector<std::string> boxes = testing::with_bytes_at(plain, std::string(1, testing::kBoxBar), from, plain.size());
-      const auto with = [&](const std::vector<std::string>& texts) { return written(texts_run(one, n, texts)); };
       const std::string expected = with(std::vector<std::string>(bars.size(), plain));
       ASSERT_FALSE(expected.empty()) << w.golden << " element " << n;
       EXPECT_EQ(testing::box_bar_kept_out(expected, with(bars), with(boxes)), "") << w.golden << " element " << n;
       EXPECT_EQ(testing::high_bytes_kept_out(plain, from, with), "") << w.golden << " element " << n;
-    }
+    });
   }
 }
 

@@ -120,6 +120,28 @@ class WriterGolden : public ::testing::Test {
     return bytes.str();
   }
 
+  // `check(n, plain, from, with)` for each text element `n` the writer `f`
+  // writes, the accounts included: `plain` is a value of it (Polish letters
+  // at both ends of the 16-byte pieces, so a value cleaned the long way is
+  // turned as one copied), `from` its first place a byte may be put at (the
+  // payer account's first characters name the bank whose folder is written
+  // to), `with(texts)` the bytes `f` writes for transfers holding `texts`.
+  template <class Check>
+  void for_each_text(const Format& f, Check&& check) const {
+    const std::string text = xb::pl("Żółćdefghi Klmnopąęśt Uvwxyz0123 456789AbcŁ");
+    const Value sample = run(f.form).items()[0];
+    for (const int n : {kPayerBank, kPayerName, kPayerAddress, kPayerAccount, kRecipientBank, kRecipientName,
+                        kRecipientAddress, kRecipientAccount, kTitle}) {
+      const bool account = n == kPayerAccount || n == kRecipientAccount;
+      const std::string plain = account ? sample.items()[size_t(n) - 1].str() : text;
+      const auto with = [&](const std::vector<std::string>& texts) {
+        return written_bytes(
+            f, varied(f.form, texts.size(), [&texts, n](size_t i, Value& t) { t.items()[size_t(n) - 1] = Value(texts[i]); }));
+      };
+      check(n, plain, size_t(n == kPayerAccount ? 8 : 0), with);
+    }
+  }
+
   ::biz::bank::testing::FixtureExport export_{"zv_writer_golden",
                                               {{AccountForm::kNrb, "Multicash"}, {AccountForm::kDash, "Zorba"}}};
   std::string out_ = export_.out();
@@ -856,28 +878,18 @@ std::string first_difference(const std::string& a, const std::string& b) {
 // (the byte in the first piece, at a piece's edge, in the last piece) and
 // for the run's constant parts (the payer's texts).
 TEST_F(WriterGolden, ABytesBelowBlankAnywhereInATextLeavesTheFileAsWithoutIt) {
-  // Polish letters at both ends of the pieces, so a value cleaned the long way is turned as one copied.
-  const std::string text = xb::pl("Żółćdefghi Klmnopąęśt Uvwxyz0123 456789AbcŁ");
   for (const Format& f : formats()) {
-    const Value sample = run(f.form).items()[0];
-    for (const int n : {kPayerBank, kPayerName, kPayerAddress, kPayerAccount, kRecipientBank, kRecipientName,
-                        kRecipientAddress, kRecipientAccount, kTitle}) {
-      const bool account = n == kPayerAccount || n == kRecipientAccount;
-      const std::string plain = account ? sample.items()[size_t(n) - 1].str() : text;
-      // The payer account's first characters name the bank whose folder is written to.
-      const std::vector<std::string> values = testing::with_low_bytes_at(plain, n == kPayerAccount ? 8 : 0);
+    for_each_text(f, [&](int n, const std::string& plain, size_t from, const auto& with) {
+      const std::vector<std::string> values = testing::with_low_bytes_at(plain, from);
       // Runs of 100 transfers at most (Zorba's header holds 120).
-      for (size_t from = 0; from < values.size(); from += 100) {
-        const std::vector<std::string> part(values.begin() + long(from),
-                                            values.begin() + long(std::min(values.size(), from + 100)));
-        const auto with = [&](const std::vector<std::string>& texts) {
-          return varied(f.form, texts.size(), [&texts, n](size_t i, Value& t) { t.items()[size_t(n) - 1] = Value(texts[i]); });
-        };
-        const std::string expected = written_bytes(f, with(std::vector<std::string>(part.size(), plain)));
+      for (size_t at = 0; at < values.size(); at += 100) {
+        const std::vector<std::string> part(values.begin() + long(at),
+                                            values.begin() + long(std::min(values.size(), at + 100)));
+        const std::string expected = with(std::vector<std::string>(part.size(), plain));
         ASSERT_FALSE(expected.empty()) << f.what << " element " << n;
-        EXPECT_EQ(first_difference(written_bytes(f, with(part)), expected), "") << f.what << " element " << n;
+        EXPECT_EQ(first_difference(with(part), expected), "") << f.what << " element " << n;
       }
-    }
+    });
   }
 }
 
@@ -889,26 +901,15 @@ TEST_F(WriterGolden, ABytesBelowBlankAnywhereInATextLeavesTheFileAsWithoutIt) {
 // up become, through the code page or the upper case, a byte below 0x20 or
 // punctuation the writer keeps out of the text (`high_bytes_kept_out`).
 TEST_F(WriterGolden, ABoxLineNeverBecomesASeparator) {
-  const std::string text = xb::pl("Żółćdefghi Klmnopąęśt Uvwxyz0123 456789AbcŁ");
   for (const Format& f : formats()) {
-    const Value sample = run(f.form).items()[0];
-    for (const int n : {kPayerBank, kPayerName, kPayerAddress, kPayerAccount, kRecipientBank, kRecipientName,
-                        kRecipientAddress, kRecipientAccount, kTitle}) {
-      const bool account = n == kPayerAccount || n == kRecipientAccount;
-      const std::string plain = account ? sample.items()[size_t(n) - 1].str() : text;
-      // The payer account's first characters name the bank whose folder is written to.
-      const size_t from = n == kPayerAccount ? 8 : 0;
+    for_each_text(f, [&](int n, const std::string& plain, size_t from, const auto& with) {
       const std::vector<std::string> bars = testing::with_bytes_at(plain, "|", from, plain.size());
       const std::vector<std::string> boxes = testing::with_bytes_at(plain, std::string(1, testing::kBoxBar), from, plain.size());
-      const auto with = [&](const std::vector<std::string>& texts) {
-        return written_bytes(
-            f, varied(f.form, texts.size(), [&texts, n](size_t i, Value& t) { t.items()[size_t(n) - 1] = Value(texts[i]); }));
-      };
       const std::string expected = with(std::vector<std::string>(bars.size(), plain));
       ASSERT_FALSE(expected.empty()) << f.what << " element " << n;
       EXPECT_EQ(testing::box_bar_kept_out(expected, with(bars), with(boxes)), "") << f.what << " element " << n;
       EXPECT_EQ(testing::high_bytes_kept_out(plain, from, with), "") << f.what << " element " << n;
-    }
+    });
   }
 }
 
