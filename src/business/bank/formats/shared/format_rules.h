@@ -69,18 +69,18 @@ class CleanRule {
   constexpr CleanRule(std::string_view drop, int code_page) {
     for (size_t b = 0; b < 256; ++b) kind_[b] = b < 0x20 ? kDrop : b == ' ' ? kBlank : kKeep;
     for (const char d : drop) add(d);
-    if (code_page >= frame::kCpWin1250 && code_page <= frame::kCpMazovia && code_page != frame::kCp852 &&
-        code_page != frame::kCpOverstrike) {
+    if (code_page == frame::kCpWin1250 || code_page == frame::kCpAscii || code_page == frame::kCpIso8859_2 ||
+        code_page == frame::kCpMazovia) {
       for (int pos = 0; pos < frame::kCpPositions; ++pos) {
         const uint8_t image = frame::cp_table_byte(code_page, pos);
         const uint8_t from = frame::cp_table_byte(frame::kCp852, pos);
-        if (kind_[image] == kDrop && from >= 0x80) add(char(from));
+        if (from >= 0x80 && drop.find(char(image)) != std::string_view::npos) add(char(from));
       }
     }
     // The bytes that go by their two halves: a bit for each first half (0
-    // and 1, the bytes below 0x20, then those of the listed bytes: at most
-    // six), and for each second half the bits of the first halves it goes
-    // with.  A byte goes when the bits of its halves meet.
+    // and 1, the bytes below 0x20, then those of the listed bytes), and for
+    // each second half the bits of the first halves it goes with.  A byte
+    // goes when the bits of its halves meet.
     uint8_t bit_of[16] = {};
     uint8_t bits = 0;
     for (size_t b = 0; b < 256; ++b) {
