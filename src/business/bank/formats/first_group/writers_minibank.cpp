@@ -84,14 +84,23 @@ int64_t sum_in_room(std::string_view v) {
 }
 
 #if defined(__SSE2__)
+// The rule's first two listed bytes (the bar, and the box line in
+// Windows-1250; 0 when it lists one byte), each in all 16 places.
+struct BarLanes {
+  explicit BarLanes(const CleanRule& rule)
+      : one(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rule.lane(0)))),
+        two(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rule.lane(1)))) {}
+  // The bytes of `v` that are one of them (0xff each).
+  __m128i in(__m128i v) const { return _mm_or_si128(_mm_cmpeq_epi8(v, one), _mm_cmpeq_epi8(v, two)); }
+  __m128i one, two;
+};
+
 // The bytes of piece `v` that cleaning takes out: those below 0x20, the
-// rule's listed bytes `one` and `two` (the bar, and the box line in
-// Windows-1250; 0 when it lists one byte), and a blank after a blank
-// (`before`: the piece one byte earlier).
-inline unsigned taken_out(__m128i v, __m128i before, __m128i one, __m128i two) {
+// rule's listed bytes `bars`, and a blank after a blank (`before`: the
+// piece one byte earlier).
+inline unsigned taken_out(__m128i v, __m128i before, const BarLanes& bars) {
   const __m128i blank = _mm_set1_epi8(' ');
-  const __m128i out = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v),
-                                   _mm_or_si128(_mm_cmpeq_epi8(v, one), _mm_cmpeq_epi8(v, two)));
+  const __m128i out = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v), bars.in(v));
   return unsigned(_mm_movemask_epi8(
       _mm_or_si128(out, _mm_and_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(before, blank)))));
 }
@@ -135,11 +144,8 @@ inline __m128i short_piece(const char* p, size_t n) {
 // and the box line in Windows-1250), 16 bytes at a time.
 bool holds_listed(std::string_view text, const CleanRule& rule) {
 #if defined(__SSE2__)
-  const __m128i one = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rule.lane(0)));
-  const __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rule.lane(1)));
-  const auto listed = [one, two](__m128i v) {
-    return unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, one), _mm_cmpeq_epi8(v, two))));
-  };
+  const BarLanes bars(rule);
+  const auto listed = [&bars](__m128i v) { return unsigned(_mm_movemask_epi8(bars.in(v))); };
   const char* const p = text.data();
   const size_t size = text.size();
   size_t i = 0;
@@ -174,13 +180,12 @@ bool plain_to(char* w, std::string_view text, const CleanRule& rule, const unsig
   }
   if (p[0] == ' ' || p[size - 1] == ' ') return false;  // a first or last blank goes
   const size_t kept = std::min(size, most);
-  const __m128i one = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rule.lane(0)));
-  const __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rule.lane(1)));
+  const BarLanes bars(rule);
   __m128i acc = _mm_setzero_si128();
   if (size < 16) {
     // The whole text in one piece; its first byte looks back at a 0.
     const __m128i v = short_piece(p, size);
-    if ((taken_out(v, _mm_bslli_si128(v, 1), one, two) & ((1u << size) - 1)) != 0) return false;
+    if ((taken_out(v, _mm_bslli_si128(v, 1), bars) & ((1u << size) - 1)) != 0) return false;
     acc = turned_and_summed(v, w, table, 0, kept, acc);
     *sum = _mm_cvtsi128_si64(acc) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(acc, acc));
     return true;
@@ -191,7 +196,7 @@ bool plain_to(char* w, std::string_view text, const CleanRule& rule, const unsig
     // The first piece's first byte looks back at a 0 (it is no blank).
     const __m128i before =
         i == 0 ? _mm_bslli_si128(v, 1) : _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1));
-    if (taken_out(v, before, one, two) != 0) return false;
+    if (taken_out(v, before, bars) != 0) return false;
     if (i < kept) {
       acc = turned_and_summed(v, w + i, table, 0, std::min<size_t>(16, kept - i), acc);
     } else {
@@ -204,7 +209,7 @@ bool plain_to(char* w, std::string_view text, const CleanRule& rule, const unsig
     // last piece as they stand, and turned again when that was turned.
     const size_t n = size - i, at = size - 16;
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-    if (taken_out(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at - 1)), one, two) != 0) return false;
+    if (taken_out(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at - 1)), bars) != 0) return false;
     if (kept > at) {
       acc = turned_and_summed(v, w + at, table, 16 - n, 16 - n + (std::max(kept, i) - i), acc);
     } else {
@@ -311,8 +316,7 @@ bool amount_sum(int64_t grosze, int64_t* sum) {
 bool grouped_account_to(char* d, std::string_view a, const CleanRule& rule) {
 #if defined(__SSE2__)
   if (a.size() != 32) return false;
-  const __m128i one = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rule.lane(0)));
-  const __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rule.lane(1)));
+  const BarLanes bars(rule);
   const __m128i blank = _mm_set1_epi8(' ');
   // Per half: the places of its bytes up to 0x20, of its blanks, of the
   // bytes the rule lists.
@@ -320,7 +324,7 @@ bool grouped_account_to(char* d, std::string_view a, const CleanRule& rule) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const unsigned low = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, blank), v)));
     const unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blank)));
-    const unsigned listed = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, one), _mm_cmpeq_epi8(v, two))));
+    const unsigned listed = unsigned(_mm_movemask_epi8(bars.in(v)));
     return low == expected && blanks == expected && listed == 0;
   };
   // Blanks at places 2, 7 and 12, then 17, 22 and 27.
