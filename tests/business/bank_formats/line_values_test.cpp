@@ -14,6 +14,7 @@
 
 #include "business/bank/formats/shared/export_file.h"
 #include "business/bank/formats/shared/format_rules.h"
+#include "business/bank/formats/shared/turned_cleaning.h"
 #include "business/bank/transfer.h"
 #include "business/bank_formats/cleaned_plainly.h"
 #include "frame/cpxchange.h"
@@ -294,6 +295,50 @@ TEST(BankLineValues, EveryByteAtEveryPlaceOfACleanedValue) {
   }
   clean_by_shuffles(true);
 }
+
+#if defined(ZV_TURNED_SHUFFLE)
+// One pass of `TurnedPass` against the rule stated plainly, then the upper
+// case and the code page: `text` both ways, and not a byte written past
+// the room it names (the text and 16 more).
+template <int kLanes, bool kSqueeze, bool kUpper>
+void expect_turned_as_plainly(const std::string& text, std::string_view drop, int code_page) {
+  const CleanRule rule(drop);
+  const ByteTurn turn = byte_turn(kUpper, code_page);
+  TurnedPass<kLanes, kSqueeze, kUpper, true> pass(rule, &turn);
+  std::vector<char> room(text.size() + 16);
+  std::string got(room.data(), pass.to(room.data(), text));
+  std::string want = testing::cleaned_plainly(text, drop, kSqueeze);
+  if (kUpper) upper_in_place(want.data(), want.size());
+  code_page_in_place(want.data(), want.size(), code_page);
+  ASSERT_EQ(got, want) << drop << " squeezed " << kSqueeze << " upper " << kUpper << " code page " << code_page
+                       << " size " << text.size() << ": \"" << text << "\"";
+  ASSERT_EQ(pass.soft(), text.find('\x8d') != std::string::npos) << text;
+}
+
+// Every byte at every place of values of every length up to past three
+// pieces (a short value read as one piece, whole pieces, a longer value's
+// last bytes moved down as one piece, with and without a byte to drop in
+// them), each way a writer's pass is made.
+TEST(BankLineValues, EveryByteAtEveryPlaceOfATurnedValue) {
+  if (!turned_shuffles()) GTEST_SKIP() << "no shuffles on this processor";
+  const std::string letters = "k l  mnopqrstuvwxyz0123456789ABCDEFGHIJKLMNabcdefghijk";
+  for (size_t size = 1; size <= 49; ++size) {
+    for (size_t at = 0; at < size; ++at) {
+      for (int b = 0; b < 256; ++b) {
+        std::string text = letters.substr(0, size);
+        text[at] = char(b);
+        const int cp = b % 3 == 0 ? int(kCpUnchanged) : b % 3 == 1 ? int(kCpWindows1250) : int(kCpPlainAscii);
+        expect_turned_as_plainly<3, true, true>(text, ",\"|", cp);
+        expect_turned_as_plainly<3, false, false>(text, ",\"|", cp);
+        if ((b + int(at)) % 4 == 0) {
+          expect_turned_as_plainly<3, true, false>(text, ",\"|", cp);
+          expect_turned_as_plainly<4, false, true>(text, ",\"|-", cp);
+        }
+      }
+    }
+  }
+}
+#endif
 
 // A line in a code page is the runtime's CPXCHANGE of it for lines of 0 to
 // 300 bytes (64 together, 16 together and the last few) with a Polish

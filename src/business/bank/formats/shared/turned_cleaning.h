@@ -90,6 +90,7 @@ namespace turned_detail {
 struct Gather {
   alignas(16) uint8_t places[256][16];
   alignas(16) uint8_t window[32];
+  alignas(16) uint8_t down[32];
 };
 
 constexpr Gather make_gather() {
@@ -100,6 +101,7 @@ constexpr Gather make_gather() {
       if ((m >> b) & 1u) g.places[m][k++] = uint8_t(b);
   }
   for (unsigned i = 0; i < 32; ++i) g.window[i] = i < 16 ? uint8_t(0x80) : uint8_t(i - 16);
+  for (unsigned i = 0; i < 32; ++i) g.down[i] = i < 16 ? uint8_t(i) : uint8_t(0x80);
   return g;
 }
 
@@ -144,13 +146,15 @@ class TurnedPass {
     if (kSoft) softs_ = _mm_setzero_si128();
     if (n < 16) {
       if (n == 0) return w;
-      w = cleaned(short_piece_of(p, n), (1u << n) - 1, w);
+      w = cleaned(short_piece_of(p, n), unsigned(n), w);
     } else {
       const char* const end = p + n;
-      for (; end - p >= 16; p += 16) w = cleaned(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 0xffffu, w);
+      for (; end - p >= 16; p += 16) w = cleaned(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 16, w);
       if (p != end) {
-        const unsigned done = 16 - unsigned(end - p);
-        w = cleaned(_mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16)), (0xffffu << done) & 0xffffu, w);
+        const unsigned left = unsigned(end - p);
+        const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
+        const __m128i down = _mm_loadu_si128(reinterpret_cast<const __m128i*>(turned_detail::kGather.down + 16 - left));
+        w = cleaned(_mm_shuffle_epi8(last, down), left, w);
       }
     }
     if (kSqueeze && w != begin && w[-1] == ' ') --w;
@@ -163,8 +167,9 @@ class TurnedPass {
  private:
   // The bytes of `v` at the set bits of `valid` cleaned and turned to `w`
   // (16 bytes written); answers where the next byte goes.
-  ZV_TURNED_TARGET char* cleaned(__m128i v, unsigned valid, char* w) {
+  ZV_TURNED_TARGET char* cleaned(__m128i v, unsigned count, char* w) {
     using turned_detail::gathered;
+    const unsigned valid = (1u << count) - 1;
     const __m128i space = _mm_set1_epi8(' ');
     __m128i drop = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v);
     for (int i = 0; i < kLanes; ++i) drop = _mm_or_si128(drop, _mm_cmpeq_epi8(v, lane_[i]));
@@ -176,8 +181,8 @@ class TurnedPass {
           _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('z' + 1)));
       v = _mm_sub_epi8(v, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
     }
-    unsigned m = 16, kept_blanks = blanks;
-    if (keep != 0xffffu || (kSqueeze && (blanks & ((blanks << 1) | blank_)) != 0)) {
+    unsigned m = count, kept_blanks = blanks;
+    if (keep != valid || (kSqueeze && (blanks & ((blanks << 1) | blank_)) != 0)) {
       v = gathered(v, keep, &m);
       if (m == 0) return w;
       unsigned all = (1u << m) - 1;
