@@ -317,18 +317,22 @@ TEST_F(Formats2, FieldsCutAndCleanedWithAnyByteAtAnyPlace) {
 // in, with a byte the cleaning takes out or a blank it squeezes at every
 // place (and as they are), and a box line: KB24's title, name and account, WBK place's
 // recipient account (its blanks out too), name and title, INTEGRUM's name (its
-// "&" out, cut to 35 and trimmed) and address (its "-" out, three lines of
-// 35, a word longer than a line among them), and the same without Polish
+// "&" out, cut to 35 and trimmed), account, address (its "-" out, three lines of
+// 35, a word longer than a line among them) and title, and the same without Polish
 // letters (no quote either).  Each field is what the shared cleaning and
 // cut make of the value, in the file's code page.
 TEST_F(Formats2, ValuesOfEveryLengthWithAnyByteAtAnyPlace) {
-  // Without Polish letters the values are turned before their quotes and
-  // the address's dashes go: no byte turns into either.
+  // Without Polish letters the values are turned before their quotes, the
+  // address's dashes and the name's "&" go and the name is trimmed: no
+  // byte turns into any of them.
   std::string high;
   for (int b = 0x80; b < 0x100; ++b) high += char(b);
-  EXPECT_EQ(in_code_page(high, kCpPlainAscii).find_first_of("\"-"), std::string::npos);
+  EXPECT_EQ(in_code_page(high, kCpPlainAscii).find_first_of("\"-& "), std::string::npos);
   const std::string base = xb::pl("Zażółć gęślą jaźń, 0123456789 abcdefghijklmnopqrstuvwxyz");
-  const std::vector<std::string> specials = {"\x01", "\t", " ", "  ", ";", "|", "\r\n", " ;", "&", "-", "- ", " -", "\"", "\x8d", "\xb3"};
+  // Besides one byte: a few of them in one piece (four taken out, then
+  // five), and those a writer looks for side by side.
+  const std::vector<std::string> specials = {"\x01", "\t", " ", "  ", ";", "|", "\r\n", " ;", "&", "-", "- ", " -", "\"",
+                                             "\x8d", "\xb3", "\r\n;\x01", "\x01;\x02;\x03", " ; ; ", "\" & -\"", " \"- "};
   std::vector<std::string> texts = {""};
   for (const size_t length : {1, 2, 3, 15, 16, 17, 18, 31, 32, 33, 34, 35, 36, 37, 47, 48, 49}) {
     texts.push_back(base.substr(0, length));
@@ -392,7 +396,16 @@ TEST_F(Formats2, ValuesOfEveryLengthWithAnyByteAtAnyPlace) {
        1, integrum_name},
       {"INTEGRUM", [](const Value& r) { return INTEGRUM(r, false); }, "C1014274.CSV", ';', 0, 8, kRecipientAddress,
        3, 3, integrum_address},
+      {"INTEGRUM", [](const Value& r) { return INTEGRUM(r, false); }, "C1014274.CSV", ';', 0, 8, kRecipientAccount,
+       1, 1, [](const Value& t, int element) { return first(clean_element(t, element, ";"), 35); }},
+      {"INTEGRUM", [](const Value& r) { return INTEGRUM(r, false); }, "C1014274.CSV", ';', 0, 8, kTitle, 6, 1,
+       [](const Value& t, int element) {
+         return std::string(xb::alltrim(first(clean_element(t, element, ";"), 140)));
+       }},
+      {"INTEGRUM-bez PL", integrum_plain, "C1014274.CSV", ';', 0, 8, kRecipientName, 0, 1, plain(integrum_name)},
       {"INTEGRUM-bez PL", integrum_plain, "C1014274.CSV", ';', 0, 8, kRecipientName, 2, 1, plain(integrum_name)},
+      {"INTEGRUM-bez PL", integrum_plain, "C1014274.CSV", ';', 0, 8, kRecipientAccount, 1, 1,
+       plain([](const Value& t, int element) { return first(clean_element(t, element, ";"), 35); })},
       {"INTEGRUM-bez PL", integrum_plain, "C1014274.CSV", ';', 0, 8, kRecipientAddress, 3, 3,
        plain(integrum_address)},
       {"INTEGRUM-bez PL", integrum_plain, "C1014274.CSV", ';', 0, 8, kTitle, 6, 1,

@@ -48,11 +48,217 @@ std::string now_text(const char* layout, bool time_of_day) {
 // a tag or end a message.
 constexpr CleanRule kMessageText{":${}"};
 
-// INTEGRUM's name: its cleaning without "&", cut to 35 and trimmed.
-void integrum_name(std::string& name, const Value& t) {
-  text_into(name, t, kRecipientName, part2::kSemicolon);
-  part2::erase_byte(name, '&');
-  name.assign(xb::alltrim(std::string_view(name).substr(0, 35)));
+// What INTEGRUM's quick copies look for besides the cleaning's own bytes:
+// the "&" of the name, the soft line end of the address and, without
+// Polish letters, the quote that goes from the line.
+constexpr CleanRule kIntegrumName{";&"}, kIntegrumAddress{";\x8d"}, kIntegrumPlainName{";&\""},
+    kIntegrumPlainAddress{";\x8d\""}, kIntegrumPlainText{";\""};
+
+#if defined(__SSE2__)
+// Bytes 0..k-1 of a piece kept, the others taken from the piece moved
+// down a byte: read at `kBelow + 16 - k`.
+alignas(16) constexpr unsigned char kBelow[32] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                                                  0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+
+// The bytes of the piece `v` at the bits of `gone` taken out, those after
+// each moved down a byte (the last first, so those before it stay): `*n`
+// (the piece's bytes) one less for each.  False when more than `most` go
+// (then `v` means nothing).
+inline bool without_bytes(__m128i& v, unsigned gone, unsigned* n, unsigned most = 16) {
+  for (; gone != 0; --*n, --most) {
+    if (most == 0) return false;
+    const unsigned k = 31u - unsigned(__builtin_clz(gone));
+    gone ^= 1u << k;
+    const __m128i below = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kBelow + 16 - k));
+    v = _mm_or_si128(_mm_and_si128(below, v), _mm_andnot_si128(below, _mm_srli_si128(v, 1)));
+  }
+  return true;
+}
+#endif
+
+// Every `c` taken out of the bytes `b`..`e` of a line (16 bytes readable
+// and writable past `e`).  The first is found by memchr (most texts hold
+// none); from there 16 bytes at a time.  Answers the new end.
+char* erase_in_line(char* b, char* e, char c) {
+  if (b == e) return e;
+  void* const found = std::memchr(b, c, size_t(e - b));
+  if (!found) return e;
+#if defined(__SSE2__)
+  char* w = static_cast<char*>(found);
+  for (const char* p = w; p < e; p += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Past the end only in the last piece.
+    const unsigned n = e - p < 16 ? unsigned(e - p) : 16u;
+    unsigned kept = n;
+    without_bytes(v, unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c)))) & ((1u << n) - 1), &kept);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
+    w += kept;
+  }
+  return w;
+#else
+  return part2::erase_byte_in(static_cast<char*>(found), e, c);
+#endif
+}
+
+// The most bytes a piece of a value may lose in `clean_few_to`: each goes
+// by a shift of its own (a piece that loses more is cleaned the general way).
+constexpr unsigned kMostGone = 4;
+
+// Text `s` cleaned by `rule` as `clean_element_first_to` cleans it (its
+// first `most` bytes), written at `w` (room for min(its bytes, `most` + 16)
+// and 16 more) and turned by `turn` when given, 16 bytes at a time: a piece
+// without a byte the cleaning takes out is copied, one that loses a few has
+// them taken out by shifts (`without_bytes`).  Answers the end, or nullptr
+// when a piece loses more than `kMostGone` bytes or holds `stop` (a byte
+// the caller treats the general way; 0 for none): then what was written at
+// `w` means nothing.
+ZV_PART2_INLINE char* clean_few_to(char* w, const std::string& s, const CleanRule& rule, size_t most,
+                                   const TextTable* turn, char stop = 0) {
+  const size_t size = s.size();
+  if (size == 0) return w;
+#if defined(__SSE2__)
+  if (!rule.listed()) return nullptr;
+  char* const begin = w;
+  unsigned blank = 1;  // what was written last is a blank, or nothing was
+  // A piece of `n` bytes; false when it loses too many or holds `stop`.
+  const auto piece = [&](__m128i v, unsigned n) __attribute__((always_inline)) {
+    const unsigned valid = (1u << n) - 1;
+    __m128i m = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v);
+    for (size_t i = 0; i < CleanRule::kMostListed && rule.lane(i)[0] != 0; ++i)
+      m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(rule.lane(i)))));
+    if (stop != 0 && (unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(stop)))) & valid) != 0)
+      return false;
+    const unsigned gone = unsigned(_mm_movemask_epi8(m)) & valid;
+    unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & valid;
+    if (gone != 0 || (blanks & ((blanks << 1) | blank)) != 0) {
+      // What the rule takes out, then each blank after a blank.
+      if (!without_bytes(v, gone, &n, kMostGone)) return false;
+      if (n == 0) return true;
+      blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & ((1u << n) - 1);
+      const unsigned squeezed = blanks & ((blanks << 1) | blank);
+      if (squeezed != 0) {
+        if (!without_bytes(v, squeezed, &n, kMostGone)) return false;
+        if (n == 0) return true;
+        blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+      }
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
+    if (turn) part2::turn_high(w, unsigned(_mm_movemask_epi8(v)) & ((1u << n) - 1), *turn);
+    blank = (blanks >> (n - 1)) & 1u;
+    w += n;
+    return true;
+  };
+  const char* const p = s.data();
+  if (size < 16) {
+    if (!piece(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), unsigned(size))) return nullptr;
+  } else {
+    size_t at = 0;
+    for (; at + 16 <= size && size_t(w - begin) <= most; at += 16)
+      if (!piece(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)), 16)) return nullptr;
+    if (at != size && size_t(w - begin) <= most) {
+      // The last bytes moved down past those cleaned already.
+      const unsigned n = unsigned(size - at);
+      alignas(16) char last[32];
+      _mm_store_si128(reinterpret_cast<__m128i*>(last), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + size - 16)));
+      _mm_store_si128(reinterpret_cast<__m128i*>(last + 16), _mm_setzero_si128());
+      if (!piece(_mm_loadu_si128(reinterpret_cast<const __m128i*>(last + 16 - n)), n)) return nullptr;
+    }
+  }
+  if (size_t(w - begin) > most) return begin + most;
+  return w != begin && blank ? w - 1 : w;
+#else
+  return nullptr;
+#endif
+}
+
+// `single_blanked` of the bytes `b`..`e` of a line (16 readable past `e`),
+// which hold no byte below 0x20.
+bool single_blanked_in_line(const char* b, const char* e) {
+  if (b == e) return true;
+  if (*b == ' ' || e[-1] == ' ') return false;
+#if defined(__SSE2__)
+  unsigned before = 0;  // the byte before the piece is a blank
+  for (const char* p = b; p < e; p += 16) {
+    const size_t n = std::min(size_t(16), size_t(e - p));
+    const unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8(' ')))) &
+                            ((1u << n) - 1);
+    if ((blanks & ((blanks << 1) | before)) != 0) return false;
+    before = blanks >> 15;
+  }
+  return true;
+#else
+  return single_blanked(std::string_view(b, size_t(e - b)));
+#endif
+}
+
+// Text element `n` cleaned by `rule` (its first `most` bytes) at the end
+// of the line: copied when it holds none of the bytes of `quick` (the
+// rule's own and those the caller looks for) and the cleaning keeps it
+// (`copy_if_clean`), else by `clean_few_to` when it loses a few bytes, else
+// the general way.  Answers whether it was copied.
+ZV_PART2_INLINE bool clean_few(part2::LineInFile& l, const Value& t, int n, const CleanRule& quick,
+                               const CleanRule& rule, size_t most = SIZE_MAX) {
+  const Value* v = part2::item(t, n);
+  if (!v || !v->is_str()) return true;
+  char* const from = l.at();
+  char* end = part2::copy_if_clean(from, v->str(), quick, most, l.turning());
+  if (end) {
+    l.cut(end);
+    return true;
+  }
+  end = clean_few_to(from, v->str(), rule, most, l.turning());
+  if (end) {
+    l.cut(end);
+    return false;
+  }
+  l.cut(clean_element_first_to(from, v->str(), rule, most));
+  l.turn(from);
+  return false;
+}
+
+// INTEGRUM's name written at `w` (room for its bytes and 16 more) and
+// turned by `turn` when given: its cleaning without "&", cut to 35 and
+// trimmed (no byte from 0x80 up turns into a blank or "&"), for a name
+// the quick copy does not keep.  Answers its end.
+char* integrum_name_to(char* w, const std::string& name, const TextTable* turn) {
+  // A name without "&" is cleaned only as far as its cut.
+  char* e = clean_few_to(w, name, part2::kSemicolon, 35, turn, '&');
+  if (e) return e != w && e[-1] == ' ' ? e - 1 : e;
+  e = clean_few_to(w, name, part2::kSemicolon, SIZE_MAX, turn);
+  if (!e) {
+    e = clean_element_to(w, name, part2::kSemicolon);
+    if (turn) part2::turn_in_place(w, size_t(e - w), *turn);
+  }
+  e = erase_in_line(w, e, '&');
+  if (e - w > 35) e = w + 35;
+  while (e != w && e[-1] == ' ') --e;
+  // Only a "&" taken out can leave a blank first.
+  size_t lead = 0;
+  while (w + lead != e && w[lead] == ' ') ++lead;
+  if (lead != 0) std::memmove(w, w + lead, size_t(e - w) - lead);
+  return e - lead;
+}
+
+// The last blank of bytes 1..`width` after `p` (all of them readable),
+// nullptr with none: 16 bytes at a time from the last.
+char* last_blank_in_line(char* p, size_t width) {
+#if defined(__SSE2__)
+  for (size_t last = width;;) {
+    // Bytes `from`..`last`, or 1..`last` of the first piece.
+    const size_t from = last >= 16 ? last - 15 : 0;
+    unsigned blanks = unsigned(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from)), _mm_set1_epi8(' '))));
+    if (from == 0) blanks &= ((2u << last) - 1) & ~1u;
+    if (blanks != 0) return p + from + (31u - unsigned(__builtin_clz(blanks)));
+    if (from <= 1) return nullptr;
+    last = from - 1;
+  }
+#else
+  char* cut = p + width;
+  while (cut != p && *cut != ' ') --cut;
+  return cut == p ? nullptr : cut;
+#endif
 }
 
 // The address's three lines: a line of the address cleaned (no "-", no
@@ -72,9 +278,8 @@ char* integrum_lines_in_place(char* text, char* end) {
     }
     // The last blank at or before the width ends the line (a cleaned line
     // begins with no blank).
-    char* cut = p + kWidth;
-    while (cut != p && *cut != ' ') --cut;
-    if (cut == p) {
+    char* cut = last_blank_in_line(p, kWidth);
+    if (cut == nullptr) {
       cut = p + kWidth;
       std::memmove(cut + 1, cut, size_t(end - cut));
       ++end;
@@ -82,13 +287,10 @@ char* integrum_lines_in_place(char* text, char* end) {
     *cut = ';';
     p = cut + 1;
   }
-  for (; i < 3; ++i) *p++ = ';';
-  return p;
+  // The lines missing are empty.
+  std::memcpy(p, ";;;", 3);
+  return p + (3 - i);
 }
-
-// What INTEGRUM's quick copies look for besides the cleaning's own bytes:
-// the "&" of the name, the soft line end of the address.
-constexpr CleanRule kIntegrumName{";&"}, kIntegrumAddress{";\x8d"};
 
 // The rules of the writers whose files are in Windows-1250: each also takes
 // out the bytes that code page turns into its separator (the box line
@@ -167,68 +369,92 @@ AddressParts address_parts(std::string_view address) {
   return {std::string(address.substr(0, before)), std::string(address.substr(before))};
 }
 
-WriteResult INTEGRUM(const Value& run, bool without_polish) {
-  return write_format(run, {"INTEGRUM", "CSV", 16, false, ""}, [without_polish](ExportFile& f, const Value& r,
-                                                                                 long& count) {
-    std::string s, name;
-    // Without Polish letters the values are turned as they are written.
-    part2::LineInFile l(f, without_polish ? kCpPlainAscii : kCpUnchanged);
-    for (const Value& t : r.items()) {
-      // The name (at most 35 bytes, and 16 a copy writes past it) twice.
-      if (!l.open(part2::room_for(t, {kRecipientAccount, kRecipientAddress, kTitle}, 2 * 51 + 64)))
-        return BodyAnswer::kFalse;
-      char* const begin = l.at();
-      const Value* v = part2::item(t, kRecipientName);
-      char* n_end = v && v->is_str() ? part2::copy_if_clean(begin, v->str(), kIntegrumName, 35, l.turning()) : begin;
-      if (!n_end) {
-        integrum_name(name, t);
-        l.put(name);
-        l.turn(begin);
-        n_end = l.at();
-      }
-      const std::string_view n(begin, size_t(n_end - begin));
-      l.cut(n_end);
-      l.put(';');
-      l.clean_first(t, kRecipientAccount, part2::kSemicolon, 35);
-      l.put(';');
-      l.put(n);
-      l.put(';');
-      // The address's three lines are three fields.
-      v = part2::item(t, kRecipientAddress);
-      char* const address = l.at();
-      char* a_end =
-          v && v->is_str() ? part2::copy_if_clean(address, v->str(), kIntegrumAddress, SIZE_MAX, l.turning()) : address;
-      // Its dashes out: still a cleaned text unless that left a blank
-      // beside a blank or at an end (the plain letters hold no dash).
-      if (a_end) {
-        char* const e = part2::erase_byte_in(address, a_end, '-');
-        a_end = e == a_end || single_blanked(std::string_view(address, size_t(e - address))) ? e : nullptr;
-      }
-      if (a_end) {
-        l.cut(integrum_lines_in_place(address, a_end));
-      } else {
-        text_into(s, t, kRecipientAddress, part2::kSemicolon);
-        part2::erase_byte(s, '-');
-        for_each_line(s, 35, 3, [&l](std::string_view line) {
-          l.put(line);
-          l.put(';');
-        });
-        l.turn(address);
-      }
-      // The title's first 140 bytes trimmed: a cleaned text begins with no
-      // blank, so only a blank at its cut can end it.
-      char* const title = l.at();
-      l.clean_first(t, kTitle, part2::kSemicolon, 140);
-      if (l.at() != title && l.at()[-1] == ' ') l.cut(l.at() - 1);
-      l.put(';');
-      l.zloty(grosze_of(t));
-      // (The plain letters hold no quote: the values turned already lose the same.)
-      if (without_polish) l.cut(part2::erase_byte_in(begin, l.at(), '"'));
-      if (!l.close()) return BodyAnswer::kFalse;
-      ++count;
+namespace {
+
+// INTEGRUM's lines; `kPlain`: without Polish letters (the values turned as
+// they are written, no quote in the line).  A value the quick copy keeps
+// holds no quote then; any other has its quotes taken out once it is
+// written (the plain letters hold no quote: the values turned already lose
+// the same).
+template <bool kPlain>
+BodyAnswer integrum_lines(ExportFile& f, const Value& r, long& count) {
+  constexpr const CleanRule& name_rule = kPlain ? kIntegrumPlainName : kIntegrumName;
+  constexpr const CleanRule& address_rule = kPlain ? kIntegrumPlainAddress : kIntegrumAddress;
+  constexpr const CleanRule& text_rule = kPlain ? kIntegrumPlainText : part2::kSemicolon;
+  // The quotes of the value written since `from`, when it may hold one.
+  const auto unquoted = [](part2::LineInFile& l, char* from, bool copied) {
+    if (kPlain && !copied) l.cut(erase_in_line(from, l.at(), '"'));
+  };
+  std::string s;
+  part2::LineInFile l(f, kPlain ? kCpPlainAscii : kCpUnchanged);
+  for (const Value& t : r.items()) {
+    // The name cleaned whole once, at most 35 bytes of it again (and 16
+    // a copy writes past it), 16 bytes read past the line's end.
+    if (!l.open(part2::room_for(t, {kRecipientName, kRecipientAccount, kRecipientAddress, kTitle}, 51 + 80)))
+      return BodyAnswer::kFalse;
+    char* const begin = l.at();
+    const Value* v = part2::item(t, kRecipientName);
+    if (v && v->is_str()) {
+      char* const end = part2::copy_if_clean(begin, v->str(), name_rule, 35, l.turning());
+      l.cut(end ? end : integrum_name_to(begin, v->str(), l.turning()));
+      unquoted(l, begin, end != nullptr);
     }
-    return BodyAnswer::kTrue;
-  });
+    const std::string_view n = l.since(begin);
+    l.put(';');
+    char* from = l.at();
+    unquoted(l, from, clean_few(l, t, kRecipientAccount, text_rule, part2::kSemicolon, 35));
+    l.put(';');
+    l.put_wide(n);
+    l.put(';');
+    // The address's three lines are three fields (a soft line end in it
+    // goes the general way).
+    v = part2::item(t, kRecipientAddress);
+    char* const address = l.at();
+    char* a_end = address;
+    bool copied = true;
+    if (v && v->is_str()) {
+      a_end = part2::copy_if_clean(address, v->str(), address_rule, SIZE_MAX, l.turning());
+      copied = a_end != nullptr;
+      if (!a_end) a_end = clean_few_to(address, v->str(), part2::kSemicolon, SIZE_MAX, l.turning(), '\x8d');
+    }
+    // Its dashes out: still a cleaned text unless that left a blank
+    // beside a blank or at an end (the plain letters hold no dash).
+    if (a_end) {
+      char* const e = erase_in_line(address, a_end, '-');
+      a_end = e == a_end || single_blanked_in_line(address, e) ? e : nullptr;
+    }
+    if (a_end) {
+      l.cut(integrum_lines_in_place(address, a_end));
+    } else {
+      text_into(s, t, kRecipientAddress, part2::kSemicolon);
+      part2::erase_byte(s, '-');
+      for_each_line(s, 35, 3, [&l](std::string_view line) {
+        l.put(line);
+        l.put(';');
+      });
+      l.turn(address);
+      copied = false;
+    }
+    unquoted(l, address, copied);
+    // The title's first 140 bytes trimmed: a cleaned text begins with no
+    // blank, so only a blank at its cut can end it.
+    from = l.at();
+    copied = clean_few(l, t, kTitle, text_rule, part2::kSemicolon, 140);
+    if (l.at() != from && l.at()[-1] == ' ') l.cut(l.at() - 1);
+    unquoted(l, from, copied);
+    l.put(';');
+    l.zloty(grosze_of(t));
+    if (!l.close()) return BodyAnswer::kFalse;
+    ++count;
+  }
+  return BodyAnswer::kTrue;
+}
+
+}  // namespace
+
+WriteResult INTEGRUM(const Value& run, bool without_polish) {
+  return write_format(run, {"INTEGRUM", "CSV", 16, false, ""},
+                      without_polish ? integrum_lines<true> : integrum_lines<false>);
 }
 
 WriteResult KREDYTBANK(const Value& run) {
@@ -236,13 +462,13 @@ WriteResult KREDYTBANK(const Value& run) {
     part2::LineInFile l(f, kCpWindows1250);
     for (const Value& t : r.items()) {
       if (!l.open(part2::room_for(t, {kTitle, kRecipientName, kRecipientAccount}, 40))) return BodyAnswer::kFalse;
-      l.clean(t, kTitle, kKb24Semicolon);
+      clean_few(l, t, kTitle, kKb24Semicolon, kKb24Semicolon);
       l.put(';');
       l.zloty(grosze_of(t));
       l.put(";PLN;");
-      l.clean(t, kRecipientName, kKb24Semicolon);
+      clean_few(l, t, kRecipientName, kKb24Semicolon, kKb24Semicolon);
       l.put(';');
-      l.clean(t, kRecipientAccount, kKb24Semicolon);
+      clean_few(l, t, kRecipientAccount, kKb24Semicolon, kKb24Semicolon);
       if (!l.close()) return BodyAnswer::kFalse;
       ++count;
     }
