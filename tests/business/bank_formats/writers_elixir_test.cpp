@@ -12,6 +12,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "business/bank/export.h"
@@ -100,7 +101,8 @@ class ElixirLines : public ::testing::Test {
   // fixture's transfers in turn, each with `texts[i]` as element `element`
   // (a split payment, a tax transfer and a typed message among them),
   // written by each writer both ways.
-  void expect_both_ways_alike(const std::vector<std::string>& texts, int element) {
+  // `only`: the writer of that name alone (all when empty).
+  void expect_both_ways_alike(const std::vector<std::string>& texts, int element, std::string_view only = {}) {
     const Value five = prepared_run(testing::fixture_run(AccountForm::kNrb));
     Value many = Value::array({five.items()[0]});
     for (size_t i = 0; i < texts.size(); ++i) {
@@ -123,6 +125,7 @@ class ElixirLines : public ::testing::Test {
         {"InterBRESOK", PRZELBREMC, "BRE"},
     };
     for (const Writer& w : writers) {
+      if (!only.empty() && only != w.what) continue;
       const std::string path = export_.out() + "/L1612300." + w.extension;
       std::string bytes[2];
       for (const bool in_buffer : {true, false}) {
@@ -165,6 +168,35 @@ TEST_F(ElixirLines, EveryAccountIsWrittenAlikeBothWays) {
       accounts.push_back(a);
   expect_both_ways_alike(accounts, kPayerAccount);
   expect_both_ways_alike(accounts, kRecipientAccount);
+}
+
+// InterBRESOK cuts a message, a split payment's text and a title into
+// lines in place only when the text has single blanks and no byte below
+// 0x20 or 0x8d, looked through 16 bytes at a time from its end: a blank,
+// a second blank beside it, the soft line end and bytes below 0x20 at
+// every place of texts of 1 to 48 bytes, and every byte at the places
+// around the pieces' edges of texts around them.
+TEST_F(ElixirLines, EveryByteAtEveryPlaceOfAMessageIsCutAlikeBothWays) {
+  const std::string words = "abcdefgh ijklmnopq rstuvw xyzabcdefghi jklmnop qrstuv";
+  std::vector<std::string> texts;
+  const auto put = [&texts](std::string t, size_t at, char b) {
+    t[at] = b;
+    texts.push_back(t);
+  };
+  for (size_t n = 1; n <= 48; ++n) {
+    const std::string base = words.substr(0, n);
+    for (size_t at = 0; at < n; ++at) {
+      for (const char b : {' ', '\x8d', '\x1f', '\0'}) put(base, at, b);
+      if (at + 1 < n) put(base.substr(0, at) + " " + base.substr(at), at + 1, ' ');
+    }
+  }
+  for (const size_t n : {1, 2, 16, 17, 31, 32, 33, 47}) {
+    const std::string base = words.substr(0, n);
+    for (const size_t at : {size_t(0), size_t(1), n - 2, n - 1, size_t(15), size_t(16)})
+      if (at < n)
+        for (unsigned b = 0; b < 256; ++b) put(base, at, char(b));
+  }
+  for (const int element : {kBankMessage, kTitle}) expect_both_ways_alike(texts, element, "InterBRESOK");
 }
 
 TEST_F(ElixirLines, RandomTextsAreWrittenAlikeBothWays) {

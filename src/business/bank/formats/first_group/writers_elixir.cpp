@@ -506,9 +506,10 @@ char* message_pieces(char* at, char* end) {
 // The end of an Elixir line: two empty texts and the transaction code in quotes.
 char* code_to(char* w, int code) {
   if (code >= 10 && code <= 99) {
-    const char end[] = {'"', ',', '"', '"', ',', '"', '"', ',', '"', char('0' + code / 10), char('0' + code % 10), '"'};
-    std::memcpy(w, end, sizeof end);
-    return w + sizeof end;
+    std::memcpy(w, "\",\"\",\"\",\"00\"", 12);
+    w[9] = char('0' + unsigned(code) / 10);
+    w[10] = char('0' + unsigned(code) % 10);
+    return w + 12;
   }
   w = number_to(put(w, "\",\"\",\"\",\""), code);
   *w++ = '"';
@@ -545,13 +546,37 @@ char* without_colons(char* at, char* end) {
   return w;
 }
 
+// Whether the text from `at` to `end` (in the line) is cut into its lines
+// in place: a text of single blanks (`single_blanked`) without the soft
+// line end 0x8d.  Pieces of 16 from its end, each 15 bytes before the
+// last, so that each two bytes side by side lie in one piece.
+inline bool cut_in_place(const char* from, const char* end) {
+  if (from == end) return true;
+  if (*from == ' ' || end[-1] == ' ') return false;
+#if defined(__SSE2__)
+  for (const char* e = end; e > from; e -= 15) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e - 16));
+    const __m128i bad = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v),
+                                     _mm_cmpeq_epi8(v, _mm_set1_epi8(char(0x8d))));
+    const unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+    // The text's first byte is no blank, so no pair is seen across its start.
+    unsigned m = unsigned(_mm_movemask_epi8(bad)) | (blanks & (blanks << 1));
+    if (e - from < 16) m &= 0xffffu << (16 - (e - from));
+    if ((m & 0xffffu) != 0) return false;
+  }
+  return true;
+#else
+  return single_blanked(std::string_view(from, size_t(end - from))) && !has_byte(from, end, char(0x8d));
+#endif
+}
+
 // The text from `at` to `end` (in the line) cut there into its 4 lines of
 // 35 joined by "|" (`append_bre_lines`): a text of single blanks in place,
 // any other by the general word wrap.  `as_is`: the text is known to be
 // of single blanks without the soft line end 0x8d.
 char* bre_lines_to(char* at, char* end, bool as_is) {
   const std::string_view text(at, size_t(end - at));
-  if (as_is || (single_blanked(text) && !has_byte(at, end, char(0x8d)))) return mark_lines_at(at, end, 35, 4, '|') - 1;
+  if (as_is || cut_in_place(at, end)) return mark_lines_at(at, end, 35, 4, '|') - 1;
   const std::string copy(text);
   return wrapped_to(at, copy, 35, 4, '|') - 1;
 }
@@ -646,6 +671,7 @@ class MtcLines {
  public:
   ZV_TURNED_TARGET MtcLines(const MtcOptions& o, const Turns& turns)
       : o_(o),
+        prefix_(o.pl_prefix ? "PL" : ""),
         turns_(turns),
         accounts_(*o.account, &turns.plain),
         names_(*o.text, &turns.upper),
@@ -657,7 +683,7 @@ class MtcLines {
   // The transfer's line at `w` (room for `x.bound`); answers its end.  All
   // it calls in this file is inlined (`ZV_LINE_FLAT`).
   ZV_TURNED_TARGET ZV_LINE_FLAT char* line_to(char* w, const Value& t, const LineTexts& x) {
-    const std::string_view prefix = o_.pl_prefix ? "PL" : "";
+    const std::string_view prefix = prefix_;
     std::string_view code;
     char* const head = date_amount_to(w, t, x, "110,", date_);
     const bool same = payer_.same(x);
@@ -714,6 +740,7 @@ class MtcLines {
   }
 
   const MtcOptions& o_;
+  const std::string_view prefix_;  // before each account
   const Turns& turns_;
   LastDate date_;
   RunPayer payer_;
