@@ -75,6 +75,22 @@ constexpr double kAmounts[] = {0.01,   0.09,      0.1,       0.29,       0.99,  
                                10,     10.01,     99.99,     100,        999.99,      1000,       12345.67,
                                99999.99, 100000,  1234567.89, 99999999.99, 1000000000, 4.35};
 
+// An account in its grouped form with each byte that matters (below 0x20,
+// 0x20, the first above, a digit, the bytes from 0x7f up) in place of the
+// one at every place.
+std::vector<std::string> grouped_accounts() {
+  const std::string base = "34 1020 1026 0000 0402 0190 5789";
+  std::vector<std::string> out = {base};
+  for (size_t at = 0; at < base.size(); ++at) {
+    for (const char c : std::string("\x00\x01\x1f !7\x7f\x80\x8d\xff", 10)) {
+      std::string t = base;
+      t[at] = c;
+      out.push_back(t);
+    }
+  }
+  return out;
+}
+
 // A text longer than four lines of 35 and their blanks reach.
 std::string long_base() { return text_base() + " " + text_base() + " " + text_base(); }
 
@@ -185,6 +201,12 @@ TEST_F(ListWriters, HeuthesAndPoboryLinesFollowTheRuleForEveryByteAtEveryPlace) 
   } cases[] = {{kRecipientName, texts_for(text_base(), text_specials())},
                // A first word past the first 16 bytes, after leading blanks.
                {kRecipientName, texts_for(xb::pl("  Przedsiębiorstwowielobranżowe Usługi Jan Kowalski"), text_specials())},
+               // Bytes the cleaning takes out already in the first 48, a blank beside some.
+               {kRecipientName, texts_for(xb::pl("Jan \"Kowal\" Kowalski; Sklep|Żak, s.c.\r\n:20:FAŁSZ i S-ka"),
+                                          text_specials())},
+               // So many of them in the first 48 that fewer than 40 bytes are left of those.
+               {kRecipientName, texts_for(xb::pl("\"\"\"\"\"\"\"\";;Jan Kowalski Sklep Spożywczy i Przemysłowy"),
+                                          text_specials())},
                {kRecipientAddress, texts_for(text_base(), text_specials())},
                {kRecipientAddress, texts_for(long_base(), text_specials())},
                {kTitle, texts_for(text_base() + " " + text_base(), text_specials())},
@@ -215,7 +237,8 @@ TEST_F(ListWriters, MtmsLinesFollowTheRuleForEveryByteAtEveryPlace) {
                {kRecipientAddress, texts_for(text_base(), text_specials())},
                {kTitle, texts_for(text_base() + " " + text_base(), text_specials())},
                {kPayerAccount, payer_texts("12 1090 1014 0000 0712 1981 2874", {" ", "\x01", "\r\n", "  ", "x"})},
-               {kRecipientAccount, texts_for("34 1020 1026 0000 0402 0190 5789", {" ", "\x01", "\r\n", "  ", "x"})}};
+               {kRecipientAccount, texts_for("34 1020 1026 0000 0402 0190 5789", {" ", "\x01", "\r\n", "  ", "x"})},
+               {kRecipientAccount, grouped_accounts()}};
   for (const auto& c : cases) {
     const Value r = run_of(AccountForm::kNrb, c.element, c.texts);
     const std::vector<std::string> lines = written(PMTMSCITI, "imp", r);

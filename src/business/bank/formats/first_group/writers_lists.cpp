@@ -265,13 +265,42 @@ inline void copy48(char* w, const char* p) {
 #endif
 }
 
+#if defined(__SSE2__)
+// The first `k` (at most 48) bytes of `copy` without those whose bit is
+// set in `gone` (none past `k`), at `s` (room for 64): a piece is stored
+// whole, and after each byte left out the kept bytes that follow are moved
+// into place by one 16-byte copy (a name has few such bytes).  Answers how
+// many are kept.
+inline size_t without_gone(char* s, const char (&copy)[64], size_t k, uint64_t gone) {
+  char* o = s;
+  for (size_t i = 0; i < k; i += 16) {
+    const size_t end = std::min(k, i + 16);
+    size_t from = i;
+    for (unsigned g = unsigned(gone >> i) & 0xffffu; g != 0; g &= g - 1) {
+      const size_t at = i + unsigned(__builtin_ctz(g));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy + from)));
+      o += at - from;
+      from = at + 1;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy + from)));
+    o += end - from;
+  }
+  return size_t(o - s);
+}
+#endif
+
 // BASET-POBORY's name at `w`: its first 40 bytes cleaned (a blank at the
 // cut goes), the words after the first, ";" and the first word.  Its bytes
 // are put 64 on (within the line's room) and looked at there 16 at a time:
 // a name whose first 40 bytes from its first one that is not a blank hold
 // no byte the cleaning takes out and no two blanks together is its own
-// cleaning that far (the bytes after them change nothing before them); any
-// other is cleaned there first.  Answers where the first word ends.
+// cleaning that far (the bytes after them change nothing before them).
+// Else its first 48 bytes without those the cleaning takes out are its
+// cleaning as far as they reach when they are all of it or 40 and more,
+// and do not start with a blank nor hold two together within the 40 (the
+// cleaning takes out, then trims and squeezes the blanks: a blank at the
+// end it trims is one at the cut).  Any other is cleaned there first.
+// Answers where the first word ends.
 inline char* swapped_name_to(char* w, std::string_view text) {
   constexpr size_t kMost = 40;
   char* const s = w + 64;
@@ -282,13 +311,15 @@ inline char* swapped_name_to(char* w, std::string_view text) {
   size_t n = text.size();
   while (n != 0 && p[n - 1] == ' ') --n;
   while (n != 0 && *p == ' ') ++p, --n;
+  // Its first 48 bytes at `s`; the first 40 are looked at first.
+  const size_t k = std::min<size_t>(n, 48);
   size_t m = std::min(n, kMost);
-  if (m >= 16) {
+  if (k >= 16) {
     store(s, piece(p));
-    if (m > 32) store(s + 16, piece(p + 16));
-    store(s + m - 16, piece(p + m - 16));
-  } else if (m != 0) {
-    std::memcpy(s, p, m);
+    if (k > 32) store(s + 16, piece(p + 16));
+    store(s + k - 16, piece(p + k - 16));
+  } else if (k != 0) {
+    std::memcpy(s, p, k);
   }
   // Bit i: byte i of the first `count` at `s` is odd (below 0x20 too), or
   // a blank (`blanks`); the bits past them are left as they come.
@@ -308,14 +339,26 @@ inline char* swapped_name_to(char* w, std::string_view text) {
     return odd;
   };
   uint64_t valid = (uint64_t(1) << m) - 1;
-  const uint64_t odd = odd_of(m) & valid;
+  const uint64_t odd = odd_of(k);
   blanks &= valid;
-  if ((odd | (blanks & (blanks << 1))) != 0) {
-    m = std::min(size_t(clean_element_first_to(s, text, kSemicolonClean, kMost) - s), kMost);
+  if (((odd & valid) | (blanks & (blanks << 1))) != 0) {
+    alignas(16) char copy[64];
+    store(copy, piece(s));
+    store(copy + 16, piece(s + 16));
+    store(copy + 32, piece(s + 32));
+    store(copy + 48, _mm_setzero_si128());
+    const size_t r = without_gone(s, copy, k, odd & ((uint64_t(1) << k) - 1));
+    m = std::min(r, kMost);
     valid = (uint64_t(1) << m) - 1;
-    // Only the blanks are wanted: a cleaned text holds no odd byte.
-    [[maybe_unused]] const uint64_t none = odd_of(m);
+    const uint64_t left = odd_of(m) & valid;
     blanks &= valid;
+    if ((r < kMost && k < n) || (m != 0 && s[0] == ' ') || (left | (blanks & (blanks << 1))) != 0) {
+      m = std::min(size_t(clean_element_first_to(s, text, kSemicolonClean, kMost) - s), kMost);
+      valid = (uint64_t(1) << m) - 1;
+      // Only the blanks are wanted: a cleaned text holds no odd byte.
+      [[maybe_unused]] const uint64_t none = odd_of(m);
+      blanks &= valid;
+    }
   }
   // A cleaned element is trimmed with single blanks between its words: a
   // blank can be only where it was cut.

@@ -255,6 +255,30 @@ class PayerDigits {
   bool known_ = false;
 };
 
+// An account's bytes above 0x20 (`account_chars_to`) at `w` (room for its
+// bytes and 16 more).  An account in its grouped form, 32 bytes of which
+// exactly those at 2, 7, 12, 17, 22 and 27 are 0x20 or below, gives its
+// other 26 bytes: two, then six groups of four, each put by one copy.
+inline char* account_chars_at(char* w, std::string_view account) {
+#if defined(__SSE2__)
+  if (account.size() == 32) {
+    const char* const p = account.data();
+    const __m128i top = _mm_set1_epi8(' ');
+    const auto out = [&top](const char* at) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      return uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, top), v)));
+    };
+    constexpr uint32_t kGaps = 1u << 2 | 1u << 7 | 1u << 12 | 1u << 17 | 1u << 22 | 1u << 27;
+    if ((out(p) | out(p + 16) << 16) == kGaps) {
+      std::memcpy(w, p, 2);
+      for (size_t g = 0; g < 6; ++g) std::memcpy(w + 2 + 4 * g, p + 3 + 5 * g, 4);
+      return w + 26;
+    }
+  }
+#endif
+  return account_chars_to(w, account);
+}
+
 // The texts MTMS-CITIBANK's lines of a transfer write at `mtms_lines_to`.
 constexpr int kMtmsTexts[] = {kRecipientAccount, kRecipientName, kRecipientAddress, kTitle, kPayerAccount};
 enum : size_t { kMRecipient, kMName, kMAddress, kMTitle, kMPayer };
@@ -302,7 +326,7 @@ char* mtms_lines_to(char* w, const Value& t, const LineTexts<5>& l, const MtmsBy
   w = put(w, "3\r\n");
   // The account's characters go where they stay when the sort code has its 8.
   char* const account = w + 13;
-  const size_t n = size_t(account_chars_to(account, l.text[kMRecipient]) - account);
+  const size_t n = size_t(account_chars_at(account, l.text[kMRecipient]) - account);
   const size_t from = std::min<size_t>(2, n), code = std::min<size_t>(8, n - from);
   if (code == 8) {
     std::memcpy(w, account + from, 8);
