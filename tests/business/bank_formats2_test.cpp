@@ -228,12 +228,13 @@ TEST_F(Formats2, TheRowsAndTheRoutinesByName) {
 // PKOBP-lista: an account's first 60 cleaned bytes without their blanks,
 // split at its dashes, for accounts with a control byte, a tab, two blanks,
 // a leading blank or a dash at every place of a long value, with blanks
-// between its digits or none: the line holds
-// the cleaned account's parts 2 to 4 zero-padded (12, 5 and 12 bytes).
+// between its digits or none, with dashes or none (no parts): the line
+// holds the cleaned account's parts 2 to 4 zero-padded (12, 5 and 12 bytes).
 TEST_F(Formats2, PkobpListAccountsWithAnyByteAtAnyPlace) {
   std::vector<std::string> accounts;
   for (const std::string base : {"12 1020 1026-0000 0402-0190 5789-12345 6789 0123 4567 8901 2345 6789 0123 4567 89",
-                                 "10201026-00000402-0190578-9-123456789012345678901234567890123-45"})
+                                 "10201026-00000402-0190578-9-123456789012345678901234567890123-45",
+                                 "12 1020 1026 0000 0402 0190 5789 12345 6789 0123 4567 8901 2345 6789 0123 4567 89"})
     for (const std::string special : {"\x01", "\t", "  ", " ", "-", "\r\n"})
       for (size_t at = 0; at <= base.size(); ++at) accounts.push_back(base.substr(0, at) + special + base.substr(at));
   accounts.push_back("");
@@ -257,6 +258,34 @@ TEST_F(Formats2, PkobpListAccountsWithAnyByteAtAnyPlace) {
     ASSERT_GE(lines[i].size(), 8u + 29u);
     EXPECT_EQ(lines[i].substr(8, 29), expected) << i << ": " << accounts[i];
   }
+}
+
+// PKOBP-lista: grosze of every count of digits, zero-padded to 19 as the
+// general rule gives them, and their total in the closing line.
+TEST_F(Formats2, PkobpListGroszeOfEveryLength) {
+  Value list = run();
+  const Value one = list.items()[0];
+  list.items().clear();
+  std::vector<int64_t> grosze;
+  int64_t total = 0;
+  for (int64_t power = 1; power <= int64_t{10000000000000000}; power *= 10) {
+    for (const int64_t g : {power - 1, power, int64_t{1234567890123456789} % power + power}) {
+      if (g <= 0 || g >= 9000000000000000LL) continue;  // whole grosze a double holds
+      Value t = one.deep_copy();
+      t.items()[kAmount - 1] = Value::num(double(g) / 100, 20, 2);
+      grosze.push_back(grosze_or_0(double(g) / 100));
+      total += grosze.back();
+      list.items().push_back(t);
+    }
+  }
+  ASSERT_EQ(PPKOBPLI(list).outcome, WriteOutcome::kWritten);
+  const std::vector<std::string> lines = zv_test::command_lines("cat '" + folder() + "C1014274.txt' | tr -d '\\r'");
+  ASSERT_EQ(lines.size(), grosze.size() + 1);
+  for (size_t i = 0; i < grosze.size(); ++i) {
+    ASSERT_EQ(lines[i].size(), 8u + 29u + 19u) << i;
+    EXPECT_EQ(lines[i].substr(8 + 29), zero_padded(std::to_string(grosze[i]), 19)) << grosze[i];
+  }
+  EXPECT_EQ(lines.back().substr(lines.back().size() - 19), zero_padded(std::to_string(total), 19));
 }
 
 // Texts cut to a field's width with the cut at every place of a run of
@@ -562,6 +591,65 @@ TEST_F(Formats2, ElixirSplitPaymentNumbersAreCleanedAsItsTexts) {
         "/VAT/0,21/IDC/" + clean(numbers[i].first, "\",|") + "/INV/" + clean(numbers[i].second, "\",|") + "/TXT/";
     EXPECT_EQ(title.substr(0, want.size()), want) << lines[i];
     EXPECT_EQ(lines[i].find_first_of("\t\x1a"), std::string::npos) << lines[i];
+  }
+}
+
+// The older Elixir-O form's lines of 35 cut at every place: texts of every
+// length up to 110 bytes of words of one to nine letters, and one long word
+// with a blank, or two 35 bytes apart, at every place, as the title (three
+// lines), a typed message in its place (three) and the recipient's name
+// with an address or none (two lines): as the runtime's wrap cuts them.
+TEST_F(Formats2, ElixirLinesCutAtEveryPlace) {
+  std::string words;
+  for (size_t n = 1; words.size() < 110; n = n % 9 + 1) words += std::string(n, char('a' + n)) + " ";
+  std::vector<std::string> texts;
+  for (size_t size = 0; size <= 110; ++size) texts.push_back(words.substr(0, size));
+  const std::string word(110, 'w');
+  for (size_t at = 1; at + 1 < word.size(); ++at) {
+    std::string one = word, two = word;
+    one[at] = ' ';
+    two[at] = ' ';
+    if (at + 35 + 1 < word.size()) two[at + 35] = ' ';
+    texts.push_back(one);
+    texts.push_back(two);
+  }
+  const auto quoted = [](const std::string& line, size_t n) {
+    size_t open = std::string::npos;
+    for (size_t i = 0; i <= 2 * n; ++i) open = line.find('"', open + 1);
+    return line.substr(open + 1, line.find('"', open + 1) - open - 1);
+  };
+  const auto joined_lines = [](const std::string& text, size_t n) {
+    const std::vector<std::string> l = text_lines(text, 35, n);
+    return n == 2 ? l[0] + "|" + l[1] : l[0] + "|" + l[1] + (l[2].empty() ? "" : "|" + l[2]);
+  };
+  const std::string drop = "\",|";
+  Value one = run().items()[0];
+  one.items()[kSplitFlag - 1] = Value(false);
+  Value typed = one.deep_copy();
+  typed.items()[kSplitFlag - 1] = Value(true);
+  typed.items()[kKind - 1] = Value(53L);
+  Value alone = one.deep_copy();
+  alone.items()[kRecipientAddress - 1] = Value("");
+  const struct {
+    const Value& one;
+    int element;
+    size_t quoted, lines;
+  } kCases[] = {{one, kTitle, 4, 3}, {typed, kBankMessage, 4, 3}, {one, kRecipientName, 3, 2}, {alone, kRecipientName, 3, 2}};
+  for (const auto& c : kCases) {
+    const Value list = texts_run(c.one, c.element, texts);
+    std::filesystem::remove_all(folder());
+    std::filesystem::create_directories(folder());
+    ASSERT_EQ(PRZELHC(list).outcome, WriteOutcome::kWritten) << c.element;
+    const std::vector<std::string> lines = testing::crlf_lines(bytes_of(folder() + "C1014274.PLI"));
+    ASSERT_EQ(lines.size(), texts.size()) << c.element;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (c.element == kBankMessage && texts[i].empty()) continue;  // no message: the title is written
+      const Value& t = list.items()[i];
+      const std::string text = c.element == kRecipientName
+                                   ? clean_element(t, kRecipientName, drop) + " " + clean_element(t, kRecipientAddress, drop)
+                                   : clean(texts[i], drop);
+      EXPECT_EQ(quoted(lines[i], c.quoted), joined_lines(text, c.lines)) << c.element << ": \"" << texts[i] << "\"";
+    }
   }
 }
 

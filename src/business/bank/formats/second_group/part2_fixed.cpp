@@ -277,12 +277,33 @@ WriteResult PGONIEC(const Value& run) {
 
 namespace {
 
+// Whether a text element holds a dash; 16 bytes at a time (its buffer
+// holds 16 bytes from its start, `part2::copy_if_clean`; the last piece
+// overlaps the one before it).
+inline bool holds_dash(std::string_view s) {
+  const char* const p = s.data();
+  const size_t n = s.size();
+#if defined(__SSE2__)
+  const auto dashes = [p](size_t at) {
+    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)), _mm_set1_epi8('-'));
+  };
+  if (n < 16) return n != 0 && (unsigned(_mm_movemask_epi8(dashes(0))) & ((1u << n) - 1)) != 0;
+  __m128i m = dashes(n - 16);
+  for (size_t at = 0; at + 16 < n; at += 16) m = _mm_or_si128(m, dashes(at));
+  return _mm_movemask_epi8(m) != 0;
+#else
+  return n != 0 && std::memchr(p, '-', n) != nullptr;
+#endif
+}
+
 // Parts 2, 3 and 4 of an account's first 60 bytes as its cleaning
 // (controls out, runs of blanks one blank, trimmed) writes them, taken
 // without their blanks and split at their dashes ("" when missing): read
 // from the element in one pass, into `bare` when its blanks go.
 void account_parts(const Value& t, char (&bare)[60], std::string_view (&parts)[3]) {
   const std::string_view s = raw_text(t, kRecipientAccount);
+  // The cleaning makes no dash: an account without one has no parts.
+  if (!holds_dash(s)) return;
   std::string_view joined;
   size_t n = 0;
 #if defined(__SSE2__)
@@ -345,33 +366,33 @@ void account_parts(const Value& t, char (&bare)[60], std::string_view (&parts)[3
   }
 }
 
-// `s` zero-padded on the left to `width` (at most 24; its last `width`
-// bytes when longer) at `w`, which has 24 bytes of room; answers where the
-// next byte goes.
-char* put_zero_padded(char* w, std::string_view s, size_t width) {
-  std::memset(w, '0', 24);
+// `s` (its last `width` bytes when longer; `width` at most 24) put over
+// the zeros before `end`.
+inline void put_before(char* end, std::string_view s, size_t width) {
+  if (s.empty()) return;
   const size_t n = std::min(s.size(), width);
-  copy_short(w + width - n, s.data() + s.size() - n, n);
-  return w + width;
+  copy_short(end - n, s.data() + s.size() - n, n);
 }
 
-// The grosze zero-padded on the left to 19 places at `w` (24 bytes of
-// room): the zeros laid first, then only the number's own digits.
-char* put_grosze_in_19(char* w, int64_t g) {
-  if (g < 0) return digits_to(w, g, 19);
-  std::memset(w, '0', 24);
-  char* p = w + 19;
-  uint64_t u = uint64_t(g);
-  for (; u >= 100; u /= 100) {
-    p -= 2;
-    std::memcpy(p, kTwoDigits.at + 2 * (u % 100), 2);
+// The grosze over the 19 zeros before `end`: below 10^16 as two words of
+// eight digits (`eight_digits`), their zeros in front included.
+void put_grosze_before(char* end, int64_t g) {
+  if (g < 0) {
+    digits_to(end - 19, g, 19);
+    return;
   }
-  if (u >= 10) {
-    std::memcpy(p - 2, kTwoDigits.at + 2 * u, 2);
-  } else if (u != 0) {
-    p[-1] = char('0' + u);
+  const uint64_t u = uint64_t(g);
+  constexpr uint64_t kEight = 100000000;
+  if (u >= kEight * kEight) {
+    digits_before(end, u, 19);
+    return;
   }
-  return w + 19;
+  const uint64_t low = eight_digits(u % kEight);
+  std::memcpy(end - 8, &low, 8);
+  if (u >= kEight) {
+    const uint64_t high = eight_digits(u / kEight);
+    std::memcpy(end - 16, &high, 8);
+  }
 }
 
 }  // namespace
@@ -398,12 +419,15 @@ WriteResult PPKOBPLI(const Value& run) {
       if (in_batch == 0 && !(l = f.room(kBatch * kLine + 24))) return BodyAnswer::kFalse;
       char* const line = l + in_batch * kLine;
       std::memcpy(line, payer_bank.data(), 8);
-      char* w = put_zero_padded(line + 8, parts[0], 12);
-      w = put_zero_padded(w, parts[1], 5);
-      w = put_zero_padded(w, parts[2], 12);
-      w = put_grosze_in_19(w, g);
-      w[0] = '\r';
-      w[1] = '\n';
+      // The zeros of the parts and the grosze laid first, the digits put over them.
+      char* const digits = line + 8;
+      std::memset(digits, '0', 12 + 5 + 12 + 19);
+      put_before(digits + 12, parts[0], 12);
+      put_before(digits + 12 + 5, parts[1], 5);
+      put_before(digits + 12 + 5 + 12, parts[2], 12);
+      put_grosze_before(digits + 12 + 5 + 12 + 19, g);
+      digits[48] = '\r';
+      digits[49] = '\n';
       if (++in_batch == kBatch) {
         if (!f.commit(kBatch * kLine)) return BodyAnswer::kFalse;
         in_batch = 0;
@@ -540,10 +564,25 @@ struct HcTexts {
 // elements are not the very bytes it was made of.
 class HcPayer {
  public:
-  void make_for(const Value& t) {
-    const std::string_view account = raw_text(t, kPayerAccount), name = raw_text(t, kPayerName),
-                           address = raw_text(t, kPayerAddress);
+  ZV_PART2_INLINE void make_for(const Value& t) {
+    std::string_view account, name, address;
+    if (t.is_array() && t.items().size() >= size_t(std::max({kPayerAccount, kPayerName, kPayerAddress}))) {
+      const std::vector<Value>& items = t.items();
+      const auto at = [&items](int n) {
+        const Value& v = items[size_t(n) - 1];
+        return v.is_str() ? std::string_view(v.str()) : std::string_view();
+      };
+      account = at(kPayerAccount);
+      name = at(kPayerName);
+      address = at(kPayerAddress);
+    }
     if (made_ && same_bytes(account_, account) && same_bytes(name_, name) && same_bytes(address_, address)) return;
+    make(t, account, name, address);
+  }
+  std::string accounts, name_and_address;
+
+ private:
+  void make(const Value& t, std::string_view account, std::string_view name, std::string_view address) {
     made_ = true;
     account_.assign(account);
     name_.assign(name);
@@ -567,9 +606,7 @@ class HcPayer {
     }
     if (name_and_address.size() > 35) name_and_address.resize(35);
   }
-  std::string accounts, name_and_address;
 
- private:
   std::string account_, name_, address_;  // the elements as they were
   bool made_ = false;
 };
@@ -581,24 +618,62 @@ inline bool holds_soft_end(std::string_view s) {
   const size_t n = s.size();
 #if defined(__SSE2__)
   if (n >= 16) {
-    __m128i m = _mm_setzero_si128();
-    for (size_t at = 0; at < n; at += 16)
-      m = _mm_or_si128(m, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + std::min(at, n - 16))),
-                                         _mm_set1_epi8(char(0x8d))));
+    const auto soft = [p](size_t at) {
+      return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)), _mm_set1_epi8(char(0x8d)));
+    };
+    __m128i m = soft(n - 16);
+    for (size_t at = 0; at + 16 < n; at += 16) m = _mm_or_si128(m, soft(at));
     return _mm_movemask_epi8(m) != 0;
   }
 #endif
   return n != 0 && std::memchr(p, 0x8d, n) != nullptr;
 }
 
+// The last blank of the bytes p + 1 to p + 35 of a text that runs on past
+// them, or nullptr (what memrchr(p + 1, ' ', 35) finds): from the mask of
+// the blanks of its first 36 bytes, read as three pieces inside them.
+inline char* last_blank_of_line(char* p) {
+#if defined(__SSE2__)
+  const auto blanks = [p](size_t at) {
+    return uint64_t(unsigned(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)), _mm_set1_epi8(' ')))));
+  };
+  const uint64_t line = (blanks(0) | blanks(16) << 16 | blanks(20) << 20) & ((uint64_t(1) << 36) - 2);
+  return line ? p + (63 - __builtin_clzll(line)) : nullptr;
+#else
+  return static_cast<char*>(memrchr(p + 1, ' ', 35));
+#endif
+}
+
 // The cleaned text at [at, end) (no soft line end; room for `n` bytes
 // more after it) turned in place into its first `n` lines of 35 joined by
-// "|", as `each_cleaned_line` cuts them (`mark_lines_at`); a third line
-// that is empty is left out with its bar.  Answers where they end.
-char* joined_lines_at(char* at, char* end, size_t n) {
-  char* e = mark_lines_at(at, end, 35, n, '|') - 1;  // no bar after the last line
-  // A text holds no bar of its own: one before the end is an empty line's.
-  if (n == 3 && e[-1] == '|') --e;
+// "|", as `each_cleaned_line` cuts them: a line ends at the last blank
+// its 35 bytes and the byte after them hold (that blank becomes the bar),
+// a word longer than the line after 35 bytes (a bar put in).  An empty
+// line past the text's end is a bar before it, a third one is left out
+// with its bar.  Answers where the lines end.
+ZV_PART2_INLINE char* joined_lines_at(char* at, char* end, size_t n) {
+  char* p = at;
+  size_t lines = 0;
+  for (; lines + 1 < n && end - p > 35; ++lines) {
+    if (char* const blank = last_blank_of_line(p)) {
+      *blank = '|';
+      p = blank + 1;
+    } else {
+      std::memmove(p + 36, p + 35, size_t(end - p) - 35);
+      p[35] = '|';
+      ++end;
+      p += 36;
+    }
+  }
+  char* e = end;
+  if (end - p > 35) {
+    char* const blank = last_blank_of_line(p);
+    e = blank ? blank : p + 35;
+  }
+  if (p != end) ++lines;
+  for (size_t i = std::max<size_t>(lines, 1); i < n; ++i)
+    if (n != 3 || i != 2) *e++ = '|';
   return e;
 }
 
@@ -623,7 +698,7 @@ void hc_recipient(part2::LineInFile& l, const Value& t, std::string& joined) {
     address_size = size_t(cleaned_first_at(at, t, kRecipientAddress, kElixirText, std::max<size_t>(kReach - std::min(kReach, name_size + 1), 1)) - at);
     room[name_size] = ' ';
   }
-  const auto soft_end = [](std::string_view s) { return !s.empty() && std::memchr(s.data(), 0x8d, s.size()); };
+  const auto soft_end = [](std::string_view s) { return holds_soft_end(s); };
   if (name_size != 0) {
     // With the address empty the name is cut alone: the wrap trims the
     // blank that ends the text.  A soft line end (0x8d) in a text cut
@@ -692,27 +767,68 @@ size_t sort_code(std::string_view account, char (&digits)[24]) {
   return n;
 }
 
-// Whether `append_clean` keeps `s` as it is: no byte below 0x20 and none
-// `rule` lists.  16 bytes at a time inside the text, the last piece
-// overlapping the one before it.
-inline bool drops_nothing(std::string_view s, const CleanRule& rule) {
-  const char* const p = s.data();
+// What the older Elixir-O line needs to know of a text, from one look at
+// it 16 bytes at a time (a short one copied into a piece of its own; the
+// last piece of a longer one overlapping the one before it).
+struct TextLook {
+  bool drops = false;   // `append_clean` by the rule changes it: a byte below 0x20 or one it lists
+  bool single = true;   // `single_blanked`: no blank at either end or beside a blank, no byte below 0x20
+  bool soft = false;    // it holds a soft line end (0x8d)
+};
+ZV_PART2_INLINE TextLook look_at(std::string_view s, const CleanRule& rule) {
+  const char* p = s.data();
   const size_t n = s.size();
+  TextLook look;
+  if (n == 0) return look;
+  look.single = p[0] != ' ' && p[n - 1] != ' ';
 #if defined(__SSE2__)
-  if (n >= 16 && rule.listed()) {
-    __m128i m = _mm_setzero_si128();
-    for (size_t at = 0; at < n; at += 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + std::min(at, n - 16)));
-      m = _mm_or_si128(m, _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v));
-      for (size_t i = 0; i < CleanRule::kMostListed && rule.lane(i)[0] != 0; ++i)
-        m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(rule.lane(i)))));
+  if (rule.listed()) {
+    // A short text is looked at in a piece of its own, after it bytes
+    // that count for nothing.
+    alignas(16) char piece[16];
+    if (n < 16) {
+      std::memset(piece, 'x', 16);
+      copy_short(piece, p, n);
+      p = piece;
     }
-    return _mm_movemask_epi8(m) == 0;
+    // Bytes looked at twice (in the last piece) count the same again, and
+    // two blanks side by side inside a piece are two of the text's.
+    __m128i controls = _mm_setzero_si128(), listed = _mm_setzero_si128(), soft = _mm_setzero_si128();
+    unsigned pairs = 0;
+    const auto look_piece = [&](const char* at, unsigned before) __attribute__((always_inline)) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      controls = _mm_or_si128(controls, _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v));
+      for (size_t i = 0; i < CleanRule::kMostListed && rule.lane(i)[0] != 0; ++i)
+        listed = _mm_or_si128(listed, _mm_cmpeq_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(rule.lane(i)))));
+      soft = _mm_or_si128(soft, _mm_cmpeq_epi8(v, _mm_set1_epi8(char(0x8d))));
+      const unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+      pairs |= blanks & ((blanks << 1) | before);
+      return blanks >> 15;
+    };
+    if (n <= 16) {
+      look_piece(p, 0);
+    } else {
+      unsigned before = 0;
+      size_t at = 0;
+      for (; at + 16 <= n; at += 16) before = look_piece(p + at, before);
+      if (at != n) look_piece(p + n - 16, 0);
+    }
+    const bool control = _mm_movemask_epi8(controls) != 0;
+    look.drops = control || _mm_movemask_epi8(listed) != 0;
+    look.single = look.single && !control && pairs == 0;
+    look.soft = _mm_movemask_epi8(soft) != 0;
+    return look;
   }
 #endif
-  for (size_t i = 0; i < n; ++i)
-    if (rule.kind(p[i]) == CleanRule::kDrop) return false;
-  return true;
+  bool blank = false;
+  for (size_t i = 0; i < n; ++i) {
+    const bool control = uint8_t(p[i]) < 0x20;
+    look.drops = look.drops || control || rule.kind(p[i]) == CleanRule::kDrop;
+    look.single = look.single && !control && !(blank && p[i] == ' ');
+    look.soft = look.soft || uint8_t(p[i]) == 0x8d;
+    blank = p[i] == ' ';
+  }
+  return look;
 }
 
 // A split payment's text as `append_split_text` makes it with a comma and
@@ -721,7 +837,7 @@ inline bool drops_nothing(std::string_view s, const CleanRule& rule) {
 // the cleaning takes out (the shared routine cleans them otherwise).
 std::string_view hc_split_text(std::string& out, std::string& title, const TransferMessage& m, const Value& t,
                                const CleanRule& drop) {
-  if (!drops_nothing(m.nip, drop) || !drops_nothing(m.invoice, drop)) {
+  if (look_at(m.nip, drop).drops || look_at(m.invoice, drop).drops) {
     out.clear();
     append_split_text(out, m, ',', text_into(title, t, kTitle, drop), drop);
     return out;
@@ -752,19 +868,25 @@ bool hc_line(part2::LineInFile& l, const Value& t, HcTexts& x, HcPayer& payer, p
   constexpr size_t kTitleReach = lines_reach(35, 3);
   char title_room[kTitleReach + 32];
   std::string_view said;
+  TextLook look;
   if (m.kind == MessageKind::kTax || m.kind == MessageKind::kTyped) {
     // A message the cleaning keeps as it is is taken as it is.
-    if (drops_nothing(m.message, drop)) {
+    look = look_at(m.message, drop);
+    if (!look.drops) {
       said = m.message;
     } else {
       x.title.clear();
       append_clean(x.title, m.message, drop);
       said = x.title;
+      look = look_at(said, drop);
     }
   } else if (m.kind == MessageKind::kSplit) {
     said = hc_split_text(x.split, x.title, m, t, drop);
+    look = look_at(said, drop);
   } else {
+    // A cleaned title is cut as one.
     said = cleaned_reach(title_room, x.title, t, kTitle, drop, kTitleReach);
+    look.soft = holds_soft_end(said);
   }
   const std::string& day = date.of(t);
   if (!l.open(part2::room_for(t, {kRecipientAccount},
@@ -799,8 +921,8 @@ bool hc_line(part2::LineInFile& l, const Value& t, HcTexts& x, HcPayer& payer, p
   // A cleaned title, and a message or a split payment's text that has
   // single blanks between its words only, are cut as cleaned texts: in
   // the line itself when it holds no soft line end.
-  if (m.kind == MessageKind::kTitle || single_blanked(said)) {
-    if (!holds_soft_end(said)) {
+  if (look.single) {
+    if (!look.soft) {
       char* const at = l.at();
       put_text(l, said);
       l.cut(joined_lines_at(at, l.at(), 3));
