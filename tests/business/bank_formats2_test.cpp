@@ -594,12 +594,10 @@ TEST_F(Formats2, ElixirSplitPaymentNumbersAreCleanedAsItsTexts) {
   }
 }
 
-// The older Elixir-O form's lines of 35 cut at every place: texts of every
-// length up to 110 bytes of words of one to nine letters, and one long word
-// with a blank, or two 35 bytes apart, at every place, as the title (three
-// lines), a typed message in its place (three) and the recipient's name
-// with an address or none (two lines): as the runtime's wrap cuts them.
-TEST_F(Formats2, ElixirLinesCutAtEveryPlace) {
+// Texts that lines of 35 are cut from at every place: of every length up
+// to 110 bytes of words of one to nine letters, and one long word with a
+// blank, or two 35 bytes apart, at every place.
+std::vector<std::string> texts_cut_at_every_place() {
   std::string words;
   for (size_t n = 1; words.size() < 110; n = n % 9 + 1) words += std::string(n, char('a' + n)) + " ";
   std::vector<std::string> texts;
@@ -613,6 +611,15 @@ TEST_F(Formats2, ElixirLinesCutAtEveryPlace) {
     texts.push_back(one);
     texts.push_back(two);
   }
+  return texts;
+}
+
+// The older Elixir-O form's lines of 35 cut at every place
+// (`texts_cut_at_every_place`) as the title (three lines), a typed message
+// in its place (three) and the recipient's name with an address or none
+// (two lines): as the runtime's wrap cuts them.
+TEST_F(Formats2, ElixirLinesCutAtEveryPlace) {
+  const std::vector<std::string> texts = texts_cut_at_every_place();
   const auto quoted = [](const std::string& line, size_t n) {
     size_t open = std::string::npos;
     for (size_t i = 0; i <= 2 * n; ++i) open = line.find('"', open + 1);
@@ -649,6 +656,33 @@ TEST_F(Formats2, ElixirLinesCutAtEveryPlace) {
                                    ? clean_element(t, kRecipientName, drop) + " " + clean_element(t, kRecipientAddress, drop)
                                    : clean(texts[i], drop);
       EXPECT_EQ(quoted(lines[i], c.quoted), joined_lines(text, c.lines)) << c.element << ": \"" << texts[i] << "\"";
+    }
+  }
+}
+
+// SoloCorporate's and DefCOM2000's title in two lines of 35 cut at every
+// place (`texts_cut_at_every_place`), a soft line end in it or none: as the
+// runtime's wrap cuts them, an empty line a blank in SoloCorporate's file,
+// each line padded to 35 in DefCOM2000's.
+TEST_F(Formats2, SoloAndDefcomTitleLinesCutAtEveryPlace) {
+  std::vector<std::string> texts = texts_cut_at_every_place();
+  for (const std::string& t : testing::with_bytes_at("Zaplata za fakture FV/12/2026 i FV/13/2026 oraz FV/14", "\x8d", 0, 53))
+    texts.push_back(t);
+  const Value list = texts_run(run().items()[0], kTitle, texts);
+  for (const bool solo : {true, false}) {
+    std::filesystem::remove_all(folder());
+    std::filesystem::create_directories(folder());
+    ASSERT_EQ((solo ? SOLOCORP : DEFCOM2)(list).outcome, WriteOutcome::kWritten);
+    const std::vector<std::string> lines = testing::crlf_lines(bytes_of(folder() + "C1014274.txt"));
+    ASSERT_EQ(lines.size(), texts.size() + 1) << solo;
+    for (size_t i = 0; i < texts.size(); ++i) {
+      const std::vector<std::string> v = testing::line_values(lines[i + 1], '|');
+      ASSERT_GE(v.size(), 6u) << lines[i + 1];
+      const std::vector<std::string> want = text_lines(clean_element(list.items()[i], kTitle, "|"), 35, 2);
+      for (size_t k = 0; k < 2; ++k) {
+        const std::string line = solo ? (want[k].empty() ? " " : want[k]) : xb::padr(want[k], 35);
+        EXPECT_EQ(v[4 + k], line) << solo << ": \"" << texts[i] << "\"";
+      }
     }
   }
 }

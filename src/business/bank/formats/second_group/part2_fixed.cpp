@@ -54,7 +54,7 @@ ZV_PART2_INLINE char* cleaned_first_at(char* w, const Value& t, int e, const Cle
 // the same first lines as the whole cleaning (`lines_reach`).  A text that
 // a cut may have left a soft line end (0x8d) behind in is cleaned whole
 // into `whole`: the runtime's wrap cuts it then.
-std::string_view cleaned_reach(char* room, std::string& whole, const Value& t, int e, const CleanRule& rule,
+ZV_PART2_INLINE std::string_view cleaned_reach(char* room, std::string& whole, const Value& t, int e, const CleanRule& rule,
                                size_t reach) {
   const std::string_view raw = raw_text(t, e);
   const size_t n = size_t(cleaned_first_at(room, t, e, rule, reach) - room);
@@ -134,6 +134,63 @@ inline void put_text(part2::LineInFile& l, std::string_view s) {
   l.cut(w + s.size());
 }
 
+// Whether a text holds a soft line end (0x8d); one of 16 bytes or more is
+// looked through 16 bytes at a time inside it.
+inline bool holds_soft_end(std::string_view s) {
+  const char* const p = s.data();
+  const size_t n = s.size();
+#if defined(__SSE2__)
+  if (n >= 16) {
+    const auto soft = [p](size_t at) {
+      return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)), _mm_set1_epi8(char(0x8d)));
+    };
+    __m128i m = soft(n - 16);
+    for (size_t at = 0; at + 16 < n; at += 16) m = _mm_or_si128(m, soft(at));
+    return _mm_movemask_epi8(m) != 0;
+  }
+#endif
+  return n != 0 && std::memchr(p, 0x8d, n) != nullptr;
+}
+
+// Where the last blank of the bytes p + 1 to p + 35 of a text that runs
+// on past them is (1 to 35), or 0 when they hold none: what
+// memrchr(p + 1, ' ', 35) finds, from the mask of the blanks of its first
+// 36 bytes, read as three pieces inside them.
+inline size_t last_blank_in_line(const char* p) {
+#if defined(__SSE2__)
+  const auto blanks = [p](size_t at) {
+    return uint64_t(unsigned(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)), _mm_set1_epi8(' ')))));
+  };
+  const uint64_t line = (blanks(0) | blanks(16) << 16 | blanks(20) << 20) & ((uint64_t(1) << 36) - 2);
+  return line ? size_t(63 - __builtin_clzll(line)) : 0;
+#else
+  const void* const blank = memrchr(p + 1, ' ', 35);
+  return blank ? size_t(static_cast<const char*>(blank) - p) : 0;
+#endif
+}
+
+// `f` gets each of the first `n` lines of 35 of a cleaned text, as
+// `each_cleaned_line` gives them: of one without a soft line end cut by
+// `last_blank_in_line`.
+template <class F>
+ZV_PART2_INLINE void each_line_of_35(std::string_view text, size_t n, F&& f) {
+  if (holds_soft_end(text)) {
+    each_cleaned_line(text, 35, n, f);
+    return;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    if (text.size() <= 35) {
+      f(text);
+      text = {};
+      continue;
+    }
+    const size_t blank = last_blank_in_line(text.data());
+    f(text.substr(0, blank ? blank : 35));
+    text.remove_prefix(blank ? blank + 1 : 35);
+  }
+}
+
 // A text element cleaned by one rule, kept with the element's bytes it was
 // made of: made again only for an element that is not the same bytes (a
 // run's payer is mostly the same from transfer to transfer).
@@ -187,11 +244,14 @@ WriteResult solo_or_defcom(const Value& run, bool solo) {
       l.clean(t, kRecipientAccount, part2::kBar);
       l.put('|');
       size_t i = 0;
-      each_cleaned_line(said, 35, 2, [&l, &i, solo](std::string_view line) {
+      each_line_of_35(said, 2, [&l, &i, solo](std::string_view line) {
         if (i++) l.put('|');
         if (!solo) {
-          put_text(l, line.substr(0, 35));
-          l.fill(35 - std::min<size_t>(line.size(), 35), ' ');
+          // The blanks laid first, the line put over them.
+          char* const w = l.at();
+          std::memset(w, ' ', 35);
+          copy_up_to_64(w, line.data(), std::min<size_t>(line.size(), 35));
+          l.cut(w + 35);
         } else {
           put_text(l, line.empty() ? std::string_view(" ") : line);
         }
@@ -611,40 +671,6 @@ class HcPayer {
   bool made_ = false;
 };
 
-// Whether a text holds a soft line end (0x8d); one of 16 bytes or more is
-// looked through 16 bytes at a time inside it.
-inline bool holds_soft_end(std::string_view s) {
-  const char* const p = s.data();
-  const size_t n = s.size();
-#if defined(__SSE2__)
-  if (n >= 16) {
-    const auto soft = [p](size_t at) {
-      return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)), _mm_set1_epi8(char(0x8d)));
-    };
-    __m128i m = soft(n - 16);
-    for (size_t at = 0; at + 16 < n; at += 16) m = _mm_or_si128(m, soft(at));
-    return _mm_movemask_epi8(m) != 0;
-  }
-#endif
-  return n != 0 && std::memchr(p, 0x8d, n) != nullptr;
-}
-
-// The last blank of the bytes p + 1 to p + 35 of a text that runs on past
-// them, or nullptr (what memrchr(p + 1, ' ', 35) finds): from the mask of
-// the blanks of its first 36 bytes, read as three pieces inside them.
-inline char* last_blank_of_line(char* p) {
-#if defined(__SSE2__)
-  const auto blanks = [p](size_t at) {
-    return uint64_t(unsigned(_mm_movemask_epi8(
-        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)), _mm_set1_epi8(' ')))));
-  };
-  const uint64_t line = (blanks(0) | blanks(16) << 16 | blanks(20) << 20) & ((uint64_t(1) << 36) - 2);
-  return line ? p + (63 - __builtin_clzll(line)) : nullptr;
-#else
-  return static_cast<char*>(memrchr(p + 1, ' ', 35));
-#endif
-}
-
 // The cleaned text at [at, end) (no soft line end; room for `n` bytes
 // more after it) turned in place into its first `n` lines of 35 joined by
 // "|", as `each_cleaned_line` cuts them: a line ends at the last blank
@@ -656,9 +682,9 @@ ZV_PART2_INLINE char* joined_lines_at(char* at, char* end, size_t n) {
   char* p = at;
   size_t lines = 0;
   for (; lines + 1 < n && end - p > 35; ++lines) {
-    if (char* const blank = last_blank_of_line(p)) {
-      *blank = '|';
-      p = blank + 1;
+    if (const size_t blank = last_blank_in_line(p)) {
+      p[blank] = '|';
+      p += blank + 1;
     } else {
       std::memmove(p + 36, p + 35, size_t(end - p) - 35);
       p[35] = '|';
@@ -668,8 +694,8 @@ ZV_PART2_INLINE char* joined_lines_at(char* at, char* end, size_t n) {
   }
   char* e = end;
   if (end - p > 35) {
-    char* const blank = last_blank_of_line(p);
-    e = blank ? blank : p + 35;
+    const size_t blank = last_blank_in_line(p);
+    e = p + (blank ? blank : 35);
   }
   if (p != end) ++lines;
   for (size_t i = std::max<size_t>(lines, 1); i < n; ++i)
@@ -698,16 +724,18 @@ void hc_recipient(part2::LineInFile& l, const Value& t, std::string& joined) {
     address_size = size_t(cleaned_first_at(at, t, kRecipientAddress, kElixirText, std::max<size_t>(kReach - std::min(kReach, name_size + 1), 1)) - at);
     room[name_size] = ' ';
   }
-  const auto soft_end = [](std::string_view s) { return holds_soft_end(s); };
   if (name_size != 0) {
     // With the address empty the name is cut alone: the wrap trims the
     // blank that ends the text.  A soft line end (0x8d) in a text cut
-    // short, or in a name alone, leaves it to the runtime's wrap.
+    // short, or in a name alone, leaves it to the runtime's wrap.  A text
+    // cut short is made of the two elements' bytes: without one there,
+    // it holds none either.
     const std::string_view text(room, address_size != 0 ? name_size + 1 + address_size : name_size);
-    const bool soft =
-        text.size() >= kReach ? soft_end(name) || soft_end(address) : address_size == 0 && soft_end(text);
+    const bool cut_short = text.size() >= kReach;
+    const auto soft_end = [](std::string_view s) { return !s.empty() && std::memchr(s.data(), 0x8d, s.size()); };
+    const bool soft = cut_short ? soft_end(name) || soft_end(address) : address_size == 0 && soft_end(text);
     if (!soft) {
-      if (!holds_soft_end(text)) {
+      if (cut_short || address_size == 0 || !holds_soft_end(text)) {
         l.cut(joined_lines_at(room, room + text.size(), 2));
         return;
       }
@@ -859,7 +887,7 @@ std::string_view hc_split_text(std::string& out, std::string& title, const Trans
 
 // The older Elixir-O line of one transfer, written in one pass; false
 // once the file has failed.
-bool hc_line(part2::LineInFile& l, const Value& t, HcTexts& x, HcPayer& payer, part2::DateText& date) {
+ZV_PART2_INLINE bool hc_line(part2::LineInFile& l, const Value& t, HcTexts& x, HcPayer& payer, part2::DateText& date) {
   const CleanRule& drop = kElixirText;
   const TransferMessage m = transfer_message(t);
   payer.make_for(t);
