@@ -176,17 +176,21 @@ const MtmsBytes& mtms_bytes() {
 inline void turn_at(char* p, size_t n, const MtmsBytes& b) {
 #if defined(__SSE2__)
   if (b.low_plain) {
-    for (size_t i = 0; i < n; i += 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    // The piece at `at`: a-z by one compare, the bytes from 0x80 up among
+    // `valid` through the table.
+    const auto turn_piece = [&b](char* at, unsigned valid) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
       const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('a' - 1)),
                                           _mm_cmplt_epi8(v, _mm_set1_epi8('z' + 1)));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_sub_epi8(v, _mm_and_si128(lower, _mm_set1_epi8(0x20))));
-      const unsigned valid = n - i >= 16 ? 0xffffu : (1u << (n - i)) - 1;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_sub_epi8(v, _mm_and_si128(lower, _mm_set1_epi8(0x20))));
       for (unsigned high = unsigned(_mm_movemask_epi8(v)) & valid; high != 0; high &= high - 1) {
-        char& c = p[i + unsigned(__builtin_ctz(high))];
+        char& c = at[unsigned(__builtin_ctz(high))];
         c = b.turn[uint8_t(c)];
       }
-    }
+    };
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) turn_piece(p + i, 0xffffu);
+    if (i < n) turn_piece(p + i, (1u << (n - i)) - 1);
     return;
   }
 #endif
