@@ -78,13 +78,21 @@ inline bool without_bytes(__m128i& v, unsigned gone, unsigned* n, unsigned most 
 
 // Every `c` taken out of the bytes `b`..`e` of a line (16 bytes readable
 // and writable past `e`).  The first is found by memchr (most texts hold
-// none); from there 16 bytes at a time.  Answers the new end.
-char* erase_in_line(char* b, char* e, char c) {
+// none); from there 16 bytes at a time.  Answers the new end.  With
+// `single` (the bytes before the first `c` hold no blank first and no two
+// blanks together), `*single` gets whether the bytes left do neither and
+// end with no blank (`single_blanked` of a text without a byte below
+// 0x20), told as they are moved.
+char* erase_in_line(char* b, char* e, char c, bool* single = nullptr) {
+  if (single) *single = true;
   if (b == e) return e;
   void* const found = std::memchr(b, c, size_t(e - b));
   if (!found) return e;
 #if defined(__SSE2__)
   char* w = static_cast<char*>(found);
+  // What was kept last is a blank, or nothing was.
+  unsigned before = w == b || w[-1] == ' ' ? 1u : 0u;
+  unsigned doubled = 0;
   for (const char* p = w; p < e; p += 16) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     // Past the end only in the last piece.
@@ -92,11 +100,20 @@ char* erase_in_line(char* b, char* e, char c) {
     unsigned kept = n;
     without_bytes(v, unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c)))) & ((1u << n) - 1), &kept);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
+    if (single && kept != 0) {
+      const unsigned blanks =
+          unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & ((1u << kept) - 1);
+      doubled |= blanks & ((blanks << 1) | before);
+      before = (blanks >> (kept - 1)) & 1u;
+    }
     w += kept;
   }
+  if (single) *single = doubled == 0 && (w == b || before == 0);
   return w;
 #else
-  return part2::erase_byte_in(static_cast<char*>(found), e, c);
+  char* const end = part2::erase_byte_in(static_cast<char*>(found), e, c);
+  if (single) *single = single_blanked(std::string_view(b, size_t(end - b)));
+  return end;
 #endif
 }
 
@@ -171,43 +188,22 @@ ZV_PART2_INLINE char* clean_few_to(char* w, const std::string& s, const CleanRul
 #endif
 }
 
-// `single_blanked` of the bytes `b`..`e` of a line (16 readable past `e`),
-// which hold no byte below 0x20.
-bool single_blanked_in_line(const char* b, const char* e) {
-  if (b == e) return true;
-  if (*b == ' ' || e[-1] == ' ') return false;
-#if defined(__SSE2__)
-  unsigned before = 0;  // the byte before the piece is a blank
-  for (const char* p = b; p < e; p += 16) {
-    const size_t n = std::min(size_t(16), size_t(e - p));
-    const unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(
-                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8(' ')))) &
-                            ((1u << n) - 1);
-    if ((blanks & ((blanks << 1) | before)) != 0) return false;
-    before = blanks >> 15;
-  }
-  return true;
-#else
-  return single_blanked(std::string_view(b, size_t(e - b)));
-#endif
-}
-
-// Text element `n` cleaned by `rule` (its first `most` bytes) at the end
-// of the line: copied when it holds none of the bytes of `quick` (the
+// A text element `v` (nullptr past the transfer's end) cleaned by `rule`
+// (its first `most` bytes) at the end of the line and turned by `turn`
+// (the line's `turning`): copied when it holds none of the bytes of `quick` (the
 // rule's own and those the caller looks for) and the cleaning keeps it
 // (`copy_if_clean`), else by `clean_few_to` when it loses a few bytes, else
 // the general way.  Answers whether it was copied.
-ZV_PART2_INLINE bool clean_few(part2::LineInFile& l, const Value& t, int n, const CleanRule& quick,
+ZV_PART2_INLINE bool clean_few(part2::LineInFile& l, const TextTable* turn, const Value* v, const CleanRule& quick,
                                const CleanRule& rule, size_t most = SIZE_MAX) {
-  const Value* v = part2::item(t, n);
   if (!v || !v->is_str()) return true;
   char* const from = l.at();
-  char* end = part2::copy_if_clean(from, v->str(), quick, most, l.turning());
+  char* end = part2::copy_if_clean(from, v->str(), quick, most, turn);
   if (end) {
     l.cut(end);
     return true;
   }
-  end = clean_few_to(from, v->str(), rule, most, l.turning());
+  end = clean_few_to(from, v->str(), rule, most, turn);
   if (end) {
     l.cut(end);
     return false;
@@ -387,41 +383,49 @@ BodyAnswer integrum_lines(ExportFile& f, const Value& r, long& count) {
   };
   std::string s;
   part2::LineInFile l(f, kPlain ? kCpPlainAscii : kCpUnchanged);
+  // The values' code page, none with Polish letters (known here, so no
+  // turning is looked for then).
+  const TextTable* const turn = kPlain ? l.turning() : nullptr;
   for (const Value& t : r.items()) {
+    // The transfer's elements looked up once.
+    const Value* const name = part2::item(t, kRecipientName);
+    const Value* const account = part2::item(t, kRecipientAccount);
+    const Value* const lines = part2::item(t, kRecipientAddress);
+    const Value* const title = part2::item(t, kTitle);
     // The name cleaned whole once, at most 35 bytes of it again (and 16
     // a copy writes past it), 16 bytes read past the line's end.
-    if (!l.open(part2::room_for(t, {kRecipientName, kRecipientAccount, kRecipientAddress, kTitle}, 51 + 80)))
-      return BodyAnswer::kFalse;
+    size_t room = 4 * 16 + 51 + 80;
+    for (const Value* e : {name, account, lines, title}) room += e && e->is_str() ? e->str().size() : 0;
+    if (!l.open(room)) return BodyAnswer::kFalse;
     char* const begin = l.at();
-    const Value* v = part2::item(t, kRecipientName);
-    if (v && v->is_str()) {
-      char* const end = part2::copy_if_clean(begin, v->str(), name_rule, 35, l.turning());
-      l.cut(end ? end : integrum_name_to(begin, v->str(), l.turning()));
+    if (name && name->is_str()) {
+      char* const end = part2::copy_if_clean(begin, name->str(), name_rule, 35, turn);
+      l.cut(end ? end : integrum_name_to(begin, name->str(), turn));
       unquoted(l, begin, end != nullptr);
     }
     const std::string_view n = l.since(begin);
     l.put(';');
     char* from = l.at();
-    unquoted(l, from, clean_few(l, t, kRecipientAccount, text_rule, part2::kSemicolon, 35));
+    unquoted(l, from, clean_few(l, turn, account, text_rule, part2::kSemicolon, 35));
     l.put(';');
     l.put_wide(n);
     l.put(';');
     // The address's three lines are three fields (a soft line end in it
     // goes the general way).
-    v = part2::item(t, kRecipientAddress);
     char* const address = l.at();
     char* a_end = address;
     bool copied = true;
-    if (v && v->is_str()) {
-      a_end = part2::copy_if_clean(address, v->str(), address_rule, SIZE_MAX, l.turning());
+    if (lines && lines->is_str()) {
+      a_end = part2::copy_if_clean(address, lines->str(), address_rule, SIZE_MAX, turn);
       copied = a_end != nullptr;
-      if (!a_end) a_end = clean_few_to(address, v->str(), part2::kSemicolon, SIZE_MAX, l.turning(), '\x8d');
+      if (!a_end) a_end = clean_few_to(address, lines->str(), part2::kSemicolon, SIZE_MAX, turn, '\x8d');
     }
     // Its dashes out: still a cleaned text unless that left a blank
     // beside a blank or at an end (the plain letters hold no dash).
     if (a_end) {
-      char* const e = erase_in_line(address, a_end, '-');
-      a_end = e == a_end || single_blanked_in_line(address, e) ? e : nullptr;
+      bool single = true;
+      a_end = erase_in_line(address, a_end, '-', &single);
+      if (!single) a_end = nullptr;
     }
     if (a_end) {
       l.cut(integrum_lines_in_place(address, a_end));
@@ -439,7 +443,7 @@ BodyAnswer integrum_lines(ExportFile& f, const Value& r, long& count) {
     // The title's first 140 bytes trimmed: a cleaned text begins with no
     // blank, so only a blank at its cut can end it.
     from = l.at();
-    copied = clean_few(l, t, kTitle, text_rule, part2::kSemicolon, 140);
+    copied = clean_few(l, turn, title, text_rule, part2::kSemicolon, 140);
     if (l.at() != from && l.at()[-1] == ' ') l.cut(l.at() - 1);
     unquoted(l, from, copied);
     l.put(';');
@@ -460,15 +464,16 @@ WriteResult INTEGRUM(const Value& run, bool without_polish) {
 WriteResult KREDYTBANK(const Value& run) {
   return write_format(run, {"KREDYTBANK", "CSV", 16, false, ""}, [](ExportFile& f, const Value& r, long& count) {
     part2::LineInFile l(f, kCpWindows1250);
+    const TextTable* const turn = l.turning();
     for (const Value& t : r.items()) {
       if (!l.open(part2::room_for(t, {kTitle, kRecipientName, kRecipientAccount}, 40))) return BodyAnswer::kFalse;
-      clean_few(l, t, kTitle, kKb24Semicolon, kKb24Semicolon);
+      clean_few(l, turn, part2::item(t, kTitle), kKb24Semicolon, kKb24Semicolon);
       l.put(';');
       l.zloty(grosze_of(t));
       l.put(";PLN;");
-      clean_few(l, t, kRecipientName, kKb24Semicolon, kKb24Semicolon);
+      clean_few(l, turn, part2::item(t, kRecipientName), kKb24Semicolon, kKb24Semicolon);
       l.put(';');
-      clean_few(l, t, kRecipientAccount, kKb24Semicolon, kKb24Semicolon);
+      clean_few(l, turn, part2::item(t, kRecipientAccount), kKb24Semicolon, kKb24Semicolon);
       if (!l.close()) return BodyAnswer::kFalse;
       ++count;
     }
