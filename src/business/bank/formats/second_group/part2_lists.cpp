@@ -466,14 +466,20 @@ WriteResult KREDYTBANK(const Value& run) {
     part2::LineInFile l(f, kCpWindows1250);
     const TextTable* const turn = l.turning();
     for (const Value& t : r.items()) {
-      if (!l.open(part2::room_for(t, {kTitle, kRecipientName, kRecipientAccount}, 40))) return BodyAnswer::kFalse;
-      clean_few(l, turn, part2::item(t, kTitle), kKb24Semicolon, kKb24Semicolon);
+      // The transfer's elements looked up once.
+      const Value* const title = part2::item(t, kTitle);
+      const Value* const name = part2::item(t, kRecipientName);
+      const Value* const account = part2::item(t, kRecipientAccount);
+      size_t room = 3 * 16 + 40;
+      for (const Value* e : {title, name, account}) room += e && e->is_str() ? e->str().size() : 0;
+      if (!l.open(room)) return BodyAnswer::kFalse;
+      clean_few(l, turn, title, kKb24Semicolon, kKb24Semicolon);
       l.put(';');
       l.zloty(grosze_of(t));
       l.put(";PLN;");
-      clean_few(l, turn, part2::item(t, kRecipientName), kKb24Semicolon, kKb24Semicolon);
+      clean_few(l, turn, name, kKb24Semicolon, kKb24Semicolon);
       l.put(';');
-      clean_few(l, turn, part2::item(t, kRecipientAccount), kKb24Semicolon, kKb24Semicolon);
+      clean_few(l, turn, account, kKb24Semicolon, kKb24Semicolon);
       if (!l.close()) return BodyAnswer::kFalse;
       ++count;
     }
