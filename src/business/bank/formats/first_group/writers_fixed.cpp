@@ -185,7 +185,7 @@ class BgzLines {
 
   // The line of transfer `t` (its elements `items`, its grosze `g`) put
   // in the file's buffer for `f`.
-  bool write(ExportFile& f, const Value& t, const std::vector<Value>& items, int64_t g) {
+  __attribute__((always_inline)) bool write(ExportFile& f, const Value& t, const std::vector<Value>& items, int64_t g) {
     std::string_view tail(tail_.data(), tail_size_);
     const Value& date = element_at(items, kDate);
     if (!date_.same(date)) {
@@ -263,11 +263,16 @@ class BgzLines {
     return s;
   }
 
-  // `s` copied 16 bytes at a time (it has 16 bytes to spare after it; `w` too).
+  // `s` copied 16 bytes at a time (it has 16 bytes to spare after it; `w`
+  // too): the first piece whatever its size, the others (the short pieces
+  // of a line mostly have none) in a loop.
   static char* put_room(char* w, std::string_view s) {
 #if defined(__SSE2__)
-    for (size_t i = 0; i < s.size(); i += 16)
+    const auto copy = [w, &s](size_t i) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(w + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i)));
+    };
+    copy(0);
+    for (size_t i = 16; i < s.size(); i += 16) copy(i);
 #else
     std::memcpy(w, s.data(), s.size());
 #endif
