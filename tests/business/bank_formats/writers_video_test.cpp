@@ -214,6 +214,47 @@ TEST_F(VideoWriters, NetBankKeepsItsRulesForTextsOfAnyBytes) {
   expect_lines(path, run, [&customer](const Value& t) { return netbank_expected(t, customer); });
 }
 
+// The places a NetBank line's fast paths look at: each title word (and
+// near misses) at every place of titles around a 16-byte piece and the
+// one-line width, with a soft line end or a Polish letter beside it; the
+// last two blanks of an address at every pair of places around its last
+// 16 bytes; a name with a byte its cleaning takes out at every place.
+TEST_F(VideoWriters, NetBankLooksAtEveryPlaceOfItsTexts) {
+  const Value five = prepared_run(testing::fixture_run(AccountForm::kNrb));
+  Value run = Value::array();
+  const auto add = [&run, &five](const std::string& title, const std::string& name, const std::string& address) {
+    Value t = Value::array(five.items()[run.items().size() % 5].items());
+    t.items()[kTitle - 1] = Value(title);
+    t.items()[kRecipientName - 1] = Value(name);
+    t.items()[kRecipientAddress - 1] = Value(address);
+    run.items().push_back(std::move(t));
+  };
+  const std::string name = "Jan Nowak";
+  const std::string address = "ul. Polna 1";
+  const std::vector<std::string> beside = {"", "x", "\x8d", xb::pl("ł"), " "};
+  for (const std::string& word : words())
+    for (size_t place = 0; place <= 34; ++place)
+      for (const std::string& b : beside) add(std::string(place, 'a') + b + word + b, name, address);
+  for (size_t length = 1; length <= 40; ++length)
+    for (size_t first = 0; first <= length; ++first)
+      for (size_t second = first; second < length; ++second) {
+        std::string a(length, 'q');
+        if (first < length) a[first] = ' ';
+        a[second] = ' ';
+        add("Faktura", name, a);
+      }
+  for (const char c : std::string(",\"\x01 "))
+    for (const size_t length : {std::size_t(9), std::size_t(23), std::size_t(40)})
+      for (size_t i = 0; i < length; ++i) add("Faktura", with_byte(std::string(length, 'n'), i, c), address);
+  const std::string path = out_ + "/L1612300.txt";
+  std::filesystem::remove(path);
+  const WriteResult r = PNETBANK(run);
+  ASSERT_EQ(r.outcome, WriteOutcome::kWritten);
+  ASSERT_EQ(size_t(r.count), run.items().size());
+  const std::string customer(xb::alltrim(clean(current_customer_code(run), ",\"")));
+  expect_lines(path, run, [&customer](const Value& t) { return netbank_expected(t, customer); });
+}
+
 struct VideoVariant {
   const char* variant;
   bool plain, millenet, ipko;

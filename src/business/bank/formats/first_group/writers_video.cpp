@@ -4,6 +4,7 @@
 // NetBank's comma, and every byte below 0x20.
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -209,9 +210,12 @@ inline void turn_room(char* p, size_t n, const uint8_t* to) {
 // `blank`: what was written last is a blank, or nothing was.  `to`, when
 // set, turns the bytes from 0x80 up first: a turned byte is never one the
 // cleaning looks at (below 0x20, a blank, a comma, a quote), so the piece
-// cleaned is the cleaning of the bytes as they came, turned.
+// cleaned is the cleaning of the bytes as they came, turned.  `taken`, when
+// set, gets the bits of the bytes taken out for what they are (not for
+// being a blank).
 template <TextRule rule>
-inline char* clean_piece(char* w, __m128i v, unsigned n, unsigned valid, bool& blank, char* copy, const uint8_t* to) {
+inline char* clean_piece(char* w, __m128i v, unsigned n, unsigned valid, bool& blank, char* copy, const uint8_t* to,
+                         unsigned* taken) {
   if (to) v = turned_piece(v, valid, copy, to);
   if constexpr (rule.quote_to != 0) {
     const __m128i quote = _mm_cmpeq_epi8(v, _mm_set1_epi8('"'));
@@ -222,6 +226,7 @@ inline char* clean_piece(char* w, __m128i v, unsigned n, unsigned valid, bool& b
                                    _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(rule.drop1)),
                                                 _mm_cmpeq_epi8(v, _mm_set1_epi8(rule.drop2))));
   const unsigned gone = unsigned(_mm_movemask_epi8(out)) & valid;
+  if (taken) *taken |= gone;
   if constexpr (rule.blanks != Blanks::kSqueezed) {
     if (gone == 0) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
@@ -282,9 +287,12 @@ bool has_either(std::string_view text, char a, char b) {
 // bytes more.  16 bytes at a time: a piece is stored whole when it keeps
 // every byte, else its bytes that go are taken out, then (squeezing) the
 // blanks that follow a blank.  `to`, when set, turns each kept byte (see
-// clean_piece).  Answers where the cleaned text ends.
+// clean_piece).  `taken`, when set, is made non-zero when a byte is taken
+// out for what it is (not for being a blank).  Answers where the cleaned
+// text ends.
 template <TextRule rule>
-[[gnu::always_inline]] inline char* cleaned_to(char* const begin, std::string_view text, const uint8_t* to = nullptr) {
+[[gnu::always_inline]] inline char* cleaned_to(char* const begin, std::string_view text, const uint8_t* to = nullptr,
+                                               unsigned* taken = nullptr) {
   char* w = begin;
   const char* p = text.data();
   const char* const end = p + text.size();
@@ -293,15 +301,18 @@ template <TextRule rule>
   _mm_store_si128(reinterpret_cast<__m128i*>(copy + 16), _mm_setzero_si128());
   bool blank = true;
   for (; end - p >= 16; p += 16)
-    w = clean_piece<rule>(w, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 16, 0xffffu, blank, copy, to);
+    w = clean_piece<rule>(w, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 16, 0xffffu, blank, copy, to, taken);
   if (p != end) {
     const unsigned n = unsigned(end - p);
-    w = clean_piece<rule>(w, last_bytes(p, n, text.size() >= 16), n, (1u << n) - 1, blank, copy, to);
+    w = clean_piece<rule>(w, last_bytes(p, n, text.size() >= 16), n, (1u << n) - 1, blank, copy, to, taken);
   }
 #else
   for (; p != end; ++p) {
     const char c = rule.quote_to && *p == '"' ? rule.quote_to : to ? char(to[uint8_t(*p)]) : *p;
-    if (static_cast<unsigned char>(c) < 0x20 || c == rule.drop1 || c == rule.drop2) continue;
+    if (static_cast<unsigned char>(c) < 0x20 || c == rule.drop1 || c == rule.drop2) {
+      if (taken) *taken = 1;
+      continue;
+    }
     if (c == ' ' && (rule.blanks == Blanks::kGone || (rule.blanks == Blanks::kSqueezed && (w == begin || w[-1] == ' '))))
       continue;
     *w++ = c;
@@ -311,53 +322,63 @@ template <TextRule rule>
   return w;
 }
 
-// What a NetBank line reads in its cleaned title (which can be read 19
-// bytes past its end), in one pass: whether it holds `payment`, `wages`
-// (each four bytes or more: 16 places at a time are tried on their bytes
-// 1, 2 and 4, only those that have them are compared whole) and the soft
-// line end 0x8d.
-struct TitleMarks {
-  bool payment = false, wages = false, line_end = false;
+// A word a NetBank title is looked for by, and where in it its first byte
+// from 0x80 up (a Polish letter) stands: only a title holding that byte
+// can hold the word.
+struct TitleWord {
+  explicit TitleWord(std::string word) : text(std::move(word)) {
+    while (anchor < text.size() && static_cast<unsigned char>(text[anchor]) < 0x80) ++anchor;
+    assert(anchor < text.size() && text.size() >= 8 && text.size() <= 16);
+  }
+  std::string text;
+  size_t anchor = 0;
 };
-TitleMarks title_marks(std::string_view title, std::string_view payment, std::string_view wages) {
+
+// What a NetBank line reads in its cleaned title (which can be read 16
+// bytes past its end), in one pass: whether it holds `payment`, `wages`
+// (each of 8 to 16 bytes) and the soft line end 0x8d, and whether it holds
+// any byte from 0x80 up.  All three are such bytes, so a piece of 16 bytes
+// without one is passed at once; in one with them only the places where a
+// word's own letter stands are compared whole.
+struct TitleMarks {
+  bool payment = false, wages = false, line_end = false, high = false;
+};
+TitleMarks title_marks(std::string_view title, const TitleWord& payment, const TitleWord& wages) {
   TitleMarks marks;
 #if defined(__SSE2__)
-  // A pattern of 8 to 16 bytes is compared as its first 8 and its last 8.
   const auto word = [](const char* p) {
     uint64_t v;
     std::memcpy(&v, p, 8);
     return v;
   };
-  const auto found = [title, &word](size_t i, unsigned m, std::string_view pattern) {
-    const size_t n = pattern.size();
+  // Whether `w` stands where one of the places `m` (of the piece at `i`)
+  // holds its letter.
+  const auto found = [title, &word](size_t i, unsigned m, const TitleWord& w) {
+    const size_t n = w.text.size();
+    const char* const p = w.text.data();
     for (; m != 0; m &= m - 1) {
-      const size_t at = i + size_t(__builtin_ctz(m));
-      if (at + n > title.size()) continue;
-      const char* const t = title.data() + at;
-      if (n >= 8 && n <= 16 ? word(t) == word(pattern.data()) && word(t + n - 8) == word(pattern.data() + n - 8)
-                            : std::memcmp(t, pattern.data(), n) == 0)
-        return true;
+      const size_t letter = i + size_t(__builtin_ctz(m));
+      if (letter < w.anchor || letter - w.anchor + n > title.size()) continue;
+      const char* const t = title.data() + letter - w.anchor;
+      if (word(t) == word(p) && word(t + n - 8) == word(p + n - 8)) return true;
     }
     return false;
   };
-  const auto starts = [](__m128i a, __m128i b, __m128i d, std::string_view pattern) {
-    return unsigned(_mm_movemask_epi8(
-        _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(a, _mm_set1_epi8(pattern[0])), _mm_cmpeq_epi8(b, _mm_set1_epi8(pattern[1]))),
-                      _mm_cmpeq_epi8(d, _mm_set1_epi8(pattern[3])))));
-  };
+  const __m128i pay = _mm_set1_epi8(payment.text[payment.anchor]), wage = _mm_set1_epi8(wages.text[wages.anchor]);
   for (size_t i = 0; i < title.size(); i += 16) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(title.data() + i));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(title.data() + i + 1));
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(title.data() + i + 3));
     const unsigned valid = title.size() - i < 16 ? (1u << (title.size() - i)) - 1 : 0xffffu;
+    if ((unsigned(_mm_movemask_epi8(a)) & valid) == 0) continue;
+    marks.high = true;
     marks.line_end |= (unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_set1_epi8('\x8d')))) & valid) != 0;
-    marks.payment |= found(i, starts(a, b, d, payment) & valid, payment);
-    marks.wages |= found(i, starts(a, b, d, wages) & valid, wages);
+    marks.payment = marks.payment || found(i, unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(a, pay))) & valid, payment);
+    marks.wages = marks.wages || found(i, unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(a, wage))) & valid, wages);
   }
 #else
-  marks.payment = title.find(payment) != std::string_view::npos;
-  marks.wages = title.find(wages) != std::string_view::npos;
+  marks.payment = title.find(payment.text) != std::string_view::npos;
+  marks.wages = title.find(wages.text) != std::string_view::npos;
   marks.line_end = title.find('\x8d') != std::string_view::npos;
+  marks.high = std::any_of(title.begin(), title.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 #endif
   return marks;
 }
@@ -366,6 +387,36 @@ TitleMarks title_marks(std::string_view title, std::string_view payment, std::st
 inline size_t last_blank(const char* p, size_t n) {
   const void* b = memrchr(p, ' ', n);
   return b ? size_t(static_cast<const char*>(b) - p) : std::string_view::npos;
+}
+
+// Where the last two blanks of the `n` bytes from `p` are (npos for each
+// there is not; `before` is npos too when the last is the first byte).
+// The 16 bytes before `p + n` can be read: both are most often found in
+// them with one comparison.
+struct LastBlanks {
+  size_t last, before;
+};
+inline LastBlanks last_blanks(const char* p, size_t n) {
+  constexpr size_t kNone = std::string_view::npos;
+#if defined(__SSE2__)
+  if (n != 0) {
+    unsigned m = unsigned(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16)), _mm_set1_epi8(' '))));
+    if (n < 16) m &= 0xffffu << (16 - n);
+    // Bit k stands for byte n - 16 + k.
+    const auto place = [n](unsigned k) { return n - 16 + k; };
+    if (m != 0) {
+      const unsigned k = 31u - unsigned(__builtin_clz(m));
+      const size_t last = place(k);
+      m &= ~(1u << k);
+      if (m != 0) return {last, place(31u - unsigned(__builtin_clz(m)))};
+      return {last, last == 0 || n <= 16 ? kNone : last_blank(p, last)};
+    }
+    if (n <= 16) return {kNone, kNone};
+  }
+#endif
+  const size_t last = last_blank(p, n);
+  return {last, last == kNone || last == 0 ? kNone : last_blank(p, last)};
 }
 
 // The first `n` lines of a text without line ends, cut as for_each_line
@@ -767,6 +818,17 @@ constexpr TextRule kNetText{',', '"', Blanks::kSqueezed}, kNetAccount{',', '"', 
 // commas, its double quotes turned into apostrophes (blanks kept).
 constexpr TextRule kNetNameControls{}, kNetNameCommas{',', 0, Blanks::kKept, '\''};
 
+// The texts a NetBank line is made of, each looked up once a transfer.
+struct NetTexts {
+  explicit NetTexts(const std::vector<Value>& items)
+      : title(text_at(items, kTitle)),
+        name(text_at(items, kRecipientName)),
+        address(text_at(items, kRecipientAddress)),
+        account(text_at(items, kRecipientAccount)),
+        payer(text_at(items, kPayerAccount)) {}
+  std::string_view title, name, address, account, payer;
+};
+
 // What a NetBank line reuses from one transfer to the next.
 struct NetScratch {
   std::string room;   // the cleaned title, name and address, side by side
@@ -812,9 +874,11 @@ char* nrb_without_blanks(char* w, std::string_view a) {
 // Field 50: the recipient's name cleaned of the bytes below 0x20 only, its
 // double quotes turned into apostrophes and its commas gone, trimmed, 35
 // bytes.  A name without commas and quotes is the name cleaned for the
-// other fields (`cleaned`).  Its bytes turned by `to`, as `cleaned`'s are.
-std::string_view name_field(std::string_view raw, std::string_view cleaned, std::string& s, const uint8_t* to) {
-  if (!has_either(raw, ',', '"')) return cleaned.substr(0, 35);
+// other fields (`cleaned`), and so is one whose cleaning took no byte out
+// (`taken` clear).  Its bytes turned by `to`, as `cleaned`'s are.
+std::string_view name_field(std::string_view raw, std::string_view cleaned, bool taken, std::string& s,
+                            const uint8_t* to) {
+  if (!taken || !has_either(raw, ',', '"')) return cleaned.substr(0, 35);
   if (s.size() < 2 * raw.size() + 48) s.resize(2 * raw.size() + 48);
   char* const first = s.data();
   const std::string_view controls(first, size_t(cleaned_to<kNetNameControls>(first, raw) - first));
@@ -832,47 +896,38 @@ std::string_view name_field(std::string_view raw, std::string_view cleaned, std:
 // run's payer account when they are made, the other texts where they are
 // cleaned (the title after what looks at its words and line ends).
 // Answers where the line ends.
-char* netbank_line(char* w, const std::vector<Value>& items, std::string_view customer, NetScratch& s, char* room,
-                   const uint8_t* to) {
-  static const std::string kPayment = xb::pl("zapłaty za"), kWages = xb::pl("płace za m-c ");
-  const std::string_view raw_title = text_at(items, kTitle), raw_name = text_at(items, kRecipientName),
-                         raw_address = text_at(items, kRecipientAddress), recipient_account = text_at(items, kRecipientAccount);
+char* netbank_line(char* w, const std::vector<Value>& items, const NetTexts& x, std::string_view customer, NetScratch& s,
+                   char* room, const uint8_t* to) {
+  static const TitleWord kPayment(xb::pl("zapłaty za")), kWages(xb::pl("płace za m-c "));
+  const std::string_view raw_title = x.title, raw_name = x.name, raw_address = x.address,
+                         recipient_account = x.account;
   // Quotes and commas leave a value rather than being escaped into new
   // fields; what is left is trimmed with single blanks between its words.
   // The title first: the name's room after its 16 bytes to spare can be read.
   char* const title_at = room;
   const std::string_view title(title_at, size_t(cleaned_to<kNetText>(title_at, raw_title) - title_at));
   char* const name_at = title_at + raw_title.size() + 16;
-  const std::string_view name(name_at, size_t(cleaned_to<kNetText>(name_at, raw_name, to) - name_at));
+  unsigned name_taken = 0;
+  const std::string_view name(name_at, size_t(cleaned_to<kNetText>(name_at, raw_name, to, &name_taken) - name_at));
   char* const address_at = name_at + raw_name.size() + 16;
   const std::string_view a(address_at, size_t(cleaned_to<kNetText>(address_at, raw_address, to) - address_at));
   const TitleMarks marks = title_marks(title, kPayment, kWages);
   // A title with line ends is cut by the runtime's lines and turned in the line.
-  if (!marks.line_end) turn_room(title_at, title.size(), to);
+  if (marks.high && !marks.line_end) turn_room(title_at, title.size(), to);
   const bool payment = title.empty() || marks.payment;
   const bool wages = !payment && marks.wages;
   const std::string_view reference = payment ? customer : wages ? name.substr(0, name.find(' ')) : std::string_view();
-  size_t field = 0;
-  const auto at = [&w, &field](size_t n) {
-    w = commas(w, n - field);
-    field = n;
-  };
-  // Every quoted value is a cleaned text in its room or the customer's code.
-  const auto quoted_at = [&w, &at](size_t n, std::string_view v) {
-    at(n);
-    w = put_room_quoted(w, v);
-  };
-  at(2);
-  *w++ = '"';
-  const std::string_view payer = text_at(items, kPayerAccount);
+  // Fields 0 to 10: the accounts, the amount, the date and the codes.
+  w = put(w, ",,\"");
+  const std::string_view payer = x.payer;
   w = payer == s.payer ? put_room(w, std::string_view(s.payer_cleaned).substr(0, s.payer_size))
                        : cleaned_to<kNetAccount>(w, payer, to);
   w = put(w, "\",\"");
-  // The sort code (field 41) is taken from the account as cleaned here.
+  // The sort code (field 40) is taken from the account as cleaned here.
   char* const account_at = w;
   w = nrb_without_blanks(w, recipient_account);
   if (w == account_at) w = cleaned_to<kNetAccount>(w, recipient_account, to);
-  const std::string_view account(account_at, size_t(w - account_at));
+  const size_t account = size_t(w - account_at);
   w = put(w, "\",");
   w = zloty_fast_to(w, grosze_of(items), '.');
   w = put(w, ",111,");
@@ -883,49 +938,66 @@ char* netbank_line(char* w, const std::vector<Value>& items, std::string_view cu
   } else {
     w = put_date(w, date);
   }
-  // Field 8, then a payment's or wages' codes in fields 9 and 10.
   w = payment ? put(w, ",1,1,593,43") : wages ? put(w, ",1,1,559,60") : put(w, ",1,1,,");
-  field = 10;
-  if (!marks.line_end) {
-    cut_lines(title, 30, 4, [&quoted_at](size_t i, std::string_view l) {
-      if (!l.empty()) quoted_at(11 + i, l);
+  // Fields 11 to 14: the title's lines, each a field of its own.
+  size_t lines = 0;
+  if (!marks.line_end && title.size() <= 30) {
+    // A cleaned title (no blank at either end) that fits is its one line.
+    if (!title.empty()) {
+      *w++ = ',';
+      w = put_room_quoted(w, title);
+      lines = 1;
+    }
+  } else if (!marks.line_end) {
+    cut_lines(title, 30, 4, [&w, &lines](size_t, std::string_view l) {
+      *w++ = ',';
+      if (!l.empty()) w = put_room_quoted(w, l);
+      ++lines;
     });
   } else {
     // The runtime's lines of a text with line ends, each a string of its own.
-    size_t n = 11;
     char* const lines_at = w;
-    for_each_line(title, 30, 4, [&](std::string_view l) {
-      if (!l.empty()) {
-        at(n);
-        w = put_quoted(w, l);
-      }
-      ++n;
+    for_each_line(title, 30, 4, [&w, &lines](std::string_view l) {
+      *w++ = ',';
+      if (!l.empty()) w = put_quoted(w, l);
+      ++lines;
     });
     turn_room(lines_at, size_t(w - lines_at), to);
   }
-  const size_t last = last_blank(a.data(), a.size());
-  const size_t before = last == std::string_view::npos || last == 0 ? std::string_view::npos : last_blank(a.data(), last);
-  const size_t two = before == std::string_view::npos ? 0 : before + 1;  // where the last two words begin
-  if (last != std::string_view::npos) {
-    quoted_at(22, a.substr(two, last - two));
-    quoted_at(23, a.substr(last + 1));
+  // The commas up to field 22.
+  w = commas(w, 22 - 10 - lines);
+  // Fields 22 and 23: the address's last two words; 36: the reference.
+  const LastBlanks blanks = last_blanks(a.data(), a.size());
+  const size_t two = blanks.before == std::string_view::npos ? 0 : blanks.before + 1;  // where the last two words begin
+  if (blanks.last != std::string_view::npos) {
+    w = put_room_quoted(w, std::string_view(a.data() + two, blanks.last - two));
+    *w++ = ',';
+    w = put_room_quoted(w, std::string_view(a.data() + blanks.last + 1, a.size() - blanks.last - 1));
+  } else {
+    *w++ = ',';
   }
-  at(36);
+  w = put(w, ",,,,,,,,,,,,,");
   w = put_room(w, reference);
-  at(40);
-  w = put(w, account.substr(std::min<size_t>(2, account.size()), 8));
-  at(44);
-  w = put(w, "111,,0,1,0");
-  field = 48;
-  quoted_at(49, reference);
-  quoted_at(50, name_field(raw_name, name, s.name, to));
-  if (last != std::string_view::npos) {
-    quoted_at(52, a.substr(two));
-    quoted_at(53, a.substr(0, two == 0 ? 0 : two - 1));
+  w = put(w, ",,,,");
+  // Field 40: the account's bytes 3 to 10 (the line can be read past the
+  // account), then fields 44 to 48.
+  const size_t sort = std::min<size_t>(2, account);
+  w = put_room(w, std::string_view(account_at + sort, std::min<size_t>(8, account - sort)));
+  w = put(w, ",,,,111,,0,1,0,");
+  // Fields 49 and 50: the reference and the name; 52 and 53: the address
+  // from its last two words and before them.
+  w = put_room_quoted(w, reference);
+  *w++ = ',';
+  w = put_room_quoted(w, name_field(raw_name, name, name_taken != 0, s.name, to));
+  w = put(w, ",,");
+  if (blanks.last != std::string_view::npos) {
+    w = put_room_quoted(w, std::string_view(a.data() + two, a.size() - two));
+    *w++ = ',';
+    w = put_room_quoted(w, std::string_view(a.data(), two == 0 ? 0 : two - 1));
+  } else {
+    *w++ = ',';
   }
-  at(57);
-  *w++ = '1';
-  return w;
+  return put(w, ",,,,1");
 }
 
 }  // namespace
@@ -952,17 +1024,17 @@ WriteResult PNETBANK(const Value& run) {
     put_date(scratch.date_text, first_date);
     for (const Value& t : r.items()) {
       const std::vector<Value>& items = t.is_array() ? t.items() : kNone;
-      const size_t title = text_at(items, kTitle).size(), name = text_at(items, kRecipientName).size(),
-                   address = text_at(items, kRecipientAddress).size();
+      const NetTexts x(items);
+      const size_t title = x.title.size(), name = x.name.size(), address = x.address.size();
       // The longest line: every text at most as long as it came, the
       // reference and the address twice, the fixed fields and commas, and
       // the bytes a 16- or 64-byte store may pass its end.
       const size_t most = 512 + 2 * (customer.size() + name + address) + title +
-                          text_at(items, kPayerAccount).size() + text_at(items, kRecipientAccount).size();
+                          x.payer.size() + x.account.size();
       if (scratch.room.size() < title + name + address + 48) scratch.room.resize(title + name + address + 48);
       char* const line = f.room(most);
       if (!line) return BodyAnswer::kFalse;
-      char* const end = netbank_line(line, items, customer, scratch, scratch.room.data(), kTurn.to);
+      char* const end = netbank_line(line, items, x, customer, scratch, scratch.room.data(), kTurn.to);
       if (!commit_line(f, line, end)) return BodyAnswer::kFalse;
       ++count;
     }
