@@ -346,6 +346,36 @@ TEST_F(VideoWriters, VideoTelKeepsItsRulesForTextsOfAnyBytes) {
   }
 }
 
+// The message of one piece and of more, around the 35 bytes of a piece: a
+// quote (or a soft line end, a Polish letter) at every place of titles of
+// 30 to 40 bytes; and the recipient's lines with such a byte at every place.
+TEST_F(VideoWriters, VideoTelCutsItsMessageAndRecipientAtEveryPlace) {
+  const Value five = prepared_run(testing::fixture_run(AccountForm::kNrb));
+  Value run = Value::array();
+  const std::string special = std::string("\"\x8d- ") + xb::pl("ł");
+  for (size_t length = 30; length <= 40; ++length)
+    for (size_t i = 0; i < length; ++i)
+      for (const char c : special) {
+        // The last of the run's five has a title of its own (not a tax,
+        // typed or split payment's message).
+        Value t = Value::array(five.items()[4].items());
+        std::string v(length, 'm');
+        v[i] = c;
+        t.items()[kTitle - 1] = Value(v);
+        t.items()[kRecipientName - 1] = Value(v.substr(0, i % 36));
+        t.items()[kRecipientAddress - 1] = Value(v);
+        run.items().push_back(std::move(t));
+      }
+  const std::string path = out_ + "/L1612300.imp";
+  for (const VideoVariant& v : {VideoVariant{"", false, false, false}, VideoVariant{"MilleNet", false, true, false},
+                                VideoVariant{"bez PL", true, false, false}, VideoVariant{"iPKO", true, false, true}}) {
+    std::filesystem::remove(path);
+    const WriteResult r = PVIDEOTEL(run, v.variant);
+    ASSERT_EQ(r.outcome, WriteOutcome::kWritten) << v.variant;
+    expect_lines(path, run, [&v](const Value& t) { return videotel_expected(t, v); });
+  }
+}
+
 TEST_F(VideoWriters, NetBankSortCodeIsTakenFromTheCleanedAccount) {
   const Value five = prepared_run(testing::fixture_run(AccountForm::kNrb));
   Value run = Value::array();

@@ -493,6 +493,8 @@ inline std::string_view first_whole(std::string_view v, size_t n) {
 // character short), so the "???" between pieces never splits an escaped
 // quote and closes the value.
 char* put_message_pieces(char* w, std::string_view m, bool doubled) {
+  // A message of one piece is written as it is.
+  if (m.size() <= 35) return put_room(w, m);
   bool any = false;
   size_t pos = 0;
   for (int i = 0; i < 4 && pos < m.size(); ++i) {
@@ -667,6 +669,27 @@ class RunPayer {
   bool made_ = false;
 };
 
+// The recipient's three lines of its `recipient` text prepared, cut where
+// it is (views into it; turned already), or, with soft line ends
+// (`line_end`; not turned yet), the runtime's lines each of its own in `s`.
+void recipient_lines(std::string_view recipient, bool line_end, int code_page, VideoScratch& s,
+                     std::array<std::string_view, 3>& rl) {
+  if (!line_end) {
+    cut_lines(recipient, 34, 3, [&rl](size_t k, std::string_view l) { rl[k] = whole_pairs(l); });
+  } else {
+    size_t i = 0;
+    for_each_line(recipient, 34, 3, [&rl, &i, &s, code_page](std::string_view l) {
+      // Kept with 16 bytes to spare, as the prepared texts are.
+      const std::string_view whole = whole_pairs(l);
+      s.recipient[i].assign(whole);
+      code_page_in_place(s.recipient[i].data(), whole.size(), code_page);
+      s.recipient[i].append(16, ' ');
+      rl[i] = std::string_view(s.recipient[i]).substr(0, whole.size());
+      ++i;
+    });
+  }
+}
+
 // The VideoTEL line of a transfer written to `w`; `room` takes the
 // prepared texts; `to` turns a byte to the line's code page.  Answers
 // where the line ends.
@@ -682,33 +705,22 @@ char* video_line(char* w, const Value& t, const std::vector<Value>& items, const
   }
   *e++ = ' ';
   e = video_cleaned_to(e, x.address);
-  char* const b = e + 16;
-  bool line_end = false;
-  const std::string_view recipient(b, size_t(prepared_to(b, std::string_view(a, size_t(e - a)), o, true, &line_end) - b));
-  char* r = b + recipient.size() + 16;
-  std::array<std::string_view, 3> rl{};
-  size_t i = 0;
   // Every text goes into the line in the code page already (turned where
   // it is prepared, after what looks at its soft line ends; a split
   // payment's message when it is made): the line's own bytes are plain
   // ASCII.  A turned byte is never a blank, a quote or
   // a byte below 0x20, so the cuts and quote pairs are the same.
   const int code_page = video_code_page(o);
-  if (!line_end) {
-    // Lines cut in place: views into the prepared text.
-    turn_room(b, recipient.size(), to);
-    cut_lines(recipient, 34, 3, [&rl](size_t k, std::string_view l) { rl[k] = whole_pairs(l); });
-  } else {
-    for_each_line(recipient, 34, 3, [&rl, &i, &s, code_page](std::string_view l) {
-      // Kept with 16 bytes to spare, as the prepared texts are.
-      const std::string_view whole = whole_pairs(l);
-      s.recipient[i].assign(whole);
-      code_page_in_place(s.recipient[i].data(), whole.size(), code_page);
-      s.recipient[i].append(16, ' ');
-      rl[i] = std::string_view(s.recipient[i]).substr(0, whole.size());
-      ++i;
-    });
-  }
+  // Prepared and turned in one pass; a text with soft line ends is
+  // prepared again as it came, for the runtime's lines.
+  char* const b = e + 16;
+  const std::string_view cleaned(a, size_t(e - a));
+  bool line_end = false;
+  std::string_view recipient(b, size_t(prepared_to(b, cleaned, o, true, &line_end, to) - b));
+  if (line_end) recipient = std::string_view(b, size_t(prepared_to(b, cleaned, o, true, &line_end) - b));
+  char* r = b + recipient.size() + 16;
+  std::array<std::string_view, 3> rl{};
+  recipient_lines(recipient, line_end, code_page, s, rl);
   const auto prepared_turned = [&r, &o, &line_end, to](std::string_view text) {
     return prepared_at(r, text, o, &line_end, to);
   };
