@@ -155,6 +155,28 @@ class VideoWriters : public ::testing::Test {
     EXPECT_EQ(at, bytes.size());
   }
 
+  // A transfer's title, the recipient's name and address.
+  struct Texts {
+    std::string title, name, address;
+  };
+  // Transfers of the shared run with these texts: each a copy of the run's
+  // `from`-th (of five), or of each in turn when `from` is 5.
+  static Value run_of(const std::vector<Texts>& texts, size_t from) {
+    const Value five = prepared_run(testing::fixture_run(AccountForm::kNrb));
+    Value run = Value::array();
+    for (size_t i = 0; i < texts.size(); ++i) {
+      Value t = Value::array(five.items()[from < 5 ? from : i % 5].items());
+      t.items()[kTitle - 1] = Value(texts[i].title);
+      t.items()[kRecipientName - 1] = Value(texts[i].name);
+      t.items()[kRecipientAddress - 1] = Value(texts[i].address);
+      run.items().push_back(std::move(t));
+    }
+    return run;
+  }
+
+  void expect_netbank(const Value& run) const;
+  void expect_videotel(const Value& run) const;
+
   ::biz::bank::testing::FixtureExport export_{"zv_writer_video", {{AccountForm::kNrb, "Multicash"}}};
   std::string out_ = export_.out();
 };
@@ -203,8 +225,8 @@ std::string netbank_expected(const Value& t, const std::string& customer) {
   return in_code_page(line, kCpWindows1250);
 }
 
-TEST_F(VideoWriters, NetBankKeepsItsRulesForTextsOfAnyBytes) {
-  const Value run = many();
+// NetBank's file of `run`, line by line as its rules give it.
+void VideoWriters::expect_netbank(const Value& run) const {
   const std::string path = out_ + "/L1612300.txt";
   std::filesystem::remove(path);
   const WriteResult r = PNETBANK(run);
@@ -214,20 +236,20 @@ TEST_F(VideoWriters, NetBankKeepsItsRulesForTextsOfAnyBytes) {
   expect_lines(path, run, [&customer](const Value& t) { return netbank_expected(t, customer); });
 }
 
+TEST_F(VideoWriters, NetBankKeepsItsRulesForTextsOfAnyBytes) {
+  const Value run = many();
+  expect_netbank(run);
+}
+
 // The places a NetBank line's fast paths look at: each title word (and
 // near misses) at every place of titles around a 16-byte piece and the
 // one-line width, with a soft line end or a Polish letter beside it; the
 // last two blanks of an address at every pair of places around its last
 // 16 bytes; a name with a byte its cleaning takes out at every place.
 TEST_F(VideoWriters, NetBankLooksAtEveryPlaceOfItsTexts) {
-  const Value five = prepared_run(testing::fixture_run(AccountForm::kNrb));
-  Value run = Value::array();
-  const auto add = [&run, &five](const std::string& title, const std::string& name, const std::string& address) {
-    Value t = Value::array(five.items()[run.items().size() % 5].items());
-    t.items()[kTitle - 1] = Value(title);
-    t.items()[kRecipientName - 1] = Value(name);
-    t.items()[kRecipientAddress - 1] = Value(address);
-    run.items().push_back(std::move(t));
+  std::vector<Texts> texts;
+  const auto add = [&texts](const std::string& title, const std::string& name, const std::string& address) {
+    texts.push_back({title, name, address});
   };
   const std::string name = "Jan Nowak";
   const std::string address = "ul. Polna 1";
@@ -246,13 +268,7 @@ TEST_F(VideoWriters, NetBankLooksAtEveryPlaceOfItsTexts) {
   for (const char c : std::string(",\"\x01 "))
     for (const size_t length : {std::size_t(9), std::size_t(23), std::size_t(40)})
       for (size_t i = 0; i < length; ++i) add("Faktura", with_byte(std::string(length, 'n'), i, c), address);
-  const std::string path = out_ + "/L1612300.txt";
-  std::filesystem::remove(path);
-  const WriteResult r = PNETBANK(run);
-  ASSERT_EQ(r.outcome, WriteOutcome::kWritten);
-  ASSERT_EQ(size_t(r.count), run.items().size());
-  const std::string customer(xb::alltrim(clean(current_customer_code(run), ",\"")));
-  expect_lines(path, run, [&customer](const Value& t) { return netbank_expected(t, customer); });
+  expect_netbank(run_of(texts, 5));
 }
 
 struct VideoVariant {
@@ -333,8 +349,9 @@ std::string videotel_expected(const Value& t, const VideoVariant& v) {
   return in_code_page(line, v.plain ? kCpPlainAscii : kCpWindows1250);
 }
 
-TEST_F(VideoWriters, VideoTelKeepsItsRulesForTextsOfAnyBytes) {
-  const Value run = many();
+// VideoTEL's file of `run` in each of its four forms, line by line as its
+// rules give it.
+void VideoWriters::expect_videotel(const Value& run) const {
   const std::string path = out_ + "/L1612300.imp";
   for (const VideoVariant& v : {VideoVariant{"", false, false, false}, VideoVariant{"MilleNet", false, true, false},
                                 VideoVariant{"bez PL", true, false, false}, VideoVariant{"iPKO", true, false, true}}) {
@@ -346,34 +363,26 @@ TEST_F(VideoWriters, VideoTelKeepsItsRulesForTextsOfAnyBytes) {
   }
 }
 
+TEST_F(VideoWriters, VideoTelKeepsItsRulesForTextsOfAnyBytes) {
+  const Value run = many();
+  expect_videotel(run);
+}
+
 // The message of one piece and of more, around the 35 bytes of a piece: a
 // quote (or a soft line end, a Polish letter) at every place of titles of
 // 30 to 40 bytes; and the recipient's lines with such a byte at every place.
 TEST_F(VideoWriters, VideoTelCutsItsMessageAndRecipientAtEveryPlace) {
-  const Value five = prepared_run(testing::fixture_run(AccountForm::kNrb));
-  Value run = Value::array();
+  std::vector<Texts> texts;
   const std::string special = std::string("\"\x8d- ") + xb::pl("ł");
   for (size_t length = 30; length <= 40; ++length)
     for (size_t i = 0; i < length; ++i)
       for (const char c : special) {
-        // The last of the run's five has a title of its own (not a tax,
-        // typed or split payment's message).
-        Value t = Value::array(five.items()[4].items());
-        std::string v(length, 'm');
-        v[i] = c;
-        t.items()[kTitle - 1] = Value(v);
-        t.items()[kRecipientName - 1] = Value(v.substr(0, i % 36));
-        t.items()[kRecipientAddress - 1] = Value(v);
-        run.items().push_back(std::move(t));
+        const std::string v = with_byte(std::string(length, 'm'), i, c);
+        texts.push_back({v, v.substr(0, i % 36), v});
       }
-  const std::string path = out_ + "/L1612300.imp";
-  for (const VideoVariant& v : {VideoVariant{"", false, false, false}, VideoVariant{"MilleNet", false, true, false},
-                                VideoVariant{"bez PL", true, false, false}, VideoVariant{"iPKO", true, false, true}}) {
-    std::filesystem::remove(path);
-    const WriteResult r = PVIDEOTEL(run, v.variant);
-    ASSERT_EQ(r.outcome, WriteOutcome::kWritten) << v.variant;
-    expect_lines(path, run, [&v](const Value& t) { return videotel_expected(t, v); });
-  }
+  // The last of the run's five has a title of its own (not a tax, typed or
+  // split payment's message).
+  expect_videotel(run_of(texts, 4));
 }
 
 TEST_F(VideoWriters, NetBankSortCodeIsTakenFromTheCleanedAccount) {

@@ -830,16 +830,17 @@ constexpr TextRule kNetText{',', '"', Blanks::kSqueezed}, kNetAccount{',', '"', 
 // commas, its double quotes turned into apostrophes (blanks kept).
 constexpr TextRule kNetNameControls{}, kNetNameCommas{',', 0, Blanks::kKept, '\''};
 
-// The texts a NetBank line is made of, each looked up once a transfer.
-struct NetTexts {
-  explicit NetTexts(const std::vector<Value>& items)
-      : title(text_at(items, kTitle)),
-        name(text_at(items, kRecipientName)),
-        address(text_at(items, kRecipientAddress)),
-        account(text_at(items, kRecipientAccount)),
-        payer(text_at(items, kPayerAccount)) {}
-  std::string_view title, name, address, account, payer;
-};
+// The texts a NetBank line is made of, each looked up once a transfer:
+// its title, the recipient's name, address and account, the payer's account.
+enum NetText : size_t { kNetTitle, kNetName, kNetAddress, kNetRecipientAccount, kNetPayerAccount };
+using NetTexts = std::array<std::string_view, 5>;
+NetTexts net_texts(const std::vector<Value>& items) {
+  static constexpr std::array<int, 5> kElements = {kTitle, kRecipientName, kRecipientAddress, kRecipientAccount,
+                                                   kPayerAccount};
+  NetTexts texts;
+  for (size_t i = 0; i < texts.size(); ++i) texts[i] = text_at(items, kElements[i]);
+  return texts;
+}
 
 // What a NetBank line reuses from one transfer to the next.
 struct NetScratch {
@@ -911,8 +912,8 @@ std::string_view name_field(std::string_view raw, std::string_view cleaned, bool
 char* netbank_line(char* w, const std::vector<Value>& items, const NetTexts& x, std::string_view customer, NetScratch& s,
                    char* room, const uint8_t* to) {
   static const TitleWord kPayment(xb::pl("zapłaty za")), kWages(xb::pl("płace za m-c "));
-  const std::string_view raw_title = x.title, raw_name = x.name, raw_address = x.address,
-                         recipient_account = x.account;
+  const std::string_view raw_title = x[kNetTitle], raw_name = x[kNetName], raw_address = x[kNetAddress],
+                         recipient_account = x[kNetRecipientAccount];
   // Quotes and commas leave a value rather than being escaped into new
   // fields; what is left is trimmed with single blanks between its words.
   // The title first: the name's room after its 16 bytes to spare can be read.
@@ -931,7 +932,7 @@ char* netbank_line(char* w, const std::vector<Value>& items, const NetTexts& x, 
   const std::string_view reference = payment ? customer : wages ? name.substr(0, name.find(' ')) : std::string_view();
   // Fields 0 to 10: the accounts, the amount, the date and the codes.
   w = put(w, ",,\"");
-  const std::string_view payer = x.payer;
+  const std::string_view payer = x[kNetPayerAccount];
   w = payer == s.payer ? put_room(w, std::string_view(s.payer_cleaned).substr(0, s.payer_size))
                        : cleaned_to<kNetAccount>(w, payer, to);
   w = put(w, "\",\"");
@@ -1036,13 +1037,13 @@ WriteResult PNETBANK(const Value& run) {
     put_date(scratch.date_text, first_date);
     for (const Value& t : r.items()) {
       const std::vector<Value>& items = t.is_array() ? t.items() : kNone;
-      const NetTexts x(items);
-      const size_t title = x.title.size(), name = x.name.size(), address = x.address.size();
+      const NetTexts x = net_texts(items);
+      const size_t title = x[kNetTitle].size(), name = x[kNetName].size(), address = x[kNetAddress].size();
       // The longest line: every text at most as long as it came, the
       // reference and the address twice, the fixed fields and commas, and
       // the bytes a 16- or 64-byte store may pass its end.
       const size_t most = 512 + 2 * (customer.size() + name + address) + title +
-                          x.payer.size() + x.account.size();
+                          x[kNetPayerAccount].size() + x[kNetRecipientAccount].size();
       if (scratch.room.size() < title + name + address + 48) scratch.room.resize(title + name + address + 48);
       char* const line = f.room(most);
       if (!line) return BodyAnswer::kFalse;
