@@ -400,8 +400,8 @@ inline LastBlanks last_blanks(const char* p, size_t n) {
   constexpr size_t kNone = std::string_view::npos;
 #if defined(__SSE2__)
   if (n != 0) {
-    unsigned m = unsigned(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16)), _mm_set1_epi8(' '))));
+    const __m128i last16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16));
+    unsigned m = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(last16, _mm_set1_epi8(' '))));
     if (n < 16) m &= 0xffffu << (16 - n);
     // Bit k stands for byte n - 16 + k.
     const auto place = [n](unsigned k) { return n - 16 + k; };
@@ -583,8 +583,8 @@ struct VideoScratch {
 
 // `text` prepared at `r` (room for twice it and 16 bytes more), `r` moved
 // past it and 16 bytes to spare; `line_end` as prepared_to tells it.
-std::string_view prepared_at(char*& r, std::string_view text, const VideoOptions& o, bool* line_end,
-                             const uint8_t* to = nullptr) {
+[[gnu::always_inline]] inline std::string_view prepared_at(char*& r, std::string_view text, const VideoOptions& o,
+                                                           bool* line_end, const uint8_t* to = nullptr) {
   char* const at = r;
   r = prepared_to(at, text, o, false, line_end, to);
   const std::string_view v(at, size_t(r - at));
