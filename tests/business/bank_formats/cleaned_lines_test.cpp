@@ -4,7 +4,10 @@
 // soft line end 0x8d, words longer than the line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "business/bank/formats/shared/cleaned_lines.h"
@@ -126,6 +129,68 @@ TEST(CleanedLines, ATextOfSingleBlanks) {
         // Where it holds, the cleaned lines are the general ones.
         if (want) {
           ASSERT_EQ(cleaned_lines(text, 10, 8), text_lines(text, 10, 8)) << n << " " << at;
+        }
+      }
+    }
+  }
+}
+
+// Every byte at every place of texts of every length up to past three
+// pieces (a short text read as one piece, whole pieces, a longer text's
+// last 16 bytes), against the rule stated plainly, and with a second
+// blank beside the place.
+TEST(CleanedLines, EveryByteAtEveryPlaceOfASingleBlankedText) {
+  const std::string base = "ab cd ef gh ij kl mn op qr st uv wx yz 01 23 45 67 89";
+  const auto plainly = [](const std::string& t) {
+    if (t.empty()) return true;
+    if (t.front() == ' ' || t.back() == ' ' || t.find("  ") != std::string::npos) return false;
+    for (const char c : t)
+      if (static_cast<unsigned char>(c) < 0x20) return false;
+    return true;
+  };
+  for (size_t n = 1; n <= 49; ++n) {
+    for (size_t at = 0; at < n; ++at) {
+      for (int b = 0; b < 256; ++b) {
+        std::string text = base.substr(0, n);
+        text[at] = char(b);
+        // A room of the text's own size: the sanitizer sees a byte read past it.
+        const auto in_room = [](const std::string& t) {
+          const std::vector<char> room(t.begin(), t.end());
+          return single_blanked(std::string_view(room.data(), room.size()));
+        };
+        ASSERT_EQ(in_room(text), plainly(text)) << n << " " << at << " " << b;
+        if (at + 1 < n && b == ' ') {
+          text[at + 1] = ' ';
+          ASSERT_EQ(in_room(text), plainly(text)) << n << " " << at << " two blanks";
+        }
+      }
+    }
+  }
+}
+
+// The last blank or soft line end of texts of every length up to past
+// three pieces, every byte at every place, alone and after a second one
+// further on or before it: what memrchr and memchr find.
+TEST(CleanedLines, EveryByteAtEveryPlaceOfTheLastByteSearch) {
+  const std::string base = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOP";
+  for (size_t n = 0; n <= 49; ++n) {
+    for (size_t at = 0; at < std::max<size_t>(n, 1); ++at) {
+      for (int b = 0; b < 256; ++b) {
+        for (const size_t other : {size_t(0), at / 2, (at + n) / 2}) {
+          std::string text = base.substr(0, n);
+          if (n != 0) {
+            text[other] = b % 2 == 0 ? ' ' : char(0x8d);
+            text[at] = char(b);
+          }
+          // A room of the text's own size: the sanitizer sees a byte read past it.
+          const std::vector<char> room(text.begin(), text.end());
+          for (const char c : {' ', char(0x8d)}) {
+            const void* want = n == 0 ? nullptr : memrchr(room.data(), c, n);
+            ASSERT_EQ(static_cast<const void*>(last_byte(room.data(), n, c)), want)
+                << n << " " << at << " " << b << " " << other << " " << int(c);
+            ASSERT_EQ(holds_byte(room.data(), n, c), n != 0 && std::memchr(room.data(), c, n) != nullptr)
+                << n << " " << at << " " << b;
+          }
         }
       }
     }

@@ -727,6 +727,44 @@ TEST_F(FormatFrame, ANilOrFalseAnswerAndARefusedAmountLeaveNoFile) {
   EXPECT_FALSE(std::filesystem::exists(file()));
 }
 
+// A writer's own amount check takes the place of `amount_refusal`: what it
+// refuses writes no file and runs no body, what it lets through is written,
+// even a run `amount_refusal` would refuse; it sees the run once, before
+// the file is opened, and an empty run is answered before it.
+TEST_F(FormatFrame, AWritersOwnAmountCheckDecidesTheRun) {
+  int checks = 0;
+  bool body_ran = false;
+  const auto body = [&body_ran](ExportFile& f, const Value& rv, long& count) {
+    body_ran = true;
+    return lines(f, rv, count);
+  };
+  const auto refusing = [&checks](const Value& r) {
+    ++checks;
+    EXPECT_EQ(r.items().size(), 2u);
+    return std::string("Nie.");
+  };
+  WriteResult r = write_format(run(2), spec(), refusing, body);
+  EXPECT_EQ(r.outcome, WriteOutcome::kFailed);
+  EXPECT_EQ(r.count, 0);
+  EXPECT_EQ(checks, 1);
+  EXPECT_FALSE(body_ran);
+  EXPECT_FALSE(std::filesystem::exists(file()));
+  Value zero = run(2);
+  zero.items()[1].items()[kAmount - 1] = Value::num(0, 10, 2);
+  const auto letting_through = [&checks](const Value&) {
+    ++checks;
+    return std::string();
+  };
+  r = write_format(zero, spec(), letting_through, body);
+  EXPECT_EQ(r.outcome, WriteOutcome::kWritten);
+  EXPECT_EQ(r.count, 2);
+  EXPECT_EQ(checks, 2);
+  EXPECT_TRUE(body_ran);
+  EXPECT_EQ(bytes_of(file()).size(), 2u * 102);
+  EXPECT_EQ(write_format(Value::array(), spec(), refusing, body).outcome, WriteOutcome::kWritten);
+  EXPECT_EQ(checks, 2);
+}
+
 // Lines built in the file's buffer (`room` and `commit`) go out between
 // whole lines and bytes in their order, a line longer than the buffer too;
 // once a write failed there is no room and nothing more is written.

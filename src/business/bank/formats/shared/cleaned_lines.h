@@ -16,15 +16,41 @@
 #endif
 
 #include "business/bank/formats/shared/format_rules.h"
+#include "business/bank/formats/shared/turned_cleaning.h"
 
 namespace biz::bank {
+
+// The last byte `c` of the `n` bytes at `p` (nullptr when they hold none),
+// and whether they hold one: memrchr and memchr without a call, 16 bytes
+// at a time from the end; the first bytes of a text longer than a piece
+// as its first 16 (those seen already left out), a shorter text read as
+// one piece.  Never a byte outside the `n`.
+inline const char* last_byte(const char* p, size_t n, char c) {
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8(c);
+  const char* end = p + n;
+  for (; end - p >= 16; end -= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
+    const unsigned m = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, wanted)));
+    if (m != 0) return end - 16 + (31 - __builtin_clz(m));
+  }
+  const size_t left = size_t(end - p);
+  if (left == 0) return nullptr;
+  const __m128i v = n >= 16 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)) : short_piece_of(p, left);
+  const unsigned m = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, wanted))) & ((1u << left) - 1);
+  return m == 0 ? nullptr : p + (31 - __builtin_clz(m));
+#else
+  return n == 0 ? nullptr : static_cast<const char*>(memrchr(p, c, n));
+#endif
+}
+inline bool holds_byte(const char* p, size_t n, char c) { return last_byte(p, n, c) != nullptr; }
 
 // `f` gets each of the first `n` lines of `cleaned` wrapped at `width`,
 // the empty ones past the last included: what `for_each_line` gives for a
 // text `append_clean_element` made.
 template <class F>
 void each_cleaned_line(std::string_view cleaned, size_t width, size_t n, F&& f) {
-  if (width == 0 || (!cleaned.empty() && std::memchr(cleaned.data(), 0x8d, cleaned.size()) != nullptr)) {
+  if (width == 0 || holds_byte(cleaned.data(), cleaned.size(), char(0x8d))) {
     for_each_line(cleaned, width, n, f);
     return;
   }
@@ -37,8 +63,8 @@ void each_cleaned_line(std::string_view cleaned, size_t width, size_t n, F&& f) 
     }
     // The last blank at or before the width ends the line; a word longer
     // than the line is cut at the width.
-    const void* blank = memrchr(cleaned.data(), ' ', width + 1);
-    const size_t at = blank == nullptr ? 0 : size_t(static_cast<const char*>(blank) - cleaned.data());
+    const char* const blank = last_byte(cleaned.data(), width + 1, ' ');
+    const size_t at = blank == nullptr ? 0 : size_t(blank - cleaned.data());
     if (at == 0) {
       f(cleaned.substr(0, width));
       cleaned.remove_prefix(width);
@@ -52,29 +78,48 @@ void each_cleaned_line(std::string_view cleaned, size_t width, size_t n, F&& f) 
 
 // Whether `each_cleaned_line` cuts `text` as `for_each_line` does: no
 // blank at either end, no two blanks together and no byte below 0x20 (the
-// soft line end it sees itself).  16 bytes at a time.
+// soft line end it sees itself).  16 bytes at a time: a text shorter than
+// a piece is read as one, a longer one ends with its last 16 bytes.
+#if defined(__SSE2__)
+namespace cleaned_detail {
+// The bytes of a piece that break the rule: those below 0x20 and the
+// blanks that follow a blank (`before`: the byte before the piece is one),
+// of the bytes at the set bits of `valid`.
+inline unsigned unblanked(__m128i v, unsigned valid, unsigned before) {
+  const unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+  const unsigned controls = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v)));
+  return (controls | (blanks & ((blanks << 1) | before))) & valid;
+}
+}  // namespace cleaned_detail
+#endif
+
 inline bool single_blanked(std::string_view text) {
   const char* const p = text.data();
   const size_t n = text.size();
   if (n == 0) return true;
   if (p[0] == ' ' || p[n - 1] == ' ') return false;
+#if defined(__SSE2__)
+  using cleaned_detail::unblanked;
+  if (n < 16) return unblanked(short_piece_of(p, n), (1u << n) - 1, 0) == 0;
   unsigned before = 0;  // the byte before the piece is a blank
   size_t i = 0;
-#if defined(__SSE2__)
   for (; i + 16 <= n; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
-    const unsigned controls = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v)));
-    if (controls != 0 || (blanks & ((blanks << 1) | before)) != 0) return false;
-    before = blanks >> 15;
+    if (unblanked(v, 0xffffu, before) != 0) return false;
+    before = unsigned(p[i + 15] == ' ');
   }
-#endif
-  for (; i < n; ++i) {
+  // The last 16 bytes again: the pair of bytes across their start lies in
+  // what was looked at already.
+  return i == n || unblanked(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16)), 0xffffu, 0) == 0;
+#else
+  unsigned before = 0;  // the byte before is a blank
+  for (size_t i = 0; i < n; ++i) {
     const unsigned blank = p[i] == ' ' ? 1u : 0u;
     if (static_cast<unsigned char>(p[i]) < 0x20 || (blank & before) != 0) return false;
     before = blank;
   }
   return true;
+#endif
 }
 
 // The cleaned text element at `out[at..]` (as `append_clean_element`
@@ -85,7 +130,7 @@ inline bool single_blanked(std::string_view text) {
 // `each_cleaned_line` and the mark, without a copy of the text.
 inline void mark_lines_in_place(std::string& out, size_t at, size_t width, size_t n, char mark) {
   const std::string_view text(out.data() + at, out.size() - at);
-  if (width == 0 || (!text.empty() && std::memchr(text.data(), 0x8d, text.size()) != nullptr)) {
+  if (width == 0 || holds_byte(text.data(), text.size(), char(0x8d))) {
     const std::string cleaned(text);
     out.resize(at);
     for_each_line(cleaned, width, n, [&out, mark](std::string_view l) {
@@ -104,12 +149,12 @@ inline void mark_lines_in_place(std::string& out, size_t at, size_t width, size_
     }
     // The last blank at or before the width ends the line; a word longer
     // than the line is cut at the width.
-    const void* blank = memrchr(out.data() + p + 1, ' ', width);
+    const char* const blank = last_byte(out.data() + p + 1, width, ' ');
     if (blank == nullptr) {
       out.insert(p + width, 1, mark);
       p += width + 1;
     } else {
-      const size_t cut = size_t(static_cast<const char*>(blank) - out.data());
+      const size_t cut = size_t(blank - out.data());
       out[cut] = mark;
       p = cut + 1;
     }
@@ -134,14 +179,14 @@ inline char* mark_lines_at(char* at, char* end, size_t width, size_t n, char mar
     }
     // The last blank at or before the width ends the line; a word longer
     // than the line is cut at the width.
-    void* const blank = memrchr(p + 1, ' ', width);
+    const char* const blank = last_byte(p + 1, width, ' ');
     if (blank == nullptr) {
       std::memmove(p + width + 1, p + width, size_t(end - p) - width);
       p[width] = mark;
       ++end;
       p += width + 1;
     } else {
-      char* const cut = static_cast<char*>(blank);
+      char* const cut = p + (blank - p);
       *cut = mark;
       p = cut + 1;
     }

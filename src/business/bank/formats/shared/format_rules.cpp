@@ -540,57 +540,6 @@ std::string zero_padded(std::string_view s, size_t width) {
 
 namespace {
 
-// A text element's text without the blanks at either end ("" for anything
-// but a text), by pointer.
-inline std::string_view trimmed_text(const xb::Value& v) {
-  if (!v.is_str()) return {};
-  const std::string& s = v.str();
-  size_t from = 0, to = s.size();
-  while (from < to && s[from] == ' ') ++from;
-  while (to > from && s[to - 1] == ' ') --to;
-  return std::string_view(s.data() + from, to - from);
-}
-
-}  // namespace
-
-TransferMessage transfer_message(const xb::Value& t) {
-  TransferMessage m;
-  if (!t.is_array()) return m;
-  const std::vector<xb::Value>& items = t.items();
-  if (items.size() < size_t(kTransferSize)) return m;
-  const xb::Value& flag = items[size_t(kSplitFlag) - 1];
-  if (!flag.is_bool() || !flag.boolean()) return m;
-  // The kind rounds to 71 (half away from zero) from 70.5 up to below 71.5.
-  const xb::Value& kind = items[size_t(kKind) - 1];
-  const bool tax = kind.is_num() && kind.num() >= 70.5 && kind.num() < 71.5;
-  const std::string_view message = trimmed_text(items[size_t(kBankMessage) - 1]);
-  if (tax && !message.empty()) {
-    m.kind = MessageKind::kTax;
-    m.code = 71;
-    m.message = message;
-    return m;
-  }
-  const xb::Value& vat = items[size_t(kSplitVat) - 1];
-  const std::string_view nip = trimmed_text(items[size_t(kSplitNip) - 1]);
-  int64_t g = 0;
-  if (vat.is_num() && in_grosze(vat.num(), &g) && !nip.empty()) {
-    m.kind = MessageKind::kSplit;
-    m.code = 53;
-    m.vat = g;
-    m.nip = nip;
-    m.invoice = trimmed_text(items[size_t(kSplitInvoice) - 1]);
-    return m;
-  }
-  if (!message.empty()) {
-    m.kind = MessageKind::kTyped;
-    m.code = 53;
-    m.message = message;
-  }
-  return m;
-}
-
-namespace {
-
 // A short text (a split payment's number) cleaned by `rule`: appended as it
 // is when it has no byte to drop.
 void append_short_clean(std::string& out, std::string_view text, const CleanRule& rule) {

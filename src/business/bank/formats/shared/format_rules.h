@@ -494,7 +494,53 @@ struct TransferMessage {
   std::string_view nip;       // element 15 trimmed (split payment)
   std::string_view invoice;   // element 14 trimmed (split payment)
 };
-TransferMessage transfer_message(const xb::Value& transfer);
+// A text element's text without the blanks at either end ("" for anything
+// but a text), a view into it.
+inline std::string_view trimmed_text(const xb::Value& v) {
+  if (!v.is_str()) return {};
+  const std::string& s = v.str();
+  size_t from = 0, to = s.size();
+  while (from < to && s[from] == ' ') ++from;
+  while (to > from && s[to - 1] == ' ') --to;
+  return std::string_view(s.data() + from, to - from);
+}
+// Inline: a writer reads it once a transfer and keeps its few fields in
+// registers, without a call.
+inline TransferMessage transfer_message(const xb::Value& t) {
+  TransferMessage m;
+  if (!t.is_array()) return m;
+  const std::vector<xb::Value>& items = t.items();
+  if (items.size() < size_t(kTransferSize)) return m;
+  const xb::Value& flag = items[size_t(kSplitFlag) - 1];
+  if (!flag.is_bool() || !flag.boolean()) return m;
+  // The kind rounds to 71 (half away from zero) from 70.5 up to below 71.5.
+  const xb::Value& kind = items[size_t(kKind) - 1];
+  const bool tax = kind.is_num() && kind.num() >= 70.5 && kind.num() < 71.5;
+  const std::string_view message = trimmed_text(items[size_t(kBankMessage) - 1]);
+  if (tax && !message.empty()) {
+    m.kind = MessageKind::kTax;
+    m.code = 71;
+    m.message = message;
+    return m;
+  }
+  const xb::Value& vat = items[size_t(kSplitVat) - 1];
+  const std::string_view nip = trimmed_text(items[size_t(kSplitNip) - 1]);
+  int64_t g = 0;
+  if (vat.is_num() && in_grosze(vat.num(), &g) && !nip.empty()) {
+    m.kind = MessageKind::kSplit;
+    m.code = 53;
+    m.vat = g;
+    m.nip = nip;
+    m.invoice = trimmed_text(items[size_t(kSplitInvoice) - 1]);
+    return m;
+  }
+  if (!message.empty()) {
+    m.kind = MessageKind::kTyped;
+    m.code = 53;
+    m.message = message;
+  }
+  return m;
+}
 // "/VAT/" + VAT with `point` + "/IDC/" + NIP + "/INV/" + invoice + "/TXT/" + text,
 // the NIP and the invoice number cleaned by `rule` (the writer's rule for
 // its texts; `text` is the writer's already).

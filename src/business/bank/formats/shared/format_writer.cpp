@@ -19,9 +19,15 @@ BodyAnswer refused(const std::string& message) {
 }
 
 WriteResult write_format(const xb::Value& run, const FormatSpec& spec, const FormatBody& body) {
+  return write_format(
+      run, spec, [&spec](const xb::Value& r) { return amount_refusal(r, spec.amount_digits, spec.writer); }, body);
+}
+
+WriteResult write_format(const xb::Value& run, const FormatSpec& spec, const AmountCheck& check,
+                         const FormatBody& body) {
   const DateFormatGuard dates;
   if (!run.is_array() || run.items().empty()) return {WriteOutcome::kWritten, 0};
-  const std::string refusal = amount_refusal(run, spec.amount_digits, spec.writer);
+  const std::string refusal = check(run);
   if (!refusal.empty()) {
     refused(refusal);
     return {WriteOutcome::kFailed, 0};

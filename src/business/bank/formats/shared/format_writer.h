@@ -42,6 +42,17 @@ using FormatBody = std::function<BodyAnswer(ExportFile& file, const xb::Value& r
 BodyAnswer refused(const std::string& message);
 
 WriteResult write_format(const xb::Value& run, const FormatSpec& spec, const FormatBody& body);
+// The check of step 2 in a writer's own hands: "" when the run may be
+// written, else the message that refuses it (a refused run writes no file,
+// the user is told).  A writer that needs every transfer's grosze anyway
+// reads them once here and keeps them for its body; it refuses what
+// `amount_refusal` with the spec's digits refuses, with the same message.
+using AmountCheck = std::function<std::string(const xb::Value& run)>;
+// The frame with `check` in place of `amount_refusal`, at the same point
+// (after the date format is saved and an empty run answered, before the
+// file is opened); the form above is this one with `amount_refusal`.
+WriteResult write_format(const xb::Value& run, const FormatSpec& spec, const AmountCheck& check,
+                         const FormatBody& body);
 
 // The first transfer of a run (an empty array when there is none).
 const xb::Value& first_transfer(const xb::Value& run);
