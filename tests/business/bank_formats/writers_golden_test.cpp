@@ -619,6 +619,27 @@ void expect_minibank_texts(const Value& t, const std::vector<MinibankValue>& v, 
   }
 }
 
+// Each Minibank writer writes each transfer's number as it counts them
+// (Minibank-UNI as PADL of three), its number being each one's before it
+// with one added: every line of a run of 10,001 read back, its control sum
+// by CKONTMI.
+TEST_F(WriterGolden, MinibankWritesEveryTransfersNumber) {
+  for (const size_t format : {16, 17, 18}) {
+    const Format& f = formats()[format];
+    const bool uni = format == 18;
+    const Value sample = run(f.form);
+    Value many = Value::array();
+    for (size_t i = 0; i < 10'001; ++i) many.items().push_back(sample.items()[i % 5]);
+    const std::vector<std::vector<MinibankValue>> lines = minibank_lines(written_bytes(f, many));
+    ASSERT_EQ(lines.size(), many.items().size()) << f.what;
+    for (size_t k = 0; k < lines.size(); ++k) {
+      const std::string n = std::to_string(k + 1);
+      ASSERT_EQ(lines[k][1].text, uni ? xb::padl(n, 3) : n) << f.what;
+      ASSERT_EQ(lines[k].back().text, minibank_sum(lines[k], k + 1)) << f.what << " " << n;
+    }
+  }
+}
+
 // The Minibank writers cut each text to 140 bytes wherever the recipient's
 // name ends (before the cut, at it, past it, a Polish letter at it), turn
 // the texts into the code page, mark wages by the title with only its
@@ -828,16 +849,17 @@ TEST_F(WriterGolden, MinibankWbkSplitsTheAccountAtItsDashes) {
 // Minibank-IBAN and Minibank-UNI write the recipient's account cleaned and
 // without blanks, in DZIELKONTO's parts (UNI: its sort code and the whole).
 // An account in its groups gets a control byte, a blank, the bar, the box
-// line, a letter or 0xff in place of each byte and put in at every place:
-// each value read back against the rule, each line summed by CKONTMI.
+// line, a letter or 0xff put in at every place, and every byte in place of
+// each of its bytes (an account in its groups is written from a prepared
+// piece of the line): each value read back against the rule, each line
+// summed by CKONTMI.
 TEST_F(WriterGolden, MinibankIbanWritesTheAccountsCharactersAtEveryPlace) {
   const std::string grouped = "34 1020 1026 0000 0402 0190 5789";
   std::vector<std::string> accounts = {grouped, "34102010260000040201905789", "", "3"};
   for (const std::string b : {"\x01", " ", "|", "\xB3", "x", "\xff"})
-    for (size_t at = 0; at <= grouped.size(); ++at) {
-      accounts.push_back(std::string(grouped).insert(at, b));
-      if (at < grouped.size()) accounts.push_back(std::string(grouped).replace(at, 1, b));
-    }
+    for (size_t at = 0; at <= grouped.size(); ++at) accounts.push_back(std::string(grouped).insert(at, b));
+  for (int b = 0; b < 256; ++b)
+    for (size_t at = 0; at < grouped.size(); ++at) accounts.push_back(std::string(grouped).replace(at, 1, 1, char(b)));
   const CleanRule rule("|", kCpWindows1250);
   for (const size_t format : {17, 18}) {
     const Format& f = formats()[format];

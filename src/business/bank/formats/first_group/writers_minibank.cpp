@@ -308,12 +308,11 @@ bool amount_sum(int64_t grosze, int64_t* sum) {
   return true;
 }
 
-// The 26 characters of a recipient's account written in its groups, "CC
-// AAAA AAAA BBBB BBBB BBBB BBBB" (32 bytes, a blank after the first two and
-// after each four, every other byte above 0x20 and none `rule` lists),
-// written at `d` without the blanks (what `account_chars_to` writes of it);
-// false for an account written in any other way.
-bool grouped_account_to(char* d, std::string_view a, const CleanRule& rule) {
+// Whether a recipient's account is its 26 characters written in their
+// groups, "CC AAAA AAAA BBBB BBBB BBBB BBBB" (32 bytes, a blank after the
+// first two and after each four, every other byte above 0x20 and none
+// `rule` lists): cleaning it takes out its blanks only.
+bool grouped_account(std::string_view a, const CleanRule& rule) {
 #if defined(__SSE2__)
   if (a.size() != 32) return false;
   const BarLanes bars(rule);
@@ -328,13 +327,26 @@ bool grouped_account_to(char* d, std::string_view a, const CleanRule& rule) {
     return low == expected && blanks == expected && listed == 0;
   };
   // Blanks at places 2, 7 and 12, then 17, 22 and 27.
-  if (!places(a.data(), 0x1084u) || !places(a.data() + 16, 0x0842u)) return false;
-  std::memcpy(d, a.data(), 2);
-  for (size_t g = 0; g < 6; ++g) std::memcpy(d + 2 + 4 * g, a.data() + 3 + 5 * g, 4);
-  return true;
+  return places(a.data(), 0x1084u) && places(a.data() + 16, 0x0842u);
 #else
   return false;
 #endif
+}
+
+// The characters of an account in its groups (`grouped_account`) written at
+// `d` without the blanks (what `account_chars_to` writes of it): its first
+// two, then its six groups of four.
+void grouped_chars_to(char* d, const char* a) {
+  std::memcpy(d, a, 2);
+  for (size_t g = 0; g < 6; ++g) std::memcpy(d + 2 + 4 * g, a + 3 + 5 * g, 4);
+}
+
+// An account in its groups written at `d` as its 26 characters; false
+// for an account written in any other way.
+bool grouped_account_to(char* d, std::string_view a, const CleanRule& rule) {
+  if (!grouped_account(a, rule)) return false;
+  grouped_chars_to(d, a.data());
+  return true;
 }
 
 // A Minibank run: the payer's values and the run's constant parts, made
@@ -360,6 +372,8 @@ struct MinibankRun {
   int64_t grosze = 0;
   char ordinal[40] = {};
   std::string_view number;     // the transfer's number, in `ordinal`
+  int64_t number_sum = 0;      // the byte sum of `number`
+  long last_number = 0;        // the number `number` holds (0 before the first line)
   xb::Date run_date;           // the run's first date, its text and byte sum
   char run_date_text[32] = {};  // 15 bytes readable after the text
   int64_t run_date_sum = 0;
@@ -392,8 +406,33 @@ struct MinibankRun {
     if (begin == nullptr) return nullptr;
     if (account.size() < 2 * account_text.size() + 48) account.resize(2 * account_text.size() + 48);
     grosze = amount_grosze(t);
-    number = std::string_view(ordinal, size_t(number_to(ordinal, n) - ordinal));
+    number_of(n);
     return begin;
+  }
+  // The transfer's number `n` in `ordinal`, with its byte sum: the number
+  // before it with one added where it follows that one (each 9 at its end
+  // turned into 0, a 1 in front when they are all 9s), else written anew.
+  void number_of(long n) {
+    if (last_number > 0 && n == last_number + 1) {
+      size_t i = number.size();
+      for (; i != 0 && ordinal[i - 1] == '9'; --i) {
+        ordinal[i - 1] = '0';
+        number_sum -= 9;
+      }
+      if (i != 0) {
+        ++ordinal[i - 1];
+        ++number_sum;
+      } else {
+        std::memmove(ordinal + 1, ordinal, number.size());
+        ordinal[0] = '1';
+        number_sum += '1';
+      }
+      number = std::string_view(ordinal, number.size() + (i == 0 ? 1 : 0));
+    } else {
+      number = std::string_view(ordinal, size_t(number_to(ordinal, n) - ordinal));
+      number_sum = ControlSum::byte_sum(number);
+    }
+    last_number = n;
   }
   // The code page of the run: its table made once.
   void turn_into(int page) {
@@ -445,7 +484,7 @@ struct Line {
   // The line begins with the "1" and the transfer's number.
   Line(MinibankRun& run, char* at) : m(run), w(at) {
     m.sums[0] = '1';
-    m.sums[1] = sum_in_room(m.number);
+    m.sums[1] = m.number_sum;
     total = (m.sums[0] << 1) + (m.sums[1] << 2);
   }
   void put(std::string_view s) {
@@ -499,6 +538,57 @@ struct Line {
     put_padded(s);
     close(from);
   }
+#if defined(__SSE2__)
+  // The byte sum of the `n` bytes (up to 16) at `p`, 15 more readable.
+  static int64_t sum16(const char* p, size_t n) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (n < 16) v = own_bytes(v, n);
+    v = _mm_sad_epu8(v, _mm_setzero_si128());
+    return _mm_cvtsi128_si64(v) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v));
+  }
+  // A prepared piece of the line (48 bytes) written at `w`, the account
+  // `a`'s characters 3 to 10 (its second and third groups) copied in after
+  // its first "|": answers where it begins.
+  char* account_piece(const char* piece, const char* a) {
+    char* const o = w;
+    std::memcpy(o, piece, 48);
+    std::memcpy(o + 1, a + 3, 4);
+    std::memcpy(o + 5, a + 8, 4);
+    return o;
+  }
+  // Minibank-IBAN's five values of the recipient's account `a` (32 bytes,
+  // in its groups: `grouped_account`): DZIELKONTO's parts, the check digits
+  // after "PL", and an empty one.  Written as a prepared piece of the line
+  // with the account's groups copied in, each value's byte sum read from
+  // the piece.
+  void iban_account(const char* a) {
+    static constexpr char kPiece[49] = "|--------|,|PL--|,|------------|,|----|,||,";
+    char* const o = account_piece(kPiece, a);
+    std::memcpy(o + 14, a, 2);
+    std::memcpy(o + 19, a + 13, 4);
+    std::memcpy(o + 23, a + 18, 4);
+    std::memcpy(o + 27, a + 23, 4);
+    std::memcpy(o + 34, a + 28, 4);
+    // Bytes 1 to 8 the first value, 9 to 16 "|,|PL", the check digits, "|".
+    __m128i v = _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(o + 1)), _mm_setzero_si128());
+    sum(_mm_cvtsi128_si64(v));
+    sum(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)) - 3 * '|' - ',');
+    sum(sum16(o + 19, 12));
+    sum(sum16(o + 34, 4));
+    sum(0);
+    w = o + 43;
+  }
+  // Minibank-UNI's two values of the recipient's account `a` (as above):
+  // its characters 3 to 10, and "PL" with all 26.
+  void uni_account(const char* a) {
+    static constexpr char kPiece[49] = "|--------|,|PL--------------------------|,";
+    char* const o = account_piece(kPiece, a);
+    grouped_chars_to(o + 14, a);
+    sum(sum16(o + 1, 8));
+    sum(sum16(o + 12, 16) + sum16(o + 28, 12));
+    w = o + 42;
+  }
+#endif
   // An empty value.
   void empty() {
     put("||,");
@@ -642,6 +732,10 @@ char* minibank_line(MinibankRun& m, char* begin) {
     dash_parts_in_room(cleaned_account(m), parts);
     l.value(parts[0].substr(0, 10));
     for (size_t i = 1; i < parts.size(); ++i) l.value(parts[i].substr(0, 12));
+#if defined(__SSE2__)
+  } else if (grouped_account(m.account_text, *m.rule)) {
+    l.iban_account(m.account_text.data());
+#endif
   } else {
     // DZIELKONTO's parts, the check digits after "PL".
     const std::string_view a = account_digits(m);
@@ -697,12 +791,19 @@ char* uni_line(MinibankRun& m, const Value& t, char* begin) {
   l.put_padded(number.substr(0, 3));
   l.put(",");
   l.put_payer(2);
-  const std::string_view a = account_digits(m);
-  l.value(a.size() > 2 ? a.substr(2, 8) : std::string_view());
-  char* const recipient = l.open();
-  l.put("PL");
-  l.put_padded(a);
-  l.close(recipient);
+#if defined(__SSE2__)
+  if (grouped_account(m.account_text, *m.rule)) {
+    l.uni_account(m.account_text.data());
+  } else
+#endif
+  {
+    const std::string_view a = account_digits(m);
+    l.value(a.size() > 2 ? a.substr(2, 8) : std::string_view());
+    char* const recipient = l.open();
+    l.put("PL");
+    l.put_padded(a);
+    l.close(recipient);
+  }
   char* const name = l.open();
   int64_t name_sum = 0;
   const size_t name_len = l.text(m.name_text, kMinibankText, &name_sum);
