@@ -819,8 +819,9 @@ TEST_F(WriterGolden, MinibankUniFindsTheWagesWordsAtEveryPlace) {
 // control bytes, split at its dashes into five values (the first cut to 10
 // bytes, the others to 12).  Accounts of 0 to 40 bytes get a byte the
 // cleaning takes out, a box line (kept in code page 852), a blank, a
-// second blank or a dash at every place, and up to seven dashes: each part
-// read back against dash_part.
+// second blank or a dash at every place, and up to seven dashes; one of 32
+// bytes (the most read as two pieces) and those of 31 and 16 get every
+// byte in place of each of theirs: each part read back against dash_part.
 TEST_F(WriterGolden, MinibankWbkSplitsTheAccountAtItsDashes) {
   const std::string base = "10501445-10000022-1234567-8-2345-67890123";
   const std::vector<std::string> bytes = {"\x01", "|", "\xB3", " ", "  ", "-", "--", "\xff"};
@@ -830,6 +831,9 @@ TEST_F(WriterGolden, MinibankWbkSplitsTheAccountAtItsDashes) {
     for (const std::string& b : bytes)
       for (size_t at = 0; at <= len; ++at) accounts.push_back(base.substr(0, len).insert(at, b));
   }
+  for (const size_t len : {16, 31, 32})
+    for (int b = 0; b < 256; ++b)
+      for (size_t at = 0; at < len; ++at) accounts.push_back(base.substr(0, len).replace(at, 1, 1, char(b)));
   const Format& f = formats()[16];
   const Value many = varied(f.form, accounts.size(), [&](size_t k, Value& t) {
     t.items()[kRecipientAccount - 1] = Value(accounts[k]);

@@ -720,6 +720,54 @@ std::string_view account_digits(MinibankRun& m) {
   return std::string_view(e, size_t(no_blanks_to(e, cleaned) - e));
 }
 
+// The parts of the recipient's account between its dashes (`dash_part(a,
+// 1)` to `dash_part(a, 5)`), views into `m.account` (15 bytes readable
+// after each), for an account of 1 to 32 bytes with nothing for cleaning
+// to take out: read as two pieces, checked and its dashes found in them.
+// False for any other account.
+bool plain_dash_parts(MinibankRun& m, std::array<std::string_view, 5>& parts) {
+#if defined(__SSE2__)
+  const char* const p = m.account_text.data();
+  const size_t n = m.account_text.size();
+  if (n == 0 || n > 32 || p[0] == ' ' || p[n - 1] == ' ') return false;
+  const auto load = [](const char* b) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)); };
+  const __m128i first = n >= 16 ? load(p) : short_piece(p, n);
+  const __m128i second = n == 32 ? load(p + 16) : n > 16 ? short_piece(p + 16, n - 16) : _mm_setzero_si128();
+  const uint32_t valid = n == 32 ? ~uint32_t(0) : (uint32_t(1) << n) - 1;
+  // The first byte looks back at a 0, the second piece's first at the
+  // first piece's last.
+  const BarLanes bars(*m.rule);
+  const uint32_t out =
+      taken_out(first, _mm_bslli_si128(first, 1), bars) |
+      uint32_t(taken_out(second, _mm_or_si128(_mm_bslli_si128(second, 1), _mm_bsrli_si128(first, 15)), bars)) << 16;
+  if ((out & valid) != 0) return false;
+  char* const d = m.account.data();
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d), first);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), second);
+  const __m128i dash = _mm_set1_epi8('-');
+  uint32_t dashes = (uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(first, dash))) |
+                     uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(second, dash))) << 16) &
+                    valid;
+  size_t from = 0;
+  for (std::string_view& part : parts) {
+    if (dashes != 0) {
+      const size_t at = unsigned(__builtin_ctz(dashes));
+      dashes &= dashes - 1;
+      part = std::string_view(d + from, at - from);
+      from = at + 1;
+    } else if (from <= n) {
+      part = std::string_view(d + from, n - from);
+      from = n + 1;
+    } else {
+      part = std::string_view();
+    }
+  }
+  return true;
+#else
+  return false;
+#endif
+}
+
 // Minibank-WBK and Minibank-IBAN: 16 values and their control sum.
 char* minibank_line(MinibankRun& m, char* begin) {
   Line l(m, begin);
@@ -729,7 +777,7 @@ char* minibank_line(MinibankRun& m, char* begin) {
   l.put_payer(5);
   if (m.kind == Minibank::kWbk) {
     std::array<std::string_view, 5> parts;
-    dash_parts_in_room(cleaned_account(m), parts);
+    if (!plain_dash_parts(m, parts)) dash_parts_in_room(cleaned_account(m), parts);
     l.value(parts[0].substr(0, 10));
     for (size_t i = 1; i < parts.size(); ++i) l.value(parts[i].substr(0, 12));
 #if defined(__SSE2__)
