@@ -335,10 +335,11 @@ bool mtc_rules_fit(const MtcOptions& o) {
   return o.text->listed() && o.account->listed() && listed_bytes(*o.text) <= 4 && listed_bytes(*o.account) <= 5;
 }
 
-// A transfer's text elements a line is written from, looked up once, and
-// the room its line takes: their bytes, 32 more for each, and the rest.
+// A transfer's text elements a line is written from and its message,
+// looked up once, and the room its line takes: their bytes, 32 more for
+// each, and the rest.
 struct LineTexts {
-  explicit LineTexts(const Value& t) {
+  explicit LineTexts(const Value& t) : message(transfer_message(t)) {
     if (!t.is_array()) return;
     const std::vector<Value>& items = t.items();
     payer_name = text_at(items, kPayerName);
@@ -350,10 +351,11 @@ struct LineTexts {
     title = text_at(items, kTitle);
     grosze = grosze_of(items);
     bound += payer_name.size() + payer_address.size() + payer_account.size() + recipient_name.size() +
-             recipient_address.size() + recipient_account.size() + title.size() + text_at(items, kBankMessage).size() +
-             text_at(items, kSplitNip).size() + text_at(items, kSplitInvoice).size();
+             recipient_address.size() + recipient_account.size() + title.size() + message.message.size() +
+             message.nip.size() + message.invoice.size();
   }
 
+  const TransferMessage message;
   std::string_view payer_name, payer_address, payer_account, recipient_name, recipient_address, recipient_account,
       title;
   int64_t grosze = 0;
@@ -507,8 +509,7 @@ char* message_pieces(char* at, char* end) {
 char* code_to(char* w, int code) {
   if (code >= 10 && code <= 99) {
     std::memcpy(w, "\",\"\",\"\",\"00\"", 12);
-    w[9] = char('0' + unsigned(code) / 10);
-    w[10] = char('0' + unsigned(code) % 10);
+    two_digits_to(w + 9, unsigned(code));
     return w + 12;
   }
   w = number_to(put(w, "\",\"\",\"\",\""), code);
@@ -701,7 +702,7 @@ class MtcLines {
     w = lines_to(w, x.recipient_name, 30, 2);
     w = address_parts(w, upper_texts_.to(w, x.recipient_address));
     w = put(put(put(w, "\",0,"), code), ",\"");
-    const TransferMessage m = transfer_message(t);
+    const TransferMessage& m = x.message;
     switch (m.kind) {
       case MessageKind::kSplit: {
         char* const text = split_to(w, m);
@@ -760,7 +761,7 @@ class BreLines {
         messages_(kClean, nullptr) {}
 
   ZV_TURNED_TARGET ZV_LINE_FLAT char* line_to(char* w, const Value& t, const LineTexts& x) {
-    const TransferMessage m = transfer_message(t);
+    const TransferMessage& m = x.message;
     std::string_view code;
     char* const head = date_amount_to(w, t, x, m.kind == MessageKind::kSplit ? "210," : "110,", date_);
     const bool same = payer_.same(x);
