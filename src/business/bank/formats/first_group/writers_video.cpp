@@ -2,6 +2,11 @@
 // NetBank (PNETBANK: 58 comma-separated fields).  A text value loses the
 // format's quote character (VideoTEL doubles it where the format does),
 // NetBank's comma, and every byte below 0x20.
+//
+// One file for both: NetBank's line is built from VideoTEL's pieces (the
+// in-place cleaning, the code-page turn, the room-based copies and the line
+// cutting), which stay inline here on the writers' hot path; apart, they
+// would need a header of their own for two writers only.
 #include <algorithm>
 #include <array>
 #include <cassert>

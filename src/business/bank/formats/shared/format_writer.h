@@ -46,7 +46,7 @@ WriteResult write_format(const xb::Value& run, const FormatSpec& spec, const For
 // written, else the message that refuses it (a refused run writes no file,
 // the user is told).  A writer that needs every transfer's grosze anyway
 // reads them once here and keeps them for its body; it refuses what
-// `amount_refusal` with the spec's digits refuses, with the same message.
+// `amount_refusal` with the format's digits refuses, with the same message.
 using AmountCheck = std::function<std::string(const xb::Value& run)>;
 // The frame with `check` in place of `amount_refusal`, at the same point
 // (after the date format is saved and an empty run answered, before the
