@@ -472,6 +472,41 @@ TEST_F(Formats2, ValuesOfEveryLengthWithAnyByteAtAnyPlace) {
   }
 }
 
+// INTEGRUM copies an address the cleaning keeps and takes its dashes out in
+// the same pass: every byte in place of each byte of addresses of every
+// length around the 16-byte pieces (dashes beside blanks, at either end and
+// at the pieces' edges among them), with and without Polish letters: its
+// three fields are the address cleaned, without its dashes, in lines of 35.
+TEST_F(Formats2, IntegrumAddressWithEveryByteAtEveryPlace) {
+  const std::string words = xb::pl("-ul. Wiśniowa 12-14 m. 3 - Osiedle Ogrodowe-Pole kl. B 00-950 Warszawa -Śródmieście");
+  std::vector<std::string> texts;
+  for (const size_t length : {1, 15, 16, 17, 33, 49, 71}) {
+    const std::string base = words.substr(0, length);
+    for (size_t at = 0; at < length; ++at)
+      for (int b = 0; b < 256; ++b) texts.push_back(std::string(base).replace(at, 1, 1, char(b)));
+  }
+  const Value list = texts_run(run().items()[1], kRecipientAddress, texts);
+  for (const bool plain : {false, true}) {
+    std::filesystem::remove_all(folder());
+    std::filesystem::create_directories(folder());
+    ASSERT_EQ(INTEGRUM(list, plain).outcome, WriteOutcome::kWritten) << plain;
+    const std::vector<std::string> lines = testing::crlf_lines(bytes_of(folder() + "C1014274.CSV"));
+    ASSERT_EQ(lines.size(), texts.size()) << plain;
+    for (size_t i = 0; i < texts.size(); ++i) {
+      const std::vector<std::string> fields = fields_of(lines[i], ';');
+      ASSERT_EQ(fields.size(), 8u) << plain << ": " << lines[i];
+      std::string address = clean_element(list.items()[i], kRecipientAddress, ";");
+      std::erase(address, '-');
+      std::string want = joined(text_lines(address, 35, 3), ";");
+      if (plain) {
+        std::erase(want, '"');
+        want = in_code_page(want, kCpPlainAscii);
+      }
+      EXPECT_EQ(fields[3] + ";" + fields[4] + ";" + fields[5], want) << plain << ": " << texts[i];
+    }
+  }
+}
+
 // BGŻ zagraniczny turns each text of a message into plain ASCII where it
 // puts it: every byte from 0x80 up at every place of the recipient's bank,
 // the currency, the charges code, the account and the title gives the

@@ -117,6 +117,46 @@ char* erase_in_line(char* b, char* e, char c, bool* single = nullptr) {
 #endif
 }
 
+// INTEGRUM's address without its dashes, in one pass: `s` written at `w`
+// (room for its bytes and 16 more) without its "-" and turned by `turn`
+// when given, when the cleaning by `rule` takes nothing out of it and what
+// is left has no blank first, last or beside a blank; answers the end, or
+// nullptr when not (then what was written at `w` means nothing).  Then
+// the cleaning keeps the text as it is (taking out a dash moves no blank
+// next to a blank that was not), and this is the text cleaned, its dashes
+// taken out (`erase_in_line`) and found single-blanked.
+ZV_PART2_INLINE char* address_without_dashes_to([[maybe_unused]] char* w, const std::string& s,
+                                                [[maybe_unused]] const CleanRule& rule,
+                                                [[maybe_unused]] const TextTable* turn) {
+  const size_t size = s.size();
+  if (size == 0) return w;
+#if defined(__SSE2__)
+  if (!rule.listed()) return nullptr;
+  char* const begin = w;
+  unsigned before = 1;  // what was written last is a blank, or nothing was
+  unsigned doubled = 0;
+  // A piece of `n` bytes; false when the cleaning takes one out.
+  const auto piece = [&](__m128i v, unsigned n) __attribute__((always_inline)) {
+    const unsigned valid = (1u << n) - 1;
+    if ((part2::dropped_bytes(v, rule) & valid) != 0) return false;
+    without_bytes(v, unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')))) & valid, &n);
+    if (n == 0) return true;
+    const unsigned kept = (1u << n) - 1;
+    const unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & kept;
+    doubled |= blanks & ((blanks << 1) | before);
+    before = (blanks >> (n - 1)) & 1u;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
+    if (turn) part2::turn_high(w, unsigned(_mm_movemask_epi8(v)) & kept, *turn);
+    w += n;
+    return true;
+  };
+  if (!part2::each_piece(s, piece, [] { return true; })) return nullptr;
+  return doubled == 0 && (w == begin || before == 0) ? w : nullptr;
+#else
+  return nullptr;
+#endif
+}
+
 // The most bytes a piece of a value may lose in `clean_few_to`: each goes
 // by a shift of its own (a piece that loses more is cleaned the general way).
 constexpr unsigned kMostGone = 4;
@@ -140,12 +180,9 @@ ZV_PART2_INLINE char* clean_few_to(char* w, const std::string& s, const CleanRul
   // A piece of `n` bytes; false when it loses too many or holds `stop`.
   const auto piece = [&](__m128i v, unsigned n) __attribute__((always_inline)) {
     const unsigned valid = (1u << n) - 1;
-    __m128i m = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v);
-    for (size_t i = 0; i < CleanRule::kMostListed && rule.lane(i)[0] != 0; ++i)
-      m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(rule.lane(i)))));
     if (stop != 0 && (unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(stop)))) & valid) != 0)
       return false;
-    const unsigned gone = unsigned(_mm_movemask_epi8(m)) & valid;
+    const unsigned gone = part2::dropped_bytes(v, rule) & valid;
     unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & valid;
     if (gone != 0 || (blanks & ((blanks << 1) | blank)) != 0) {
       // What the rule takes out, then each blank after a blank.
@@ -165,22 +202,7 @@ ZV_PART2_INLINE char* clean_few_to(char* w, const std::string& s, const CleanRul
     w += n;
     return true;
   };
-  const char* const p = s.data();
-  if (size < 16) {
-    if (!piece(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), unsigned(size))) return nullptr;
-  } else {
-    size_t at = 0;
-    for (; at + 16 <= size && size_t(w - begin) <= most; at += 16)
-      if (!piece(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)), 16)) return nullptr;
-    if (at != size && size_t(w - begin) <= most) {
-      // The last bytes moved down past those cleaned already.
-      const unsigned n = unsigned(size - at);
-      alignas(16) char last[32];
-      _mm_store_si128(reinterpret_cast<__m128i*>(last), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + size - 16)));
-      _mm_store_si128(reinterpret_cast<__m128i*>(last + 16), _mm_setzero_si128());
-      if (!piece(_mm_loadu_si128(reinterpret_cast<const __m128i*>(last + 16 - n)), n)) return nullptr;
-    }
-  }
+  if (!part2::each_piece(s, piece, [&] { return size_t(w - begin) <= most; })) return nullptr;
   if (size_t(w - begin) > most) return begin + most;
   return w != begin && blank ? w - 1 : w;
 #else
@@ -416,16 +438,17 @@ BodyAnswer integrum_lines(ExportFile& f, const Value& r, long& count) {
     char* a_end = address;
     bool copied = true;
     if (lines && lines->is_str()) {
-      a_end = part2::copy_if_clean(address, lines->str(), address_rule, SIZE_MAX, turn);
-      copied = a_end != nullptr;
-      if (!a_end) a_end = clean_few_to(address, lines->str(), part2::kSemicolon, SIZE_MAX, turn, '\x8d');
-    }
-    // Its dashes out: still a cleaned text unless that left a blank
-    // beside a blank or at an end (the plain letters hold no dash).
-    if (a_end) {
-      bool single = true;
-      a_end = erase_in_line(address, a_end, '-', &single);
-      if (!single) a_end = nullptr;
+      // Most addresses the cleaning keeps: their dashes go as they are copied.
+      a_end = address_without_dashes_to(address, lines->str(), address_rule, turn);
+      if (!a_end) {
+        copied = false;
+        a_end = clean_few_to(address, lines->str(), part2::kSemicolon, SIZE_MAX, turn, '\x8d');
+        // Its dashes out: still a cleaned text unless that left a blank
+        // beside a blank or at an end (the plain letters hold no dash).
+        bool single = true;
+        if (a_end) a_end = erase_in_line(address, a_end, '-', &single);
+        if (!single) a_end = nullptr;
+      }
     }
     if (a_end) {
       l.cut(integrum_lines_in_place(address, a_end));

@@ -130,17 +130,45 @@ static_assert(std::string().capacity() >= 15);
 #define ZV_PART2_INLINE inline __attribute__((always_inline))
 
 #if defined(__SSE2__)
-// The bytes of the piece `v` a cleaning by `rule` changes or looks at
-// again: those below 0x20, those the rule lists, and each blank after a
-// blank (`before`: 1 when the byte before the piece is a blank).
-ZV_PART2_INLINE unsigned changed_bytes(__m128i v, const CleanRule& rule, unsigned before) {
+// The bytes of the piece `v` a cleaning by `rule` takes out (bit i for
+// byte i): those below 0x20 and those the rule lists.
+ZV_PART2_INLINE unsigned dropped_bytes(__m128i v, const CleanRule& rule) {
   __m128i m = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v);
   // A rule lists at most `kMostListed` bytes; the lanes past them hold 0,
   // which the look below 0x20 covers.
   for (size_t i = 0; i < CleanRule::kMostListed && rule.lane(i)[0] != 0; ++i)
     m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(rule.lane(i)))));
+  return unsigned(_mm_movemask_epi8(m));
+}
+
+// The bytes of the piece `v` a cleaning by `rule` changes or looks at
+// again: those it takes out, and each blank after a blank (`before`: 1
+// when the byte before the piece is a blank).
+ZV_PART2_INLINE unsigned changed_bytes(__m128i v, const CleanRule& rule, unsigned before) {
   const unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
-  return unsigned(_mm_movemask_epi8(m)) | (blanks & ((blanks << 1) | before));
+  return dropped_bytes(v, rule) | (blanks & ((blanks << 1) | before));
+}
+
+// Each 16-byte piece of the text `s` (at least one byte) to `piece(v, n)`
+// in turn while `more()` answers true: a text shorter than a piece is one
+// piece of its bytes (read from its buffer), a longer one ends with the
+// bytes left after its whole pieces, moved down to a piece's start (n
+// below 16).  False as soon as a piece answers false.
+template <class Piece, class More>
+ZV_PART2_INLINE bool each_piece(const std::string& s, Piece&& piece, More&& more) {
+  const char* const p = s.data();
+  const size_t size = s.size();
+  const auto read = [](const char* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
+  if (size < 16) return piece(read(p), unsigned(size));
+  size_t at = 0;
+  for (; at + 16 <= size && more(); at += 16)
+    if (!piece(read(p + at), 16u)) return false;
+  if (at == size || !more()) return true;
+  const unsigned n = unsigned(size - at);
+  alignas(16) char last[32];
+  _mm_store_si128(reinterpret_cast<__m128i*>(last), read(p + size - 16));
+  _mm_store_si128(reinterpret_cast<__m128i*>(last + 16), _mm_setzero_si128());
+  return piece(read(last + 16 - n), n);
 }
 #endif
 
