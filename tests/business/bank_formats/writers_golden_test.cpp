@@ -619,6 +619,37 @@ void expect_minibank_texts(const Value& t, const std::vector<MinibankValue>& v, 
   }
 }
 
+// A Minibank transfer's recipient's name, its address and its title.
+struct MinibankTexts {
+  std::string name, address, title;
+};
+void hold_minibank_texts(Value& t, const MinibankTexts& texts) {
+  t.items()[kRecipientName - 1] = Value(texts.name);
+  t.items()[kRecipientAddress - 1] = Value(texts.address);
+  t.items()[kTitle - 1] = Value(texts.title);
+}
+// The lines of the file `bytes` Minibank writer `format` wrote of `many`'s
+// transfers, each read back against the rule (`expect_minibank_texts`)
+// and summed by CKONTMI.
+std::vector<std::vector<MinibankValue>> checked_minibank_lines(const std::string& bytes, const Value& many,
+                                                               size_t format, const std::string& what) {
+  const bool uni = format == 18;
+  const int code_page = format == 16 ? kCpUnchanged : kCpWindows1250;
+  const std::vector<std::vector<MinibankValue>> lines = minibank_lines(bytes);
+  EXPECT_EQ(lines.size(), many.items().size()) << what;
+  for (size_t k = 0; k < lines.size() && k < many.items().size(); ++k) {
+    const std::vector<MinibankValue>& v = lines[k];
+    const Value& t = many.items()[k];
+    if (v.size() != (uni ? 18u : 17u)) {
+      ADD_FAILURE() << what << " " << k << ": " << v.size() << " values";
+      continue;
+    }
+    expect_minibank_texts(t, v, uni, code_page, what);
+    EXPECT_EQ(v.back().text, minibank_sum(v, k + 1)) << what << " " << text_view(t, kRecipientName);
+  }
+  return lines;
+}
+
 // Each Minibank writer writes each transfer's number as it counts them
 // (Minibank-UNI as PADL of three), its number being each one's before it
 // with one added: every line of a run of 10,001 read back, its control sum
@@ -745,10 +776,7 @@ TEST_F(WriterGolden, MinibankSumsEveryValueAsTheRuntimeDoes) {
 TEST_F(WriterGolden, MinibankTextsKeepTheCleaningRuleAtEveryPlace) {
   const std::string base = xb::pl("Spółdzielnia Żak ul. Łąkowa 5 m 7 zapłata za fakturę ") + std::string(120, 'x');
   const std::vector<std::string> bytes = {"\x01", "\x1f", "|", "\xB3", " ", "\x7f", "\x88", "\xff", "\r\n"};
-  struct Text {
-    std::string name, address, title;
-  };
-  std::vector<Text> texts;
+  std::vector<MinibankTexts> texts;
   for (const size_t len : {1, 2, 3, 5, 8, 9, 15, 16, 17, 31, 33, 141}) {
     const std::string plain = base.substr(0, len);
     texts.push_back({plain, plain, plain});
@@ -768,20 +796,66 @@ TEST_F(WriterGolden, MinibankTextsKeepTheCleaningRuleAtEveryPlace) {
   }
   for (const size_t format : {16, 17, 18}) {
     const Format& f = formats()[format];
+    const Value many = varied(f.form, texts.size(), [&](size_t k, Value& t) { hold_minibank_texts(t, texts[k]); });
+    checked_minibank_lines(written_bytes(f, many), many, format, f.what);
+  }
+}
+
+// A Minibank text longer than its room (the name and the title 140 bytes,
+// the address what the name leaves of the party's 140) is written in one
+// pass when its bytes up to the cut have nothing to take out and the last
+// of them is no blank, whatever follows them.  Every byte at every place
+// of the last piece before the cut, at the cut and just past it, in the
+// name and the address (rooms of 0 to 33 bytes) as Minibank-WBK and
+// Minibank-IBAN write them (Minibank-UNI's go the same way as IBAN's), and
+// in the title as IBAN and UNI write it (UNI's holding the wages words
+// across the cut: it looks at the whole title): each value read back
+// against the rule, each line summed by CKONTMI.
+TEST_F(WriterGolden, MinibankTextsPastTheirRoomKeepTheCleaningRuleAtEveryByte) {
+  std::string base;
+  while (base.size() < 200) base += xb::pl("Spółdzielnia Mieszkaniowa Żak ul. Łąkowa 5 m 7 zapłata za fakturę ");
+  const std::string title_base = base.substr(0, 133) + xb::pl("płace za m-c ") + base.substr(0, 40);
+  // The text: its first `room` bytes, then `after` (bytes cleaning takes
+  // out, so that a blank before them is the text's last; or more text).
+  struct Case {
+    int element;
+    size_t room;
+    std::string after;
+  };
+  const std::string more = base.substr(0, 17);
+  const std::vector<Case> cases = {
+      {kRecipientName, 140, "\x01|"},    {kRecipientName, 140, more},
+      {kTitle, 140, "\x01|"},            {kTitle, 140, title_base.substr(140, 17)},
+      {kRecipientAddress, 0, "\x01"},    {kRecipientAddress, 1, more},
+      {kRecipientAddress, 16, "\x01|"},  {kRecipientAddress, 33, more},
+  };
+  const std::string wages = xb::pl("płace za m-c ");
+  for (const size_t format : {16, 17, 18}) {
+    const Format& f = formats()[format];
     const bool uni = format == 18;
-    const int code_page = format == 16 ? kCpUnchanged : kCpWindows1250;
-    const Value many = varied(f.form, texts.size(), [&](size_t k, Value& t) {
-      t.items()[kRecipientName - 1] = Value(texts[k].name);
-      t.items()[kRecipientAddress - 1] = Value(texts[k].address);
-      t.items()[kTitle - 1] = Value(texts[k].title);
-    });
-    const std::vector<std::vector<MinibankValue>> lines = minibank_lines(written_bytes(f, many));
-    ASSERT_EQ(lines.size(), texts.size()) << f.what;
-    for (size_t k = 0; k < texts.size(); ++k) {
-      const std::vector<MinibankValue>& v = lines[k];
-      ASSERT_EQ(v.size(), uni ? 18u : 17u) << f.what;
-      expect_minibank_texts(many.items()[k], v, uni, code_page, f.what);
-      EXPECT_EQ(v.back().text, minibank_sum(v, k + 1)) << f.what << " " << texts[k].name;
+    std::vector<MinibankTexts> texts;
+    for (const Case& c : cases) {
+      const bool title = c.element == kTitle;
+      if ((format == 16 && title) || (uni && !title)) continue;
+      const std::string text = (title ? title_base : base).substr(0, c.room) + c.after;
+      for (size_t at = c.room > 17 ? c.room - 17 : 0; at < std::min(text.size(), c.room + 2); ++at) {
+        for (int b = 0; b < 256; ++b) {
+          std::string t = text;
+          t[at] = char(b);
+          if (c.element == kRecipientName) texts.push_back({t, "Kielce", "zapłata"});
+          if (c.element == kTitle) texts.push_back({"Jan Nowak", "", t});
+          // A name of 139 - room bytes leaves the address `room` bytes.
+          if (c.element == kRecipientAddress) texts.push_back({std::string(139 - c.room, 'N'), t, "zapłata"});
+        }
+      }
+    }
+    const Value many = varied(f.form, texts.size(), [&](size_t k, Value& t) { hold_minibank_texts(t, texts[k]); });
+    const std::vector<std::vector<MinibankValue>> lines =
+        checked_minibank_lines(written_bytes(f, many), many, format, f.what);
+    for (size_t k = 0; uni && k < lines.size() && k < texts.size(); ++k) {
+      if (lines[k].size() != 18) continue;  // told already
+      const bool is_wages = clean_element(many.items()[k], kTitle, {}).find(wages) != std::string::npos;
+      EXPECT_EQ(lines[k][14].text, is_wages ? "1" : "2") << texts[k].title;
     }
   }
 }

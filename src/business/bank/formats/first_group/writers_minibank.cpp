@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #if defined(__SSE2__)
@@ -95,33 +96,40 @@ struct BarLanes {
   __m128i one, two;
 };
 
-// The bytes of piece `v` that cleaning takes out: those below 0x20, the
-// rule's listed bytes `bars`, and a blank after a blank (`before`: the
-// piece one byte earlier).
-inline unsigned taken_out(__m128i v, __m128i before, const BarLanes& bars) {
+// The bytes of piece `v` that cleaning takes out (0xff each): those below
+// 0x20, the rule's listed bytes `bars`, and a blank after a blank
+// (`before`: the piece one byte earlier).
+inline __m128i taken_bytes(__m128i v, __m128i before, const BarLanes& bars) {
   const __m128i blank = _mm_set1_epi8(' ');
-  const __m128i out = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v), bars.in(v));
-  return unsigned(_mm_movemask_epi8(
-      _mm_or_si128(out, _mm_and_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(before, blank)))));
+  const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v);
+  const __m128i second = _mm_and_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(before, blank));
+  return _mm_or_si128(_mm_or_si128(low, bars.in(v)), second);
+}
+inline unsigned taken_out(__m128i v, __m128i before, const BarLanes& bars) {
+  return unsigned(_mm_movemask_epi8(taken_bytes(v, before, bars)));
 }
 
-// Piece `v` written at `w`; its bytes from 0x80 up turned through `table`
-// (none when it is null), its bytes from `from` to `to` (up to 16) added
-// to `acc`.
-inline __m128i turned_and_summed(__m128i v, char* w, const unsigned char* table, size_t from, size_t to,
-                                 __m128i acc) {
+// Piece `v` written at `w`, its bytes from 0x80 up turned through `table`
+// when `kTurn`: answers the piece as written.
+template <bool kTurn>
+inline __m128i written(__m128i v, char* w, const unsigned char* table) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
-  const unsigned high = unsigned(_mm_movemask_epi8(v));
-  if (table != nullptr && high != 0) {
-    for (unsigned h = high; h != 0; h &= h - 1) {
-      char& c = w[unsigned(__builtin_ctz(h))];
-      c = char(table[static_cast<unsigned char>(c)]);
+  if constexpr (kTurn) {
+    unsigned high = unsigned(_mm_movemask_epi8(v));
+    if (high != 0) {
+      for (; high != 0; high &= high - 1) {
+        char* const c = w + __builtin_ctz(high);
+        *c = char(table[static_cast<unsigned char>(*c)]);
+      }
+      v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w));
     }
-    v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w));
   }
-  if (to < 16) v = own_bytes(v, to);
-  if (from != 0) v = _mm_andnot_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kOwn + 16 - from)), v);
-  return _mm_add_epi64(acc, _mm_sad_epu8(v, _mm_setzero_si128()));
+  return v;
+}
+
+// The byte sums of a piece's two halves added up.
+inline int64_t added_up(__m128i acc) {
+  return _mm_cvtsi128_si64(acc) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(acc, acc));
 }
 
 // The `n` bytes at `p` (1 to 15) as a piece, 0 after them: read as two
@@ -162,66 +170,62 @@ bool holds_listed(std::string_view text, const CleanRule& rule) {
 #endif
 }
 
-// `text` (a text element) written at `w` (room for its bytes and 16 more)
-// when cleaning by `rule` (listing at most two bytes from 0x20 up) takes
-// nothing out: no byte below 0x20, none it lists, no blank at its start or
-// its end or after a blank; its bytes are then the cleaned text.  Of its
-// first `most` bytes those from 0x80 up are turned through `table` (none
-// when it is null) and `*sum` gets their byte sum, all in the same pass.
-// False for any other text (then what was written is no value).
-bool plain_to(char* w, std::string_view text, const CleanRule& rule, const unsigned char* table, size_t most,
-              int64_t* sum) {
 #if defined(__SSE2__)
-  const size_t size = text.size();
-  const char* const p = text.data();
-  if (size == 0) {
+// The first `n` bytes of a text at `p` written at `w` (room for them and
+// 16 more) when cleaning by `bars`' rule takes none of them out: no byte
+// below 0x20, none it lists, no blank after a blank, and neither the first
+// nor the `n`th a blank.  Cleaning the text then keeps them as its first
+// `n` bytes, whatever follows them (and all of it, when they are the whole
+// text).  Their bytes from 0x80 up are turned through `table` when `kTurn`
+// and `*sum` gets the byte sum of what is written, in the same pass.
+// False for any other bytes (then what was written is no value).
+template <bool kTurn>
+bool plain_to(char* w, const char* p, size_t n, const BarLanes& bars, const unsigned char* table, int64_t* sum) {
+  if (n == 0) {
     *sum = 0;
     return true;
   }
-  if (p[0] == ' ' || p[size - 1] == ' ') return false;  // a first or last blank goes
-  const size_t kept = std::min(size, most);
-  const BarLanes bars(rule);
-  __m128i acc = _mm_setzero_si128();
-  if (size < 16) {
+  if (p[0] == ' ' || p[n - 1] == ' ') return false;
+  const __m128i zero = _mm_setzero_si128();
+  if (n < 16) {
     // The whole text in one piece; its first byte looks back at a 0.
-    const __m128i v = short_piece(p, size);
-    if ((taken_out(v, _mm_bslli_si128(v, 1), bars) & ((1u << size) - 1)) != 0) return false;
-    acc = turned_and_summed(v, w, table, 0, kept, acc);
-    *sum = _mm_cvtsi128_si64(acc) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(acc, acc));
+    const __m128i v = short_piece(p, n);
+    if ((taken_out(v, _mm_bslli_si128(v, 1), bars) & ((1u << n) - 1)) != 0) return false;
+    *sum = added_up(_mm_sad_epu8(written<kTurn>(v, w, table), zero));
     return true;
   }
-  size_t i = 0;
-  for (; i + 16 <= size; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    // The first piece's first byte looks back at a 0 (it is no blank).
-    const __m128i before =
-        i == 0 ? _mm_bslli_si128(v, 1) : _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1));
-    if (taken_out(v, before, bars) != 0) return false;
-    if (i < kept) {
-      acc = turned_and_summed(v, w + i, table, 0, std::min<size_t>(16, kept - i), acc);
-    } else {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(w + i), v);
-    }
+  const auto load = [](const char* b) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)); };
+  // The first piece's first byte looks back at a 0 (it is no blank).
+  __m128i v = load(p);
+  if (taken_out(v, _mm_bslli_si128(v, 1), bars) != 0) return false;
+  __m128i acc = _mm_sad_epu8(written<kTurn>(v, w, table), zero);
+  size_t i = 16;
+  for (; i + 16 <= n; i += 16) {
+    v = load(p + i);
+    if (taken_out(v, load(p + i - 1), bars) != 0) return false;
+    acc = _mm_add_epi64(acc, _mm_sad_epu8(written<kTurn>(v, w + i, table), zero));
   }
-  if (i < size) {
-    // The text's last 16 bytes (the first 16 - n of them looked at and
-    // summed already), the byte before each beside it: written over the
-    // last piece as they stand, and turned again when that was turned.
-    const size_t n = size - i, at = size - 16;
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-    if (taken_out(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at - 1)), bars) != 0) return false;
-    if (kept > at) {
-      acc = turned_and_summed(v, w + at, table, 16 - n, 16 - n + (std::max(kept, i) - i), acc);
-    } else {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(w + at), v);
-    }
+  if (i < n) {
+    // The last 16 bytes, written over the last piece as they stand (and
+    // turned again): the first 16 - (n - i) of them summed already.
+    const size_t at = n - 16;
+    v = load(p + at);
+    if (taken_out(v, load(p + at - 1), bars) != 0) return false;
+    const __m128i done = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kOwn + 16 - (i - at)));
+    acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_andnot_si128(done, written<kTurn>(v, w + at, table)), zero));
   }
-  *sum = _mm_cvtsi128_si64(acc) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(acc, acc));
+  *sum = added_up(acc);
   return true;
-#else
-  return false;
-#endif
 }
+#else
+struct BarLanes {
+  explicit BarLanes(const CleanRule&) {}
+};
+template <bool kTurn>
+bool plain_to(char*, const char*, size_t, const BarLanes&, const unsigned char*, int64_t*) {
+  return false;
+}
+#endif
 
 // `dash_part(a, 1)` to `dash_part(a, 5)` of `a` (15 bytes readable after
 // it) in one pass: its dashes found 16 bytes at a time.
@@ -369,6 +373,9 @@ struct MinibankRun {
   // bytes stay as they are.
   unsigned char turned[256] = {};
   const unsigned char* table = nullptr;
+  // The cleaning and the turn in one pass, for a text with something to
+  // take out (made with `table`).
+  std::optional<TextTable> text_table;
   int64_t grosze = 0;
   char ordinal[40] = {};
   std::string_view number;     // the transfer's number, in `ordinal`
@@ -442,6 +449,7 @@ struct MinibankRun {
     for (size_t b = 0; b < 256; ++b) turned[b] = static_cast<unsigned char>(b);
     code_page_in_place(reinterpret_cast<char*>(turned), sizeof turned, page);
     table = turned;
+    text_table.emplace(*rule, false, page);
   }
   // The run's first date (the empty date when it has none) and its text.
   void date_of_run(const Value& t) {
@@ -641,30 +649,40 @@ struct Line {
     put("|,");
   }
   // `text` (a text element) cleaned at `w`, its first `most` bytes turned
-  // into the code page: answers its cleaned length (not cut yet) and gives
-  // `*sum` the byte sum of those bytes; `seen` gets the whole cleaned text
-  // before it is turned, and whether it is `text` as it was.
-  template <class Seen>
-  size_t text(std::string_view text, size_t most, int64_t* sum, Seen&& seen) {
-    if (plain_to(w, text, *m.rule, m.table, most, sum)) {
-      seen(text, true);
-      return text.size();
+  // into the code page: answers how many of them it keeps (its cleaned
+  // length, `most` at most) and gives `*sum` their byte sum.  `seen` (a
+  // title's) gets the whole cleaned text before it is turned, and whether
+  // it is `text` as it was: then the whole text is looked at.
+  template <bool kSeen = false, class Seen = bool>
+  size_t text(std::string_view text, size_t most, int64_t* sum, Seen&& seen = {}) {
+    const size_t n = std::min(text.size(), most);
+    if (!kSeen || n == text.size()) {
+      const BarLanes bars(*m.rule);
+      if (m.table != nullptr ? plain_to<true>(w, text.data(), n, bars, m.table, sum)
+                             : plain_to<false>(w, text.data(), n, bars, nullptr, sum)) {
+        if constexpr (kSeen) seen(text, true);
+        return n;
+      }
     }
-    const size_t len = size_t(clean_element_to(w, text, *m.rule) - w);
-    seen(std::string_view(w, len), false);
-    const size_t kept = std::min(len, most);
-    code_page_in_place(w, kept, m.code_page);
-    *sum = sum_in_room(std::string_view(w, kept));
+    size_t len = 0;
+    if constexpr (kSeen) {
+      len = size_t(clean_element_to(w, text, *m.rule) - w);
+      seen(std::string_view(w, len), false);
+      len = std::min(len, most);
+      code_page_in_place(w, len, m.code_page);
+    } else if (m.table != nullptr) {
+      len = size_t(m.text_table->element_first_to(w, text, most) - w);
+    } else {
+      len = size_t(clean_element_first_to(w, text, *m.rule, most) - w);
+    }
+    *sum = sum_in_room(std::string_view(w, len));
     return len;
   }
-  size_t text(std::string_view t, size_t most, int64_t* sum) {
-    return text(t, most, sum, [](std::string_view, bool) {});
-  }
-  // Of the `len` bytes written at `from`, the first `most` kept.
-  void keep(char* from, size_t len, size_t most) { w = from + std::min(len, most); }
-  // After the recipient's name (cleaned length `name_len`, its first 140
-  // bytes at `from`, summing to `name_sum`) a blank and the address, the
-  // whole cut to 140 bytes: answers the byte sum of the whole.
+  // The `len` bytes written at `from` kept.
+  void keep(char* from, size_t len) { w = from + len; }
+  // After the recipient's name (its first `name_len` bytes kept, up to 140,
+  // at `from`, summing to `name_sum`) a blank and the address, the whole
+  // cut to 140 bytes: answers the byte sum of the whole.
   int64_t rest_of_party(char* from, size_t name_len, int64_t name_sum) {
     if (name_len >= kMinibankText) {
       w = from + kMinibankText;
@@ -675,7 +693,7 @@ struct Line {
     char* const address = w;
     int64_t address_sum = 0;
     const size_t most = kMinibankText - name_len - 1;
-    keep(address, text(m.address_text, most, &address_sum), most);
+    keep(address, text(m.address_text, most, &address_sum));
     return name_sum + ' ' + address_sum;
   }
   // The control sum of the values appended.  The sum adds each value's bytes
@@ -703,7 +721,8 @@ struct Line {
 std::string_view cleaned_account(MinibankRun& m) {
   char* const a = m.account.data();
   int64_t unused = 0;
-  if (plain_to(a, m.account_text, *m.rule, nullptr, 0, &unused)) return std::string_view(a, m.account_text.size());
+  if (plain_to<false>(a, m.account_text.data(), m.account_text.size(), BarLanes(*m.rule), nullptr, &unused))
+    return std::string_view(a, m.account_text.size());
   return std::string_view(a, size_t(clean_element_to(a, m.account_text, *m.rule) - a));
 }
 // The recipient's account cleaned and without blanks, a view into
@@ -799,14 +818,14 @@ char* minibank_line(MinibankRun& m, char* begin) {
   }
   char* const title = l.open();
   int64_t title_sum = 0;
-  l.keep(title, l.text(m.title_text, kMinibankText, &title_sum), kMinibankText);
+  l.keep(title, l.text(m.title_text, kMinibankText, &title_sum));
   l.close_summed(title_sum);
   l.amount();
   l.fixed("|PLN|,", 'P' + 'L' + 'N');
   char* const party = l.open();
   int64_t name_sum = 0;
   const size_t name_len = l.text(m.name_text, kMinibankText, &name_sum);
-  l.keep(party, name_len, kMinibankText);
+  l.keep(party, name_len);
   l.close_summed(l.rest_of_party(party, name_len, name_sum));
   l.finish();
   return l.w;
@@ -855,16 +874,16 @@ char* uni_line(MinibankRun& m, const Value& t, char* begin) {
   char* const name = l.open();
   int64_t name_sum = 0;
   const size_t name_len = l.text(m.name_text, kMinibankText, &name_sum);
-  l.keep(name, name_len, kMinibankText);
+  l.keep(name, name_len);
   const std::string_view name_kept(name, size_t(l.w - name));
   l.close_summed(name_sum);
   char* const title = l.open();
   int64_t title_sum = 0;
   bool wages = false;
   const size_t title_len =
-      l.text(m.title_text, kMinibankText, &title_sum,
-             [&](std::string_view cleaned, bool plain) { wages = marks_wages(m, t, cleaned, plain); });
-  l.keep(title, title_len, kMinibankText);
+      l.text<true>(m.title_text, kMinibankText, &title_sum,
+                   [&](std::string_view cleaned, bool plain) { wages = marks_wages(m, t, cleaned, plain); });
+  l.keep(title, title_len);
   l.close_summed(title_sum);
   l.amount();
   l.fixed("|PLN|,", 'P' + 'L' + 'N');
