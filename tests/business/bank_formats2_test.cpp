@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -262,22 +263,28 @@ TEST_F(Formats2, PkobpListAccountsWithAnyByteAtAnyPlace) {
 
 // PKOBP-lista: grosze of every count of digits, zero-padded to 19 as the
 // general rule gives them, and their total in the closing line.
-TEST_F(Formats2, PkobpListGroszeOfEveryLength) {
-  Value list = run();
-  const Value one = list.items()[0];
-  list.items().clear();
-  std::vector<int64_t> grosze;
-  int64_t total = 0;
+// Copies of `one` with grosze of every count of digits below `below`: one
+// less than a power of ten, the power and digits between; `grosze` gets
+// each in turn (as the general rule reads it back).
+Value grosze_run(const Value& one, int64_t below, std::vector<int64_t>& grosze) {
+  Value list = Value::array();
   for (int64_t power = 1; power <= int64_t{10000000000000000}; power *= 10) {
     for (const int64_t g : {power - 1, power, int64_t{1234567890123456789} % power + power}) {
-      if (g <= 0 || g >= 9000000000000000LL) continue;  // whole grosze a double holds
+      if (g <= 0 || g >= below) continue;
       Value t = one.deep_copy();
       t.items()[kAmount - 1] = Value::num(double(g) / 100, 20, 2);
       grosze.push_back(grosze_or_0(double(g) / 100));
-      total += grosze.back();
       list.items().push_back(t);
     }
   }
+  return list;
+}
+
+TEST_F(Formats2, PkobpListGroszeOfEveryLength) {
+  std::vector<int64_t> grosze;
+  // Whole grosze a double holds.
+  const Value list = grosze_run(run().items()[0], 9000000000000000LL, grosze);
+  const int64_t total = std::accumulate(grosze.begin(), grosze.end(), int64_t{0});
   ASSERT_EQ(PPKOBPLI(list).outcome, WriteOutcome::kWritten);
   const std::vector<std::string> lines = zv_test::command_lines("cat '" + folder() + "C1014274.txt' | tr -d '\\r'");
   ASSERT_EQ(lines.size(), grosze.size() + 1);
@@ -286,6 +293,26 @@ TEST_F(Formats2, PkobpListGroszeOfEveryLength) {
     EXPECT_EQ(lines[i].substr(8 + 29), zero_padded(std::to_string(grosze[i]), 19)) << grosze[i];
   }
   EXPECT_EQ(lines.back().substr(lines.back().size() - 19), zero_padded(std::to_string(total), 19));
+}
+
+// PKOBP-płace: grosze of every count of digits after each record's "KO",
+// their total after the payer's and twice the total in the closing line,
+// each in the digits std::to_string gives.
+TEST_F(Formats2, PkobpPlaceGroszeOfEveryLength) {
+  std::vector<int64_t> grosze;
+  // The format's digits.
+  const Value list = grosze_run(run().items()[0], 1000000000000000LL, grosze);
+  const int64_t total = std::accumulate(grosze.begin(), grosze.end(), int64_t{0});
+  ASSERT_EQ(PKOBPPLACE(list).outcome, WriteOutcome::kWritten);
+  const std::vector<std::string> lines = testing::crlf_lines(bytes_of(folder() + "A0310INT.001"));
+  ASSERT_EQ(lines.size(), grosze.size() + 3);
+  const auto amount_of = [](const std::string& line) {
+    const size_t at = line.find(":KO") + 3;
+    return line.substr(at, line.find(":NA", at) - at);
+  };
+  EXPECT_EQ(amount_of(lines[1]), std::to_string(total));
+  for (size_t i = 0; i < grosze.size(); ++i) EXPECT_EQ(amount_of(lines[i + 2]), std::to_string(grosze[i])) << i;
+  EXPECT_EQ(lines.back(), ":" + std::to_string(grosze.size() + 1) + ":" + std::to_string(2 * total) + ":");
 }
 
 // Texts cut to a field's width with the cut at every place of a run of

@@ -25,10 +25,12 @@ namespace biz::bank {
 
 namespace {
 
+using part2::clean_few_to;
 using part2::grosze_of;
 using part2::slice;
 using part2::text;
 using part2::text_into;
+using part2::without_bytes;
 using xb::Value;
 using namespace std::string_view_literals;
 
@@ -53,28 +55,6 @@ constexpr CleanRule kMessageText{":${}"};
 // Polish letters, the quote that goes from the line.
 constexpr CleanRule kIntegrumName{";&"}, kIntegrumAddress{";\x8d"}, kIntegrumPlainName{";&\""},
     kIntegrumPlainAddress{";\x8d\""}, kIntegrumPlainText{";\""};
-
-#if defined(__SSE2__)
-// Bytes 0..k-1 of a piece kept, the others taken from the piece moved
-// down a byte: read at `kBelow + 16 - k`.
-alignas(16) constexpr unsigned char kBelow[32] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
-                                                  0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
-
-// The bytes of the piece `v` at the bits of `gone` taken out, those after
-// each moved down a byte (the last first, so those before it stay): `*n`
-// (the piece's bytes) one less for each.  False when more than `most` go
-// (then `v` means nothing).
-inline bool without_bytes(__m128i& v, unsigned gone, unsigned* n, unsigned most = 16) {
-  for (; gone != 0; --*n, --most) {
-    if (most == 0) return false;
-    const unsigned k = 31u - unsigned(__builtin_clz(gone));
-    gone ^= 1u << k;
-    const __m128i below = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kBelow + 16 - k));
-    v = _mm_or_si128(_mm_and_si128(below, v), _mm_andnot_si128(below, _mm_srli_si128(v, 1)));
-  }
-  return true;
-}
-#endif
 
 // Every `c` taken out of the bytes `b`..`e` of a line (16 bytes readable
 // and writable past `e`).  The first is found by memchr (most texts hold
@@ -128,10 +108,7 @@ char* erase_in_line(char* b, char* e, char c, bool* single = nullptr) {
 ZV_PART2_INLINE char* address_without_dashes_to([[maybe_unused]] char* w, const std::string& s,
                                                 [[maybe_unused]] const CleanRule& rule,
                                                 [[maybe_unused]] const TextTable* turn) {
-  const size_t size = s.size();
-  if (size == 0) return w;
 #if defined(__SSE2__)
-  if (!rule.listed()) return nullptr;
   char* const begin = w;
   unsigned before = 1;  // what was written last is a blank, or nothing was
   unsigned doubled = 0;
@@ -150,89 +127,12 @@ ZV_PART2_INLINE char* address_without_dashes_to([[maybe_unused]] char* w, const 
     w += n;
     return true;
   };
-  if (!part2::each_piece(s, piece, [] { return true; })) return nullptr;
+  if (s.empty()) return w;
+  if (!rule.listed() || !part2::each_piece(s, piece, [] { return true; })) return nullptr;
   return doubled == 0 && (w == begin || before == 0) ? w : nullptr;
 #else
-  return nullptr;
+  return s.empty() ? w : nullptr;
 #endif
-}
-
-// The most bytes a piece of a value may lose in `clean_few_to`: each goes
-// by a shift of its own (a piece that loses more is cleaned the general way).
-constexpr unsigned kMostGone = 4;
-
-// Text `s` cleaned by `rule` as `clean_element_first_to` cleans it (its
-// first `most` bytes), written at `w` (room for min(its bytes, `most` + 16)
-// and 16 more) and turned by `turn` when given, 16 bytes at a time: a piece
-// without a byte the cleaning takes out is copied, one that loses a few has
-// them taken out by shifts (`without_bytes`).  Answers the end, or nullptr
-// when a piece loses more than `kMostGone` bytes or holds `stop` (a byte
-// the caller treats the general way; 0 for none): then what was written at
-// `w` means nothing.
-ZV_PART2_INLINE char* clean_few_to(char* w, const std::string& s, const CleanRule& rule, size_t most,
-                                   const TextTable* turn, char stop = 0) {
-  const size_t size = s.size();
-  if (size == 0) return w;
-#if defined(__SSE2__)
-  if (!rule.listed()) return nullptr;
-  char* const begin = w;
-  unsigned blank = 1;  // what was written last is a blank, or nothing was
-  // A piece of `n` bytes; false when it loses too many or holds `stop`.
-  const auto piece = [&](__m128i v, unsigned n) __attribute__((always_inline)) {
-    const unsigned valid = (1u << n) - 1;
-    if (stop != 0 && (unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(stop)))) & valid) != 0)
-      return false;
-    const unsigned gone = part2::dropped_bytes(v, rule) & valid;
-    unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & valid;
-    if (gone != 0 || (blanks & ((blanks << 1) | blank)) != 0) {
-      // What the rule takes out, then each blank after a blank.
-      if (!without_bytes(v, gone, &n, kMostGone)) return false;
-      if (n == 0) return true;
-      blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & ((1u << n) - 1);
-      const unsigned squeezed = blanks & ((blanks << 1) | blank);
-      if (squeezed != 0) {
-        if (!without_bytes(v, squeezed, &n, kMostGone)) return false;
-        if (n == 0) return true;
-        blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
-      }
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
-    if (turn) part2::turn_high(w, unsigned(_mm_movemask_epi8(v)) & ((1u << n) - 1), *turn);
-    blank = (blanks >> (n - 1)) & 1u;
-    w += n;
-    return true;
-  };
-  if (!part2::each_piece(s, piece, [&] { return size_t(w - begin) <= most; })) return nullptr;
-  if (size_t(w - begin) > most) return begin + most;
-  return w != begin && blank ? w - 1 : w;
-#else
-  return nullptr;
-#endif
-}
-
-// A text element `v` (nullptr past the transfer's end) cleaned by `rule`
-// (its first `most` bytes) at the end of the line and turned by `turn`
-// (the line's `turning`): copied when it holds none of the bytes of `quick` (the
-// rule's own and those the caller looks for) and the cleaning keeps it
-// (`copy_if_clean`), else by `clean_few_to` when it loses a few bytes, else
-// the general way.  Answers whether it was copied.
-ZV_PART2_INLINE bool clean_few(part2::LineInFile& l, const TextTable* turn, const Value* v, const CleanRule& quick,
-                               const CleanRule& rule, size_t most = SIZE_MAX) {
-  if (!v || !v->is_str()) return true;
-  char* const from = l.at();
-  char* end = part2::copy_if_clean(from, v->str(), quick, most, turn);
-  if (end) {
-    l.cut(end);
-    return true;
-  }
-  end = clean_few_to(from, v->str(), rule, most, turn);
-  if (end) {
-    l.cut(end);
-    return false;
-  }
-  l.cut(clean_element_first_to(from, v->str(), rule, most));
-  l.turn(from);
-  return false;
 }
 
 // INTEGRUM's name written at `w` (room for its bytes and 16 more) and
@@ -428,7 +328,7 @@ BodyAnswer integrum_lines(ExportFile& f, const Value& r, long& count) {
     const std::string_view n = l.since(begin);
     l.put(';');
     char* from = l.at();
-    unquoted(l, from, clean_few(l, turn, account, text_rule, part2::kSemicolon, 35));
+    unquoted(l, from, l.clean_few(account, text_rule, part2::kSemicolon, 35, turn));
     l.put(';');
     l.put_wide(n);
     l.put(';');
@@ -466,7 +366,7 @@ BodyAnswer integrum_lines(ExportFile& f, const Value& r, long& count) {
     // The title's first 140 bytes trimmed: a cleaned text begins with no
     // blank, so only a blank at its cut can end it.
     from = l.at();
-    copied = clean_few(l, turn, title, text_rule, part2::kSemicolon, 140);
+    copied = l.clean_few(title, text_rule, part2::kSemicolon, 140, turn);
     if (l.at() != from && l.at()[-1] == ' ') l.cut(l.at() - 1);
     unquoted(l, from, copied);
     l.put(';');
@@ -496,13 +396,13 @@ WriteResult KREDYTBANK(const Value& run) {
       size_t room = 3 * 16 + 40;
       for (const Value* e : {title, name, account}) room += e && e->is_str() ? e->str().size() : 0;
       if (!l.open(room)) return BodyAnswer::kFalse;
-      clean_few(l, turn, title, kKb24Semicolon, kKb24Semicolon);
+      l.clean_few(title, kKb24Semicolon, kKb24Semicolon, SIZE_MAX, turn);
       l.put(';');
       l.zloty(grosze_of(t));
       l.put(";PLN;");
-      clean_few(l, turn, name, kKb24Semicolon, kKb24Semicolon);
+      l.clean_few(name, kKb24Semicolon, kKb24Semicolon, SIZE_MAX, turn);
       l.put(';');
-      clean_few(l, turn, account, kKb24Semicolon, kKb24Semicolon);
+      l.clean_few(account, kKb24Semicolon, kKb24Semicolon, SIZE_MAX, turn);
       if (!l.close()) return BodyAnswer::kFalse;
       ++count;
     }

@@ -272,7 +272,7 @@ ZV_PART2_INLINE bool holds_dropped(const std::string& s, const CleanRule& rule) 
 #if defined(__SSE2__)
   if (rule.listed()) {
     const char* const p = s.data();
-    const auto dropped = [&rule](__m128i v) {
+    const auto dropped = [&rule](__m128i v) __attribute__((always_inline)) {
       __m128i m = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v);
       for (size_t i = 0; i < CleanRule::kMostListed && rule.lane(i)[0] != 0; ++i)
         if (rule.lane(i)[0] != ' ')
@@ -290,6 +290,82 @@ ZV_PART2_INLINE bool holds_dropped(const std::string& s, const CleanRule& rule) 
   for (const char c : s)
     if (rule.kind(c) == CleanRule::kDrop && c != ' ') return true;
   return false;
+}
+
+#if defined(__SSE2__)
+// Bytes 0..k-1 of a piece kept, the others taken from the piece moved
+// down a byte: read at `kBelow + 16 - k`.
+alignas(16) constexpr unsigned char kBelow[32] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                                                  0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+
+// The bytes of the piece `v` at the bits of `gone` taken out, those after
+// each moved down a byte (the last first, so those before it stay): `*n`
+// (the piece's bytes) one less for each.  False when more than `most` go
+// (then `v` means nothing).
+ZV_PART2_INLINE bool without_bytes(__m128i& v, unsigned gone, unsigned* n, unsigned most = 16) {
+  for (; gone != 0; --*n, --most) {
+    if (most == 0) return false;
+    const unsigned k = 31u - unsigned(__builtin_clz(gone));
+    gone ^= 1u << k;
+    const __m128i below = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kBelow + 16 - k));
+    v = _mm_or_si128(_mm_and_si128(below, v), _mm_andnot_si128(below, _mm_srli_si128(v, 1)));
+  }
+  return true;
+}
+#endif
+
+
+// The most bytes a piece of a value may lose in `clean_few_to`: each goes
+// by a shift of its own (a piece that loses more is cleaned the general way).
+constexpr unsigned kMostGone = 4;
+
+// Text `s` cleaned by `rule` as `clean_element_first_to` cleans it (its
+// first `most` bytes), written at `w` (room for min(its bytes, `most` + 16)
+// and 16 more) and turned by `turn` when given, 16 bytes at a time: a piece
+// without a byte the cleaning takes out is copied, one that loses a few has
+// them taken out by shifts (`without_bytes`).  Answers the end, or nullptr
+// when a piece loses more than `kMostGone` bytes or holds `stop` (a byte
+// the caller treats the general way; 0 for none): then what was written at
+// `w` means nothing.
+ZV_PART2_INLINE char* clean_few_to(char* w, const std::string& s, const CleanRule& rule, size_t most,
+                                   const TextTable* turn, char stop = 0) {
+  const size_t size = s.size();
+  if (size == 0) return w;
+#if defined(__SSE2__)
+  if (!rule.listed()) return nullptr;
+  char* const begin = w;
+  unsigned blank = 1;  // what was written last is a blank, or nothing was
+  // A piece of `n` bytes; false when it loses too many or holds `stop`.
+  const auto piece = [&](__m128i v, unsigned n) __attribute__((always_inline)) {
+    const unsigned valid = (1u << n) - 1;
+    if (stop != 0 && (unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(stop)))) & valid) != 0)
+      return false;
+    const unsigned gone = dropped_bytes(v, rule) & valid;
+    unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & valid;
+    if (gone != 0 || (blanks & ((blanks << 1) | blank)) != 0) {
+      // What the rule takes out, then each blank after a blank.
+      if (!without_bytes(v, gone, &n, kMostGone)) return false;
+      if (n == 0) return true;
+      blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & ((1u << n) - 1);
+      const unsigned squeezed = blanks & ((blanks << 1) | blank);
+      if (squeezed != 0) {
+        if (!without_bytes(v, squeezed, &n, kMostGone)) return false;
+        if (n == 0) return true;
+        blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+      }
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
+    if (turn) turn_high(w, unsigned(_mm_movemask_epi8(v)) & ((1u << n) - 1), *turn);
+    blank = (blanks >> (n - 1)) & 1u;
+    w += n;
+    return true;
+  };
+  if (!each_piece(s, piece, [&] { return size_t(w - begin) <= most; })) return nullptr;
+  if (size_t(w - begin) > most) return begin + most;
+  return w != begin && blank ? w - 1 : w;
+#else
+  return nullptr;
+#endif
 }
 
 // An account written as its 26 characters in groups (two, then six of
@@ -401,6 +477,29 @@ class LineInFile {
     w_ = clean_element_first_to(w_, v->str(), rule, most);
     turn(from);
   }
+  // A text element `v` (nullptr past the transfer's end) cleaned by `rule`
+  // (its first `most` bytes) and turned by `turn` (this line's `turning`,
+  // or nullptr where the line has none): copied when it holds none of the
+  // bytes of `quick` (the rule's own and those the caller looks for) and
+  // the cleaning keeps it (`copy_if_clean`), else by `clean_few_to` when
+  // its pieces lose a few bytes, else the general way.  Answers whether it
+  // was copied.
+  ZV_PART2_INLINE bool clean_few(const xb::Value* v, const CleanRule& quick, const CleanRule& rule, size_t most,
+                                 const TextTable* turn) {
+    if (!v || !v->is_str()) return true;
+    char* const from = w_;
+    if (char* const end = copy_if_clean(from, v->str(), quick, most, turn)) {
+      w_ = end;
+      return true;
+    }
+    if (char* const end = clean_few_to(from, v->str(), rule, most, turn)) {
+      w_ = end;
+      return false;
+    }
+    w_ = clean_element_first_to(from, v->str(), rule, most);
+    if (turn) turn_in_place(from, size_t(w_ - from), *turn);
+    return false;
+  }
   // The line's code page for the values (nullptr when it was made without one).
   const TextTable* turning() const { return turn_ ? &*turn_ : nullptr; }
   // The bytes written since `from` turned into the line's code page (when
@@ -408,7 +507,7 @@ class LineInFile {
   ZV_PART2_INLINE void turn(char* from) {
     if (turn_) turn_in_place(from, size_t(w_ - from), *turn_);
   }
-  void number(int64_t v) { w_ = std::to_chars(w_, w_ + 24, v).ptr; }
+  void number(int64_t v) { w_ = number_to(w_, v); }
   // The grosze as zloty (`zloty_text`).
   void zloty(int64_t g, char point = '.') { w_ = zloty_fast_to(w_, g, point); }
   // The bytes written since `from` (a place this line's `at` gave).
