@@ -271,6 +271,77 @@ TEST_F(VideoWriters, NetBankLooksAtEveryPlaceOfItsTexts) {
   expect_netbank(run_of(texts, 5));
 }
 
+// A title's Polish letters are turned in the pass that reads its words,
+// a piece after the next one is read, and not at all when it holds a soft
+// line end: a Polish letter, a box line or a title word at every place of
+// titles of one to four pieces, with and without a Polish letter in each
+// piece, and a soft line end at every place before and after it; and with
+// a byte the cleaning takes out before them.
+TEST_F(VideoWriters, NetBankTurnsATitleOnlyWithoutLineEnds) {
+  std::vector<Texts> texts;
+  const std::vector<std::string> letters = {"\xb3", xb::pl("zapłaty za"), xb::pl("płace za m-c ")};
+  // Titles of one to three pieces; with a Polish letter in each piece, of
+  // three and four.
+  for (const size_t length : std::vector<size_t>{1, 17, 33, 49}) {
+    for (const bool polish : {false, true}) {
+      if (polish ? length < 33 : length > 33) continue;
+      std::string base;
+      for (size_t k = 0; base.size() < length; ++k)
+        base += polish && k % 16 == 5 ? xb::pl("ł") : k % 7 == 6 ? " " : std::string(1, char('a' + k % 26));
+      for (const std::string& letter : letters)
+        for (size_t i = 0; i < length; ++i) {
+          const std::string with_letter = base.substr(0, i) + letter + base.substr(i + 1);
+          texts.push_back({with_letter, "Jan Nowak", "ul. Polna 1"});
+          texts.push_back({"\x01" + with_letter, "Jan Nowak", "ul. Polna 1"});
+          for (size_t j = 0; j < with_letter.size(); ++j)
+            texts.push_back({with_byte(with_letter, j, '\x8d'), "Jan Nowak", "ul. Polna 1"});
+        }
+    }
+  }
+  expect_netbank(run_of(texts, 5));
+}
+
+// The run's payer fields, made from its first transfer, are taken only by
+// a transfer whose payer account is the same bytes: accounts that differ
+// from it in one byte at every place (a digit, a blank, a byte the
+// cleaning takes out, a Polish letter), and that are shorter or longer.
+TEST_F(VideoWriters, NetBankTakesTheRunsPayerOnlyForTheSameBytes) {
+  const Value five = prepared_run(testing::fixture_run(AccountForm::kNrb));
+  const std::string payer = "12 1090 1014 0000 0712 1981 2874";
+  std::vector<std::string> accounts = {payer, "", payer.substr(0, 15), payer.substr(0, 16), payer.substr(0, 31),
+                                       payer + "5", payer + " ", " " + payer, payer + payer};
+  for (size_t i = 0; i < payer.size(); ++i)
+    for (const char c : std::string("9 ,\"\x01") + xb::pl("ł")) accounts.push_back(with_byte(payer, i, c));
+  Value run = Value::array();
+  for (const std::string& a : accounts) {
+    for (const std::string& b : {payer, a}) {
+      Value t = Value::array(five.items()[run.items().size() % 5].items());
+      t.items()[kPayerAccount - 1] = Value(b);
+      run.items().push_back(std::move(t));
+    }
+  }
+  expect_netbank(run);
+}
+
+// A recipient's account of the common form is written without its blanks
+// only when each of its bytes is what its place holds: every byte (0 to
+// 255) at every place of one, and accounts a byte shorter or longer.
+TEST_F(VideoWriters, NetBankWritesTheCommonAccountFormByItsRule) {
+  const Value five = prepared_run(testing::fixture_run(AccountForm::kNrb));
+  const std::string account = "34 1020 1026 0000 0402 0190 5789";
+  std::vector<std::string> accounts = {account, account.substr(1), account + "0", "0" + account.substr(1),
+                                       account.substr(0, 31) + " "};
+  for (size_t i = 0; i < account.size(); ++i)
+    for (int c = 0; c < 256; ++c) accounts.push_back(with_byte(account, i, char(c)));
+  Value run = Value::array();
+  for (const std::string& a : accounts) {
+    Value t = Value::array(five.items()[run.items().size() % 5].items());
+    t.items()[kRecipientAccount - 1] = Value(a);
+    run.items().push_back(std::move(t));
+  }
+  expect_netbank(run);
+}
+
 struct VideoVariant {
   const char* variant;
   bool plain, millenet, ipko;

@@ -179,7 +179,7 @@ inline __m128i last_bytes(const char* p, unsigned n, bool long_text) {
 // The bytes of the 16 at `at` whose bits are set in `high` turned by `to`.
 inline void turn_bytes_of(char* at, unsigned high, const uint8_t* to) {
   for (; high != 0; high &= high - 1) {
-    char& c = at[__builtin_ctz(high)];
+    char& c = at[unsigned(__builtin_ctz(high))];
     c = char(to[uint8_t(c)]);
   }
 }
@@ -327,28 +327,46 @@ template <TextRule rule>
   return w;
 }
 
-// A word a NetBank title is looked for by, and where in it its first byte
-// from 0x80 up (a Polish letter) stands: only a title holding that byte
-// can hold the word.
-struct TitleWord {
-  explicit TitleWord(std::string word) : text(std::move(word)) {
-    while (anchor < text.size() && static_cast<unsigned char>(text[anchor]) < 0x80) ++anchor;
-    assert(anchor < text.size() && text.size() >= 8 && text.size() <= 16);
+// The two words a NetBank title is looked for by, each of 8 to 16 bytes
+// with one Polish letter (a byte from 0x80 up), the same in both: only a
+// title holding that letter can hold either word, and only at a place
+// where it stands.  A place is compared with a word by the word's first
+// and last 8 bytes.
+struct TitleWords {
+  struct Word {
+    explicit Word(std::string word) : text(std::move(word)) {
+      while (anchor < text.size() && static_cast<unsigned char>(text[anchor]) < 0x80) ++anchor;
+      assert(anchor < text.size() && text.size() >= 8 && text.size() <= 16);
+      std::memcpy(&first8, text.data(), 8);
+      std::memcpy(&last8, text.data() + text.size() - 8, 8);
+    }
+    std::string text;
+    size_t anchor = 0;  // where its letter stands
+    uint64_t first8 = 0, last8 = 0;
+  };
+  TitleWords(std::string payment_word, std::string wages_word)
+      : payment(std::move(payment_word)), wages(std::move(wages_word)) {
+    assert(payment.text[payment.anchor] == wages.text[wages.anchor]);
   }
-  std::string text;
-  size_t anchor = 0;
+  char letter() const { return payment.text[payment.anchor]; }
+  Word payment, wages;
 };
 
 // What a NetBank line reads in its cleaned title (which can be read 16
-// bytes past its end), in one pass: whether it holds `payment`, `wages`
-// (each of 8 to 16 bytes) and the soft line end 0x8d, and whether it holds
-// any byte from 0x80 up.  All three are such bytes, so a piece of 16 bytes
-// without one is passed at once; in one with them only the places where a
-// word's own letter stands are compared whole.
+// bytes past its end), in one pass: whether it holds the payment word, the
+// wages word (looked for only while the payment word is not found) and the
+// soft line end 0x8d, and whether it holds any byte from 0x80 up.  All
+// three are such bytes, so a piece of 16 bytes without one is passed at
+// once; in one with them only the places where the words' letter stands
+// are compared whole.  The same pass turns the title's bytes from 0x80 up
+// by `to`, each piece after the next one is looked at (a word found there
+// reads the title as it came up to 15 bytes back), and stops turning at a
+// soft line end: `turned` tells whether it turned any byte, and a title
+// with a soft line end that was turned is to be cleaned again.
 struct TitleMarks {
-  bool payment = false, wages = false, line_end = false, high = false;
+  bool payment = false, wages = false, line_end = false, high = false, turned = false;
 };
-TitleMarks title_marks(std::string_view title, const TitleWord& payment, const TitleWord& wages) {
+TitleMarks title_marks(char* title, size_t size, const TitleWords& words, const uint8_t* to) {
   TitleMarks marks;
 #if defined(__SSE2__)
   const auto word = [](const char* p) {
@@ -356,34 +374,53 @@ TitleMarks title_marks(std::string_view title, const TitleWord& payment, const T
     std::memcpy(&v, p, 8);
     return v;
   };
-  // Whether `w` stands where one of the places `m` (of the piece at `i`)
-  // holds its letter.
-  const auto found = [title, &word](size_t i, unsigned m, const TitleWord& w) {
+  // Whether `w` stands where the letter at `letter` is its own.
+  const auto at = [title, size, &word](size_t letter, const TitleWords::Word& w) {
     const size_t n = w.text.size();
-    const char* const p = w.text.data();
-    for (; m != 0; m &= m - 1) {
-      const size_t letter = i + size_t(__builtin_ctz(m));
-      if (letter < w.anchor || letter - w.anchor + n > title.size()) continue;
-      const char* const t = title.data() + letter - w.anchor;
-      if (word(t) == word(p) && word(t + n - 8) == word(p + n - 8)) return true;
-    }
-    return false;
+    if (letter < w.anchor || letter - w.anchor + n > size) return false;
+    const char* const t = title + letter - w.anchor;
+    return word(t) == w.first8 && word(t + n - 8) == w.last8;
   };
-  const __m128i pay = _mm_set1_epi8(payment.text[payment.anchor]), wage = _mm_set1_epi8(wages.text[wages.anchor]);
-  for (size_t i = 0; i < title.size(); i += 16) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(title.data() + i));
-    const unsigned valid = title.size() - i < 16 ? (1u << (title.size() - i)) - 1 : 0xffffu;
-    if ((unsigned(_mm_movemask_epi8(a)) & valid) == 0) continue;
+  const __m128i letter = _mm_set1_epi8(words.letter());
+  // The piece looked at before, still to be turned.
+  char* pending = nullptr;
+  unsigned pending_high = 0;
+  for (size_t i = 0; i < size; i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(title + i));
+    unsigned high = unsigned(_mm_movemask_epi8(a));
+    if (size - i < 16) high &= (1u << (size - i)) - 1;
+    if (high == 0) continue;
     marks.high = true;
-    marks.line_end |= (unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_set1_epi8('\x8d')))) & valid) != 0;
-    marks.payment = marks.payment || found(i, unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(a, pay))) & valid, payment);
-    marks.wages = marks.wages || found(i, unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(a, wage))) & valid, wages);
+    const unsigned line_ends = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_set1_epi8('\x8d'))));
+    marks.line_end = marks.line_end || (line_ends & high) != 0;
+    for (unsigned m = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(a, letter))) & high; m != 0 && !marks.payment;
+         m &= m - 1) {
+      const size_t place = i + size_t(__builtin_ctz(m));
+      marks.payment = at(place, words.payment);
+      marks.wages = marks.wages || at(place, words.wages);
+    }
+    if (marks.line_end) continue;
+    if (pending) {
+      turn_bytes_of(pending, pending_high, to);
+      marks.turned = true;
+    }
+    pending = title + i;
+    pending_high = high;
+  }
+  if (pending && !marks.line_end) {
+    turn_bytes_of(pending, pending_high, to);
+    marks.turned = true;
   }
 #else
-  marks.payment = title.find(payment.text) != std::string_view::npos;
-  marks.wages = title.find(wages.text) != std::string_view::npos;
-  marks.line_end = title.find('\x8d') != std::string_view::npos;
-  marks.high = std::any_of(title.begin(), title.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  const std::string_view t(title, size);
+  marks.payment = t.find(words.payment.text) != std::string_view::npos;
+  marks.wages = t.find(words.wages.text) != std::string_view::npos;
+  marks.line_end = t.find('\x8d') != std::string_view::npos;
+  marks.high = std::any_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  if (marks.high && !marks.line_end) {
+    turn_room(title, size, to);
+    marks.turned = true;
+  }
 #endif
   return marks;
 }
@@ -851,36 +888,53 @@ NetTexts net_texts(const std::vector<Value>& items) {
 struct NetScratch {
   std::string room;   // the cleaned title, name and address, side by side
   std::string name;   // the name of field 50 when it holds a comma or a quote
-  // The payer's account as the run's first transfer has it, and cleaned
-  // (16 bytes to spare after it): made once a run, a run being one payer's.
-  std::string payer, payer_cleaned;
-  size_t payer_size = 0;
+  // The payer's account as the run's first transfer has it, and the
+  // line's first fields with it cleaned (16 bytes to spare after them):
+  // made once a run, a run being one payer's.
+  std::string payer, payer_fields;
   // The date of the run's first transfer and its text, taken by every
   // transfer of that date.
   RunDate date{Value()};
   char date_text[8] = {};
 };
 
+// Whether `a` and `b` are the same bytes; those of 16 to 32 bytes (an
+// account) are compared as their first and last 16 bytes.
+inline bool same_bytes(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+#if defined(__SSE2__)
+  if (a.size() >= 16 && a.size() <= 32) {
+    const auto load = [](const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    const size_t last = a.size() - 16;
+    const __m128i same = _mm_and_si128(_mm_cmpeq_epi8(load(a.data()), load(b.data())),
+                                       _mm_cmpeq_epi8(load(a.data() + last), load(b.data() + last)));
+    return _mm_movemask_epi8(same) == 0xffff;
+  }
+#endif
+  return a == b;
+}
+
 // An account of the common form (2 digits, then 6 groups of 4, a blank
 // before each group) written at `w` as kNetAccount cleans it, without its
-// blanks: the blanks found in their 6 places and no other byte the
-// cleaning takes out (none up to 0x20, no comma, no double quote) nor one
-// the code page turns (none from 0x80 up), the 8 pieces between them are
-// moved.  Answers `w` itself for any other account (the cleaning takes it).
+// blanks: each of its 32 bytes checked at once against its place's range
+// (a digit, or the blank itself), the 8 pieces between the blanks moved.
+// Answers `w` itself for any other account (the cleaning takes it).
 char* nrb_without_blanks(char* w, std::string_view a) {
 #if defined(__SSE2__)
   if (a.size() != 32) return w;
-  constexpr uint32_t kBlanks = 1u << 2 | 1u << 7 | 1u << 12 | 1u << 17 | 1u << 22 | 1u << 27;
-  const auto marks = [](__m128i v) {
-    const unsigned out = unsigned(_mm_movemask_epi8(
-        _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x20)), v),
-                     _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(',')), _mm_cmpeq_epi8(v, _mm_set1_epi8('"'))))));
-    const unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
-    return std::pair<unsigned, unsigned>(out | unsigned(_mm_movemask_epi8(v)), blanks);
+  // Each byte less its place's first byte is at most its place's last
+  // step ('0' + 9 for a digit, the blank + 0): the one compare of a range
+  // for every place.
+  static constexpr char kFirst[33] = "00 0000 0000 0000 0000 0000 0000";
+  alignas(16) static constexpr uint8_t kSteps[32] = {9, 9, 0, 9, 9, 9, 9, 0, 9, 9, 9, 9, 0, 9, 9, 9,
+                                                     9, 0, 9, 9, 9, 9, 0, 9, 9, 9, 9, 0, 9, 9, 9, 9};
+  const auto in_range = [&a](size_t at) {
+    const __m128i v = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a.data() + at)),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(kFirst + at)));
+    const __m128i steps = _mm_load_si128(reinterpret_cast<const __m128i*>(kSteps + at));
+    return _mm_cmpeq_epi8(_mm_max_epu8(v, steps), steps);
   };
-  const auto [out0, blanks0] = marks(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a.data())));
-  const auto [out1, blanks1] = marks(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a.data() + 16)));
-  if ((out0 | out1 << 16) != kBlanks || (blanks0 | blanks1 << 16) != kBlanks) return w;
+  if (_mm_movemask_epi8(_mm_and_si128(in_range(0), in_range(16))) != 0xffff) return w;
   std::memcpy(w, a.data(), 2);
   for (size_t g = 0; g < 6; ++g) std::memcpy(w + 2 + 4 * g, a.data() + 3 + 5 * g, 4);
   return w + 26;
@@ -907,6 +961,43 @@ std::string_view name_field(std::string_view raw, std::string_view cleaned, bool
   return name.substr(0, 35);
 }
 
+// A transfer's title, the recipient's name and address as a NetBank line
+// takes them: cleaned side by side in `room` (each with 16 bytes to spare
+// after its text as it came), the name and the address turned by `to`, the
+// title as title_marks leaves it; what the title is looked at for, and
+// the reference it gives.  Made by a function of its own, not inlined into
+// the line's: each then keeps its values in registers.
+struct NetPrepared {
+  std::string_view title, name, address, reference;
+  bool payment = false, wages = false, line_end = false, name_taken = false;
+};
+[[gnu::noinline]] NetPrepared net_prepared(const NetTexts& x, std::string_view customer, char* room,
+                                           const uint8_t* to) {
+  static const TitleWords kWords(xb::pl("zapłaty za"), xb::pl("płace za m-c "));
+  const std::string_view raw_title = x[kNetTitle], raw_name = x[kNetName], raw_address = x[kNetAddress];
+  NetPrepared t;
+  // Quotes and commas leave a value rather than being escaped into new
+  // fields; what is left is trimmed with single blanks between its words.
+  // The title first: the name's room after its 16 bytes to spare can be read.
+  char* const title_at = room;
+  t.title = std::string_view(title_at, size_t(cleaned_to<kNetText>(title_at, raw_title) - title_at));
+  char* const name_at = title_at + raw_title.size() + 16;
+  unsigned name_taken = 0;
+  t.name = std::string_view(name_at, size_t(cleaned_to<kNetText>(name_at, raw_name, to, &name_taken) - name_at));
+  t.name_taken = name_taken != 0;
+  char* const address_at = name_at + raw_name.size() + 16;
+  t.address = std::string_view(address_at, size_t(cleaned_to<kNetText>(address_at, raw_address, to) - address_at));
+  // A title with line ends is cut by the runtime's lines and turned in the line.
+  const TitleMarks marks = title_marks(title_at, t.title.size(), kWords, to);
+  if (marks.line_end && marks.turned)
+    t.title = std::string_view(title_at, size_t(cleaned_to<kNetText>(title_at, raw_title) - title_at));
+  t.line_end = marks.line_end;
+  t.payment = t.title.empty() || marks.payment;
+  t.wages = !t.payment && marks.wages;
+  t.reference = t.payment ? customer : t.wages ? t.name.substr(0, t.name.find(' ')) : std::string_view();
+  return t;
+}
+
 // The line of 58 comma-separated fields written to `w` (room made for its
 // longest form); `customer` is the code of the current customer
 // (current_customer_code), taken once a run.  Every text goes into the
@@ -916,31 +1007,19 @@ std::string_view name_field(std::string_view raw, std::string_view cleaned, bool
 // Answers where the line ends.
 char* netbank_line(char* w, const std::vector<Value>& items, const NetTexts& x, std::string_view customer, NetScratch& s,
                    char* room, const uint8_t* to) {
-  static const TitleWord kPayment(xb::pl("zapłaty za")), kWages(xb::pl("płace za m-c "));
-  const std::string_view raw_title = x[kNetTitle], raw_name = x[kNetName], raw_address = x[kNetAddress],
+  const NetPrepared t = net_prepared(x, customer, room, to);
+  const std::string_view title = t.title, name = t.name, a = t.address, reference = t.reference,
                          recipient_account = x[kNetRecipientAccount];
-  // Quotes and commas leave a value rather than being escaped into new
-  // fields; what is left is trimmed with single blanks between its words.
-  // The title first: the name's room after its 16 bytes to spare can be read.
-  char* const title_at = room;
-  const std::string_view title(title_at, size_t(cleaned_to<kNetText>(title_at, raw_title) - title_at));
-  char* const name_at = title_at + raw_title.size() + 16;
-  unsigned name_taken = 0;
-  const std::string_view name(name_at, size_t(cleaned_to<kNetText>(name_at, raw_name, to, &name_taken) - name_at));
-  char* const address_at = name_at + raw_name.size() + 16;
-  const std::string_view a(address_at, size_t(cleaned_to<kNetText>(address_at, raw_address, to) - address_at));
-  const TitleMarks marks = title_marks(title, kPayment, kWages);
-  // A title with line ends is cut by the runtime's lines and turned in the line.
-  if (marks.high && !marks.line_end) turn_room(title_at, title.size(), to);
-  const bool payment = title.empty() || marks.payment;
-  const bool wages = !payment && marks.wages;
-  const std::string_view reference = payment ? customer : wages ? name.substr(0, name.find(' ')) : std::string_view();
+  const bool payment = t.payment, wages = t.wages, line_end = t.line_end;
   // Fields 0 to 10: the accounts, the amount, the date and the codes.
-  w = put(w, ",,\"");
   const std::string_view payer = x[kNetPayerAccount];
-  w = payer == s.payer ? put_room(w, std::string_view(s.payer_cleaned).substr(0, s.payer_size))
-                       : cleaned_to<kNetAccount>(w, payer, to);
-  w = put(w, "\",\"");
+  if (same_bytes(payer, s.payer)) {
+    w = put_room(w, std::string_view(s.payer_fields).substr(0, s.payer_fields.size() - 16));
+  } else {
+    w = put(w, ",,\"");
+    w = cleaned_to<kNetAccount>(w, payer, to);
+    w = put(w, "\",\"");
+  }
   // The sort code (field 40) is taken from the account as cleaned here.
   char* const account_at = w;
   w = nrb_without_blanks(w, recipient_account);
@@ -959,14 +1038,14 @@ char* netbank_line(char* w, const std::vector<Value>& items, const NetTexts& x, 
   w = payment ? put(w, ",1,1,593,43") : wages ? put(w, ",1,1,559,60") : put(w, ",1,1,,");
   // Fields 11 to 14: the title's lines, each a field of its own.
   size_t lines = 0;
-  if (!marks.line_end && title.size() <= 30) {
+  if (!line_end && title.size() <= 30) {
     // A cleaned title (no blank at either end) that fits is its one line.
     if (!title.empty()) {
       *w++ = ',';
       w = put_room_quoted(w, title);
       lines = 1;
     }
-  } else if (!marks.line_end) {
+  } else if (!line_end) {
     cut_lines(title, 30, 4, [&w, &lines](size_t, std::string_view l) {
       *w++ = ',';
       if (!l.empty()) w = put_room_quoted(w, l);
@@ -1006,7 +1085,7 @@ char* netbank_line(char* w, const std::vector<Value>& items, const NetTexts& x, 
   // from its last two words and before them.
   w = put_room_quoted(w, reference);
   *w++ = ',';
-  w = put_room_quoted(w, name_field(raw_name, name, name_taken != 0, s.name, to));
+  w = put_room_quoted(w, name_field(x[kNetName], name, t.name_taken, s.name, to));
   w = put(w, ",,");
   if (blanks.last != std::string_view::npos) {
     w = put_room_quoted(w, std::string_view(a.data() + two, a.size() - two));
@@ -1031,12 +1110,12 @@ WriteResult PNETBANK(const Value& run) {
     const std::string_view customer(customer_room.data(), customer_room.size() - 16);
     turn_room(customer_room.data(), customer.size(), kTurn.to);
     NetScratch scratch;
-    if (r.is_array() && !r.items().empty() && r.items().front().is_array()) {
+    if (r.is_array() && !r.items().empty() && r.items().front().is_array())
       scratch.payer = text_at(r.items().front().items(), kPayerAccount);
-      scratch.payer_cleaned.resize(scratch.payer.size() + 16);
-      scratch.payer_size = size_t(cleaned_to<kNetAccount>(scratch.payer_cleaned.data(), scratch.payer, kTurn.to) -
-                                  scratch.payer_cleaned.data());
-    }
+    std::string& fields = scratch.payer_fields;
+    fields.resize(scratch.payer.size() + 48);
+    char* const fields_end = put(cleaned_to<kNetAccount>(put(fields.data(), ",,\""), scratch.payer, kTurn.to), "\",\"");
+    fields.resize(size_t(fields_end - fields.data()) + 16);
     const Value& first_date = element_at(first_transfer(r).is_array() ? first_transfer(r).items() : kNone, kDate);
     scratch.date = RunDate(first_date);
     put_date(scratch.date_text, first_date);
