@@ -887,6 +887,59 @@ TEST_F(Formats2, ElixirTextsWithAnyByteAtAnyPlace) {
   }
 }
 
+// The recipient's account in its usual printed form with every byte at
+// every place of it, and with one byte more or less: written as the shared
+// cleaning makes it by the older Elixir-O form (its sort code the first 8
+// bytes without blanks before its first dash), SoloCorporate and DefCOM2000.
+TEST_F(Formats2, RecipientAccountWithEveryByteAtEveryPlace) {
+  const std::string printed = "34 1020 1026 0000 0402 0190 5789";
+  std::vector<std::string> accounts = {printed};
+  for (size_t at = 0; at < printed.size(); ++at) {
+    for (int b = 0; b < 256; ++b) accounts.push_back(std::string(printed).replace(at, 1, 1, char(b)));
+    accounts.push_back(std::string(printed).erase(at, 1));
+    accounts.push_back(std::string(printed).insert(at, "1"));
+  }
+  const Value list = run_of_texts(run().items()[0], kRecipientAccount, accounts);
+  const struct {
+    WriteResult (*write)(const Value&);
+    const char* file;
+    const char* drop;
+    size_t first;  // the file's line of the list's first transfer
+  } kWriters[] = {{PRZELHC, "C1014274.PLI", "\",|", 0}, {SOLOCORP, "C1014274.txt", "|", 1}, {DEFCOM2, "C1014274.txt", "|", 1}};
+  for (const auto& w : kWriters) {
+    std::filesystem::remove_all(folder());
+    std::filesystem::create_directories(folder());
+    ASSERT_EQ(w.write(list).outcome, WriteOutcome::kWritten) << w.file;
+    const std::vector<std::string> lines = testing::crlf_lines(bytes_of(folder() + w.file));
+    ASSERT_EQ(lines.size(), w.first + list.items().size()) << w.file;
+    for (size_t i = 0; i < list.items().size(); ++i) {
+      const Value& t = list.items()[i];
+      const std::string& line = lines[w.first + i];
+      const std::string account = clean_element(t, kRecipientAccount, w.drop);
+      const std::string shown = "account " + std::to_string(i) + ": " + t.items()[kRecipientAccount - 1].str();
+      if (w.write != PRZELHC) {
+        // The fourth value between bars.
+        size_t from = 0;
+        for (int bars = 0; bars < 3 && from != std::string::npos; ++bars) from = line.find('|', from + 1);
+        ASSERT_NE(from, std::string::npos) << line;
+        EXPECT_EQ(line.substr(from + 1, line.find('|', from + 1) - from - 1), account) << w.file << " " << shown;
+        continue;
+      }
+      // The account is the line's second text in quotes; the sort code
+      // follows the recipient's text and a 0.
+      const size_t open = line.find("\",\"") + 3;
+      EXPECT_EQ(line.substr(open, account.size() + 1), account + "\"") << shown;
+      std::string sort_code;
+      for (const char c : account) {
+        if (c == '-' || sort_code.size() == 8) break;
+        if (c != ' ') sort_code += c;
+      }
+      const size_t code = line.find("\",0,") + 4;
+      EXPECT_EQ(line.substr(code, line.find(',', code) - code), sort_code) << shown;
+    }
+  }
+}
+
 // The fixed-place writers' texts with a pair of blanks, a bar, a control
 // byte, a line end or a soft line end (0x8d) at every place of a long
 // value or of an account that fits its field, the payer changing from line to line: TERMIT's recipient account

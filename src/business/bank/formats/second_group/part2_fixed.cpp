@@ -1,6 +1,7 @@
 // SoloCorporate, DefCOM2000, GONIEC, PKOBP-lista, TERMIT and the older
 // Elixir-O form.
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cstring>
 #include <string>
@@ -29,24 +30,26 @@ using part2::text;
 using part2::text_into;
 using xb::Value;
 
+// The text of an element ("" when it holds none).
+ZV_PART2_INLINE std::string_view text_of(const Value* v) { return v && v->is_str() ? std::string_view(v->str()) : std::string_view(); }
 // Element `n` of the transfer as it is ("" when it holds no text).
-std::string_view raw_text(const Value& t, int n) {
-  const Value* v = part2::item(t, n);
-  return v && v->is_str() ? std::string_view(v->str()) : std::string_view();
-}
+ZV_PART2_INLINE std::string_view raw_text(const Value& t, int n) { return text_of(part2::item(t, n)); }
 
 // The bytes of a cleaned text that its first `n` lines of `width` can
 // take: each line ends at the blank after it or at the width.
 constexpr size_t lines_reach(size_t width, size_t n) { return n * (width + 1); }
 
-// Element `e` cleaned by `rule`, its first `most` bytes, at `w` (room for
-// them and 32 bytes more); a value the cleaning keeps as it is is copied
-// (`part2::copy_if_clean`).  Answers where it ends.
-ZV_PART2_INLINE char* cleaned_first_at(char* w, const Value& t, int e, const CleanRule& rule, size_t most) {
-  const Value* v = part2::item(t, e);
+// An element `v` cleaned by `rule`, its first `most` bytes, at `w` (room
+// for them and 32 bytes more); a value the cleaning keeps as it is is
+// copied (`part2::copy_if_clean`).  Answers where it ends.
+ZV_PART2_INLINE char* cleaned_first_at(char* w, const Value* v, const CleanRule& rule, size_t most) {
   if (!v || !v->is_str()) return w;
   char* const end = part2::copy_if_clean(w, v->str(), rule, most);
   return end ? end : clean_element_first_to(w, v->str(), rule, most);
+}
+// The same of the transfer's element `e`.
+ZV_PART2_INLINE char* cleaned_first_at(char* w, const Value& t, int e, const CleanRule& rule, size_t most) {
+  return cleaned_first_at(w, part2::item(t, e), rule, most);
 }
 
 // Element `e` cleaned by `rule` as far as its first `reach` bytes (into
@@ -103,7 +106,7 @@ char* put_zloty(char* w, int64_t g) {
 
 // Whether two texts are the same bytes: up to 64 of them by a few
 // overlapping 16-byte compares.
-inline bool same_bytes(std::string_view a, std::string_view b) {
+ZV_PART2_INLINE bool same_bytes(std::string_view a, std::string_view b) {
   const size_t n = a.size();
   if (n != b.size()) return false;
   const char* const p = a.data();
@@ -191,6 +194,45 @@ ZV_PART2_INLINE void each_line_of_35(std::string_view text, size_t n, F&& f) {
   }
 }
 
+// Whether an account is in its usual printed form: 32 bytes, two check
+// digits and six groups of four digits, a blank before each group.  The
+// cleaning keeps such an account as it is, and its sort code is its
+// digits from the first to the eighth.
+inline bool printed_account(const std::string& s) {
+#if defined(__SSE2__)
+  if (s.size() != 32) return false;
+  const auto piece = [&s](size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + at)); };
+  const auto blanks = [](__m128i v) { return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))); };
+  // A byte from 0x80 up is below '0' as a signed byte.
+  const auto digits = [](__m128i v) {
+    return unsigned(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)))));
+  };
+  constexpr uint64_t kGroups = 1u << 2 | 1u << 7 | 1u << 12 | 1u << 17 | 1u << 22 | 1u << 27;
+  const __m128i a = piece(0), b = piece(16);
+  return (uint64_t(blanks(a)) | uint64_t(blanks(b)) << 16) == kGroups &&
+         (uint64_t(digits(a)) | uint64_t(digits(b)) << 16) == (~kGroups & 0xffffffffu);
+#else
+  return false;
+#endif
+}
+
+// The recipient's account put at the line's end cleaned by `rule` (one
+// that keeps digits and blanks): one in its usual printed form is put as
+// it is.  Answers whether it was in that form.
+ZV_PART2_INLINE bool put_account(part2::LineInFile& l, const Value& t, const CleanRule& rule) {
+  assert(rule.kind(' ') != CleanRule::kDrop && rule.kind('0') != CleanRule::kDrop);
+  const Value* account = part2::item(t, kRecipientAccount);
+  if (account && account->is_str() && printed_account(account->str())) {
+    char* const w = l.at();
+    std::memcpy(w, account->str().data(), 32);
+    l.cut(w + 32);
+    return true;
+  }
+  l.clean(t, kRecipientAccount, rule);
+  return false;
+}
+
 // A text element cleaned by one rule, kept with the element's bytes it was
 // made of: made again only for an element that is not the same bytes (a
 // run's payer is mostly the same from transfer to transfer).
@@ -241,7 +283,7 @@ WriteResult solo_or_defcom(const Value& run, bool solo) {
       l.put('|');
       put_text(l, payer_account);
       l.put('|');
-      l.clean(t, kRecipientAccount, part2::kBar);
+      put_account(l, t, part2::kBar);
       l.put('|');
       size_t i = 0;
       each_line_of_35(said, 2, [&l, &i, solo](std::string_view line) {
@@ -716,12 +758,13 @@ void hc_recipient(part2::LineInFile& l, const Value& t, std::string& joined) {
   // (its room holds them and 64 bytes more).
   constexpr size_t kReach = lines_reach(35, 2);
   char* const room = l.at();
-  const std::string_view name = raw_text(t, kRecipientName), address = raw_text(t, kRecipientAddress);
-  const size_t name_size = size_t(cleaned_first_at(room, t, kRecipientName, kElixirText, kReach) - room);
+  const Value *const name_value = part2::item(t, kRecipientName), *const address_value = part2::item(t, kRecipientAddress);
+  const std::string_view name = text_of(name_value), address = text_of(address_value);
+  const size_t name_size = size_t(cleaned_first_at(room, name_value, kElixirText, kReach) - room);
   size_t address_size = 0;
   if (name_size != 0) {
     char* const at = room + name_size + 1;
-    address_size = size_t(cleaned_first_at(at, t, kRecipientAddress, kElixirText, std::max<size_t>(kReach - std::min(kReach, name_size + 1), 1)) - at);
+    address_size = size_t(cleaned_first_at(at, address_value, kElixirText, std::max<size_t>(kReach - std::min(kReach, name_size + 1), 1)) - at);
     room[name_size] = ' ';
   }
   if (name_size != 0) {
@@ -859,30 +902,36 @@ ZV_PART2_INLINE TextLook look_at(std::string_view s, const CleanRule& rule) {
   return look;
 }
 
+// The room a split payment's text takes in the line: the zloty take at
+// most 24 bytes, the title's cleaning writes 32 past its end.
+size_t split_room(const TransferMessage& m, const Value& t) {
+  return 4 * 5 + 24 + m.nip.size() + m.invoice.size() + raw_text(t, kTitle).size() + 32;
+}
+
 // A split payment's text as `append_split_text` makes it with a comma and
-// the title cleaned whole, into `out` (kept from transfer to transfer):
-// written in one pass when the NIP and the invoice number hold nothing
-// the cleaning takes out (the shared routine cleans them otherwise).
-std::string_view hc_split_text(std::string& out, std::string& title, const TransferMessage& m, const Value& t,
-                               const CleanRule& drop) {
-  if (look_at(m.nip, drop).drops || look_at(m.invoice, drop).drops) {
-    out.clear();
-    append_split_text(out, m, ',', text_into(title, t, kTitle, drop), drop);
-    return out;
-  }
-  const auto put = [](char* w, std::string_view s) {
-    if (!s.empty()) std::memcpy(w, s.data(), s.size());
-    return w + s.size();
+// the title cleaned whole, written at `w` (`split_room`) in one pass when
+// the NIP and the invoice number hold nothing the cleaning takes out:
+// answers its end, nullptr when they do (the shared routine cleans them
+// then).  `look` gets what the line needs to know of it without a look at
+// the whole: the numbers are trimmed and stand between marks and the title
+// is cleaned, so it has single blanks only when the numbers have, and a
+// soft line end when one of the three holds one.
+char* hc_split_text_at(char* w, const TransferMessage& m, const Value& t, const CleanRule& drop, TextLook& look) {
+  const TextLook nip = look_at(m.nip, drop), invoice = look_at(m.invoice, drop);
+  if (nip.drops || invoice.drops) return nullptr;
+  const auto put = [](char* at, std::string_view s) {
+    if (!s.empty()) std::memcpy(at, s.data(), s.size());
+    return at + s.size();
   };
-  // The zloty take at most 24 bytes; the title's cleaning writes 32 past its end.
-  out.resize(4 * 5 + 24 + m.nip.size() + m.invoice.size() + raw_text(t, kTitle).size() + 32);
-  char* w = put(out.data(), "/VAT/");
+  w = put(w, "/VAT/");
   w = put(zloty_to(w, m.vat, ','), "/IDC/");
   w = put(put(w, m.nip), "/INV/");
   w = put(put(w, m.invoice), "/TXT/");
+  char* const title = w;
   w = cleaned_first_at(w, t, kTitle, drop, SIZE_MAX);
-  out.resize(size_t(w - out.data()));
-  return out;
+  look.single = nip.single && invoice.single;
+  look.soft = nip.soft || invoice.soft || holds_soft_end(std::string_view(title, size_t(w - title)));
+  return w;
 }
 
 // The older Elixir-O line of one transfer, written in one pass; false
@@ -896,6 +945,7 @@ ZV_PART2_INLINE bool hc_line(part2::LineInFile& l, const Value& t, HcTexts& x, H
   constexpr size_t kTitleReach = lines_reach(35, 3);
   char title_room[kTitleReach + 32];
   std::string_view said;
+  size_t said_room = 0;
   TextLook look;
   if (m.kind == MessageKind::kTax || m.kind == MessageKind::kTyped) {
     // A message the cleaning keeps as it is is taken as it is.
@@ -909,8 +959,8 @@ ZV_PART2_INLINE bool hc_line(part2::LineInFile& l, const Value& t, HcTexts& x, H
       look = look_at(said, drop);
     }
   } else if (m.kind == MessageKind::kSplit) {
-    said = hc_split_text(x.split, x.title, m, t, drop);
-    look = look_at(said, drop);
+    // Written straight into the line below.
+    said_room = split_room(m, t);
   } else {
     // A cleaned title is cut as one.
     said = cleaned_reach(title_room, x.title, t, kTitle, drop, kTitleReach);
@@ -918,7 +968,8 @@ ZV_PART2_INLINE bool hc_line(part2::LineInFile& l, const Value& t, HcTexts& x, H
   }
   const std::string& day = date.of(t);
   if (!l.open(part2::room_for(t, {kRecipientAccount},
-                              payer.accounts.size() + payer.name_and_address.size() + said.size() + day.size() + 264)))
+                              payer.accounts.size() + payer.name_and_address.size() + said.size() + said_room +
+                                  day.size() + 264)))
     return false;
   l.put("110,");
   put_text(l, day);
@@ -927,10 +978,16 @@ ZV_PART2_INLINE bool hc_line(part2::LineInFile& l, const Value& t, HcTexts& x, H
   l.put(',');
   put_text(l, payer.accounts);
   l.put("\",\"");
-  char* const account = l.at();
-  l.clean(t, kRecipientAccount, drop);
   char bank_digits[24];  // 8 used; the rest is room for a copy by 8 bytes
-  const size_t bank_size = sort_code(l.since(account), bank_digits);
+  size_t bank_size = 8;
+  char* const account = l.at();
+  if (put_account(l, t, drop)) {
+    std::memcpy(bank_digits, account, 2);
+    std::memcpy(bank_digits + 2, account + 3, 4);
+    std::memcpy(bank_digits + 6, account + 8, 2);
+  } else {
+    bank_size = sort_code(l.since(account), bank_digits);
+  }
   l.put("\",\"");
   put_text(l, payer.name_and_address);
   l.put("\",\"");
@@ -949,16 +1006,30 @@ ZV_PART2_INLINE bool hc_line(part2::LineInFile& l, const Value& t, HcTexts& x, H
   // A cleaned title, and a message or a split payment's text that has
   // single blanks between its words only, are cut as cleaned texts: in
   // the line itself when it holds no soft line end.
-  if (look.single) {
-    if (!look.soft) {
-      char* const at = l.at();
-      put_text(l, said);
-      l.cut(joined_lines_at(at, l.at(), 3));
+  char* const at = l.at();
+  if (m.kind == MessageKind::kSplit) {
+    if (char* const end = hc_split_text_at(at, m, t, drop, look)) {
+      l.cut(end);
     } else {
-      each_cleaned_line(said, 35, 3, said_line);
+      x.split.clear();
+      append_split_text(x.split, m, ',', text_into(x.title, t, kTitle, drop), drop);
+      look = look_at(x.split, drop);
+      put_text(l, x.split);
     }
   } else {
-    for_each_line(said, 35, 3, said_line);
+    put_text(l, said);
+  }
+  if (look.single && !look.soft) {
+    l.cut(joined_lines_at(at, l.at(), 3));
+  } else {
+    // The lines are cut from a copy, put over it.
+    x.split.assign(at, size_t(l.at() - at));
+    l.cut(at);
+    if (look.single) {
+      each_cleaned_line(x.split, 35, 3, said_line);
+    } else {
+      for_each_line(x.split, 35, 3, said_line);
+    }
   }
   l.put("\",\"\",\"\",\"");
   l.cut(number_to(l.at(), m.code));
