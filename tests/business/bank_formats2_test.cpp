@@ -656,6 +656,45 @@ TEST_F(Formats2, ElixirSplitPaymentNumbersAreCleanedAsItsTexts) {
   }
 }
 
+// PRZELHC's split payment whose NIP or invoice number holds a blank, a
+// pair of blanks, a soft line end (0x8d), a separator or a control byte at
+// every place, beside titles short and long: its three lines of 35 are the
+// runtime's wrap of the text the shared routine makes.
+TEST_F(Formats2, ElixirSplitPaymentLinesWithAnyNumbers) {
+  const std::string nip = "5260250274", invoice = "FV/1/2026";
+  std::vector<std::pair<std::string, std::string>> numbers = {{nip, invoice}};
+  for (const char* b : {" ", "  ", "\x8d", " \x8d ", "|", "\x01"}) {
+    for (const std::string& n : testing::with_bytes_at(nip, b, 0, nip.size())) numbers.emplace_back(n, invoice);
+    for (const std::string& v : testing::with_bytes_at(invoice, b, 0, invoice.size())) numbers.emplace_back(nip, v);
+  }
+  const std::string drop = "\",|";
+  const CleanRule rule(drop);
+  for (const char* title : {"Zaplata", "Zaplata za fakture FV/1/2026 i FV/2/2026 oraz FV/3/2026 wraz z odsetkami"}) {
+    Value list = Value::array();
+    for (const auto& [n, v] : numbers) {
+      Value t = run().items()[1].deep_copy();
+      t.items()[kSplitNip - 1] = Value(n);
+      t.items()[kSplitInvoice - 1] = Value(v);
+      t.items()[kTitle - 1] = Value(title);
+      list.items().push_back(t);
+    }
+    std::filesystem::remove_all(folder());
+    std::filesystem::create_directories(folder());
+    ASSERT_EQ(PRZELHC(list).outcome, WriteOutcome::kWritten);
+    const std::vector<std::string> lines = testing::crlf_lines(bytes_of(folder() + "C1014274.PLI"));
+    ASSERT_EQ(lines.size(), numbers.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const Value& t = list.items()[i];
+      const std::vector<std::string> v = testing::line_values(lines[i], ',');
+      ASSERT_EQ(v.size(), 15u) << lines[i];
+      const std::vector<std::string> said =
+          text_lines(split_text(transfer_message(t), ',', clean_element(t, kTitle, drop), rule), 35, 3);
+      EXPECT_EQ(v[11], said[0] + "|" + said[1] + (said[2].empty() ? "" : "|" + said[2]))
+          << "\"" << numbers[i].first << "\" \"" << numbers[i].second << "\" " << title;
+    }
+  }
+}
+
 // Texts that lines of 35 are cut from at every place: of every length up
 // to 110 bytes of words of one to nine letters, and one long word with a
 // blank, or two 35 bytes apart, at every place.
