@@ -70,10 +70,12 @@ const std::string& text_base() {
   return b;
 }
 
-// Amounts of every number of digits, at the ends of each.
+// Amounts of every number of digits, at the ends of each and of 32 bits
+// of grosze.
 constexpr double kAmounts[] = {0.01,   0.09,      0.1,       0.29,       0.99,        1,          9.99,
                                10,     10.01,     99.99,     100,        999.99,      1000,       12345.67,
-                               99999.99, 100000,  1234567.89, 99999999.99, 1000000000, 4.35};
+                               99999.99, 100000,  1234567.89, 99999999.99, 1000000000, 4.35,
+                               42949672.95, 42949672.96};
 
 // An account in its grouped form with each byte that matters (below 0x20,
 // 0x20, the first above, a digit, the bytes from 0x7f up) in place of the
@@ -225,6 +227,98 @@ TEST_F(ListWriters, HeuthesAndPoboryLinesFollowTheRuleForEveryByteAtEveryPlace) 
       const Value& t = r.items()[i];
       EXPECT_EQ(heuthes[9 + i], heuthes_expected(t, i + 1)) << c.element << " " << c.texts[i];
       EXPECT_EQ(pobory[12 + i], pobory_expected(t, i + 1)) << c.element << " " << c.texts[i];
+    }
+  }
+}
+
+// A recipient's account of digits and dashes of 16 to 32 bytes is copied
+// as it is, read as its first and last 16 bytes: each byte in turn at every
+// place of accounts of 16 (one piece), 27 (two overlapping) and 32 bytes
+// (two apart), and accounts of every length around them, lines against the
+// rule.
+TEST_F(ListWriters, AccountsOfDigitsAndDashesFollowTheRuleForEveryByteAtEveryPlace) {
+  const std::string digits = "10201026-00000402-0190578-9/1.2345";
+  std::vector<std::string> accounts;
+  for (size_t n = 0; n <= digits.size(); ++n) accounts.push_back(digits.substr(0, n));
+  for (const size_t n : {16, 27, 32}) {
+    for (size_t at = 0; at < n; ++at) {
+      for (int b = 0; b < 256; ++b) {
+        std::string t = digits.substr(0, n);
+        t[at] = char(b);
+        accounts.push_back(t);
+      }
+    }
+  }
+  const Value r = run_of(AccountForm::kDash, kRecipientAccount, accounts);
+  const std::vector<std::string> heuthes = written(PHEUTHES, "imp", r);
+  const std::vector<std::string> pobory = written(PHEUTHPOB, "txt", r);
+  ASSERT_EQ(heuthes.size(), 9 + r.items().size());
+  ASSERT_EQ(pobory.size(), 12 + r.items().size());
+  for (size_t i = 0; i < r.items().size(); ++i) {
+    const Value& t = r.items()[i];
+    ASSERT_EQ(heuthes[9 + i], heuthes_expected(t, i + 1)) << i << " " << accounts[i];
+    ASSERT_EQ(pobory[12 + i], pobory_expected(t, i + 1)) << i << " " << accounts[i];
+  }
+}
+
+// Every transfer's amount is read once before the file is opened: one the
+// amount field cannot hold (not above 0, no number, too many digits)
+// anywhere in the run refuses it with no file; the largest that fits is
+// written; a total wider than the header's field refuses the run too, and
+// one that fits is the header's sum.
+TEST_F(ListWriters, AmountsAndTheirTotalAreCheckedBeforeAnyLine) {
+  const struct {
+    const char* what;
+    std::function<WriteResult(const Value&)> writer;
+    const char* ext;
+    size_t header;  // the lines before the transfers'
+    size_t sum_line;
+  } writers[] = {{"HEUTHES-BASET", PHEUTHES, "imp", 9, 7}, {"BASET-POBORY", PHEUTHPOB, "txt", 12, 9}};
+  const Value sample = prepared_run(testing::fixture_run(AccountForm::kDash)).items()[0];
+  const auto run = [&sample](const std::vector<Value>& amounts) {
+    Value r = Value::array();
+    for (const Value& a : amounts) {
+      Value t = sample.deep_copy();
+      t.items()[kAmount - 1] = a;
+      r.items().push_back(t);
+    }
+    return r;
+  };
+  const Value one = Value::num(1, 12, 2), most = Value::num(9999999999999.99, 20, 2);
+  const Value refused[] = {Value::num(0, 12, 2),     Value::num(-1, 12, 2), Value::num(0.004, 12, 3),
+                           Value::num(1e13, 20, 2),  Value("12.00"),        Value()};
+  for (const auto& w : writers) {
+    const std::string path = export_.out() + "/L1612300." + w.ext;
+    for (const Value& bad : refused) {
+      for (size_t at = 0; at < 4; ++at) {
+        std::vector<Value> amounts(4, one);
+        amounts[at] = bad;
+        std::filesystem::remove(path);
+        const WriteResult r = w.writer(run(amounts));
+        EXPECT_EQ(r.outcome, WriteOutcome::kFailed) << w.what << " " << at;
+        EXPECT_EQ(r.count, 0) << w.what;
+        EXPECT_FALSE(std::filesystem::exists(path)) << w.what << " " << at;
+      }
+    }
+    // Each fits, their total does not.
+    std::filesystem::remove(path);
+    EXPECT_EQ(w.writer(run({most, one})).outcome, WriteOutcome::kFailed) << w.what;
+    EXPECT_FALSE(std::filesystem::exists(path)) << w.what;
+    for (const auto& amounts : {std::vector<Value>{most}, std::vector<Value>{Value::num(9999999999998.99, 20, 2), one},
+                                std::vector<Value>{one, Value::num(0.01, 12, 2), Value::num(12345.67, 12, 2)}}) {
+      const Value r = run(amounts);
+      const std::vector<std::string> lines = written(w.writer, w.ext, r);
+      ASSERT_EQ(lines.size(), w.header + r.items().size()) << w.what;
+      int64_t total = 0;
+      for (const Value& t : r.items()) total += amount_grosze(t);
+      EXPECT_EQ(lines[w.sum_line],
+                "ST=" + in_picture(total, w.ext == std::string("imp") ? "9999999999999.99" : "9999999999999,99"))
+          << w.what;
+      for (size_t i = 0; i < r.items().size(); ++i) {
+        const std::string expected =
+            w.ext == std::string("imp") ? heuthes_expected(r.items()[i], i + 1) : pobory_expected(r.items()[i], i + 1);
+        EXPECT_EQ(lines[w.header + i], expected) << w.what;
+      }
     }
   }
 }

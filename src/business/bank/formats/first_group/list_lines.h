@@ -88,6 +88,31 @@ inline char* copy_if_plain([[maybe_unused]] char* w, std::string_view text, [[ma
 #endif
 }
 
+// A text of 16 to 32 bytes all among "-./0123456789" (an account as most
+// are written) written at `w` (room for its bytes and 16 more): it holds no
+// blank and nothing a cleaning that keeps those bytes takes out, so it is
+// its own cleaning.  Read as its first and last 16 bytes.  Answers where it
+// ends, or nullptr for any other text.
+inline char* copy_if_digits([[maybe_unused]] char* w, std::string_view text) {
+#if defined(__SSE2__)
+  const size_t n = text.size();
+  if (n - 16 > 16) return nullptr;
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data()));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + n - 16));
+  // A byte's distance above '-', beyond that of '9' (0 for the bytes kept).
+  const __m128i from = _mm_set1_epi8('-'), span = _mm_set1_epi8('9' - '-');
+  const __m128i beyond = _mm_or_si128(_mm_subs_epu8(_mm_sub_epi8(a, from), span),
+                                      _mm_subs_epu8(_mm_sub_epi8(b, from), span));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(beyond, _mm_setzero_si128())) != 0xffff) return nullptr;
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(w), a);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(w + n - 16), b);
+  return w + n;
+#else
+  static_cast<void>(text);
+  return nullptr;
+#endif
+}
+
 // A fixed text written at `w`; answers where it ends.
 template <size_t N>
 inline char* put(char* w, const char (&text)[N]) {
@@ -127,10 +152,11 @@ class DateText {
 };
 
 // The grosze of a checked amount (from 0 up) as `zloty_to` writes them: the
-// digits put from the right into a piece of their own, then copied whole
-// (`w` has room for 24 bytes).
+// digits put from the right into a piece of their own, two a step in 32
+// bits (an amount past them goes to `zloty_to`), then copied whole (`w` has
+// room for 24 bytes).
 inline char* zloty_at(char* w, int64_t grosze, char point) {
-  if (grosze < 0) return zloty_to(w, grosze, point);
+  if (grosze < 0 || grosze > int64_t(UINT32_MAX)) return zloty_to(w, grosze, point);
   // "00" to "99", two digits a step.
   static constexpr auto kPairs = [] {
     std::array<char, 200> p{};
@@ -140,25 +166,27 @@ inline char* zloty_at(char* w, int64_t grosze, char point) {
     }
     return p;
   }();
-  char digits[48] = {};
-  char* p = digits + 24;
-  uint64_t g = uint64_t(grosze);
-  p -= 3;
+  // At most 11 bytes ("42949672.95"), ending at `end`; 16 are copied.
+  alignas(16) char digits[32] = {};
+  char* const end = digits + 16;
+  char* p = end - 3;
+  uint32_t g = uint32_t(grosze);
+  uint32_t z = g / 100;
   p[0] = point;
-  std::memcpy(p + 1, &kPairs[2 * (g % 100)], 2);
-  g /= 100;
-  for (; g >= 100; g /= 100) {
+  std::memcpy(p + 1, &kPairs[2 * (g - z * 100)], 2);
+  for (; z >= 100; z = g) {
+    g = z / 100;
     p -= 2;
-    std::memcpy(p, &kPairs[2 * (g % 100)], 2);
+    std::memcpy(p, &kPairs[2 * (z - g * 100)], 2);
   }
-  if (g >= 10) {
+  if (z >= 10) {
     p -= 2;
-    std::memcpy(p, &kPairs[2 * g], 2);
+    std::memcpy(p, &kPairs[2 * z], 2);
   } else {
-    *--p = char('0' + g);
+    *--p = char('0' + z);
   }
-  std::memcpy(w, p, 24);
-  return w + (digits + 24 - p);
+  std::memcpy(w, p, 16);
+  return w + (end - p);
 }
 
 // Lines built in the file's buffer a batch at a time: `at(n)` gives the

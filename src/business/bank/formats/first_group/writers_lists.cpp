@@ -73,27 +73,56 @@ class Ordinal {
   size_t n_ = 0;
 };
 
-// The grosze of each transfer of the run and their sum, "" when the sum
-// fits `max_digits`, else `total_refusal`'s message.
-std::string run_grosze(const Value& run, int max_digits, std::string_view writer, std::vector<int64_t>& grosze,
-                       int64_t* total) {
-  grosze.clear();
-  grosze.reserve(run.items().size());
-  int64_t sum = 0;
-  bool over = false;
-  for (const Value& t : run.items()) {
-    const int64_t g = amount_grosze(t);
-    grosze.push_back(g);
-    over = over || g > INT64_MAX - sum;
-    if (!over) sum += g;
+// The grosze of each transfer of a run, read once for the frame's amount
+// check (`check`, before the file is opened) and kept for the body, with
+// their sum.
+class RunGrosze {
+ public:
+  RunGrosze(int max_digits, std::string_view writer) : max_digits_(max_digits), writer_(writer) {
+    for (int i = 0; i < max_digits; ++i) bound_ *= 10;
   }
-  char digits[24];
-  if (!over && std::to_chars(digits, digits + sizeof digits, sum).ptr - digits <= max_digits) {
-    *total = sum;
+  // "" when every amount is from 0.01 up and its grosze fit the format's
+  // digits, else `amount_refusal`'s message (the first such transfer: it is
+  // asked at the first amount out of those bounds).
+  std::string check(const Value& run) {
+    const std::vector<Value>& items = run.items();
+    grosze_.resize(items.size());
+    int64_t* out = grosze_.data();
+    int64_t sum = 0;
+    bool over = false, asked = false;
+    for (const Value& t : items) {
+      const int64_t g = amount_grosze(t);
+      if (uint64_t(g) - 1 >= bound_ - 1 && !asked) {
+        asked = true;
+        std::string refusal = amount_refusal(run, max_digits_, writer_);
+        if (!refusal.empty()) return refusal;
+      }
+      *out++ = g;
+      over = __builtin_add_overflow(sum, g, &sum) || over;
+    }
+    sum_ = sum;
+    over_ = over;
     return {};
   }
-  return total_refusal(run, run.items().size(), max_digits, writer, total);
-}
+  // The sum (`*total`) and "" when it fits the format's digits, else
+  // `total_refusal`'s message.
+  std::string total(const Value& run, int64_t* total) const {
+    if (!over_ && uint64_t(sum_) < bound_) {
+      *total = sum_;
+      return {};
+    }
+    return total_refusal(run, run.items().size(), max_digits_, writer_, total);
+  }
+  const int64_t* grosze() const { return grosze_.data(); }
+
+ private:
+  int max_digits_;
+  std::string_view writer_;
+  uint64_t bound_ = 1;  // the least number of grosze with more digits
+  std::vector<int64_t> grosze_;
+  int64_t sum_ = 0;
+  bool over_ = false;
+};
 
 // The header block of the GRYFBANK formats: every line ends with CR LF and
 // the line writer adds one more, so an empty line follows.
@@ -156,6 +185,13 @@ void heuthes_line(std::string& line, const Value& t, long ordinal) {
 // is; an address or a title must not hold the soft line end either.
 constexpr OddBytes<3> kSemicolonOdd{";\"|"};
 constexpr OddBytes<4> kSemicolonLinesOdd{";\"|\x8d"};
+
+// A recipient's account cleaned by `kSemicolonClean` at `w` (room for its
+// bytes and 16 more): one of digits and dashes as it is, else `put_clean`.
+inline char* put_account(char* w, std::string_view text) {
+  char* const end = copy_if_digits(w, text);
+  return end != nullptr ? end : put_clean(w, text, kSemicolonOdd, kSemicolonClean);
+}
 
 // Element `n` cleaned at `w` as its first `n_lines` lines wrapped at
 // `width`, a "|" between them (`append_marked_lines` without the first
@@ -242,7 +278,7 @@ char* heuthes_line_to(char* w, const Value& t, const LineTexts<6>& l, const Ordi
   char code[8];
   w = payer.put(w, l.text[kHPayer], code);
   *w++ = ';';
-  w = put_clean(w, l.text[kHRecipient], kSemicolonOdd, kSemicolonClean);
+  w = put_account(w, l.text[kHRecipient]);
   *w++ = ';';
   w = put(zloty_at(w, grosze, '.'), ";;\"");
   w = put_marked_lines(w, l.text[kHTitle], 35, 4);
@@ -385,7 +421,7 @@ char* pobory_line_to(char* w, const LineTexts<2>& l, const Ordinal& ordinal, int
   w = ordinal.put(w);
   *w++ = ';';
   w = put(swapped_name_to(w, l.text[kPName]), "; ;");
-  w = put_clean(w, l.text[kPRecipient], kSemicolonOdd, kSemicolonClean);
+  w = put_account(w, l.text[kPRecipient]);
   *w++ = ';';
   return put(zloty_at(w, grosze, ','), ";POBORY;\r\n");
 }
@@ -395,11 +431,12 @@ char* pobory_line_to(char* w, const LineTexts<2>& l, const Ordinal& ordinal, int
 
 WriteResult PHEUTHES(const Value& run) {
   const FormatSpec spec{"PHEUTHES", "imp", 15, false, ""};
-  return write_format(run, spec, [](ExportFile& f, const Value& r, long& count) {
+  lists::RunGrosze grosze(15, "PHEUTHES");
+  const auto check = [&grosze](const Value& r) { return grosze.check(r); };
+  return write_format(run, spec, check, [&grosze](ExportFile& f, const Value& r, long& count) {
     const Value& head = first_transfer(r);
     int64_t total = 0;
-    std::vector<int64_t> grosze;
-    const std::string refusal = lists::run_grosze(r, 15, "PHEUTHES", grosze, &total);
+    const std::string refusal = grosze.total(r, &total);
     if (!refusal.empty()) return refused(refusal);
     const std::string payer = clean_element(head, kPayerAccount, {});
     // "ZLECEŃ" ends in the byte 0xD1, the letter in Windows-1250, written as it is.
@@ -414,7 +451,7 @@ WriteResult PHEUTHES(const Value& run) {
     lists::Ordinal ordinal(count + 1);
     lists::DateText date("DDMMYYYY");
     lists::KeptPayer kept_payer;
-    const int64_t* const amounts = grosze.data();
+    const int64_t* const amounts = grosze.grosze();
     const auto line_to = [&, amounts](char* w, const Value& t, const lists::LineTexts<6>& texts, size_t i) {
       char* const end = lists::heuthes_line_to(w, t, texts, ordinal, amounts[i], date, kept_payer);
       if (end != nullptr) ordinal.next();
@@ -432,11 +469,12 @@ WriteResult PHEUTHES(const Value& run) {
 
 WriteResult PHEUTHPOB(const Value& run) {
   const FormatSpec spec{"PHEUTHPOB", "txt", 15, false, ""};
-  return write_format(run, spec, [](ExportFile& f, const Value& r, long& count) {
+  lists::RunGrosze grosze(15, "PHEUTHPOB");
+  const auto check = [&grosze](const Value& r) { return grosze.check(r); };
+  return write_format(run, spec, check, [&grosze](ExportFile& f, const Value& r, long& count) {
     const Value& head = first_transfer(r);
     int64_t total = 0;
-    std::vector<int64_t> grosze;
-    const std::string refusal = lists::run_grosze(r, 15, "PHEUTHPOB", grosze, &total);
+    const std::string refusal = grosze.total(r, &total);
     if (!refusal.empty()) return refused(refusal);
     if (!f.line(lists::header_block({"GRYFBANK PAKIET TRANSAKCJI", "NB=" + clean_element(head, kPayerBank, {}),
                               "NRB=" + lists::bank_code(head), "NF=" + clean_element(head, kPayerName, {}),
@@ -449,7 +487,7 @@ WriteResult PHEUTHPOB(const Value& run) {
       return BodyAnswer::kFalse;
     }
     lists::Ordinal ordinal(count + 1);
-    const int64_t* const amounts = grosze.data();
+    const int64_t* const amounts = grosze.grosze();
     const auto line_to = [&ordinal, amounts](char* w, const Value&, const lists::LineTexts<2>& texts, size_t i) {
       char* const end = lists::pobory_line_to(w, texts, ordinal, amounts[i]);
       ordinal.next();
