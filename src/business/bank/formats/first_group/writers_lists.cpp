@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #if defined(__SSE2__)
@@ -86,8 +87,9 @@ class RunGrosze {
   // asked at the first amount out of those bounds).
   std::string check(const Value& run) {
     const std::vector<Value>& items = run.items();
-    grosze_.resize(items.size());
-    int64_t* out = grosze_.data();
+    // Each is set below before it is read: no zeros written first.
+    grosze_.reset(new int64_t[items.size()]);
+    int64_t* out = grosze_.get();
     int64_t sum = 0;
     bool over = false, asked = false;
     for (const Value& t : items) {
@@ -113,13 +115,13 @@ class RunGrosze {
     }
     return total_refusal(run, run.items().size(), max_digits_, writer_, total);
   }
-  const int64_t* grosze() const { return grosze_.data(); }
+  const int64_t* grosze() const { return grosze_.get(); }
 
  private:
   int max_digits_;
   std::string_view writer_;
   uint64_t bound_ = 1;  // the least number of grosze with more digits
-  std::vector<int64_t> grosze_;
+  std::unique_ptr<int64_t[]> grosze_;
   int64_t sum_ = 0;
   bool over_ = false;
 };
