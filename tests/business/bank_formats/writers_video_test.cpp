@@ -396,7 +396,8 @@ std::string videotel_expected(const Value& t, const VideoVariant& v) {
                      "\" \"" + field(kPayerAccount) + "\" \"";
   const TransferMessage m = transfer_message(t);
   std::string message = video_prepared(text_element(t, kTitle), v, false);
-  if (m.kind == MessageKind::kSplit) message = split_text(m, '.', message);
+  // A split payment's NIP and invoice number lose their quotes too.
+  if (m.kind == MessageKind::kSplit) message = split_text(m, '.', message, CleanRule("\""));
   if (m.kind == MessageKind::kTax || m.kind == MessageKind::kTyped) message = video_prepared(m.message, v, false);
   // Four pieces of 35; one that would end between a doubled quote's two
   // halves ends a character sooner.
@@ -454,6 +455,34 @@ TEST_F(VideoWriters, VideoTelCutsItsMessageAndRecipientAtEveryPlace) {
   // The last of the run's five has a title of its own (not a tax, typed or
   // split payment's message).
   expect_videotel(run_of(texts, 4));
+}
+
+// The recipient's name and address are cleaned, prepared and turned in one
+// pass of 16 bytes at a time, and a name that keeps its length and fits
+// its line is its first line as it is; a split payment's NIP and invoice
+// number are cleaned and turned as they are written.  Every byte at every
+// place of names around a piece and the line's 34 bytes, of addresses
+// around two lines, and of NIPs and invoice numbers.
+TEST_F(VideoWriters, VideoTelPreparesEveryByteOfItsRecipientAndNumbers) {
+  const Value five = prepared_run(testing::fixture_run(AccountForm::kNrb));
+  Value run = Value::array();
+  for (const size_t length : {std::size_t(13), std::size_t(16), std::size_t(17), std::size_t(34), std::size_t(35)}) {
+    std::string base;
+    for (size_t k = 0; base.size() < length; ++k) base += k % 6 == 5 ? ' ' : char('a' + k % 26);
+    for (size_t i = 0; i < length; ++i) {
+      for (unsigned b = 0; b < 256; ++b) {
+        const std::string v = with_byte(base, i, char(b));
+        // The split payment of the run's five.
+        Value t = Value::array(five.items()[1].items());
+        t.items()[kRecipientName - 1] = Value(v);
+        t.items()[kRecipientAddress - 1] = Value(v + " " + v);
+        t.items()[kSplitNip - 1] = Value(v);
+        t.items()[kSplitInvoice - 1] = Value(v);
+        run.items().push_back(std::move(t));
+      }
+    }
+  }
+  expect_videotel(run);
 }
 
 TEST_F(VideoWriters, NetBankSortCodeIsTakenFromTheCleanedAccount) {

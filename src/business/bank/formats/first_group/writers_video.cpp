@@ -615,12 +615,15 @@ struct VideoOptions {
 
 // A split payment's numbers lose their double quotes (and the bytes below
 // 0x20), in every form.
-constexpr CleanRule kVideoNumbers{"\""};
+constexpr TextRule kVideoNumbers{'"', 0, Blanks::kKept};
 
 // What a VideoTEL line reuses from one transfer to the next.
 struct VideoScratch {
-  std::string split;                     // a split payment's message
   std::array<std::string, 3> recipient;  // the recipient's lines when its text has a line end
+  // For each byte, whether the line's turn makes it one the preparing of
+  // a recipient's text looks at (below 0x20, a quote, a dash without
+  // Polish letters): made once a run.
+  std::array<uint8_t, 256> looked{};
 };
 
 // `text` prepared at `r` (room for twice it and 16 bytes more), `r` moved
@@ -732,37 +735,176 @@ void recipient_lines(std::string_view recipient, bool line_end, int code_page, V
   }
 }
 
+#if defined(__SSE2__)
+// One piece of a recipient's text (`n` bytes of `v`, `valid` their bits)
+// cleaned by kVideoText to `w` (`blank` as clean_piece keeps it), then
+// prepared as prepared_to prepares a recipient's name and turned by `to`.
+// A piece the cleaning keeps whole and without a quote or a dash the
+// preparing looks at is stored and its bytes from 0x80 up turned where
+// they are, unless `looked` (for each byte, whether the turn makes it one
+// the preparing looks at) tells of one.  Any other piece is cleaned, then
+// prepared where it was written: preparing and turning go byte by byte,
+// so the cleaning's pieces prepared are the cleaning prepared.  `cleaned`
+// counts the bytes the cleaning kept, `ends` gathers the soft line ends.
+[[gnu::always_inline]] inline char* recipient_piece(char* w, __m128i v, unsigned n, unsigned valid, bool& blank,
+                                                    char* copy, const VideoOptions& o, const uint8_t* to,
+                                                    const uint8_t* looked, size_t& cleaned, __m128i& ends) {
+  ends = _mm_or_si128(ends, _mm_cmpeq_epi8(v, _mm_set1_epi8('\x8d')));
+  __m128i special = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                 _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v));
+  if (o.plain) special = _mm_or_si128(special, _mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
+  const unsigned high = unsigned(_mm_movemask_epi8(v)) & valid;
+  const unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & valid;
+  const unsigned twice = blanks & ((blanks << 1) | (blank ? 1u : 0u));
+  if (((unsigned(_mm_movemask_epi8(special)) & valid) | twice) == 0) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
+    uint8_t turned_looked = 0;
+    for (unsigned h = high; h != 0; h &= h - 1) {
+      char& c = w[__builtin_ctz(h)];
+      turned_looked |= looked[uint8_t(c)];
+      c = char(to[uint8_t(c)]);
+    }
+    if (turned_looked == 0) {
+      blank = (blanks >> (n - 1)) & 1u;
+      cleaned += n;
+      return w + n;
+    }
+  }
+  char* const at = w;
+  w = clean_piece<kVideoText>(w, v, n, valid, blank, copy, nullptr, nullptr);
+  cleaned += size_t(w - at);
+  if (w == at) return w;
+  bool line_end = false;
+  return prepared_to(at, std::string_view(at, size_t(w - at)), o, true, &line_end, to);
+}
+#endif
+
+// A recipient's text (its name or its address) to `w` as its lines take
+// it: cleaned by kVideoText, prepared as prepared_to prepares a
+// recipient's name and turned by `to`, in one pass of 16 bytes at a time
+// (`w` has room for twice the text and 32 bytes more).  `cleaned` gets the
+// length of its cleaning (what the name is padded by); `line_end` is set
+// when it holds the soft line end.  Answers where it ends.
+[[gnu::always_inline]] inline char* recipient_text_to(char* const begin, std::string_view text, const VideoOptions& o,
+                                                      const uint8_t* to, const uint8_t* looked, size_t& cleaned,
+                                                      bool& line_end) {
+  cleaned = 0;
+#if defined(__SSE2__)
+  char* w = begin;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  alignas(16) char copy[32];
+  _mm_store_si128(reinterpret_cast<__m128i*>(copy + 16), _mm_setzero_si128());
+  __m128i ends = _mm_setzero_si128();
+  bool blank = true;
+  for (; end - p >= 16; p += 16)
+    w = recipient_piece(w, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 16, 0xffffu, blank, copy, o, to,
+                        looked, cleaned, ends);
+  if (p != end) {
+    const unsigned n = unsigned(end - p);
+    const __m128i last = text.size() >= 16 ? last_bytes(p, n, true) : short_piece_of(p, n);
+    w = recipient_piece(w, last, n, (1u << n) - 1, blank, copy, o, to, looked, cleaned, ends);
+  }
+  // A blank the cleaning ends with goes (the last byte prepared, as it is).
+  if (cleaned != 0 && blank) {
+    --w;
+    --cleaned;
+  }
+  line_end = line_end || _mm_movemask_epi8(ends) != 0;
+  return w;
+#else
+  (void)looked;
+  char* const e = video_cleaned_to(begin, text);
+  cleaned = size_t(e - begin);
+  std::string prepared(2 * cleaned + 16, ' ');
+  bool ends = false;
+  prepared.resize(size_t(prepared_to(prepared.data(), std::string_view(begin, cleaned), o, true, &ends, to) - prepared.data()));
+  line_end = line_end || ends;
+  return put(begin, prepared);
+#endif
+}
+
+// The name (`name` its cleaning's length) padded to 34 at `e`, where it
+// ends, and the blank before the address.
+inline char* name_padded(char* e, size_t name) {
+  if (name < 34) {
+#if defined(__SSE2__)
+    // Three stores of 16 blanks (the room has 48 bytes there).
+    const __m128i blanks = _mm_set1_epi8(' ');
+    for (size_t i = 0; i < 48; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(e + i), blanks);
+#else
+    std::memset(e, ' ', 34 - name);
+#endif
+    e += 34 - name;
+  }
+  *e = ' ';
+  return e + 1;
+}
+
+// The recipient's three lines: its name padded to 34, a blank and its
+// address, prepared and turned by `to`, at `room`.  A name whose preparing
+// kept its length and that fits a line is the first line as it is (the cut
+// falls at the blank after its padding), and the address from its first
+// byte that is not a blank gives the other two.  A text with soft line
+// ends is prepared again as it came, for the runtime's lines.  Answers
+// where the prepared text ends in `room`.
+char* recipient_of(char* const room, const VideoTexts& x, const VideoOptions& o, const uint8_t* to, VideoScratch& s,
+                   std::array<std::string_view, 3>& rl) {
+  size_t name = 0, address = 0;
+  bool line_end = false;
+  char* e = recipient_text_to(room, x.name, o, to, s.looked.data(), name, line_end);
+  const size_t name_prepared = size_t(e - room);
+  char* const address_at = e = name_padded(e, name);
+  e = recipient_text_to(e, x.address, o, to, s.looked.data(), address, line_end);
+  if (line_end) {
+    char* c = video_cleaned_to(room, x.name);
+    c = video_cleaned_to(name_padded(c, size_t(c - room)), x.address);
+    char* const b = c + 16;
+    e = prepared_to(b, std::string_view(room, size_t(c - room)), o, true, &line_end);
+    recipient_lines(std::string_view(b, size_t(e - b)), true, video_code_page(o), s, rl);
+    return e;
+  }
+  if (name <= 34 && name_prepared == name) {
+    rl[0] = std::string_view(room, name);
+    const char* from = address_at;
+    while (from != e && *from == ' ') ++from;
+    // An address that fits a line is its second line.
+    const std::string_view rest(from, size_t(e - from));
+    if (rest.size() <= 34) {
+      rl[1] = whole_pairs(without_end_blanks(rest));
+    } else {
+      cut_lines(rest, 34, 2, [&rl](size_t k, std::string_view l) { rl[k + 1] = whole_pairs(l); });
+    }
+  } else {
+    recipient_lines(std::string_view(room, size_t(e - room)), false, video_code_page(o), s, rl);
+  }
+  return e;
+}
+
+// A split payment's message, "/VAT/.../IDC/.../INV/.../TXT/" and the
+// transfer's title prepared, at `w` (room for its texts twice and 64 bytes
+// more), turned by `to`.  Answers where it ends.
+char* split_message_to(char* w, const TransferMessage& m, std::string_view title, const VideoOptions& o,
+                       const uint8_t* to) {
+  w = zloty_fast_to(put(w, "/VAT/"), m.vat, '.');
+  w = cleaned_to<kVideoNumbers>(put(w, "/IDC/"), m.nip, to);
+  w = cleaned_to<kVideoNumbers>(put(w, "/INV/"), m.invoice, to);
+  bool line_end = false;
+  return prepared_to(put(w, "/TXT/"), title, o, false, &line_end, to);
+}
+
 // The VideoTEL line of a transfer written to `w`; `room` takes the
 // prepared texts; `to` turns a byte to the line's code page.  Answers
 // where the line ends.
-char* video_line(char* w, const Value& t, const std::vector<Value>& items, const VideoTexts& x, const VideoOptions& o,
-                 VideoScratch& s, RunPayer& payer, char* room, const uint8_t* to) {
-  // The recipient's name padded to 34, a blank and the address, prepared,
-  // in three lines of 34.
-  char* const a = room;
-  char* e = video_cleaned_to(a, x.name);
-  if (e - a < 34) {
-    std::memset(e, ' ', size_t(34 - (e - a)));
-    e = a + 34;
-  }
-  *e++ = ' ';
-  e = video_cleaned_to(e, x.address);
+char* video_line(char* w, const TransferMessage& m, const std::vector<Value>& items, const VideoTexts& x,
+                 const VideoOptions& o, VideoScratch& s, RunPayer& payer, char* room, const uint8_t* to) {
   // Every text goes into the line in the code page already (turned where
-  // it is prepared, after what looks at its soft line ends; a split
-  // payment's message when it is made): the line's own bytes are plain
-  // ASCII.  A turned byte is never a blank, a quote or
+  // it is prepared, after what looks at its soft line ends): the line's
+  // own bytes are plain ASCII.  A turned byte is never a blank, a quote or
   // a byte below 0x20, so the cuts and quote pairs are the same.
-  const int code_page = video_code_page(o);
-  // Prepared and turned in one pass; a text with soft line ends is
-  // prepared again as it came, for the runtime's lines.
-  char* const b = e + 16;
-  const std::string_view cleaned(a, size_t(e - a));
-  bool line_end = false;
-  std::string_view recipient(b, size_t(prepared_to(b, cleaned, o, true, &line_end, to) - b));
-  if (line_end) recipient = std::string_view(b, size_t(prepared_to(b, cleaned, o, true, &line_end) - b));
-  char* r = b + recipient.size() + 16;
   std::array<std::string_view, 3> rl{};
-  recipient_lines(recipient, line_end, code_page, s, rl);
+  char* r = recipient_of(room, x, o, to, s, rl) + 16;
+  bool line_end = false;
   const auto prepared_turned = [&r, &o, &line_end, to](std::string_view text) {
     return prepared_at(r, text, o, &line_end, to);
   };
@@ -784,22 +926,16 @@ char* video_line(char* w, const Value& t, const std::vector<Value>& items, const
   } else {
     char* const from = w;
     w = payer_part(w, items, o, r);
-    code_page_in_place(from, size_t(w - from), code_page);
+    code_page_in_place(from, size_t(w - from), video_code_page(o));
   }
   w = put(w, "\" \"");
-  const TransferMessage m = transfer_message(t);
   // A tax or typed message is written in place of the title.
   const bool own_message = m.kind == MessageKind::kTax || m.kind == MessageKind::kTyped;
-  // A split payment's message is turned whole when it is made.
-  std::string_view message = prepared_at(r, own_message ? m.message : x.title, o, &line_end,
-                                         m.kind == MessageKind::kSplit ? nullptr : to);
+  std::string_view message;
   if (m.kind == MessageKind::kSplit) {
-    s.split.clear();
-    append_split_text(s.split, m, '.', message, kVideoNumbers);
-    const size_t n = s.split.size();
-    code_page_in_place(s.split.data(), n, code_page);
-    s.split.append(16, ' ');  // 16 to spare, as a prepared text has
-    message = std::string_view(s.split).substr(0, n);
+    message = std::string_view(r, size_t(split_message_to(r, m, x.title, o, to) - r));
+  } else {
+    message = prepared_at(r, own_message ? m.message : x.title, o, &line_end, to);
   }
   w = put_message_pieces(w, message, !o.plain);
   w = put(w, "\" \"PLN\"");
@@ -842,6 +978,8 @@ WriteResult PVIDEOTEL(const Value& run, const std::string& variant) {
     VideoScratch scratch;
     RunPayer payer(r, o);
     const ByteTurn turn = byte_turn(false, video_code_page(o));
+    for (size_t b = 0; b < scratch.looked.size(); ++b)
+      scratch.looked[b] = turn.to[b] < 0x20 || turn.to[b] == '"' || (o.plain && turn.to[b] == '-');
     for (const Value& t : r.items()) {
       const std::vector<Value>& items = t.is_array() ? t.items() : kNone;
       // Every value at most twice its text (the recipient's lines, made of
@@ -849,11 +987,14 @@ WriteResult PVIDEOTEL(const Value& run, const std::string& variant) {
       // payment's message cut to 140, the fixed parts, and 16 bytes to
       // spare after each piece.
       const VideoTexts x(items);
+      const TransferMessage m = transfer_message(t);
       const size_t most = 8 * (x.bytes() + 64) + 512;
-      if (room.size() < most) room.resize(most);
+      // A split payment's message is made in the room too.
+      const size_t room_most = most + 2 * (m.nip.size() + m.invoice.size()) + 128;
+      if (room.size() < room_most) room.resize(room_most);
       char* const line = f.room(most);
       if (!line) return BodyAnswer::kFalse;
-      char* const end = video_line(line, t, items, x, o, scratch, payer, room.data(), turn.to);
+      char* const end = video_line(line, m, items, x, o, scratch, payer, room.data(), turn.to);
       if (!commit_line(f, line, end)) return BodyAnswer::kFalse;
       ++count;
     }
