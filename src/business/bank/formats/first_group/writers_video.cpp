@@ -905,16 +905,21 @@ char* video_line(char* w, const TransferMessage& m, const std::vector<Value>& it
   std::array<std::string_view, 3> rl{};
   char* r = recipient_of(room, x, o, to, s, rl) + 16;
   bool line_end = false;
-  const auto prepared_turned = [&r, &o, &line_end, to](std::string_view text) {
-    return prepared_at(r, text, o, &line_end, to);
+  // The bank and the account prepared straight into the line: their
+  // first 35 bytes, without the blanks at their end.
+  const auto first_35_at = [&o, &line_end, to](char* at, std::string_view text) {
+    char* const e = prepared_to(at, text, o, false, &line_end, to);
+    const std::string_view v = without_end_blanks(first_whole(std::string_view(at, size_t(e - at)), 35));
+    if (v.data() != at) std::memmove(at, v.data(), v.size());
+    return at + v.size();
   };
   *w++ = '"';
-  w = put_room(w, without_end_blanks(first_whole(prepared_turned(x.bank), 35)));
+  w = first_35_at(w, x.bank);
   w = put(w, "\" \"");
   bool any = false;
   for (const std::string_view l : rl) w = put_piece(w, any, l);
   w = put(w, "\" \"");
-  w = put_room(w, without_end_blanks(first_whole(prepared_turned(x.account), 35)));
+  w = first_35_at(w, x.account);
   w = o.millenet ? put(w, "\" 1 ") : put(w, "\" 75 ");
   w = zloty_fast_to(w, grosze_of(items), '.');
   w = put(w, " \"");
