@@ -22,6 +22,7 @@
 #include "business/bank/formats/first_group/writers.h"
 #include "business/bank/formats/first_group/writers_elixir.h"
 #include "business/bank/transfer.h"
+#include "business/bank_formats/cleaned_plainly.h"
 #include "business/bank_formats/fixture_export.h"
 #include "business/bank_formats/transfer_fixture.h"
 #include "xbase/cp852.h"
@@ -237,6 +238,102 @@ TEST(TurnedCleaning, IsTheCleaningTurnedAfterwards) {
       expect_turned_cleaning<false, false>(t, code_page);
     }
   }
+}
+
+// A pass's texts against the rule stated plainly, then the upper case and
+// the code page, in every way the writers make a pass (a text's rule, an
+// account's that takes out the blank, a number's that takes out the
+// colon), and not a byte written past the room a writer gives.
+template <int kLanes, bool kSqueeze, bool kUpper>
+void expect_pass_as_plainly(const std::vector<std::string>& texts, std::string_view drop, int code_page) {
+  const ByteTurn turn = byte_turn(kUpper, code_page);
+  TurnedPass<kLanes, kSqueeze, kUpper, true> pass(CleanRule(drop), &turn);
+  for (const std::string& text : texts) {
+    std::vector<char> room(text.size() + 16);
+    const std::string got(room.data(), pass.to(room.data(), text));
+    std::string want = testing::cleaned_plainly(text, drop, kSqueeze);
+    if (kUpper) upper_in_place(want.data(), want.size());
+    code_page_in_place(want.data(), want.size(), code_page);
+    ASSERT_EQ(got, want) << "\"" << drop << "\" squeezed " << kSqueeze << " upper " << kUpper << " code page "
+                         << code_page << " size " << text.size() << ": \"" << text << "\"";
+    ASSERT_EQ(pass.soft(), text.find('\x8d') != std::string::npos) << text;
+  }
+}
+
+void expect_every_pass_as_plainly(const std::vector<std::string>& texts, int code_page) {
+  expect_pass_as_plainly<3, true, true>(texts, ",\"|", code_page);
+  expect_pass_as_plainly<3, true, false>(texts, ",\"|", code_page);
+  expect_pass_as_plainly<3, false, true>(texts, ",\"|", code_page);
+  expect_pass_as_plainly<4, false, false>(texts, ",\"| ", code_page);
+  expect_pass_as_plainly<4, true, false>(texts, ",\"|:", code_page);
+}
+
+// The sizes of texts whose places matter to the pieces: a short text,
+// one or two whole pieces with the last bytes moved down or none, and
+// three.
+const std::vector<size_t>& piece_sizes() {
+  static const std::vector<size_t> sizes = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+                                            16, 17, 18, 30, 31, 32, 33, 34, 46, 47, 48, 49, 50};
+  return sizes;
+}
+
+// A piece of 16 bytes that keeps all its bytes is written as it is; one
+// that does not is gathered, and what it wrote last decides whether the
+// next piece's first blank goes.  Every byte at every place of texts of
+// words and single blanks of the sizes around the pieces, between two
+// blanks: a byte taken out leaves two blanks side by side, also across
+// a piece's edge.  (Each byte alone at every place: BankLineValues.)
+TEST(TurnedCleaning, EveryByteAtEveryPlaceBetweenBlanks) {
+  if (!turned_shuffles()) GTEST_SKIP() << "no shuffles on this processor";
+  const std::string words = xb::pl("Zakład łódź abcdefghij klmnoprs tuwyz ąęółś 0123456789 ĄĘÓŁŚ");
+  const int code_pages[] = {kCpUnchanged, kCpWindows1250, kCpPlainAscii};
+  for (const size_t size : piece_sizes()) {
+    // Each byte in one of the code pages, in turn.
+    std::vector<std::string> texts[3];
+    for (size_t at = 0; at < size; ++at) {
+      for (unsigned b = 0; b < 256; ++b) {
+        std::string text = words.substr(0, size);
+        if (at > 0) text[at - 1] = ' ';
+        text[at] = char(b);
+        if (at + 1 < size) text[at + 1] = ' ';
+        texts[(b + at) % 3].push_back(text);
+      }
+    }
+    for (size_t i = 0; i < 3; ++i) expect_every_pass_as_plainly(texts[i], code_pages[i]);
+  }
+}
+
+// Two bytes side by side at every place of texts of the sizes around the
+// pieces (blanks, bytes taken out, the soft line end, a byte from 0x80 up
+// and a letter, each pair also across the edges of the pieces), and runs
+// of blanks ending at every place.
+TEST(TurnedCleaning, EveryPairOfBytesAtEveryPlace) {
+  if (!turned_shuffles()) GTEST_SKIP() << "no shuffles on this processor";
+  const std::string words = xb::pl("abcdefghij klmnoprs tuwyz ąęółś 0123456789 ĄĘÓŁŚ Zakład łódź");
+  const std::string kinds = " ,\"|:\x01\x8d\xa5\xb3" "a";
+  const int code_pages[] = {kCpUnchanged, kCpWindows1250, kCpPlainAscii};
+  // Each pair in one of the code pages, in turn.
+  std::vector<std::string> texts[3];
+  for (const size_t size : piece_sizes()) {
+    for (size_t at = 0; at + 1 < size; ++at) {
+      for (size_t i = 0; i < kinds.size(); ++i) {
+        for (size_t j = 0; j < kinds.size(); ++j) {
+          std::string text = words.substr(0, size);
+          text[at] = kinds[i];
+          text[at + 1] = kinds[j];
+          texts[(i + j + at) % 3].push_back(text);
+        }
+      }
+    }
+    for (size_t end = 0; end <= size; ++end) {
+      for (size_t run = 1; run <= 3 && run <= end; ++run) {
+        std::string text = words.substr(0, size);
+        text.replace(end - run, run, run, ' ');
+        texts[run - 1].push_back(text);
+      }
+    }
+  }
+  for (size_t i = 0; i < 3; ++i) expect_every_pass_as_plainly(texts[i], code_pages[i]);
 }
 #endif
 

@@ -745,7 +745,8 @@ class MtcLines {
   const Turns& turns_;
   LastDate date_;
   RunPayer payer_;
-  TurnedPass<kAccount, true, false, false> accounts_;
+  // An account's rule takes out the blanks, so it has none to squeeze.
+  TurnedPass<kAccount, false, false, false> accounts_;
   TurnedPass<kText, true, true, true> names_;          // name lines and the title
   TurnedPass<kText, true, false, false> payer_address_;
   TurnedPass<kText, true, true, false> upper_texts_;   // the recipient's address, a split payment's title
@@ -799,7 +800,7 @@ class BreLines {
 
   LastDate date_;
   RunPayer payer_;
-  TurnedPass<4, true, false, false> accounts_;
+  TurnedPass<4, false, false, false> accounts_;  // without blanks: none to squeeze
   TurnedPass<3, true, false, false> texts_;
   TurnedPass<3, true, false, true> titles_;  // a title, looked through for the soft line end
   TurnedPass<4, false, false, false> numbers_;

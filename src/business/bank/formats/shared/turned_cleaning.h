@@ -121,11 +121,25 @@ ZV_TURNED_TARGET inline __m128i gathered(__m128i v, unsigned keep, unsigned* cou
   return _mm_shuffle_epi8(v, _mm_or_si128(lows, _mm_shuffle_epi8(highs, up)));
 }
 
+// a-z put in upper case, every other byte kept: a-z are moved to the
+// bottom of the signed bytes (-128 to -103), where no other byte lands.
+ZV_TURNED_TARGET inline __m128i upper_of(__m128i v) {
+  const __m128i moved = _mm_add_epi8(v, _mm_set1_epi8(char(0x80 - 'a')));
+  const __m128i lower = _mm_cmplt_epi8(moved, _mm_set1_epi8(char(0x80 + 26)));
+  return _mm_sub_epi8(v, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
+}
+
 }  // namespace turned_detail
 
 // One cleaning of `kLanes` listed bytes (`CleanRule::listed`), squeezed or
 // not, with a-z put in upper case or not; `kSoft`: it looks for the soft
 // line end.  Made for one value, inlined where it is used.
+//
+// A piece of 16 bytes that keeps all its bytes (none dropped, and
+// squeezed: no blank after a blank, nor first when nothing is written
+// yet) is written as it is, turned; only the others are gathered.  The
+// turn must keep every blank a blank and make no other byte one
+// (`ByteTurn::keeps_blanks`): the last blank is looked for after it.
 template <int kLanes, bool kSqueeze, bool kUpper, bool kSoft>
 class TurnedPass {
  public:
@@ -136,27 +150,29 @@ class TurnedPass {
 
   // `text` cleaned and turned at `w` (room for its bytes and 16 more);
   // answers where it ends.  A text shorter than a piece is copied into one
-  // first; a longer one ends with the piece of its last 16 bytes, of which
-  // only those not yet cleaned count.
+  // first; a longer one ends with its last bytes moved down into a piece.
   ZV_TURNED_TARGET char* to(char* const begin, std::string_view text) {
     char* w = begin;
     const char* p = text.data();
     const size_t n = text.size();
-    blank_ = 1;
-    if (kSoft) softs_ = _mm_setzero_si128();
+    Run run{to_, _mm_setzero_si128(), _mm_set1_epi8(-1)};
     if (n < 16) {
-      if (n == 0) return w;
-      w = cleaned(short_piece_of(p, n), unsigned(n), w);
+      if (n == 0) {
+        if (kSoft) softs_ = run.softs;
+        return w;
+      }
+      w = piece(short_piece_of(p, n), unsigned(n), w, run);
     } else {
       const char* const end = p + n;
-      for (; end - p >= 16; p += 16) w = cleaned(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 16, w);
+      for (; end - p >= 16; p += 16) w = piece(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 16, w, run);
       if (p != end) {
         const unsigned left = unsigned(end - p);
         const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
         const __m128i down = _mm_loadu_si128(reinterpret_cast<const __m128i*>(turned_detail::kGather.down + 16 - left));
-        w = cleaned(_mm_shuffle_epi8(last, down), left, w);
+        w = piece(_mm_shuffle_epi8(last, down), left, w, run);
       }
     }
+    if (kSoft) softs_ = run.softs;
     if (kSqueeze && w != begin && w[-1] == ' ') --w;
     return w;
   }
@@ -165,52 +181,74 @@ class TurnedPass {
   ZV_TURNED_TARGET bool soft() const { return _mm_movemask_epi8(softs_) != 0; }
 
  private:
-  // The bytes of `v` at the set bits of `valid` cleaned and turned to `w`
-  // (16 bytes written); answers where the next byte goes.
-  ZV_TURNED_TARGET char* cleaned(__m128i v, unsigned count, char* w) {
-    using turned_detail::gathered;
-    const unsigned valid = (1u << count) - 1;
+  // What a text's pieces hand on, kept in registers while it is cleaned.
+  struct Run {
+    const uint8_t* to;  // the turn of the bytes from 0x80 up, or nullptr
+    __m128i softs;      // the soft line ends seen
+    // Byte 15: 0xff when what was written last is a blank, or nothing was
+    // (squeezed); a piece written as it is leaves its own blanks here.
+    __m128i before;
+  };
+
+  // The first `count` bytes of `v` (0 after them) cleaned and turned to
+  // `w` (16 bytes written); answers where the next byte goes.
+  ZV_TURNED_TARGET char* piece(__m128i v, unsigned count, char* w, Run& run) {
     const __m128i space = _mm_set1_epi8(' ');
     __m128i drop = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v);
     for (int i = 0; i < kLanes; ++i) drop = _mm_or_si128(drop, _mm_cmpeq_epi8(v, lane_[i]));
-    const unsigned keep = valid & ~unsigned(_mm_movemask_epi8(drop));
-    const unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space))) & valid;
-    if (kSoft) softs_ = _mm_or_si128(softs_, _mm_cmpeq_epi8(v, _mm_set1_epi8(char(0x8d))));
-    if (kUpper) {
-      const __m128i lower =
-          _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('z' + 1)));
-      v = _mm_sub_epi8(v, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
+    if (kSoft) run.softs = _mm_or_si128(run.softs, _mm_cmpeq_epi8(v, _mm_set1_epi8(char(0x8d))));
+    const unsigned valid = (1u << count) - 1;
+    const __m128i blanks = _mm_cmpeq_epi8(v, space);
+    // A blank after a blank (or first) goes as surely as a dropped byte.
+    const __m128i goes = kSqueeze ? _mm_or_si128(drop, _mm_and_si128(blanks, _mm_alignr_epi8(blanks, run.before, 15)))
+                                  : drop;
+    if (kUpper) v = turned_detail::upper_of(v);
+    if ((unsigned(_mm_movemask_epi8(goes)) & valid) == 0) {
+      if (kSqueeze) run.before = blanks;
+      stored(v, w, valid, run.to);
+      return w + count;
     }
-    unsigned m = count, kept_blanks = blanks;
-    if (keep != valid || (kSqueeze && (blanks & ((blanks << 1) | blank_)) != 0)) {
-      v = gathered(v, keep, &m);
-      if (m == 0) return w;
-      unsigned all = (1u << m) - 1;
-      kept_blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space))) & all;
+    return gathered_piece(v, valid & ~unsigned(_mm_movemask_epi8(drop)), w, run);
+  }
+
+  // The bytes of `v` at the set bits of `keep` squeezed and turned to `w`.
+  ZV_TURNED_TARGET char* gathered_piece(__m128i v, unsigned keep, char* w, Run& run) {
+    using turned_detail::gathered;
+    const __m128i space = _mm_set1_epi8(' ');
+    unsigned m = 0;
+    v = gathered(v, keep, &m);
+    if (m == 0) return w;
+    unsigned all = (1u << m) - 1;
+    unsigned kept_blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space))) & all;
+    if (kSqueeze) {
       // A blank goes when what is written before it is a blank (or nothing).
-      const unsigned squeezed = kSqueeze ? kept_blanks & ((kept_blanks << 1) | blank_) : 0;
+      const unsigned blank = unsigned(_mm_movemask_epi8(run.before)) >> 15;
+      const unsigned squeezed = kept_blanks & ((kept_blanks << 1) | blank);
       if (squeezed != 0) {
         v = gathered(v, all & ~squeezed, &m);
         if (m == 0) return w;
         all = (1u << m) - 1;
         kept_blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space))) & all;
       }
+      run.before = _mm_set1_epi8(char(-int((kept_blanks >> (m - 1)) & 1u)));
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
-    if (to_ != nullptr) {
-      for (unsigned high = unsigned(_mm_movemask_epi8(v)) & ((1u << m) - 1); high != 0; high &= high - 1) {
-        char& c = w[__builtin_ctz(high)];
-        c = char(to_[uint8_t(c)]);
-      }
-    }
-    if (kSqueeze) blank_ = (kept_blanks >> (m - 1)) & 1u;
+    stored(v, w, all, run.to);
     return w + m;
+  }
+
+  // `v` at `w`, its bytes from 0x80 up at the set bits of `bits` turned.
+  ZV_TURNED_TARGET static void stored(__m128i v, char* w, unsigned bits, const uint8_t* to) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
+    if (to == nullptr) return;
+    for (unsigned high = unsigned(_mm_movemask_epi8(v)) & bits; high != 0; high &= high - 1) {
+      char& c = w[unsigned(__builtin_ctz(high))];
+      c = char(to[uint8_t(c)]);
+    }
   }
 
   __m128i lane_[kLanes > 0 ? kLanes : 1];
   __m128i softs_ = _mm_setzero_si128();
-  const uint8_t* to_;     // the turn of the bytes from 0x80 up, or nullptr
-  unsigned blank_ = 1;    // what was written last is a blank, or nothing was
+  const uint8_t* to_;  // the turn of the bytes from 0x80 up, or nullptr
 };
 #endif
 
