@@ -95,13 +95,16 @@ std::vector<std::string> random_texts(size_t count, unsigned seed) {
 
 class ElixirLines : public ::testing::Test {
  protected:
-  ~ElixirLines() override { elixir_lines_in_buffer(true); }
+  ~ElixirLines() override {
+    elixir_lines_in_buffer(true);
+    elixir_lines_with_avx(true);
+  }
 
   // The run as the driver hands it to a writer: the fixture's first
   // transfer (its payer's account names the bank's folder), then the
   // fixture's transfers in turn, each with `texts[i]` as element `element`
   // (a split payment, a tax transfer and a typed message among them),
-  // written by each writer both ways.
+  // written by each writer both ways (in the buffer in both its forms).
   // `only`: the writer of that name alone (all when empty).
   void expect_both_ways_alike(const std::vector<std::string>& texts, int element, std::string_view only = {}) {
     const Value five = prepared_run(testing::fixture_run(AccountForm::kNrb));
@@ -128,21 +131,29 @@ class ElixirLines : public ::testing::Test {
     for (const Writer& w : writers) {
       if (!only.empty() && only != w.what) continue;
       const std::string path = export_.out() + "/L1612300." + w.extension;
-      std::string bytes[2];
-      for (const bool in_buffer : {true, false}) {
-        elixir_lines_in_buffer(in_buffer);
+      // In the buffer with AVX (where the processor has it), without, and
+      // the general way.
+      const struct Way {
+        bool in_buffer, avx;
+      } ways[] = {{true, true}, {true, false}, {false, false}};
+      std::string bytes[3];
+      for (size_t i = 0; i < 3; ++i) {
+        elixir_lines_in_buffer(ways[i].in_buffer);
+        elixir_lines_with_avx(ways[i].avx);
         std::filesystem::remove(path);
         ASSERT_EQ(w.write(many).count, long(many.items().size())) << w.what;
         std::ifstream in(path, std::ios::binary);
         std::stringstream s;
         s << in.rdbuf();
-        bytes[in_buffer ? 0 : 1] = s.str();
+        bytes[i] = s.str();
       }
-      ASSERT_EQ(bytes[0].size(), bytes[1].size()) << w.what << " element " << element;
-      // The first line that differs, to be read.
-      for (size_t at = 0, end; (end = bytes[1].find("\r\n", at)) != std::string::npos; at = end + 2)
-        ASSERT_EQ(bytes[0].substr(at, end + 2 - at), bytes[1].substr(at, end + 2 - at))
-            << w.what << " element " << element;
+      for (size_t i = 0; i < 2; ++i) {
+        ASSERT_EQ(bytes[i].size(), bytes[2].size()) << w.what << " element " << element << " avx " << ways[i].avx;
+        // The first line that differs, to be read.
+        for (size_t at = 0, end; (end = bytes[2].find("\r\n", at)) != std::string::npos; at = end + 2)
+          ASSERT_EQ(bytes[i].substr(at, end + 2 - at), bytes[2].substr(at, end + 2 - at))
+              << w.what << " element " << element << " avx " << ways[i].avx;
+      }
     }
   }
 

@@ -282,7 +282,7 @@ void bre_line(std::string& line, const Value& t, std::string& s) {
 namespace {
 namespace elixir {
 
-std::atomic<bool> in_buffer_off{false};
+std::atomic<bool> in_buffer_off{false}, avx_off{false};
 
 // The texts' turns of a code page: upper case and the page, the page alone.
 struct Turns {
@@ -807,20 +807,46 @@ class BreLines {
   TurnedPass<3, false, false, false> messages_;
 };
 
+// The lines written in the buffer with all they call inlined, compiled
+// twice: for the shuffles, and for processors with AVX, whose three-operand
+// forms of the same 16-byte steps need no copies of registers.
+template <class Lines>
+ZV_TURNED_TARGET __attribute__((flatten)) BodyAnswer shuffled_in_buffer(ExportFile& f, const Value& r, long& count,
+                                                                        Lines& lines) {
+  return write_in_buffer(f, r, count, lines);
+}
+
+template <class Lines>
+__attribute__((target("avx,popcnt"), flatten)) BodyAnswer avx_in_buffer(ExportFile& f, const Value& r, long& count,
+                                                                          Lines& lines) {
+  return write_in_buffer(f, r, count, lines);
+}
+
+// Whether the lines are written by their AVX form.
+bool with_avx() {
+  static const bool has = __builtin_cpu_supports("avx");
+  return has && !avx_off.load(std::memory_order_relaxed);
+}
+
+template <class Lines>
+BodyAnswer lines_in_buffer(ExportFile& f, const Value& r, long& count, Lines& lines) {
+  return with_avx() ? avx_in_buffer(f, r, count, lines) : shuffled_in_buffer(f, r, count, lines);
+}
+
 // The bodies that write the lines in the buffer (made where the lines are
 // compiled for the shuffles).
 BodyAnswer mtc_in_buffer(ExportFile& f, const Value& r, long& count, const MtcOptions& o, const Turns& turns) {
   if (listed_bytes(*o.text) <= 3 && listed_bytes(*o.account) <= 4) {
     MtcLines<3, 4> lines(o, turns);
-    return write_in_buffer(f, r, count, lines);
+    return lines_in_buffer(f, r, count, lines);
   }
   MtcLines<4, 5> lines(o, turns);
-  return write_in_buffer(f, r, count, lines);
+  return lines_in_buffer(f, r, count, lines);
 }
 
 BodyAnswer bre_in_buffer(ExportFile& f, const Value& r, long& count) {
   BreLines lines;
-  return write_in_buffer(f, r, count, lines);
+  return lines_in_buffer(f, r, count, lines);
 }
 #else
 BodyAnswer mtc_in_buffer(ExportFile&, const Value&, long&, const MtcOptions&, const Turns&) { return BodyAnswer::kFalse; }
@@ -831,6 +857,7 @@ BodyAnswer bre_in_buffer(ExportFile&, const Value&, long&) { return BodyAnswer::
 }  // namespace
 
 void elixir_lines_in_buffer(bool on) { elixir::in_buffer_off.store(!on, std::memory_order_relaxed); }
+void elixir_lines_with_avx(bool on) { elixir::avx_off.store(!on, std::memory_order_relaxed); }
 
 WriteResult PRZELMTC(const Value& run, const std::string& variant) {
   MtcOptions o;

@@ -8,4 +8,9 @@ namespace biz::bank {
 // off to check that both write the same bytes).
 void elixir_lines_in_buffer(bool on);
 
+// Whether lines built in the buffer take their AVX form where the
+// processor has it (on), or the form for the shuffles alone (a test turns
+// it off to check both forms).
+void elixir_lines_with_avx(bool on);
+
 }  // namespace biz::bank
