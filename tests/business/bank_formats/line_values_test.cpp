@@ -14,6 +14,7 @@
 
 #include "business/bank/formats/shared/export_file.h"
 #include "business/bank/formats/shared/format_rules.h"
+#include "business/bank/formats/shared/line_pieces.h"
 #include "business/bank/formats/shared/turned_cleaning.h"
 #include "business/bank/transfer.h"
 #include "business/bank_formats/cleaned_plainly.h"
@@ -410,6 +411,30 @@ TEST(BankLineValues, TheKindOfABankMessage) {
 }
 
 // Outside an open file there is no room and nothing is added.
+// Two texts compared by overlapping pieces: every length around the
+// pieces, a byte changed at every place (to the next byte and to a high
+// one), and texts of unequal length with the same first bytes.
+TEST(BankLineValues, SameBytesAtEveryLengthAndPlace) {
+  for (size_t n = 0; n <= 80; ++n) {
+    std::string a(n, 'x');
+    for (size_t i = 0; i < n; ++i) a[i] = char('A' + i % 26);
+    const std::string b = a;
+    EXPECT_TRUE(same_bytes(a, b)) << n;
+    for (size_t i = 0; i < n; ++i) {
+      for (const char to : {char(a[i] + 1), char(0xa5)}) {
+        std::string c = a;
+        c[i] = to;
+        EXPECT_FALSE(same_bytes(a, c)) << n << " at " << i;
+        EXPECT_FALSE(same_bytes(c, a)) << n << " at " << i;
+      }
+    }
+    EXPECT_FALSE(same_bytes(a, a + "x")) << n;
+    if (n > 1) {
+      EXPECT_FALSE(same_bytes(std::string_view(a).substr(1), std::string_view(a).substr(0, n - 1))) << n;
+    }
+  }
+}
+
 TEST(BankLineValues, NoRoomOutsideAnOpenFile) {
   ExportFile f;
   EXPECT_EQ(f.room(0), nullptr);

@@ -1044,22 +1044,6 @@ struct NetScratch {
   char date_text[8] = {};
 };
 
-// Whether `a` and `b` are the same bytes; those of 16 to 32 bytes (an
-// account) are compared as their first and last 16 bytes.
-inline bool same_bytes(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-#if defined(__SSE2__)
-  if (a.size() >= 16 && a.size() <= 32) {
-    const auto load = [](const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-    const size_t last = a.size() - 16;
-    const __m128i same = _mm_and_si128(_mm_cmpeq_epi8(load(a.data()), load(b.data())),
-                                       _mm_cmpeq_epi8(load(a.data() + last), load(b.data() + last)));
-    return _mm_movemask_epi8(same) == 0xffff;
-  }
-#endif
-  return a == b;
-}
-
 // An account of the common form (2 digits, then 6 groups of 4, a blank
 // before each group) written at `w` as kNetAccount cleans it, without its
 // blanks: each of its 32 bytes checked at once against its place's range

@@ -15,6 +15,7 @@
 #include "business/bank/formats/shared/export_file.h"
 #include "business/bank/formats/shared/format_rules.h"
 #include "business/bank/formats/shared/format_writer.h"
+#include "business/bank/formats/shared/line_pieces.h"
 #include "business/bank/formats/second_group/part2_text.h"
 #include "business/bank/formats/second_group/part2_writers.h"
 #include "business/bank/transfer.h"
@@ -102,28 +103,6 @@ char* put_zloty(char* w, int64_t g) {
   *w++ = '.';
   std::memcpy(w, kTwoDigits.at + 2 * (uint64_t(g) % 100), 2);
   return w + 2;
-}
-
-// Whether two texts are the same bytes: up to 64 of them by a few
-// overlapping 16-byte compares.
-ZV_PART2_INLINE bool same_bytes(std::string_view a, std::string_view b) {
-  const size_t n = a.size();
-  if (n != b.size()) return false;
-  const char* const p = a.data();
-  const char* const q = b.data();
-#if defined(__SSE2__)
-  if (n >= 16 && n <= 64) {
-    const auto equal = [p, q](size_t at) {
-      return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)),
-                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + at)));
-    };
-    __m128i all = _mm_and_si128(equal(0), equal(n - 16));
-    if (n > 32) all = _mm_and_si128(all, equal(16));
-    if (n > 48) all = _mm_and_si128(all, equal(32));
-    return _mm_movemask_epi8(all) == 0xffff;
-  }
-#endif
-  return n == 0 || std::memcmp(p, q, n) == 0;
 }
 
 // `s` put at the line's end, a short one by a few fixed-size moves.

@@ -1,7 +1,8 @@
 // Pieces of a line written straight into it: a transfer's elements
 // without a copy, its grosze without a call in the common case, whole
 // numbers and amounts in decimal by one 64-bit word, and the run's date
-// taken as made once for every transfer of that date.
+// taken as made once for every transfer of that date; two texts compared
+// without a call.
 #pragma once
 
 #include <cstdint>
@@ -9,11 +10,38 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "business/bank/formats/shared/format_rules.h"
 #include "business/bank/transfer.h"
 #include "xbase/value.h"
 
 namespace biz::bank {
+
+// Whether two texts are the same bytes (a run's payer, an account against
+// the last transfer's): up to 64 of them by a few overlapping 16-byte
+// compares, no call.
+inline __attribute__((always_inline)) bool same_bytes(std::string_view a, std::string_view b) {
+  const size_t n = a.size();
+  if (n != b.size()) return false;
+  const char* const p = a.data();
+  const char* const q = b.data();
+#if defined(__SSE2__)
+  if (n >= 16 && n <= 64) {
+    const auto equal = [p, q](size_t at) {
+      return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + at)));
+    };
+    __m128i all = _mm_and_si128(equal(0), equal(n - 16));
+    if (n > 32) all = _mm_and_si128(all, equal(16));
+    if (n > 48) all = _mm_and_si128(all, equal(32));
+    return _mm_movemask_epi8(all) == 0xffff;
+  }
+#endif
+  return n == 0 || std::memcmp(p, q, n) == 0;
+}
 
 // What a transfer without element `n` has there.
 inline const xb::Value kNoElement;
