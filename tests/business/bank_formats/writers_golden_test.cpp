@@ -767,6 +767,42 @@ TEST_F(WriterGolden, MinibankSumsEveryValueAsTheRuntimeDoes) {
   }
 }
 
+// The Minibank writers read each transfer's grosze as they check the run:
+// a run is refused exactly when `amount_refusal` refuses it (no file), and
+// each amount of a run written is what `amount_grosze` reads.  Amounts at
+// and around the edges of the common ones (0.01, half a grosz, a product
+// of 10^12, 18 digits), 0 and below, and no number, first and last in a
+// run of three.
+TEST_F(WriterGolden, MinibankChecksAndReadsEveryAmountAsTheFrameDoes) {
+  std::vector<Value> amounts = {Value(), Value("12.50")};
+  for (const double a : {0.01, 0.005, 0.004999, 0.015, 1.005, 0.125, 9999999999.99, 9999999999.995, 1e10,
+                         1e10 + 0.01, 12345678901234.56, 1e14, 9.99e15, 1e16, 1e18, 0.0, -0.01, -5.0})
+    amounts.push_back(Value::num(a, 24, 3));
+  for (const size_t format : {16, 17, 18}) {
+    const Format& f = formats()[format];
+    const bool uni = format == 18;
+    for (const Value& amount : amounts) {
+      for (const size_t at : {0, 2}) {
+        const Value many = varied(f.form, 3, [&](size_t k, Value& t) {
+          if (k == at) t.items()[kAmount - 1] = amount;
+        });
+        const bool refused = !amount_refusal(many, 18, uni || format == 17 ? "PMINI_IBAN" : "PMINIBANK").empty();
+        const std::string bytes = written_bytes(f, many);
+        EXPECT_EQ(bytes.empty(), refused) << f.what << " " << amount.num_or(-1) << " " << at;
+        EXPECT_EQ(std::filesystem::exists(file(f)), !refused) << f.what << " " << amount.num_or(-1);
+        if (refused) continue;
+        const std::vector<std::vector<MinibankValue>> lines = minibank_lines(bytes);
+        ASSERT_EQ(lines.size(), 3u) << f.what;
+        for (size_t k = 0; k < 3; ++k) {
+          ASSERT_EQ(lines[k].size(), uni ? 18u : 17u) << f.what;
+          EXPECT_EQ(lines[k][uni ? 8 : 13].text, zloty_text(amount_grosze(many.items()[k])))
+              << f.what << " " << amount.num_or(-1) << " " << at;
+        }
+      }
+    }
+  }
+}
+
 // A Minibank text with nothing to take out is written in one pass; every
 // other keeps the cleaning's rule.  Texts of 1 to 150 bytes, Polish letters
 // among them, get a byte below 0x20, a bar, a box line, a second blank, a

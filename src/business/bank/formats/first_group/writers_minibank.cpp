@@ -399,10 +399,10 @@ struct MinibankRun {
     payer_size = payer_values.size();
     payer_values.append(16, '\0');
   }
-  // Reads transfer `t` (numbered `n`) and answers where its line begins in
-  // the file's buffer, with room for everything it can write; null once a
-  // write failed.
-  char* start(ExportFile& f, const Value& t, long n) {
+  // Reads transfer `t` (numbered `n`, its amount `t_grosze` grosze) and
+  // answers where its line begins in the file's buffer, with room for
+  // everything it can write; null once a write failed.
+  char* start(ExportFile& f, const Value& t, long n, int64_t t_grosze) {
     account_text = text_view(t, kRecipientAccount);
     name_text = text_view(t, kRecipientName);
     title_text = text_view(t, kTitle);
@@ -412,7 +412,7 @@ struct MinibankRun {
     char* const begin = f.room(size);
     if (begin == nullptr) return nullptr;
     if (account.size() < 2 * account_text.size() + 48) account.resize(2 * account_text.size() + 48);
-    grosze = amount_grosze(t);
+    grosze = t_grosze;
     number_of(n);
     return begin;
   }
@@ -898,10 +898,41 @@ char* uni_line(MinibankRun& m, const Value& t, char* begin) {
   return l.w;
 }
 
+// The check of a run's amounts (`amount_refusal`'s answer for the
+// format's 18 digits), each transfer's grosze (`amount_grosze`'s) kept in
+// `grosze` for the body as it goes.  An amount from 0.01 up whose product
+// by 100 is below 10^12 and within a quarter of an integer has that
+// integer as its grosze, from 1 up and within 18 digits: both accept it.
+// At the first other amount the frame's own check answers, and when it
+// accepts the run each transfer's grosze are read the common way.
+std::string run_grosze(const Value& run, std::string_view writer, std::vector<int64_t>& grosze) {
+  grosze.clear();
+  grosze.reserve(run.items().size());
+  for (const Value& t : run.items()) {
+    if (t.is_array() && t.items().size() >= size_t(kAmount)) {
+      const Value& amount = t.items()[size_t(kAmount) - 1];
+      double nearest = 0;
+      if (amount.is_num() && amount.num() >= 0.01 && plain_product(amount.num() * 100, &nearest)) {
+        grosze.push_back(int64_t(nearest));
+        continue;
+      }
+    }
+    std::string refusal = amount_refusal(run, 18, writer);
+    if (refusal.empty()) {
+      grosze.clear();
+      for (const Value& u : run.items()) grosze.push_back(amount_grosze(u));
+    }
+    return refusal;
+  }
+  return {};
+}
+
 WriteResult minibank(const Value& run, Minibank kind) {
   const bool uni = kind == Minibank::kUni;
   const FormatSpec spec{kind == Minibank::kWbk ? "PMINIBANK" : "PMINI_IBAN", uni ? "uni" : "unl", 18, true, ""};
-  return write_format(run, spec, [kind, uni](ExportFile& f, const Value& r, long& count) {
+  std::vector<int64_t> grosze;
+  const auto check = [&grosze, &spec](const Value& r) { return run_grosze(r, spec.writer, grosze); };
+  return write_format(run, spec, check, [kind, uni, &grosze](ExportFile& f, const Value& r, long& count) {
     MinibankRun m;
     m.kind = kind;
     m.turn_into(kind == Minibank::kWbk ? kCpUnchanged : kCpWindows1250);
@@ -915,7 +946,7 @@ WriteResult minibank(const Value& run, Minibank kind) {
     m.payer_made();
     m.date_of_run(first_transfer(r));
     for (const Value& t : r.items()) {
-      char* const begin = m.start(f, t, count + 1);
+      char* const begin = m.start(f, t, count + 1, grosze[size_t(count)]);
       if (begin == nullptr) return BodyAnswer::kFalse;
       char* const end = uni ? uni_line(m, t, begin) : minibank_line(m, begin);
       if (!f.commit(size_t(end - begin))) return BodyAnswer::kFalse;
