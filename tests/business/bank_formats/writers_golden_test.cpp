@@ -803,6 +803,23 @@ TEST_F(WriterGolden, MinibankChecksAndReadsEveryAmountAsTheFrameDoes) {
   }
 }
 
+// A Minibank writer reads a transfer's texts from its items at once when
+// it holds them all; a transfer that ends at its amount is written as the
+// same transfer with its items after the amount empty.
+TEST_F(WriterGolden, MinibankWritesATransferEndingAtItsAmountAsOneWithEmptyItems) {
+  for (const size_t format : {16, 17, 18}) {
+    const Format& f = formats()[format];
+    const Value cut = varied(f.form, 2, [](size_t, Value& t) { t.items().resize(size_t(kAmount)); });
+    const Value empty = varied(f.form, 2, [](size_t, Value& t) {
+      t.items().resize(size_t(kAmount));
+      t.items().resize(size_t(kTransferSize));
+    });
+    const std::string expected = written_bytes(f, empty);
+    EXPECT_FALSE(expected.empty()) << f.what;
+    EXPECT_EQ(written_bytes(f, cut), expected) << f.what;
+  }
+}
+
 // A Minibank text with nothing to take out is written in one pass; every
 // other keeps the cleaning's rule.  Texts of 1 to 150 bytes, Polish letters
 // among them, get a byte below 0x20, a bar, a box line, a second blank, a

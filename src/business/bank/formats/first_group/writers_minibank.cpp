@@ -403,10 +403,7 @@ struct MinibankRun {
   // answers where its line begins in the file's buffer, with room for
   // everything it can write; null once a write failed.
   char* start(ExportFile& f, const Value& t, long n, int64_t t_grosze) {
-    account_text = text_view(t, kRecipientAccount);
-    name_text = text_view(t, kRecipientName);
-    title_text = text_view(t, kTitle);
-    address_text = text_view(t, kRecipientAddress);
+    texts_of(t);
     const size_t size = 512 + payer_values.size() + account_text.size() + name_text.size() + title_text.size() +
                         address_text.size() + kMinibankText;
     char* const begin = f.room(size);
@@ -415,6 +412,27 @@ struct MinibankRun {
     grosze = t_grosze;
     number_of(n);
     return begin;
+  }
+  // The transfer's text elements (`text_view`'s), its items read once
+  // where it holds them all (the title is the last of them).
+  void texts_of(const Value& t) {
+    static_assert(kTitle > kRecipientName && kTitle > kRecipientAddress && kTitle > kRecipientAccount);
+    if (!t.is_array() || t.items().size() < size_t(kTitle)) {
+      account_text = text_view(t, kRecipientAccount);
+      name_text = text_view(t, kRecipientName);
+      title_text = text_view(t, kTitle);
+      address_text = text_view(t, kRecipientAddress);
+      return;
+    }
+    const Value* const items = t.items().data();
+    const auto text = [items](int n) -> std::string_view {
+      if (!items[n - 1].is_str()) return {};
+      return items[n - 1].str();
+    };
+    account_text = text(kRecipientAccount);
+    name_text = text(kRecipientName);
+    title_text = text(kTitle);
+    address_text = text(kRecipientAddress);
   }
   // The transfer's number `n` in `ordinal`, with its byte sum: the number
   // before it with one added where it follows that one (each 9 at its end
