@@ -253,7 +253,7 @@ void dash_parts_in_room(std::string_view a, std::array<std::string_view, 5>& par
 // Whether `text` holds `words` (2 bytes or more): the places of their first
 // two bytes found 16 at a time, each compared whole (words of 8 to 16
 // bytes as their first and last 8).
-bool holds(std::string_view text, std::string_view words) {
+[[gnu::always_inline]] inline bool holds(std::string_view text, std::string_view words) {
   if (text.size() < words.size()) return false;
   const size_t last = text.size() - words.size();  // the last place they can begin
   const char* const p = text.data();
@@ -360,6 +360,7 @@ struct MinibankRun {
   int code_page = kCpUnchanged;
   // What cleaning takes out of a value.
   const CleanRule* rule = &kBarClean;
+  BarLanes bars{kBarClean};  // `rule`'s first two listed bytes
   std::vector<std::string> payer;
   std::string payer_values;  // "|" + value + "|," of each of `payer`, then 16 zero bytes
   size_t payer_size = 0;     // the bytes of `payer_values` written in a line
@@ -464,6 +465,7 @@ struct MinibankRun {
     code_page = page;
     if (page == kCpUnchanged) return;
     rule = &kBar1250Clean;
+    bars = BarLanes(*rule);
     for (size_t b = 0; b < 256; ++b) turned[b] = static_cast<unsigned char>(b);
     code_page_in_place(reinterpret_cast<char*>(turned), sizeof turned, page);
     table = turned;
@@ -675,9 +677,8 @@ struct Line {
   size_t text(std::string_view text, size_t most, int64_t* sum, Seen&& seen = {}) {
     const size_t n = std::min(text.size(), most);
     if (!kSeen || n == text.size()) {
-      const BarLanes bars(*m.rule);
-      if (m.table != nullptr ? plain_to<true>(w, text.data(), n, bars, m.table, sum)
-                             : plain_to<false>(w, text.data(), n, bars, nullptr, sum)) {
+      if (m.table != nullptr ? plain_to<true>(w, text.data(), n, m.bars, m.table, sum)
+                             : plain_to<false>(w, text.data(), n, m.bars, nullptr, sum)) {
         if constexpr (kSeen) seen(text, true);
         return n;
       }
@@ -739,7 +740,7 @@ struct Line {
 std::string_view cleaned_account(MinibankRun& m) {
   char* const a = m.account.data();
   int64_t unused = 0;
-  if (plain_to<false>(a, m.account_text.data(), m.account_text.size(), BarLanes(*m.rule), nullptr, &unused))
+  if (plain_to<false>(a, m.account_text.data(), m.account_text.size(), m.bars, nullptr, &unused))
     return std::string_view(a, m.account_text.size());
   return std::string_view(a, size_t(clean_element_to(a, m.account_text, *m.rule) - a));
 }
@@ -773,7 +774,7 @@ bool plain_dash_parts(MinibankRun& m, std::array<std::string_view, 5>& parts) {
   const uint32_t valid = n == 32 ? ~uint32_t(0) : (uint32_t(1) << n) - 1;
   // The first byte looks back at a 0, the second piece's first at the
   // first piece's last.
-  const BarLanes bars(*m.rule);
+  const BarLanes& bars = m.bars;
   const uint32_t out =
       taken_out(first, _mm_bslli_si128(first, 1), bars) |
       uint32_t(taken_out(second, _mm_or_si128(_mm_bslli_si128(second, 1), _mm_bsrli_si128(first, 15)), bars)) << 16;
