@@ -5,6 +5,7 @@
 // the control sum of its values.
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -99,14 +100,17 @@ struct BarLanes {
 // The bytes of piece `v` that cleaning takes out (0xff each): those below
 // 0x20, the rule's listed bytes `bars`, and a blank after a blank
 // (`before`: the piece one byte earlier).
+// `kTwo`: the rule lists two such bytes (else only its first is compared).
+template <bool kTwo = true>
 inline __m128i taken_bytes(__m128i v, __m128i before, const BarLanes& bars) {
   const __m128i blank = _mm_set1_epi8(' ');
   const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v);
   const __m128i second = _mm_and_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(before, blank));
-  return _mm_or_si128(_mm_or_si128(low, bars.in(v)), second);
+  return _mm_or_si128(_mm_or_si128(low, kTwo ? bars.in(v) : _mm_cmpeq_epi8(v, bars.one)), second);
 }
+template <bool kTwo = true>
 inline unsigned taken_out(__m128i v, __m128i before, const BarLanes& bars) {
-  return unsigned(_mm_movemask_epi8(taken_bytes(v, before, bars)));
+  return unsigned(_mm_movemask_epi8(taken_bytes<kTwo>(v, before, bars)));
 }
 
 // Piece `v` written at `w`, its bytes from 0x80 up turned through `table`
@@ -179,7 +183,7 @@ bool holds_listed(std::string_view text, const CleanRule& rule) {
 // text).  Their bytes from 0x80 up are turned through `table` when `kTurn`
 // and `*sum` gets the byte sum of what is written, in the same pass.
 // False for any other bytes (then what was written is no value).
-template <bool kTurn>
+template <bool kTurn, bool kTwo = kTurn>
 bool plain_to(char* w, const char* p, size_t n, const BarLanes& bars, const unsigned char* table, int64_t* sum) {
   if (n == 0) {
     *sum = 0;
@@ -190,19 +194,19 @@ bool plain_to(char* w, const char* p, size_t n, const BarLanes& bars, const unsi
   if (n < 16) {
     // The whole text in one piece; its first byte looks back at a 0.
     const __m128i v = short_piece(p, n);
-    if ((taken_out(v, _mm_bslli_si128(v, 1), bars) & ((1u << n) - 1)) != 0) return false;
+    if ((taken_out<kTwo>(v, _mm_bslli_si128(v, 1), bars) & ((1u << n) - 1)) != 0) return false;
     *sum = added_up(_mm_sad_epu8(written<kTurn>(v, w, table), zero));
     return true;
   }
   const auto load = [](const char* b) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)); };
   // The first piece's first byte looks back at a 0 (it is no blank).
   __m128i v = load(p);
-  if (taken_out(v, _mm_bslli_si128(v, 1), bars) != 0) return false;
+  if (taken_out<kTwo>(v, _mm_bslli_si128(v, 1), bars) != 0) return false;
   __m128i acc = _mm_sad_epu8(written<kTurn>(v, w, table), zero);
   size_t i = 16;
   for (; i + 16 <= n; i += 16) {
     v = load(p + i);
-    if (taken_out(v, load(p + i - 1), bars) != 0) return false;
+    if (taken_out<kTwo>(v, load(p + i - 1), bars) != 0) return false;
     acc = _mm_add_epi64(acc, _mm_sad_epu8(written<kTurn>(v, w + i, table), zero));
   }
   if (i < n) {
@@ -210,7 +214,7 @@ bool plain_to(char* w, const char* p, size_t n, const BarLanes& bars, const unsi
     // turned again): the first 16 - (n - i) of them summed already.
     const size_t at = n - 16;
     v = load(p + at);
-    if (taken_out(v, load(p + at - 1), bars) != 0) return false;
+    if (taken_out<kTwo>(v, load(p + at - 1), bars) != 0) return false;
     const __m128i done = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kOwn + 16 - (i - at)));
     acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_andnot_si128(done, written<kTurn>(v, w + at, table)), zero));
   }
@@ -221,7 +225,7 @@ bool plain_to(char* w, const char* p, size_t n, const BarLanes& bars, const unsi
 struct BarLanes {
   explicit BarLanes(const CleanRule&) {}
 };
-template <bool kTurn>
+template <bool kTurn, bool kTwo = kTurn>
 bool plain_to(char*, const char*, size_t, const BarLanes&, const unsigned char*, int64_t*) {
   return false;
 }
@@ -460,9 +464,12 @@ struct MinibankRun {
     }
     last_number = n;
   }
-  // The code page of the run: its table made once.
+  // The code page of the run: its table made once.  A run in code page
+  // 852 has no table, and its rule lists the bar only (a text's pieces are
+  // compared with it alone).
   void turn_into(int page) {
     code_page = page;
+    assert(rule->lane(1)[0] == 0);
     if (page == kCpUnchanged) return;
     rule = &kBar1250Clean;
     bars = BarLanes(*rule);
@@ -677,6 +684,7 @@ struct Line {
   size_t text(std::string_view text, size_t most, int64_t* sum, Seen&& seen = {}) {
     const size_t n = std::min(text.size(), most);
     if (!kSeen || n == text.size()) {
+      // Without a table the rule lists one byte (`turn_into`).
       if (m.table != nullptr ? plain_to<true>(w, text.data(), n, m.bars, m.table, sum)
                              : plain_to<false>(w, text.data(), n, m.bars, nullptr, sum)) {
         if constexpr (kSeen) seen(text, true);
@@ -740,7 +748,11 @@ struct Line {
 std::string_view cleaned_account(MinibankRun& m) {
   char* const a = m.account.data();
   int64_t unused = 0;
-  if (plain_to<false>(a, m.account_text.data(), m.account_text.size(), m.bars, nullptr, &unused))
+  const char* const p = m.account_text.data();
+  const size_t n = m.account_text.size();
+  const bool plain = m.table != nullptr ? plain_to<false, true>(a, p, n, m.bars, nullptr, &unused)
+                                        : plain_to<false, false>(a, p, n, m.bars, nullptr, &unused);
+  if (plain)
     return std::string_view(a, m.account_text.size());
   return std::string_view(a, size_t(clean_element_to(a, m.account_text, *m.rule) - a));
 }
