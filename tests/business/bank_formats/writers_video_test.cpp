@@ -301,6 +301,20 @@ TEST_F(VideoWriters, NetBankTurnsATitleOnlyWithoutLineEnds) {
   expect_netbank(run_of(texts, 5));
 }
 
+// A title longer than its line is cut at the last blank of the line's
+// width and one byte more: a blank (and two) at every place of titles of
+// one word too long for the line, of two lines' worth and of three.
+TEST_F(VideoWriters, NetBankCutsATitleAtTheLastBlankOfEveryPlace) {
+  std::vector<Texts> texts;
+  for (size_t length = 31; length <= 95; length += length == 64 ? 24 : 1)
+    for (size_t i = 0; i < length; ++i) {
+      const std::string one = with_byte(std::string(length, 'x'), i, ' ');
+      texts.push_back({one, "Jan Nowak", "ul. Polna 1"});
+      if (i + 2 < length) texts.push_back({with_byte(one, i + 2, ' '), "Jan Nowak", "ul. Polna 1"});
+    }
+  expect_netbank(run_of(texts, 5));
+}
+
 // The run's payer fields, made from its first transfer, are taken only by
 // a transfer whose payer account is the same bytes: accounts that differ
 // from it in one byte at every place (a digit, a blank, a byte the

@@ -431,6 +431,23 @@ inline size_t last_blank(const char* p, size_t n) {
   return b ? size_t(static_cast<const char*>(b) - p) : std::string_view::npos;
 }
 
+// Where the last blank of the `n` bytes from `p` is (nullptr when none):
+// 16 to 48 bytes are looked at as two or three pieces of 16 inside them.
+inline const char* last_blank_of(const char* p, size_t n) {
+#if defined(__SSE2__)
+  if (n >= 16 && n <= 48) {
+    const auto blanks = [p](size_t at) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+      return uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))));
+    };
+    const size_t middle = n >= 32 ? 16 : 0;
+    const uint64_t m = blanks(0) | blanks(middle) << middle | blanks(n - 16) << (n - 16);
+    return m == 0 ? nullptr : p + (63 - __builtin_clzll(m));
+  }
+#endif
+  return static_cast<const char*>(memrchr(p, ' ', n));
+}
+
 // Where the last two blanks of the `n` bytes from `p` are (npos for each
 // there is not; `before` is npos too when the last is the first byte).
 // The 16 bytes before `p + n` can be read: both are most often found in
@@ -474,7 +491,7 @@ void cut_lines(std::string_view text, size_t width, size_t n, F&& f) {
   for (size_t i = 0; i < n && b != e; ++i) {
     const char* cut = e;
     if (size_t(e - b) > width) {
-      const char* const blank = static_cast<const char*>(memrchr(b, ' ', width + 1));
+      const char* const blank = last_blank_of(b, width + 1);
       const char* word = b;
       while (blank && word != blank && *word == ' ') ++word;
       cut = !blank || word == blank ? b + width : blank;
