@@ -500,36 +500,71 @@ TEST_F(Formats2, ValuesOfEveryLengthWithAnyByteAtAnyPlace) {
 }
 
 // INTEGRUM copies an address the cleaning keeps and takes its dashes out in
-// the same pass: every byte in place of each byte of addresses of every
-// length around the 16-byte pieces (dashes beside blanks, at either end and
-// at the pieces' edges among them), with and without Polish letters: its
-// three fields are the address cleaned, without its dashes, in lines of 35.
-TEST_F(Formats2, IntegrumAddressWithEveryByteAtEveryPlace) {
-  const std::string words = xb::pl("-ul. Wiśniowa 12-14 m. 3 - Osiedle Ogrodowe-Pole kl. B 00-950 Warszawa -Śródmieście");
-  std::vector<std::string> texts;
-  for (const size_t length : {1, 15, 16, 17, 33, 49, 71}) {
-    const std::string base = words.substr(0, length);
-    for (size_t at = 0; at < length; ++at)
-      for (int b = 0; b < 256; ++b) texts.push_back(std::string(base).replace(at, 1, 1, char(b)));
-  }
-  const Value list = texts_run(run().items()[1], kRecipientAddress, texts);
-  for (const bool plain : {false, true}) {
-    std::filesystem::remove_all(folder());
-    std::filesystem::create_directories(folder());
-    ASSERT_EQ(INTEGRUM(list, plain).outcome, WriteOutcome::kWritten) << plain;
-    const std::vector<std::string> lines = testing::crlf_lines(bytes_of(folder() + "C1014274.CSV"));
-    ASSERT_EQ(lines.size(), texts.size()) << plain;
-    for (size_t i = 0; i < texts.size(); ++i) {
-      const std::vector<std::string> fields = fields_of(lines[i], ';');
-      ASSERT_EQ(fields.size(), 8u) << plain << ": " << lines[i];
-      std::string address = clean_element(list.items()[i], kRecipientAddress, ";");
-      std::erase(address, '-');
-      std::string want = joined(text_lines(address, 35, 3), ";");
-      if (plain) {
-        std::erase(want, '"');
-        want = in_code_page(want, kCpPlainAscii);
+// the same pass, and (without Polish letters) takes the quotes out of a
+// name or title it cleaned, 16 bytes at a time from the first: every byte
+// in place of each byte of texts of every length around the 16-byte pieces
+// (dashes and quotes beside blanks, at either end and at the pieces' edges
+// among them), with and without Polish letters.  The address's three
+// fields are the address cleaned, without its dashes, in lines of 35; the
+// name (twice) its first 35 bytes cleaned, without "&", trimmed; the
+// title its first 140 cleaned, trimmed; without Polish letters no quote.
+TEST_F(Formats2, IntegrumValuesWithEveryByteAtEveryPlace) {
+  const auto every_byte = [](const std::string& words, std::initializer_list<size_t> lengths) {
+    std::vector<std::string> texts;
+    for (const size_t length : lengths) {
+      const std::string base = words.substr(0, length);
+      for (size_t at = 0; at < length; ++at)
+        for (int b = 0; b < 256; ++b) texts.push_back(std::string(base).replace(at, 1, 1, char(b)));
+    }
+    return texts;
+  };
+  const std::vector<std::string> addresses = every_byte(
+      xb::pl("-ul. Wiśniowa 12-14 m. 3 - Osiedle Ogrodowe-Pole kl. B 00-950 Warszawa -Śródmieście"),
+      {1, 15, 16, 17, 33, 49, 71});
+  const std::vector<std::string> quoted =
+      every_byte(xb::pl("\"Jan\" Kowalski \"Sklep\" \" Łódź \"\" ul. \"Długa\" 5 m. 7 \"ABC\""), {1, 15, 16, 17, 33, 49});
+  const auto address = [](const Value& t, int element) {
+    std::string a = clean_element(t, element, ";");
+    std::erase(a, '-');
+    return joined(text_lines(a, 35, 3), ";");
+  };
+  const auto name = [](const Value& t, int element) {
+    std::string n = clean_element(t, element, ";");
+    std::erase(n, '&');
+    const std::string cut(xb::alltrim(first(n, 35)));
+    return cut + ";" + cut;
+  };
+  const auto title = [](const Value& t, int element) {
+    return std::string(xb::alltrim(first(clean_element(t, element, ";"), 140)));
+  };
+  const struct {
+    int element;
+    const std::vector<std::string>& texts;
+    std::vector<size_t> fields;
+    std::function<std::string(const Value&, int)> want;
+  } cases[] = {{kRecipientAddress, addresses, {3, 4, 5}, address},
+               {kRecipientName, quoted, {0, 2}, name},
+               {kTitle, quoted, {6}, title}};
+  for (const auto& c : cases) {
+    const Value list = texts_run(run().items()[1], c.element, c.texts);
+    for (const bool plain : {false, true}) {
+      std::filesystem::remove_all(folder());
+      std::filesystem::create_directories(folder());
+      ASSERT_EQ(INTEGRUM(list, plain).outcome, WriteOutcome::kWritten) << plain;
+      const std::vector<std::string> lines = testing::crlf_lines(bytes_of(folder() + "C1014274.CSV"));
+      ASSERT_EQ(lines.size(), c.texts.size()) << plain;
+      for (size_t i = 0; i < c.texts.size(); ++i) {
+        const std::vector<std::string> fields = fields_of(lines[i], ';');
+        ASSERT_EQ(fields.size(), 8u) << plain << ": " << lines[i];
+        std::string got;
+        for (size_t k = 0; k < c.fields.size(); ++k) got += (k == 0 ? "" : ";") + fields[c.fields[k]];
+        std::string want = c.want(list.items()[i], c.element);
+        if (plain) {
+          std::erase(want, '"');
+          want = in_code_page(want, kCpPlainAscii);
+        }
+        EXPECT_EQ(got, want) << c.element << " " << plain << ": " << c.texts[i];
       }
-      EXPECT_EQ(fields[3] + ";" + fields[4] + ";" + fields[5], want) << plain << ": " << texts[i];
     }
   }
 }

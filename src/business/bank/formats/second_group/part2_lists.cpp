@@ -57,19 +57,28 @@ constexpr CleanRule kIntegrumName{";&"}, kIntegrumAddress{";\x8d"}, kIntegrumPla
     kIntegrumPlainAddress{";\x8d\""}, kIntegrumPlainText{";\""};
 
 // Every `c` taken out of the bytes `b`..`e` of a line (16 bytes readable
-// and writable past `e`).  The first is found by memchr (most texts hold
-// none); from there 16 bytes at a time.  Answers the new end.  With
-// `single` (the bytes before the first `c` hold no blank first and no two
-// blanks together), `*single` gets whether the bytes left do neither and
-// end with no blank (`single_blanked` of a text without a byte below
-// 0x20), told as they are moved.
+// and writable past `e`), 16 bytes at a time: the bytes before the first
+// are only looked at (most texts hold none).  Answers the new end.  With
+// `single` (the bytes before the first `c` hold no blank first
+// and no two blanks together), `*single` gets whether the bytes left do
+// neither and end with no blank (`single_blanked` of a text without a
+// byte below 0x20), told as they are moved.
 char* erase_in_line(char* b, char* e, char c, bool* single = nullptr) {
   if (single) *single = true;
-  if (b == e) return e;
-  void* const found = std::memchr(b, c, size_t(e - b));
-  if (!found) return e;
 #if defined(__SSE2__)
-  char* w = static_cast<char*>(found);
+  // The places of `c` in the piece at `p` (its bytes before `e`).
+  const auto found_in = [c, e](const char* p) {
+    const unsigned n = e - p < 16 ? unsigned(e - p) : 16u;
+    return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                                                     _mm_set1_epi8(c)))) &
+           ((1u << n) - 1);
+  };
+  char* w = b;
+  unsigned found = 0;
+  while (w < e && (found = found_in(w)) == 0) w += 16;
+  if (w >= e) return e;
+  // From the first `c` on.
+  w += __builtin_ctz(found);
   // What was kept last is a blank, or nothing was.
   unsigned before = w == b || w[-1] == ' ' ? 1u : 0u;
   unsigned doubled = 0;
@@ -78,7 +87,7 @@ char* erase_in_line(char* b, char* e, char c, bool* single = nullptr) {
     // Past the end only in the last piece.
     const unsigned n = e - p < 16 ? unsigned(e - p) : 16u;
     unsigned kept = n;
-    without_bytes(v, unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c)))) & ((1u << n) - 1), &kept);
+    without_bytes(v, found_in(p), &kept);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
     if (single && kept != 0) {
       const unsigned blanks =
@@ -91,7 +100,7 @@ char* erase_in_line(char* b, char* e, char c, bool* single = nullptr) {
   if (single) *single = doubled == 0 && (w == b || before == 0);
   return w;
 #else
-  char* const end = part2::erase_byte_in(static_cast<char*>(found), e, c);
+  char* const end = part2::erase_byte_in(b, e, c);
   if (single) *single = single_blanked(std::string_view(b, size_t(end - b)));
   return end;
 #endif
@@ -350,7 +359,11 @@ BodyAnswer integrum_lines(ExportFile& f, const Value& r, long& count) {
         if (!single) a_end = nullptr;
       }
     }
-    if (a_end) {
+    if (a_end && a_end - address <= 35) {
+      // One line: the two after it are empty.
+      std::memcpy(a_end, ";;;", 3);
+      l.cut(a_end + 3);
+    } else if (a_end) {
       l.cut(integrum_lines_in_place(address, a_end));
     } else {
       text_into(s, t, kRecipientAddress, part2::kSemicolon);

@@ -225,8 +225,9 @@ ZV_PART2_INLINE char* copy_if_clean([[maybe_unused]] char* w, const std::string&
   size_t at = 0;
   for (; at + 16 <= n; at += 16) {
     const __m128i v = piece(at);
-    if (changed_bytes(v, rule, before) != 0) return nullptr;
-    before = unsigned(static_cast<unsigned char>(p[at + 15]) == ' ');
+    const unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+    if ((dropped_bytes(v, rule) | (blanks & ((blanks << 1) | before))) != 0) return nullptr;
+    before = blanks >> 15;
     store(at, v);
     if (turn) turn_high(w + at, unsigned(_mm_movemask_epi8(v)), *turn);
   }
