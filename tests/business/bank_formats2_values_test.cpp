@@ -92,8 +92,8 @@ TEST_F(Formats2, XmlValuesOfEveryLengthWithAnyByteAtAnyPlace) {
 // account) and PKOBP-płace's address split before its second-to-last
 // blank: an account in groups of four (the form most are written in) and
 // addresses of lengths around the 16-byte pieces, with each special byte or
-// a blank at every place, each field what the shared cleaning and the
-// split make of the value.
+// a blank at every place (and every byte in place of each of an address's),
+// each field what the shared cleaning and the split make of the value.
 TEST_F(Formats2, AccountsAndAddressSplitWithAnyByteAtAnyPlace) {
   const std::string account = "34 1050 1012 1000 0023 4567 8901";
   const std::string address = xb::pl("ul. Łąkowa 7 m. 2 30-001 Kraków Śródmieście Północne 12 PL");
@@ -111,6 +111,11 @@ TEST_F(Formats2, AccountsAndAddressSplitWithAnyByteAtAnyPlace) {
       for (const std::string& t : testing::with_bytes_at(address.substr(0, length), special, 0, length))
         addresses.push_back(t);
   }
+  // PKOBP-płace writes the address into its line and puts the split in
+  // there: every byte in place of each byte of addresses around the pieces.
+  for (const size_t length : {1, 15, 16, 17, 33, 49})
+    for (size_t at = 0; at < length; ++at)
+      for (int b = 0; b < 256; ++b) addresses.push_back(address.substr(0, length).replace(at, 1, 1, char(b)));
   const struct {
     const char* format;
     std::function<WriteResult(const Value&)> write;

@@ -440,26 +440,19 @@ WriteResult PKOBPPLACE(const Value& run) {
     grosze.reserve(r.items().size());
     int64_t total = 0;
     for (const Value& t : r.items()) total += grosze.emplace_back(grosze_of(t));
-    std::string address;
     // The payer's account without its blanks, name and address: the same in the payer's record.
     const std::string payer_bare = no_blanks(payer);
     const std::string payer_name = text(head, kPayerName, ":");
     std::string payer_address = text(head, kPayerAddress, ":");
-    // Both addresses are read 16 bytes past their end.
+    // Copied by 16-byte pieces: read 16 bytes past its end.
     payer_address.reserve(payer_address.size() + 16);
     part2::LineInFile l(f);
     // One record, written in one pass: the payer's (of
     // the first transfer's title) or a transfer's.  A transfer's account is
     // cleaned of its blanks in the same pass.
     const auto record = [&](const Value& t, bool of_payer, int64_t g) {
-      const std::string_view ad =
-          of_payer ? std::string_view(payer_address) : part2::cleaned(address, t, kRecipientAddress, part2::kColon);
-      // address_parts without copies: the split before the second-to-last blank.
-      const size_t before = second_last_blank(ad);
-      const std::string_view street = before == std::string_view::npos ? std::string_view() : ad.substr(0, before);
-      const std::string_view postal = before == std::string_view::npos ? ad : ad.substr(before);
-      if (!l.open(part2::room_for(t, {kRecipientAccount, kRecipientName, kTitle},
-                                  payer_bare.size() + payer_name.size() + ad.size() + 64)))
+      if (!l.open(part2::room_for(t, {kRecipientAccount, kRecipientName, kRecipientAddress, kTitle},
+                                  payer_bare.size() + payer_name.size() + payer_address.size() + 64)))
         return false;
       l.put("ID");
       if (of_payer) {
@@ -475,10 +468,22 @@ WriteResult PKOBPPLACE(const Value& run) {
       } else {
         l.clean(t, kRecipientName, part2::kColon);
       }
+      // The address written whole, then ":PT" put in at address_parts'
+      // split: before its second-to-last blank, or before the whole address
+      // without one.
       l.put(":UL");
-      l.put_wide(street);
-      l.put(":PT");
-      l.put_wide(postal);
+      char* const address = l.at();
+      if (of_payer) {
+        l.put_wide(payer_address);
+      } else {
+        l.clean(t, kRecipientAddress, part2::kColon);
+      }
+      const size_t n = size_t(l.at() - address);
+      const size_t before = second_last_blank({address, n});
+      const size_t split = before == std::string_view::npos ? 0 : before;
+      std::memmove(address + split + 3, address + split, n - split);
+      std::memcpy(address + split, ":PT", 3);
+      l.cut(address + n + 3);
       l.put(":TO");
       l.clean(t, kTitle, part2::kColon);
       l.put(of_payer ? ':' : '-');

@@ -107,11 +107,12 @@ class DateText {
 // they are cleaned (each at most its bytes, and 16 bytes of slack the
 // cleaning writes past its end) besides `fixed` bytes of its own.
 inline size_t room_for(const xb::Value& t, std::initializer_list<int> elements, size_t fixed) {
-  size_t n = fixed;
-  for (const int e : elements) {
-    const xb::Value* v = item(t, e);
-    n += (v && v->is_str() ? v->str().size() : 0) + 16;
-  }
+  size_t n = fixed + 16 * elements.size();
+  if (!t.is_array()) return n;
+  // The transfer's elements looked up once (each of `elements` from 1 up).
+  const std::vector<xb::Value>& items = t.items();
+  for (const int e : elements)
+    if (size_t(e) <= items.size() && items[size_t(e) - 1].is_str()) n += items[size_t(e) - 1].str().size();
   return n;
 }
 
