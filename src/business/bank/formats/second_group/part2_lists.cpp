@@ -319,10 +319,11 @@ BodyAnswer integrum_lines(ExportFile& f, const Value& r, long& count) {
   const TextTable* const turn = kPlain ? l.turning() : nullptr;
   for (const Value& t : r.items()) {
     // The transfer's elements looked up once.
-    const Value* const name = part2::item(t, kRecipientName);
-    const Value* const account = part2::item(t, kRecipientAccount);
-    const Value* const lines = part2::item(t, kRecipientAddress);
-    const Value* const title = part2::item(t, kTitle);
+    const part2::Elements items(t);
+    const Value* const name = items[kRecipientName];
+    const Value* const account = items[kRecipientAccount];
+    const Value* const lines = items[kRecipientAddress];
+    const Value* const title = items[kTitle];
     // The name cleaned whole once, at most 35 bytes of it again (and 16
     // a copy writes past it), 16 bytes read past the line's end.
     size_t room = 4 * 16 + 51 + 80;
@@ -403,9 +404,10 @@ WriteResult KREDYTBANK(const Value& run) {
     const TextTable* const turn = l.turning();
     for (const Value& t : r.items()) {
       // The transfer's elements looked up once.
-      const Value* const title = part2::item(t, kTitle);
-      const Value* const name = part2::item(t, kRecipientName);
-      const Value* const account = part2::item(t, kRecipientAccount);
+      const part2::Elements items(t);
+      const Value* const title = items[kTitle];
+      const Value* const name = items[kRecipientName];
+      const Value* const account = items[kRecipientAccount];
       size_t room = 3 * 16 + 40;
       for (const Value* e : {title, name, account}) room += e && e->is_str() ? e->str().size() : 0;
       if (!l.open(room)) return BodyAnswer::kFalse;

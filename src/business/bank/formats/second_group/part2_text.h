@@ -79,6 +79,23 @@ inline const xb::Value* item(const xb::Value& t, int n) {
   return &t.items()[size_t(n) - 1];
 }
 
+// A transfer's elements, looked up once for the few a writer reads.
+class Elements {
+ public:
+  explicit Elements(const xb::Value& t) {
+    if (t.is_array()) {
+      at_ = t.items().data();
+      size_ = t.items().size();
+    }
+  }
+  // Element `n` (from 1 up) itself; nullptr past the transfer's end.
+  const xb::Value* operator[](int n) const { return size_t(n - 1) < size_ ? at_ + (n - 1) : nullptr; }
+
+ private:
+  const xb::Value* at_ = nullptr;
+  size_t size_ = 0;
+};
+
 // A transfer's date in one picture, made again only when the date is not
 // the last one's (the transfers of a run mostly share their date).
 class DateText {
