@@ -453,8 +453,8 @@ WriteResult PKOBPPLACE(const Value& run) {
     // the first transfer's title) or a transfer's.  A transfer's account is
     // cleaned of its blanks in the same pass.
     const auto record = [&](const Value& t, bool of_payer, int64_t g) {
-      if (!l.open(part2::room_for(t, {kRecipientAccount, kRecipientName, kRecipientAddress, kTitle},
-                                  payer_bare.size() + payer_name.size() + payer_address.size() + 64)))
+      if (!l.open(part2::Elements(t).room_for({kRecipientAccount, kRecipientName, kRecipientAddress, kTitle},
+                                              payer_bare.size() + payer_name.size() + payer_address.size() + 64)))
         return false;
       l.put("ID");
       if (of_payer) {
@@ -596,8 +596,8 @@ WriteResult PRZELWBK(const Value& run) {
     part2::DateText date("DD-MM-YYYY");
     for (const Value& t : r.items()) {
       const std::string& day = date.of(t);
-      if (!l.open(part2::room_for(t, {kPayerAccount, kRecipientAccount, kRecipientName, kRecipientAddress, kTitle},
-                                  40 + day.size())))
+      if (!l.open(part2::Elements(t).room_for(
+              {kPayerAccount, kRecipientAccount, kRecipientName, kRecipientAddress, kTitle}, 40 + day.size())))
         return BodyAnswer::kFalse;
       // The accounts cleaned of their blanks too, in the same pass; the
       // payer's made once a run.

@@ -90,6 +90,13 @@ class Elements {
   }
   // Element `n` (from 1 up) itself; nullptr past the transfer's end.
   const xb::Value* operator[](int n) const { return size_t(n - 1) < size_ ? at_ + (n - 1) : nullptr; }
+  // `room_for` the transfer.
+  size_t room_for(std::initializer_list<int> elements, size_t fixed) const {
+    size_t n = fixed + 16 * elements.size();
+    for (const int e : elements)
+      if (const xb::Value* v = (*this)[e]; v && v->is_str()) n += v->str().size();
+    return n;
+  }
 
  private:
   const xb::Value* at_ = nullptr;
@@ -124,12 +131,11 @@ class DateText {
 // they are cleaned (each at most its bytes, and 16 bytes of slack the
 // cleaning writes past its end) besides `fixed` bytes of its own.
 inline size_t room_for(const xb::Value& t, std::initializer_list<int> elements, size_t fixed) {
-  size_t n = fixed + 16 * elements.size();
-  if (!t.is_array()) return n;
-  // The transfer's elements looked up once (each of `elements` from 1 up).
-  const std::vector<xb::Value>& items = t.items();
-  for (const int e : elements)
-    if (size_t(e) <= items.size() && items[size_t(e) - 1].is_str()) n += items[size_t(e) - 1].str().size();
+  size_t n = fixed;
+  for (const int e : elements) {
+    const xb::Value* v = item(t, e);
+    n += (v && v->is_str() ? v->str().size() : 0) + 16;
+  }
   return n;
 }
 
@@ -243,9 +249,8 @@ ZV_PART2_INLINE char* copy_if_clean([[maybe_unused]] char* w, const std::string&
   size_t at = 0;
   for (; at + 16 <= n; at += 16) {
     const __m128i v = piece(at);
-    const unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
-    if ((dropped_bytes(v, rule) | (blanks & ((blanks << 1) | before))) != 0) return nullptr;
-    before = blanks >> 15;
+    if (changed_bytes(v, rule, before) != 0) return nullptr;
+    before = unsigned(static_cast<unsigned char>(p[at + 15]) == ' ');
     store(at, v);
     if (turn) turn_high(w + at, unsigned(_mm_movemask_epi8(v)), *turn);
   }
