@@ -1,7 +1,8 @@
 // The writers of the second group: each over the shared fixture against its
 // golden file byte for byte, the file read back by outside readers (Python's
 // codecs, xmllint), the refusals and the failed write, on files in a
-// temporary installation.
+// temporary installation.  One file: the every-byte tables of each writer
+// share its installation, its fixture and its readers of a written file.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>

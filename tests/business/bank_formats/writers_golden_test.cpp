@@ -2,6 +2,8 @@
 // transfers, its file compared byte for byte with a golden file written by
 // hand (tests/business/golden/formats/), the code page checked by Python's
 // codecs; an amount a format cannot hold and a failing write leave no file.
+// One file: the writers' every-byte tables below share its run, its golden
+// check and its helpers for holding and reading a writer's lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>

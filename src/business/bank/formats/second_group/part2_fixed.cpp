@@ -1,5 +1,11 @@
 // SoloCorporate, DefCOM2000, GONIEC, PKOBP-lista, TERMIT and the older
 // Elixir-O form.
+//
+// One file for the fixed-place writers: they share the pieces above their
+// lines (the account in its printed form, the amount, the payer compared
+// once a run, a title cut into lines of 35), which stay inline here on the
+// writers' hot path; apart, they would need a header of their own for
+// these writers only.
 #include <algorithm>
 #include <cassert>
 #include <charconv>
