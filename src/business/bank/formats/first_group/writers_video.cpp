@@ -6,7 +6,9 @@
 // One file for both: NetBank's line is built from VideoTEL's pieces (the
 // in-place cleaning, the code-page turn, the room-based copies and the line
 // cutting), which stay inline here on the writers' hot path; apart, they
-// would need a header of their own for two writers only.
+// would need a header of their own for two writers only.  That is why the
+// file is long: the shared pieces, VideoTEL's line and NetBank's line, each
+// a few hundred lines, kept where the compiler inlines them into one another.
 #include <algorithm>
 #include <array>
 #include <cassert>
@@ -803,8 +805,8 @@ void recipient_lines(std::string_view recipient, bool line_end, int code_page, V
 // length of its cleaning (what the name is padded by); `line_end` is set
 // when it holds the soft line end.  Answers where it ends.
 [[gnu::always_inline]] inline char* recipient_text_to(char* const begin, std::string_view text, const VideoOptions& o,
-                                                      const uint8_t* to, const uint8_t* looked, size_t& cleaned,
-                                                      bool& line_end) {
+                                                      const uint8_t* to, [[maybe_unused]] const uint8_t* looked,
+                                                      size_t& cleaned, bool& line_end) {
   cleaned = 0;
 #if defined(__SSE2__)
   char* w = begin;
@@ -830,7 +832,6 @@ void recipient_lines(std::string_view recipient, bool line_end, int code_page, V
   line_end = line_end || _mm_movemask_epi8(ends) != 0;
   return w;
 #else
-  (void)looked;
   char* const e = video_cleaned_to(begin, text);
   cleaned = size_t(e - begin);
   std::string prepared(2 * cleaned + 16, ' ');
