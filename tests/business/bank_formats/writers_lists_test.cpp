@@ -126,6 +126,10 @@ class ListWriters : public ::testing::Test {
     return crlf_lines(bytes.str());
   }
 
+  // HEUTHES-BASET's and BASET-POBORY's lines of a run whose element `n`
+  // is each of `texts` in turn, each against the rule.
+  void expect_both_follow_the_rule(int n, const std::vector<std::string>& texts) const;
+
   ::biz::bank::testing::FixtureExport export_{"zv_list_writers",
                                               {{AccountForm::kNrb, "Multicash"}, {AccountForm::kDash, "Zorba"}}};
 };
@@ -152,6 +156,20 @@ std::string pobory_expected(const Value& t, size_t ordinal) {
   return std::to_string(ordinal) + ";" + (blank == std::string::npos ? "" : name.substr(blank + 1)) + ";" +
          name.substr(0, blank) + "; ;" + clean_element(t, kRecipientAccount, kSemicolonDrop) + ";" +
          zloty_text(amount_grosze(t), ',') + ";POBORY;";
+}
+
+void ListWriters::expect_both_follow_the_rule(int n, const std::vector<std::string>& texts) const {
+  const Value r = run_of(AccountForm::kDash, n, texts);
+  const std::vector<std::string> heuthes = written(PHEUTHES, "imp", r);
+  const std::vector<std::string> pobory = written(PHEUTHPOB, "txt", r);
+  // The header block and the empty line after it.
+  ASSERT_EQ(heuthes.size(), 9 + r.items().size()) << n;
+  ASSERT_EQ(pobory.size(), 12 + r.items().size()) << n;
+  for (size_t i = 0; i < r.items().size(); ++i) {
+    const Value& t = r.items()[i];
+    EXPECT_EQ(heuthes[9 + i], heuthes_expected(t, i + 1)) << n << " [" << texts[i] << "]";
+    EXPECT_EQ(pobory[12 + i], pobory_expected(t, i + 1)) << n << " [" << texts[i] << "]";
+  }
 }
 
 // An account's bytes above 0x20.
@@ -216,19 +234,7 @@ TEST_F(ListWriters, HeuthesAndPoboryLinesFollowTheRuleForEveryByteAtEveryPlace) 
                {kRecipientBank, texts_for(text_base(), text_specials())},
                {kPayerAccount, payer_texts("10901014-00000712-1981287-4", account_bytes)},
                {kRecipientAccount, accounts}};
-  for (const auto& c : cases) {
-    const Value r = run_of(AccountForm::kDash, c.element, c.texts);
-    const std::vector<std::string> heuthes = written(PHEUTHES, "imp", r);
-    const std::vector<std::string> pobory = written(PHEUTHPOB, "txt", r);
-    // The header block and the empty line after it.
-    ASSERT_EQ(heuthes.size(), 9 + r.items().size()) << c.element;
-    ASSERT_EQ(pobory.size(), 12 + r.items().size()) << c.element;
-    for (size_t i = 0; i < r.items().size(); ++i) {
-      const Value& t = r.items()[i];
-      EXPECT_EQ(heuthes[9 + i], heuthes_expected(t, i + 1)) << c.element << " " << c.texts[i];
-      EXPECT_EQ(pobory[12 + i], pobory_expected(t, i + 1)) << c.element << " " << c.texts[i];
-    }
-  }
+  for (const auto& c : cases) expect_both_follow_the_rule(c.element, c.texts);
 }
 
 // A recipient's account of digits and dashes of 16 to 32 bytes is copied
@@ -320,6 +326,79 @@ TEST_F(ListWriters, AmountsAndTheirTotalAreCheckedBeforeAnyLine) {
         EXPECT_EQ(lines[w.header + i], expected) << w.what;
       }
     }
+  }
+}
+
+// The name's words are read straight from the text when it is plain, in
+// pieces that end at its 16th, 32nd and 48th byte or its last: names of
+// every length to past 48, with their first blank at every place (none
+// too) and a second one at every place after it, lines against the rule.
+// Short texts (built in registers from words of the text) hold each byte
+// the cleaning must see at every place, in the name and the bank.
+TEST_F(ListWriters, NamesOfEveryLengthAndShortTextsFollowTheRuleForEveryBlankAndByteAtEveryPlace) {
+  std::vector<std::string> names;
+  for (size_t n = 1; n <= 52; ++n) {
+    std::string letters;
+    for (size_t i = 0; i < n; ++i) letters += char('a' + i % 26);
+    names.push_back(letters);
+    for (size_t b = 0; b < n; ++b) {
+      std::string t = letters;
+      t[b] = ' ';
+      names.push_back(t);
+      for (size_t c = b + 2; c < std::min<size_t>(n, 44); ++c) {
+        std::string u = t;
+        u[c] = ' ';
+        names.push_back(u);
+      }
+    }
+  }
+  std::vector<std::string> shorts;
+  for (size_t n = 1; n <= 16; ++n) {
+    const std::string base = xb::pl("Żabkaóąśćęńłź xyz").substr(0, n);
+    shorts.push_back(base);
+    for (const char* b : {";", "\"", "|", "\x01", "\x1f", " ", "  ", "\x8d", "\x7f", "\xb3"})
+      for (const std::string& t : with_bytes_at(base, b, 0, base.size())) shorts.push_back(t);
+  }
+  const struct {
+    int element;
+    const std::vector<std::string>& texts;
+  } cases[] = {{kRecipientName, names}, {kRecipientName, shorts}, {kRecipientBank, shorts}};
+  for (const auto& c : cases) expect_both_follow_the_rule(c.element, c.texts);
+}
+
+// An amount's zloty are written as one word of digits and its grosze with
+// the point as another: each count of zloty digits from none to 8 at its
+// ends, with every two digits of grosze, and the largest that fits 32 bits
+// of grosze and the least past them, in the three writers' lines.
+TEST_F(ListWriters, AmountsOfEveryZlotyDigitCountWithEveryGroszeFollowTheRule) {
+  std::vector<int64_t> grosze;
+  for (const int64_t z : {int64_t(0), int64_t(1), int64_t(9), int64_t(10), int64_t(99), int64_t(100), int64_t(999),
+                          int64_t(1000), int64_t(9999), int64_t(10000), int64_t(99999), int64_t(100000),
+                          int64_t(999999), int64_t(1000000), int64_t(9999999), int64_t(10000000),
+                          int64_t(42949671), int64_t(99999999), int64_t(100000000)})
+    for (int64_t c = z == 0 ? 1 : 0; c < 100; ++c) grosze.push_back(z * 100 + c);
+  const int64_t top = int64_t(UINT32_MAX);
+  for (const int64_t g : {top - 1, top, top + 1, top + 100}) grosze.push_back(g);
+  const Value sample = prepared_run(testing::fixture_run(AccountForm::kNrb)).items()[0];
+  Value r = Value::array();
+  for (const int64_t g : grosze) {
+    Value t = sample.deep_copy();
+    t.items()[kAmount - 1] = Value::num(double(g / 100) + double(g % 100) / 100, 14, 2);
+    ASSERT_EQ(amount_grosze(t), g);
+    r.items().push_back(t);
+  }
+  const std::vector<std::string> heuthes = written(PHEUTHES, "imp", r);
+  const std::vector<std::string> pobory = written(PHEUTHPOB, "txt", r);
+  const std::vector<std::string> mtms = written(PMTMSCITI, "imp", r);
+  ASSERT_EQ(heuthes.size(), 9 + r.items().size());
+  ASSERT_EQ(pobory.size(), 12 + r.items().size());
+  ASSERT_EQ(mtms.size(), 24 * r.items().size());
+  for (size_t i = 0; i < r.items().size(); ++i) {
+    const Value& t = r.items()[i];
+    EXPECT_EQ(heuthes[9 + i], heuthes_expected(t, i + 1)) << grosze[i];
+    EXPECT_EQ(pobory[12 + i], pobory_expected(t, i + 1)) << grosze[i];
+    const std::vector<std::string> got(mtms.begin() + long(24 * i), mtms.begin() + long(24 * i + 24));
+    EXPECT_EQ(got, mtms_expected(t)) << grosze[i];
   }
 }
 

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -18,6 +17,7 @@
 
 #include "business/bank/formats/shared/export_file.h"
 #include "business/bank/formats/shared/format_rules.h"
+#include "business/bank/formats/shared/turned_cleaning.h"
 #include "business/bank/transfer.h"
 
 namespace biz::bank::lists {
@@ -61,9 +61,9 @@ inline char* copy_if_plain([[maybe_unused]] char* w, std::string_view text, [[ma
 #if defined(__SSE2__)
   unsigned blanks = 0;
   if (n < 16) {
-    alignas(16) char piece[16] = {};
-    std::memcpy(piece, p, n);
-    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(piece));
+    // Put together in registers: a copy through memory would be read back
+    // before its bytes left the store buffer.
+    const __m128i v = short_piece_of(p, n);
     if (((odd_in(v, odd, &blanks) & ((1u << n) - 1)) | (blanks & (blanks << 1))) != 0) return nullptr;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
     return w + n;
@@ -151,42 +151,26 @@ class DateText {
   bool known_ = false;
 };
 
-// The grosze of a checked amount (from 0 up) as `zloty_to` writes them: the
-// digits put from the right into a piece of their own, two a step in 32
-// bits (an amount past them goes to `zloty_to`), then copied whole (`w` has
-// room for 24 bytes).
+// The grosze of a checked amount (from 0 up) as `zloty_to` writes them:
+// the zloty's digits as one word (`eight_digits`, its leading zeros
+// shifted out), then the point and the grosze's two digits as a second
+// word over its end, each stored whole (an amount past 32 bits of grosze
+// goes to `zloty_to`; `w` has room for 24 bytes).
 inline char* zloty_at(char* w, int64_t grosze, char point) {
   if (grosze < 0 || grosze > int64_t(UINT32_MAX)) return zloty_to(w, grosze, point);
-  // "00" to "99", two digits a step.
-  static constexpr auto kPairs = [] {
-    std::array<char, 200> p{};
-    for (size_t i = 0; i < 100; ++i) {
-      p[2 * i] = char('0' + i / 10);
-      p[2 * i + 1] = char('0' + i % 10);
-    }
-    return p;
-  }();
-  // At most 11 bytes ("42949672.95"), ending at `end`; 16 are copied.
-  alignas(16) char digits[32] = {};
-  char* const end = digits + 16;
-  char* p = end - 3;
-  uint32_t g = uint32_t(grosze);
-  uint32_t z = g / 100;
-  p[0] = point;
-  std::memcpy(p + 1, &kPairs[2 * (g - z * 100)], 2);
-  for (; z >= 100; z = g) {
-    g = z / 100;
-    p -= 2;
-    std::memcpy(p, &kPairs[2 * (z - g * 100)], 2);
-  }
-  if (z >= 10) {
-    p -= 2;
-    std::memcpy(p, &kPairs[2 * z], 2);
-  } else {
-    *--p = char('0' + z);
-  }
-  std::memcpy(w, p, 16);
-  return w + (end - p);
+  // Below 42,949,673 zloty: at most 8 digits.
+  const uint32_t g = uint32_t(grosze);
+  const uint32_t z = g / 100, c = g - z * 100;
+  const uint64_t digits = eight_digits(z);
+  // The leading zeros are the low bytes that hold '0' exactly; "0" stays.
+  const unsigned zeros = z == 0 ? 7 : unsigned(__builtin_ctzll(digits - 0x3030303030303030ULL)) / 8;
+  const uint64_t text = digits >> (8 * zeros);
+  const uint32_t tens = (c * 103) >> 10;
+  const uint32_t tail = uint32_t(uint8_t(point)) | (0x30 + tens) << 8 | (0x30 + c - tens * 10) << 16;
+  const size_t n = 8 - zeros;
+  std::memcpy(w, &text, 8);
+  std::memcpy(w + n, &tail, 4);
+  return w + n + 3;
 }
 
 // Lines built in the file's buffer a batch at a time: `at(n)` gives the

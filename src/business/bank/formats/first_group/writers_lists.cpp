@@ -3,7 +3,6 @@
 // below 0x20.  `register_writers` hands the first group's writers to the
 // export driver.
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -50,28 +49,16 @@ inline char* put_clean(char* w, std::string_view text, const OddBytes<N>& odd, c
   return end != nullptr ? end : clean_element_to(w, text, rule);
 }
 
-// The transfers' ordinals: the digits of the next one, counted up in place.
+// The transfers' ordinals: the number of the next one, its digits made
+// in registers and stored whole (`number_to`) each time it is put.
 class Ordinal {
  public:
-  explicit Ordinal(long first) { n_ = size_t(std::to_chars(d_, d_ + sizeof d_, first).ptr - d_); }
-  char* put(char* w) const {
-    std::memcpy(w, d_, sizeof d_);
-    return w + n_;
-  }
-  void next() {
-    size_t i = n_;
-    while (i != 0 && d_[i - 1] == '9') d_[--i] = '0';
-    if (i != 0) {
-      ++d_[i - 1];
-      return;
-    }
-    std::memmove(d_ + 1, d_, n_++);
-    d_[0] = '1';
-  }
+  explicit Ordinal(long first) : n_(first) {}
+  char* put(char* w) const { return number_to(w, n_); }
+  void next() { ++n_; }
 
  private:
-  char d_[24] = {};
-  size_t n_ = 0;
+  int64_t n_;
 };
 
 // The grosze of each transfer of a run, read once for the frame's amount
@@ -304,6 +291,51 @@ inline void copy48(char* w, const char* p) {
 }
 
 #if defined(__SSE2__)
+inline __m128i piece_at(const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+inline void store_at(char* at, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v); }
+
+// The first `k` (at most 48) bytes of a text at `p` as 16-byte pieces
+// read from it alone (no byte past them): one holding the first 16 or all
+// of fewer, one at 16 when there are more than 32, one ending at `k`.
+struct TextPieces {
+  __m128i first, middle, last;
+  TextPieces(const char* p, size_t k)
+      : first(k >= 16 ? piece_at(p) : short_piece_of(p, k)),
+        middle(k > 32 ? piece_at(p + 16) : _mm_setzero_si128()),
+        last(k >= 16 ? piece_at(p + k - 16) : first) {}
+};
+
+// Bit i: byte i of the first `k` (at most 48) of `t` is odd (below 0x20
+// too), and of `*blanks` a blank; no bit past them.
+inline uint64_t odd_in_text(const TextPieces& t, size_t k, uint64_t* blanks) {
+  unsigned b = 0;
+  uint64_t odd = odd_in(t.first, kSemicolonOdd, &b);
+  uint64_t bl = b;
+  if (k > 16) {
+    if (k > 32) {
+      odd |= uint64_t(odd_in(t.middle, kSemicolonOdd, &b)) << 16;
+      bl |= uint64_t(b) << 16;
+    }
+    odd |= uint64_t(odd_in(t.last, kSemicolonOdd, &b)) << (k - 16);
+    bl |= uint64_t(b) << (k - 16);
+  }
+  const uint64_t in = (uint64_t(1) << k) - 1;
+  *blanks = bl & in;
+  return odd & in;
+}
+
+// The `n` (at most 48) bytes at `p` written at `w` from registers (up to
+// 16 bytes past them written; none past them read).
+inline void put_text(char* w, const char* p, size_t n) {
+  if (n < 16) {
+    store_at(w, short_piece_of(p, n));
+    return;
+  }
+  store_at(w, piece_at(p));
+  if (n > 32) store_at(w + 16, piece_at(p + 16));
+  store_at(w + n - 16, piece_at(p + n - 16));
+}
+
 // The first `k` (at most 48) bytes of `copy` without those whose bit is
 // set in `gone` (none past `k`), at `s` (room for 64): a piece is stored
 // whole, and after each byte left out the kept bytes that follow are moved
@@ -316,11 +348,11 @@ inline size_t without_gone(char* s, const char (&copy)[64], size_t k, uint64_t g
     size_t from = i;
     for (unsigned g = unsigned(gone >> i) & 0xffffu; g != 0; g &= g - 1) {
       const size_t at = i + unsigned(__builtin_ctz(g));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy + from)));
+      store_at(o, piece_at(copy + from));
       o += at - from;
       from = at + 1;
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy + from)));
+    store_at(o, piece_at(copy + from));
     o += end - from;
   }
   return size_t(o - s);
@@ -328,12 +360,13 @@ inline size_t without_gone(char* s, const char (&copy)[64], size_t k, uint64_t g
 #endif
 
 // BASET-POBORY's name at `w`: its first 40 bytes cleaned (a blank at the
-// cut goes), the words after the first, ";" and the first word.  Its bytes
-// are put 64 on (within the line's room) and looked at there 16 at a time:
-// a name whose first 40 bytes from its first one that is not a blank hold
-// no byte the cleaning takes out and no two blanks together is its own
-// cleaning that far (the bytes after them change nothing before them).
-// Else its first 48 bytes without those the cleaning takes out are its
+// cut goes), the words after the first, ";" and the first word.  Its first
+// 48 bytes are looked at in registers, read from the text: a name whose
+// first 40 bytes from its first one that is not a blank hold no byte the
+// cleaning takes out and no two blanks together is its own cleaning that
+// far (the bytes after them change nothing before them), and its words are
+// copied straight from the text.  Else its first 48 bytes without those
+// the cleaning takes out, put 64 on (within the line's room), are its
 // cleaning as far as they reach when they are all of it or 40 and more,
 // and do not start with a blank nor hold two together within the 40 (the
 // cleaning takes out, then trims and squeezes the blanks: a blank at the
@@ -343,75 +376,80 @@ inline char* swapped_name_to(char* w, std::string_view text) {
   constexpr size_t kMost = 40;
   char* const s = w + 64;
 #if defined(__SSE2__)
-  const auto piece = [](const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
-  const auto store = [](char* at, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v); };
   const char* p = text.data();
   size_t n = text.size();
   while (n != 0 && p[n - 1] == ' ') --n;
   while (n != 0 && *p == ' ') ++p, --n;
-  // Its first 48 bytes at `s`; the first 40 are looked at first.
+  // Its first 48 bytes; the first 40 are looked at first.
   const size_t k = std::min<size_t>(n, 48);
   size_t m = std::min(n, kMost);
-  if (k >= 16) {
-    store(s, piece(p));
-    if (k > 32) store(s + 16, piece(p + 16));
-    store(s + k - 16, piece(p + k - 16));
-  } else if (k != 0) {
-    std::memcpy(s, p, k);
-  }
-  // Bit i: byte i of the first `count` at `s` is odd (below 0x20 too), or
-  // a blank (`blanks`); the bits past them are left as they come.
+  const TextPieces pieces(p, k);
   uint64_t blanks = 0;
-  const auto odd_of = [&s, &blanks, &piece](size_t count) {
-    unsigned b = 0;
-    uint64_t odd = odd_in(piece(s), kSemicolonOdd, &b);
-    blanks = b;
-    if (count > 16) {
-      odd |= uint64_t(odd_in(piece(s + 16), kSemicolonOdd, &b)) << 16;
-      blanks |= uint64_t(b) << 16;
-      if (count > 32) {
-        odd |= uint64_t(odd_in(piece(s + 32), kSemicolonOdd, &b)) << 32;
-        blanks |= uint64_t(b) << 32;
-      }
-    }
-    return odd;
-  };
+  const uint64_t odd = odd_in_text(pieces, k, &blanks);
   uint64_t valid = (uint64_t(1) << m) - 1;
-  const uint64_t odd = odd_of(k);
   blanks &= valid;
+  const char* name = p;  // where its kept bytes are read
   if (((odd & valid) | (blanks & (blanks << 1))) != 0) {
+    // Bit i: byte i of the first `count` at `s` is odd (below 0x20 too),
+    // or a blank (`blanks`); the bits past them are left as they come.
+    const auto odd_at_s = [&s, &blanks](size_t count) {
+      unsigned b = 0;
+      uint64_t o = odd_in(piece_at(s), kSemicolonOdd, &b);
+      blanks = b;
+      if (count > 16) {
+        o |= uint64_t(odd_in(piece_at(s + 16), kSemicolonOdd, &b)) << 16;
+        blanks |= uint64_t(b) << 16;
+        if (count > 32) {
+          o |= uint64_t(odd_in(piece_at(s + 32), kSemicolonOdd, &b)) << 32;
+          blanks |= uint64_t(b) << 32;
+        }
+      }
+      return o;
+    };
     alignas(16) char copy[64];
-    store(copy, piece(s));
-    store(copy + 16, piece(s + 16));
-    store(copy + 32, piece(s + 32));
-    store(copy + 48, _mm_setzero_si128());
-    const size_t r = without_gone(s, copy, k, odd & ((uint64_t(1) << k) - 1));
+    store_at(copy, pieces.first);
+    store_at(copy + 16, pieces.middle);
+    store_at(copy + 32, _mm_setzero_si128());
+    store_at(copy + 48, _mm_setzero_si128());
+    if (k >= 16) store_at(copy + k - 16, pieces.last);
+    const size_t r = without_gone(s, copy, k, odd);
     m = std::min(r, kMost);
     valid = (uint64_t(1) << m) - 1;
-    const uint64_t left = odd_of(m) & valid;
+    const uint64_t left = odd_at_s(m) & valid;
     blanks &= valid;
     if ((r < kMost && k < n) || (m != 0 && s[0] == ' ') || (left | (blanks & (blanks << 1))) != 0) {
       m = std::min(size_t(clean_element_first_to(s, text, kSemicolonClean, kMost) - s), kMost);
       valid = (uint64_t(1) << m) - 1;
       // Only the blanks are wanted: a cleaned text holds no odd byte.
-      [[maybe_unused]] const uint64_t none = odd_of(m);
+      [[maybe_unused]] const uint64_t none = odd_at_s(m);
       blanks &= valid;
     }
+    name = s;
   }
   // A cleaned element is trimmed with single blanks between its words: a
   // blank can be only where it was cut.
   if (m != 0 && ((blanks >> (m - 1)) & 1) != 0) blanks &= ~(uint64_t(1) << --m);
   const size_t first = blanks != 0 ? size_t(__builtin_ctzll(blanks)) : m;
+  const size_t rest = first < m ? m - first - 1 : 0;
+  if (name == p) {
+    // The words after the first and the first word, from the text.
+    put_text(w, p + std::min(first + 1, m), rest);
+    w += rest;
+    *w++ = ';';
+    put_text(w, p, first);
+    return w + first;
+  }
 #else
   size_t m = std::min(size_t(clean_element_first_to(s, text, kSemicolonClean, kMost) - s), kMost);
   if (m != 0 && s[m - 1] == ' ') --m;
   const void* const blank = m == 0 ? nullptr : std::memchr(s, ' ', m);
   const size_t first = blank != nullptr ? size_t(static_cast<const char*>(blank) - s) : m;
+  const size_t rest = first < m ? m - first - 1 : 0;
 #endif
   // The words after the first and the first word: each at most 40 bytes,
   // copied as 48 (room counted for them).
   copy48(w, s + first + 1);
-  w += first < m ? m - first - 1 : 0;
+  w += rest;
   *w++ = ';';
   copy48(w, s);
   return w + first;
