@@ -1018,6 +1018,68 @@ TEST_F(WriterGolden, MinibankIbanWritesTheAccountsCharactersAtEveryPlace) {
   }
 }
 
+// The Minibank writers sum a text's bytes as they read them and add what
+// the code page's turn changes as they turn each byte, the last piece of
+// a text read over the one before it counting only its bytes not summed
+// yet.  Texts of 1 to 64 bytes (the name, the address and the title at
+// once) all from 0x80 up, or one such byte in three, each pattern started
+// at every one of the 128 bytes from 0x80 up: each value read back against
+// the rule, each line summed by CKONTMI.
+TEST_F(WriterGolden, MinibankSumsEveryTurnedByteOnceAtEveryPlace) {
+  std::vector<MinibankTexts> texts;
+  for (size_t len = 1; len <= 64; ++len) {
+    for (size_t start = 0; start < 128; ++start) {
+      std::string high(len, 'a'), every_third(len, 'a');
+      for (size_t i = 0; i < len; ++i) {
+        high[i] = char(0x80 + (start + 7 * i) % 128);
+        if ((i + start) % 3 == 0) every_third[i] = high[i];
+      }
+      texts.push_back({high, every_third, high});
+      texts.push_back({every_third, high, every_third});
+    }
+  }
+  for (const size_t format : {16, 17, 18}) {
+    const Format& f = formats()[format];
+    const Value many = varied(f.form, texts.size(), [&](size_t k, Value& t) { hold_minibank_texts(t, texts[k]); });
+    checked_minibank_lines(written_bytes(f, many), many, format, f.what);
+  }
+}
+
+// The Minibank writers write the zloty of an amount below 10^8 zloty as
+// one word and sum its digits as the control sum reads them (rounded half
+// away from zero: the 9s at their end turned into 0s, a 1 in front when
+// all are 9s), past that the common way: zloty of every width from 1 to 13
+// digits (all 9s, 10^k, a 3 and 9s, a mixed number), with 0, 49, 50 and
+// 99 grosze.
+TEST_F(WriterGolden, MinibankSumsEveryAmountsRoundedZloty) {
+  std::vector<int64_t> zloty = {0};
+  for (int64_t p = 10; p <= 10'000'000'000'000; p *= 10) {
+    zloty.push_back(p - 1);
+    zloty.push_back(p);
+    zloty.push_back(4 * p / 10 - 1);                  // 3, 39, 399, ...
+    zloty.push_back(1'234'567'890'123 / (10'000'000'000'000 / p));  // 1, 12, 123, ...
+  }
+  std::vector<int64_t> grosze;
+  for (const int64_t z : zloty)
+    for (const int64_t g : {0, 49, 50, 99})
+      if (z * 100 + g > 0) grosze.push_back(z * 100 + g);
+  for (const size_t format : {16, 17, 18}) {
+    const Format& f = formats()[format];
+    const bool uni = format == 18;
+    const Value many = varied(f.form, grosze.size(), [&](size_t k, Value& t) {
+      t.items()[kAmount - 1] = Value::num(double(grosze[k]) / 100, 20, 2);
+    });
+    const std::vector<std::vector<MinibankValue>> lines = minibank_lines(written_bytes(f, many));
+    ASSERT_EQ(lines.size(), grosze.size()) << f.what;
+    for (size_t k = 0; k < lines.size(); ++k) {
+      const std::vector<MinibankValue>& v = lines[k];
+      ASSERT_EQ(v.size(), uni ? 18u : 17u) << f.what << " " << grosze[k];
+      EXPECT_EQ(v[uni ? 8 : 13].text, zloty_text(amount_grosze(many.items()[k]))) << f.what << " " << grosze[k];
+      EXPECT_EQ(v.back().text, minibank_sum(v, k + 1)) << f.what << " " << grosze[k];
+    }
+  }
+}
+
 // The first line at which two files differ, with both lines ("" when equal).
 std::string first_difference(const std::string& a, const std::string& b) {
   if (a == b) return {};

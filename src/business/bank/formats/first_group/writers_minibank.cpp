@@ -113,22 +113,30 @@ inline unsigned taken_out(__m128i v, __m128i before, const BarLanes& bars) {
   return unsigned(_mm_movemask_epi8(taken_bytes<kTwo>(v, before, bars)));
 }
 
-// Piece `v` written at `w`, its bytes from 0x80 up turned through `table`
-// when `kTurn`: answers the piece as written.
+// Piece `v`, the source's bytes at `p`, written at `w`, its bytes from
+// 0x80 up turned through `table` when `kTurn`: answers what the turn adds
+// to the byte sum of its bytes marked in `counted` (the piece's byte sum
+// as written, less its own).  Each turned byte is read from the source,
+// never from `w`: a read of the piece just written, over the bytes turned
+// one by one, would wait for those writes.
 template <bool kTurn>
-inline __m128i written(__m128i v, char* w, const unsigned char* table) {
+inline int64_t written(__m128i v, char* w, const char* p, const unsigned char* table, unsigned counted = 0xffff) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
+  int64_t added = 0;
   if constexpr (kTurn) {
-    unsigned high = unsigned(_mm_movemask_epi8(v));
-    if (high != 0) {
-      for (; high != 0; high &= high - 1) {
-        char* const c = w + __builtin_ctz(high);
-        *c = char(table[static_cast<unsigned char>(*c)]);
-      }
-      v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w));
+    const unsigned high = unsigned(_mm_movemask_epi8(v));
+    for (unsigned once = high & ~counted; once != 0; once &= once - 1) {
+      const unsigned k = unsigned(__builtin_ctz(once));
+      w[k] = char(table[static_cast<unsigned char>(p[k])]);
+    }
+    for (unsigned each = high & counted; each != 0; each &= each - 1) {
+      const unsigned k = unsigned(__builtin_ctz(each));
+      const unsigned char c = static_cast<unsigned char>(p[k]);
+      w[k] = char(table[c]);
+      added += int64_t(table[c]) - int64_t(c);
     }
   }
-  return v;
+  return added;
 }
 
 // The byte sums of a piece's two halves added up.
@@ -195,19 +203,22 @@ bool plain_to(char* w, const char* p, size_t n, const BarLanes& bars, const unsi
     // The whole text in one piece; its first byte looks back at a 0.
     const __m128i v = short_piece(p, n);
     if ((taken_out<kTwo>(v, _mm_bslli_si128(v, 1), bars) & ((1u << n) - 1)) != 0) return false;
-    *sum = added_up(_mm_sad_epu8(written<kTurn>(v, w, table), zero));
+    *sum = added_up(_mm_sad_epu8(v, zero)) + written<kTurn>(v, w, p, table);
     return true;
   }
   const auto load = [](const char* b) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)); };
-  // The first piece's first byte looks back at a 0 (it is no blank).
+  // The first piece's first byte looks back at a 0 (it is no blank).  The
+  // pieces are summed as read; the turn adds its part as it writes.
   __m128i v = load(p);
   if (taken_out<kTwo>(v, _mm_bslli_si128(v, 1), bars) != 0) return false;
-  __m128i acc = _mm_sad_epu8(written<kTurn>(v, w, table), zero);
+  __m128i acc = _mm_sad_epu8(v, zero);
+  int64_t added = written<kTurn>(v, w, p, table);
   size_t i = 16;
   for (; i + 16 <= n; i += 16) {
     v = load(p + i);
     if (taken_out<kTwo>(v, load(p + i - 1), bars) != 0) return false;
-    acc = _mm_add_epi64(acc, _mm_sad_epu8(written<kTurn>(v, w + i, table), zero));
+    acc = _mm_add_epi64(acc, _mm_sad_epu8(v, zero));
+    added += written<kTurn>(v, w + i, p + i, table);
   }
   if (i < n) {
     // The last 16 bytes, written over the last piece as they stand (and
@@ -216,9 +227,10 @@ bool plain_to(char* w, const char* p, size_t n, const BarLanes& bars, const unsi
     v = load(p + at);
     if (taken_out<kTwo>(v, load(p + at - 1), bars) != 0) return false;
     const __m128i done = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kOwn + 16 - (i - at)));
-    acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_andnot_si128(done, written<kTurn>(v, w + at, table)), zero));
+    acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_andnot_si128(done, v), zero));
+    added += written<kTurn>(v, w + at, p + at, table, 0xffffu << (i - at) & 0xffffu);
   }
-  *sum = added_up(acc);
+  *sum = added_up(acc) + added;
   return true;
 }
 #else
@@ -300,6 +312,36 @@ void dash_parts_in_room(std::string_view a, std::array<std::string_view, 5>& par
   return false;
 }
 
+// The decimal digits of `v` (below 10^8) as `unsigned_to` writes them, made
+// in registers: one word (the first digit in its lowest byte, zeros after
+// the last), their count and their byte sum.  The count comes from the
+// number's bits (`digit_count`), not from the digits, so that where the
+// line goes on does not wait for them.
+struct WordDigits {
+  uint64_t word;
+  size_t size;
+  int64_t sum;
+  uint64_t values;  // all 8 digits' values (0 to 9), the last in the top byte
+};
+constexpr uint64_t kZeros = 0x3030303030303030ULL;  // '0' in each byte
+// The sum of a word's bytes, each 0 to 9: it gathers in the top byte of
+// the product, at most 72, without a carry.
+inline int64_t values_sum(uint64_t values) { return int64_t((values * 0x0101010101010101ULL) >> 56); }
+inline WordDigits word_digits(uint64_t v) {
+  const uint64_t digits = eight_digits(v);
+  const size_t size = digit_count(v);
+  const uint64_t values = digits - kZeros;
+  return {digits >> (8 * (8 - size)), size, values_sum(values) + int64_t(size) * '0', values};
+}
+// The byte sum of the decimal digits of `v` (below 10^16), from their
+// values as two words, without writing them.
+inline int64_t digits_sum(uint64_t v) {
+  constexpr uint64_t kEight = 100'000'000;
+  if (v < kEight) return word_digits(v).sum;
+  return values_sum(eight_digits(v / kEight) - kZeros) + values_sum(eight_digits(v % kEight) - kZeros) +
+         int64_t(digit_count(v)) * '0';
+}
+
 // The sum of the bytes of the text the control sum reads for an amount of
 // `grosze` (its zloty rounded half away from zero, as ControlSum::add_grosze
 // writes them); false past 15 digits, where the runtime's number text is
@@ -307,12 +349,8 @@ void dash_parts_in_room(std::string_view a, std::array<std::string_view, 5>& par
 bool amount_sum(int64_t grosze, int64_t* sum) {
   constexpr int64_t kLimit = 1'000'000'000'000'000;
   if (grosze <= -kLimit || grosze >= kLimit) return false;
-  uint64_t zloty = uint64_t((grosze < 0 ? -grosze + 50 : grosze + 50) / 100);
-  *sum = grosze < 0 && zloty != 0 ? '-' : 0;
-  do {
-    *sum += int64_t('0' + zloty % 10);
-    zloty /= 10;
-  } while (zloty != 0);
+  const uint64_t zloty = uint64_t((grosze < 0 ? -grosze + 50 : grosze + 50) / 100);
+  *sum = (grosze < 0 && zloty != 0 ? '-' : 0) + digits_sum(zloty);
   return true;
 }
 
@@ -382,10 +420,13 @@ struct MinibankRun {
   // take out (made with `table`).
   std::optional<TextTable> text_table;
   int64_t grosze = 0;
+  // The transfer's number: below 10^8 its digits as one word
+  // (`word_digits`), else its text in `ordinal`; its digits' count and
+  // byte sum.
+  uint64_t number_word = 0;
   char ordinal[40] = {};
-  std::string_view number;     // the transfer's number, in `ordinal`
-  int64_t number_sum = 0;      // the byte sum of `number`
-  long last_number = 0;        // the number `number` holds (0 before the first line)
+  size_t number_size = 0;
+  int64_t number_sum = 0;
   xb::Date run_date;           // the run's first date, its text and byte sum
   char run_date_text[32] = {};  // 15 bytes readable after the text
   int64_t run_date_sum = 0;
@@ -439,30 +480,19 @@ struct MinibankRun {
     title_text = text(kTitle);
     address_text = text(kRecipientAddress);
   }
-  // The transfer's number `n` in `ordinal`, with its byte sum: the number
-  // before it with one added where it follows that one (each 9 at its end
-  // turned into 0, a 1 in front when they are all 9s), else written anew.
+  // The transfer's number `n` (from 1 up), with its byte sum: a word made
+  // in registers, written whole (read back after byte by byte changes, a
+  // text of digits waits for those writes).
   void number_of(long n) {
-    if (last_number > 0 && n == last_number + 1) {
-      size_t i = number.size();
-      for (; i != 0 && ordinal[i - 1] == '9'; --i) {
-        ordinal[i - 1] = '0';
-        number_sum -= 9;
-      }
-      if (i != 0) {
-        ++ordinal[i - 1];
-        ++number_sum;
-      } else {
-        std::memmove(ordinal + 1, ordinal, number.size());
-        ordinal[0] = '1';
-        number_sum += '1';
-      }
-      number = std::string_view(ordinal, number.size() + (i == 0 ? 1 : 0));
+    if (n > 0 && n < 100'000'000) {
+      const WordDigits d = word_digits(uint64_t(n));
+      number_word = d.word;
+      number_size = d.size;
+      number_sum = d.sum;
     } else {
-      number = std::string_view(ordinal, size_t(number_to(ordinal, n) - ordinal));
-      number_sum = ControlSum::byte_sum(number);
+      number_size = size_t(number_to(ordinal, n) - ordinal);
+      number_sum = ControlSum::byte_sum(std::string_view(ordinal, number_size));
     }
-    last_number = n;
   }
   // The code page of the run: its table made once.  A run in code page
   // 852 has no table, and its rule lists the bar only (a text's pieces are
@@ -538,6 +568,16 @@ struct Line {
     put(s);
 #endif
   }
+  // The transfer's number, its first `most` digits.
+  void put_number(size_t most) {
+    const size_t n = std::min(m.number_size, most);
+    if (m.number_size <= 8) {
+      std::memcpy(w, &m.number_word, 8);
+    } else {
+      std::memcpy(w, m.ordinal, n);
+    }
+    w += n;
+  }
   // The next value's byte sum.
   void sum(int64_t s) {
     m.sums[count] = s;
@@ -573,13 +613,48 @@ struct Line {
     put_padded(s);
     close(from);
   }
+  // `s` (up to 15 bytes) as a whole value: read without a byte past it and
+  // summed as read.
+  void short_value(std::string_view s) {
+    assert(s.size() < 16);
 #if defined(__SSE2__)
-  // The byte sum of the `n` bytes (up to 16) at `p`, 15 more readable.
-  static int64_t sum16(const char* p, size_t n) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    if (n < 16) v = own_bytes(v, n);
-    v = _mm_sad_epu8(v, _mm_setzero_si128());
-    return _mm_cvtsi128_si64(v) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v));
+    const __m128i v = s.empty() ? _mm_setzero_si128() : short_piece(s.data(), s.size());
+    *w++ = '|';
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
+    w += s.size();
+    close_summed(added_up(_mm_sad_epu8(v, _mm_setzero_si128())));
+#else
+    *w++ = '|';
+    put(s);
+    close_summed(ControlSum::byte_sum(s));
+#endif
+  }
+#if defined(__SSE2__)
+  // The byte sums of an account's characters in its groups (32 bytes at
+  // `a`: `grouped_account`), read from its two pieces as they stand in the
+  // transfer (its blanks in known places), not from the line.
+  struct GroupSums {
+    int64_t first_two;     // its first two characters
+    int64_t second_third;  // its second and third groups (characters 3 to 10)
+    int64_t middle;        // its fourth to sixth groups (characters 11 to 22)
+    int64_t last_four;     // its last group
+  };
+  static GroupSums group_sums(const char* a) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16));
+    // Bytes 3 to 6 and 8 to 11; bytes 0 and 1 beside the last four.
+    const __m128i second_third = _mm_and_si128(low, _mm_set_epi64x(0x00000000ffffffff, 0x00ffffffff000000));
+    const __m128i ends = _mm_or_si128(_mm_and_si128(low, _mm_set_epi64x(0, 0xffff)),
+                                      _mm_and_si128(high, _mm_set_epi64x(int64_t(0xffffffff00000000), 0)));
+    const __m128i e = _mm_sad_epu8(ends, zero);
+    GroupSums g{};
+    g.first_two = _mm_cvtsi128_si64(e);
+    g.last_four = _mm_cvtsi128_si64(_mm_unpackhi_epi64(e, e));
+    g.second_third = added_up(_mm_sad_epu8(second_third, zero));
+    const int64_t all = added_up(_mm_add_epi64(_mm_sad_epu8(low, zero), _mm_sad_epu8(high, zero)));
+    g.middle = all - 6 * ' ' - g.first_two - g.second_third - g.last_four;
+    return g;
   }
   // A prepared piece of the line (48 bytes) written at `w`, the account
   // `a`'s characters 3 to 10 (its second and third groups) copied in after
@@ -594,8 +669,8 @@ struct Line {
   // Minibank-IBAN's five values of the recipient's account `a` (32 bytes,
   // in its groups: `grouped_account`): DZIELKONTO's parts, the check digits
   // after "PL", and an empty one.  Written as a prepared piece of the line
-  // with the account's groups copied in, each value's byte sum read from
-  // the piece.
+  // with the account's groups copied in, each value's byte sum made from
+  // the account's groups.
   void iban_account(const char* a) {
     static constexpr char kPiece[49] = "|--------|,|PL--|,|------------|,|----|,||,";
     char* const o = account_piece(kPiece, a);
@@ -604,12 +679,11 @@ struct Line {
     std::memcpy(o + 23, a + 18, 4);
     std::memcpy(o + 27, a + 23, 4);
     std::memcpy(o + 34, a + 28, 4);
-    // Bytes 1 to 8 the first value, 9 to 16 "|,|PL", the check digits, "|".
-    __m128i v = _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(o + 1)), _mm_setzero_si128());
-    sum(_mm_cvtsi128_si64(v));
-    sum(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)) - 3 * '|' - ',');
-    sum(sum16(o + 19, 12));
-    sum(sum16(o + 34, 4));
+    const GroupSums g = group_sums(a);
+    sum(g.second_third);
+    sum('P' + 'L' + g.first_two);
+    sum(g.middle);
+    sum(g.last_four);
     sum(0);
     w = o + 43;
   }
@@ -619,8 +693,9 @@ struct Line {
     static constexpr char kPiece[49] = "|--------|,|PL--------------------------|,";
     char* const o = account_piece(kPiece, a);
     grouped_chars_to(o + 14, a);
-    sum(sum16(o + 1, 8));
-    sum(sum16(o + 12, 16) + sum16(o + 28, 12));
+    const GroupSums g = group_sums(a);
+    sum(g.second_third);
+    sum('P' + 'L' + g.first_two + g.second_third + g.middle + g.last_four);
     w = o + 42;
   }
 #endif
@@ -634,26 +709,34 @@ struct Line {
     put(text);
     sum(s);
   }
-  // The amount and ",".
-  // The control sum reads its zloty rounded half away from zero: the
-  // digits written before the point, or from 50 grosze on those digits
-  // with one added (each 9 at their end turned into 0, a 1 in front of
-  // them when they are all 9s).
+  // The amount and ",".  The control sum reads its zloty rounded half
+  // away from zero (`amount_sum`), made from the number, not read back
+  // from the digits just written.
   void amount() {
     const int64_t grosze = m.grosze;
     amount_at = count;
-    char* const from = w;
-    w = zloty_fast_to(w, grosze, '.');
-    if (grosze >= 0 && grosze < 1'000'000'000'000'000) {
-      const char* digits = w - 3;
-      int64_t s = sum_in_room(std::string_view(from, size_t(digits - from)));
-      if (grosze % 100 >= 50) {
-        for (; digits != from && digits[-1] == '9'; --digits) s -= 9;
-        s += digits == from ? 1 + '0' : 1;
+    if (grosze >= 0 && grosze < 10'000'000'000) {
+      // Zloty below 10^8 written as one word; rounded up, each 9 at their
+      // end turns into 0 and the digit before it gains one (a 1 in front
+      // when they are all 9s).
+      const WordDigits z = word_digits(uint64_t(grosze) / 100);
+      const unsigned cents = unsigned(grosze % 100);
+      std::memcpy(w, &z.word, 8);
+      w += z.size;
+      w[0] = '.';
+      w[1] = char('0' + cents / 10);
+      w[2] = char('0' + cents % 10);
+      w += 3;
+      int64_t s = z.sum;
+      if (cents >= 50) {
+        const uint64_t nines = z.values ^ 0x0909090909090909ULL;  // 0 for each 9
+        const size_t ends = nines == 0 ? 8 : size_t(__builtin_clzll(nines)) / 8;
+        s += (ends == z.size ? '1' : 1) - 9 * int64_t(ends);
       }
       amount_summed = true;
       sum(s);
     } else {
+      w = zloty_fast_to(w, grosze, '.');
       int64_t s = 0;
       amount_summed = amount_sum(grosze, &s);
       sum(s);
@@ -736,6 +819,11 @@ struct Line {
       const uint64_t low = eight_digits(uint64_t(total % 100'000'000));
       std::memcpy(w, &low, 8);
       w += 8;
+    } else if (total >= 0 && total < 100'000'000) {
+      // Up to 8 digits as one word, their count from the total's bits.
+      const WordDigits d = word_digits(uint64_t(total));
+      std::memcpy(w, &d.word, 8);
+      w += d.size;
     } else {
       w = number_to(w, total);
     }
@@ -771,10 +859,10 @@ std::string_view account_digits(MinibankRun& m) {
 }
 
 // The parts of the recipient's account between its dashes (`dash_part(a,
-// 1)` to `dash_part(a, 5)`), views into `m.account` (15 bytes readable
-// after each), for an account of 1 to 32 bytes with nothing for cleaning
-// to take out: read as two pieces, checked and its dashes found in them.
-// False for any other account.
+// 1)` to `dash_part(a, 5)`), views into the transfer's account, for an
+// account of 1 to 32 bytes with nothing for cleaning to take out: read as
+// two pieces, checked and its dashes found in them.  False for any other
+// account.
 bool plain_dash_parts(MinibankRun& m, std::array<std::string_view, 5>& parts) {
 #if defined(__SSE2__)
   const char* const p = m.account_text.data();
@@ -791,9 +879,6 @@ bool plain_dash_parts(MinibankRun& m, std::array<std::string_view, 5>& parts) {
       taken_out(first, _mm_bslli_si128(first, 1), bars) |
       uint32_t(taken_out(second, _mm_or_si128(_mm_bslli_si128(second, 1), _mm_bsrli_si128(first, 15)), bars)) << 16;
   if ((out & valid) != 0) return false;
-  char* const d = m.account.data();
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(d), first);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), second);
   const __m128i dash = _mm_set1_epi8('-');
   uint32_t dashes = (uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(first, dash))) |
                      uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(second, dash))) << 16) &
@@ -803,10 +888,10 @@ bool plain_dash_parts(MinibankRun& m, std::array<std::string_view, 5>& parts) {
     if (dashes != 0) {
       const size_t at = unsigned(__builtin_ctz(dashes));
       dashes &= dashes - 1;
-      part = std::string_view(d + from, at - from);
+      part = std::string_view(p + from, at - from);
       from = at + 1;
     } else if (from <= n) {
-      part = std::string_view(d + from, n - from);
+      part = std::string_view(p + from, n - from);
       from = n + 1;
     } else {
       part = std::string_view();
@@ -822,14 +907,14 @@ bool plain_dash_parts(MinibankRun& m, std::array<std::string_view, 5>& parts) {
 char* minibank_line(MinibankRun& m, char* begin) {
   Line l(m, begin);
   l.put("1,");
-  l.put_padded(m.number);
+  l.put_number(m.number_size);
   l.put(",");
   l.put_payer(5);
   if (m.kind == Minibank::kWbk) {
     std::array<std::string_view, 5> parts;
     if (!plain_dash_parts(m, parts)) dash_parts_in_room(cleaned_account(m), parts);
-    l.value(parts[0].substr(0, 10));
-    for (size_t i = 1; i < parts.size(); ++i) l.value(parts[i].substr(0, 12));
+    l.short_value(parts[0].substr(0, 10));
+    for (size_t i = 1; i < parts.size(); ++i) l.short_value(parts[i].substr(0, 12));
 #if defined(__SSE2__)
   } else if (grouped_account(m.account_text, *m.rule)) {
     l.iban_account(m.account_text.data());
@@ -883,10 +968,9 @@ bool marks_wages(MinibankRun& m, const Value& t, std::string_view cleaned, bool 
 char* uni_line(MinibankRun& m, const Value& t, char* begin) {
   Line l(m, begin);
   // PADL(n, 3): blanks in front, or its first three digits from 1000 on.
-  const std::string_view number = m.number;
   l.put("  1,  ");
-  l.w -= std::min<size_t>(number.size(), 3) - 1;
-  l.put_padded(number.substr(0, 3));
+  l.w -= std::min<size_t>(m.number_size, 3) - 1;
+  l.put_number(3);
   l.put(",");
   l.put_payer(2);
 #if defined(__SSE2__)
