@@ -1,7 +1,7 @@
 // Lines of the list writers (HEUTHES-BASET, BASET-POBORY, MTMS-CITIBANK)
 // built straight in the file's buffer: a text copied 16 bytes at a time
-// when its cleaning leaves it as it is, fixed pieces, the date and the
-// amount, a batch of lines to one commit.
+// when its cleaning leaves it as it is, fixed pieces, the date, the
+// amount and the ordinal, a batch of lines to one commit.
 #pragma once
 
 #include <algorithm>
@@ -151,27 +151,65 @@ class DateText {
   bool known_ = false;
 };
 
+// The decimal digits of a number below 10^8 as the low `count` bytes of
+// one word, the first digit lowest (`eight_digits` with its leading zeros
+// shifted out).  `count` is reckoned from the number on its own, so the
+// places after the digits need not wait for the word to be made.
+struct DigitsWord {
+  uint64_t text = 0;
+  size_t count = 0;
+};
+inline DigitsWord digits_word(uint32_t v) {
+  const unsigned count = digit_count(v);
+  return {eight_digits(v) >> (8 * (8 - count)), count};
+}
+
 // The grosze of a checked amount (from 0 up) as `zloty_to` writes them:
-// the zloty's digits as one word (`eight_digits`, its leading zeros
-// shifted out), then the point and the grosze's two digits as a second
-// word over its end, each stored whole (an amount past 32 bits of grosze
-// goes to `zloty_to`; `w` has room for 24 bytes).
+// the zloty's digits as one word (`digits_word`), then the point and the
+// grosze's two digits as a second word over its end, each stored whole (an
+// amount past 32 bits of grosze goes to `zloty_to`; `w` has room for 24
+// bytes).
 inline char* zloty_at(char* w, int64_t grosze, char point) {
   if (grosze < 0 || grosze > int64_t(UINT32_MAX)) return zloty_to(w, grosze, point);
   // Below 42,949,673 zloty: at most 8 digits.
   const uint32_t g = uint32_t(grosze);
   const uint32_t z = g / 100, c = g - z * 100;
-  const uint64_t digits = eight_digits(z);
-  // The leading zeros are the low bytes that hold '0' exactly; "0" stays.
-  const unsigned zeros = z == 0 ? 7 : unsigned(__builtin_ctzll(digits - 0x3030303030303030ULL)) / 8;
-  const uint64_t text = digits >> (8 * zeros);
+  const DigitsWord zloty = digits_word(z);
   const uint32_t tens = (c * 103) >> 10;
   const uint32_t tail = uint32_t(uint8_t(point)) | (0x30 + tens) << 8 | (0x30 + c - tens * 10) << 16;
-  const size_t n = 8 - zeros;
-  std::memcpy(w, &text, 8);
-  std::memcpy(w + n, &tail, 4);
-  return w + n + 3;
+  std::memcpy(w, &zloty.text, 8);
+  std::memcpy(w + zloty.count, &tail, 4);
+  return w + zloty.count + 3;
 }
+
+// The transfers' ordinals, counted up: the digits of the next one kept in
+// a word (`digits_word`), its last digit raised in the word unless it is a
+// 9, stored whole; one of more than 8 digits (or below 1) by `number_to`.
+class Ordinal {
+ public:
+  explicit Ordinal(long first) : n_(first) { make(); }
+  char* put(char* w) const {
+    if (digits_.count == 0) return number_to(w, n_);
+    std::memcpy(w, &digits_.text, 8);
+    return w + digits_.count;
+  }
+  void next() {
+    ++n_;
+    if (digits_.count != 0) {
+      const size_t last = 8 * (digits_.count - 1);
+      if (((digits_.text >> last) & 0xff) != '9') {
+        digits_.text += uint64_t(1) << last;
+        return;
+      }
+    }
+    make();
+  }
+
+ private:
+  void make() { digits_ = n_ >= 1 && n_ < 100000000 ? digits_word(uint32_t(n_)) : DigitsWord{}; }
+  int64_t n_;
+  DigitsWord digits_;
+};
 
 // Lines built in the file's buffer a batch at a time: `at(n)` gives the
 // place of a line of at most `n` bytes, `done(end)` takes it; the batch

@@ -49,18 +49,6 @@ inline char* put_clean(char* w, std::string_view text, const OddBytes<N>& odd, c
   return end != nullptr ? end : clean_element_to(w, text, rule);
 }
 
-// The transfers' ordinals: the number of the next one, its digits made
-// in registers and stored whole (`number_to`) each time it is put.
-class Ordinal {
- public:
-  explicit Ordinal(long first) : n_(first) {}
-  char* put(char* w) const { return number_to(w, n_); }
-  void next() { ++n_; }
-
- private:
-  int64_t n_;
-};
-
 // The grosze of each transfer of a run, read once for the frame's amount
 // check (`check`, before the file is opened) and kept for the body, with
 // their sum.
