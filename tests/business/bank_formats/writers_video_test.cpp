@@ -271,6 +271,41 @@ TEST_F(VideoWriters, NetBankLooksAtEveryPlaceOfItsTexts) {
   expect_netbank(run_of(texts, 5));
 }
 
+// A text's cleaning decides in one pass which blanks a squeezing takes
+// out, passing over the bytes that go, and turns the kept Polish letters
+// where it writes them: a blank, then a run of 0 to 4 bytes that go
+// (commas, quotes, bytes below 0x20) and a blank or a letter, from every
+// place of texts around one and two pieces; and a Polish letter (or the
+// box line) at every place with a byte that goes at every other, so each
+// run of kept bytes is moved from every place of a piece.
+TEST_F(VideoWriters, NetBankSqueezesAndTurnsPastTheBytesThatGo) {
+  std::vector<Texts> texts;
+  const auto add = [&texts](const std::string& v) { texts.push_back({v, v, v}); };
+  const std::string gone = ",\"\x01\t";
+  for (const size_t length : {std::size_t(15), std::size_t(16), std::size_t(17), std::size_t(33)})
+    for (size_t i = 0; i < length; ++i)
+      for (size_t run = 0; run <= 4; ++run)
+        for (const char after : {' ', 'k'}) {
+          std::string v;
+          for (size_t k = 0; v.size() < length; ++k) v += k % 5 == 3 ? xb::pl("ż") : std::string(1, char('a' + k % 26));
+          v = with_byte(v, i, ' ');
+          for (size_t r = 0; r < run && i + 1 + r < length; ++r) v[i + 1 + r] = gone[(i + r) % gone.size()];
+          if (i + 1 + run < length) v[i + 1 + run] = after;
+          add(v);
+          add(" " + v + " ,");
+        }
+  for (const size_t length : {std::size_t(17), std::size_t(33)})
+    for (size_t i = 0; i < length; ++i)
+      for (size_t j = 0; j < length; ++j)
+        for (const char letter : xb::pl("ł") + "\xb3") {
+          std::string v(length, 'x');
+          v[j] = letter;
+          if (i != j) v[i] = gone[(i + j) % gone.size()];
+          add(v);
+        }
+  expect_netbank(run_of(texts, 5));
+}
+
 // A title's Polish letters are turned in the pass that reads its words,
 // a piece after the next one is read, and not at all when it holds a soft
 // line end: a Polish letter, a box line or a title word at every place of

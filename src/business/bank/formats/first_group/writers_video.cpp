@@ -126,30 +126,6 @@ struct TextRule {
 };
 
 #if defined(__SSE2__)
-// The first `n` of the 16 bytes at `copy` whose bit in `gone` is clear, to
-// `w`: each run of kept bytes moved into place with one 16-byte copy (`copy`
-// holds 32 bytes, `w` has 16 to spare); where `gone` and `doubled` both
-// have a byte, a doubled quote takes its place.  Answers where the next
-// byte goes.
-inline char* kept_bytes(char* w, const char* copy, unsigned gone, unsigned n, unsigned doubled = 0) {
-  unsigned from = 0;
-  for (; gone != 0; gone &= gone - 1) {
-    const unsigned k = unsigned(__builtin_ctz(gone));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy + from)));
-    w += k - from;
-    from = k + 1;
-    if ((doubled >> k) & 1u) {
-      w[0] = '"';
-      w[1] = '"';
-      w += 2;
-    }
-  }
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy + from)));
-  return w + (n - from);
-}
-#endif
-
-#if defined(__SSE2__)
 // The last `n` (< 16) bytes of a text from `p` on, zeros after them; `long_text`:
 // the 16 bytes before the text's end can be read.
 inline __m128i last_bytes(const char* p, unsigned n, bool long_text) {
@@ -212,62 +188,102 @@ inline void turn_room(char* p, size_t n, const uint8_t* to) {
 #endif
 }
 
+// A turn of the bytes from 0x80 up (a code page's: none below 0x80
+// changes) as the cleanings and the preparing here take it, looked at once
+// a run.  `apart`: no byte from 0x80 up turns into one they decide on (a
+// byte below 0x20, a blank, a comma, a double quote, a dash), so a text's
+// bytes are looked at as they came and those kept are turned where they
+// are written; else each byte is turned before it is looked at.
+struct KeptTurn {
+  explicit KeptTurn(const uint8_t* table) : to(table) {
+    for (unsigned b = 0x80; b < 0x100; ++b) {
+      const uint8_t c = to[b];
+      if (c <= 0x20 || c == ',' || c == '"' || c == '-') apart = false;
+    }
+  }
+  const uint8_t* to;
+  bool apart = true;
+};
+
 #if defined(__SSE2__)
+// The bytes of `v` from `s` (below 16) on at its start, zeros after them:
+// moved in registers by its two 8-byte halves (a shift of 64 bits or more,
+// or of a negative count, leaves none).
+inline __m128i bytes_from(__m128i v, unsigned s) {
+  const __m128i high = _mm_srli_si128(v, 8);
+  const int bits = int(8 * s);
+  const __m128i down = _mm_srl_epi64(v, _mm_cvtsi32_si128(bits));
+  const __m128i across = _mm_sll_epi64(high, _mm_cvtsi32_si128(64 - bits));
+  return _mm_or_si128(down, _mm_or_si128(across, _mm_srl_epi64(high, _mm_cvtsi32_si128(bits - 64))));
+}
+
+// The first `n` bytes of `v` but those whose bit is set in `out`, to `w`
+// (16 bytes to spare): each run of kept bytes moved down in registers and
+// stored, then its bytes whose bits are set in `high` turned by `to` where
+// they were written (byte loads of what one store wrote).  Where `out` and
+// `doubled` both have a byte, a doubled quote takes its place.  Answers
+// where the next byte goes.
+inline char* kept_runs(char* w, __m128i v, unsigned out, unsigned n, unsigned high, const uint8_t* to,
+                       unsigned doubled = 0) {
+  unsigned from = 0;
+  for (; out != 0; out &= out - 1) {
+    const unsigned k = unsigned(__builtin_ctz(out));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w), bytes_from(v, from));
+    turn_bytes_of(w, (high & ((1u << k) - 1)) >> from, to);
+    high &= ~((2u << k) - 1);
+    w += k - from;
+    from = k + 1;
+    if ((doubled >> k) & 1u) {
+      w[0] = '"';
+      w[1] = '"';
+      w += 2;
+    }
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(w), bytes_from(v, from));
+  turn_bytes_of(w, high >> from, to);
+  return w + (n - from);
+}
+
 // One piece of a cleaning (`n` bytes of `v`, `valid` their bits) to `w`;
-// `blank`: what was written last is a blank, or nothing was.  `to`, when
-// set, turns the bytes from 0x80 up first: a turned byte is never one the
-// cleaning looks at (below 0x20, a blank, a comma, a quote), so the piece
-// cleaned is the cleaning of the bytes as they came, turned.  `taken`, when
-// set, gets the bits of the bytes taken out for what they are (not for
-// being a blank).
+// `blank`: what was written last is a blank, or nothing was.  What goes is
+// decided on the bytes as they came, in one pass: a byte below 0x20, a
+// dropped one, and (squeezing) a blank whose kept byte before it, the
+// bytes that go passed over, is a blank.  The bytes from 0x80 up that are
+// kept are turned by `to` (when set, a turn apart) where they are written.
+// `taken`, when set, gets the bits of the bytes taken out for what they
+// are (not for being a blank).
 template <TextRule rule>
-inline char* clean_piece(char* w, __m128i v, unsigned n, unsigned valid, bool& blank, char* copy, const uint8_t* to,
+inline char* clean_piece(char* w, __m128i v, unsigned n, unsigned valid, bool& blank, const uint8_t* to,
                          unsigned* taken) {
-  if (to) v = turned_piece(v, valid, copy, to);
+  const unsigned high = to ? unsigned(_mm_movemask_epi8(v)) & valid : 0u;
   if constexpr (rule.quote_to != 0) {
     const __m128i quote = _mm_cmpeq_epi8(v, _mm_set1_epi8('"'));
     v = _mm_or_si128(_mm_andnot_si128(quote, v), _mm_and_si128(quote, _mm_set1_epi8(rule.quote_to)));
   }
   const char low = rule.blanks == Blanks::kGone ? 0x20 : 0x1f;
-  const __m128i out = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(low)), v),
-                                   _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(rule.drop1)),
-                                                _mm_cmpeq_epi8(v, _mm_set1_epi8(rule.drop2))));
-  const unsigned gone = unsigned(_mm_movemask_epi8(out)) & valid;
+  const __m128i drop = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(low)), v),
+                                    _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(rule.drop1)),
+                                                 _mm_cmpeq_epi8(v, _mm_set1_epi8(rule.drop2))));
+  const unsigned gone = unsigned(_mm_movemask_epi8(drop)) & valid;
   if (taken) *taken |= gone;
-  if constexpr (rule.blanks != Blanks::kSqueezed) {
-    if (gone == 0) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
-      return w + n;
-    }
-    _mm_store_si128(reinterpret_cast<__m128i*>(copy), v);
-    return kept_bytes(w, copy, gone, n);
+  unsigned out = gone;
+  if constexpr (rule.blanks == Blanks::kSqueezed) {
+    // `before`: bit i when the kept byte before byte i is a blank (or there
+    // is none and `blank`); carried through each run of bytes that go (the
+    // bytes past the piece among them), bit 16 tells it for what follows.
+    const unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & valid;
+    const unsigned passed = gone | (~valid & 0xffffu);
+    const unsigned seed = (blanks << 1) | (blank ? 1u : 0u);
+    const unsigned before = seed | ((passed + (seed & passed)) ^ passed);
+    blank = (before >> 16) & 1u;
+    out |= blanks & before;
   }
-  // A blank that follows a blank (or begins the text) goes too.
-  const __m128i space = _mm_set1_epi8(' ');
-  if (gone == 0) {
-    const unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space))) & valid;
-    const unsigned twice = blanks & ((blanks << 1) | (blank ? 1u : 0u));
-    blank = (blanks >> (n - 1)) & 1u;
-    if (twice == 0) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
-      return w + n;
-    }
-    _mm_store_si128(reinterpret_cast<__m128i*>(copy), v);
-    return kept_bytes(w, copy, twice, n);
+  if (out == 0) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
+    turn_bytes_of(w, high, to);
+    return w + n;
   }
-  _mm_store_si128(reinterpret_cast<__m128i*>(copy), v);
-  char* const at = w;
-  w = kept_bytes(w, copy, gone, n);
-  if (w == at) return w;
-  // What was kept, looked at again for blanks that now follow a blank.
-  const unsigned kept = unsigned(w - at);
-  const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-  const unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(k, space))) & ((1u << kept) - 1);
-  const unsigned twice = blanks & ((blanks << 1) | (blank ? 1u : 0u));
-  blank = (blanks >> (kept - 1)) & 1u;
-  if (twice == 0) return w;
-  _mm_store_si128(reinterpret_cast<__m128i*>(copy), k);
-  return kept_bytes(at, copy, twice, kept);
+  return kept_runs(w, v, out, n, high, to);
 }
 #endif
 
@@ -282,7 +298,7 @@ bool has_either(std::string_view text, char a, char b) {
   for (; end - p >= 16; p += 16)
     if (either(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)))) return true;
   const unsigned n = unsigned(end - p);
-  return n != 0 && (either(last_bytes(p, n, text.size() >= 16)) & ((1u << n) - 1)) != 0;
+  return n != 0 && (either(short_piece_of(p, n)) & ((1u << n) - 1)) != 0;
 #else
   for (; p != end; ++p)
     if (*p == a || *p == b) return true;
@@ -290,32 +306,13 @@ bool has_either(std::string_view text, char a, char b) {
 #endif
 }
 
-// `text` cleaned by `rule` to `begin`, which has room for the text and 16
-// bytes more.  16 bytes at a time: a piece is stored whole when it keeps
-// every byte, else its bytes that go are taken out, then (squeezing) the
-// blanks that follow a blank.  `to`, when set, turns each kept byte (see
-// clean_piece).  `taken`, when set, is made non-zero when a byte is taken
-// out for what it is (not for being a blank).  Answers where the cleaned
-// text ends.
+// `text` cleaned by `rule` to `begin` one byte at a time, each byte turned
+// by `to` (when set) before it is looked at: the rule itself.
 template <TextRule rule>
-[[gnu::always_inline]] inline char* cleaned_to(char* const begin, std::string_view text, const uint8_t* to = nullptr,
-                                               unsigned* taken = nullptr) {
+char* cleaned_bytewise(char* const begin, std::string_view text, const uint8_t* to, unsigned* taken) {
   char* w = begin;
-  const char* p = text.data();
-  const char* const end = p + text.size();
-#if defined(__SSE2__)
-  alignas(16) char copy[32];
-  _mm_store_si128(reinterpret_cast<__m128i*>(copy + 16), _mm_setzero_si128());
-  bool blank = true;
-  for (; end - p >= 16; p += 16)
-    w = clean_piece<rule>(w, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 16, 0xffffu, blank, copy, to, taken);
-  if (p != end) {
-    const unsigned n = unsigned(end - p);
-    w = clean_piece<rule>(w, last_bytes(p, n, text.size() >= 16), n, (1u << n) - 1, blank, copy, to, taken);
-  }
-#else
-  for (; p != end; ++p) {
-    const char c = rule.quote_to && *p == '"' ? rule.quote_to : to ? char(to[uint8_t(*p)]) : *p;
+  for (const char b : text) {
+    const char c = rule.quote_to && b == '"' ? rule.quote_to : to ? char(to[uint8_t(b)]) : b;
     if (static_cast<unsigned char>(c) < 0x20 || c == rule.drop1 || c == rule.drop2) {
       if (taken) *taken = 1;
       continue;
@@ -324,9 +321,38 @@ template <TextRule rule>
       continue;
     *w++ = c;
   }
-#endif
   if (rule.blanks == Blanks::kSqueezed && w != begin && w[-1] == ' ') --w;
   return w;
+}
+
+// `text` cleaned by `rule` to `begin`, which has room for the text and 16
+// bytes more.  16 bytes at a time: a piece is stored whole when it keeps
+// every byte, else its runs of kept bytes are moved into place (see
+// clean_piece); the last piece is put together from words of the text.
+// `turn`, when set, turns each kept byte (a turn not apart goes byte by
+// byte).  `taken`, when set, is made non-zero when a byte is taken out for
+// what it is (not for being a blank).  Answers where the cleaned text ends.
+template <TextRule rule>
+[[gnu::always_inline]] inline char* cleaned_to(char* const begin, std::string_view text, const KeptTurn* turn = nullptr,
+                                               unsigned* taken = nullptr) {
+#if defined(__SSE2__)
+  if (turn && !turn->apart) return cleaned_bytewise<rule>(begin, text, turn->to, taken);
+  const uint8_t* const to = turn ? turn->to : nullptr;
+  char* w = begin;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  bool blank = true;
+  for (; end - p >= 16; p += 16)
+    w = clean_piece<rule>(w, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 16, 0xffffu, blank, to, taken);
+  if (p != end) {
+    const unsigned n = unsigned(end - p);
+    w = clean_piece<rule>(w, short_piece_of(p, n), n, (1u << n) - 1, blank, to, taken);
+  }
+  if (rule.blanks == Blanks::kSqueezed && w != begin && w[-1] == ' ') --w;
+  return w;
+#else
+  return cleaned_bytewise<rule>(begin, text, turn ? turn->to : nullptr, taken);
+#endif
 }
 
 // The two words a NetBank title is looked for by, each of 8 to 16 bytes
@@ -608,8 +634,7 @@ struct VideoOptions {
       return;
     }
     const unsigned quotes = o.plain ? 0u : unsigned(_mm_movemask_epi8(quote));
-    _mm_store_si128(reinterpret_cast<__m128i*>(copy), v);
-    w = kept_bytes(w, copy, special, n, quotes);
+    w = kept_runs(w, v, special, n, 0, nullptr, quotes);
   };
   for (; end - p >= 16; p += 16) piece(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 16, 0xffffu);
   if (p != end) {
@@ -790,7 +815,7 @@ void recipient_lines(std::string_view recipient, bool line_end, int code_page, V
     }
   }
   char* const at = w;
-  w = clean_piece<kVideoText>(w, v, n, valid, blank, copy, nullptr, nullptr);
+  w = clean_piece<kVideoText>(w, v, n, valid, blank, nullptr, nullptr);
   cleaned += size_t(w - at);
   if (w == at) return w;
   bool line_end = false;
@@ -903,19 +928,21 @@ char* recipient_of(char* const room, const VideoTexts& x, const VideoOptions& o,
 // transfer's title prepared, at `w` (room for its texts twice and 64 bytes
 // more), turned by `to`.  Answers where it ends.
 char* split_message_to(char* w, const TransferMessage& m, std::string_view title, const VideoOptions& o,
-                       const uint8_t* to) {
+                       const KeptTurn& turn) {
+  const uint8_t* const to = turn.to;
   w = zloty_fast_to(put(w, "/VAT/"), m.vat, '.');
-  w = cleaned_to<kVideoNumbers>(put(w, "/IDC/"), m.nip, to);
-  w = cleaned_to<kVideoNumbers>(put(w, "/INV/"), m.invoice, to);
+  w = cleaned_to<kVideoNumbers>(put(w, "/IDC/"), m.nip, &turn);
+  w = cleaned_to<kVideoNumbers>(put(w, "/INV/"), m.invoice, &turn);
   bool line_end = false;
   return prepared_to(put(w, "/TXT/"), title, o, false, &line_end, to);
 }
 
 // The VideoTEL line of a transfer written to `w`; `room` takes the
-// prepared texts; `to` turns a byte to the line's code page.  Answers
+// prepared texts; `turn` turns a byte to the line's code page.  Answers
 // where the line ends.
 char* video_line(char* w, const TransferMessage& m, const std::vector<Value>& items, const VideoTexts& x,
-                 const VideoOptions& o, VideoScratch& s, RunPayer& payer, char* room, const uint8_t* to) {
+                 const VideoOptions& o, VideoScratch& s, RunPayer& payer, char* room, const KeptTurn& turn) {
+  const uint8_t* const to = turn.to;
   // Every text goes into the line in the code page already (turned where
   // it is prepared, after what looks at its soft line ends): the line's
   // own bytes are plain ASCII.  A turned byte is never a blank, a quote or
@@ -956,7 +983,7 @@ char* video_line(char* w, const TransferMessage& m, const std::vector<Value>& it
   const bool own_message = m.kind == MessageKind::kTax || m.kind == MessageKind::kTyped;
   std::string_view message;
   if (m.kind == MessageKind::kSplit) {
-    message = std::string_view(r, size_t(split_message_to(r, m, x.title, o, to) - r));
+    message = std::string_view(r, size_t(split_message_to(r, m, x.title, o, turn) - r));
   } else {
     message = prepared_at(r, own_message ? m.message : x.title, o, &line_end, to);
   }
@@ -1001,6 +1028,7 @@ WriteResult PVIDEOTEL(const Value& run, const std::string& variant) {
     VideoScratch scratch;
     RunPayer payer(r, o);
     const ByteTurn turn = byte_turn(false, video_code_page(o));
+    const KeptTurn kept(turn.to);
     for (size_t b = 0; b < scratch.looked.size(); ++b)
       scratch.looked[b] = turn.to[b] < 0x20 || turn.to[b] == '"' || (o.plain && turn.to[b] == '-');
     for (const Value& t : r.items()) {
@@ -1017,7 +1045,7 @@ WriteResult PVIDEOTEL(const Value& run, const std::string& variant) {
       if (room.size() < room_most) room.resize(room_most);
       char* const line = f.room(most);
       if (!line) return BodyAnswer::kFalse;
-      char* const end = video_line(line, m, items, x, o, scratch, payer, room.data(), turn.to);
+      char* const end = video_line(line, m, items, x, o, scratch, payer, room.data(), kept);
       if (!commit_line(f, line, end)) return BodyAnswer::kFalse;
       ++count;
     }
@@ -1097,13 +1125,13 @@ char* nrb_without_blanks(char* w, std::string_view a) {
 // other fields (`cleaned`), and so is one whose cleaning took no byte out
 // (`taken` clear).  Its bytes turned by `to`, as `cleaned`'s are.
 std::string_view name_field(std::string_view raw, std::string_view cleaned, bool taken, std::string& s,
-                            const uint8_t* to) {
+                            const KeptTurn* turn) {
   if (!taken || !has_either(raw, ',', '"')) return cleaned.substr(0, 35);
   if (s.size() < 2 * raw.size() + 48) s.resize(2 * raw.size() + 48);
   char* const first = s.data();
   const std::string_view controls(first, size_t(cleaned_to<kNetNameControls>(first, raw) - first));
   char* const second = first + raw.size() + 16;
-  std::string_view name(second, size_t(cleaned_to<kNetNameCommas>(second, controls, to) - second));
+  std::string_view name(second, size_t(cleaned_to<kNetNameCommas>(second, controls, turn) - second));
   // Trimmed, then cut; 16 bytes to spare after it in `s`.
   name = xb::alltrim(name);
   return name.substr(0, 35);
@@ -1120,7 +1148,7 @@ struct NetPrepared {
   bool payment = false, wages = false, line_end = false, name_taken = false;
 };
 [[gnu::noinline]] NetPrepared net_prepared(const NetTexts& x, std::string_view customer, char* room,
-                                           const uint8_t* to) {
+                                           const KeptTurn& turn) {
   static const TitleWords kWords(xb::pl("zapłaty za"), xb::pl("płace za m-c "));
   const std::string_view raw_title = x[kNetTitle], raw_name = x[kNetName], raw_address = x[kNetAddress];
   NetPrepared t;
@@ -1131,12 +1159,12 @@ struct NetPrepared {
   t.title = std::string_view(title_at, size_t(cleaned_to<kNetText>(title_at, raw_title) - title_at));
   char* const name_at = title_at + raw_title.size() + 16;
   unsigned name_taken = 0;
-  t.name = std::string_view(name_at, size_t(cleaned_to<kNetText>(name_at, raw_name, to, &name_taken) - name_at));
+  t.name = std::string_view(name_at, size_t(cleaned_to<kNetText>(name_at, raw_name, &turn, &name_taken) - name_at));
   t.name_taken = name_taken != 0;
   char* const address_at = name_at + raw_name.size() + 16;
-  t.address = std::string_view(address_at, size_t(cleaned_to<kNetText>(address_at, raw_address, to) - address_at));
+  t.address = std::string_view(address_at, size_t(cleaned_to<kNetText>(address_at, raw_address, &turn) - address_at));
   // A title with line ends is cut by the runtime's lines and turned in the line.
-  const TitleMarks marks = title_marks(title_at, t.title.size(), kWords, to);
+  const TitleMarks marks = title_marks(title_at, t.title.size(), kWords, turn.to);
   if (marks.line_end && marks.turned)
     t.title = std::string_view(title_at, size_t(cleaned_to<kNetText>(title_at, raw_title) - title_at));
   t.line_end = marks.line_end;
@@ -1154,8 +1182,8 @@ struct NetPrepared {
 // cleaned (the title after what looks at its words and line ends).
 // Answers where the line ends.
 char* netbank_line(char* w, const std::vector<Value>& items, const NetTexts& x, std::string_view customer, NetScratch& s,
-                   char* room, const uint8_t* to) {
-  const NetPrepared t = net_prepared(x, customer, room, to);
+                   char* room, const KeptTurn& turn) {
+  const NetPrepared t = net_prepared(x, customer, room, turn);
   const std::string_view title = t.title, name = t.name, a = t.address, reference = t.reference,
                          recipient_account = x[kNetRecipientAccount];
   const bool payment = t.payment, wages = t.wages, line_end = t.line_end;
@@ -1165,13 +1193,13 @@ char* netbank_line(char* w, const std::vector<Value>& items, const NetTexts& x, 
     w = put_room(w, std::string_view(s.payer_fields).substr(0, s.payer_fields.size() - 16));
   } else {
     w = put(w, ",,\"");
-    w = cleaned_to<kNetAccount>(w, payer, to);
+    w = cleaned_to<kNetAccount>(w, payer, &turn);
     w = put(w, "\",\"");
   }
   // The sort code (field 40) is taken from the account as cleaned here.
   char* const account_at = w;
   w = nrb_without_blanks(w, recipient_account);
-  if (w == account_at) w = cleaned_to<kNetAccount>(w, recipient_account, to);
+  if (w == account_at) w = cleaned_to<kNetAccount>(w, recipient_account, &turn);
   const size_t account = size_t(w - account_at);
   w = put(w, "\",");
   w = zloty_fast_to(w, grosze_of(items), '.');
@@ -1207,7 +1235,7 @@ char* netbank_line(char* w, const std::vector<Value>& items, const NetTexts& x, 
       if (!l.empty()) w = put_quoted(w, l);
       ++lines;
     });
-    turn_room(lines_at, size_t(w - lines_at), to);
+    turn_room(lines_at, size_t(w - lines_at), turn.to);
   }
   // The commas up to field 22.
   w = commas(w, 22 - 10 - lines);
@@ -1233,7 +1261,7 @@ char* netbank_line(char* w, const std::vector<Value>& items, const NetTexts& x, 
   // from its last two words and before them.
   w = put_room_quoted(w, reference);
   *w++ = ',';
-  w = put_room_quoted(w, name_field(x[kNetName], name, t.name_taken, s.name, to));
+  w = put_room_quoted(w, name_field(x[kNetName], name, t.name_taken, s.name, &turn));
   w = put(w, ",,");
   if (blanks.last != std::string_view::npos) {
     w = put_room_quoted(w, std::string_view(a.data() + two, a.size() - two));
@@ -1254,6 +1282,7 @@ WriteResult PNETBANK(const Value& run) {
     // A customer only for a run of one recipient the caller positioned it
     // for; kept with 16 bytes to spare, as the cleaned texts are.
     static const ByteTurn kTurn = byte_turn(false, kCpWindows1250);
+    static const KeptTurn kKeptTurn(kTurn.to);
     std::string customer_room = std::string(xb::alltrim(clean(current_customer_code(r), kNetDrop))) + std::string(16, ' ');
     const std::string_view customer(customer_room.data(), customer_room.size() - 16);
     turn_room(customer_room.data(), customer.size(), kTurn.to);
@@ -1262,7 +1291,7 @@ WriteResult PNETBANK(const Value& run) {
       scratch.payer = text_at(r.items().front().items(), kPayerAccount);
     std::string& fields = scratch.payer_fields;
     fields.resize(scratch.payer.size() + 48);
-    char* const fields_end = put(cleaned_to<kNetAccount>(put(fields.data(), ",,\""), scratch.payer, kTurn.to), "\",\"");
+    char* const fields_end = put(cleaned_to<kNetAccount>(put(fields.data(), ",,\""), scratch.payer, &kKeptTurn), "\",\"");
     fields.resize(size_t(fields_end - fields.data()) + 16);
     const Value& first_date = element_at(first_transfer(r).is_array() ? first_transfer(r).items() : kNone, kDate);
     scratch.date = RunDate(first_date);
@@ -1279,7 +1308,7 @@ WriteResult PNETBANK(const Value& run) {
       if (scratch.room.size() < title + name + address + 48) scratch.room.resize(title + name + address + 48);
       char* const line = f.room(most);
       if (!line) return BodyAnswer::kFalse;
-      char* const end = netbank_line(line, items, x, customer, scratch, scratch.room.data(), kTurn.to);
+      char* const end = netbank_line(line, items, x, customer, scratch, scratch.room.data(), kKeptTurn);
       if (!commit_line(f, line, end)) return BodyAnswer::kFalse;
       ++count;
     }
