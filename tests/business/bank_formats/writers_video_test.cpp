@@ -176,6 +176,7 @@ class VideoWriters : public ::testing::Test {
 
   void expect_netbank(const Value& run) const;
   void expect_videotel(const Value& run) const;
+  static std::vector<Texts> runs_past_bytes_that_go();
 
   ::biz::bank::testing::FixtureExport export_{"zv_writer_video", {{AccountForm::kNrb, "Multicash"}}};
   std::string out_ = export_.out();
@@ -271,17 +272,16 @@ TEST_F(VideoWriters, NetBankLooksAtEveryPlaceOfItsTexts) {
   expect_netbank(run_of(texts, 5));
 }
 
-// A text's cleaning decides in one pass which blanks a squeezing takes
-// out, passing over the bytes that go, and turns the kept Polish letters
-// where it writes them: a blank, then a run of 0 to 4 bytes that go
-// (commas, quotes, bytes below 0x20) and a blank or a letter, from every
-// place of texts around one and two pieces; and a Polish letter (or the
-// box line) at every place with a byte that goes at every other, so each
-// run of kept bytes is moved from every place of a piece.
-TEST_F(VideoWriters, NetBankSqueezesAndTurnsPastTheBytesThatGo) {
+// Texts that try a cleaning's one pass, the same as title, name and
+// address: a blank, then a run of 0 to 4 bytes that go (commas, quotes,
+// dashes, bytes below 0x20) and a blank or a letter, from every place of
+// texts around one and two pieces; and a Polish letter (or the box line)
+// at every place with a byte that goes at every other, so each run of kept
+// bytes is moved from every place of a piece.
+std::vector<VideoWriters::Texts> VideoWriters::runs_past_bytes_that_go() {
   std::vector<Texts> texts;
   const auto add = [&texts](const std::string& v) { texts.push_back({v, v, v}); };
-  const std::string gone = ",\"\x01\t";
+  const std::string gone = ",\"\x01\t-";
   for (const size_t length : {std::size_t(15), std::size_t(16), std::size_t(17), std::size_t(33)})
     for (size_t i = 0; i < length; ++i)
       for (size_t run = 0; run <= 4; ++run)
@@ -303,8 +303,13 @@ TEST_F(VideoWriters, NetBankSqueezesAndTurnsPastTheBytesThatGo) {
           if (i != j) v[i] = gone[(i + j) % gone.size()];
           add(v);
         }
-  expect_netbank(run_of(texts, 5));
+  return texts;
 }
+
+// NetBank decides in one pass which bytes and blanks a text loses, the
+// bytes that go passed over, and turns the kept Polish letters where it
+// writes them.
+TEST_F(VideoWriters, NetBankSqueezesAndTurnsPastTheBytesThatGo) { expect_netbank(run_of(runs_past_bytes_that_go(), 5)); }
 
 // A title's Polish letters are turned in the pass that reads its words,
 // a piece after the next one is read, and not at all when it holds a soft
@@ -488,6 +493,11 @@ TEST_F(VideoWriters, VideoTelKeepsItsRulesForTextsOfAnyBytes) {
   const Value run = many();
   expect_videotel(run);
 }
+
+// VideoTEL cleans, prepares and turns a recipient's text in one pass, and
+// prepares its other texts in one: what goes and where a quote is doubled
+// is decided on the bytes as they came.
+TEST_F(VideoWriters, VideoTelPreparesPastTheBytesThatGo) { expect_videotel(run_of(runs_past_bytes_that_go(), 4)); }
 
 // The message of one piece and of more, around the 35 bytes of a piece: a
 // quote (or a soft line end, a Polish letter) at every place of titles of

@@ -126,50 +126,12 @@ struct TextRule {
 };
 
 #if defined(__SSE2__)
-// The last `n` (< 16) bytes of a text from `p` on, zeros after them; `long_text`:
-// the 16 bytes before the text's end can be read.
-inline __m128i last_bytes(const char* p, unsigned n, bool long_text) {
-  alignas(16) char last[32] = {};
-  if (long_text) {
-    _mm_store_si128(reinterpret_cast<__m128i*>(last), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16)));
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(last + 16 - n));
-  }
-  // Two overlapping copies of 8, 4, 2 or 1 bytes cover the `n`.
-  const auto two = [p, n, &last](auto word) {
-    std::memcpy(last, p, sizeof word);
-    std::memcpy(&word, p + n - sizeof word, sizeof word);
-    std::memcpy(last + n - sizeof word, &word, sizeof word);
-  };
-  if (n >= 8) {
-    two(uint64_t());
-  } else if (n >= 4) {
-    two(uint32_t());
-  } else if (n >= 2) {
-    two(uint16_t());
-  } else if (n == 1) {
-    last[0] = *p;
-  }
-  return _mm_load_si128(reinterpret_cast<const __m128i*>(last));
-}
-#endif
-
-#if defined(__SSE2__)
 // The bytes of the 16 at `at` whose bits are set in `high` turned by `to`.
 inline void turn_bytes_of(char* at, unsigned high, const uint8_t* to) {
   for (; high != 0; high &= high - 1) {
     char& c = at[unsigned(__builtin_ctz(high))];
     c = char(to[uint8_t(c)]);
   }
-}
-
-// `v` (its `valid` bytes) with the bytes from 0x80 up turned by `to` (a
-// code page's bytes: none below 0x80 changes), by way of `copy`.
-inline __m128i turned_piece(__m128i v, unsigned valid, char* copy, const uint8_t* to) {
-  const unsigned high = unsigned(_mm_movemask_epi8(v)) & valid;
-  if (high == 0) return v;
-  _mm_store_si128(reinterpret_cast<__m128i*>(copy), v);
-  turn_bytes_of(copy, high, to);
-  return _mm_load_si128(reinterpret_cast<const __m128i*>(copy));
 }
 #endif
 
@@ -244,6 +206,23 @@ inline char* kept_runs(char* w, __m128i v, unsigned out, unsigned n, unsigned hi
   return w + (n - from);
 }
 
+// The blanks a squeezing takes out of a piece (`valid` the bits of its
+// bytes in `v`, `gone` those taken out for what they are): each blank
+// whose kept byte before it, the bytes that go passed over, is a blank, or
+// the first kept byte when `blank` (what was written last is a blank, or
+// nothing was); `blank` is made what it is after the piece.  `before` has
+// bit i when the kept byte before byte i is a blank: carried through each
+// run of bytes that go (the bytes past the piece among them) by one add,
+// its bit 16 tells it for what follows.
+inline unsigned squeezed_blanks(__m128i v, unsigned valid, unsigned gone, bool& blank) {
+  const unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & valid & ~gone;
+  const unsigned passed = gone | (~valid & 0xffffu);
+  const unsigned seed = (blanks << 1) | (blank ? 1u : 0u);
+  const unsigned before = seed | ((passed + (seed & passed)) ^ passed);
+  blank = (before >> 16) & 1u;
+  return blanks & before;
+}
+
 // One piece of a cleaning (`n` bytes of `v`, `valid` their bits) to `w`;
 // `blank`: what was written last is a blank, or nothing was.  What goes is
 // decided on the bytes as they came, in one pass: a byte below 0x20, a
@@ -267,17 +246,7 @@ inline char* clean_piece(char* w, __m128i v, unsigned n, unsigned valid, bool& b
   const unsigned gone = unsigned(_mm_movemask_epi8(drop)) & valid;
   if (taken) *taken |= gone;
   unsigned out = gone;
-  if constexpr (rule.blanks == Blanks::kSqueezed) {
-    // `before`: bit i when the kept byte before byte i is a blank (or there
-    // is none and `blank`); carried through each run of bytes that go (the
-    // bytes past the piece among them), bit 16 tells it for what follows.
-    const unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & valid;
-    const unsigned passed = gone | (~valid & 0xffffu);
-    const unsigned seed = (blanks << 1) | (blank ? 1u : 0u);
-    const unsigned before = seed | ((passed + (seed & passed)) ^ passed);
-    blank = (before >> 16) & 1u;
-    out |= blanks & before;
-  }
+  if constexpr (rule.blanks == Blanks::kSqueezed) out |= squeezed_blanks(v, valid, gone, blank);
   if (out == 0) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
     turn_bytes_of(w, high, to);
@@ -603,58 +572,83 @@ struct VideoOptions {
   bool ipko = false;
 };
 
-// The text without bytes below 0x20, its double quotes doubled; without
-// Polish letters the quotes go, and from the recipient's name the dashes.
-// `w` has room for twice the text and 16 bytes more; `line_end` tells
-// whether the text holds the soft line end 0x8d.  16 bytes at a time:
-// a piece without such a byte is stored whole, else the runs between them
-// are moved into place and each quote is written twice or left out.  `to`,
-// when set, turns the bytes from 0x80 up (after the soft line ends are
-// looked for); a turned byte is never one the preparing looks at.
-// Inlined where it is called: the form's options and `to` are then known.
-[[gnu::always_inline]] inline char* prepared_to(char* w, std::string_view text, const VideoOptions& o,
-                                                bool recipient_name, bool* line_end, const uint8_t* to = nullptr) {
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  const bool dashes = o.plain && recipient_name;
-#if defined(__SSE2__)
-  alignas(16) char copy[32];
-  _mm_store_si128(reinterpret_cast<__m128i*>(copy + 16), _mm_setzero_si128());
-  __m128i ends = _mm_setzero_si128();
-  const auto piece = [&](__m128i v, unsigned n, unsigned valid) {
-    ends = _mm_or_si128(ends, _mm_cmpeq_epi8(v, _mm_set1_epi8('\x8d')));
-    if (to) v = turned_piece(v, valid, copy, to);
-    const __m128i quote = _mm_cmpeq_epi8(v, _mm_set1_epi8('"'));
-    __m128i m = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v), quote);
-    if (dashes) m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
-    const unsigned special = unsigned(_mm_movemask_epi8(m)) & valid;
-    if (special == 0) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
-      w += n;
-      return;
-    }
-    const unsigned quotes = o.plain ? 0u : unsigned(_mm_movemask_epi8(quote));
-    w = kept_runs(w, v, special, n, 0, nullptr, quotes);
-  };
-  for (; end - p >= 16; p += 16) piece(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 16, 0xffffu);
-  if (p != end) {
-    const unsigned n = unsigned(end - p);
-    piece(last_bytes(p, n, text.size() >= 16), n, (1u << n) - 1);
-  }
-  *line_end = _mm_movemask_epi8(ends) != 0;
-#else
+// The text prepared one byte at a time, each byte turned by `to` (when
+// set) before it is looked at (the soft line end is looked for first): the
+// rule itself.
+inline char* prepared_bytewise(char* w, std::string_view text, const VideoOptions& o, bool dashes, bool* line_end,
+                               const uint8_t* to) {
   *line_end = false;
-  for (; p != end; ++p) {
-    if (*p == '\x8d') *line_end = true;
-    if (static_cast<unsigned char>(*p) < 0x20 || (*p == '-' && dashes)) continue;
-    if (*p == '"') {
+  for (const char b : text) {
+    if (b == '\x8d') *line_end = true;
+    const char c = to ? char(to[uint8_t(b)]) : b;
+    if (static_cast<unsigned char>(c) < 0x20 || (c == '-' && dashes)) continue;
+    if (c == '"') {
       if (!o.plain) w = put(w, "\"\"");
       continue;
     }
-    *w++ = to ? char(to[uint8_t(*p)]) : *p;
+    *w++ = c;
   }
-#endif
   return w;
+}
+
+#if defined(__SSE2__)
+// One piece of a preparing (`n` bytes of `v`, `valid` their bits) to `w`
+// (room for twice it and 16 bytes more): its bytes below 0x20 go, and
+// those set in `gone`; each quote is written twice (without Polish
+// letters it goes) and, with `dashes`, each dash goes.  Decided on the
+// bytes as they came; the kept bytes from 0x80 up are turned by `to` (when
+// set, a turn apart) where they are written.  A piece without such a byte
+// is stored whole, else its runs are moved into place (kept_runs).
+[[gnu::always_inline]] inline char* prepared_piece(char* w, __m128i v, unsigned n, unsigned valid, unsigned gone,
+                                                   const VideoOptions& o, bool dashes, const uint8_t* to) {
+  const unsigned high = to ? unsigned(_mm_movemask_epi8(v)) & valid : 0u;
+  const unsigned quotes = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')))) & valid;
+  __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v);
+  if (dashes) low = _mm_or_si128(low, _mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
+  const unsigned out = gone | quotes | (unsigned(_mm_movemask_epi8(low)) & valid);
+  if (out == 0) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
+    turn_bytes_of(w, high, to);
+    return w + n;
+  }
+  return kept_runs(w, v, out, n, high, to, o.plain ? 0u : quotes);
+}
+#endif
+
+// The text without bytes below 0x20, its double quotes doubled; without
+// Polish letters the quotes go, and from the recipient's name the dashes.
+// `w` has room for twice the text and 16 bytes more; `line_end` tells
+// whether the text holds the soft line end 0x8d.  16 bytes at a time (see
+// prepared_piece), the last piece put together from words of the text.
+// `turn`, when set, turns the bytes from 0x80 up (a turn not apart goes
+// byte by byte).  Inlined where it is called: the form's options are then
+// known.
+[[gnu::always_inline]] inline char* prepared_to(char* w, std::string_view text, const VideoOptions& o,
+                                                bool recipient_name, bool* line_end, const KeptTurn* turn = nullptr) {
+  const bool dashes = o.plain && recipient_name;
+#if defined(__SSE2__)
+  if (turn && !turn->apart) return prepared_bytewise(w, text, o, dashes, line_end, turn->to);
+  const uint8_t* const to = turn ? turn->to : nullptr;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const __m128i soft = _mm_set1_epi8('\x8d');
+  __m128i ends = _mm_setzero_si128();
+  for (; end - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    ends = _mm_or_si128(ends, _mm_cmpeq_epi8(v, soft));
+    w = prepared_piece(w, v, 16, 0xffffu, 0, o, dashes, to);
+  }
+  if (p != end) {
+    const unsigned n = unsigned(end - p);
+    const __m128i v = short_piece_of(p, n);
+    ends = _mm_or_si128(ends, _mm_cmpeq_epi8(v, soft));
+    w = prepared_piece(w, v, n, (1u << n) - 1, 0, o, dashes, to);
+  }
+  *line_end = _mm_movemask_epi8(ends) != 0;
+  return w;
+#else
+  return prepared_bytewise(w, text, o, dashes, line_end, turn ? turn->to : nullptr);
+#endif
 }
 
 // A split payment's numbers lose their double quotes (and the bytes below
@@ -664,18 +658,14 @@ constexpr TextRule kVideoNumbers{'"', 0, Blanks::kKept};
 // What a VideoTEL line reuses from one transfer to the next.
 struct VideoScratch {
   std::array<std::string, 3> recipient;  // the recipient's lines when its text has a line end
-  // For each byte, whether the line's turn makes it one the preparing of
-  // a recipient's text looks at (below 0x20, a quote, a dash without
-  // Polish letters): made once a run.
-  std::array<uint8_t, 256> looked{};
 };
 
 // `text` prepared at `r` (room for twice it and 16 bytes more), `r` moved
 // past it and 16 bytes to spare; `line_end` as prepared_to tells it.
 [[gnu::always_inline]] inline std::string_view prepared_at(char*& r, std::string_view text, const VideoOptions& o,
-                                                           bool* line_end, const uint8_t* to = nullptr) {
+                                                           bool* line_end, const KeptTurn* turn = nullptr) {
   char* const at = r;
-  r = prepared_to(at, text, o, false, line_end, to);
+  r = prepared_to(at, text, o, false, line_end, turn);
   const std::string_view v(at, size_t(r - at));
   r += 16;
   return v;
@@ -781,90 +771,64 @@ void recipient_lines(std::string_view recipient, bool line_end, int code_page, V
 
 #if defined(__SSE2__)
 // One piece of a recipient's text (`n` bytes of `v`, `valid` their bits)
-// cleaned by kVideoText to `w` (`blank` as clean_piece keeps it), then
-// prepared as prepared_to prepares a recipient's name and turned by `to`.
-// A piece the cleaning keeps whole and without a quote or a dash the
-// preparing looks at is stored and its bytes from 0x80 up turned where
-// they are, unless `looked` (for each byte, whether the turn makes it one
-// the preparing looks at) tells of one.  Any other piece is cleaned, then
-// prepared where it was written: preparing and turning go byte by byte,
-// so the cleaning's pieces prepared are the cleaning prepared.  `cleaned`
-// counts the bytes the cleaning kept, `ends` gathers the soft line ends.
+// cleaned by kVideoText (`blank` as clean_piece keeps it), prepared as
+// prepared_to prepares a recipient's name and turned by `to` (a turn
+// apart), to `w`: what goes is decided on the piece as it came, so the
+// cleaning's pieces prepared are the cleaning prepared.  `cleaned` counts
+// the bytes the cleaning kept, `ends` gathers the soft line ends.
 [[gnu::always_inline]] inline char* recipient_piece(char* w, __m128i v, unsigned n, unsigned valid, bool& blank,
-                                                    char* copy, const VideoOptions& o, const uint8_t* to,
-                                                    const uint8_t* looked, size_t& cleaned, __m128i& ends) {
+                                                    const VideoOptions& o, const uint8_t* to, size_t& cleaned,
+                                                    __m128i& ends) {
   ends = _mm_or_si128(ends, _mm_cmpeq_epi8(v, _mm_set1_epi8('\x8d')));
-  __m128i special = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
-                                 _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v));
-  if (o.plain) special = _mm_or_si128(special, _mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
-  const unsigned high = unsigned(_mm_movemask_epi8(v)) & valid;
-  const unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & valid;
-  const unsigned twice = blanks & ((blanks << 1) | (blank ? 1u : 0u));
-  if (((unsigned(_mm_movemask_epi8(special)) & valid) | twice) == 0) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
-    uint8_t turned_looked = 0;
-    for (unsigned h = high; h != 0; h &= h - 1) {
-      char& c = w[__builtin_ctz(h)];
-      turned_looked |= looked[uint8_t(c)];
-      c = char(to[uint8_t(c)]);
-    }
-    if (turned_looked == 0) {
-      blank = (blanks >> (n - 1)) & 1u;
-      cleaned += n;
-      return w + n;
-    }
-  }
-  char* const at = w;
-  w = clean_piece<kVideoText>(w, v, n, valid, blank, nullptr, nullptr);
-  cleaned += size_t(w - at);
-  if (w == at) return w;
-  bool line_end = false;
-  return prepared_to(at, std::string_view(at, size_t(w - at)), o, true, &line_end, to);
+  const unsigned low = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v))) & valid;
+  const unsigned twice = squeezed_blanks(v, valid, low, blank);
+  const unsigned gone = low | twice;
+  cleaned += gone == 0 ? n : n - unsigned(__builtin_popcount(gone));
+  return prepared_piece(w, v, n, valid, twice, o, o.plain, to);
 }
 #endif
 
 // A recipient's text (its name or its address) to `w` as its lines take
 // it: cleaned by kVideoText, prepared as prepared_to prepares a
-// recipient's name and turned by `to`, in one pass of 16 bytes at a time
-// (`w` has room for twice the text and 32 bytes more).  `cleaned` gets the
-// length of its cleaning (what the name is padded by); `line_end` is set
-// when it holds the soft line end.  Answers where it ends.
+// recipient's name and turned by `turn`, in one pass of 16 bytes at a time
+// (`w` has room for twice the text and 32 bytes more; a turn not apart is
+// cleaned, then prepared byte by byte).  `cleaned` gets the length of its
+// cleaning (what the name is padded by); `line_end` is set when it holds
+// the soft line end.  Answers where it ends.
 [[gnu::always_inline]] inline char* recipient_text_to(char* const begin, std::string_view text, const VideoOptions& o,
-                                                      const uint8_t* to, [[maybe_unused]] const uint8_t* looked,
-                                                      size_t& cleaned, bool& line_end) {
+                                                      const KeptTurn& turn, size_t& cleaned, bool& line_end) {
   cleaned = 0;
 #if defined(__SSE2__)
-  char* w = begin;
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  alignas(16) char copy[32];
-  _mm_store_si128(reinterpret_cast<__m128i*>(copy + 16), _mm_setzero_si128());
-  __m128i ends = _mm_setzero_si128();
-  bool blank = true;
-  for (; end - p >= 16; p += 16)
-    w = recipient_piece(w, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 16, 0xffffu, blank, copy, o, to,
-                        looked, cleaned, ends);
-  if (p != end) {
-    const unsigned n = unsigned(end - p);
-    const __m128i last = text.size() >= 16 ? last_bytes(p, n, true) : short_piece_of(p, n);
-    w = recipient_piece(w, last, n, (1u << n) - 1, blank, copy, o, to, looked, cleaned, ends);
+  if (turn.apart) {
+    char* w = begin;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    __m128i ends = _mm_setzero_si128();
+    bool blank = true;
+    for (; end - p >= 16; p += 16)
+      w = recipient_piece(w, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 16, 0xffffu, blank, o, turn.to,
+                          cleaned, ends);
+    if (p != end) {
+      const unsigned n = unsigned(end - p);
+      w = recipient_piece(w, short_piece_of(p, n), n, (1u << n) - 1, blank, o, turn.to, cleaned, ends);
+    }
+    // A blank the cleaning ends with goes (the last byte prepared, as it is).
+    if (cleaned != 0 && blank) {
+      --w;
+      --cleaned;
+    }
+    line_end = line_end || _mm_movemask_epi8(ends) != 0;
+    return w;
   }
-  // A blank the cleaning ends with goes (the last byte prepared, as it is).
-  if (cleaned != 0 && blank) {
-    --w;
-    --cleaned;
-  }
-  line_end = line_end || _mm_movemask_epi8(ends) != 0;
-  return w;
-#else
+#endif
   char* const e = video_cleaned_to(begin, text);
   cleaned = size_t(e - begin);
   std::string prepared(2 * cleaned + 16, ' ');
   bool ends = false;
-  prepared.resize(size_t(prepared_to(prepared.data(), std::string_view(begin, cleaned), o, true, &ends, to) - prepared.data()));
+  prepared.resize(
+      size_t(prepared_to(prepared.data(), std::string_view(begin, cleaned), o, true, &ends, &turn) - prepared.data()));
   line_end = line_end || ends;
   return put(begin, prepared);
-#endif
 }
 
 // The name (`name` its cleaning's length) padded to 34 at `e`, where it
@@ -891,14 +855,14 @@ inline char* name_padded(char* e, size_t name) {
 // byte that is not a blank gives the other two.  A text with soft line
 // ends is prepared again as it came, for the runtime's lines.  Answers
 // where the prepared text ends in `room`.
-char* recipient_of(char* const room, const VideoTexts& x, const VideoOptions& o, const uint8_t* to, VideoScratch& s,
+char* recipient_of(char* const room, const VideoTexts& x, const VideoOptions& o, const KeptTurn& turn, VideoScratch& s,
                    std::array<std::string_view, 3>& rl) {
   size_t name = 0, address = 0;
   bool line_end = false;
-  char* e = recipient_text_to(room, x.name, o, to, s.looked.data(), name, line_end);
+  char* e = recipient_text_to(room, x.name, o, turn, name, line_end);
   const size_t name_prepared = size_t(e - room);
   char* const address_at = e = name_padded(e, name);
-  e = recipient_text_to(e, x.address, o, to, s.looked.data(), address, line_end);
+  e = recipient_text_to(e, x.address, o, turn, address, line_end);
   if (line_end) {
     char* c = video_cleaned_to(room, x.name);
     c = video_cleaned_to(name_padded(c, size_t(c - room)), x.address);
@@ -926,15 +890,14 @@ char* recipient_of(char* const room, const VideoTexts& x, const VideoOptions& o,
 
 // A split payment's message, "/VAT/.../IDC/.../INV/.../TXT/" and the
 // transfer's title prepared, at `w` (room for its texts twice and 64 bytes
-// more), turned by `to`.  Answers where it ends.
+// more), turned by `turn`.  Answers where it ends.
 char* split_message_to(char* w, const TransferMessage& m, std::string_view title, const VideoOptions& o,
                        const KeptTurn& turn) {
-  const uint8_t* const to = turn.to;
   w = zloty_fast_to(put(w, "/VAT/"), m.vat, '.');
   w = cleaned_to<kVideoNumbers>(put(w, "/IDC/"), m.nip, &turn);
   w = cleaned_to<kVideoNumbers>(put(w, "/INV/"), m.invoice, &turn);
   bool line_end = false;
-  return prepared_to(put(w, "/TXT/"), title, o, false, &line_end, to);
+  return prepared_to(put(w, "/TXT/"), title, o, false, &line_end, &turn);
 }
 
 // The VideoTEL line of a transfer written to `w`; `room` takes the
@@ -942,18 +905,17 @@ char* split_message_to(char* w, const TransferMessage& m, std::string_view title
 // where the line ends.
 char* video_line(char* w, const TransferMessage& m, const std::vector<Value>& items, const VideoTexts& x,
                  const VideoOptions& o, VideoScratch& s, RunPayer& payer, char* room, const KeptTurn& turn) {
-  const uint8_t* const to = turn.to;
   // Every text goes into the line in the code page already (turned where
   // it is prepared, after what looks at its soft line ends): the line's
   // own bytes are plain ASCII.  A turned byte is never a blank, a quote or
   // a byte below 0x20, so the cuts and quote pairs are the same.
   std::array<std::string_view, 3> rl{};
-  char* r = recipient_of(room, x, o, to, s, rl) + 16;
+  char* r = recipient_of(room, x, o, turn, s, rl) + 16;
   bool line_end = false;
   // The bank and the account prepared straight into the line: their
   // first 35 bytes, without the blanks at their end.
-  const auto first_35_at = [&o, &line_end, to](char* at, std::string_view text) {
-    char* const e = prepared_to(at, text, o, false, &line_end, to);
+  const auto first_35_at = [&o, &line_end, &turn](char* at, std::string_view text) {
+    char* const e = prepared_to(at, text, o, false, &line_end, &turn);
     const std::string_view v = without_end_blanks(first_whole(std::string_view(at, size_t(e - at)), 35));
     if (v.data() != at) std::memmove(at, v.data(), v.size());
     return at + v.size();
@@ -985,7 +947,7 @@ char* video_line(char* w, const TransferMessage& m, const std::vector<Value>& it
   if (m.kind == MessageKind::kSplit) {
     message = std::string_view(r, size_t(split_message_to(r, m, x.title, o, turn) - r));
   } else {
-    message = prepared_at(r, own_message ? m.message : x.title, o, &line_end, to);
+    message = prepared_at(r, own_message ? m.message : x.title, o, &line_end, &turn);
   }
   w = put_message_pieces(w, message, !o.plain);
   w = put(w, "\" \"PLN\"");
@@ -1029,8 +991,6 @@ WriteResult PVIDEOTEL(const Value& run, const std::string& variant) {
     RunPayer payer(r, o);
     const ByteTurn turn = byte_turn(false, video_code_page(o));
     const KeptTurn kept(turn.to);
-    for (size_t b = 0; b < scratch.looked.size(); ++b)
-      scratch.looked[b] = turn.to[b] < 0x20 || turn.to[b] == '"' || (o.plain && turn.to[b] == '-');
     for (const Value& t : r.items()) {
       const std::vector<Value>& items = t.is_array() ? t.items() : kNone;
       // Every value at most twice its text (the recipient's lines, made of
