@@ -97,7 +97,9 @@ TEST_F(Formats2, XmlValuesOfEveryLengthWithAnyByteAtAnyPlace) {
 TEST_F(Formats2, AccountsAndAddressSplitWithAnyByteAtAnyPlace) {
   const std::string account = "34 1050 1012 1000 0023 4567 8901";
   const std::string address = xb::pl("ul. Łąkowa 7 m. 2 30-001 Kraków Śródmieście Północne 12 PL");
-  const std::vector<std::string> specials = {"\x01", " ", "  ", "\r\n", "|", ":", "\xb3", "7"};
+  // A Polish letter too: WBK place turns an account's bytes into its code
+  // page only when its text holds one.
+  const std::vector<std::string> specials = {"\x01", " ", "  ", "\r\n", "|", ":", "\xb3", "7", "\xa5"};
   std::vector<std::string> accounts = {account}, addresses;
   for (const std::string& special : specials) {
     for (const std::string& t : testing::with_bytes_at(account, special, 0, account.size())) accounts.push_back(t);
@@ -112,8 +114,10 @@ TEST_F(Formats2, AccountsAndAddressSplitWithAnyByteAtAnyPlace) {
         addresses.push_back(t);
   }
   // PKOBP-płace writes the address into its line and puts the split in
-  // there: every byte in place of each byte of addresses around the pieces.
-  for (const size_t length : {1, 15, 16, 17, 33, 49})
+  // there (an address the cleaning keeps: the split read from its own text,
+  // a piece at its end read ending there): every byte in place of each
+  // byte of addresses around the pieces.
+  for (const size_t length : {1, 2, 3, 8, 15, 16, 17, 31, 32, 33, 47, 49})
     for (size_t at = 0; at < length; ++at)
       for (int b = 0; b < 256; ++b) addresses.push_back(address.substr(0, length).replace(at, 1, 1, char(b)));
   const struct {

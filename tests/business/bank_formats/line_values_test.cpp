@@ -60,10 +60,31 @@ TEST(BankLineValues, NumbersAndDigitsByPointer) {
     const std::string cents = u < 10 ? "0" + digits : digits.substr(digits.size() - 2);
     char zloty[24];
     EXPECT_EQ(std::string(zloty, zloty_to(zloty, v, ',')), (v < 0 ? "-" : "") + whole + "," + cents) << v;
+    // The quick form of a writer's line, with the divide written out.
+    for (const char point : {'.', ','}) {
+      char quick[24];
+      EXPECT_EQ(std::string(quick, zloty_fast_to(quick, v, point)), std::string(zloty, zloty_to(zloty, v, point)))
+          << v;
+    }
   }
   for (const uint64_t u : {uint64_t(INT64_MAX) + 1, UINT64_MAX - 1, UINT64_MAX}) {
     char room[20];
     EXPECT_EQ(std::string(room, unsigned_to(room, u)), std::to_string(u));
+  }
+  // The written-out divide by 100 at both sides of every multiple of 100
+  // up to 10^6, about each power of two and ten, and at the top of the range.
+  std::vector<uint64_t> dividends;
+  for (uint64_t u = 0; u <= 1000000; u += 100)
+    for (const uint64_t d : {u, u + 1, u + 50, u + 99}) dividends.push_back(d);
+  for (unsigned b = 0; b < 64; ++b)
+    for (const uint64_t d : {(uint64_t(1) << b) - 1, uint64_t(1) << b, (uint64_t(1) << b) + 1}) dividends.push_back(d);
+  for (uint64_t p = 100; p <= UINT64_MAX / 10; p *= 10)
+    for (const uint64_t d : {p - 1, p, p + 1, 3 * p - 1, 9 * p + 99}) dividends.push_back(d);
+  for (uint64_t d = UINT64_MAX - 300; d != 0; ++d) dividends.push_back(d);
+  for (const uint64_t d : dividends) ASSERT_EQ(hundredths(d), d / 100) << d;
+  for (int64_t g = 0; g <= 100000; ++g) {
+    char quick[24], zloty[24];
+    ASSERT_EQ(std::string(quick, zloty_fast_to(quick, g, '.')), std::string(zloty, zloty_to(zloty, g, '.'))) << g;
   }
   for (unsigned v = 0; v < 100; ++v) {
     char two[2];

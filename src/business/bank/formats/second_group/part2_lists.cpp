@@ -9,6 +9,7 @@
 #include "business/bank/formats/shared/export_file.h"
 #include "business/bank/formats/shared/format_rules.h"
 #include "business/bank/formats/shared/format_writer.h"
+#include "business/bank/formats/shared/turned_cleaning.h"
 #include "business/bank/formats/second_group/part2_text.h"
 #include "business/bank/formats/second_group/part2_writers.h"
 #include "business/bank/transfer.h"
@@ -254,19 +255,28 @@ char* sort_code_if_clean(char* w, const std::string& account) {
 #endif
 }
 
-// `address_parts`' split: the place of the second-to-last blank of `s`
-// (16 bytes readable past its end), npos with fewer than two blanks or
-// the last one first.
+// `address_parts`' split: the place of the second-to-last blank of `s`,
+// npos with fewer than two blanks or the last one first.  It reads only
+// the bytes of `s`: a piece that would run past its end is read ending at
+// its end (its bits moved down), a text shorter than a piece by words.
 size_t second_last_blank(std::string_view s) {
 #if defined(__SSE2__)
   const size_t n = s.size();
+  const char* const p = s.data();
+  const auto blanks_in = [](__m128i v) { return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))); };
   // The pieces from the last one back; a blank found is taken out of its
   // piece's bits.
   int found = 0;
   for (size_t at = n == 0 ? 0 : (n - 1) / 16 * 16; n != 0; at -= 16) {
-    unsigned blanks = unsigned(_mm_movemask_epi8(
-        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + at)), _mm_set1_epi8(' '))));
-    if (n - at < 16) blanks &= (1u << (n - at)) - 1;
+    const size_t left = n - at;
+    unsigned blanks = 0;
+    if (left >= 16) {
+      blanks = blanks_in(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)));
+    } else if (n >= 16) {
+      blanks = blanks_in(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16))) >> (16 - left);
+    } else {
+      blanks = blanks_in(short_piece_of(p, n)) & ((1u << n) - 1);
+    }
     for (; blanks != 0; blanks &= ~(1u << (31 - __builtin_clz(blanks)))) {
       const size_t place = at + size_t(31 - __builtin_clz(blanks));
       if (found++ == 0) {
@@ -475,17 +485,31 @@ WriteResult PKOBPPLACE(const Value& run) {
       // without one.
       l.put(":UL");
       char* const address = l.at();
-      if (of_payer) {
-        l.put_wide(payer_address);
+      const Value* const value = of_payer ? nullptr : part2::item(t, kRecipientAddress);
+      const std::string* const own = value && value->is_str() ? &value->str() : nullptr;
+      // An address the cleaning keeps is copied 3 bytes on, its split read
+      // from the transfer's text, and the bytes before the split written
+      // again from there in front of ":PT": the line just written is not
+      // read back (its bytes are not ready to be loaded again so soon).
+      if (char* const end = own ? part2::copy_if_clean(address + 3, *own, part2::kColon) : nullptr) {
+        const size_t before = second_last_blank(*own);
+        const size_t split = before == std::string_view::npos ? 0 : before;
+        std::memcpy(address, own->data(), split);
+        std::memcpy(address + split, ":PT", 3);
+        l.cut(end);
       } else {
-        l.clean(t, kRecipientAddress, part2::kColon);
+        if (of_payer) {
+          l.put_wide(payer_address);
+        } else {
+          l.clean(t, kRecipientAddress, part2::kColon);
+        }
+        const size_t n = size_t(l.at() - address);
+        const size_t before = second_last_blank({address, n});
+        const size_t split = before == std::string_view::npos ? 0 : before;
+        std::memmove(address + split + 3, address + split, n - split);
+        std::memcpy(address + split, ":PT", 3);
+        l.cut(address + n + 3);
       }
-      const size_t n = size_t(l.at() - address);
-      const size_t before = second_last_blank({address, n});
-      const size_t split = before == std::string_view::npos ? 0 : before;
-      std::memmove(address + split + 3, address + split, n - split);
-      std::memcpy(address + split, ":PT", 3);
-      l.cut(address + n + 3);
       l.put(":TO");
       l.clean(t, kTitle, part2::kColon);
       l.put(of_payer ? ':' : '-');

@@ -316,6 +316,27 @@ ZV_PART2_INLINE bool holds_dropped(const std::string& s, const CleanRule& rule) 
   return false;
 }
 
+// Whether `s` holds a byte from 0x80 up: a text cleaned from it holds one
+// only then, so a line's code page need not look at it otherwise.
+ZV_PART2_INLINE bool holds_high(const std::string& s) {
+  const size_t n = s.size();
+#if defined(__SSE2__)
+  const char* const p = s.data();
+  const auto high = [p](size_t at) {
+    return unsigned(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at))));
+  };
+  if (n < 16) return (high(0) & ((1u << n) - 1)) != 0;
+  unsigned found = high(n - 16);
+  // The last piece overlaps the one before it.
+  for (size_t at = 0; at + 16 < n; at += 16) found |= high(at);
+  return found != 0;
+#else
+  for (const char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  return false;
+#endif
+}
+
 #if defined(__SSE2__)
 // Bytes 0..k-1 of a piece kept, the others taken from the piece moved
 // down a byte: read at `kBelow + 16 - k`.
@@ -490,7 +511,7 @@ class LineInFile {
       } else {
         w_ = clean_element_first_to(w_, v->str(), rule, most);
       }
-      turn(from);
+      turn(from, v->str());
       return;
     }
     char* const end = copy_if_clean(w_, v->str(), rule, most, turning());
@@ -499,7 +520,7 @@ class LineInFile {
       return;
     }
     w_ = clean_element_first_to(w_, v->str(), rule, most);
-    turn(from);
+    turn(from, v->str());
   }
   // A text element `v` (nullptr past the transfer's end) cleaned by `rule`
   // (its first `most` bytes) and turned by `turn` (this line's `turning`,
@@ -521,7 +542,7 @@ class LineInFile {
       return false;
     }
     w_ = clean_element_first_to(from, v->str(), rule, most);
-    if (turn) turn_in_place(from, size_t(w_ - from), *turn);
+    if (turn && holds_high(v->str())) turn_in_place(from, size_t(w_ - from), *turn);
     return false;
   }
   // The line's code page for the values (nullptr when it was made without one).
@@ -530,6 +551,13 @@ class LineInFile {
   // it was made with one).
   ZV_PART2_INLINE void turn(char* from) {
     if (turn_) turn_in_place(from, size_t(w_ - from), *turn_);
+  }
+  // The same for bytes cleaned from `source`: only when it holds a byte
+  // from 0x80 up (else they hold none), so a line just written is not read
+  // back for nothing (its bytes, stored a few at a time, are not ready to
+  // be loaded 16 at a time so soon).
+  ZV_PART2_INLINE void turn(char* from, const std::string& source) {
+    if (turn_ && holds_high(source)) turn_in_place(from, size_t(w_ - from), *turn_);
   }
   void number(int64_t v) { w_ = number_to(w_, v); }
   // The grosze as zloty (`zloty_text`).

@@ -72,15 +72,22 @@ inline int64_t grosze_of(const std::vector<xb::Value>& items) {
   return grosze_or_0(items[size_t(kAmount) - 1].num());
 }
 
+// `v` / 100 for every 64-bit `v`, by a multiply and shifts.  Written out:
+// in a writer's function that runs once a file the compiler takes the
+// line loop for cold and makes `/ 100` a divide instruction, the dearest
+// step of an amount.
+inline uint64_t hundredths(uint64_t v) {
+  return uint64_t((static_cast<unsigned __int128>(v >> 2) * 0x28F5C28F5C28F5C3ULL) >> 66);
+}
+
 // `zloty_to(w, grosze, point)` (room for 24 bytes): the zloty by
-// `number_to`, the point and two digits of grosze.
+// `number_to`, the point and the two digits of grosze from the table.
 inline char* zloty_fast_to(char* w, int64_t grosze, char point) {
   if (grosze < 0) return zloty_to(w, grosze, point);
-  w = number_to(w, grosze / 100);
-  const unsigned cents = unsigned(grosze % 100);
+  const uint64_t zloty = hundredths(uint64_t(grosze));
+  w = unsigned_to(w, zloty);
   w[0] = point;
-  w[1] = char('0' + cents / 10);
-  w[2] = char('0' + cents % 10);
+  std::memcpy(w + 1, kTwoDigits.at + 2 * (uint64_t(grosze) - zloty * 100), 2);
   return w + 3;
 }
 
