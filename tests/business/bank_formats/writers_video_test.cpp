@@ -311,12 +311,13 @@ std::vector<VideoWriters::Texts> VideoWriters::runs_past_bytes_that_go() {
 // writes them.
 TEST_F(VideoWriters, NetBankSqueezesAndTurnsPastTheBytesThatGo) { expect_netbank(run_of(runs_past_bytes_that_go(), 5)); }
 
-// A title's Polish letters are turned in the pass that reads its words,
-// a piece after the next one is read, and not at all when it holds a soft
-// line end: a Polish letter, a box line or a title word at every place of
-// titles of one to four pieces, with and without a Polish letter in each
-// piece, and a soft line end at every place before and after it; and with
-// a byte the cleaning takes out before them.
+// A title's words and line ends are looked for in it as it came, and its
+// Polish letters turned where its lines are written (by the runtime's
+// lines when it holds a soft line end): a Polish letter, a box line or a
+// title word at every place of titles of one to four pieces, with and
+// without a Polish letter in each piece, and a soft line end at every
+// place before and after it; and with a byte the cleaning takes out before
+// them.
 TEST_F(VideoWriters, NetBankTurnsATitleOnlyWithoutLineEnds) {
   std::vector<Texts> texts;
   const std::vector<std::string> letters = {"\xb3", xb::pl("zapłaty za"), xb::pl("płace za m-c ")};

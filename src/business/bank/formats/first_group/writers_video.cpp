@@ -135,6 +135,27 @@ inline void turn_bytes_of(char* at, unsigned high, const uint8_t* to) {
 }
 #endif
 
+// `s` in double quotes, copied as put_room copies it, its bytes from 0x80
+// up turned by `to` (a code page's: none below 0x80 changes) where they
+// are written: byte loads of what one store wrote, never a piece read back.
+inline char* put_room_turned_quoted(char* w, std::string_view s, const uint8_t* to) {
+  *w++ = '"';
+#if defined(__SSE2__)
+  for (size_t i = 0; i < s.size(); i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w + i), v);
+    unsigned high = unsigned(_mm_movemask_epi8(v));
+    if (s.size() - i < 16) high &= (1u << (s.size() - i)) - 1;
+    turn_bytes_of(w + i, high, to);
+  }
+  w += s.size();
+#else
+  for (const char c : s) *w++ = char(to[uint8_t(c)]);
+#endif
+  *w = '"';
+  return w + 1;
+}
+
 // The `n` bytes at `p` turned by `to` (a code page's bytes: only those
 // from 0x80 up change) in place; 16 bytes past them can be read.
 inline void turn_room(char* p, size_t n, const uint8_t* to) {
@@ -352,18 +373,14 @@ struct TitleWords {
 // What a NetBank line reads in its cleaned title (which can be read 16
 // bytes past its end), in one pass: whether it holds the payment word, the
 // wages word (looked for only while the payment word is not found) and the
-// soft line end 0x8d, and whether it holds any byte from 0x80 up.  All
-// three are such bytes, so a piece of 16 bytes without one is passed at
-// once; in one with them only the places where the words' letter stands
-// are compared whole.  The same pass turns the title's bytes from 0x80 up
-// by `to`, each piece after the next one is looked at (a word found there
-// reads the title as it came up to 15 bytes back), and stops turning at a
-// soft line end: `turned` tells whether it turned any byte, and a title
-// with a soft line end that was turned is to be cleaned again.
+// soft line end 0x8d.  All three are bytes from 0x80 up, so a piece of 16
+// bytes without one is passed at once; in one with them only the places
+// where the words' letter stands are compared whole.  The title is left as
+// it came: its bytes are turned where the line takes them.
 struct TitleMarks {
-  bool payment = false, wages = false, line_end = false, high = false, turned = false;
+  bool payment = false, wages = false, line_end = false;
 };
-TitleMarks title_marks(char* title, size_t size, const TitleWords& words, const uint8_t* to) {
+TitleMarks title_marks(const char* title, size_t size, const TitleWords& words) {
   TitleMarks marks;
 #if defined(__SSE2__)
   const auto word = [](const char* p) {
@@ -379,15 +396,11 @@ TitleMarks title_marks(char* title, size_t size, const TitleWords& words, const 
     return word(t) == w.first8 && word(t + n - 8) == w.last8;
   };
   const __m128i letter = _mm_set1_epi8(words.letter());
-  // The piece looked at before, still to be turned.
-  char* pending = nullptr;
-  unsigned pending_high = 0;
   for (size_t i = 0; i < size; i += 16) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(title + i));
     unsigned high = unsigned(_mm_movemask_epi8(a));
     if (size - i < 16) high &= (1u << (size - i)) - 1;
     if (high == 0) continue;
-    marks.high = true;
     const unsigned line_ends = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_set1_epi8('\x8d'))));
     marks.line_end = marks.line_end || (line_ends & high) != 0;
     for (unsigned m = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(a, letter))) & high; m != 0 && !marks.payment;
@@ -396,28 +409,12 @@ TitleMarks title_marks(char* title, size_t size, const TitleWords& words, const 
       marks.payment = at(place, words.payment);
       marks.wages = marks.wages || at(place, words.wages);
     }
-    if (marks.line_end) continue;
-    if (pending) {
-      turn_bytes_of(pending, pending_high, to);
-      marks.turned = true;
-    }
-    pending = title + i;
-    pending_high = high;
-  }
-  if (pending && !marks.line_end) {
-    turn_bytes_of(pending, pending_high, to);
-    marks.turned = true;
   }
 #else
   const std::string_view t(title, size);
   marks.payment = t.find(words.payment.text) != std::string_view::npos;
   marks.wages = t.find(words.wages.text) != std::string_view::npos;
   marks.line_end = t.find('\x8d') != std::string_view::npos;
-  marks.high = std::any_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-  if (marks.high && !marks.line_end) {
-    turn_room(title, size, to);
-    marks.turned = true;
-  }
 #endif
   return marks;
 }
@@ -1099,9 +1096,9 @@ std::string_view name_field(std::string_view raw, std::string_view cleaned, bool
 
 // A transfer's title, the recipient's name and address as a NetBank line
 // takes them: cleaned side by side in `room` (each with 16 bytes to spare
-// after its text as it came), the name and the address turned by `to`, the
-// title as title_marks leaves it; what the title is looked at for, and
-// the reference it gives.  Made by a function of its own, not inlined into
+// after its text as it came), the name and the address turned by `turn`,
+// the title not turned; what the title is looked at for, and the
+// reference it gives.  Made by a function of its own, not inlined into
 // the line's: each then keeps its values in registers.
 struct NetPrepared {
   std::string_view title, name, address, reference;
@@ -1114,19 +1111,19 @@ struct NetPrepared {
   NetPrepared t;
   // Quotes and commas leave a value rather than being escaped into new
   // fields; what is left is trimmed with single blanks between its words.
-  // The title first: the name's room after its 16 bytes to spare can be read.
+  // The title first in the room: the name's room after its 16 bytes to
+  // spare can be read.  The address is cleaned first, the title last: the
+  // line reads the address's last bytes in pieces of 16 soon, and by then
+  // its stores are written through rather than waited for.
   char* const title_at = room;
-  t.title = std::string_view(title_at, size_t(cleaned_to<kNetText>(title_at, raw_title) - title_at));
   char* const name_at = title_at + raw_title.size() + 16;
+  char* const address_at = name_at + raw_name.size() + 16;
+  t.address = std::string_view(address_at, size_t(cleaned_to<kNetText>(address_at, raw_address, &turn) - address_at));
   unsigned name_taken = 0;
   t.name = std::string_view(name_at, size_t(cleaned_to<kNetText>(name_at, raw_name, &turn, &name_taken) - name_at));
   t.name_taken = name_taken != 0;
-  char* const address_at = name_at + raw_name.size() + 16;
-  t.address = std::string_view(address_at, size_t(cleaned_to<kNetText>(address_at, raw_address, &turn) - address_at));
-  // A title with line ends is cut by the runtime's lines and turned in the line.
-  const TitleMarks marks = title_marks(title_at, t.title.size(), kWords, turn.to);
-  if (marks.line_end && marks.turned)
-    t.title = std::string_view(title_at, size_t(cleaned_to<kNetText>(title_at, raw_title) - title_at));
+  t.title = std::string_view(title_at, size_t(cleaned_to<kNetText>(title_at, raw_title) - title_at));
+  const TitleMarks marks = title_marks(title_at, t.title.size(), kWords);
   t.line_end = marks.line_end;
   t.payment = t.title.empty() || marks.payment;
   t.wages = !t.payment && marks.wages;
@@ -1139,7 +1136,7 @@ struct NetPrepared {
 // (current_customer_code), taken once a run.  Every text goes into the
 // line turned by `to` (Windows-1250) already: the customer's code and the
 // run's payer account when they are made, the other texts where they are
-// cleaned (the title after what looks at its words and line ends).
+// cleaned, the title's lines where they are written.
 // Answers where the line ends.
 char* netbank_line(char* w, const std::vector<Value>& items, const NetTexts& x, std::string_view customer, NetScratch& s,
                    char* room, const KeptTurn& turn) {
@@ -1178,13 +1175,13 @@ char* netbank_line(char* w, const std::vector<Value>& items, const NetTexts& x, 
     // A cleaned title (no blank at either end) that fits is its one line.
     if (!title.empty()) {
       *w++ = ',';
-      w = put_room_quoted(w, title);
+      w = put_room_turned_quoted(w, title, turn.to);
       lines = 1;
     }
   } else if (!line_end) {
-    cut_lines(title, 30, 4, [&w, &lines](size_t, std::string_view l) {
+    cut_lines(title, 30, 4, [&w, &lines, &turn](size_t, std::string_view l) {
       *w++ = ',';
-      if (!l.empty()) w = put_room_quoted(w, l);
+      if (!l.empty()) w = put_room_turned_quoted(w, l, turn.to);
       ++lines;
     });
   } else {
