@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -17,6 +18,7 @@
 
 #include "business/bank/formats/shared/export_file.h"
 #include "business/bank/formats/shared/format_rules.h"
+#include "business/bank/formats/shared/line_pieces.h"
 #include "business/bank/formats/shared/turned_cleaning.h"
 #include "business/bank/transfer.h"
 
@@ -252,18 +254,20 @@ struct LineTexts {
   std::string_view text[N];
   size_t room = 0;
 };
+// What a transfer that is not an array has: no elements.
+inline const std::vector<xb::Value> kNoItems;
+// Each text is made in its place once (no zeros stored first).
+template <size_t N, size_t... I>
+LineTexts<N> line_texts(const xb::Value& t, const int (&elements)[N], size_t rest, std::index_sequence<I...>) {
+  const bool array = t.is_array();
+  const std::vector<xb::Value>& items = array ? t.items() : kNoItems;
+  LineTexts<N> l{{text_at(items, elements[I])...}, rest};
+  if (array) l.room += ((l.text[I].size() + 16) + ...);
+  return l;
+}
 template <size_t N>
 LineTexts<N> line_texts(const xb::Value& t, const int (&elements)[N], size_t rest) {
-  LineTexts<N> l;
-  l.room = rest;
-  if (!t.is_array()) return l;
-  const std::vector<xb::Value>& items = t.items();
-  for (size_t i = 0; i < N; ++i) {
-    const xb::Value* const v = size_t(elements[i]) <= items.size() ? &items[size_t(elements[i]) - 1] : nullptr;
-    if (v != nullptr && v->is_str()) l.text[i] = v->str();
-    l.room += l.text[i].size() + 16;
-  }
-  return l;
+  return line_texts(t, elements, rest, std::make_index_sequence<N>());
 }
 
 // Each transfer's lines written by `line_to(w, t, texts, i)` at the place
