@@ -64,6 +64,35 @@ TEST(CleanedLines, TheWrapOfTheCleanedText) {
   }
 }
 
+// Every text of letters and single blanks up to 18 bytes (a blank at every
+// place, words longer than a line among them), its lines marked in place
+// with the blanks looked for in the line, and in the bytes it was copied
+// from (held in a room of their own size: the sanitizer sees a byte read
+// past it): the same lines, and the general wrap's.
+TEST(CleanedLines, LinesMarkedByTheirSourceAtEveryPlaceOfABlank) {
+  for (size_t size = 0; size <= 18; ++size) {
+    for (uint32_t bits = 0; bits < (1u << size); ++bits) {
+      std::string text(size, 'a');
+      for (size_t i = 0; i < size; ++i)
+        if ((bits >> i) & 1u) text[i] = ' ';
+      // A cleaned text: no blank at either end, none beside a blank.
+      if (bits & (bits >> 1) || (size != 0 && (text.front() == ' ' || text.back() == ' '))) continue;
+      const std::vector<char> source(text.begin(), text.end());
+      for (const size_t width : {1, 3, 5, 8}) {
+        for (const size_t n : {1, 2, 4}) {
+          std::string by_line = text + std::string(n + 16, '\0'), by_source = by_line;
+          by_line.resize(size_t(mark_lines_at(by_line.data(), by_line.data() + size, width, n, '|') - by_line.data()));
+          by_source.resize(size_t(
+              mark_lines_at(by_source.data(), by_source.data() + size, width, n, '|', source.data()) -
+              by_source.data()));
+          ASSERT_EQ(by_source, by_line) << "\"" << text << "\" " << width << "x" << n;
+          ASSERT_EQ(by_line, joined(text_lines(text, width, n), "|") + "|") << "\"" << text << "\" " << width;
+        }
+      }
+    }
+  }
+}
+
 // The soft line end at every place of a long value: such a text goes the
 // general way.
 TEST(CleanedLines, ASoftLineEndAtEveryPlace) {

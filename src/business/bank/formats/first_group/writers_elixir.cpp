@@ -446,36 +446,26 @@ inline bool has_byte(const char* from, const char* end, char c) {
 
 // The places of the last blank (`*last`) and of the last before it
 // (`*before`) of the text from `from` to `end` (in the line): npos where
-// there is none (what `blank_before` answers).
-inline void last_two_blanks(const char* from, const char* end, size_t* last, size_t* before) {
-#if defined(__SSE2__)
-  *last = *before = std::string_view::npos;
-  for (const char* e = end; e > from; e -= 16) {
-    for (unsigned m = piece_bits(from, e, ' '); m != 0;) {
-      const unsigned bit = 31u - unsigned(__builtin_clz(m));
-      const size_t place = size_t((e - from) - 16 + ptrdiff_t(bit));
-      if (*last != std::string_view::npos) {
-        *before = place;
-        return;
-      }
-      *last = place;
-      m &= ~(1u << bit);
-    }
-  }
-#else
-  const std::string_view a(from, size_t(end - from));
-  *last = blank_before(a, a.size());
-  *before = *last == std::string_view::npos ? *last : blank_before(a, *last);
-#endif
+// there is none (what `blank_before` answers).  `text` is what the line's
+// text was cleaned from: when the cleaning kept all its bytes (as long)
+// its blanks are where the text's are, and they are looked for there, not
+// in the bytes just written (not ready to be loaded 16 at a time so soon).
+inline void last_two_blanks(const char* from, const char* end, std::string_view text, size_t* last,
+                            size_t* before) {
+  const char* const p = size_t(end - from) == text.size() ? text.data() : from;
+  const char* const l = last_byte(p, size_t(end - from), ' ');
+  const char* const b = l == nullptr ? nullptr : last_byte(p, size_t(l - p), ' ');
+  *last = l == nullptr ? std::string_view::npos : size_t(l - p);
+  *before = b == nullptr ? std::string_view::npos : size_t(b - p);
 }
 
 // The address after a name's lines: all words but the last two, "|", the
 // last two (one word: the word and "|"; none: "|"), from `from` to `end`
-// as cleaned; answers its end.
-char* address_parts(char* from, char* end) {
+// as cleaned from `text`; answers its end.
+char* address_parts(char* from, char* end, std::string_view text) {
   const std::string_view a(from, size_t(end - from));
   size_t last = 0, before = 0;
-  last_two_blanks(from, end, &last, &before);
+  last_two_blanks(from, end, text, &last, &before);
   if (last == std::string_view::npos) {
     *end++ = '|';
     return end;
@@ -519,11 +509,11 @@ char* code_to(char* w, int code) {
 
 // InterBRESOK's address after the name's "|": all words but the last two
 // (35), "|", the last two or the only one (35) (`append_bre_party`); the
-// address from `from` to `end` in the line.
-char* bre_address_parts(char* from, char* end) {
+// address from `from` to `end` in the line, cleaned from `text`.
+char* bre_address_parts(char* from, char* end, std::string_view text) {
   const std::string_view a(from, size_t(end - from));
   size_t last = 0, before = 0;
-  last_two_blanks(from, end, &last, &before);
+  last_two_blanks(from, end, text, &last, &before);
   if (before == std::string_view::npos) {
     std::memmove(from + 1, from, a.size());
     ++end;
@@ -574,10 +564,12 @@ inline bool cut_in_place(const char* from, const char* end) {
 // The text from `at` to `end` (in the line) cut there into its 4 lines of
 // 35 joined by "|" (`append_bre_lines`): a text of single blanks in place,
 // any other by the general word wrap.  `as_is`: the text is known to be
-// of single blanks without the soft line end 0x8d.
-char* bre_lines_to(char* at, char* end, bool as_is) {
+// of single blanks without the soft line end 0x8d; `source`: the bytes it
+// was copied from, as `mark_lines_at` takes them (or nullptr).
+char* bre_lines_to(char* at, char* end, bool as_is, const char* source = nullptr) {
   const std::string_view text(at, size_t(end - at));
-  if (as_is || cut_in_place(at, end)) return mark_lines_at(at, end, 35, 4, '|') - 1;
+  if (as_is) return mark_lines_at(at, end, 35, 4, '|', source) - 1;
+  if (cut_in_place(at, end)) return mark_lines_at(at, end, 35, 4, '|') - 1;
   const std::string copy(text);
   return wrapped_to(at, copy, 35, 4, '|') - 1;
 }
@@ -695,12 +687,12 @@ class MtcLines {
       w = put(w, payer_.field());
     } else {
       w = lines_to(w, x.payer_name, 35, 2);
-      w = address_parts(w, payer_address_.to(w, x.payer_address));
+      w = address_parts(w, payer_address_.to(w, x.payer_address), x.payer_address);
     }
     if (!payer_.made()) payer_.make(x, head_made, std::string_view(field, size_t(w - field)));
     w = put(w, "\",\"");
     w = lines_to(w, x.recipient_name, 30, 2);
-    w = address_parts(w, upper_texts_.to(w, x.recipient_address));
+    w = address_parts(w, upper_texts_.to(w, x.recipient_address), x.recipient_address);
     w = put(put(put(w, "\",0,"), code), ",\"");
     const TransferMessage& m = x.message;
     switch (m.kind) {
@@ -725,7 +717,9 @@ class MtcLines {
   // the general wrap of its cleaning, turned afterwards.
   ZV_TURNED_TARGET char* lines_to(char* w, std::string_view text, size_t width, size_t n) {
     char* const end = names_.to(w, text);
-    if (!names_.soft()) return mark_lines_at(w, end, width, n, '|');
+    // A text the cleaning kept whole has its blanks looked for in itself.
+    if (!names_.soft())
+      return mark_lines_at(w, end, width, n, '|', size_t(end - w) == text.size() ? text.data() : nullptr);
     TurnedPass<kText, true, false, false> plain(*o_.text, nullptr);
     std::string cleaned(text.size() + 16, '\0');
     cleaned.resize(size_t(plain.to(cleaned.data(), text) - cleaned.data()));
@@ -775,10 +769,15 @@ class BreLines {
     char* const title = put(put(put(w, "|\",0,"), code), ",\"");
     // A title cleaned (squeezed) is of single blanks while no colon went.
     bool as_is = false;
+    const char* source = nullptr;
     if (m.kind == MessageKind::kTitle) {
       char* const cleaned = titles_.to(title, x.title);
-      w = without_colons(title, cleaned);
+      // A title the cleaning kept whole is looked at in itself, not in the
+      // line just written: its colons, then its blanks.
+      const bool whole = size_t(cleaned - title) == x.title.size();
+      w = whole && !holds_byte(x.title.data(), x.title.size(), ':') ? cleaned : without_colons(title, cleaned);
       as_is = w == cleaned && !titles_.soft();
+      if (whole && w == cleaned) source = x.title.data();
     } else if (m.kind == MessageKind::kSplit) {
       w = numbers_.to(put(zloty_to(put(title, "/VAT/"), m.vat, ','), "/IDC/"), m.nip);
       char* const text = put(numbers_.to(put(w, "/INV/"), m.invoice), "/TXT/");
@@ -786,7 +785,7 @@ class BreLines {
     } else {
       w = messages_.to(title, m.message);
     }
-    return code_to(bre_lines_to(title, w, as_is), m.code);
+    return code_to(bre_lines_to(title, w, as_is, source), m.code);
   }
 
  private:
@@ -795,7 +794,7 @@ class BreLines {
     char* const at = w;
     w = std::min(texts_.to(w, name), at + 35);
     *w++ = '|';
-    return bre_address_parts(w, texts_.to(w, address));
+    return bre_address_parts(w, texts_.to(w, address), address);
   }
 
   LastDate date_;

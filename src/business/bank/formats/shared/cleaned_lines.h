@@ -166,10 +166,16 @@ inline void mark_lines_in_place(std::string& out, size_t at, size_t width, size_
 // `mark_lines_in_place` by pointer: the cleaned text at [at, end) (no soft
 // line end in it) turned in place into its first `n` lines wrapped at
 // `width`, each followed by `mark`, with room for `n` bytes more after it;
-// answers where the lines end.
-inline char* mark_lines_at(char* at, char* end, size_t width, size_t n, char mark) {
+// answers where the lines end.  `source`, when given, holds the text's
+// bytes as they came, as many and in the same places (a cleaning that kept
+// them all): the blanks are looked for there, not in the line just
+// written (its bytes are not ready to be loaded 16 at a time so soon).
+inline char* mark_lines_at(char* at, char* end, size_t width, size_t n, char mark, const char* source = nullptr) {
   char* p = at;
   size_t i = 0;
+  // Each mark put between two bytes of a word moves the rest of the line
+  // a byte on from its place in `source`.
+  size_t moved = 0;
   while (i < n && p < end) {
     ++i;
     if (size_t(end - p) <= width) {
@@ -179,14 +185,16 @@ inline char* mark_lines_at(char* at, char* end, size_t width, size_t n, char mar
     }
     // The last blank at or before the width ends the line; a word longer
     // than the line is cut at the width.
-    const char* const blank = last_byte(p + 1, width, ' ');
+    const char* const look = source != nullptr ? source + (p + 1 - at) - moved : p + 1;
+    const char* const blank = last_byte(look, width, ' ');
     if (blank == nullptr) {
       std::memmove(p + width + 1, p + width, size_t(end - p) - width);
       p[width] = mark;
       ++end;
+      ++moved;
       p += width + 1;
     } else {
-      char* const cut = p + (blank - p);
+      char* const cut = p + 1 + (blank - look);
       *cut = mark;
       p = cut + 1;
     }
