@@ -805,6 +805,33 @@ TEST_F(WriterGolden, MinibankChecksAndReadsEveryAmountAsTheFrameDoes) {
   }
 }
 
+// The Minibank writers write an amount below 10^8 zloty as its zloty's
+// digits and one word of the point, its grosze and the "," after it: every
+// grosz from .00 to .99 with zloty of 1 to 8 digits (all nines among them,
+// rounding up to one digit more in the control sum), each amount read back
+// as `zloty_text` writes it, the value after it whole and each line's
+// control sum by CKONTMI.
+TEST_F(WriterGolden, MinibankWritesEveryGroszOfAnAmount) {
+  const std::vector<int64_t> zloty = {0, 1, 9, 10, 99, 908, 9999, 12345, 99999, 909090, 9999999, 99999999};
+  for (const size_t format : {16, 17, 18}) {
+    const Format& f = formats()[format];
+    const bool uni = format == 18;
+    const Value many = varied(f.form, 100 * zloty.size(), [&](size_t k, Value& t) {
+      const int64_t grosze = zloty[k / 100] * 100 + int64_t(k % 100);
+      t.items()[kAmount - 1] = Value::num(double(grosze == 0 ? 1 : grosze) / 100, 20, 2);
+    });
+    const std::vector<std::vector<MinibankValue>> lines = minibank_lines(written_bytes(f, many));
+    ASSERT_EQ(lines.size(), many.items().size()) << f.what;
+    for (size_t k = 0; k < lines.size(); ++k) {
+      const std::vector<MinibankValue>& v = lines[k];
+      ASSERT_EQ(v.size(), uni ? 18u : 17u) << f.what << " " << k;
+      EXPECT_EQ(v[uni ? 8 : 13].text, zloty_text(amount_grosze(many.items()[k]))) << f.what << " " << k;
+      EXPECT_EQ(v[uni ? 9 : 14].text, "PLN") << f.what << " " << k;
+      EXPECT_EQ(v.back().text, minibank_sum(v, k + 1)) << f.what << " " << k;
+    }
+  }
+}
+
 // A Minibank writer reads a transfer's texts from its items at once when
 // it holds them all; a transfer that ends at its amount is written as the
 // same transfer with its items after the amount empty.

@@ -423,10 +423,11 @@ struct MinibankRun {
   // The transfer's number: below 10^8 its digits as one word
   // (`word_digits`), else its text in `ordinal`; its digits' count and
   // byte sum.
-  uint64_t number_word = 0;
+  long number = 0;  // the number they are of (0 before the first)
+  uint64_t number_word = '0';
   char ordinal[40] = {};
-  size_t number_size = 0;
-  int64_t number_sum = 0;
+  size_t number_size = 1;
+  int64_t number_sum = '0';
   xb::Date run_date;           // the run's first date, its text and byte sum
   char run_date_text[32] = {};  // 15 bytes readable after the text
   int64_t run_date_sum = 0;
@@ -484,6 +485,16 @@ struct MinibankRun {
   // in registers, written whole (read back after byte by byte changes, a
   // text of digits waits for those writes).
   void number_of(long n) {
+    // The number after the last one, when that one's word ends in a digit
+    // below 9: that digit raised in place, one more in the sum.
+    const size_t last = 8 * (number_size - 1);
+    if (n == number + 1 && number_size <= 8 && (number_word >> last & 0xff) != '9') {
+      number = n;
+      number_word += uint64_t(1) << last;
+      ++number_sum;
+      return;
+    }
+    number = n;
     if (n > 0 && n < 100'000'000) {
       const WordDigits d = word_digits(uint64_t(n));
       number_word = d.word;
@@ -723,10 +734,12 @@ struct Line {
       const unsigned cents = unsigned(grosze % 100);
       std::memcpy(w, &z.word, 8);
       w += z.size;
-      w[0] = '.';
-      w[1] = char('0' + cents / 10);
-      w[2] = char('0' + cents % 10);
-      w += 3;
+      // The point, the grosze's two digits and the "," after the value as one word.
+      uint16_t two = 0;
+      std::memcpy(&two, kTwoDigits.at + 2 * cents, 2);
+      const uint32_t tail = uint32_t('.') | uint32_t(two) << 8 | uint32_t(',') << 24;
+      std::memcpy(w, &tail, 4);
+      w += 4;
       int64_t s = z.sum;
       if (cents >= 50) {
         const uint64_t nines = z.values ^ 0x0909090909090909ULL;  // 0 for each 9
@@ -740,8 +753,8 @@ struct Line {
       int64_t s = 0;
       amount_summed = amount_sum(grosze, &s);
       sum(s);
+      put(",");
     }
-    put(",");
   }
   // The transfer's date as a value (YYYY/MM/DD): the text of the run's
   // first date when it is that date.
