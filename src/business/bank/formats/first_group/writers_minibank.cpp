@@ -3,6 +3,13 @@
 // Windows-1250 files, the box line that file holds as the bar) and every
 // byte below 0x20; a text keeps its first 140 bytes; each line ends with
 // the control sum of its values.
+//
+// One file for the three: they write one line (`MinibankRun` and
+// `minibank_line`, UNI's own line beside it) from the same inline pieces
+// (the plain copy that sums what it writes, the grouped account, the
+// number, the amount and the control sum made as the values are written),
+// which stay here where the compiler inlines them into the line.  That is
+// why the file is long.
 #include <algorithm>
 #include <array>
 #include <cassert>
