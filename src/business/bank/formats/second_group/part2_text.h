@@ -188,11 +188,16 @@ ZV_PART2_INLINE bool each_piece(const std::string& s, Piece&& piece, More&& more
   for (; at + 16 <= size && more(); at += 16)
     if (!piece(read(p + at), 16u)) return false;
   if (at == size || !more()) return true;
+  // The text's last 16 bytes moved down by 16 - n in registers, each
+  // 64-bit half shifted by a count (one too far gives 0): not stored and
+  // read back at an offset (a load that waits for the stores before it).
   const unsigned n = unsigned(size - at);
-  alignas(16) char last[32];
-  _mm_store_si128(reinterpret_cast<__m128i*>(last), read(p + size - 16));
-  _mm_store_si128(reinterpret_cast<__m128i*>(last + 16), _mm_setzero_si128());
-  return piece(read(last + 16 - n), n);
+  const __m128i v = read(p + size - 16), high = _mm_srli_si128(v, 8);
+  const int bits = int(8 * (16 - n));
+  const auto count = [](int c) { return _mm_cvtsi32_si128(c); };  // below 0: past 63 as a count
+  return piece(_mm_or_si128(_mm_or_si128(_mm_srl_epi64(v, count(bits)), _mm_sll_epi64(high, count(64 - bits))),
+                            _mm_srl_epi64(high, count(bits - 64))),
+               n);
 }
 #endif
 
