@@ -153,19 +153,6 @@ class DateText {
   bool known_ = false;
 };
 
-// The decimal digits of a number below 10^8 as the low `count` bytes of
-// one word, the first digit lowest (`eight_digits` with its leading zeros
-// shifted out).  `count` is reckoned from the number on its own, so the
-// places after the digits need not wait for the word to be made.
-struct DigitsWord {
-  uint64_t text = 0;
-  size_t count = 0;
-};
-inline DigitsWord digits_word(uint32_t v) {
-  const unsigned count = digit_count(v);
-  return {eight_digits(v) >> (8 * (8 - count)), count};
-}
-
 // The grosze of a checked amount (from 0 up) as `zloty_to` writes them:
 // the zloty's digits as one word (`digits_word`), then the point and the
 // grosze's two digits as a second word over its end, each stored whole (an

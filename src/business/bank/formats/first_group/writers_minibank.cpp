@@ -320,10 +320,8 @@ void dash_parts_in_room(std::string_view a, std::array<std::string_view, 5>& par
 }
 
 // The decimal digits of `v` (below 10^8) as `unsigned_to` writes them, made
-// in registers: one word (the first digit in its lowest byte, zeros after
-// the last), their count and their byte sum.  The count comes from the
-// number's bits (`digit_count`), not from the digits, so that where the
-// line goes on does not wait for them.
+// in registers: `digits_word` (one word, the first digit in its lowest
+// byte, zeros after the last, and their count) with their byte sum.
 struct WordDigits {
   uint64_t word;
   size_t size;
@@ -335,10 +333,9 @@ constexpr uint64_t kZeros = 0x3030303030303030ULL;  // '0' in each byte
 // the product, at most 72, without a carry.
 inline int64_t values_sum(uint64_t values) { return int64_t((values * 0x0101010101010101ULL) >> 56); }
 inline WordDigits word_digits(uint64_t v) {
-  const uint64_t digits = eight_digits(v);
-  const size_t size = digit_count(v);
-  const uint64_t values = digits - kZeros;
-  return {digits >> (8 * (8 - size)), size, values_sum(values) + int64_t(size) * '0', values};
+  const DigitsWord d = digits_word(v);
+  const uint64_t values = eight_digits(v) - kZeros;
+  return {d.text, d.count, values_sum(values) + int64_t(d.count) * '0', values};
 }
 // The byte sum of the decimal digits of `v` (below 10^16), from their
 // values as two words, without writing them.

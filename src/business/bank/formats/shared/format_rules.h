@@ -324,6 +324,18 @@ inline uint64_t eight_digits(uint64_t v) {
   const uint64_t tens = ((pairs * 103) >> 10) & 0x000f000f000f000fULL;
   return (tens | (pairs - tens * 10) << 8) + 0x3030303030303030ULL;
 }
+// The decimal digits of `v` (below 10^8) as the low `count` bytes of one
+// word, the first digit lowest (`eight_digits` with its leading zeros
+// shifted out).  `count` is reckoned from the number on its own, so what
+// is written after the digits need not wait for the word to be made.
+struct DigitsWord {
+  uint64_t text = 0;
+  size_t count = 0;
+};
+inline DigitsWord digits_word(uint64_t v) {
+  const unsigned count = digit_count(v);
+  return {eight_digits(v) >> (8 * (8 - count)), count};
+}
 // The decimal digits of `v` (no sign), room for 20: up to 8 digits in one
 // word with its leading zeros shifted out, more two a step.
 inline char* unsigned_to(char* w, uint64_t v) {
