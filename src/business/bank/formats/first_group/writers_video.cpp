@@ -189,17 +189,6 @@ struct KeptTurn {
 };
 
 #if defined(__SSE2__)
-// The bytes of `v` from `s` (below 16) on at its start, zeros after them:
-// moved in registers by its two 8-byte halves (a shift of 64 bits or more,
-// or of a negative count, leaves none).
-inline __m128i bytes_from(__m128i v, unsigned s) {
-  const __m128i high = _mm_srli_si128(v, 8);
-  const int bits = int(8 * s);
-  const __m128i down = _mm_srl_epi64(v, _mm_cvtsi32_si128(bits));
-  const __m128i across = _mm_sll_epi64(high, _mm_cvtsi32_si128(64 - bits));
-  return _mm_or_si128(down, _mm_or_si128(across, _mm_srl_epi64(high, _mm_cvtsi32_si128(bits - 64))));
-}
-
 // The first `n` bytes of `v` but those whose bit is set in `out`, to `w`
 // (16 bytes to spare): each run of kept bytes moved down in registers and
 // stored, then its bytes whose bits are set in `high` turned by `to` where

@@ -19,6 +19,7 @@
 #include "business/bank/formats/shared/export_file.h"
 #include "business/bank/formats/shared/format_rules.h"
 #include "business/bank/formats/shared/line_pieces.h"
+#include "business/bank/formats/shared/turned_cleaning.h"
 #include "business/bank/transfer.h"
 #include "xbase/strfun.h"
 #include "xbase/value.h"
@@ -188,16 +189,11 @@ ZV_PART2_INLINE bool each_piece(const std::string& s, Piece&& piece, More&& more
   for (; at + 16 <= size && more(); at += 16)
     if (!piece(read(p + at), 16u)) return false;
   if (at == size || !more()) return true;
-  // The text's last 16 bytes moved down by 16 - n in registers, each
-  // 64-bit half shifted by a count (one too far gives 0): not stored and
-  // read back at an offset (a load that waits for the stores before it).
+  // The text's last 16 bytes moved down by 16 - n in registers, not
+  // stored and read back at an offset (a load that waits for the stores
+  // before it).
   const unsigned n = unsigned(size - at);
-  const __m128i v = read(p + size - 16), high = _mm_srli_si128(v, 8);
-  const int bits = int(8 * (16 - n));
-  const auto count = [](int c) { return _mm_cvtsi32_si128(c); };  // below 0: past 63 as a count
-  return piece(_mm_or_si128(_mm_or_si128(_mm_srl_epi64(v, count(bits)), _mm_sll_epi64(high, count(64 - bits))),
-                            _mm_srl_epi64(high, count(bits - 64))),
-               n);
+  return piece(bytes_from(read(p + size - 16), 16 - n), n);
 }
 #endif
 
@@ -330,6 +326,8 @@ ZV_PART2_INLINE bool holds_high(const std::string& s) {
   const auto high = [p](size_t at) {
     return unsigned(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at))));
   };
+  // A string's buffer holds at least 16 bytes (15 and the 0 after them):
+  // a short one is read as one piece, the bytes past it masked off.
   if (n < 16) return (high(0) & ((1u << n) - 1)) != 0;
   unsigned found = high(n - 16);
   // The last piece overlaps the one before it.

@@ -57,6 +57,17 @@ inline __m128i short_piece_of(const char* p, size_t n) {
   }
   return _mm_set_epi64x(int64_t(high), int64_t(low));
 }
+
+// The bytes of `v` from `s` (below 16) on at its start, zeros after them:
+// moved in registers by its two 8-byte halves (a shift of 64 bits or more,
+// or of a negative count, leaves none).
+inline __m128i bytes_from(__m128i v, unsigned s) {
+  const __m128i high = _mm_srli_si128(v, 8);
+  const int bits = int(8 * s);
+  const __m128i down = _mm_srl_epi64(v, _mm_cvtsi32_si128(bits));
+  const __m128i across = _mm_sll_epi64(high, _mm_cvtsi32_si128(64 - bits));
+  return _mm_or_si128(down, _mm_or_si128(across, _mm_srl_epi64(high, _mm_cvtsi32_si128(bits - 64))));
+}
 #endif
 
 // What each byte kept by a cleaning becomes.
