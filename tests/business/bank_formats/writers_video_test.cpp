@@ -356,6 +356,29 @@ TEST_F(VideoWriters, NetBankCutsATitleAtTheLastBlankOfEveryPlace) {
   expect_netbank(run_of(texts, 5));
 }
 
+// Field 50 is cleaned straight into the line in one pass, its commas going
+// after the blanks are squeezed, then trimmed and cut; a wages title's
+// reference is the name's first word as the other fields clean it.  A
+// comma or a quote, alone or with blanks, bytes below 0x20 and other
+// commas beside it, at every place of names with Polish letters around a
+// piece and the field's 35 bytes (and so at their ends).
+TEST_F(VideoWriters, NetBankCleansItsNameFieldInOnePass) {
+  std::vector<Texts> texts;
+  const std::vector<std::string> marks = {",", "\"", " ,", ", ", " , ", ",\x01 ", " \"\"", "\t,", ",,  ,", "  \", "};
+  const std::vector<std::string> titles = {"Faktura", xb::pl("płace za m-c 12")};
+  for (const size_t length : {std::size_t(1), std::size_t(15), std::size_t(16), std::size_t(17), std::size_t(34),
+                              std::size_t(35), std::size_t(36), std::size_t(40)}) {
+    std::string base;
+    for (size_t k = 0; base.size() < length; ++k)
+      base += k % 7 == 3 ? xb::pl("ś") : k % 5 == 4 ? std::string(" ") : std::string(1, char('a' + k % 26));
+    base.resize(length);
+    for (size_t i = 0; i <= length; ++i)
+      for (const std::string& m : marks)
+        texts.push_back({titles[texts.size() % 2], base.substr(0, i) + m + base.substr(i), "ul. Polna 1"});
+  }
+  expect_netbank(run_of(texts, 5));
+}
+
 // The run's payer fields, made from its first transfer, are taken only by
 // a transfer whose payer account is the same bytes: accounts that differ
 // from it in one byte at every place (a digit, a blank, a byte the

@@ -28,6 +28,7 @@
 #include "business/bank/formats/shared/line_pieces.h"
 #include "business/bank/formats/second_group/part2_writers.h"
 #include "business/bank/formats/shared/turned_cleaning.h"
+#include "business/bank/formats/first_group/list_lines.h"
 #include "business/bank/formats/first_group/writers.h"
 #include "business/bank/transfer.h"
 #include "xbase/cp852.h"
@@ -117,12 +118,14 @@ char* put_date(char* w, const Value& date) {
 // the bytes `drop1` and `drop2` go (0 where there is none); its blanks are
 // squeezed (a blank never follows a blank, begins the text or ends it), all
 // go, or all stay; `quote_to`, when set, takes each double quote's place
-// first.
+// first; `late_drop`, when set, goes after the blanks are squeezed (a
+// blank beside it is squeezed as beside any kept byte).
 enum class Blanks : uint8_t { kSqueezed, kGone, kKept };
 struct TextRule {
   char drop1 = 0, drop2 = 0;
   Blanks blanks = Blanks::kSqueezed;
   char quote_to = 0;
+  char late_drop = 0;
 };
 
 #if defined(__SSE2__)
@@ -257,6 +260,8 @@ inline char* clean_piece(char* w, __m128i v, unsigned n, unsigned valid, bool& b
   if (taken) *taken |= gone;
   unsigned out = gone;
   if constexpr (rule.blanks == Blanks::kSqueezed) out |= squeezed_blanks(v, valid, gone, blank);
+  if constexpr (rule.late_drop != 0)
+    out |= unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(rule.late_drop)))) & valid;
   if (out == 0) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
     turn_bytes_of(w, high, to);
@@ -290,14 +295,16 @@ bool has_either(std::string_view text, char a, char b) {
 template <TextRule rule>
 char* cleaned_bytewise(char* const begin, std::string_view text, const uint8_t* to, unsigned* taken) {
   char* w = begin;
+  bool blank = true;  // the last byte kept is a blank, or none is
   for (const char b : text) {
     const char c = rule.quote_to && b == '"' ? rule.quote_to : to ? char(to[uint8_t(b)]) : b;
     if (static_cast<unsigned char>(c) < 0x20 || c == rule.drop1 || c == rule.drop2) {
       if (taken) *taken = 1;
       continue;
     }
-    if (c == ' ' && (rule.blanks == Blanks::kGone || (rule.blanks == Blanks::kSqueezed && (w == begin || w[-1] == ' '))))
-      continue;
+    if (c == ' ' && (rule.blanks == Blanks::kGone || (rule.blanks == Blanks::kSqueezed && blank))) continue;
+    blank = c == ' ';
+    if (rule.late_drop != 0 && c == rule.late_drop) continue;
     *w++ = c;
   }
   if (rule.blanks == Blanks::kSqueezed && w != begin && w[-1] == ' ') --w;
@@ -1007,8 +1014,10 @@ constexpr std::string_view kNetDrop = ",\"";
 // below 0x20 (its blanks squeezed), an account its blanks too.
 constexpr TextRule kNetText{',', '"', Blanks::kSqueezed}, kNetAccount{',', '"', Blanks::kGone};
 // Field 50's name: the bytes below 0x20 go (blanks squeezed), then its
-// commas, its double quotes turned into apostrophes (blanks kept).
-constexpr TextRule kNetNameControls{}, kNetNameCommas{',', 0, Blanks::kKept, '\''};
+// commas, its double quotes turned into apostrophes (blanks kept); in one
+// pass, its commas going after the squeezing (the name is trimmed after).
+constexpr TextRule kNetNameControls{}, kNetNameCommas{',', 0, Blanks::kKept, '\''},
+    kNetNameField{0, 0, Blanks::kSqueezed, '\'', ','};
 
 // The texts a NetBank line is made of, each looked up once a transfer:
 // its title, the recipient's name, address and account, the payer's account.
@@ -1065,33 +1074,45 @@ char* nrb_without_blanks(char* w, std::string_view a) {
 #endif
 }
 
-// Field 50: the recipient's name cleaned of the bytes below 0x20 only, its
-// double quotes turned into apostrophes and its commas gone, trimmed, 35
-// bytes.  A name without commas and quotes is the name cleaned for the
-// other fields (`cleaned`), and so is one whose cleaning took no byte out
-// (`taken` clear).  Its bytes turned by `to`, as `cleaned`'s are.
-std::string_view name_field(std::string_view raw, std::string_view cleaned, bool taken, std::string& s,
-                            const KeptTurn* turn) {
-  if (!taken || !has_either(raw, ',', '"')) return cleaned.substr(0, 35);
-  if (s.size() < 2 * raw.size() + 48) s.resize(2 * raw.size() + 48);
-  char* const first = s.data();
-  const std::string_view controls(first, size_t(cleaned_to<kNetNameControls>(first, raw) - first));
-  char* const second = first + raw.size() + 16;
-  std::string_view name(second, size_t(cleaned_to<kNetNameCommas>(second, controls, turn) - second));
-  // Trimmed, then cut; 16 bytes to spare after it in `s`.
-  name = xb::alltrim(name);
-  return name.substr(0, 35);
+// Field 50 written at `w` (room for the name and 16 bytes more): the
+// recipient's name cleaned of the bytes below 0x20 only, its double quotes
+// turned into apostrophes and its commas gone, trimmed, 35 bytes, turned
+// by `turn`.  A name without commas and quotes is the name as the other
+// fields clean it.  Either is cleaned straight into the line in one pass,
+// never made in a room and read back (a turn not apart takes the two
+// cleanings one after the other in `s`).
+char* name_field_to(char* w, std::string_view raw, std::string& s, const KeptTurn& turn) {
+  if (!has_either(raw, ',', '"')) return std::min(cleaned_to<kNetText>(w, raw, &turn), w + 35);
+  const char* from = w;
+  const char* to = w;
+  if (turn.apart) {
+    to = cleaned_to<kNetNameField>(w, raw, &turn);
+  } else {
+    if (s.size() < 2 * raw.size() + 48) s.resize(2 * raw.size() + 48);
+    char* const first = s.data();
+    const std::string_view controls(first, size_t(cleaned_to<kNetNameControls>(first, raw) - first));
+    from = first + raw.size() + 16;
+    to = cleaned_to<kNetNameCommas>(first + raw.size() + 16, controls, &turn);
+  }
+  // Trimmed (its bytes read one at a time, as they were written), cut.
+  while (from != to && *from == ' ') ++from;
+  while (to != from && to[-1] == ' ') --to;
+  const size_t n = std::min<size_t>(size_t(to - from), 35);
+  if (from != w) std::memmove(w, from, n);
+  return w + n;
 }
 
-// A transfer's title, the recipient's name and address as a NetBank line
-// takes them: cleaned side by side in `room` (each with 16 bytes to spare
-// after its text as it came), the name and the address turned by `turn`,
-// the title not turned; what the title is looked at for, and the
-// reference it gives.  Made by a function of its own, not inlined into
-// the line's: each then keeps its values in registers.
+// A transfer's title and the recipient's address as a NetBank line takes
+// them: cleaned side by side in `room` (each with 16 bytes to spare after
+// its text as it came), the address turned by `turn`, the title not
+// turned; what the title is looked at for, and the reference it gives (for
+// wages the recipient's name is cleaned there too, for its first word; the
+// line cleans the name straight into field 50).  Made by a function of its
+// own, not inlined into the line's: each then keeps its values in
+// registers.
 struct NetPrepared {
-  std::string_view title, name, address, reference;
-  bool payment = false, wages = false, line_end = false, name_taken = false;
+  std::string_view title, address, reference;
+  bool payment = false, wages = false, line_end = false;
 };
 [[gnu::noinline]] NetPrepared net_prepared(const NetTexts& x, std::string_view customer, char* room,
                                            const KeptTurn& turn) {
@@ -1100,23 +1121,26 @@ struct NetPrepared {
   NetPrepared t;
   // Quotes and commas leave a value rather than being escaped into new
   // fields; what is left is trimmed with single blanks between its words.
-  // The title first in the room: the name's room after its 16 bytes to
-  // spare can be read.  The address is cleaned first, the title last: the
-  // line reads the address's last bytes in pieces of 16 soon, and by then
-  // its stores are written through rather than waited for.
+  // The title first in the room, the name's after it: what is after their
+  // 16 bytes to spare can be read.  The address is cleaned first, the
+  // title last: the line reads the address's last bytes in pieces of 16
+  // soon, and by then its stores are written through rather than waited
+  // for.
   char* const title_at = room;
   char* const name_at = title_at + raw_title.size() + 16;
   char* const address_at = name_at + raw_name.size() + 16;
   t.address = std::string_view(address_at, size_t(cleaned_to<kNetText>(address_at, raw_address, &turn) - address_at));
-  unsigned name_taken = 0;
-  t.name = std::string_view(name_at, size_t(cleaned_to<kNetText>(name_at, raw_name, &turn, &name_taken) - name_at));
-  t.name_taken = name_taken != 0;
   t.title = std::string_view(title_at, size_t(cleaned_to<kNetText>(title_at, raw_title) - title_at));
   const TitleMarks marks = title_marks(title_at, t.title.size(), kWords);
   t.line_end = marks.line_end;
   t.payment = t.title.empty() || marks.payment;
   t.wages = !t.payment && marks.wages;
-  t.reference = t.payment ? customer : t.wages ? t.name.substr(0, t.name.find(' ')) : std::string_view();
+  if (t.payment) {
+    t.reference = customer;
+  } else if (t.wages) {
+    const std::string_view name(name_at, size_t(cleaned_to<kNetText>(name_at, raw_name, &turn) - name_at));
+    t.reference = name.substr(0, name.find(' '));
+  }
   return t;
 }
 
@@ -1129,8 +1153,11 @@ struct NetPrepared {
 // Answers where the line ends.
 char* netbank_line(char* w, const std::vector<Value>& items, const NetTexts& x, std::string_view customer, NetScratch& s,
                    char* room, const KeptTurn& turn) {
+  // The amount's grosze taken before the texts are cleaned: the loads and
+  // the sums they come from are done by the time the line needs them.
+  const int64_t grosze = grosze_of(items);
   const NetPrepared t = net_prepared(x, customer, room, turn);
-  const std::string_view title = t.title, name = t.name, a = t.address, reference = t.reference,
+  const std::string_view title = t.title, a = t.address, reference = t.reference,
                          recipient_account = x[kNetRecipientAccount];
   const bool payment = t.payment, wages = t.wages, line_end = t.line_end;
   // Fields 0 to 10: the accounts, the amount, the date and the codes.
@@ -1148,7 +1175,7 @@ char* netbank_line(char* w, const std::vector<Value>& items, const NetTexts& x, 
   if (w == account_at) w = cleaned_to<kNetAccount>(w, recipient_account, &turn);
   const size_t account = size_t(w - account_at);
   w = put(w, "\",");
-  w = zloty_fast_to(w, grosze_of(items), '.');
+  w = lists::zloty_at(w, grosze, '.');
   w = put(w, ",111,");
   const Value& date = element_at(items, kDate);
   if (s.date.same(date)) {
@@ -1207,7 +1234,9 @@ char* netbank_line(char* w, const std::vector<Value>& items, const NetTexts& x, 
   // from its last two words and before them.
   w = put_room_quoted(w, reference);
   *w++ = ',';
-  w = put_room_quoted(w, name_field(x[kNetName], name, t.name_taken, s.name, &turn));
+  *w++ = '"';
+  w = name_field_to(w, x[kNetName], s.name, turn);
+  *w++ = '"';
   w = put(w, ",,");
   if (blanks.last != std::string_view::npos) {
     w = put_room_quoted(w, std::string_view(a.data() + two, a.size() - two));
