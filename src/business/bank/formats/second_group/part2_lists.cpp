@@ -338,6 +338,8 @@ BodyAnswer integrum_lines(ExportFile& f, const Value& r, long& count) {
     // a copy writes past it), 16 bytes read past the line's end.
     size_t room = 4 * 16 + 51 + 80;
     for (const Value* e : {name, account, lines, title}) room += e && e->is_str() ? e->str().size() : 0;
+    // The grosze taken before the line is written (see KREDYTBANK).
+    const int64_t grosze = grosze_of(t);
     if (!l.open(room)) return BodyAnswer::kFalse;
     char* const begin = l.at();
     if (name && name->is_str()) {
@@ -394,7 +396,7 @@ BodyAnswer integrum_lines(ExportFile& f, const Value& r, long& count) {
     if (l.at() != from && l.at()[-1] == ' ') l.cut(l.at() - 1);
     unquoted(l, from, copied);
     l.put(';');
-    l.zloty(grosze_of(t));
+    l.zloty(grosze);
     if (!l.close()) return BodyAnswer::kFalse;
     ++count;
   }
@@ -420,10 +422,13 @@ WriteResult KREDYTBANK(const Value& run) {
       const Value* const account = items[kRecipientAccount];
       size_t room = 3 * 16 + 40;
       for (const Value* e : {title, name, account}) room += e && e->is_str() ? e->str().size() : 0;
+      // The grosze taken before the line is written: its bytes, stored by
+      // pointer, could be the transfer's for all the compiler knows.
+      const int64_t grosze = grosze_of(t);
       if (!l.open(room)) return BodyAnswer::kFalse;
       l.clean_few(title, kKb24Semicolon, kKb24Semicolon, SIZE_MAX, turn);
       l.put(';');
-      l.zloty(grosze_of(t));
+      l.zloty(grosze);
       l.put(";PLN;");
       l.clean_few(name, kKb24Semicolon, kKb24Semicolon, SIZE_MAX, turn);
       l.put(';');
@@ -620,6 +625,8 @@ WriteResult PRZELWBK(const Value& run) {
     part2::DateText date("DD-MM-YYYY");
     for (const Value& t : r.items()) {
       const std::string& day = date.of(t);
+      // The grosze taken before the line is written (see KREDYTBANK).
+      const int64_t grosze = grosze_of(t);
       if (!l.open(part2::Elements(t).room_for(
               {kPayerAccount, kRecipientAccount, kRecipientName, kRecipientAddress, kTitle}, 40 + day.size())))
         return BodyAnswer::kFalse;
@@ -640,7 +647,7 @@ WriteResult PRZELWBK(const Value& run) {
       l.put('|');
       l.clean_first(t, kRecipientAddress, kWbkBar, 60);
       l.put('|');
-      l.zloty(grosze_of(t), ',');
+      l.zloty(grosze, ',');
       l.put("|1|");
       l.clean_first(t, kTitle, kWbkBar, 140);
       l.put('|');
