@@ -456,10 +456,19 @@ class LineInFile {
     begin_ = w_ = f_.room(most + 2);
     return w_ != nullptr;
   }
-  void put(char c) { *w_++ = c; }
+  // Each put writes its bytes through a copy of the write pointer and
+  // sets the pointer after them: a byte stored may alias the line itself,
+  // so the pointer set last stays in a register for the next put instead
+  // of being loaded again.
+  void put(char c) {
+    char* const w = w_;
+    *w = c;
+    w_ = w + 1;
+  }
   void put(std::string_view s) {
-    if (!s.empty()) std::memcpy(w_, s.data(), s.size());
-    w_ += s.size();
+    char* const w = w_;
+    if (!s.empty()) std::memcpy(w, s.data(), s.size());
+    w_ = w + s.size();
   }
   // A text copied by 16-byte pieces, no call made (its buffer holds 16
   // bytes from its start; the last piece overlaps the one before it): the
@@ -468,8 +477,9 @@ class LineInFile {
 #if defined(__SSE2__)
     const size_t n = s.size();
     const char* const p = s.data();
-    const auto copy = [this, p](size_t at) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(w_ + at), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)));
+    char* const w = w_;
+    const auto copy = [w, p](size_t at) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(w + at), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)));
     };
     if (n < 16) {
       copy(0);
@@ -477,7 +487,7 @@ class LineInFile {
       for (size_t at = 0; at + 16 <= n; at += 16) copy(at);
       copy(n - 16);
     }
-    w_ += n;
+    w_ = w + n;
 #else
     put(s);
 #endif
@@ -485,17 +495,19 @@ class LineInFile {
   // The same of bytes readable 16 past their end.
   ZV_PART2_INLINE void put_wide(std::string_view s) {
 #if defined(__SSE2__)
+    char* const w = w_;
     for (size_t at = 0; at < s.size(); at += 16)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(w_ + at),
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(w + at),
                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + at)));
-    w_ += s.size();
+    w_ = w + s.size();
 #else
     put(s);
 #endif
   }
   void fill(size_t n, char c) {
-    std::memset(w_, c, n);
-    w_ += n;
+    char* const w = w_;
+    std::memset(w, c, n);
+    w_ = w + n;
   }
   // Text element `n` cleaned with `rule` (`append_clean_element`).
   // A value the cleaning keeps as it is is copied (`copy_if_clean`).
@@ -571,9 +583,11 @@ class LineInFile {
   void cut(char* to) { w_ = to; }
   bool close(int code_page = kCpUnchanged) {
     if (code_page != kCpUnchanged) code_page_in_place(begin_, size_t(w_ - begin_), code_page);
-    *w_++ = '\r';
-    *w_++ = '\n';
-    return f_.commit(size_t(w_ - begin_));
+    char* const w = w_;
+    w[0] = '\r';
+    w[1] = '\n';
+    w_ = w + 2;
+    return f_.commit(size_t(w + 2 - begin_));
   }
 
  private:
