@@ -567,6 +567,8 @@ WriteResult DEUTSCHEB(const Value& run) {
     if (!put("<?xml version=\"1.0\" encoding=\"iso-8859-2\"?>") || !put("<PRZELEWY>")) return BodyAnswer::kFalse;
     for (const Value& t : r.items()) {
       const std::string& day = date.of(t);
+      // The grosze taken before the line is written (see KREDYTBANK).
+      const int64_t grosze = grosze_of(t);
       if (!l.open(6 * part2::room_for(t, {kPayerAccount, kRecipientAccount, kRecipientName, kTitle}, 8) +
                   day.size() + 300))
         return BodyAnswer::kFalse;
@@ -605,7 +607,7 @@ WriteResult DEUTSCHEB(const Value& run) {
       l.put("</DATA>");
       element_line("\r\n<NAZWA>", t, kRecipientName, "</NAZWA>");
       l.put("\r\n<KWOTA>");
-      l.zloty(grosze_of(t));  // digits and a point: nothing to escape
+      l.zloty(grosze);  // digits and a point: nothing to escape
       l.put("</KWOTA>");
       element_line("\r\n<TRESC>", t, kTitle, "</TRESC>");
       l.put("\r\n</PRZELEW>");
@@ -732,6 +734,8 @@ WriteResult PRZELBGZZ(const Value& run) {
           if (static_cast<unsigned char>(c) >= 0x80) c = l.turning()->turned(c);
       bare.clear();
       append_no_blanks(bare, bank);
+      // The grosze taken before the line is written (see KREDYTBANK).
+      const int64_t grosze = grosze_of(t, kForeignAmount);
       if (!l.open(part2::room_for(t, {kRecipientAccount, kTitle},
                                   payer_part.size() + sort_part.size() + today.size() + 2 * currency.size() +
                                       2 * code.size() + 2 * bare.size() + 200)))
@@ -744,7 +748,7 @@ WriteResult PRZELBGZZ(const Value& run) {
       l.put("N1}{4:\r\n:20:\r\n:32A:"sv);
       l.put(today);
       l.put(currency);
-      l.zloty(grosze_of(t, kForeignAmount), ',');
+      l.zloty(grosze, ',');
       l.put(payer_part);
       l.put(currency);
       l.put("\r\n "sv);
