@@ -971,6 +971,23 @@ TEST_F(WriterGolden, MinibankUniFindsTheWagesWordsAtEveryPlace) {
   }
 }
 
+// The file `bytes` Minibank-WBK wrote of `many`, whose transfers hold
+// `accounts` as their recipients' accounts: each one's five parts read
+// back against dash_part of the account cleaned (the first cut to 10
+// bytes, the others to 12), each line summed by CKONTMI.
+void expect_wbk_parts(const std::vector<std::string>& accounts, const Value& many, const std::string& bytes) {
+  const std::vector<std::vector<MinibankValue>> lines = minibank_lines(bytes);
+  ASSERT_EQ(lines.size(), accounts.size());
+  for (size_t k = 0; k < lines.size(); ++k) {
+    const std::vector<MinibankValue>& v = lines[k];
+    ASSERT_EQ(v.size(), 17u) << accounts[k];
+    const std::string cleaned = clean_element(many.items()[k], kRecipientAccount, "|");
+    for (size_t i = 1; i <= 5; ++i)
+      EXPECT_EQ(v[6 + i].text, dash_part(cleaned, i).substr(0, i == 1 ? 10 : 12)) << accounts[k] << " " << i;
+    EXPECT_EQ(v.back().text, minibank_sum(v, k + 1)) << accounts[k];
+  }
+}
+
 // Minibank-WBK writes the recipient's account cleaned of the bar and its
 // control bytes, split at its dashes into five values (the first cut to 10
 // bytes, the others to 12).  Accounts of 0 to 40 bytes get a byte the
@@ -990,20 +1007,35 @@ TEST_F(WriterGolden, MinibankWbkSplitsTheAccountAtItsDashes) {
   for (const size_t len : {16, 31, 32})
     for (int b = 0; b < 256; ++b)
       for (size_t at = 0; at < len; ++at) accounts.push_back(base.substr(0, len).replace(at, 1, 1, char(b)));
-  const Format& f = formats()[16];
-  const Value many = varied(f.form, accounts.size(), [&](size_t k, Value& t) {
-    t.items()[kRecipientAccount - 1] = Value(accounts[k]);
-  });
-  const std::vector<std::vector<MinibankValue>> lines = minibank_lines(written_bytes(f, many));
-  ASSERT_EQ(lines.size(), accounts.size());
-  for (size_t k = 0; k < lines.size(); ++k) {
-    const std::vector<MinibankValue>& v = lines[k];
-    ASSERT_EQ(v.size(), 17u) << k;
-    const std::string cleaned = clean_element(many.items()[k], kRecipientAccount, "|");
-    for (size_t i = 1; i <= 5; ++i)
-      EXPECT_EQ(v[6 + i].text, dash_part(cleaned, i).substr(0, i == 1 ? 10 : 12)) << accounts[k] << " " << i;
-    EXPECT_EQ(v.back().text, minibank_sum(v, k + 1)) << accounts[k];
-  }
+  const Value many = varied(formats()[16].form, accounts.size(),
+                            [&](size_t k, Value& t) { t.items()[kRecipientAccount - 1] = Value(accounts[k]); });
+  expect_wbk_parts(accounts, many, written_bytes(formats()[16], many));
+}
+
+// Minibank-WBK writes the parts of an account with nothing to take out
+// as it takes its dashes, the account's end closing the last part.  A part
+// of 0 to 14 bytes (across the cuts at 10 and 12) at each of the first six
+// places, among parts of 1 or 3 bytes, in accounts of as many parts as
+// that and up to seven (of 1 to 32 bytes, and a few past 32 that go the
+// other way), a dash first or last among them: each part read back
+// against dash_part, each line summed by CKONTMI.
+TEST_F(WriterGolden, MinibankWbkWritesEachPartOfEveryLengthAtEveryPlace) {
+  std::vector<std::string> accounts;
+  for (size_t place = 0; place < 6; ++place)
+    for (size_t len = 0; len <= 14; ++len)
+      for (size_t count = place + 1; count <= 7; ++count)
+        for (const size_t other : {1, 3}) {
+          std::string a;
+          for (size_t i = 0; i < count; ++i) {
+            if (i != 0) a += '-';
+            // Each part's bytes its own, so that a part read from the wrong place is told.
+            for (size_t j = 0; j < (i == place ? len : other); ++j) a += char('0' + (3 * i + j) % 43);
+          }
+          accounts.push_back(a);
+        }
+  const Value many = varied(formats()[16].form, accounts.size(),
+                            [&](size_t k, Value& t) { t.items()[kRecipientAccount - 1] = Value(accounts[k]); });
+  expect_wbk_parts(accounts, many, written_bytes(formats()[16], many));
 }
 
 // Minibank-IBAN and Minibank-UNI write the recipient's account cleaned and

@@ -644,6 +644,27 @@ struct Line {
     close_summed(ControlSum::byte_sum(s));
 #endif
   }
+  // Minibank-WBK's five values of account `a` (up to 32 bytes, its dashes
+  // at the places of `dashes`): its parts between them as `dash_part`
+  // gives them, the first cut to 10 bytes, the others to 12, each written
+  // as its dash is taken, with no list of the parts made first.  The end
+  // of the account ends a part as a dash does; the parts after it are
+  // empty.
+  void dash_account(std::string_view a, uint32_t dashes) {
+    uint64_t ends = dashes | uint64_t(1) << a.size();
+    size_t from = 0;
+    const auto part = [&](size_t most) {
+      const size_t at = ends != 0 ? size_t(__builtin_ctzll(ends)) : from;
+      ends &= ends - 1;
+      short_value(std::string_view(a.data() + from, std::min(at - from, most)));
+      from = std::min(at + 1, a.size());
+    };
+    part(10);
+    part(12);
+    part(12);
+    part(12);
+    part(12);
+  }
 #if defined(__SSE2__)
   // The byte sums of an account's characters in its groups (32 bytes at
   // `a`: `grouped_account`), read from its two pieces as they stand in the
@@ -875,12 +896,11 @@ std::string_view account_digits(MinibankRun& m) {
   return std::string_view(e, size_t(no_blanks_to(e, cleaned) - e));
 }
 
-// The parts of the recipient's account between its dashes (`dash_part(a,
-// 1)` to `dash_part(a, 5)`), views into the transfer's account, for an
-// account of 1 to 32 bytes with nothing for cleaning to take out: read as
-// two pieces, checked and its dashes found in them.  False for any other
-// account.
-bool plain_dash_parts(MinibankRun& m, std::array<std::string_view, 5>& parts) {
+// The places of the dashes of the recipient's account (a bit for each)
+// in `*dashes`, for an account of 1 to 32 bytes with nothing for cleaning
+// to take out: read as two pieces, checked and its dashes found in them.
+// False for any other account.
+bool plain_dashes(const MinibankRun& m, uint32_t* dashes) {
 #if defined(__SSE2__)
   const char* const p = m.account_text.data();
   const size_t n = m.account_text.size();
@@ -897,23 +917,9 @@ bool plain_dash_parts(MinibankRun& m, std::array<std::string_view, 5>& parts) {
       uint32_t(taken_out(second, _mm_or_si128(_mm_bslli_si128(second, 1), _mm_bsrli_si128(first, 15)), bars)) << 16;
   if ((out & valid) != 0) return false;
   const __m128i dash = _mm_set1_epi8('-');
-  uint32_t dashes = (uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(first, dash))) |
-                     uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(second, dash))) << 16) &
-                    valid;
-  size_t from = 0;
-  for (std::string_view& part : parts) {
-    if (dashes != 0) {
-      const size_t at = unsigned(__builtin_ctz(dashes));
-      dashes &= dashes - 1;
-      part = std::string_view(p + from, at - from);
-      from = at + 1;
-    } else if (from <= n) {
-      part = std::string_view(p + from, n - from);
-      from = n + 1;
-    } else {
-      part = std::string_view();
-    }
-  }
+  *dashes = (uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(first, dash))) |
+             uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(second, dash))) << 16) &
+            valid;
   return true;
 #else
   return false;
@@ -928,10 +934,15 @@ char* minibank_line(MinibankRun& m, char* begin) {
   l.put(",");
   l.put_payer(5);
   if (m.kind == Minibank::kWbk) {
-    std::array<std::string_view, 5> parts;
-    if (!plain_dash_parts(m, parts)) dash_parts_in_room(cleaned_account(m), parts);
-    l.short_value(parts[0].substr(0, 10));
-    for (size_t i = 1; i < parts.size(); ++i) l.short_value(parts[i].substr(0, 12));
+    uint32_t dashes = 0;
+    if (plain_dashes(m, &dashes)) {
+      l.dash_account(m.account_text, dashes);
+    } else {
+      std::array<std::string_view, 5> parts;
+      dash_parts_in_room(cleaned_account(m), parts);
+      l.short_value(parts[0].substr(0, 10));
+      for (size_t i = 1; i < parts.size(); ++i) l.short_value(parts[i].substr(0, 12));
+    }
 #if defined(__SSE2__)
   } else if (grouped_account(m.account_text, *m.rule)) {
     l.iban_account(m.account_text.data());
