@@ -902,6 +902,9 @@ char* video_line(char* w, const TransferMessage& m, const std::vector<Value>& it
   // it is prepared, after what looks at its soft line ends): the line's
   // own bytes are plain ASCII.  A turned byte is never a blank, a quote or
   // a byte below 0x20, so the cuts and quote pairs are the same.
+  // The amount's grosze taken before the texts are prepared: the loads and
+  // the sums they come from are done by the time the line needs them.
+  const int64_t grosze = grosze_of(items);
   std::array<std::string_view, 3> rl{};
   char* r = recipient_of(room, x, o, turn, s, rl) + 16;
   bool line_end = false;
@@ -921,7 +924,7 @@ char* video_line(char* w, const TransferMessage& m, const std::vector<Value>& it
   w = put(w, "\" \"");
   w = first_35_at(w, x.account);
   w = o.millenet ? put(w, "\" 1 ") : put(w, "\" 75 ");
-  w = zloty_fast_to(w, grosze_of(items), '.');
+  w = lists::zloty_at(w, grosze, '.');
   w = put(w, " \"");
   const std::string_view* run_payer = payer.of(x);
   // The payer's texts are prepared in the room the texts after them use
