@@ -40,7 +40,8 @@ std::string right_zeros(const std::string& s, size_t width) {
 
 // The recipient accounts of the runs: each byte a cleaning takes out or
 // squeezes, and a dash, at every place of the common account; every length
-// of a long one (no dash up to three); second parts of every length.
+// of a long one (no dash up to three); second parts of every length; the
+// two dashes of common accounts at every place.
 std::vector<std::string> accounts() {
   const std::string common = "10901014-00000402-0190578-9";
   std::vector<std::string> out;
@@ -51,6 +52,17 @@ std::vector<std::string> accounts() {
   const std::string long_one = "10901014-00000402-0190578-9-1234567890123 4567";
   for (size_t n = 0; n <= long_one.size(); ++n) out.push_back(long_one.substr(0, n));
   for (size_t n = 0; n <= 12; ++n) out.push_back("12-" + std::string(n, '7') + "-345");
+  // Common accounts of every length with their two dashes at every pair
+  // of places: the second part's 8 digits reach before the account, the
+  // third part lies wholly in its last 16 bytes or reaches before them.
+  for (const size_t n : {16, 17, 22, 29, 30})
+    for (size_t d2 = 1; d2 < n; ++d2)
+      for (const size_t d1 : {size_t(0), d2 / 2, d2 - 1}) {
+        if (d1 >= d2) continue;
+        std::string a;
+        for (size_t i = 0; i < n; ++i) a += i == d1 || i == d2 ? '-' : char('0' + i % 10);
+        out.push_back(a);
+      }
   out.push_back(" 10901014-00000402-0190578-9 ");
   out.push_back("10901014-00000402-0190578-9" + std::string(10, ' ') + "-12");
   return out;
@@ -186,6 +198,73 @@ std::vector<std::string> novum_texts() {
   out.push_back(std::string(40, ' ') + long_one + std::string(40, ' '));
   out.push_back("");
   return out;
+}
+
+// A Zorba transfer line as its rules make it: the payer's account parts
+// (8, 8, "000000", 7, 13, "000"), name and address (70 each) of the run's
+// first transfer; the title (70), the account's four parts over zeros (8,
+// 8, 7 and 13 at 0, 8, 22 and 29 of 52), the name and the address (70
+// each) of the transfer, each cleaned of its bytes below 0x20; the grosze
+// (13) between zeros, the date and the control sum (15): the grosze and
+// the payer's parts.
+std::string zorba_line(const Value& head, const Value& t) {
+  const auto lead = [](const std::string& s) {
+    int64_t v = 0;
+    for (const char c : s) {
+      if (c < '0' || c > '9' || v > 99999999999999LL) break;
+      v = v * 10 + (c - '0');
+    }
+    return v;
+  };
+  const std::vector<std::string> payer = dash_parts(clean_element(head, kPayerAccount, {}));
+  const std::string p1 = right_zeros(part(payer, 1), 8), p2 = right_zeros(part(payer, 2), 8),
+                    p3 = right_zeros(part(payer, 3), 7), p4 = right_zeros(part(payer, 4), 13);
+  const auto field = [](const std::string& v) { return xb::padr(v, 70); };
+  std::string account(52, '0');
+  const std::string a = clean_element(t, kRecipientAccount, "");
+  const size_t at[4] = {0, 8, 22, 29}, width[4] = {8, 8, 7, 13};
+  for (size_t n = 0, b = 0; n < 4 && b <= a.size(); ++n) {
+    const size_t d = a.find('-', b);
+    const std::string v = a.substr(b, d == std::string::npos ? d : d - b);
+    if (!v.empty()) account.replace(at[n] + width[n] - std::min(v.size(), width[n]), std::min(v.size(), width[n]),
+                                    v.substr(v.size() - std::min(v.size(), width[n])));
+    if (d == std::string::npos) break;
+    b = d + 1;
+  }
+  const int64_t g = amount_grosze(t);
+  const int64_t sum = lead(p1) + lead(p2) + lead(p3) + lead(p4);
+  return p1 + p2 + "000000" + p3 + p4 + "000" + field(clean_element(head, kPayerName, {})) +
+         field(clean_element(head, kPayerAddress, {})) + field(clean_element(t, kTitle, "")) + account +
+         field(clean_element(t, kRecipientName, "")) + field(clean_element(t, kRecipientAddress, "")) +
+         std::string(23, '0') + right_zeros(std::to_string(g), 13) + std::string(9, '0') +
+         date_text(element(t, kDate), "YYYYMMDD") + std::string(8, '0') + right_zeros(std::to_string(g + sum), 15);
+}
+
+// Zorba's lines are made in the file's buffer over the run's zeros and
+// blanks: texts of any bytes at every place, shorter and longer than their
+// fields, every account of the lists, amounts of every count of digits up
+// to the field's 13, dates and none, in runs of 100 (a file holds 120 at
+// most).
+TEST_F(FixedWriters, ZorbaKeepsItsRulesForValuesOfAnyBytes) {
+  const std::vector<std::string> texts = novum_texts();
+  Value all = run_of(accounts());
+  for (size_t i = 0; i < all.items().size(); ++i) {
+    Value& t = all.items()[i];
+    t.items()[kTitle - 1] = Value(texts[i % texts.size()]);
+    t.items()[kRecipientName - 1] = Value(texts[(i + 1) % texts.size()]);
+    t.items()[kRecipientAddress - 1] = Value(texts[(i + 2) % texts.size()]);
+  }
+  for (size_t from = 0; from < all.items().size(); from += 100) {
+    Value run = Value::array();
+    for (size_t i = from; i < std::min(all.items().size(), from + 100); ++i) run.items().push_back(all.items()[i]);
+    // In each run amounts of each count of grosze digits from 9 to 13.
+    double amount = 1234567.89;
+    for (size_t j = 2; j < 7; ++j, amount *= 10) run.items()[j].items()[kAmount - 1] = Value(amount);
+    const std::vector<std::string> lines = written(PRZELZORBA, run, "001");
+    ASSERT_EQ(lines.size(), run.items().size() + 1) << from;
+    for (size_t i = 0; i < run.items().size(); ++i)
+      EXPECT_EQ(lines[i + 1], zorba_line(run.items()[0], run.items()[i])) << from + i;
+  }
 }
 
 TEST_F(FixedWriters, NovumKeepsItsRulesForValuesOfAnyBytes) {

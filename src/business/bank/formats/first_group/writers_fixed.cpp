@@ -17,6 +17,7 @@
 #include "business/bank/formats/shared/format_rules.h"
 #include "business/bank/formats/shared/format_writer.h"
 #include "business/bank/formats/shared/line_pieces.h"
+#include "business/bank/formats/shared/turned_cleaning.h"
 #include "business/bank/formats/second_group/part2_writers.h"
 #include "business/bank/formats/first_group/writers.h"
 #include "business/bank/transfer.h"
@@ -61,6 +62,35 @@ void put_digits(char* to, int64_t v, size_t width) {
   char buf[24];
   const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
   put_right(to, std::string_view(buf, size_t(r.ptr - buf)), width);
+}
+
+// The first `width` bytes of text element `raw` cleaned of its bytes
+// below 0x20 (squeezed) over the blanks at `to`: cleaned that far only, in
+// a room of its own, so the field after it is not touched.
+void put_first(char* to, std::string_view raw, size_t width) {
+  char room[70 + 32];
+  const size_t n = size_t(clean_element_first_to(room, raw, kCleanControls, width) - room);
+  if (n != 0) std::memcpy(to, room, std::min(n, width));
+}
+
+// `put_digits` of a number from 0 up in a field of 9 to 16 (its last
+// `width` digits, zeros in front): its digits above the last 8 and those 8
+// made as two words (`eight_digits`) and stored whole, the first word's
+// bytes past its digits written over by the second.
+void put_number(char* to, int64_t v, size_t width) {
+  static constexpr uint64_t kTen[17] = {1,           10,           100,           1000,           10000,
+                                        100000,      1000000,      10000000,      100000000,      1000000000,
+                                        10000000000, 100000000000, 1000000000000, 10000000000000, 100000000000000,
+                                        1000000000000000, 10000000000000000};
+  if (v < 0 || width < 9 || width > 16) {
+    put_digits(to, v, width);
+    return;
+  }
+  const uint64_t last = uint64_t(v) % kTen[width];
+  const uint64_t high = eight_digits(last / 100000000) >> (8 * (16 - width));
+  const uint64_t low = eight_digits(last % 100000000);
+  std::memcpy(to, &high, 8);
+  std::memcpy(to + width - 8, &low, 8);
 }
 
 // The recipient's account cleaned by `rule`: the element itself when it
@@ -118,34 +148,36 @@ WriteResult PRZELZORBA(const Value& run) {
     // A transfer's line after the payer's fields: title (70), account (52),
     // name and address (70 each), the amount (13 between zeros), the date
     // (8) and the control sum (15); the zeros and blanks made once a run.
+    // Each line is made in the file's buffer over a copy of them (20 bytes
+    // to spare for the digits and CR LF), its values written once in place.
     std::string head_text = payer + payer_texts;
     const size_t base = head_text.size();
     head_text.append(70, ' ');
     head_text.append(52, '0');
     head_text.append(140, ' ');
     head_text.append(76, '0');
+    const size_t size = head_text.size();
     const int64_t payer_sum = number_of(p.p2) + number_of(p.p1) + number_of(p.p3) + number_of(p.p4);
-    std::string line, s;
+    const DatePicture date = DatePicture::of("YYYYMMDD");
+    std::string s;
+    static const std::vector<Value> kNone;
     for (const Value& t : r.items()) {
-      const int64_t g = amount_grosze(t);
-      line.assign(head_text);
-      char* const at = line.data() + base;
-      s.clear();
-      append_clean_element(s, t, kTitle, kCleanControls);
-      put(at, s, 70);
+      const std::vector<Value>& items = t.is_array() ? t.items() : kNone;
+      const int64_t g = grosze_of(items);
+      char* const line = f.room(size + 24);
+      if (line == nullptr) return BodyAnswer::kFalse;
+      std::memcpy(line, head_text.data(), size);
+      char* const at = line + base;
+      put_first(at, text_at(items, kTitle), 70);
       put_zorba_account(at + 70, cleaned_account(t, kCleanControls, s));
-      s.clear();
-      append_clean_element(s, t, kRecipientName, kCleanControls);
-      put(at + 122, s, 70);
-      s.clear();
-      append_clean_element(s, t, kRecipientAddress, kCleanControls);
-      put(at + 192, s, 70);
-      put_digits(at + 285, g, 13);
-      s.clear();
-      append_date(s, element(t, kDate), "YYYYMMDD");
-      put(at + 307, s, 8);
-      put_digits(at + 323, g + payer_sum, 15);
-      if (!f.line(line)) return BodyAnswer::kFalse;
+      put_first(at + 122, text_at(items, kRecipientName), 70);
+      put_first(at + 192, text_at(items, kRecipientAddress), 70);
+      put_number(at + 285, g, 13);
+      date_to(at + 307, element_at(items, kDate), date);
+      put_number(at + 323, g + payer_sum, 15);
+      line[size] = '\r';
+      line[size + 1] = '\n';
+      if (!f.commit(size + 2)) return BodyAnswer::kFalse;
       ++count;
     }
     return BodyAnswer::kTrue;
@@ -166,8 +198,11 @@ std::string after_dash(std::string_view s) {
 //   bank,8 digits,"third","1",111,"date",grosze
 // Each line is built straight in the file's buffer.  The common account
 // (16 to 30 bytes, two dashes, its own cleaning: no byte up to the blank,
-// no comma, no double quote) is taken in two 16-byte pieces; any other
-// goes the general way (cleaned, its two 30-byte lines joined).  The date
+// no comma, no double quote) is read as its first and last 16 bytes and
+// its parts put together from the account itself and those pieces in
+// registers (a copy of it would be read back at an offset before its bytes
+// left the store buffer); any other goes the general way (cleaned, its two
+// 30-byte lines joined).  The date
 // part is made once a run from the first transfer and taken by every
 // transfer of the same date.
 class BgzLines {
@@ -199,45 +234,18 @@ class BgzLines {
     // the tail, 20 digits and CR LF, with 32 bytes to spare.
     if (!reserve(f, head_size_ + raw.size() + tail.size() + 96)) return false;
     char* const line = w_;
-    alignas(16) char copy[96];  // a common account at 16, readable 16 bytes before and 48 after it
-    size_t d1 = 0, d2 = 0;
-    std::string_view a;
-    if (plain_account(raw, copy, &d1, &d2)) {
-      a = std::string_view(copy + 16, raw.size());
-    } else {
-      a = joined_account(t);
-      d1 = a.find('-');
-      d2 = d1 == std::string_view::npos ? d1 : a.find('-', d1 + 1);
-    }
     char* w = put_room(line, std::string_view(head_.data(), head_size_));
-    if (a.data() == copy + 16) {
-      // The second part's last 8 bytes, zeros before a shorter one; the
-      // third part (at most 29 bytes) in two 16-byte pieces.
-      const size_t k = d2 - d1 - 1;
-      uint64_t eight = 0;
-      std::memcpy(&eight, a.data() + d2 - 8, 8);
-      if (k < 8) {
-        const uint64_t zeros = k == 0 ? ~uint64_t(0) : (uint64_t(1) << (8 * (8 - k))) - 1;
-        eight = (eight & ~zeros) | (0x3030303030303030ULL & zeros);
-      }
-      std::memcpy(w, &eight, 8);
-      std::memcpy(w + 8, ",\"", 2);
-      w += 10;
-      const std::string_view third = a.substr(d2 + 1);
-      put_room(w, std::string_view(third.data(), 32));
-      w += third.size();
+#if defined(__SSE2__)
+    size_t d1 = 0, d2 = 0;
+    __m128i last;
+    if (plain_account(raw, &d1, &d2, &last)) {
+      w = put_common_parts(w, raw, d1, d2, last);
     } else {
-      const std::string_view second = d1 == std::string_view::npos
-                                          ? std::string_view()
-                                          : a.substr(d1 + 1, d2 == std::string_view::npos ? d2 : d2 - d1 - 1);
-      const std::string_view third = d2 == std::string_view::npos ? std::string_view() : a.substr(d2 + 1);
-      std::memset(w, '0', 8);
-      put_right(w, second, 8);
-      std::memcpy(w + 8, ",\"", 2);
-      w += 10;
-      if (!third.empty()) std::memcpy(w, third.data(), third.size());
-      w += third.size();
+      w = put_parts(w, joined_account(t));
     }
+#else
+    w = put_parts(w, joined_account(t));
+#endif
     w = put_room(w, tail);
     w = number_to(w, g);
     w[0] = '\r';
@@ -279,35 +287,77 @@ class BgzLines {
     return w + s.size();
   }
 
-  // Whether `a` is a common account: then it is copied to `copy` + 16
-  // (`copy` holds 96 bytes) and `d1`, `d2` are its first two dashes.
-  static bool plain_account([[maybe_unused]] std::string_view a, [[maybe_unused]] char* copy,
-                            [[maybe_unused]] size_t* d1, [[maybe_unused]] size_t* d2) {
+  // The second part of account `a` in 8 digits, ",\"" and its third part
+  // at `w` (room for the account and 16 bytes more); answers where they end.
+  static char* put_parts(char* w, std::string_view a) {
+    const size_t d1 = a.find('-');
+    const size_t d2 = d1 == std::string_view::npos ? d1 : a.find('-', d1 + 1);
+    const std::string_view second = d1 == std::string_view::npos
+                                        ? std::string_view()
+                                        : a.substr(d1 + 1, d2 == std::string_view::npos ? d2 : d2 - d1 - 1);
+    const std::string_view third = d2 == std::string_view::npos ? std::string_view() : a.substr(d2 + 1);
+    std::memset(w, '0', 8);
+    put_right(w, second, 8);
+    std::memcpy(w + 8, ",\"", 2);
+    w += 10;
+    if (!third.empty()) std::memcpy(w, third.data(), third.size());
+    return w + third.size();
+  }
+
 #if defined(__SSE2__)
+  // Whether `a` is a common account: then `d1`, `d2` are its first two
+  // dashes and `*last` its last 16 bytes.
+  static bool plain_account(std::string_view a, size_t* d1, size_t* d2, __m128i* last) {
     const size_t n = a.size();
     if (n < 16 || n > 30) return false;
     const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a.data()));
-    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a.data() + n - 16));
+    *last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a.data() + n - 16));
     const auto out = [](__m128i v) {
       return _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x20)), v),
                           _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(',')), _mm_cmpeq_epi8(v, _mm_set1_epi8('"'))));
     };
-    if (_mm_movemask_epi8(_mm_or_si128(out(first), out(last))) != 0) return false;
+    if (_mm_movemask_epi8(_mm_or_si128(out(first), out(*last))) != 0) return false;
     const __m128i dash = _mm_set1_epi8('-');
     const uint32_t dashes = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(first, dash))) |
-                            (uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(last, dash))) << (n - 16));
+                            (uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(*last, dash))) << (n - 16));
     const uint32_t second = dashes & (dashes - 1);
     if (second == 0) return false;
     *d1 = size_t(__builtin_ctz(dashes));
     *d2 = size_t(__builtin_ctz(second));
-    _mm_store_si128(reinterpret_cast<__m128i*>(copy), _mm_setzero_si128());
-    _mm_store_si128(reinterpret_cast<__m128i*>(copy + 16), first);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(copy + n), last);
     return true;
-#else
-    return false;
-#endif
   }
+
+  // `put_parts` of common account `a` (dashes `d1` and `d2`, last 16 bytes
+  // `last`), read from the account itself and moved in registers: the 8
+  // bytes before the second dash, the bytes before the account (when it is
+  // shorter) shifted out and the second part's missing digits made zeros;
+  // the third part (at most 28 bytes) as the 16 from it, from the account
+  // when they are in it, else the end of `last` moved down, and the rest
+  // of `last` after them.
+  static char* put_common_parts(char* w, std::string_view a, size_t d1, size_t d2, __m128i last) {
+    const size_t n = a.size(), k = d2 - d1 - 1;
+    uint64_t eight = 0;
+    if (d2 >= 8) {
+      std::memcpy(&eight, a.data() + d2 - 8, 8);
+    } else {
+      std::memcpy(&eight, a.data(), 8);
+      eight <<= 8 * (8 - d2);
+    }
+    if (k < 8) {
+      const uint64_t zeros = k == 0 ? ~uint64_t(0) : (uint64_t(1) << (8 * (8 - k))) - 1;
+      eight = (eight & ~zeros) | (0x3030303030303030ULL & zeros);
+    }
+    std::memcpy(w, &eight, 8);
+    std::memcpy(w + 8, ",\"", 2);
+    w += 10;
+    const size_t third = n - d2 - 1;
+    const __m128i start = d2 + 17 <= n ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(a.data() + d2 + 1))
+                                       : bytes_from(last, unsigned(d2 + 17 - n));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w), start);
+    if (third > 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 16), bytes_from(last, unsigned(d2 + 33 - n)));
+    return w + third;
+  }
+#endif
 
   // The account cleaned, its two 30-character lines joined after trimming
   // (a cleaned text has no blank at either end).
