@@ -22,6 +22,7 @@ class FaultyFile final : public File {
   }
   Status write_at(int64_t off, const void* buf, size_t n) override {
     if (owner_.hit(FaultyFs::kWrite, path_)) return injected(path_);
+    owner_.wrote(off, n);
     return base_->write_at(off, buf, n);
   }
   Status size(int64_t* out) override { return base_->size(out); }

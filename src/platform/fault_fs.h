@@ -21,6 +21,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/file.h"
 
@@ -53,6 +54,15 @@ class FaultyFs final : public FileSystem {
   // Operations of the chosen kinds seen since `fail_nth`.
   int seen() const { return seen_; }
 
+  // Every write that reached the file system below since this one was
+  // made: where it began and how many bytes it held.
+  struct Write {
+    int64_t at = 0;
+    size_t bytes = 0;
+  };
+  const std::vector<Write>& writes() const { return writes_; }
+  void wrote(int64_t at, size_t bytes) { writes_.push_back({at, bytes}); }
+
   // True when this operation (on `path`) is the one to fail.
   bool hit(Op op, const std::string& path);
 
@@ -79,6 +89,7 @@ class FaultyFs final : public FileSystem {
   int seen_ = 0;
   bool fired_ = false;
   std::string only_;
+  std::vector<Write> writes_;
 };
 
 }  // namespace plat

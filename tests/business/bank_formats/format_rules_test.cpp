@@ -643,15 +643,40 @@ class FormatFrame : public ::testing::Test {
 
 FormatSpec spec(bool appendable = true) { return FormatSpec{"PRZELMTC", "PLI", 13, appendable, ""}; }
 
-// A line per transfer, 100 bytes each.
+// A transfer's line, 100 bytes and CR LF.
+std::string line_of(const Value& t) {
+  return std::string(98, 'x') + std::to_string(long(number_element(t, kAmount)) % 10) + "|";
+}
+
+// A line per transfer.
 BodyAnswer lines(ExportFile& f, const Value& run, long& count) {
   for (const Value& t : run.items()) {
-    if (!f.line(std::string(98, 'x') + std::to_string(long(number_element(t, kAmount)) % 10) + "|")) {
-      return BodyAnswer::kFalse;
-    }
+    if (!f.line(line_of(t))) return BodyAnswer::kFalse;
     ++count;
   }
   return BodyAnswer::kTrue;
+}
+
+std::string lines_of(const Value& run) {
+  std::string all;
+  for (const Value& t : run.items()) all += line_of(t) + "\r\n";
+  return all;
+}
+
+// The writes a run made: each begins where the one before it ended, the
+// first at `start`; each but the last ends where a whole 64 KiB piece of
+// the file ends; the last ends at `end`.
+void expect_whole_pieces(const std::vector<plat::FaultyFs::Write>& writes, int64_t start, int64_t end) {
+  ASSERT_GT(writes.size(), 2u);
+  int64_t at = start;
+  for (size_t i = 0; i < writes.size(); ++i) {
+    EXPECT_EQ(writes[i].at, at) << i;
+    at += int64_t(writes[i].bytes);
+    if (i + 1 < writes.size()) {
+      EXPECT_EQ(at % 65536, 0) << i << ": " << at;
+    }
+  }
+  EXPECT_EQ(at, end);
 }
 
 TEST_F(FormatFrame, AWrittenRunCountsItsLines) {
@@ -824,6 +849,17 @@ TEST_F(FormatFrame, LinesBuiltInTheBufferKeepTheirOrder) {
   EXPECT_FALSE(std::filesystem::exists(file()));
 }
 
+// The buffer goes out as far as the last whole 64 KiB piece of the file it
+// fills, the rest with the next write.
+TEST_F(FormatFrame, WritesGoOutInWholePiecesOfTheFile) {
+  plat::FaultyFs seen;
+  plat::ScopedFs use(seen);
+  const Value r = run(3000);
+  ASSERT_EQ(write_format(r, spec(), lines).outcome, WriteOutcome::kWritten);
+  expect_whole_pieces(seen.writes(), 0, 3000 * 102);
+  EXPECT_TRUE(bytes_of(file()) == lines_of(r));
+}
+
 // The date format in force comes back whatever way the writer ends.
 TEST_F(FormatFrame, TheDateFormatIsPutBackOnEveryPath) {
   xb::SettingsScope keep;
@@ -937,6 +973,33 @@ TEST_F(FormatDialog, TheFolderKeepsItsCaseAndAppendingKeepsEarlierContent) {
   EXPECT_TRUE(shows("Kasowanie", 2));
   EXPECT_FALSE(shows("Dopisanie", 2));
   EXPECT_EQ(bytes_of(target), first_run);
+}
+
+// A run appended to a file of any size writes up to the file's next whole
+// 64 KiB piece first, then whole pieces.
+TEST_F(FormatDialog, AnAppendedRunWritesInWholePiecesOfTheFile) {
+  script().key(con::K_ENTER);
+  script().key(con::K_CTRL_Y);
+  script().text("wyplaty");
+  script().key(con::K_PGDN);
+  ASSERT_EQ(write_format(run(), spec(), lines).outcome, WriteOutcome::kWritten);
+  const std::string target = out_ + "/WYPLATY.PLI";
+  const std::string first_run = bytes_of(target);
+  ASSERT_EQ(first_run.size(), 102u);
+
+  script().key(con::K_ENTER);
+  script().key(con::K_CTRL_Y);
+  script().text("wyplaty");
+  script().key(con::K_PGDN);
+  script().key(con::K_RIGHT);
+  script().key(con::K_ENTER);  // Dopisanie
+  Value many = Value::array();
+  for (int i = 0; i < 2000; ++i) many.items().push_back(run().items()[0]);
+  plat::FaultyFs seen;
+  plat::ScopedFs use(seen);
+  ASSERT_EQ(write_format(many, spec(), lines).outcome, WriteOutcome::kWritten);
+  expect_whole_pieces(seen.writes(), 102, 102 + 2000 * 102);
+  EXPECT_TRUE(bytes_of(target) == first_run + lines_of(many));
 }
 
 }  // namespace

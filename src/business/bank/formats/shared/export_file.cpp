@@ -271,7 +271,13 @@ char* ExportFile::room_made(size_t n) {
 bool ExportFile::commit_full(size_t used) {
   if (!open_) return false;
   used_ += used;
-  return used_ < kBufferBytes || flush();
+  if (used_ < kBufferBytes) return true;
+  // What is buffered goes out as far as the last place a whole piece of the
+  // file ends (a multiple of kBufferBytes from its start), the rest waits
+  // for the next write: writes over whole pages of a new file cost the
+  // kernel about two thirds of the same bytes written across them.
+  // Even an appended file's writes after its first start on such a place.
+  return write_out(used_ - size_t((pos_ + int64_t(used_)) % int64_t(kBufferBytes)));
 }
 
 bool ExportFile::line_in(std::string_view cp852_line, int code_page) {
@@ -292,16 +298,19 @@ bool ExportFile::line_in(std::string_view cp852_line, int code_page) {
   return commit(n + 2);
 }
 
-bool ExportFile::flush() {
+bool ExportFile::flush() { return write_out(used_); }
+
+bool ExportFile::write_out(size_t n) {
   if (!good_) return false;
-  if (used_ == 0) return true;
-  if (!file_->write_at(pos_, buf_.get(), used_).is_ok()) {
+  if (n == 0) return true;
+  if (!file_->write_at(pos_, buf_.get(), n).is_ok()) {
     good_ = false;
     open_ = false;
     return false;
   }
-  pos_ += int64_t(used_);
-  used_ = 0;
+  pos_ += int64_t(n);
+  used_ -= n;
+  if (used_ != 0) std::memmove(buf_.get(), buf_.get() + n, used_);
   return true;
 }
 

@@ -119,6 +119,8 @@ class ExportFile {
   char* room_made(size_t n);
   bool commit_full(size_t used);
   bool flush();
+  // Writes the first `n` buffered bytes and moves the rest to the front.
+  bool write_out(size_t n);
   void undo();
 
   std::unique_ptr<plat::File> file_;
