@@ -2,7 +2,8 @@
 // grosze and their refusal, account splits, the bank message of a
 // transfer, CKONTMI, the date format put back, the line writer's sticky
 // error and the file it leaves on failure, OTWZBEL's dialog on the
-// headless console, and the helpers by name.
+// headless console, and the helpers by name.  One file: the rules' tables
+// and the frame's runs share its transfers, its bank install and its readers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
