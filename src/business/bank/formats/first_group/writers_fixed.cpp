@@ -78,15 +78,11 @@ void put_first(char* to, std::string_view raw, size_t width) {
 // made as two words (`eight_digits`) and stored whole, the first word's
 // bytes past its digits written over by the second.
 void put_number(char* to, int64_t v, size_t width) {
-  static constexpr uint64_t kTen[17] = {1,           10,           100,           1000,           10000,
-                                        100000,      1000000,      10000000,      100000000,      1000000000,
-                                        10000000000, 100000000000, 1000000000000, 10000000000000, 100000000000000,
-                                        1000000000000000, 10000000000000000};
   if (v < 0 || width < 9 || width > 16) {
     put_digits(to, v, width);
     return;
   }
-  const uint64_t last = uint64_t(v) % kTen[width];
+  const uint64_t last = uint64_t(v) % kPowersOfTen[width];
   const uint64_t high = eight_digits(last / 100000000) >> (8 * (16 - width));
   const uint64_t low = eight_digits(last % 100000000);
   std::memcpy(to, &high, 8);

@@ -289,20 +289,21 @@ inline char* two_digits_to(char* w, unsigned v) {
   std::memcpy(w, kTwoDigits.at + 2 * v, 2);
   return w + 2;
 }
+// 10 to the power of 0 to 19.
+inline constexpr auto kPowersOfTen = [] {
+  std::array<uint64_t, 20> p{};
+  uint64_t power = 1;
+  for (uint64_t& x : p) {
+    x = power;
+    power *= 10;  // past 10^19 it wraps, never read
+  }
+  return p;
+}();
 // How many decimal digits `v` has (1 for 0).
 inline unsigned digit_count(uint64_t v) {
-  static constexpr auto kPowers = [] {
-    std::array<uint64_t, 20> p{};
-    uint64_t power = 1;
-    for (uint64_t& x : p) {
-      x = power;
-      power *= 10;  // past 10^19 it wraps, never read
-    }
-    return p;
-  }();
   // The bits of `v` give its digits or one less (1233 / 4096 is just above log10 2).
   const unsigned below = unsigned((64 - __builtin_clzll(v | 1)) * 1233) >> 12;
-  return below + (v >= kPowers[below] ? 1u : 0u) + (v == 0 ? 1u : 0u);
+  return below + (v >= kPowersOfTen[below] ? 1u : 0u) + (v == 0 ? 1u : 0u);
 }
 // The `n` digits of `v` (it has at most `n`: zeros in front) ending at `end`,
 // written backwards two a step.
